@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Text helpers shared by the engine. All texts are UTF-8.
+namespace kelvane {
+
+// The text without Unicode white space or line breaks at either end.
+std::string trimmed(std::string_view text);
+
+// The first `count` user-perceived characters (grapheme clusters), or all of
+// the text when it is shorter.
+std::string prefixCharacters(std::string_view text, std::size_t count);
+
+// The short form of an object id: its first seven characters.
+std::string shortHash(std::string_view text);
+
+// True for exactly 40 or 64 hexadecimal digits.
+bool isValidSHA(std::string_view text);
+
+// "stash@{<index>}".
+std::string stashId(std::int64_t index);
+
+// Case-insensitive containment under Unicode case folding.
+bool containsCaseInsensitive(std::string_view haystack, std::string_view needle);
+
+// True when the text would be read by git as an option.
+bool looksLikeOption(std::string_view text);
+
+}  // namespace kelvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace kelvane {
+
+// What one run of git leaves behind. Both texts are untrimmed UTF-8 with
+// invalid sequences replaced. (`stdout`/`stderr` are macros in C, hence the
+// longer field names.)
+struct CommandResult {
+    std::string standardOutput;
+    std::string standardError;
+    int exitCode = 0;
+
+    CommandResult() = default;
+    CommandResult(std::string out, std::string err, int code)
+        : standardOutput(std::move(out)), standardError(std::move(err)), exitCode(code) {}
+
+    bool succeeded() const { return exitCode == 0; }
+
+    // Trimmed standard error, else trimmed standard output, else a generic text.
+    std::string failureDescription() const;
+
+    // Phrase tests on standard error followed directly by standard output. They
+    // look at text only; callers consult them after a failure.
+    bool indicatesConflict() const;
+    bool indicatesEmptyCherryPick() const;
+    bool indicatesPullReject() const;
+
+private:
+    bool combinedContainsAny(std::initializer_list<const char*> phrases) const;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,387 @@
+#include "GitCommand/GitCommand.h"
+
+#include "Extensions/StringExtensions.h"
+#include "GitCommand/GitError.h"
+
+#include <initializer_list>
+#include <type_traits>
+
+namespace kelvane {
+
+const std::string GitCommand::commitFormatArgument =
+    "--format=%H%x00%P%x00%T%x00%an%x00%ae%x00%at%x00%cn%x00%ce%x00%ct%x00%s%x00%b";
+const std::string GitCommand::emptyTreeHash = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
+
+namespace {
+
+template <class... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
+template <class... Fs> Overloaded(Fs...) -> Overloaded<Fs...>;
+
+using Args = std::vector<std::string>;
+
+// Merge-like commands leave the common ancestor in conflicted files.
+Args diff3(std::initializer_list<std::string> rest) {
+    Args args{"-c", "merge.conflictStyle=diff3"};
+    args.insert(args.end(), rest);
+    return args;
+}
+
+void append(Args& args, const std::optional<std::string>& value) {
+    if (value) args.push_back(*value);
+}
+
+void appendPaths(Args& args, const std::vector<std::string>& paths) {
+    args.emplace_back("--");
+    args.insert(args.end(), paths.begin(), paths.end());
+}
+
+std::string credentialLines(std::initializer_list<std::pair<const char*, const std::string*>> fields) {
+    std::string out = "protocol=https\n";
+    for (const auto& [key, value] : fields) {
+        out += key;
+        out += '=';
+        out += *value;
+        out += '\n';
+    }
+    return out;
+}
+
+void refuseOptionLike(std::initializer_list<const std::string*> names) {
+    for (const std::string* name : names) {
+        if (name && looksLikeOption(*name)) throw GitError::invalidName(*name);
+    }
+}
+
+void refuseOptionLike(const std::optional<std::string>& name) {
+    if (name) refuseOptionLike({&*name});
+}
+
+bool hasLineBreakOrNul(const std::string& value) {
+    return value.find_first_of(std::string("\n\r\0", 3)) != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> GitCommand::arguments() const {
+    return std::visit(Overloaded{
+        [](const Push& c) {
+            Args a{"push"};
+            if (c.force) a.emplace_back("--force");
+            if (c.setUpstream) a.emplace_back("--set-upstream");
+            append(a, c.remote);
+            append(a, c.branch);
+            return a;
+        },
+        [](const Fetch& c) {
+            Args a{"fetch", "--force"};
+            if (c.prune) a.emplace_back("--prune");
+            a.emplace_back("--tags");
+            append(a, c.remote);
+            return a;
+        },
+        [](const Pull& c) {
+            Args a = diff3({"pull"});
+            append(a, c.remote);
+            append(a, c.branch);
+            return a;
+        },
+        [](const AddRemote& c) { return Args{"remote", "add", c.name, c.url}; },
+        // "--" keeps a URL such as --upload-pack=... from being read as an option.
+        [](const Clone& c) { return Args{"clone", "--progress", "--", c.url, c.destination}; },
+        [](const Merge& c) {
+            Args a = diff3({"merge", c.branch});
+            if (c.noFastForward) a.emplace_back("--no-ff");
+            a.emplace_back("-m");
+            a.push_back("Merge branch '" + c.branch + "'");
+            return a;
+        },
+        [](const Add& c) { return Args{"add", "--", c.path}; },
+        [](const AddPaths& c) {
+            Args a{"add"};
+            appendPaths(a, c.paths);
+            return a;
+        },
+        [](const Reset& c) { return Args{"reset", "HEAD", "--", c.path}; },
+        [](const ResetPaths& c) {
+            Args a{"reset", "HEAD"};
+            appendPaths(a, c.paths);
+            return a;
+        },
+        [](const Log& c) {
+            Args a{"log", "--all", "--date-order", "-n", std::to_string(c.limit), commitFormatArgument};
+            a.insert(a.end(), c.additionalRefs.begin(), c.additionalRefs.end());
+            return a;
+        },
+        [](const ShowCommit& c) { return Args{"show", "-s", commitFormatArgument, c.hash}; },
+        [](const Commit& c) {
+            Args a{"commit", "-m", c.message};
+            if (c.author) {
+                a.emplace_back("--author");
+                a.push_back(*c.author);
+            }
+            return a;
+        },
+        [](const Checkout& c) {
+            Args a{"checkout"};
+            if (c.create) a.emplace_back("-b");
+            a.push_back(c.branch);
+            return a;
+        },
+        [](const CheckoutForce& c) { return Args{"checkout", "-B", c.branch, c.startPoint}; },
+        [](const DeleteBranch& c) { return Args{"branch", c.force ? "-D" : "-d", c.name}; },
+        [](const DeleteRemoteBranch& c) { return Args{"push", c.remote, "--delete", c.branch}; },
+        [](const Restore& c) { return Args{"restore", "--", c.path}; },
+        [](const Clean& c) {
+            Args a{"clean"};
+            if (c.force) a.emplace_back("-f");
+            if (c.directories) a.emplace_back("-d");
+            return a;
+        },
+        [](const StashPush& c) {
+            Args a{"stash", "push", "--include-untracked"};
+            if (c.message) a.insert(a.end(), {"-m", *c.message});
+            return a;
+        },
+        [](const StashPushFile& c) {
+            Args a{"stash", "push", "--include-untracked"};
+            if (c.message) a.insert(a.end(), {"-m", *c.message});
+            a.insert(a.end(), {"--", c.path});
+            return a;
+        },
+        [](const StashPushFiles& c) {
+            Args a{"stash", "push", "--include-untracked"};
+            if (c.message) a.insert(a.end(), {"-m", *c.message});
+            appendPaths(a, c.paths);
+            return a;
+        },
+        [](const StashPop& c) { return diff3({"stash", "pop", stashId(c.index)}); },
+        [](const StashApply& c) { return diff3({"stash", "apply", stashId(c.index)}); },
+        [](const StashDrop& c) { return Args{"stash", "drop", stashId(c.index)}; },
+        [](const StashRestoreFile& c) {
+            return Args{"restore", "--source=" + stashId(c.index), "--worktree", "--", c.path};
+        },
+        [](const StashRestoreFiles& c) {
+            Args a{"restore", "--source=" + stashId(c.index), "--worktree"};
+            appendPaths(a, c.paths);
+            return a;
+        },
+        [](const ResetToCommit& c) { return Args{"reset", rawValue(c.mode), c.target}; },
+        [](const CherryPick& c) { return diff3({"cherry-pick", c.commitHash}); },
+        [](const Revert& c) {
+            Args a = diff3({"revert"});
+            if (c.noCommit) a.emplace_back("--no-commit");
+            a.push_back(c.commitHash);
+            return a;
+        },
+        [](const Rebase& c) {
+            Args a = diff3({"rebase", c.onto});
+            append(a, c.branch);
+            return a;
+        },
+        // Every form puts "--" before the path, so a file named like an option stays a path.
+        [](const Diff& c) {
+            if (c.deleted) return Args{"diff", "HEAD", "--", c.path};
+            Args a{"diff"};
+            if (c.staged) a.emplace_back("--cached");
+            if (c.untracked) a.emplace_back("--no-index");
+            a.emplace_back("--");
+            if (c.untracked) a.emplace_back("/dev/null");
+            a.push_back(c.path);
+            return a;
+        },
+        [](const Numstat& c) {
+            Args a{"diff", "--numstat"};
+            if (c.commitId) {
+                a.push_back(*c.commitId + "^");
+                a.push_back(*c.commitId);
+            } else {
+                a.emplace_back("HEAD");
+            }
+            return a;
+        },
+        [](const ShowCommitFiles& c) {
+            return Args{"show", "-z", "-M", "-m", "--name-status", "--pretty=", c.commitId};
+        },
+        [](const ShowFileDiff& c) { return Args{"show", "-m", c.commitId, "--", c.path}; },
+        [](const DiffCommits& c) { return Args{"diff", c.from, c.to, "--", c.path}; },
+        [](const DiffFromEmpty& c) { return Args{"diff", emptyTreeHash, c.to, "--", c.path}; },
+        [](const ShowFile& c) { return Args{"show", c.commitId + ":" + c.path}; },
+        [](const StashShow& c) {
+            return Args{"stash", "show", "--include-untracked", "--name-status", "--find-renames", c.ref};
+        },
+        [](const ApplyPatch& c) {
+            Args a{"apply"};
+            if (c.cached) a.emplace_back("--cached");
+            if (!c.strict) a.emplace_back("--ignore-whitespace");
+            a.insert(a.end(), {"--unidiff-zero", "--whitespace=nowarn", "-"});
+            return a;
+        },
+        [](const Status& c) {
+            Args a{"status"};
+            if (c.porcelain) a.emplace_back("--porcelain=v1");
+            a.insert(a.end(), {"-z", "-uall", "--find-renames", "--ignore-submodules=dirty"});
+            return a;
+        },
+        [](const CreateTag& c) {
+            if (c.message) return Args{"tag", "-a", c.name, c.ref, "-m", *c.message};
+            return Args{"tag", c.name, c.ref};
+        },
+        [](const DeleteTag& c) { return Args{"tag", "-d", c.name}; },
+        [](const DeleteRemoteTag& c) { return Args{"push", c.remote, "--delete", c.name}; },
+        [](const PushTag& c) {
+            Args a{"push"};
+            if (c.force) a.emplace_back("--force");
+            a.push_back(c.remote);
+            a.push_back("refs/tags/" + c.name);
+            return a;
+        },
+        [](const MoveTag& c) {
+            if (c.message) return Args{"tag", "-f", "-a", c.name, c.ref, "-m", *c.message};
+            return Args{"tag", "-f", c.name, c.ref};
+        },
+        [](const TagInfo& c) {
+            return Args{"for-each-ref", "refs/tags/" + c.name, "--format=%(objecttype)%00%(contents)"};
+        },
+        [](const CredentialApprove&) { return Args{"credential", "approve"}; },
+        // git has no "erase" verb; "reject" forgets the matching entry.
+        [](const CredentialErase&) { return Args{"credential", "reject"}; },
+        [](const LsRemoteTags& c) { return Args{"ls-remote", "--tags", c.remote}; },
+        [](const RevParse& c) { return Args{"rev-parse", "--verify", c.rev}; },
+        [](const ShowCommitDate& c) { return Args{"show", "-s", "--format=%at", c.ref}; },
+        [](const RevParseAbbrevUpstream& c) {
+            return Args{"rev-parse", "--abbrev-ref", c.branch ? *c.branch + "@{upstream}" : "@{upstream}"};
+        },
+        [](const RevListLeftRightCount& c) {
+            return Args{"rev-list", "--left-right", "--count", c.local + "..." + c.upstream};
+        },
+        [](const MergeBase& c) { return Args{"merge-base", c.first, c.second}; },
+        [](const FileHistory& c) {
+            return Args{"log", "-n", std::to_string(c.limit), commitFormatArgument + "%x1e", c.range, "--", c.path};
+        },
+        [](const RangeDiff& c) {
+            Args a{"range-diff", "--no-color"};
+            if (c.creationFactor) a.push_back("--creation-factor=" + std::to_string(*c.creationFactor));
+            if (!c.includePatches) a.emplace_back("--no-patch");
+            a.insert(a.end(), {c.base, c.oldTip, c.newTip});
+            return a;
+        },
+        [](const AddAll&) { return Args{"add", "--all"}; },
+        [](const ResetAll&) { return Args{"reset", "HEAD", "--", "."}; },
+        [](const RestoreAll&) { return Args{"restore", "."}; },
+        [](const ResetHardHEAD&) { return Args{"reset", "--hard", "HEAD"}; },
+        [](const CherryPickSkip&) { return diff3({"cherry-pick", "--skip"}); },
+        [](const CherryPickContinue&) { return diff3({"cherry-pick", "--continue", "--no-edit"}); },
+        [](const MergeContinue&) { return Args{"merge", "--continue"}; },
+        [](const RevertContinue&) { return diff3({"revert", "--continue"}); },
+        [](const RebaseContinue&) { return diff3({"rebase", "--continue"}); },
+        [](const RebaseSkip&) { return diff3({"rebase", "--skip"}); },
+        [](const RevertSkip&) { return diff3({"revert", "--skip"}); },
+        [](const MergeAbort&) { return Args{"merge", "--abort"}; },
+        [](const CherryPickAbort&) { return Args{"cherry-pick", "--abort"}; },
+        [](const RevertAbort&) { return Args{"revert", "--abort"}; },
+        [](const RebaseAbort&) { return Args{"rebase", "--abort"}; },
+        [](const LsFilesStaged&) { return Args{"ls-files", "-z", "--stage"}; },
+        [](const LsFilesUntracked&) { return Args{"ls-files", "-z", "--others", "--exclude-standard"}; },
+        [](const ShowRef&) { return Args{"show-ref", "--dereference"}; },
+        [](const SymbolicRef&) { return Args{"symbolic-ref", "HEAD"}; },
+        [](const StashList&) { return Args{"stash", "list", "--format=%gd%x00%H%x00%at%x00%gs"}; },
+        [](const BranchSyncState&) {
+            return Args{"for-each-ref",
+                        "--format=%(refname)%00%(upstream:remotename)%00%(upstream)%00%(upstream:track)",
+                        "refs/heads"};
+        },
+    }, value_);
+}
+
+std::optional<std::string> GitCommand::stdinData() const {
+    if (const auto* c = as<ApplyPatch>()) return c->patch;
+    if (const auto* c = as<CredentialApprove>()) {
+        return credentialLines({{"host", &c->host}, {"username", &c->username}, {"password", &c->password}});
+    }
+    if (const auto* c = as<CredentialErase>()) {
+        return credentialLines({{"host", &c->host}, {"username", &c->username}});
+    }
+    return std::nullopt;
+}
+
+std::map<std::string, std::string> GitCommand::environment() const {
+    // English messages for every run, since failures are classified by phrase;
+    // and never a terminal prompt, which would hang a run nobody can answer.
+    return {{"LC_ALL", "C"}, {"GIT_TERMINAL_PROMPT", "0"}};
+}
+
+void GitCommand::validate() const {
+    std::visit(Overloaded{
+        [](const Push& c) { refuseOptionLike(c.remote); refuseOptionLike(c.branch); },
+        [](const Fetch& c) { refuseOptionLike(c.remote); },
+        [](const Pull& c) { refuseOptionLike(c.remote); refuseOptionLike(c.branch); },
+        [](const AddRemote& c) { refuseOptionLike({&c.name, &c.url}); },
+        [](const Merge& c) { refuseOptionLike({&c.branch}); },
+        [](const Log& c) {
+            for (const auto& ref : c.additionalRefs) refuseOptionLike({&ref});
+        },
+        [](const ShowCommit& c) { refuseOptionLike({&c.hash}); },
+        [](const Checkout& c) { refuseOptionLike({&c.branch}); },
+        [](const CheckoutForce& c) { refuseOptionLike({&c.branch, &c.startPoint}); },
+        [](const DeleteBranch& c) { refuseOptionLike({&c.name}); },
+        [](const DeleteRemoteBranch& c) { refuseOptionLike({&c.remote, &c.branch}); },
+        [](const ResetToCommit& c) { refuseOptionLike({&c.target}); },
+        [](const CherryPick& c) { refuseOptionLike({&c.commitHash}); },
+        [](const Revert& c) { refuseOptionLike({&c.commitHash}); },
+        [](const Rebase& c) { refuseOptionLike({&c.onto}); refuseOptionLike(c.branch); },
+        [](const Numstat& c) { refuseOptionLike(c.commitId); },
+        [](const ShowCommitFiles& c) { refuseOptionLike({&c.commitId}); },
+        [](const ShowFileDiff& c) { refuseOptionLike({&c.commitId}); },
+        [](const DiffCommits& c) { refuseOptionLike({&c.from, &c.to}); },
+        [](const DiffFromEmpty& c) { refuseOptionLike({&c.to}); },
+        [](const ShowFile& c) { refuseOptionLike({&c.commitId}); },
+        [](const StashShow& c) { refuseOptionLike({&c.ref}); },
+        [](const CreateTag& c) { refuseOptionLike({&c.name, &c.ref}); },
+        [](const DeleteTag& c) { refuseOptionLike({&c.name}); },
+        [](const DeleteRemoteTag& c) { refuseOptionLike({&c.remote, &c.name}); },
+        [](const PushTag& c) { refuseOptionLike({&c.remote, &c.name}); },
+        [](const MoveTag& c) { refuseOptionLike({&c.name, &c.ref}); },
+        [](const TagInfo& c) { refuseOptionLike({&c.name}); },
+        [](const CredentialApprove& c) {
+            if (hasLineBreakOrNul(c.host) || hasLineBreakOrNul(c.username) || hasLineBreakOrNul(c.password) ||
+                c.host.empty()) {
+                throw GitError::credentialStoreFailed(c.host);
+            }
+        },
+        [](const CredentialErase& c) {
+            // Without a user name git would forget every account stored for the host.
+            if (hasLineBreakOrNul(c.host) || hasLineBreakOrNul(c.username) || c.host.empty() || c.username.empty()) {
+                throw GitError::credentialEraseFailed(c.host);
+            }
+        },
+        [](const LsRemoteTags& c) { refuseOptionLike({&c.remote}); },
+        [](const RevParse& c) { refuseOptionLike({&c.rev}); },
+        [](const ShowCommitDate& c) { refuseOptionLike({&c.ref}); },
+        [](const RevParseAbbrevUpstream& c) { refuseOptionLike(c.branch); },
+        [](const RevListLeftRightCount& c) { refuseOptionLike({&c.local, &c.upstream}); },
+        [](const MergeBase& c) { refuseOptionLike({&c.first, &c.second}); },
+        [](const FileHistory& c) { refuseOptionLike({&c.range}); },
+        [](const RangeDiff& c) { refuseOptionLike({&c.base, &c.oldTip, &c.newTip}); },
+        [](const auto&) {},
+    }, value_);
+}
+
+const char* GitCommand::caseName() const {
+    static constexpr const char* names[] = {
+        "push", "fetch", "pull", "addRemote", "clone", "merge", "add", "addPaths", "reset", "resetPaths", "log",
+        "showCommit", "commit", "checkout", "checkoutForce", "deleteBranch", "deleteRemoteBranch", "restore",
+        "clean", "stashPush", "stashPushFile", "stashPushFiles", "stashPop", "stashApply", "stashDrop",
+        "stashRestoreFile", "stashRestoreFiles", "resetToCommit", "cherryPick", "revert", "rebase", "diff",
+        "numstat", "showCommitFiles", "showFileDiff", "diffCommits", "diffFromEmpty", "showFile", "stashShow",
+        "applyPatch", "status", "createTag", "deleteTag", "deleteRemoteTag", "pushTag", "moveTag", "tagInfo",
+        "credentialApprove", "credentialErase", "lsRemoteTags", "revParse", "showCommitDate",
+        "revParseAbbrevUpstream", "revListLeftRightCount", "mergeBase", "fileHistory", "rangeDiff",
+        "addAll", "resetAll", "restoreAll", "resetHardHEAD", "cherryPickSkip", "cherryPickContinue",
+        "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
+        "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
+        "symbolicRef", "stashList", "branchSyncState"};
+    static_assert(std::size(names) == caseCount && caseCount == 78);
+    return names[value_.index()];
+}
+
+}  // namespace kelvane

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "Models/ResetMode.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kelvane {
+
+// Every invocation of git the engine makes. Each case is a small struct; build
+// one with designated initialisers, e.g. GitCommand{GitCommand::Push{.force = true}}.
+// `arguments()` is the complete wire format: nothing else assembles git arguments.
+class GitCommand {
+public:
+    using Text = std::string;
+    using OptionalText = std::optional<std::string>;
+    using Texts = std::vector<std::string>;
+
+    // Cases with values.
+    struct Push { OptionalText remote; OptionalText branch; bool setUpstream = false; bool force = false; };
+    struct Fetch { OptionalText remote; bool prune = false; };
+    struct Pull { OptionalText remote; OptionalText branch; };
+    struct AddRemote { Text name; Text url; };
+    struct Clone { Text url; Text destination; };
+    struct Merge { Text branch; bool noFastForward = false; };
+    struct Add { Text path; };
+    struct AddPaths { Texts paths; };
+    struct Reset { Text path; };
+    struct ResetPaths { Texts paths; };
+    struct Log { std::int64_t limit = 0; Texts additionalRefs; };
+    struct ShowCommit { Text hash; };
+    struct Commit { Text message; OptionalText author; };
+    struct Checkout { Text branch; bool create = false; };
+    struct CheckoutForce { Text branch; Text startPoint; };
+    struct DeleteBranch { Text name; bool force = false; };
+    struct DeleteRemoteBranch { Text remote; Text branch; };
+    struct Restore { Text path; };
+    struct Clean { bool force = false; bool directories = false; };
+    struct StashPush { OptionalText message; };
+    struct StashPushFile { Text path; OptionalText message; };
+    struct StashPushFiles { Texts paths; OptionalText message; };
+    struct StashPop { std::int64_t index = 0; };
+    struct StashApply { std::int64_t index = 0; };
+    struct StashDrop { std::int64_t index = 0; };
+    struct StashRestoreFile { std::int64_t index = 0; Text path; };
+    struct StashRestoreFiles { std::int64_t index = 0; Texts paths; };
+    struct ResetToCommit { ResetMode mode = ResetMode::mixed; Text target; };
+    struct CherryPick { Text commitHash; };
+    struct Revert { Text commitHash; bool noCommit = false; };
+    struct Rebase { OptionalText branch; Text onto; };
+    struct Diff { Text path; bool staged = false; bool untracked = false; bool deleted = false; };
+    struct Numstat { OptionalText commitId; };
+    struct ShowCommitFiles { Text commitId; };
+    struct ShowFileDiff { Text commitId; Text path; };
+    struct DiffCommits { Text from; Text to; Text path; };
+    struct DiffFromEmpty { Text to; Text path; };
+    struct ShowFile { Text commitId; Text path; };
+    struct StashShow { Text ref; };
+    struct ApplyPatch { Text patch; bool cached = false; bool strict = false; };
+    struct Status { bool porcelain = false; };
+    struct CreateTag { Text name; Text ref; OptionalText message; };
+    struct DeleteTag { Text name; };
+    struct DeleteRemoteTag { Text remote; Text name; };
+    struct PushTag { Text remote; Text name; bool force = false; };
+    struct MoveTag { Text name; Text ref; OptionalText message; };
+    struct TagInfo { Text name; };
+    struct CredentialApprove { Text host; Text username; Text password; };
+    // Names the account so that only its entry is forgotten, never the user's
+    // other credentials for the host.
+    struct CredentialErase { Text host; Text username; };
+    struct LsRemoteTags { Text remote; };
+    struct RevParse { Text rev; };
+    struct ShowCommitDate { Text ref; };
+    struct RevParseAbbrevUpstream { OptionalText branch; };
+    struct RevListLeftRightCount { Text local; Text upstream; };
+    struct MergeBase { Text first; Text second; };
+    struct FileHistory { Text range; Text path; std::int64_t limit = 0; };
+    struct RangeDiff { Text base; Text oldTip; Text newTip; std::optional<std::int64_t> creationFactor; bool includePatches = false; };
+
+    // Cases without values.
+    struct AddAll {};
+    struct ResetAll {};
+    struct RestoreAll {};
+    struct ResetHardHEAD {};
+    struct CherryPickSkip {};
+    struct CherryPickContinue {};
+    struct MergeContinue {};
+    struct RevertContinue {};
+    struct RebaseContinue {};
+    struct RebaseSkip {};
+    struct RevertSkip {};
+    struct MergeAbort {};
+    struct CherryPickAbort {};
+    struct RevertAbort {};
+    struct RebaseAbort {};
+    struct LsFilesStaged {};
+    struct LsFilesUntracked {};
+    struct ShowRef {};
+    struct SymbolicRef {};
+    struct StashList {};
+    struct BranchSyncState {};
+
+    using Value = std::variant<
+        Push, Fetch, Pull, AddRemote, Clone, Merge, Add, AddPaths, Reset, ResetPaths, Log, ShowCommit, Commit,
+        Checkout, CheckoutForce, DeleteBranch, DeleteRemoteBranch, Restore, Clean, StashPush, StashPushFile,
+        StashPushFiles, StashPop, StashApply, StashDrop, StashRestoreFile, StashRestoreFiles, ResetToCommit,
+        CherryPick, Revert, Rebase, Diff, Numstat, ShowCommitFiles, ShowFileDiff, DiffCommits, DiffFromEmpty,
+        ShowFile, StashShow, ApplyPatch, Status, CreateTag, DeleteTag, DeleteRemoteTag, PushTag, MoveTag, TagInfo,
+        CredentialApprove, CredentialErase, LsRemoteTags, RevParse, ShowCommitDate, RevParseAbbrevUpstream,
+        RevListLeftRightCount, MergeBase, FileHistory, RangeDiff,
+        AddAll, ResetAll, RestoreAll, ResetHardHEAD, CherryPickSkip, CherryPickContinue, MergeContinue,
+        RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
+        RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState>;
+
+    static constexpr std::size_t caseCount = std::variant_size_v<Value>;
+
+    // The log format: NUL-separated hash, parents, tree, author, committer, subject, body.
+    static const std::string commitFormatArgument;
+    static const std::string emptyTreeHash;
+
+    template <typename Case, typename = std::enable_if_t<!std::is_same_v<std::decay_t<Case>, GitCommand>>>
+    GitCommand(Case value) : value_(std::move(value)) {}
+
+    const Value& value() const { return value_; }
+    template <typename Case> bool is() const { return std::holds_alternative<Case>(value_); }
+    template <typename Case> const Case* as() const { return std::get_if<Case>(&value_); }
+
+    // The arguments after the executable name, one element per argument.
+    std::vector<std::string> arguments() const;
+
+    // The bytes for git's standard input; present for applyPatch and the two
+    // credential cases only.
+    std::optional<std::string> stdinData() const;
+
+    // Variables laid over the inherited environment for this run.
+    std::map<std::string, std::string> environment() const;
+
+    // Throws GitError when a value would reach git as an option (a ref, branch,
+    // tag, remote or revision starting with "-"), or when credential values
+    // carry a line break or NUL that would forge extra credential lines.
+    void validate() const;
+
+    // The case's name, for logs.
+    const char* caseName() const;
+
+private:
+    Value value_;
+};
+
+}  // namespace kelvane

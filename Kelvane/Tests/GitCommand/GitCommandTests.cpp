@@ -1,0 +1,259 @@
+#include "GitCommand/GitCommand.h"
+#include "GitCommand/GitError.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using kelvane::GitCommand;
+using kelvane::GitError;
+using kelvane::ResetMode;
+using Args = std::vector<std::string>;
+
+namespace {
+
+const std::string kFormat = "--format=%H%x00%P%x00%T%x00%an%x00%ae%x00%at%x00%cn%x00%ce%x00%ct%x00%s%x00%b";
+
+struct ArgumentCase {
+    const char* label;
+    GitCommand command;
+    Args expected;
+};
+
+Args d3(Args rest) {
+    Args a{"-c", "merge.conflictStyle=diff3"};
+    a.insert(a.end(), rest.begin(), rest.end());
+    return a;
+}
+
+std::vector<ArgumentCase> argumentCases() {
+    return {
+        {"push bare", GitCommand::Push{}, {"push"}},
+        {"push all", GitCommand::Push{"origin", "main", true, true}, {"push", "--force", "--set-upstream", "origin", "main"}},
+        {"push branch only", GitCommand::Push{.branch = "dev"}, {"push", "dev"}},
+        {"fetch bare", GitCommand::Fetch{}, {"fetch", "--force", "--tags"}},
+        {"fetch prune", GitCommand::Fetch{"origin", true}, {"fetch", "--force", "--prune", "--tags", "origin"}},
+        {"pull bare", GitCommand::Pull{}, d3({"pull"})},
+        {"pull full", GitCommand::Pull{"origin", "main"}, d3({"pull", "origin", "main"})},
+        {"addRemote", GitCommand::AddRemote{"origin", "https://h/r.git"}, {"remote", "add", "origin", "https://h/r.git"}},
+        {"clone", GitCommand::Clone{"https://h/r.git", "/tmp/d"}, {"clone", "--progress", "--", "https://h/r.git", "/tmp/d"}},
+        {"merge", GitCommand::Merge{"feature", false}, d3({"merge", "feature", "-m", "Merge branch 'feature'"})},
+        {"merge no-ff", GitCommand::Merge{"f", true}, d3({"merge", "f", "--no-ff", "-m", "Merge branch 'f'"})},
+        {"add", GitCommand::Add{"-n"}, {"add", "--", "-n"}},
+        {"addPaths", GitCommand::AddPaths{{"b", "a"}}, {"add", "--", "b", "a"}},
+        {"addPaths empty", GitCommand::AddPaths{}, {"add", "--"}},
+        {"reset", GitCommand::Reset{"a b"}, {"reset", "HEAD", "--", "a b"}},
+        {"resetPaths empty", GitCommand::ResetPaths{}, {"reset", "HEAD", "--"}},
+        {"log", GitCommand::Log{100, {"HEAD", "refs/stash"}}, {"log", "--all", "--date-order", "-n", "100", kFormat, "HEAD", "refs/stash"}},
+        {"showCommit", GitCommand::ShowCommit{"abc"}, {"show", "-s", kFormat, "abc"}},
+        {"commit", GitCommand::Commit{"msg"}, {"commit", "-m", "msg"}},
+        {"commit empty author", GitCommand::Commit{"", ""}, {"commit", "-m", "", "--author", ""}},
+        {"checkout", GitCommand::Checkout{"dev"}, {"checkout", "dev"}},
+        {"checkout create", GitCommand::Checkout{"dev", true}, {"checkout", "-b", "dev"}},
+        {"checkoutForce", GitCommand::CheckoutForce{"dev", "origin/dev"}, {"checkout", "-B", "dev", "origin/dev"}},
+        {"deleteBranch", GitCommand::DeleteBranch{"x"}, {"branch", "-d", "x"}},
+        {"deleteBranch force", GitCommand::DeleteBranch{"x", true}, {"branch", "-D", "x"}},
+        {"deleteRemoteBranch", GitCommand::DeleteRemoteBranch{"origin", "x"}, {"push", "origin", "--delete", "x"}},
+        {"restore", GitCommand::Restore{"a"}, {"restore", "--", "a"}},
+        {"clean none", GitCommand::Clean{}, {"clean"}},
+        {"clean fd", GitCommand::Clean{true, true}, {"clean", "-f", "-d"}},
+        {"stashPush", GitCommand::StashPush{}, {"stash", "push", "--include-untracked"}},
+        {"stashPush empty msg", GitCommand::StashPush{""}, {"stash", "push", "--include-untracked", "-m", ""}},
+        {"stashPushFile", GitCommand::StashPushFile{"a", "m"}, {"stash", "push", "--include-untracked", "-m", "m", "--", "a"}},
+        {"stashPushFiles empty", GitCommand::StashPushFiles{}, {"stash", "push", "--include-untracked", "--"}},
+        {"stashPop 0", GitCommand::StashPop{0}, d3({"stash", "pop", "stash@{0}"})},
+        {"stashApply", GitCommand::StashApply{12}, d3({"stash", "apply", "stash@{12}"})},
+        {"stashDrop", GitCommand::StashDrop{3}, {"stash", "drop", "stash@{3}"}},
+        {"stashRestoreFile", GitCommand::StashRestoreFile{1, "a"}, {"restore", "--source=stash@{1}", "--worktree", "--", "a"}},
+        {"stashRestoreFiles empty", GitCommand::StashRestoreFiles{0, {}}, {"restore", "--source=stash@{0}", "--worktree", "--"}},
+        {"reset soft", GitCommand::ResetToCommit{ResetMode::soft, "HEAD~1"}, {"reset", "--soft", "HEAD~1"}},
+        {"reset mixed", GitCommand::ResetToCommit{ResetMode::mixed, "x"}, {"reset", "--mixed", "x"}},
+        {"reset hard", GitCommand::ResetToCommit{ResetMode::hard, "x"}, {"reset", "--hard", "x"}},
+        {"cherryPick", GitCommand::CherryPick{"abc"}, d3({"cherry-pick", "abc"})},
+        {"revert", GitCommand::Revert{"abc"}, d3({"revert", "abc"})},
+        {"revert no-commit", GitCommand::Revert{"abc", true}, d3({"revert", "--no-commit", "abc"})},
+        {"rebase", GitCommand::Rebase{std::nullopt, "main"}, d3({"rebase", "main"})},
+        {"rebase branch", GitCommand::Rebase{"topic", "main"}, d3({"rebase", "main", "topic"})},
+        {"diff", GitCommand::Diff{"a"}, {"diff", "--", "a"}},
+        {"diff staged", GitCommand::Diff{"a", true}, {"diff", "--cached", "--", "a"}},
+        {"diff untracked", GitCommand::Diff{"a", false, true}, {"diff", "--no-index", "--", "/dev/null", "a"}},
+        {"diff staged+untracked", GitCommand::Diff{"a", true, true}, {"diff", "--cached", "--no-index", "--", "/dev/null", "a"}},
+        {"diff deleted wins", GitCommand::Diff{"a", true, true, true}, {"diff", "HEAD", "--", "a"}},
+        {"numstat", GitCommand::Numstat{}, {"diff", "--numstat", "HEAD"}},
+        {"numstat commit", GitCommand::Numstat{"abc"}, {"diff", "--numstat", "abc^", "abc"}},
+        {"showCommitFiles", GitCommand::ShowCommitFiles{"abc"}, {"show", "-z", "-M", "-m", "--name-status", "--pretty=", "abc"}},
+        {"showFileDiff", GitCommand::ShowFileDiff{"abc", "a"}, {"show", "-m", "abc", "--", "a"}},
+        {"diffCommits", GitCommand::DiffCommits{"a1", "b2", "p"}, {"diff", "a1", "b2", "--", "p"}},
+        {"diffFromEmpty", GitCommand::DiffFromEmpty{"b2", "p"}, {"diff", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "b2", "--", "p"}},
+        {"showFile", GitCommand::ShowFile{"abc", "dir/a"}, {"show", "abc:dir/a"}},
+        {"stashShow", GitCommand::StashShow{"stash@{0}"}, {"stash", "show", "--include-untracked", "--name-status", "--find-renames", "stash@{0}"}},
+        {"applyPatch", GitCommand::ApplyPatch{"p"}, {"apply", "--ignore-whitespace", "--unidiff-zero", "--whitespace=nowarn", "-"}},
+        {"applyPatch cached strict", GitCommand::ApplyPatch{"p", true, true}, {"apply", "--cached", "--unidiff-zero", "--whitespace=nowarn", "-"}},
+        {"status", GitCommand::Status{}, {"status", "-z", "-uall", "--find-renames", "--ignore-submodules=dirty"}},
+        {"status porcelain", GitCommand::Status{true}, {"status", "--porcelain=v1", "-z", "-uall", "--find-renames", "--ignore-submodules=dirty"}},
+        {"createTag light", GitCommand::CreateTag{"v1", "HEAD"}, {"tag", "v1", "HEAD"}},
+        {"createTag empty msg", GitCommand::CreateTag{"v1", "HEAD", ""}, {"tag", "-a", "v1", "HEAD", "-m", ""}},
+        {"deleteTag", GitCommand::DeleteTag{"v1"}, {"tag", "-d", "v1"}},
+        {"deleteRemoteTag", GitCommand::DeleteRemoteTag{"origin", "v1"}, {"push", "origin", "--delete", "v1"}},
+        {"pushTag", GitCommand::PushTag{"origin", "v1"}, {"push", "origin", "refs/tags/v1"}},
+        {"pushTag force", GitCommand::PushTag{"origin", "v1", true}, {"push", "--force", "origin", "refs/tags/v1"}},
+        {"moveTag light", GitCommand::MoveTag{"v1", "abc"}, {"tag", "-f", "v1", "abc"}},
+        {"moveTag annotated", GitCommand::MoveTag{"v1", "abc", ""}, {"tag", "-f", "-a", "v1", "abc", "-m", ""}},
+        {"tagInfo", GitCommand::TagInfo{"v1"}, {"for-each-ref", "refs/tags/v1", "--format=%(objecttype)%00%(contents)"}},
+        {"credentialApprove", GitCommand::CredentialApprove{"h", "u", "p"}, {"credential", "approve"}},
+        {"credentialErase", GitCommand::CredentialErase{"h", "u"}, {"credential", "reject"}},
+        {"lsRemoteTags", GitCommand::LsRemoteTags{"origin"}, {"ls-remote", "--tags", "origin"}},
+        {"revParse", GitCommand::RevParse{"HEAD"}, {"rev-parse", "--verify", "HEAD"}},
+        {"showCommitDate", GitCommand::ShowCommitDate{"v1"}, {"show", "-s", "--format=%at", "v1"}},
+        {"upstream current", GitCommand::RevParseAbbrevUpstream{}, {"rev-parse", "--abbrev-ref", "@{upstream}"}},
+        {"upstream branch", GitCommand::RevParseAbbrevUpstream{"dev"}, {"rev-parse", "--abbrev-ref", "dev@{upstream}"}},
+        {"revListLeftRightCount", GitCommand::RevListLeftRightCount{"main", "origin/main"}, {"rev-list", "--left-right", "--count", "main...origin/main"}},
+        {"mergeBase", GitCommand::MergeBase{"a", "b"}, {"merge-base", "a", "b"}},
+        {"fileHistory", GitCommand::FileHistory{"HEAD", "p", 50}, {"log", "-n", "50", kFormat + "%x1e", "HEAD", "--", "p"}},
+        {"rangeDiff", GitCommand::RangeDiff{"b", "o", "n"}, {"range-diff", "--no-color", "--no-patch", "b", "o", "n"}},
+        {"rangeDiff factor 0 patches", GitCommand::RangeDiff{"b", "o", "n", 0, true}, {"range-diff", "--no-color", "--creation-factor=0", "b", "o", "n"}},
+        {"rangeDiff negative factor", GitCommand::RangeDiff{"b", "o", "n", -5, false}, {"range-diff", "--no-color", "--creation-factor=-5", "--no-patch", "b", "o", "n"}},
+        {"addAll", GitCommand::AddAll{}, {"add", "--all"}},
+        {"resetAll", GitCommand::ResetAll{}, {"reset", "HEAD", "--", "."}},
+        {"restoreAll", GitCommand::RestoreAll{}, {"restore", "."}},
+        {"resetHardHEAD", GitCommand::ResetHardHEAD{}, {"reset", "--hard", "HEAD"}},
+        {"cherryPickSkip", GitCommand::CherryPickSkip{}, d3({"cherry-pick", "--skip"})},
+        {"cherryPickContinue", GitCommand::CherryPickContinue{}, d3({"cherry-pick", "--continue", "--no-edit"})},
+        {"mergeContinue", GitCommand::MergeContinue{}, {"merge", "--continue"}},
+        {"revertContinue", GitCommand::RevertContinue{}, d3({"revert", "--continue"})},
+        {"rebaseContinue", GitCommand::RebaseContinue{}, d3({"rebase", "--continue"})},
+        {"rebaseSkip", GitCommand::RebaseSkip{}, d3({"rebase", "--skip"})},
+        {"revertSkip", GitCommand::RevertSkip{}, d3({"revert", "--skip"})},
+        {"mergeAbort", GitCommand::MergeAbort{}, {"merge", "--abort"}},
+        {"cherryPickAbort", GitCommand::CherryPickAbort{}, {"cherry-pick", "--abort"}},
+        {"revertAbort", GitCommand::RevertAbort{}, {"revert", "--abort"}},
+        {"rebaseAbort", GitCommand::RebaseAbort{}, {"rebase", "--abort"}},
+        {"lsFilesStaged", GitCommand::LsFilesStaged{}, {"ls-files", "-z", "--stage"}},
+        {"lsFilesUntracked", GitCommand::LsFilesUntracked{}, {"ls-files", "-z", "--others", "--exclude-standard"}},
+        {"showRef", GitCommand::ShowRef{}, {"show-ref", "--dereference"}},
+        {"symbolicRef", GitCommand::SymbolicRef{}, {"symbolic-ref", "HEAD"}},
+        {"stashList", GitCommand::StashList{}, {"stash", "list", "--format=%gd%x00%H%x00%at%x00%gs"}},
+        {"branchSyncState", GitCommand::BranchSyncState{}, {"for-each-ref", "--format=%(refname)%00%(upstream:remotename)%00%(upstream)%00%(upstream:track)", "refs/heads"}},
+    };
+}
+
+}  // namespace
+
+TEST(GitCommandTest, ArgumentListsFollowTheirShapes) {
+    for (const auto& c : argumentCases()) {
+        EXPECT_EQ(c.command.arguments(), c.expected) << c.label;
+    }
+}
+
+TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
+    // Walk every alternative of the variant so a new case cannot be forgotten.
+    std::size_t seen = 0;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((seen += [&] {
+              GitCommand command{std::variant_alternative_t<I, GitCommand::Value>{}};
+              auto args = command.arguments();
+              EXPECT_FALSE(args.empty()) << command.caseName();
+              EXPECT_NE(args.front(), "git") << command.caseName();
+              return 1u;
+          }()),
+         ...);
+    }(std::make_index_sequence<GitCommand::caseCount>{});
+    EXPECT_EQ(seen, 78u);
+}
+
+TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {
+    EXPECT_EQ(GitCommand::commitFormatArgument.size(), 77u);
+    auto history = GitCommand{GitCommand::FileHistory{"HEAD", "p", 1}}.arguments();
+    EXPECT_EQ(history[3].size(), 81u);
+}
+
+TEST(GitCommandTest, StandardInputIsPresentForThreeCasesOnly) {
+    EXPECT_EQ((GitCommand{GitCommand::ApplyPatch{"diff --git a/x b/x\n"}}.stdinData()), "diff --git a/x b/x\n");
+    EXPECT_EQ((GitCommand{GitCommand::ApplyPatch{""}}.stdinData()), std::optional<std::string>(""));
+    EXPECT_EQ((GitCommand{GitCommand::CredentialApprove{"github.com", "octo", "s3cret"}}.stdinData()),
+              "protocol=https\nhost=github.com\nusername=octo\npassword=s3cret\n");
+    EXPECT_EQ((GitCommand{GitCommand::CredentialErase{"github.com", "octo"}}.stdinData()),
+              "protocol=https\nhost=github.com\nusername=octo\n");
+    for (const auto& c : argumentCases()) {
+        if (c.command.is<GitCommand::ApplyPatch>() || c.command.is<GitCommand::CredentialApprove>() ||
+            c.command.is<GitCommand::CredentialErase>()) {
+            continue;
+        }
+        EXPECT_FALSE(c.command.stdinData().has_value()) << c.label;
+    }
+}
+
+TEST(GitCommandTest, EveryRunIsEnglishAndNeverPrompts) {
+    const std::map<std::string, std::string> expected{{"LC_ALL", "C"}, {"GIT_TERMINAL_PROMPT", "0"}};
+    for (const auto& c : argumentCases()) EXPECT_EQ(c.command.environment(), expected) << c.label;
+}
+
+TEST(GitCommandTest, NamesThatLookLikeOptionsAreRefused) {
+    const std::vector<GitCommand> hostile{
+        GitCommand::Checkout{"-x"},
+        GitCommand::Checkout{"--orphan=evil", true},
+        GitCommand::DeleteTag{"--delete"},
+        GitCommand::CreateTag{"v1", "--contains"},
+        GitCommand::Push{"--receive-pack=touch pwned", std::nullopt},
+        GitCommand::Fetch{"--upload-pack=touch pwned"},
+        GitCommand::Merge{"--no-verify"},
+        GitCommand::Rebase{"-i", "main"},
+        GitCommand::ResetToCommit{ResetMode::hard, "--merge"},
+        GitCommand::Log{10, {"--output=/tmp/x"}},
+        GitCommand::RevParse{"--git-dir"},
+        GitCommand::ShowFile{"--output=x", "a"},
+        GitCommand::LsRemoteTags{"--upload-pack=x"},
+        GitCommand::RangeDiff{"a", "--output=x", "c"},
+        GitCommand::RevListLeftRightCount{"-n1", "x"},
+        GitCommand::DeleteRemoteBranch{"origin", "--force"},
+        GitCommand::AddRemote{"origin", "--mirror=fetch"},
+    };
+    for (const auto& command : hostile) {
+        try {
+            command.validate();
+            ADD_FAILURE() << command.caseName() << " accepted an option-like name";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), GitError::Case::invalidName) << command.caseName();
+            EXPECT_NE(std::string(error.what()).find("cannot start with '-'"), std::string::npos);
+        }
+    }
+}
+
+TEST(GitCommandTest, PathsMessagesAndUrlsThatLookLikeOptionsAreAccepted) {
+    // These reach git after "--" or as the value of an option, where git never reads them as options.
+    const std::vector<GitCommand> fine{
+        GitCommand::Add{"--output=x"},
+        GitCommand::Diff{"--output=x"},
+        GitCommand::Commit{"-m", "-x <a@b>"},
+        GitCommand::Clone{"--upload-pack=touch pwned", "dest"},
+        GitCommand::StashPush{"-p"},
+        GitCommand::ShowFile{"HEAD", "-x"},
+    };
+    for (const auto& command : fine) EXPECT_NO_THROW(command.validate()) << command.caseName();
+}
+
+TEST(GitCommandTest, CredentialValuesWithLineBreaksOrNulAreRefused) {
+    struct Case {
+        GitCommand command;
+        GitError::Case expected;
+    };
+    const std::vector<Case> cases{
+        {GitCommand::CredentialApprove{"github.com\nhost=evil.com", "u", "p"}, GitError::Case::credentialStoreFailed},
+        {GitCommand::CredentialApprove{"github.com", "u\nx", "p"}, GitError::Case::credentialStoreFailed},
+        {GitCommand::CredentialApprove{"github.com", "u", std::string("p\0x", 3)}, GitError::Case::credentialStoreFailed},
+        {GitCommand::CredentialApprove{"github.com", "u", "p\r"}, GitError::Case::credentialStoreFailed},
+        {GitCommand::CredentialApprove{"", "u", "p"}, GitError::Case::credentialStoreFailed},
+        {GitCommand::CredentialErase{"github.com\n", "u"}, GitError::Case::credentialEraseFailed},
+        {GitCommand::CredentialErase{"github.com", ""}, GitError::Case::credentialEraseFailed},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.command.validate();
+            ADD_FAILURE() << "accepted " << c.command.caseName();
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), c.expected);
+        }
+    }
+    EXPECT_NO_THROW((GitCommand{GitCommand::CredentialApprove{"github.com", "u", "p=q w"}}.validate()));
+}

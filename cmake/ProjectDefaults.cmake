@@ -1,0 +1,18 @@
+# Warning flags for the project's own targets; third-party headers come in as
+# system includes so they never trip -Werror.
+function(nemora_target_defaults target)
+  # Partial aggregate initialisation of command and value structs is idiomatic here.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  if(NEMORA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# One test program per package; every test case becomes its own CTest test.
+function(nemora_add_test_program target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  nemora_target_defaults(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
