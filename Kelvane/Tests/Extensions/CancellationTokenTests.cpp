@@ -1,0 +1,26 @@
+#include "Extensions/CancellationError.h"
+#include "Extensions/CancellationToken.h"
+
+#include <gtest/gtest.h>
+
+using kelvane::CancellationError;
+using kelvane::CancellationToken;
+
+TEST(CancellationTokenTest, CallbacksRunOnceAndCopiesShareState) {
+    CancellationToken token;
+    CancellationToken copy = token;
+    int calls = 0;
+    auto removed = token.onCancel([&] { calls += 100; });
+    token.onCancel([&] { ++calls; });
+    token.removeCallback(removed);
+    EXPECT_NO_THROW(copy.throwIfCancelled());
+    copy.cancel();
+    token.cancel();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(token.isCancelled());
+    EXPECT_THROW(token.throwIfCancelled(), CancellationError);
+    // Registering after cancellation runs the callback at once.
+    token.onCancel([&] { ++calls; });
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(CancellationToken::none().isCancelled());
+}
