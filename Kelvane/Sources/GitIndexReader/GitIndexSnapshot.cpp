@@ -2,13 +2,16 @@
 
 namespace kelvane {
 
-GitIndexSnapshot::GitIndexSnapshot(const std::vector<IndexEntry>& entries) {
+GitIndexSnapshot::GitIndexSnapshot(std::vector<IndexEntry> entries) {
     entriesByPath.reserve(entries.size());
-    for (const IndexEntry& entry : entries) {
-        auto [position, inserted] = entriesByPath.try_emplace(entry.path, entry);
-        if (!inserted) {
+    for (IndexEntry& entry : entries) {
+        auto position = entriesByPath.find(entry.path);
+        if (position == entriesByPath.end()) {
+            std::string path = entry.path;
+            entriesByPath.emplace(std::move(path), std::move(entry));
+        } else {
             conflictedPaths.insert(entry.path);
-            position->second = entry;
+            position->second = std::move(entry);
         }
     }
 }

@@ -18,7 +18,7 @@ struct GitIndexSnapshot {
     GitIndexSnapshot() = default;
     // Entries in listing order; a later entry for a path replaces an earlier
     // one, so a conflicted path keeps its last stage.
-    explicit GitIndexSnapshot(const std::vector<IndexEntry>& entries);
+    explicit GitIndexSnapshot(std::vector<IndexEntry> entries);
 
     // The number of distinct paths.
     std::int64_t entryCount() const { return static_cast<std::int64_t>(entriesByPath.size()); }
