@@ -44,6 +44,14 @@ public:
         setObject(key, CachedObject{std::make_shared<const T>(std::move(value)), typeid(T), size});
     }
 
+    // Stores an already shared value, so later hits hand out the same object.
+    template <typename T>
+    void setShared(const CacheKey& key, std::shared_ptr<const T> value) {
+        if (!value) return;
+        const std::int64_t size = estimatedSizeOf(*value);
+        setObject(key, CachedObject{std::move(value), typeid(T), size});
+    }
+
     virtual void remove(const CacheKey& key) = 0;
     virtual bool contains(const CacheKey& key) = 0;
     virtual void clear() = 0;

@@ -9,7 +9,7 @@ void RefsByCommit::append(const std::string& commit, GitRef ref) {
 }
 
 const std::vector<GitRef>* RefsByCommit::find(std::string_view commit) const {
-    auto position = positions_.find(std::string(commit));
+    auto position = positions_.find(commit);
     return position == positions_.end() ? nullptr : &entries_[position->second].second;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Models/GitRef.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,8 +34,13 @@ public:
     friend bool operator==(const RefsByCommit& a, const RefsByCommit& b) { return a.entries_ == b.entries_; }
 
 private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t> positions_;
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> positions_;
 };
 
 }  // namespace kelvane

@@ -294,3 +294,13 @@ TEST(ObjectCacheTest, StaysConsistentUnderConcurrentUse) {
     for (int i = 0; i < 97; ++i) stored += cache.contains(CacheKey::commit(std::to_string(i))) ? 1 : 0;
     EXPECT_EQ(stored, stats.currentSize);
 }
+
+TEST(ObjectCacheTest, SharedValuesAreHandedOutWithoutCopies) {
+    ObjectCache cache(10, 1000);
+    auto refs = std::make_shared<const std::vector<GitRef>>(std::vector<GitRef>{{"a", "1", RefType::tag}});
+    cache.setShared(CacheKey::refs(), refs);
+    EXPECT_EQ(cache.get<std::vector<GitRef>>(CacheKey::refs()), refs);
+    EXPECT_EQ(cache.stats().memoryUsage, 100);
+    cache.setShared(CacheKey::head(), std::shared_ptr<const std::string>());
+    EXPECT_FALSE(cache.contains(CacheKey::head()));
+}
