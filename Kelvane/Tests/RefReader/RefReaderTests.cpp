@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using kelvane::testing::ScriptedGitRunner;
@@ -308,4 +310,23 @@ TEST(RefReaderGitTest, HandlesThousandsOfRefs) {
     const auto& atSecond = *refs.find(second);
     ASSERT_EQ(atSecond.size(), 1u + 1250u);
     EXPECT_EQ(atSecond.front(), (GitRef{"main", second, RefType::localBranch}));
+}
+
+TEST(RefReaderTest, ConcurrentReadersAgreeAndFillTheCacheOnce) {
+    Scripted s;
+    s.runner->respond("showRef", CommandResult(hex('a') + " refs/heads/main\n" + hex('b') + " refs/tags/v1\n", "", 0));
+    std::vector<std::thread> threads;
+    std::vector<RefsByCommit> results(6);
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) results[t] = s.reader.getRefs();
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& result : results) EXPECT_EQ(result, results.front());
+    EXPECT_EQ(results.front().size(), 2u);
+    // Racing misses may each run git, but never more than once per thread.
+    EXPECT_GE(s.runner->runCount(), 1);
+    EXPECT_LE(s.runner->runCount(), 6);
+    EXPECT_EQ(s.cache->stats().currentSize, 1);
 }
