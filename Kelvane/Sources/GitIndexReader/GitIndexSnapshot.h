@@ -1,0 +1,31 @@
+#pragma once
+
+#include "GitIndexReader/IndexEntry.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kelvane {
+
+// The index at one moment: one entry per path, and the paths listed more
+// than once (unresolved conflicts, one listing per stage).
+struct GitIndexSnapshot {
+    std::unordered_map<std::string, IndexEntry> entriesByPath;
+    std::unordered_set<std::string> conflictedPaths;
+
+    GitIndexSnapshot() = default;
+    // Entries in listing order; a later entry for a path replaces an earlier
+    // one, so a conflicted path keeps its last stage.
+    explicit GitIndexSnapshot(std::vector<IndexEntry> entries);
+
+    // The number of distinct paths.
+    std::int64_t entryCount() const { return static_cast<std::int64_t>(entriesByPath.size()); }
+    bool contains(const std::string& path) const { return entriesByPath.contains(path); }
+    bool isConflicted(const std::string& path) const { return conflictedPaths.contains(path); }
+
+    friend bool operator==(const GitIndexSnapshot&, const GitIndexSnapshot&) = default;
+};
+
+}  // namespace kelvane

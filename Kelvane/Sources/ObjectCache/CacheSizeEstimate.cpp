@@ -1,0 +1,59 @@
+#include "ObjectCache/CacheSizeEstimate.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace kelvane {
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+template <typename Map>
+std::int64_t mapSize(const Map& map) {
+    std::int64_t total = 0;
+    for (const auto& [key, value] : map) total += estimatedCacheSize(key) + estimatedCacheSize(value);
+    return total;
+}
+
+}  // namespace
+
+std::int64_t estimatedCacheSize(std::string_view text) {
+    if (isAscii(text)) {
+        // CR LF is one grapheme cluster; every other ASCII byte is one character.
+        std::int64_t count = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            ++count;
+        }
+        return count;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) {
+        utext_close(ut);
+        return static_cast<std::int64_t>(text.size());
+    }
+    it->setText(ut, status);
+    std::int64_t count = 0;
+    it->first();
+    while (it->next() != icu::BreakIterator::DONE) ++count;
+    utext_close(ut);
+    return count;
+}
+
+std::int64_t estimatedCacheSize(const std::map<std::string, std::string>& map) { return mapSize(map); }
+
+std::int64_t estimatedCacheSize(const std::unordered_map<std::string, std::string>& map) { return mapSize(map); }
+
+std::int64_t estimatedCacheSize(const std::vector<GitRef>& refs) {
+    return 100 * static_cast<std::int64_t>(refs.size());
+}
+
+}  // namespace kelvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Models/GitRef.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Estimated sizes of cached values, in units rather than bytes: characters
+// (grapheme clusters) of cached text plus fixed amounts per value. The cache
+// finds these by argument-dependent lookup, so a model type gets its own
+// estimate by declaring `std::int64_t estimatedCacheSize(const Model&)` in its
+// own namespace `kelvane` header; types without one count as
+// `defaultEstimatedCacheSize`.
+namespace kelvane {
+
+inline constexpr std::int64_t defaultEstimatedCacheSize = 500;
+
+// The number of user-perceived characters.
+std::int64_t estimatedCacheSize(std::string_view text);
+
+// The characters of all keys and all values.
+std::int64_t estimatedCacheSize(const std::map<std::string, std::string>& map);
+std::int64_t estimatedCacheSize(const std::unordered_map<std::string, std::string>& map);
+
+// 100 per ref.
+std::int64_t estimatedCacheSize(const std::vector<GitRef>& refs);
+
+}  // namespace kelvane

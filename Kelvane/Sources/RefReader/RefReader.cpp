@@ -1,0 +1,193 @@
+#include "RefReader/RefReader.h"
+
+#include "Extensions/StringExtensions.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+namespace kelvane {
+
+namespace {
+
+// Splits at `separator`, dropping empty pieces; at most `maxSplits` splits,
+// counting only splits that produced a piece. The rest after the last split
+// is kept whole.
+std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator, std::size_t maxSplits) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != separator) continue;
+        const bool appended = i > start;
+        if (appended) pieces.push_back(text.substr(start, i - start));
+        start = i + 1;
+        if (appended && pieces.size() == maxSplits) break;
+    }
+    if (start < text.size()) pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+// Splits at `separator` into at most `maxPieces`, keeping empty pieces.
+std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator, std::size_t maxPieces) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (pieces.size() + 1 < maxPieces) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) break;
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+std::vector<std::string_view> nonEmptyLines(std::string_view text, std::string_view breaks) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of(breaks, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string_view trimSpacesAndTabs(std::string_view text) {
+    std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::chrono::system_clock::time_point parseDate(std::string_view text) {
+    double seconds = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    // Beyond what the clock can hold counts as unreadable too.
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(seconds) ||
+        std::fabs(seconds) > 9e9) {
+        return std::chrono::system_clock::now();
+    }
+    return std::chrono::system_clock::time_point{
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds))};
+}
+
+}  // namespace
+
+RefReader::RefReader(std::shared_ptr<GitCommandable> commandRunner, std::shared_ptr<ObjectCacheProtocol> cache)
+    : commandRunner_(std::move(commandRunner)), cache_(std::move(cache)) {}
+
+RefsByCommit RefReader::getRefs(const CancellationToken& token) {
+    if (auto cached = cache_->get<RefsByCommit>(CacheKey::refs())) return *cached;
+    CommandResult result = commandRunner_->run(GitCommand::ShowRef{}, token);
+    if (result.exitCode != 0) return {};
+    RefsByCommit refs = parseRefs(result.standardOutput);
+    cache_->set(CacheKey::refs(), refs);
+    return refs;
+}
+
+RefsByCommit RefReader::parseRefs(std::string_view output) {
+    static constexpr std::string_view heads = "refs/heads/";
+    static constexpr std::string_view remotes = "refs/remotes/";
+    static constexpr std::string_view tags = "refs/tags/";
+    static constexpr std::string_view peeledSuffix = "^{}";
+
+    RefsByCommit refs;
+    std::map<std::string, std::string> tagTargets;  // ordered by name
+    std::unordered_map<std::string, std::string> peeledTargets;
+    const std::string text = trimmed(output);
+    for (std::string_view line : nonEmptyLines(text, "\n\r\v\f")) {
+        auto pieces = splitDroppingEmpty(line, ' ', 1);
+        if (pieces.size() != 2) continue;
+        const std::string id(pieces[0]);
+        std::string_view name = pieces[1];
+        if (startsWith(name, heads)) {
+            refs.append(id, GitRef(std::string(name.substr(heads.size())), id, RefType::localBranch));
+        } else if (startsWith(name, remotes)) {
+            std::string_view rest = name.substr(remotes.size());
+            if (endsWith(rest, "/HEAD")) continue;
+            refs.append(id, GitRef(std::string(rest), id, RefType::remoteBranch));
+        } else if (startsWith(name, tags)) {
+            std::string_view rest = name.substr(tags.size());
+            if (endsWith(rest, peeledSuffix)) {
+                peeledTargets[std::string(rest.substr(0, rest.size() - peeledSuffix.size()))] = id;
+            } else {
+                tagTargets[std::string(rest)] = id;
+            }
+        }
+    }
+    // Annotated tags sit at the commit they peel to, not at the tag object.
+    for (const auto& [name, target] : tagTargets) {
+        auto peeled = peeledTargets.find(name);
+        const std::string& id = peeled != peeledTargets.end() ? peeled->second : target;
+        refs.append(id, GitRef(name, id, RefType::tag));
+    }
+    return refs;
+}
+
+std::optional<std::string> RefReader::getHEAD(const CancellationToken& token) {
+    if (auto cached = cache_->get<std::string>(CacheKey::head())) return *cached;
+    CommandResult result = commandRunner_->run(GitCommand::RevParse{"HEAD"}, token);
+    if (result.exitCode != 0) return std::nullopt;
+    std::string hash = trimmed(result.standardOutput);
+    if (hash.empty() || !isValidSHA(hash)) return std::nullopt;
+    cache_->set(CacheKey::head(), hash);
+    return hash;
+}
+
+std::optional<std::string> RefReader::getHEADBranch(const CancellationToken& token) {
+    static constexpr std::string_view heads = "refs/heads/";
+    CommandResult result = commandRunner_->run(GitCommand::SymbolicRef{}, token);
+    if (result.exitCode != 0) return std::nullopt;
+    std::string ref = trimmed(result.standardOutput);
+    if (!startsWith(ref, heads)) return std::nullopt;
+    return ref.substr(heads.size());
+}
+
+std::vector<Stash> RefReader::getStashes(const CancellationToken& token) {
+    if (auto cached = cache_->get<std::vector<Stash>>(CacheKey::stashes())) return *cached;
+    CommandResult result = commandRunner_->run(GitCommand::StashList{}, token);
+    if (result.exitCode != 0) return {};
+    std::vector<Stash> stashes = parseStashes(result.standardOutput);
+    cache_->set(CacheKey::stashes(), stashes);
+    return stashes;
+}
+
+std::vector<Stash> RefReader::parseStashes(std::string_view output) {
+    std::vector<Stash> stashes;
+    for (std::string_view line : nonEmptyLines(output, "\n")) {
+        auto pieces = splitKeepingEmpty(line, '\0', 4);
+        if (pieces.size() != 4) continue;
+
+        std::string_view selector = pieces[0];
+        std::size_t open = selector.find('{');
+        std::size_t close = selector.find('}');
+        if (open == std::string_view::npos || close == std::string_view::npos || close < open) continue;
+        std::optional<std::int64_t> index = parseInteger(selector.substr(open + 1, close - open - 1));
+        if (!index) continue;
+
+        std::string_view hash = pieces[1];
+        if (!isValidSHA(hash)) continue;
+
+        auto subject = splitDroppingEmpty(pieces[3], ':', 1);
+        std::string message = subject.size() == 2 ? std::string(trimSpacesAndTabs(subject[1])) : std::string();
+
+        stashes.emplace_back(std::string(hash), *index, std::move(message), parseDate(pieces[2]));
+    }
+    return stashes;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,164 @@
+#include "GitIndexReader/GitIndexReader.h"
+
+#include "GitCommand/GitError.h"
+#include "Support/GitFixture.h"
+#include "Support/ScriptedGitRunner.h"
+#include "Support/SimpleGitRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace kelvane;
+using kelvane::testing::GitFixture;
+using kelvane::testing::ScriptedGitRunner;
+using kelvane::testing::SimpleGitRunner;
+
+namespace {
+
+std::string record(const std::string& metadata, const std::string& path) {
+    return metadata + "\t" + path + std::string(1, '\0');
+}
+
+std::string blob(char c) { return std::string(40, c); }
+
+}  // namespace
+
+TEST(FileModeTest, ReadsTheTypeBits) {
+    struct Case {
+        std::uint32_t raw;
+        std::optional<FileMode> expected;
+    };
+    const Case cases[] = {
+        {0100644, FileMode::regular},    {0100664, FileMode::regular}, {0100600, FileMode::regular},
+        {0100755, FileMode::executable}, {0100775, FileMode::executable}, {0100744, FileMode::executable},
+        {0120000, FileMode::symlink},    {0160000, FileMode::gitlink}, {0040000, std::nullopt},
+        {0, std::nullopt},               {01100644, FileMode::regular},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fileModeFromRawValue(c.raw), c.expected) << std::oct << c.raw;
+    for (FileMode mode : {FileMode::regular, FileMode::executable, FileMode::symlink, FileMode::gitlink}) {
+        EXPECT_EQ(fileModeFromRawValue(rawValue(mode)), mode);
+    }
+    EXPECT_TRUE(isSubmodule(FileMode::gitlink));
+    EXPECT_TRUE(isSymlink(FileMode::symlink));
+    EXPECT_TRUE(isExecutable(FileMode::executable));
+    EXPECT_FALSE(isExecutable(FileMode::regular));
+}
+
+TEST(GitIndexReaderTest, ParsesListingRecords) {
+    struct Case {
+        const char* name;
+        std::string output;
+        std::vector<std::pair<std::string, FileMode>> expected;  // path and mode, in order
+    };
+    const std::string id = blob('a');
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"regular", record("100644 " + id + " 0", "a.txt"), {{"a.txt", FileMode::regular}}},
+        {"modes", record("100755 " + id + " 0", "run") + record("120000 " + id + " 0", "link") +
+                      record("160000 " + id + " 0", "sub") + record("abc " + id + " 0", "odd") +
+                      record("040000 " + id + " 0", "dir"),
+         {{"run", FileMode::executable}, {"link", FileMode::symlink}, {"sub", FileMode::gitlink},
+          {"odd", FileMode::regular}, {"dir", FileMode::regular}}},
+        {"malformed records skipped",
+         std::string("100644 " + id + " 0 no-tab") + '\0' + record("100644 " + id, "two-fields") +
+             record("100644 " + id + " 0 extra", "four-fields") + record("", "no-metadata") +
+             record("100644 " + id + " 0", "") + record("100644 " + id + " 0", "kept"),
+         {{"kept", FileMode::regular}}},
+        {"extra spaces between fields", record("100644  " + id + "  0", "b"), {{"b", FileMode::regular}}},
+        {"paths keep spaces, tabs and newlines",
+         record("100644 " + id + " 0", "a b\tc\nd") + record("100644 " + id + " 0", "\tlead"),
+         {{"a b\tc\nd", FileMode::regular}, {"\tlead", FileMode::regular}}},
+        {"no final NUL", "100644 " + id + " 0\tlast", {{"last", FileMode::regular}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, FileMode>> actual;
+        for (const IndexEntry& entry : GitIndexReader::parseIndexFromLsFilesStage(c.output)) {
+            actual.emplace_back(entry.path, entry.fileMode);
+            EXPECT_EQ(entry.sha1, id) << c.name;
+            EXPECT_EQ(entry, (IndexEntry{entry.path, id, 0, {}, 0, {}, 0, 0, 0, 0, 0, entry.fileMode})) << c.name;
+        }
+        EXPECT_EQ(actual, c.expected) << c.name;
+    }
+}
+
+TEST(GitIndexReaderTest, ConflictStagesCollapseToTheLastListed) {
+    auto runner = std::make_shared<ScriptedGitRunner>();
+    runner->respond("lsFilesStaged",
+                    CommandResult(record("100644 " + blob('1') + " 1", "c.txt") + record("100644 " + blob('2') + " 2", "c.txt") +
+                                      record("100644 " + blob('3') + " 3", "c.txt") + record("100644 " + blob('4') + " 0", "d.txt"),
+                                  "", 0));
+    GitIndexReader reader(runner);
+    GitIndexSnapshot snapshot = reader.readIndex("/repo/.git/index");
+    EXPECT_EQ(snapshot.entryCount(), 2);
+    EXPECT_EQ(snapshot.conflictedPaths, (std::unordered_set<std::string>{"c.txt"}));
+    EXPECT_EQ(snapshot.entriesByPath.at("c.txt").sha1, blob('3'));
+    EXPECT_TRUE(snapshot.contains("d.txt"));
+    EXPECT_FALSE(snapshot.isConflicted("d.txt"));
+    EXPECT_EQ(runner->arguments().front(), (std::vector<std::string>{"ls-files", "-z", "--stage"}));
+}
+
+TEST(GitIndexReaderTest, FailedListingGivesAnEmptySnapshotAndRunnerErrorsPassThrough) {
+    auto runner = std::make_shared<ScriptedGitRunner>();
+    runner->respond("lsFilesStaged", CommandResult(record("100644 " + blob('1') + " 0", "a"), "fatal: x", 128));
+    GitIndexReader reader(runner);
+    EXPECT_EQ(reader.readIndex("/repo/.git/index"), GitIndexSnapshot{});
+
+    runner->fail("lsFilesStaged", std::make_exception_ptr(GitError::gitNotFound()));
+    EXPECT_THROW(reader.readIndex("/repo/.git/index"), GitError);
+}
+
+TEST(GitIndexReaderGitTest, ListsARealMergeConflict) {
+    GitFixture fixture;
+    fixture.commitFile("shared.txt", "base\n", "base");
+    fixture.commitFile("other.txt", "x\n", "other");
+    fixture.gitOK({"checkout", "-q", "-b", "topic"});
+    fixture.commitFile("shared.txt", "topic\n", "topic change");
+    fixture.commitFile("both.txt", "topic\n", "topic adds");
+    fixture.gitOK({"checkout", "-q", "main"});
+    fixture.commitFile("shared.txt", "main\n", "main change");
+    fixture.commitFile("both.txt", "main\n", "main adds");
+    ASSERT_NE(fixture.git({"merge", "topic"}).exitCode, 0);
+
+    GitIndexReader reader(std::make_shared<SimpleGitRunner>(fixture.repo()));
+    GitIndexSnapshot snapshot = reader.readIndex(fixture.repo() / ".git" / "index");
+    EXPECT_EQ(snapshot.conflictedPaths, (std::unordered_set<std::string>{"shared.txt", "both.txt"}));
+    EXPECT_EQ(snapshot.entryCount(), 3);
+    const std::string theirs = fixture.gitOK({"rev-parse", "topic:shared.txt"});
+    EXPECT_EQ(snapshot.entriesByPath.at("shared.txt").sha1 + "\n", theirs);
+    EXPECT_FALSE(snapshot.isConflicted("other.txt"));
+}
+
+TEST(GitIndexReaderGitTest, ReadsModesAndUnusualPaths) {
+    GitFixture fixture;
+    fixture.write("plain.txt", "a\n");
+    fixture.write("tab\there.txt", "b\n");
+    fixture.write("run.sh", "#!/bin/sh\n");
+    std::filesystem::permissions(fixture.repo() / "run.sh", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::create_symlink("plain.txt", fixture.repo() / "link");
+    fixture.gitOK({"add", "--", "."});
+    const std::string commit = fixture.commitFile("x.txt", "x\n", "first");
+    fixture.gitOK({"update-index", "--add", "--cacheinfo", "160000," + commit + ",sub"});
+
+    GitIndexReader reader(std::make_shared<SimpleGitRunner>(fixture.repo()));
+    GitIndexSnapshot snapshot = reader.readIndex(fixture.repo() / ".git" / "index");
+    EXPECT_EQ(snapshot.entryCount(), 6);
+    EXPECT_TRUE(snapshot.conflictedPaths.empty());
+    EXPECT_EQ(snapshot.entriesByPath.at("plain.txt").fileMode, FileMode::regular);
+    EXPECT_EQ(snapshot.entriesByPath.at("run.sh").fileMode, FileMode::executable);
+    EXPECT_EQ(snapshot.entriesByPath.at("link").fileMode, FileMode::symlink);
+    EXPECT_EQ(snapshot.entriesByPath.at("sub").fileMode, FileMode::gitlink);
+    EXPECT_EQ(snapshot.entriesByPath.at("sub").sha1, commit);
+    EXPECT_TRUE(snapshot.contains("tab\there.txt"));
+}
+
+TEST(GitIndexReaderGitTest, EmptyRepositoryAndNonRepository) {
+    GitFixture fixture;
+    GitIndexReader reader(std::make_shared<SimpleGitRunner>(fixture.repo()));
+    EXPECT_EQ(reader.readIndex(fixture.repo() / ".git" / "index").entryCount(), 0);
+
+    GitFixture bare(false);
+    GitIndexReader outside(std::make_shared<SimpleGitRunner>(bare.repo()));
+    EXPECT_EQ(outside.readIndex(bare.repo() / ".git" / "index"), GitIndexSnapshot{});
+}

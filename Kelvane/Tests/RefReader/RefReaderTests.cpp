@@ -1,0 +1,311 @@
+#include "RefReader/RefReader.h"
+
+#include "GitCommand/GitError.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+#include "Support/ScriptedGitRunner.h"
+#include "Support/SimpleGitRunner.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelvane;
+using kelvane::testing::GitFixture;
+using kelvane::testing::ScriptedGitRunner;
+using kelvane::testing::SimpleGitRunner;
+
+namespace {
+
+std::string hex(char c, std::size_t length = 40) { return std::string(length, c); }
+
+using Listing = std::vector<std::pair<std::string, std::vector<GitRef>>>;
+
+struct Scripted {
+    std::shared_ptr<ScriptedGitRunner> runner = std::make_shared<ScriptedGitRunner>();
+    std::shared_ptr<ObjectCache> cache = std::make_shared<ObjectCache>();
+    RefReader reader{runner, cache};
+};
+
+std::chrono::system_clock::time_point at(std::int64_t seconds) {
+    return std::chrono::system_clock::time_point{std::chrono::seconds{seconds}};
+}
+
+}  // namespace
+
+TEST(RefReaderTest, GroupsRefsBranchesFirstThenTagsByName) {
+    const std::string c1 = hex('1'), c2 = hex('2'), c4 = hex('4'), c5 = hex('5'), tagObject = hex('7');
+    const std::string output = "\n" + c1 + " refs/heads/main\n" + c2 + " refs/heads/zfeature\n" + c1 +
+                               " refs/remotes/origin/HEAD\n" + c1 + " refs/remotes/origin/main\n" + hex('3') +
+                               " refs/stash\n" + tagObject + " refs/tags/release-1\n" + c4 +
+                               " refs/tags/release-1^{}\n" + c1 + " refs/tags/release-10\n" + c1 +
+                               " refs/tags/release-2\n" + c5 + " refs/tags/only-tag\n" + hex('6') +
+                               " refs/tags/ghost^{}\n" + "no-space-line\n" + hex('8') + " refs/notes/commits\r\n";
+    const Listing expected{
+        {c1,
+         {{"main", c1, RefType::localBranch},
+          {"origin/main", c1, RefType::remoteBranch},
+          {"release-10", c1, RefType::tag},
+          {"release-2", c1, RefType::tag}}},
+        {c2, {{"zfeature", c2, RefType::localBranch}}},
+        {c5, {{"only-tag", c5, RefType::tag}}},
+        {c4, {{"release-1", c4, RefType::tag}}},
+    };
+    EXPECT_EQ(RefReader::parseRefs(output).entries(), expected);
+    EXPECT_TRUE(RefReader::parseRefs("").empty());
+
+    RefsByCommit refs = RefReader::parseRefs(output);
+    ASSERT_NE(refs.find(c5), nullptr);
+    EXPECT_EQ(refs.find(tagObject), nullptr);
+    EXPECT_EQ(refs.commits(), (std::vector<std::string>{c1, c2, c5, c4}));
+}
+
+TEST(RefReaderTest, ServesRefsHeadAndStashesFromTheCacheUntilRemoved) {
+    Scripted s;
+    s.runner->respond("showRef", CommandResult(hex('a') + " refs/heads/main\n", "", 0));
+    s.runner->respond("revParse", CommandResult(hex('a') + "\n", "", 0));
+    s.runner->respond("stashList", CommandResult(std::string("stash@{0}\0", 10) + hex('b') +
+                                                     std::string("\0" "100\0" "On main: x", 16), "", 0));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(s.reader.getRefs().size(), 1u);
+        EXPECT_EQ(s.reader.getHEAD(), hex('a'));
+        EXPECT_EQ(s.reader.getStashes().size(), 1u);
+    }
+    EXPECT_EQ(s.runner->runCount(), 3);
+    EXPECT_EQ(s.cache->stats().memoryUsage, 500 + 40 + 500);
+
+    s.cache->remove(CacheKey::refs());
+    s.cache->remove(CacheKey::head());
+    s.cache->remove(CacheKey::stashes());
+    s.reader.getRefs();
+    s.reader.getHEAD();
+    s.reader.getStashes();
+    EXPECT_EQ(s.runner->runCount(), 6);
+}
+
+TEST(RefReaderTest, FailedOrUnusableAnswersAreNotCached) {
+    Scripted s;
+    s.runner->respond("showRef", CommandResult("", "", 1));
+    s.runner->respond("revParse", CommandResult(hex('a', 39) + "\n", "", 0));
+    s.runner->respond("stashList", CommandResult("", "fatal: not a git repository", 128));
+    s.runner->respond("symbolicRef", CommandResult("refs/heads/feature/x\n", "", 0));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(s.reader.getRefs().empty());
+        EXPECT_EQ(s.reader.getHEAD(), std::nullopt);
+        EXPECT_TRUE(s.reader.getStashes().empty());
+        EXPECT_EQ(s.reader.getHEADBranch(), "feature/x");
+    }
+    EXPECT_EQ(s.runner->runCount(), 8);
+    EXPECT_EQ(s.cache->stats().currentSize, 0);
+}
+
+TEST(RefReaderTest, HeadAndBranchAnswers) {
+    struct Case {
+        const char* name;
+        CommandResult result;
+        std::optional<std::string> expected;
+    };
+    const Case headCases[] = {
+        {"sha-1", {hex('a') + "\n", "", 0}, hex('a')},
+        {"sha-256", {"  " + hex('F', 64) + "\r\n", "", 0}, hex('F', 64)},
+        {"39 digits", {hex('a', 39), "", 0}, std::nullopt},
+        {"not hexadecimal", {hex('g'), "", 0}, std::nullopt},
+        {"empty", {"\n", "", 0}, std::nullopt},
+        {"no commit yet", {"", "fatal: Needed a single revision", 128}, std::nullopt},
+    };
+    for (const Case& c : headCases) {
+        Scripted s;
+        s.runner->respond("revParse", c.result);
+        EXPECT_EQ(s.reader.getHEAD(), c.expected) << c.name;
+        EXPECT_EQ(s.cache->contains(CacheKey::head()), c.expected.has_value()) << c.name;
+        EXPECT_EQ(s.runner->arguments().front(), (std::vector<std::string>{"rev-parse", "--verify", "HEAD"}));
+    }
+    const Case branchCases[] = {
+        {"branch", {"refs/heads/main\n", "", 0}, "main"},
+        {"nested branch", {"refs/heads/feature/x\n", "", 0}, "feature/x"},
+        {"detached", {"", "fatal: ref HEAD is not a symbolic ref", 128}, std::nullopt},
+        {"not a branch", {"refs/remotes/origin/main\n", "", 0}, std::nullopt},
+    };
+    for (const Case& c : branchCases) {
+        Scripted s;
+        s.runner->respond("symbolicRef", c.result);
+        EXPECT_EQ(s.reader.getHEADBranch(), c.expected) << c.name;
+    }
+}
+
+TEST(RefReaderTest, RunnerErrorsPassThroughAndCacheNothing) {
+    Scripted s;
+    s.runner->fail("showRef", std::make_exception_ptr(GitError::gitNotFound()));
+    try {
+        s.reader.getRefs();
+        FAIL() << "expected an error";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::gitNotFound);
+    }
+    EXPECT_EQ(s.cache->stats().currentSize, 0);
+}
+
+TEST(RefReaderTest, ParsesStashLines) {
+    const std::string h = hex('c');
+    auto line = [](std::initializer_list<std::string> pieces) {
+        std::string text;
+        bool first = true;
+        for (const auto& piece : pieces) {
+            if (!first) text.push_back('\0');
+            text += piece;
+            first = false;
+        }
+        return text + "\n";
+    };
+    struct Case {
+        const char* name;
+        std::string output;
+        std::vector<Stash> expected;
+    };
+    const Case cases[] = {
+        {"work in progress", line({"stash@{0}", h, "1700000000", "WIP on main: 1a2b3c4 Fix login"}),
+         {{h, 0, "1a2b3c4 Fix login", at(1700000000)}}},
+        {"own message", line({"stash@{12}", h, "5", "On main: my note"}), {{h, 12, "my note", at(5)}}},
+        {"colon in message", line({"stash@{1}", h, "5", "On main: a: b"}), {{h, 1, "a: b", at(5)}}},
+        {"no colon", line({"stash@{1}", h, "5", "subject"}), {{h, 1, "", at(5)}}},
+        {"fourth NUL stays in subject", line({"stash@{1}", h, "5", "On x: a", "b"}),
+         {{h, 1, std::string("a\0b", 3), at(5)}}},
+        {"sha-256", line({"stash@{2}", hex('d', 64), "5", "On x:\tm\t "}), {{hex('d', 64), 2, "m", at(5)}}},
+        {"three pieces", line({"stash@{0}", h, "5"}), {}},
+        {"no braces", line({"stash@0", h, "5", "On x: m"}), {}},
+        {"empty index", line({"stash@{}", h, "5", "On x: m"}), {}},
+        {"index not a number", line({"stash@{x}", h, "5", "On x: m"}), {}},
+        {"brace order reversed", line({"stash}0{", h, "5", "On x: m"}), {}},
+        {"39-digit hash", line({"stash@{0}", hex('c', 39), "5", "On x: m"}), {}},
+        {"non-hex hash", line({"stash@{0}", hex('z'), "5", "On x: m"}), {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RefReader::parseStashes(c.output), c.expected) << c.name;
+
+    // Bad lines are skipped and the good ones keep their order.
+    auto mixed = RefReader::parseStashes(line({"stash@{0}", h, "1", "On a: first"}) + "\n" +
+                                         line({"stash@{1}", h, "2"}) + line({"stash@{2}", hex('e'), "3", "On a: third"}));
+    ASSERT_EQ(mixed.size(), 2u);
+    EXPECT_EQ(mixed[0].message, "first");
+    EXPECT_EQ(mixed[1].index, 2);
+
+    // An unreadable time becomes "now".
+    for (const char* time : {"", "soon", "1e400", "nan"}) {
+        auto before = std::chrono::system_clock::now();
+        auto stashes = RefReader::parseStashes(line({"stash@{0}", h, time, "On a: m"}));
+        ASSERT_EQ(stashes.size(), 1u) << time;
+        EXPECT_GE(stashes[0].date, before) << time;
+        EXPECT_LE(stashes[0].date, std::chrono::system_clock::now()) << time;
+    }
+}
+
+// Real git from here on.
+
+TEST(RefReaderGitTest, EmptyRepositoryHasNoRefsNoHeadNoStashes) {
+    GitFixture fixture;
+    auto runner = std::make_shared<SimpleGitRunner>(fixture.repo());
+    auto cache = std::make_shared<ObjectCache>();
+    RefReader reader(runner, cache);
+    EXPECT_TRUE(reader.getRefs().empty());
+    EXPECT_EQ(reader.getHEAD(), std::nullopt);
+    EXPECT_EQ(reader.getHEADBranch(), "main");
+    EXPECT_TRUE(reader.getStashes().empty());
+    EXPECT_FALSE(cache->contains(CacheKey::refs()));
+    EXPECT_FALSE(cache->contains(CacheKey::head()));
+    reader.getRefs();
+    EXPECT_EQ(runner->runCount("showRef"), 2);
+}
+
+TEST(RefReaderGitTest, ReadsBranchesRemotesAndTagsOfARealRepository) {
+    GitFixture fixture;
+    const std::string first = fixture.commitFile("a.txt", "1\n", "first");
+    fixture.gitOK({"tag", "-a", "release-1", "-m", "annotated"});
+    fixture.gitOK({"tag", "release-10"});
+    fixture.gitOK({"tag", "release-2"});
+    const std::string second = fixture.commitFile("a.txt", "2\n", "second");
+    fixture.addBareOrigin();
+    fixture.gitOK({"push", "-q", "origin", "main"});
+    fixture.gitOK({"remote", "set-head", "origin", "main"});
+    fixture.gitOK({"branch", "feature/x", first});
+    fixture.gitOK({"tag", "on-second"});
+    const std::string tagObject = [&] {
+        std::string out = fixture.gitOK({"rev-parse", "release-1"});
+        return out.substr(0, 40);
+    }();
+    ASSERT_NE(tagObject, first);
+    ASSERT_TRUE(fixture.exists(".git/refs/remotes/origin/HEAD"));
+
+    auto runner = std::make_shared<SimpleGitRunner>(fixture.repo());
+    RefReader reader(runner, std::make_shared<ObjectCache>());
+    const Listing expected{
+        {first,
+         {{"feature/x", first, RefType::localBranch},
+          {"release-1", first, RefType::tag},
+          {"release-10", first, RefType::tag},
+          {"release-2", first, RefType::tag}}},
+        {second,
+         {{"main", second, RefType::localBranch},
+          {"origin/main", second, RefType::remoteBranch},
+          {"on-second", second, RefType::tag}}},
+    };
+    EXPECT_EQ(reader.getRefs().entries(), expected);
+    EXPECT_EQ(reader.getHEAD(), second);
+    EXPECT_EQ(reader.getHEADBranch(), "main");
+
+    // Served from the cache: git is not run again.
+    EXPECT_EQ(reader.getRefs().entries(), expected);
+    EXPECT_EQ(reader.getHEAD(), second);
+    EXPECT_EQ(runner->runCount("showRef"), 1);
+    EXPECT_EQ(runner->runCount("revParse"), 1);
+
+    fixture.gitOK({"checkout", "-q", "--detach", first});
+    EXPECT_EQ(reader.getHEADBranch(), std::nullopt);
+}
+
+TEST(RefReaderGitTest, ReadsTheStashList) {
+    GitFixture fixture;
+    const std::string base = fixture.commitFile("a.txt", "1\n", "Fix login");
+    fixture.write("a.txt", "2\n");
+    fixture.gitOK({"stash", "push", "-q"});
+    fixture.write("a.txt", "3\n");
+    fixture.gitOK({"stash", "push", "-q", "-m", "my note: with colon"});
+
+    auto runner = std::make_shared<SimpleGitRunner>(fixture.repo());
+    RefReader reader(runner, std::make_shared<ObjectCache>());
+    auto stashes = reader.getStashes();
+    ASSERT_EQ(stashes.size(), 2u);
+    EXPECT_EQ(stashes[0].index, 0);
+    EXPECT_EQ(stashes[0].message, "my note: with colon");
+    EXPECT_EQ(stashes[0].hash + "\n", fixture.gitOK({"rev-parse", "stash@{0}"}));
+    EXPECT_EQ(stashes[1].index, 1);
+    EXPECT_EQ(stashes[1].message, base.substr(0, 7) + " Fix login");
+    auto now = std::chrono::system_clock::now();
+    EXPECT_LT(now - stashes[1].date, std::chrono::minutes(5));
+    // The stash ref itself is no branch or tag.
+    EXPECT_EQ(reader.getRefs().size(), 1u);
+
+    reader.getStashes();
+    EXPECT_EQ(runner->runCount("stashList"), 1);
+}
+
+TEST(RefReaderGitTest, HandlesThousandsOfRefs) {
+    GitFixture fixture;
+    const std::string first = fixture.commitFile("a.txt", "1\n", "first");
+    const std::string second = fixture.commitFile("a.txt", "2\n", "second");
+    std::string updates;
+    for (int i = 0; i < 2500; ++i) {
+        updates += "create refs/heads/branch-" + std::to_string(i) + " " + first + "\n";
+        updates += "create refs/tags/tag-" + std::to_string(i) + " " + (i % 2 ? first : second) + "\n";
+    }
+    fixture.gitOK({"update-ref", "--stdin"}, updates);
+
+    RefReader reader(std::make_shared<SimpleGitRunner>(fixture.repo()), std::make_shared<ObjectCache>());
+    RefsByCommit refs = reader.getRefs();
+    ASSERT_EQ(refs.commits(), (std::vector<std::string>{first, second}));
+    const auto& atFirst = *refs.find(first);
+    ASSERT_EQ(atFirst.size(), 2500u + 1250u);
+    EXPECT_EQ(atFirst.front().type, RefType::localBranch);
+    EXPECT_EQ(atFirst[2499].type, RefType::localBranch);
+    EXPECT_EQ(atFirst[2500], (GitRef{"tag-1", first, RefType::tag}));
+    EXPECT_EQ(atFirst[2501].name, "tag-1001");  // plain string order
+    const auto& atSecond = *refs.find(second);
+    ASSERT_EQ(atSecond.size(), 1u + 1250u);
+    EXPECT_EQ(atSecond.front(), (GitRef{"main", second, RefType::localBranch}));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "GitCommand/GitCommandable.h"
+
+#include <exception>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kelvane::testing {
+
+// A runner that answers each command case with a canned result (or throws a
+// canned error) and records what it was asked to run.
+class ScriptedGitRunner : public GitCommandable {
+public:
+    // Answers every run of the command case `caseName` (as GitCommand::caseName gives it).
+    void respond(const std::string& caseName, CommandResult result);
+    void fail(const std::string& caseName, std::exception_ptr error);
+
+    using GitCommandable::run;
+    CommandResult run(const GitCommand& command, const CancellationToken& token) override;
+
+    int runCount() const;
+    int runCount(const std::string& caseName) const;
+    std::vector<std::vector<std::string>> arguments() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, CommandResult> results_;
+    std::map<std::string, std::exception_ptr> errors_;
+    std::map<std::string, int> runs_;
+    std::vector<std::vector<std::string>> arguments_;
+};
+
+}  // namespace kelvane::testing

@@ -1,0 +1,135 @@
+// The index listing and ref readers beside the git runs that feed them, so the
+// ratio shows what parsing adds; plus the object cache's hot path.
+#include "GitIndexReader/GitIndexReader.h"
+#include "ObjectCache/ObjectCache.h"
+#include "RefReader/RefReader.h"
+#include "Support/Subprocess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+using namespace kelvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int indexEntries = 20000;
+constexpr int refCount = 5000;
+
+std::vector<std::string> gitArgv(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"git", "-c", "user.name=Bench", "-c", "user.email=bench@example.com"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+std::string gitOK(const fs::path& repo, const std::vector<std::string>& args, const std::string& input = {}) {
+    auto output = testing::runProcess(gitArgv(args), repo, input);
+    if (output.exitCode != 0) throw std::runtime_error("git failed: " + output.err);
+    return output.out;
+}
+
+// One scratch repository with a large index and many refs, made once.
+struct BenchRepository {
+    fs::path root;
+    BenchRepository() {
+        std::string pattern = (fs::temp_directory_path() / "nemora-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        root = pattern;
+        setenv("HOME", root.c_str(), 1);
+        setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        setenv("LC_ALL", "C", 1);
+        gitOK(root, {"init", "-q"});
+        // Index entries need no objects behind them for a listing.
+        std::string info;
+        for (int i = 0; i < indexEntries; ++i) {
+            info += "100644 e69de29bb2d1d6434b8b29ae77e5a5ad84d1f90b\tdir-" + std::to_string(i % 100) + "/file-" +
+                    std::to_string(i) + ".txt\n";
+        }
+        gitOK(root, {"update-index", "--add", "--index-info"}, info);
+        std::string commit = gitOK(root, {"commit-tree", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "-m", "x"});
+        commit.resize(40);
+        std::string refs;
+        for (int i = 0; i < refCount; ++i) {
+            refs += "create refs/heads/branch-" + std::to_string(i) + " " + commit + "\n";
+            refs += "create refs/tags/tag-" + std::to_string(i) + " " + commit + "\n";
+        }
+        gitOK(root, {"update-ref", "--stdin"}, refs);
+    }
+    ~BenchRepository() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+BenchRepository& repository() {
+    static BenchRepository instance;
+    return instance;
+}
+
+class BenchRunner : public GitCommandable {
+public:
+    using GitCommandable::run;
+    CommandResult run(const GitCommand& command, const CancellationToken&) override {
+        std::vector<std::string> argv{"git"};
+        for (auto& argument : command.arguments()) argv.push_back(std::move(argument));
+        auto output = testing::runProcess(argv, repository().root);
+        return CommandResult(std::move(output.out), std::move(output.err), output.exitCode);
+    }
+};
+
+void BM_GitLsFilesStage(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(gitOK(repository().root, {"ls-files", "-z", "--stage"}));
+}
+
+void BM_IndexListingParse(benchmark::State& state) {
+    const std::string listing = gitOK(repository().root, {"ls-files", "-z", "--stage"});
+    for (auto _ : state) benchmark::DoNotOptimize(GitIndexSnapshot(GitIndexReader::parseIndexFromLsFilesStage(listing)));
+    state.SetItemsProcessed(state.iterations() * indexEntries);
+}
+
+void BM_IndexReaderReadIndex(benchmark::State& state) {
+    GitIndexReader reader(std::make_shared<BenchRunner>());
+    for (auto _ : state) benchmark::DoNotOptimize(reader.readIndex(repository().root / ".git" / "index"));
+}
+
+void BM_GitShowRef(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(gitOK(repository().root, {"show-ref", "--dereference"}));
+}
+
+void BM_RefsParse(benchmark::State& state) {
+    const std::string output = gitOK(repository().root, {"show-ref", "--dereference"});
+    for (auto _ : state) benchmark::DoNotOptimize(RefReader::parseRefs(output));
+    state.SetItemsProcessed(state.iterations() * refCount * 2);
+}
+
+void BM_RefReaderCached(benchmark::State& state) {
+    auto cache = std::make_shared<ObjectCache>();
+    RefReader reader(std::make_shared<BenchRunner>(), cache);
+    reader.getRefs();
+    for (auto _ : state) benchmark::DoNotOptimize(reader.getRefs().size());
+}
+
+void BM_ObjectCacheGetSet(benchmark::State& state) {
+    ObjectCache cache;
+    std::vector<CacheKey> keys;
+    for (int i = 0; i < 6000; ++i) keys.push_back(CacheKey::fileDiff(std::to_string(i), "src/file.cpp"));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const CacheKey& key = keys[i++ % keys.size()];
+        if (!cache.get<std::string>(key)) cache.set(key, std::string("diff text of a file"));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_GitLsFilesStage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexListingParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexReaderReadIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GitShowRef)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefsParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefReaderCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ObjectCacheGetSet);
+BENCHMARK_MAIN();
