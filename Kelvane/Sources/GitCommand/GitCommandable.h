@@ -1,8 +1,15 @@
 #pragma once
 
+#include "Extensions/AsyncStream.h"
 #include "Extensions/CancellationToken.h"
 #include "GitCommand/CommandResult.h"
 #include "GitCommand/GitCommand.h"
+#include "Models/Commit.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace kelvane {
 
@@ -12,11 +19,31 @@ public:
     virtual ~GitCommandable() = default;
 
     // Runs one command to its end. A non-zero exit is not an error: it is in
-    // the result. Throws GitError (git not found, refused arguments),
-    // std::system_error (launch failure) or CancellationError.
+    // the result. Throws GitError (git not found, refused names),
+    // std::invalid_argument (an argument holding a NUL), std::system_error
+    // (launch failure) or CancellationError.
     virtual CommandResult run(const GitCommand& command, const CancellationToken& token) = 0;
 
     CommandResult run(const GitCommand& command) { return run(command, CancellationToken::none()); }
+
+    // The commit list of `git log` (GitCommand::Log) as parsed commits. The
+    // stream finishes normally, with the error the run threw, or with
+    // GitError::logFailed carrying git's untouched standard error when git
+    // exits non-zero. This default runs the log on the calling thread and
+    // returns a stream that is already complete; the real runner produces
+    // on a thread of its own.
+    virtual AsyncStream<Commit> streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs);
+
+protected:
+    // Runs the log through `run` and feeds the outcome into `continuation`,
+    // finishing it in every case.
+    void produceCommits(std::int64_t limit, std::vector<std::string> additionalRefs,
+                        const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token);
+
+public:
+    // The commits of a log's standard output: one record per line; blank lines
+    // and lines that do not hold a whole record (later body lines) are skipped.
+    static std::vector<Commit> commitsFromLog(std::string_view output);
 };
 
 }  // namespace kelvane

@@ -1,0 +1,500 @@
+#include "GitCommand/CommandRunner.h"
+
+#include "Extensions/CancellationError.h"
+#include "GitCommand/GitError.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <unicode/utf8.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+extern char** environ;
+
+namespace kelvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void throwErrno(int error, const char* what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+struct Pipe {
+    FileDescriptor readEnd;
+    FileDescriptor writeEnd;
+};
+
+Pipe makePipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throwErrno(errno, "creating a pipe for git");
+    return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+}
+
+// Valid UTF-8 stays as it is; each ill-formed sequence becomes U+FFFD.
+std::string decodeUTF8(std::string bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    bool valid = true;
+    while (i < length) {
+        if (data[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c = 0;
+        U8_NEXT(data, i, length, c);
+        if (c < 0) {
+            valid = false;
+            break;
+        }
+    }
+    if (valid) return bytes;
+
+    std::string repaired;
+    repaired.reserve(bytes.size() + 16);
+    i = 0;
+    while (i < length) {
+        int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(data, i, length, c);
+        if (c < 0) {
+            repaired += "\xEF\xBF\xBD";
+        } else {
+            repaired.append(bytes, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+        }
+    }
+    return repaired;
+}
+
+// Cuts standard error into lines at every LF and CR; empty lines are not reported.
+class LineSplitter {
+public:
+    explicit LineSplitter(const CommandRunner::ProgressHandler& handler) : handler_(handler) {}
+
+    void feed(std::string_view bytes) {
+        for (char c : bytes) {
+            if (c == '\n' || c == '\r') {
+                flush();
+            } else {
+                line_.push_back(c);
+            }
+        }
+    }
+
+    void flush() {
+        if (line_.empty()) return;
+        std::string line = decodeUTF8(std::move(line_));
+        line_.clear();
+        handler_(line);
+    }
+
+private:
+    const CommandRunner::ProgressHandler& handler_;
+    std::string line_;
+};
+
+// A write that cannot raise SIGPIPE: the signal is blocked for this thread
+// and, when the write raised it, taken back out of the pending set, so a git
+// that exits without reading its input only ends the writing (EPIPE).
+ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
+    sigset_t pipeSet;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSet, &previous);
+    ssize_t written = ::write(fd, data, size);
+    const int error = errno;
+    if (written < 0 && error == EPIPE && !alreadyPending) {
+        const timespec noWait{0, 0};
+        while (sigtimedwait(&pipeSet, nullptr, &noWait) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
+}
+
+// The child's pid and whether it has been reaped, shared with the
+// cancellation callback, which may run on another thread and even after the
+// run has returned. The pid is only signalled while it is unreaped, so it can
+// never hit a process that reused the number.
+struct ChildControl {
+    std::mutex mutex;
+    pid_t pid = -1;
+    bool reaped = false;
+    bool cancelled = false;
+    FileDescriptor wake;
+
+    void cancel() {
+        std::lock_guard lock(mutex);
+        cancelled = true;
+        if (pid > 0 && !reaped) ::kill(pid, SIGKILL);
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(wake.get(), &one, sizeof one);
+    }
+
+    bool wasCancelled() {
+        std::lock_guard lock(mutex);
+        return cancelled;
+    }
+
+    // Waits for the exit without reaping, then reaps; returns the wait status.
+    int reap() {
+        siginfo_t info;
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        {
+            std::lock_guard lock(mutex);
+            reaped = true;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
+
+    // For runs that end by an exception: nothing is left running or unreaped.
+    void killAndReap() {
+        {
+            std::lock_guard lock(mutex);
+            if (reaped) return;
+            ::kill(pid, SIGKILL);
+        }
+        reap();
+    }
+};
+
+int exitCodeFromStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+bool containsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+std::vector<std::string> makeEnvironment(const std::map<std::string, std::string>& commandEnvironment) {
+    std::map<std::string, std::string> overrides{{"GIT_PAGER", ""}, {"GIT_EDITOR", "true"}};
+    for (const auto& [name, value] : commandEnvironment) overrides[name] = value;
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        std::string name(text.substr(0, text.find('=')));
+        if (overrides.count(name) == 0) environment.emplace_back(text);
+    }
+    for (const auto& [name, value] : overrides) environment.push_back(name + "=" + value);
+    return environment;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    result.reserve(texts.size() + 1);
+    for (auto& text : texts) result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+bool isExecutableFile(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+constexpr std::size_t readChunk = 64 * 1024;
+
+}  // namespace
+
+CommandRunner::GitLookup CommandRunner::GitLookup::standard() {
+    return GitLookup{{"/usr/bin/git", "/opt/homebrew/bin/git", "/usr/local/bin/git"}, std::nullopt};
+}
+
+CommandRunner::CommandRunner(fs::path repoURL) : CommandRunner(std::move(repoURL), GitLookup::standard()) {}
+
+CommandRunner::CommandRunner(fs::path repoURL, GitLookup lookup)
+    : repoURL_(std::move(repoURL)), lookup_(std::move(lookup)) {}
+
+CommandRunner::~CommandRunner() {
+    std::list<Producer> producers;
+    {
+        std::lock_guard lock(producersMutex_);
+        producers.swap(producers_);
+    }
+    for (auto& producer : producers) producer.token.cancel();
+    for (auto& producer : producers) producer.thread.join();
+}
+
+fs::path CommandRunner::gitLocation() {
+    std::lock_guard lock(gitMutex_);
+    if (cachedGitURL_) return *cachedGitURL_;
+
+    for (const auto& candidate : lookup_.candidates) {
+        std::error_code error;
+        if (fs::exists(candidate, error)) {
+            cachedGitURL_ = candidate;
+            return candidate;
+        }
+    }
+    std::string searchPath;
+    if (lookup_.searchPath) {
+        searchPath = *lookup_.searchPath;
+    } else if (const char* value = std::getenv("PATH")) {
+        searchPath = value;
+    }
+    std::size_t start = 0;
+    while (start <= searchPath.size()) {
+        std::size_t colon = searchPath.find(':', start);
+        if (colon == std::string::npos) colon = searchPath.size();
+        fs::path directory(searchPath.substr(start, colon - start));
+        start = colon + 1;
+        // An empty or relative entry would find a "git" planted in whatever
+        // folder the application happens to run in.
+        if (!directory.is_absolute()) continue;
+        fs::path candidate = directory / "git";
+        if (isExecutableFile(candidate)) {
+            cachedGitURL_ = candidate;
+            return candidate;
+        }
+    }
+    throw GitError::gitNotFound();
+}
+
+CommandResult CommandRunner::run(const GitCommand& command, const CancellationToken& token) {
+    return run(command, token, nullptr);
+}
+
+CommandResult CommandRunner::run(const GitCommand& command, const CancellationToken& token,
+                                 const ProgressHandler& onProgress) {
+    command.validate();
+    std::vector<std::string> arguments = command.arguments();
+    const std::optional<std::string> input = command.stdinData();
+    const std::map<std::string, std::string> commandEnvironment = command.environment();
+    // posix_spawn would silently cut such a value short.
+    for (const auto& argument : arguments) {
+        if (containsNul(argument)) {
+            throw std::invalid_argument(std::string("git ") + command.caseName() +
+                                        ": an argument contains a NUL character");
+        }
+    }
+    for (const auto& [name, value] : commandEnvironment) {
+        if (containsNul(name) || containsNul(value)) {
+            throw std::invalid_argument(std::string("git ") + command.caseName() +
+                                        ": an environment value contains a NUL character");
+        }
+    }
+    token.throwIfCancelled();
+
+    const fs::path git = gitLocation();
+    std::vector<std::string> argv{git.string()};
+    argv.insert(argv.end(), std::make_move_iterator(arguments.begin()), std::make_move_iterator(arguments.end()));
+    std::vector<std::string> environment = makeEnvironment(commandEnvironment);
+
+    Pipe out = makePipe();
+    Pipe err = makePipe();
+    Pipe in;
+    if (input) {
+        in = makePipe();
+    } else {
+        in.readEnd.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!in.readEnd) throwErrno(errno, "opening /dev/null for git");
+    }
+
+    auto control = std::make_shared<ChildControl>();
+    control->wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!control->wake) throwErrno(errno, "creating an event for git");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in.readEnd.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out.writeEnd.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.writeEnd.get(), STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, repoURL_.c_str());
+
+    // git gets the default SIGPIPE and an empty signal mask whatever this
+    // thread or process has set (a network library may ignore SIGPIPE).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argvPointers = pointers(argv);
+    std::vector<char*> environmentPointers = pointers(environment);
+    pid_t pid = -1;
+    const int spawnError =
+        ::posix_spawn(&pid, git.c_str(), &actions, &attributes, argvPointers.data(), environmentPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawnError != 0) throwErrno(spawnError, ("launching " + git.string()).c_str());
+    control->pid = pid;
+
+    // From here on every way out leaves no child running or unreaped.
+    struct ChildGuard {
+        ChildControl& control;
+        ~ChildGuard() { control.killAndReap(); }
+    } guard{*control};
+
+    in.readEnd.reset();
+    out.writeEnd.reset();
+    err.writeEnd.reset();
+
+    const CancellationToken::CallbackId callbackId = token.onCancel([control] { control->cancel(); });
+    struct CallbackGuard {
+        const CancellationToken& token;
+        CancellationToken::CallbackId id;
+        ~CallbackGuard() { token.removeCallback(id); }
+    } callbackGuard{token, callbackId};
+
+    if (input) {
+        if (input->empty()) {
+            in.writeEnd.reset();
+        } else if (::fcntl(in.writeEnd.get(), F_SETFL, O_NONBLOCK) != 0) {
+            throwErrno(errno, "preparing git's standard input");
+        }
+    }
+
+    std::string standardOutput;
+    std::string standardError;
+    std::optional<LineSplitter> lines;
+    if (onProgress) lines.emplace(onProgress);
+    std::size_t written = 0;
+    std::string chunk(readChunk, '\0');
+
+    auto readInto = [&](FileDescriptor& fd, std::string& bytes, bool isError) {
+        ssize_t count = ::read(fd.get(), chunk.data(), chunk.size());
+        if (count < 0) {
+            if (errno == EINTR || errno == EAGAIN) return;
+            throwErrno(errno, "reading git's output");
+        }
+        if (count == 0) {
+            fd.reset();
+            return;
+        }
+        std::string_view received(chunk.data(), static_cast<std::size_t>(count));
+        bytes.append(received);
+        if (isError && lines) lines->feed(received);
+    };
+
+    bool cancelled = false;
+    while (!cancelled && (out.readEnd || err.readEnd || in.writeEnd)) {
+        pollfd fds[4];
+        nfds_t count = 0;
+        fds[count++] = {control->wake.get(), POLLIN, 0};
+        const int outIndex = out.readEnd ? static_cast<int>(count) : -1;
+        if (out.readEnd) fds[count++] = {out.readEnd.get(), POLLIN, 0};
+        const int errIndex = err.readEnd ? static_cast<int>(count) : -1;
+        if (err.readEnd) fds[count++] = {err.readEnd.get(), POLLIN, 0};
+        const int inIndex = in.writeEnd ? static_cast<int>(count) : -1;
+        if (in.writeEnd) fds[count++] = {in.writeEnd.get(), POLLOUT, 0};
+
+        if (::poll(fds, count, -1) < 0) {
+            if (errno == EINTR) continue;
+            throwErrno(errno, "waiting for git");
+        }
+        if (fds[0].revents) {
+            cancelled = true;
+            break;
+        }
+        if (outIndex >= 0 && fds[outIndex].revents) readInto(out.readEnd, standardOutput, false);
+        if (errIndex >= 0 && fds[errIndex].revents) readInto(err.readEnd, standardError, true);
+        if (inIndex >= 0 && fds[inIndex].revents) {
+            ssize_t sent = writeWithoutSigpipe(in.writeEnd.get(), input->data() + written, input->size() - written);
+            if (sent > 0) written += static_cast<std::size_t>(sent);
+            if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+                // git stopped reading (EPIPE): it exited or needs no more input.
+                if (errno != EPIPE) throwErrno(errno, "writing git's standard input");
+                in.writeEnd.reset();
+            } else if (written == input->size()) {
+                in.writeEnd.reset();
+            }
+        }
+    }
+
+    if (cancelled || control->wasCancelled()) {
+        control->killAndReap();
+        throw CancellationError();
+    }
+    if (lines) lines->flush();
+    const int status = control->reap();
+    if (control->wasCancelled()) throw CancellationError();
+
+    return CommandResult(decodeUTF8(std::move(standardOutput)), decodeUTF8(std::move(standardError)),
+                         exitCodeFromStatus(status));
+}
+
+void CommandRunner::joinFinishedProducers() {
+    std::list<Producer> finished;
+    {
+        std::lock_guard lock(producersMutex_);
+        for (auto it = producers_.begin(); it != producers_.end();) {
+            auto next = std::next(it);
+            if (it->done->load()) finished.splice(finished.end(), producers_, it);
+            it = next;
+        }
+    }
+    for (auto& producer : finished) producer.thread.join();
+}
+
+AsyncStream<Commit> CommandRunner::streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {
+    joinFinishedProducers();
+    auto [stream, continuation] = AsyncStream<Commit>::makeStream();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    CancellationToken token;
+    std::lock_guard lock(producersMutex_);
+    producers_.push_back(Producer{
+        std::thread([this, limit, refs = std::move(additionalRefs), continuation = continuation, token, done]() mutable {
+            produceCommits(limit, std::move(refs), continuation, token);
+            done->store(true);
+        }),
+        done, token});
+    return std::move(stream);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "GitCommand/GitCommandable.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvane {
+
+// The only place that starts git. Runs one command at a time per call, in the
+// repository folder, and blocks the calling thread until git exits; calls from
+// several threads run side by side (runs are not serialised).
+class CommandRunner final : public GitCommandable {
+public:
+    // Called with each line of git's standard error as it arrives (lines end at
+    // LF or CR, so every redraw of a progress meter is a line); on the running
+    // thread.
+    using ProgressHandler = std::function<void(const std::string& line)>;
+
+    // Where git is looked for: each candidate in order (the first that exists
+    // wins), then the absolute directories of a PATH value.
+    struct GitLookup {
+        std::vector<std::filesystem::path> candidates;
+        // The PATH to search; the process's own PATH at lookup time when absent.
+        std::optional<std::string> searchPath;
+
+        static GitLookup standard();
+    };
+
+    explicit CommandRunner(std::filesystem::path repoURL);
+    CommandRunner(std::filesystem::path repoURL, GitLookup lookup);
+    // Stops (kills) the logs still being streamed and waits for their threads.
+    ~CommandRunner() override;
+
+    CommandRunner(const CommandRunner&) = delete;
+    CommandRunner& operator=(const CommandRunner&) = delete;
+
+    using GitCommandable::run;
+
+    // Cancelling `token` kills git, reaps it and throws CancellationError.
+    // Standard input is /dev/null unless the command has input bytes.
+    CommandResult run(const GitCommand& command, const CancellationToken& token) override;
+    CommandResult run(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress);
+
+    // Returns at once; the log runs on a thread of the runner. The producer
+    // runs to its end even when the consumer stops reading.
+    AsyncStream<Commit> streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
+
+    const std::filesystem::path& repoURL() const { return repoURL_; }
+
+private:
+    std::filesystem::path gitLocation();
+
+    struct Producer {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+        CancellationToken token;
+    };
+    void joinFinishedProducers();
+
+    const std::filesystem::path repoURL_;
+    const GitLookup lookup_;
+
+    std::mutex gitMutex_;
+    std::optional<std::filesystem::path> cachedGitURL_;
+
+    std::mutex producersMutex_;
+    std::list<Producer> producers_;
+};
+
+}  // namespace kelvane

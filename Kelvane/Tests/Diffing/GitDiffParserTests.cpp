@@ -1,0 +1,341 @@
+#include "Diffing/GitDiffParser.h"
+
+#include "Support/GitFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kelvane;
+using kelvane::testing::GitFixture;
+using LineType = DiffLine::LineType;
+using Side = DiffHunk::NoNewlineSide;
+
+namespace {
+
+std::vector<DiffHunk> parse(const std::string& text) { return GitDiffParser().parse(text); }
+
+// A line's text with each run of highlighted segments in brackets.
+std::string render(const std::vector<Segment>& segments) {
+    std::string s;
+    bool inside = false;
+    for (const auto& seg : segments) {
+        if (seg.isHighlighted != inside) s += seg.isHighlighted ? "[" : "]";
+        inside = seg.isHighlighted;
+        s += seg.text;
+    }
+    if (inside) s += "]";
+    return s;
+}
+
+// A compact picture of a hunk's lines: "-text", "+text", " text".
+std::vector<std::string> picture(const DiffHunk& hunk) {
+    std::vector<std::string> out;
+    for (const auto& line : hunk.lines) {
+        char marker = line.type == LineType::added ? '+' : line.type == LineType::removed ? '-' : ' ';
+        out.push_back(marker + render(line.segments));
+    }
+    return out;
+}
+
+std::vector<int> lineIds(const DiffHunk& hunk) {
+    std::vector<int> ids;
+    for (const auto& line : hunk.lines) ids.push_back(line.id);
+    return ids;
+}
+
+// Every hunk with readable counts holds exactly the lines they announce.
+void expectCountsMatch(const std::vector<DiffHunk>& hunks) {
+    for (const auto& hunk : hunks) {
+        int oldStart = 0, oldCount = 1, newStart = 0, newCount = 1;
+        if (std::sscanf(hunk.header.c_str(), "@@ -%d,%d +%d,%d @@", &oldStart, &oldCount, &newStart, &newCount) != 4) {
+            continue;
+        }
+        int oldLines = 0, newLines = 0;
+        for (const auto& line : hunk.lines) {
+            if (line.type != LineType::added) ++oldLines;
+            if (line.type != LineType::removed) ++newLines;
+        }
+        EXPECT_EQ(oldLines, oldCount) << hunk.header;
+        EXPECT_EQ(newLines, newCount) << hunk.header;
+    }
+}
+
+}  // namespace
+
+TEST(GitDiffParserTest, TextWithoutHunksGivesNothing) {
+    for (const char* text : {"", "\n", "diff --git a/x b/x\nindex 1..2 100644\n--- a/x\n+++ b/x\n",
+                             "diff --git a/i.png b/i.png\nBinary files a/i.png and b/i.png differ\n",
+                             "just some text\n+not in a hunk\n"}) {
+        EXPECT_TRUE(parse(text).empty()) << text;
+    }
+}
+
+TEST(GitDiffParserTest, HunksAndLinesAreNumberedAndHeadersLoseTheContextHint) {
+    auto hunks = parse(
+        "diff --git a/f b/f\n--- a/f\n+++ b/f\n"
+        "@@ -1,2 +1,2 @@ func load() {\n a\n-b\n+c\n"
+        "@@ -10 +10 @@\n-x\n+y\n");
+    ASSERT_EQ(hunks.size(), 2u);
+    EXPECT_EQ(hunks[0].id, 0);
+    EXPECT_EQ(hunks[1].id, 1);
+    EXPECT_EQ(hunks[0].header, "@@ -1,2 +1,2 @@ ");
+    EXPECT_EQ(hunks[1].header, "@@ -10 +10 @@ ");
+    EXPECT_EQ(lineIds(hunks[0]), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(lineIds(hunks[1]), (std::vector<int>{0, 1}));
+    EXPECT_EQ(GitDiffParser::stripContextHint("@@ -1 +1 @@@ x @@"), "@@ -1 +1 @@ ");
+    EXPECT_EQ(GitDiffParser::stripContextHint("@@ broken"), "@@ broken");
+}
+
+TEST(GitDiffParserTest, NoNewlineMarkerSides) {
+    struct Case {
+        std::string text;
+        std::optional<Side> side;
+        std::size_t lines;
+    };
+    const std::string marker = "\\ No newline at end of file\n";
+    const std::vector<Case> cases{
+        {"@@ -1 +1 @@\n-x\n" + marker + "+y\n" + marker, Side::both, 2},
+        {"@@ -1 +1 @@\n-x\n+y\n" + marker, Side::new_, 2},
+        {"@@ -1 +1 @@\n-x\n" + marker + "+y\n", Side::old, 2},
+        {"@@ -1 +1 @@\n x\n" + marker, Side::both, 1},
+        {"@@ -1 +1 @@\n-x\n+y\n", std::nullopt, 2},
+    };
+    for (const auto& c : cases) {
+        auto hunks = parse(c.text);
+        ASSERT_EQ(hunks.size(), 1u) << c.text;
+        EXPECT_EQ(hunks[0].hasNoNewlineAtEnd, c.side.has_value()) << c.text;
+        EXPECT_EQ(hunks[0].noNewlineSide, c.side) << c.text;
+        EXPECT_EQ(hunks[0].lines.size(), c.lines) << c.text;
+    }
+    // A marker with no hunk open is ignored.
+    EXPECT_TRUE(parse(marker).empty());
+}
+
+TEST(GitDiffParserTest, WordHighlightsOfPairs) {
+    struct Case {
+        std::string name, body;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"worked example", "@@ -1 +1 @@\n-    return a + b\n+    return a - b\n",
+         {"-    return [a + ]b", "+    return [a - ]b"}},
+        {"empty added line", "@@ -1 +1 @@\n-foo\n+\n", {"-[foo]", "+"}},
+        {"indentation only", "@@ -1 +1 @@\n-  x\n+    x\n", {"-  x", "+    x"}},
+        {"only the adjacent pair is compared", "@@ -1,5 +1,4 @@\n-a\n-b\n-c\n+d\n+e\n",
+         {"-a", "-b", "-[c]", "+[d]", "+e"}},
+        {"pair inside context", "@@ -1,3 +1,3 @@\n ctx\n-let x = foo(bar_1)\n+let y = foo(bar_2)\n",
+         {" ctx", "-let [x = ]foo([bar_1])", "+let [y = ]foo([bar_2])"}},
+        {"added then removed is no pair", "@@ -1 +1 @@\n+new\n-old\n", {"+new", "-old"}},
+    };
+    for (const auto& c : cases) {
+        auto hunks = parse(c.body);
+        ASSERT_EQ(hunks.size(), 1u) << c.name;
+        EXPECT_EQ(picture(hunks[0]), c.expected) << c.name;
+    }
+}
+
+TEST(GitDiffParserTest, WorkedExampleSegmentsInDetail) {
+    auto [oldSegments, newSegments] = GitDiffParser::wordDiff("    return a + b", "    return a - b");
+    EXPECT_EQ(oldSegments, (std::vector<Segment>{{0, "    ", false}, {1, "return ", false}, {2, "a + ", true}, {3, "b", false}}));
+    EXPECT_EQ(newSegments, (std::vector<Segment>{{0, "    ", false}, {1, "return ", false}, {2, "a - ", true}, {3, "b", false}}));
+    auto [emptyOld, emptyNew] = GitDiffParser::wordDiff("", "   ");
+    EXPECT_TRUE(emptyOld.empty());
+    EXPECT_EQ(emptyNew, (std::vector<Segment>{{0, "   ", false}}));
+}
+
+TEST(GitDiffParserTest, IdenticalPairBecomesUnchangedUnlessAMarkerIsPresent) {
+    auto merged = parse("@@ -1,2 +1,2 @@\n ctx\n-same\n+same\n");
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(picture(merged[0]), (std::vector<std::string>{" ctx", " same"}));
+    EXPECT_EQ(lineIds(merged[0]), (std::vector<int>{0, 1}));  // the added line's id 2 is gone
+
+    auto kept = parse("@@ -1 +1 @@\n-same\n\\ No newline at end of file\n+same\n");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(picture(kept[0]), (std::vector<std::string>{"-same", "+same"}));
+}
+
+TEST(GitDiffParserTest, CanonicallyEquivalentPairStaysAChangeWithoutHighlights) {
+    // "café" composed vs decomposed: the same text to a reader, different bytes
+    // to git. Keeping the pair keeps the change stageable.
+    auto hunks = parse("@@ -1 +1 @@\n-caf\u00e9 ol\u00e9\n+cafe\u0301 ole\u0301\n");
+    ASSERT_EQ(hunks.size(), 1u);
+    ASSERT_EQ(hunks[0].lines.size(), 2u);
+    EXPECT_EQ(hunks[0].lines[0].type, LineType::removed);
+    EXPECT_EQ(hunks[0].lines[1].type, LineType::added);
+    for (const auto& line : hunks[0].lines) {
+        for (const auto& seg : line.segments) EXPECT_FALSE(seg.isHighlighted) << seg.text;
+    }
+}
+
+TEST(GitDiffParserTest, StrayTextInsideAHunkIsSkippedWithoutUsingAnId) {
+    auto hunks = parse("@@ -1,2 +1,2 @@\n-a\nsimilarity index 90%\n+b\n c\n");
+    ASSERT_EQ(hunks.size(), 1u);
+    EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{"-[a]", "+[b]", " c"}));
+    EXPECT_EQ(lineIds(hunks[0]), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(GitDiffParserTest, TheHeaderCountsDecideWhereAHunkEnds) {
+    // Lines whose text begins like a file header belong to the body.
+    auto hunks = parse(
+        "diff --git a/q.sql b/q.sql\n--- a/q.sql\n+++ b/q.sql\n"
+        "@@ -1,3 +1,3 @@\n--- a comment\n+++ counter\n same\n-last\n+LAST\n"
+        "\n    indented message text after the body\n"
+        "diff --git a/r b/r\n--- a/r\n+++ b/r\n@@ -0,0 +1 @@\n+r\n");
+    ASSERT_EQ(hunks.size(), 2u);
+    EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{"-[-- a comment]", "+[++ counter]", " same", "-[last]", "+[LAST]"}));
+    expectCountsMatch(hunks);
+    EXPECT_EQ(picture(hunks[1]), (std::vector<std::string>{"+r"}));
+
+    // Headers without readable counts end at the next hunk header, as text.
+    auto loose = parse("@@ -a +b @@\n-x\n+y\n z\n");
+    ASSERT_EQ(loose.size(), 1u);
+    EXPECT_EQ(loose[0].lines.size(), 3u);
+}
+
+TEST(GitDiffParserTest, BareEmptyContextLinesCountWhileTheBodyIsOpen) {
+    auto hunks = parse("@@ -1,3 +1,3 @@\n a\n\n-b\n+c\n");
+    ASSERT_EQ(hunks.size(), 1u);
+    EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{" a", " ", "-[b]", "+[c]"}));
+}
+
+TEST(GitDiffParserTest, TokensFollowTheUnicodeRules) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> tokens;
+    };
+    const std::vector<Case> cases{
+        {"let x = foo(bar_1)", {"let ", "x = ", "foo", "(", "bar_1", ")"}},
+        {"caf\u00e9 au lait", {"caf\u00e9 ", "au ", "lait"}},
+        {"cafe\u0301-cr\u00e8me", {"cafe\u0301", "-", "cr\u00e8me"}},
+        {"\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8", {"\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8"}},
+        {"\u4e2d\u6587\uff0c\u6d4b\u8bd5", {"\u4e2d\u6587", "\uff0c", "\u6d4b\u8bd5"}},
+        {"ok\U0001F44D\U0001F3FD done", {"ok", "\U0001F44D\U0001F3FD ", "done"}},
+        {"a\U0001F468\u200D\U0001F469\u200D\U0001F467b", {"a", "\U0001F468\u200D\U0001F469\u200D\U0001F467", "b"}},
+        {"x\u00b2+\u0663\u0664", {"x\u00b2", "+", "\u0663\u0664"}},
+        {"a\u00a0b", {"a\u00a0", "b"}},
+        {"a\r\n", {"a\r\n"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GitDiffParser::tokenize(c.text), c.tokens) << c.text;
+}
+
+TEST(GitDiffParserTest, HighlightsOnAccentedCjkAndEmojiText) {
+    struct Case {
+        std::string oldText, newText, oldPicture, newPicture;
+    };
+    const std::vector<Case> cases{
+        {"caf\u00e9 cr\u00e8me", "caf\u00e9 br\u00fbl\u00e9e", "caf\u00e9 [cr\u00e8me]", "caf\u00e9 [br\u00fbl\u00e9e]"},
+        // Decomposed and composed forms of one word compare equal.
+        {"x = caf\u00e9;", "y = cafe\u0301;", "[x = ]caf\u00e9;", "[y = ]cafe\u0301;"},
+        {"\u4e2d\u6587\uff0c\u6d4b\u8bd5", "\u4e2d\u6587\uff0c\u8003\u8bd5", "\u4e2d\u6587\uff0c[\u6d4b\u8bd5]",
+         "\u4e2d\u6587\uff0c[\u8003\u8bd5]"},
+        // Emoji are not word characters: after a space they join the token before.
+        {"a\U0001F44Db", "a\U0001F44Eb", "a[\U0001F44D]b", "a[\U0001F44E]b"},
+        {"ok \U0001F44D", "ok \U0001F44E", "[ok \U0001F44D]", "[ok \U0001F44E]"},
+    };
+    for (const auto& c : cases) {
+        auto [o, n] = GitDiffParser::wordDiff(c.oldText, c.newText);
+        EXPECT_EQ(render(o), c.oldPicture) << c.oldText;
+        EXPECT_EQ(render(n), c.newPicture) << c.newText;
+    }
+}
+
+TEST(GitDiffParserTest, MalformedUtf8StillConcatenatesToTheLine) {
+    std::string oldText = "ab\xff\xfe cd \xe2\x82";
+    std::string newText = "ab\xc3 cd \xf0\x9f";
+    auto [o, n] = GitDiffParser::wordDiff(oldText, newText);
+    std::string joinedOld, joinedNew;
+    for (const auto& s : o) joinedOld += s.text;
+    for (const auto& s : n) joinedNew += s.text;
+    EXPECT_EQ(joinedOld, oldText);
+    EXPECT_EQ(joinedNew, newText);
+}
+
+// Outputs of git itself.
+
+TEST(GitDiffParserTest, RealGitNoNewlineOnEitherSideOrBoth) {
+    GitFixture repo;
+    repo.write("old-lacks", "a\nb");
+    repo.write("new-lacks", "a\nb\n");
+    repo.write("both-lack", "a\nb");
+    repo.gitOK({"add", "."});
+    repo.gitOK({"commit", "-qm", "base"});
+    repo.write("old-lacks", "a\nb\n");
+    repo.write("new-lacks", "a\nb");
+    repo.write("both-lack", "a\nc");
+    struct Case {
+        std::string path;
+        Side side;
+        std::vector<std::string> picture;
+    };
+    const std::vector<Case> cases{
+        {"old-lacks", Side::old, {" a", "-b", "+b"}},
+        {"new-lacks", Side::new_, {" a", "-b", "+b"}},
+        {"both-lack", Side::both, {" a", "-[b]", "+[c]"}},
+    };
+    for (const auto& c : cases) {
+        auto hunks = parse(repo.gitOK({"diff", "--", c.path}));
+        ASSERT_EQ(hunks.size(), 1u) << c.path;
+        EXPECT_TRUE(hunks[0].hasNoNewlineAtEnd) << c.path;
+        EXPECT_EQ(hunks[0].noNewlineSide, c.side) << c.path;
+        EXPECT_EQ(picture(hunks[0]), c.picture) << c.path;
+    }
+}
+
+TEST(GitDiffParserTest, RealGitLinesThatLookLikeFileHeaders) {
+    GitFixture repo;
+    repo.commitFile("q.sql", "-- old comment\nx\n++ i;\n", "base");
+    repo.write("q.sql", "-- new comment\nx\n++ j;\n");
+    repo.write("other.txt", "other\n");
+    repo.gitOK({"add", "other.txt"});
+    auto hunks = parse(repo.gitOK({"diff", "HEAD"}));
+    expectCountsMatch(hunks);
+    ASSERT_EQ(hunks.size(), 2u);
+    EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{"+other"}));
+    EXPECT_EQ(picture(hunks[1]),
+              (std::vector<std::string>{"--- [old ]comment", "+-- [new ]comment", " x", "-++ [i];", "+++ [j];"}));
+}
+
+TEST(GitDiffParserTest, RealGitShowOfAMergeKeepsTheMessageOutOfTheHunks) {
+    GitFixture repo;
+    repo.commitFile("f.txt", "1\n2\n3\n", "base");
+    repo.gitOK({"checkout", "-qb", "side"});
+    repo.commitFile("g.txt", "side\n", "side work");
+    repo.gitOK({"checkout", "-q", "main"});
+    repo.commitFile("f.txt", "1\n2\n3\n4\n", "main work");
+    repo.gitOK({"merge", "-q", "--no-ff", "-m", "Merge side\n\n more words indented with a space", "side"});
+    std::string shown = repo.gitOK({"show", "-m", "HEAD"});
+    ASSERT_NE(shown.find("    Merge side"), std::string::npos);
+    auto hunks = parse(shown);
+    expectCountsMatch(hunks);
+    ASSERT_EQ(hunks.size(), 2u);
+    EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{"+side"}));
+    EXPECT_EQ(picture(hunks[1]), (std::vector<std::string>{" 1", " 2", " 3", "+4"}));
+}
+
+TEST(GitDiffParserTest, RealGitWordDiffOnUnicodeText) {
+    GitFixture repo;
+    repo.commitFile("t.txt", "Gr\u00fc\u00dfe aus K\u00f6ln \U0001F600\nctx\n\u6771\u4eac\u3068\u5927\u962a\nctx\nok \U0001F44D\n", "base");
+    repo.write("t.txt", "Gr\u00fc\u00dfe aus M\u00fcnchen \U0001F600\nctx\n\u6771\u4eac\u3001\u5927\u962a\nctx\nok \U0001F44E\n");
+    auto hunks = parse(repo.gitOK({"diff"}));
+    ASSERT_EQ(hunks.size(), 1u);
+    EXPECT_EQ(picture(hunks[0]),
+              (std::vector<std::string>{"-Gr\u00fc\u00dfe aus [K\u00f6ln \U0001F600]", "+Gr\u00fc\u00dfe aus [M\u00fcnchen \U0001F600]",
+                                        " ctx", "-[\u6771\u4eac\u3068\u5927\u962a]", "+[\u6771\u4eac\u3001\u5927\u962a]", " ctx",
+                                        "-[ok \U0001F44D]", "+[ok \U0001F44E]"}));
+}
+
+TEST(GitDiffParserTest, RealGitSuppressedBlankContextLines) {
+    GitFixture repo;
+    repo.commitFile("f", "a\n\nb\n", "base");
+    repo.write("f", "a\n\nc\n");
+    repo.gitOK({"config", "diff.suppressBlankEmpty", "true"});
+    std::string text = repo.gitOK({"diff"});
+    ASSERT_NE(text.find("\n\n-b"), std::string::npos) << text;
+    auto hunks = parse(text);
+    expectCountsMatch(hunks);
+    ASSERT_EQ(hunks.size(), 1u);
+    EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{" a", " ", "-[b]", "+[c]"}));
+}

@@ -1,0 +1,398 @@
+#include "GitCommand/CommandRunner.h"
+
+#include "Extensions/CancellationError.h"
+#include "GitCommand/GitError.h"
+#include "Support/GitFixture.h"
+#include "Support/StandInGit.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <set>
+#include <sstream>
+#include <thread>
+
+using kelvane::CancellationError;
+using kelvane::CancellationToken;
+using kelvane::CommandResult;
+using kelvane::CommandRunner;
+using kelvane::Commit;
+using kelvane::GitCommand;
+using kelvane::GitError;
+using kelvane::testing::GitFixture;
+using kelvane::testing::writeStandInGit;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// Waits (bounded) for a file that a stand-in writes, returning its content.
+std::string waitForFile(const fs::path& path) {
+    for (int i = 0; i < 1000; ++i) {
+        std::string content = readFile(path);
+        if (!content.empty() && content.back() == '\n') return content;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "no file " << path;
+    return {};
+}
+
+std::set<std::string> linesOf(const std::string& text) {
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.insert(line);
+    return lines;
+}
+
+std::vector<std::string> orderedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class ScopedEnvironment {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) {
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                unsetenv(it->first.c_str());
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::vector<Commit> drain(kelvane::AsyncStream<Commit>& stream) {
+    std::vector<Commit> commits;
+    while (auto commit = stream.next()) commits.push_back(std::move(*commit));
+    return commits;
+}
+
+std::string largeText(std::size_t size) {
+    std::string text;
+    text.reserve(size);
+    for (std::size_t i = 0; text.size() < size; ++i) text += "line " + std::to_string(i) + " of a big patch\n";
+    return text;
+}
+
+class CommandRunnerTest : public ::testing::Test {
+protected:
+    GitFixture fixture{false};
+
+    fs::path standInPath() const { return fixture.root() / "bin" / "git"; }
+
+    std::unique_ptr<CommandRunner> standIn(const std::string& body) {
+        fs::path path = writeStandInGit(standInPath(), body);
+        return std::make_unique<CommandRunner>(fixture.repo(), CommandRunner::GitLookup{{path}, ""});
+    }
+};
+
+}  // namespace
+
+TEST_F(CommandRunnerTest, ProgressLinesSplitAtCarriageReturnsAndLineFeeds) {
+    auto runner = standIn(R"(printf 'a\r\rb\n' >&2; printf 'c\r\ne\377\n' >&2; printf 'last' >&2)");
+    std::vector<std::string> lines;
+    CommandResult result =
+        runner->run(GitCommand::Status{}, CancellationToken::none(), [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "e\xEF\xBF\xBD", "last"}));
+    const std::string rawError = "a\r\rb\nc\r\ne\xEF\xBF\xBD\nlast";
+    EXPECT_EQ(result.standardError, rawError);
+    EXPECT_EQ(runner->run(GitCommand::Status{}).standardError, rawError);
+
+    writeStandInGit(standInPath(), "exit 0");
+    lines.clear();
+    runner->run(GitCommand::Status{}, CancellationToken::none(), [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(CommandRunnerTest, LargeInputAndOutputFlowBothWaysWithoutDeadlock) {
+    // The stand-in fills its error pipe before it reads a byte of input, then
+    // echoes all of the input back.
+    auto runner = standIn("head -c 1000000 /dev/zero | tr '\\0' e >&2; cat");
+    const std::string patch = largeText(8 * 1024 * 1024);
+    CommandResult result = runner->run(GitCommand::ApplyPatch{patch});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError.size(), 1000000u);
+    EXPECT_TRUE(result.standardOutput == patch) << "echoed input differs, size " << result.standardOutput.size();
+}
+
+TEST_F(CommandRunnerTest, GitThatExitsWithoutReadingItsInputDoesNotRaiseSigpipe) {
+    auto runner = standIn("exit 3");
+    const std::string patch = largeText(4 * 1024 * 1024);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(runner->run(GitCommand::ApplyPatch{patch}).exitCode, 3);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+TEST_F(CommandRunnerTest, StandardInputIsDevNullUnlessTheCommandHasInput) {
+    auto runner = standIn("readlink /proc/self/fd/0; wc -c | tr -d ' '");
+    EXPECT_EQ(runner->run(GitCommand::Status{}).standardOutput, "/dev/null\n0\n");
+
+    // An empty patch still gets a pipe of its own, closed at once.
+    std::vector<std::string> empty = orderedLines(runner->run(GitCommand::ApplyPatch{""}).standardOutput);
+    ASSERT_EQ(empty.size(), 2u);
+    EXPECT_EQ(empty[0].rfind("pipe:", 0), 0u) << empty[0];
+    EXPECT_EQ(empty[1], "0");
+
+    EXPECT_EQ(orderedLines(runner->run(GitCommand::ApplyPatch{"abc"}).standardOutput).back(), "3");
+}
+
+TEST_F(CommandRunnerTest, GitRunsInTheRepositoryWithExactArgumentsAndItsEnvironment) {
+    ScopedEnvironment environment;
+    environment.set("LC_ALL", "de_DE.UTF-8");
+    environment.set("GIT_PAGER", "less");
+    environment.set("GIT_EDITOR", "vim");
+    environment.set("GIT_TERMINAL_PROMPT", "1");
+    environment.set("NEMORA_INHERITED", "kept");
+    auto runner = standIn(R"(pwd; printf '<%s>\n' "$@"; env)");
+    const std::string message = "two words $(touch pwned) 'single' \"double\" ;|&*";
+    GitCommand command = GitCommand::Commit{message, std::nullopt};
+
+    std::string output = runner->run(command).standardOutput;
+    std::vector<std::string> lines = orderedLines(output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], fixture.repo().string());
+    std::vector<std::string> arguments = command.arguments();
+    ASSERT_GT(lines.size(), arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) EXPECT_EQ(lines[i + 1], "<" + arguments[i] + ">");
+
+    std::set<std::string> all = linesOf(output);
+    for (const char* expected :
+         {"GIT_PAGER=", "GIT_EDITOR=true", "LC_ALL=C", "GIT_TERMINAL_PROMPT=0", "NEMORA_INHERITED=kept"}) {
+        EXPECT_TRUE(all.count(expected)) << expected;
+    }
+    for (const char* replaced : {"LC_ALL=de_DE.UTF-8", "GIT_PAGER=less", "GIT_EDITOR=vim", "GIT_TERMINAL_PROMPT=1"}) {
+        EXPECT_FALSE(all.count(replaced)) << replaced;
+    }
+    EXPECT_FALSE(fs::exists(fixture.repo() / "pwned"));
+}
+
+TEST_F(CommandRunnerTest, GitGetsDefaultSignalHandlingWhateverTheCallerSet) {
+    // A network library may ignore SIGPIPE; git must still die of it as usual.
+    struct sigaction ignore {}, previousAction{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previousAction);
+    sigset_t pipeSet, previousMask;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSet, &previousMask);
+
+    auto runner = standIn("grep -E '^Sig(Blk|Ign):' /proc/self/status");
+    std::string output = runner->run(GitCommand::Status{}).standardOutput;
+
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    sigaction(SIGPIPE, &previousAction, nullptr);
+
+    std::vector<std::string> lines = orderedLines(output);
+    ASSERT_EQ(lines.size(), 2u) << output;
+    for (const auto& line : lines) {
+        unsigned long long mask = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+        EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << line;
+    }
+}
+
+TEST_F(CommandRunnerTest, RefusedCommandsNeverStartGit) {
+    auto runner = standIn("touch \"$0.ran\"");
+    EXPECT_THROW(runner->run(GitCommand::Commit{std::string("cut\0short", 9), std::nullopt}), std::invalid_argument);
+    try {
+        runner->run(GitCommand::Checkout{"-f", false});
+        ADD_FAILURE() << "an option-like branch was run";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::invalidName);
+    }
+    CancellationToken cancelled;
+    cancelled.cancel();
+    EXPECT_THROW(runner->run(GitCommand::Status{}, cancelled), CancellationError);
+    EXPECT_FALSE(fs::exists(standInPath().string() + ".ran"));
+}
+
+TEST_F(CommandRunnerTest, CancellingKillsAndReapsGitEvenWhileItsChildHoldsThePipes) {
+    auto runner = standIn("sleep 600 &\necho $! > \"$0.grandchild\"\necho $$ > \"$0.pid\"\nwait");
+    CancellationToken token;
+    auto running = std::async(std::launch::async, [&] { return runner->run(GitCommand::Status{}, token); });
+    const pid_t pid = std::stoi(waitForFile(standInPath().string() + ".pid"));
+    const pid_t grandchild = std::stoi(waitForFile(standInPath().string() + ".grandchild"));
+
+    token.cancel();
+    EXPECT_THROW(running.get(), CancellationError);
+    // Reaped, not a zombie: the pid no longer exists at all.
+    EXPECT_EQ(kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    kill(grandchild, SIGKILL);
+}
+
+TEST_F(CommandRunnerTest, RunsOfOneRunnerOverlap) {
+    // The first run only ends once the second has run, so serialised runs would fail.
+    auto runner = standIn(R"(case "$1" in
+status) i=0; while [ ! -e "$0.flag" ]; do i=$((i+1)); [ $i -gt 1000 ] && exit 1; sleep 0.01; done ;;
+show-ref) touch "$0.flag" ;;
+esac)");
+    auto waiting = std::async(std::launch::async, [&] { return runner->run(GitCommand::Status{}).exitCode; });
+    EXPECT_EQ(runner->run(GitCommand::ShowRef{}).exitCode, 0);
+    EXPECT_EQ(waiting.get(), 0);
+}
+
+TEST_F(CommandRunnerTest, LooksForGitInCandidateOrderThenInPath) {
+    const fs::path root = fixture.root();
+    writeStandInGit(root / "a" / "git", "echo a");
+    writeStandInGit(root / "b" / "git", "echo b");
+    writeStandInGit(root / "p2" / "git", "echo p2");
+    fs::create_directories(root / "p1");
+    std::ofstream(root / "p1" / "git") << "not executable";
+
+    CommandRunner candidates(fixture.repo(), {{root / "missing" / "git", root / "a" / "git", root / "b" / "git"}, ""});
+    EXPECT_EQ(candidates.run(GitCommand::Status{}).standardOutput, "a\n");
+
+    const std::string searchPath = "relative/bin::/nonexistent:" + (root / "p1").string() + ":" + (root / "p2").string();
+    CommandRunner path(fixture.repo(), {{root / "missing" / "git"}, searchPath});
+    EXPECT_EQ(path.run(GitCommand::Status{}).standardOutput, "p2\n");
+
+    EXPECT_EQ(CommandRunner::GitLookup::standard().candidates,
+              (std::vector<fs::path>{"/usr/bin/git", "/opt/homebrew/bin/git", "/usr/local/bin/git"}));
+}
+
+TEST_F(CommandRunnerTest, AFailedLookupCachesNothingAndAFoundOneIsKept) {
+    const fs::path root = fixture.root();
+    CommandRunner runner(fixture.repo(), {{root / "later" / "git", root / "second" / "git"}, ""});
+    try {
+        runner.run(GitCommand::Status{});
+        ADD_FAILURE() << "ran without any git";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::gitNotFound);
+    }
+    writeStandInGit(root / "later" / "git", "echo later");
+    writeStandInGit(root / "second" / "git", "echo second");
+    EXPECT_EQ(runner.run(GitCommand::Status{}).standardOutput, "later\n");
+
+    // Once found, the location is never looked up again: its loss is a launch failure.
+    fs::remove(root / "later" / "git");
+    try {
+        runner.run(GitCommand::Status{});
+        ADD_FAILURE() << "ran a git that no longer exists";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), ENOENT);
+    }
+
+    // The candidates are only tested for existence.
+    std::ofstream(root / "plain") << "not executable";
+    CommandRunner plain(fixture.repo(), {{root / "plain"}, ""});
+    try {
+        plain.run(GitCommand::Status{});
+        ADD_FAILURE() << "ran a file that is not executable";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), EACCES);
+    }
+}
+
+TEST_F(CommandRunnerTest, BlankLogOutputGivesAnEmptyStreamThatFinishesNormally) {
+    auto runner = standIn(R"(printf '\n  \n\r\n')");
+    auto stream = runner->streamCommits(10, {});
+    EXPECT_TRUE(drain(stream).empty());
+    EXPECT_TRUE(stream.isFinished());
+}
+
+TEST_F(CommandRunnerTest, DestroyingTheRunnerStopsTheLogsItStreams) {
+    auto runner = standIn("exec sleep 600");
+    auto stream = runner->streamCommits(10, {});
+    runner.reset();
+    EXPECT_THROW(drain(stream), CancellationError);
+}
+
+TEST(CommandRunnerGitTest, LogStreamsCommitsWithTheFirstLineOfTheirBody) {
+    GitFixture fixture;
+    const std::string root = fixture.commitFile("a.txt", "1", "Root\n\nline one  \nline two\nline three");
+    fixture.gitOK({"checkout", "-q", "-b", "side"});
+    const std::string side = fixture.commitFile("b.txt", "2", "Side");
+    fixture.gitOK({"checkout", "-q", "main"});
+    const std::string mainTip = fixture.commitFile("c.txt", "3", "Main");
+    fixture.gitOK({"merge", "-q", "--no-ff", "side", "-m", "Merge side"});
+    const std::string merge = fixture.head();
+
+    CommandRunner runner(fixture.repo());
+    auto stream = runner.streamCommits(100, {});
+    std::vector<Commit> commits = drain(stream);
+    ASSERT_EQ(commits.size(), 4u);
+    EXPECT_EQ(commits.front().id, merge);
+    std::map<std::string, Commit> byId;
+    for (const auto& commit : commits) byId.emplace(commit.id, commit);
+
+    const Commit& first = byId.at(root);
+    EXPECT_EQ(first.title, "Root");
+    EXPECT_EQ(first.body, "line one");
+    EXPECT_TRUE(first.parents.empty());
+    EXPECT_EQ(first.author.name, "Test User");
+    EXPECT_EQ(first.author.email, "test@example.com");
+    EXPECT_EQ(first.committer.email, "test@example.com");
+    EXPECT_GT(first.author.timestamp, 1.5e9);
+    EXPECT_GT(first.committer.timestamp, 1.5e9);
+
+    const Commit& merged = byId.at(merge);
+    EXPECT_TRUE(merged.isMerge());
+    EXPECT_EQ(merged.parents, (std::vector<std::string>{mainTip, side}));
+    EXPECT_EQ(merged.body, "");
+    std::string tree = fixture.gitOK({"rev-parse", "HEAD^{tree}"});
+    EXPECT_EQ(merged.tree + "\n", tree);
+
+    // A limit is honoured.
+    auto limited = runner.streamCommits(2, {});
+    EXPECT_EQ(drain(limited).size(), 2u);
+}
+
+TEST(CommandRunnerGitTest, ABadRefEndsTheStreamWithGitsUntrimmedMessage) {
+    GitFixture fixture;
+    fixture.commitFile("a.txt", "1", "One");
+    GitCommand log = GitCommand::Log{10, {"no-such-ref"}};
+    kelvane::testing::ProcessOutput direct = fixture.git(log.arguments());
+    ASSERT_EQ(direct.exitCode, 128);
+
+    CommandRunner runner(fixture.repo());
+    auto stream = runner.streamCommits(10, {"no-such-ref"});
+    try {
+        drain(stream);
+        FAIL() << "a bad ref streamed without error";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::logFailed);
+        EXPECT_EQ(error.value(), direct.err);
+        EXPECT_EQ(error.value().back(), '\n');
+    }
+}
+
+TEST(CommandRunnerGitTest, RunsRealGitAndReportsItsExitStatus) {
+    GitFixture fixture;
+    fixture.commitFile("a.txt", "1\n", "One");
+    fixture.write("a.txt", "2\n");
+    CommandRunner runner(fixture.repo());
+    CommandResult status = runner.run(GitCommand::Status{true});
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_EQ(status.standardOutput, std::string(" M a.txt\0", 9));
+
+    // An empty patch reaches git as an empty input, which it rejects.
+    CommandResult apply = runner.run(GitCommand::ApplyPatch{"", true});
+    EXPECT_NE(apply.exitCode, 0);
+    EXPECT_NE(apply.standardError.find("No valid patches in input"), std::string::npos) << apply.standardError;
+}
