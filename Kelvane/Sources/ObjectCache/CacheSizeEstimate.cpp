@@ -56,4 +56,19 @@ std::int64_t estimatedCacheSize(const std::vector<GitRef>& refs) {
     return 100 * static_cast<std::int64_t>(refs.size());
 }
 
+std::int64_t estimatedCacheSize(const Commit& commit) {
+    return estimatedCacheSize(commit.title) + estimatedCacheSize(commit.body) + 200;
+}
+
+std::int64_t estimatedCacheSize(const std::vector<DiffHunk>& hunks) {
+    std::int64_t total = 0;
+    for (const DiffHunk& hunk : hunks) {
+        total += 100;
+        for (const DiffLine& line : hunk.lines) {
+            for (const Segment& segment : line.segments) total += estimatedCacheSize(segment.text);
+        }
+    }
+    return total;
+}
+
 }  // namespace kelvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Diffing/DiffHunk.h"
+#include "Models/Commit.h"
 #include "Models/GitRef.h"
 
 #include <cstdint>
@@ -13,7 +15,7 @@
 // (grapheme clusters) of cached text plus fixed amounts per value. The cache
 // finds these by argument-dependent lookup, so a model type gets its own
 // estimate by declaring `std::int64_t estimatedCacheSize(const Model&)` in its
-// own namespace `kelvane` header; types without one count as
+// own namespace `kelvane` header (or here); types without one count as
 // `defaultEstimatedCacheSize`.
 namespace kelvane {
 
@@ -28,5 +30,11 @@ std::int64_t estimatedCacheSize(const std::unordered_map<std::string, std::strin
 
 // 100 per ref.
 std::int64_t estimatedCacheSize(const std::vector<GitRef>& refs);
+
+// The characters of title and body plus 200.
+std::int64_t estimatedCacheSize(const Commit& commit);
+
+// Per hunk 100 plus the characters of every segment of every line.
+std::int64_t estimatedCacheSize(const std::vector<DiffHunk>& hunks);
 
 }  // namespace kelvane

@@ -1,5 +1,7 @@
 #include "ObjectCache/ObjectCache.h"
 
+#include "Diffing/DiffHunk.h"
+#include "Models/Commit.h"
 #include "Models/Stash.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +220,15 @@ TEST(ObjectCacheTest, ClearWhereRemovesOnlyAcceptedKeys) {
 TEST(ObjectCacheTest, EstimatedSizes) {
     using Map = std::map<std::string, std::string>;
     auto when = std::chrono::system_clock::time_point{};
+    Commit commit;
+    commit.id = std::string(40, 'a');  // the id is not counted
+    commit.title = "Fix";
+    commit.body = "Body\r\n.";
+    std::vector<DiffHunk> hunks(2);
+    hunks[0].header = "@@ -1 +1 @@ ";  // the header is not counted
+    hunks[0].lines = {DiffLine{0, DiffLine::LineType::removed, {{0, "ab", false}, {1, "c", true}}},
+                      DiffLine{1, DiffLine::LineType::added, {{0, "d\xC3\xA9", false}}}};
+    hunks[1].lines = {DiffLine{0, DiffLine::LineType::unchanged, {{0, "x", false}}}};
     struct Case {
         const char* name;
         std::int64_t expected;
@@ -237,6 +248,10 @@ TEST(ObjectCacheTest, EstimatedSizes) {
         {"no refs", 0, ObjectCache::estimatedSizeOf(std::vector<GitRef>{})},
         {"stash list", 500, ObjectCache::estimatedSizeOf(std::vector<Stash>{Stash{"h", 0, "m", when}})},
         {"a number", 500, ObjectCache::estimatedSizeOf(42)},
+        {"commit with empty title and body", 200, ObjectCache::estimatedSizeOf(Commit{})},
+        {"commit", 209, ObjectCache::estimatedSizeOf(commit)},
+        {"hunks", 100 + 5 + 100 + 1, ObjectCache::estimatedSizeOf(hunks)},
+        {"no hunks", 0, ObjectCache::estimatedSizeOf(std::vector<DiffHunk>{})},
         {"model with empty texts", 200, ObjectCache::estimatedSizeOf(cachetest::TitledModel{})},
         {"model with texts", 209, ObjectCache::estimatedSizeOf(cachetest::TitledModel{"title", "body"})},
     };

@@ -1,0 +1,34 @@
+#include "WorkingTree/WorkingTreeReader.h"
+
+#include "GitCommand/GitError.h"
+
+namespace kelvane {
+
+WorkingTreeReader::WorkingTreeReader(std::filesystem::path repoURL, std::shared_ptr<GitCommandable> commandRunner,
+                                     std::shared_ptr<const WorkingTreeParserProtocol> workingTreeParser,
+                                     std::shared_ptr<ObjectCacheProtocol> cache,
+                                     std::shared_ptr<GitIndexReaderProtocol> indexReader)
+    : repoURL_(std::move(repoURL)),
+      indexURL_(repoURL_ / ".git" / "index"),
+      commandRunner_(std::move(commandRunner)),
+      workingTreeParser_(std::move(workingTreeParser)),
+      cache_(std::move(cache)),
+      indexReader_(std::move(indexReader)) {}
+
+std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const CancellationToken& token) {
+    const CacheKey key = CacheKey::indexSnapshot(indexURL_);
+    if (auto cached = cache_->get<GitIndexSnapshot>(key)) return cached;
+    auto snapshot = std::make_shared<const GitIndexSnapshot>(indexReader_->readIndex(indexURL_, token));
+    cache_->setShared(key, snapshot);
+    return snapshot;
+}
+
+WorkingTreeStatus WorkingTreeReader::workingTreeStatus(const CancellationToken& token) {
+    CommandResult result = commandRunner_->run(GitCommand::Status{true}, token);
+    if (result.exitCode != 0) throw GitError::workingTreeStatusFailed();
+    return workingTreeParser_->parseStatusOutput(result.standardOutput);
+}
+
+void WorkingTreeReader::invalidateIndexCache() { cache_->remove(CacheKey::indexSnapshot(indexURL_)); }
+
+}  // namespace kelvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "GitCommand/GitCommandable.h"
+#include "GitIndexReader/GitIndexReaderProtocol.h"
+#include "ObjectCache/ObjectCacheProtocol.h"
+#include "WorkingTree/WorkingTreeParserProtocol.h"
+#include "WorkingTree/WorkingTreeReaderProtocol.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace kelvane {
+
+// Runs git's status through the parser and serves the index snapshot through
+// the object cache. Holds nothing mutable of its own, so it is safe from any
+// thread; two concurrent misses both list the index and the later store wins.
+class WorkingTreeReader final : public WorkingTreeReaderProtocol {
+public:
+    WorkingTreeReader(std::filesystem::path repoURL, std::shared_ptr<GitCommandable> commandRunner,
+                      std::shared_ptr<const WorkingTreeParserProtocol> workingTreeParser,
+                      std::shared_ptr<ObjectCacheProtocol> cache, std::shared_ptr<GitIndexReaderProtocol> indexReader);
+
+    using WorkingTreeReaderProtocol::indexSnapshot;
+    using WorkingTreeReaderProtocol::workingTreeStatus;
+
+    std::shared_ptr<const GitIndexSnapshot> indexSnapshot(const CancellationToken& token) override;
+    WorkingTreeStatus workingTreeStatus(const CancellationToken& token) override;
+    void invalidateIndexCache() override;
+
+    // The working folder's ".git/index"; it names the cache entry. A ".git"
+    // file pointing elsewhere is not followed: git itself finds the index.
+    const std::filesystem::path& indexURL() const { return indexURL_; }
+
+private:
+    const std::filesystem::path repoURL_;
+    const std::filesystem::path indexURL_;
+    const std::shared_ptr<GitCommandable> commandRunner_;
+    const std::shared_ptr<const WorkingTreeParserProtocol> workingTreeParser_;
+    const std::shared_ptr<ObjectCacheProtocol> cache_;
+    const std::shared_ptr<GitIndexReaderProtocol> indexReader_;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Extensions/CancellationToken.h"
+#include "GitIndexReader/GitIndexSnapshot.h"
+#include "Models/WorkingTreeStatus.h"
+
+#include <memory>
+
+namespace kelvane {
+
+// Working-tree state of one repository: the status, and the index snapshot
+// served from the repository's cache until an index change drops it.
+class WorkingTreeReaderProtocol {
+public:
+    virtual ~WorkingTreeReaderProtocol() = default;
+
+    // The index as git lists it; shared, since it is also what the cache holds.
+    virtual std::shared_ptr<const GitIndexSnapshot> indexSnapshot(const CancellationToken& token) = 0;
+    // Throws GitError::workingTreeStatusFailed when git's status fails. Never cached.
+    virtual WorkingTreeStatus workingTreeStatus(const CancellationToken& token) = 0;
+    // Drops the cached snapshot; called after anything that may change the index or HEAD.
+    virtual void invalidateIndexCache() = 0;
+
+    std::shared_ptr<const GitIndexSnapshot> indexSnapshot() { return indexSnapshot(CancellationToken::none()); }
+    WorkingTreeStatus workingTreeStatus() { return workingTreeStatus(CancellationToken::none()); }
+};
+
+}  // namespace kelvane

@@ -1,0 +1,145 @@
+#include "WorkingTree/WorkingTreeReader.h"
+
+#include "GitCommand/GitError.h"
+#include "GitIndexReader/GitIndexReader.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+#include "Support/ScriptedGitRunner.h"
+#include "Support/SimpleGitRunner.h"
+#include "WorkingTree/WorkingTreeParser.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelvane;
+using kelvane::testing::GitFixture;
+using kelvane::testing::ScriptedGitRunner;
+using kelvane::testing::SimpleGitRunner;
+
+namespace {
+
+template <typename Runner>
+struct Reader {
+    std::shared_ptr<Runner> runner;
+    std::shared_ptr<ObjectCache> cache = std::make_shared<ObjectCache>();
+    WorkingTreeReader reader;
+
+    Reader(std::filesystem::path repo, std::shared_ptr<Runner> runner)
+        : runner(runner),
+          reader(repo, runner, std::make_shared<WorkingTreeParser>(), cache, std::make_shared<GitIndexReader>(runner)) {}
+};
+
+std::string record(const std::string& path) {
+    return "100644 " + std::string(40, 'a') + " 0\t" + path + std::string(1, '\0');
+}
+
+}  // namespace
+
+TEST(WorkingTreeReaderTest, ServesTheIndexSnapshotFromTheCacheUntilInvalidated) {
+    Reader<ScriptedGitRunner> r("/repo", std::make_shared<ScriptedGitRunner>());
+    r.runner->respond("lsFilesStaged", CommandResult(record("a.txt"), "", 0));
+
+    auto first = r.reader.indexSnapshot();
+    auto second = r.reader.indexSnapshot();
+    EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 1);
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(first->contains("a.txt"));
+    EXPECT_TRUE(r.cache->contains(CacheKey::indexSnapshot("/repo/.git/index")));
+    EXPECT_EQ(r.reader.indexURL(), std::filesystem::path("/repo/.git/index"));
+
+    r.runner->respond("lsFilesStaged", CommandResult(record("a.txt") + record("b.txt"), "", 0));
+    r.reader.invalidateIndexCache();
+    EXPECT_FALSE(r.cache->contains(CacheKey::indexSnapshot("/repo/.git/index")));
+    EXPECT_EQ(r.reader.indexSnapshot()->entryCount(), 2);
+    EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 2);
+    // Other keys are left alone.
+    r.cache->set(CacheKey::head(), std::string("x"));
+    r.reader.invalidateIndexCache();
+    EXPECT_TRUE(r.cache->contains(CacheKey::head()));
+}
+
+TEST(WorkingTreeReaderTest, RunnerFailuresPassThroughAndCacheNothing) {
+    Reader<ScriptedGitRunner> r("/repo", std::make_shared<ScriptedGitRunner>());
+    r.runner->fail("lsFilesStaged", std::make_exception_ptr(GitError::gitNotFound()));
+    r.runner->fail("status", std::make_exception_ptr(GitError::gitNotFound()));
+    for (int round = 0; round < 2; ++round) {
+        try {
+            r.reader.indexSnapshot();
+            FAIL() << "expected an error";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), GitError::Case::gitNotFound);
+        }
+    }
+    EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 2);
+    EXPECT_EQ(r.cache->stats().currentSize, 0);
+    try {
+        r.reader.workingTreeStatus();
+        FAIL() << "expected an error";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::gitNotFound);
+    }
+}
+
+TEST(WorkingTreeReaderTest, StatusFailureIsWorkingTreeStatusFailedAndNothingIsCached) {
+    Reader<ScriptedGitRunner> r("/repo", std::make_shared<ScriptedGitRunner>());
+    r.runner->respond("status", CommandResult(" M a\0", "fatal: not a git repository", 128));
+    try {
+        r.reader.workingTreeStatus();
+        FAIL() << "expected an error";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::workingTreeStatusFailed);
+    }
+    EXPECT_EQ(r.runner->arguments().front(),
+              (std::vector<std::string>{"status", "--porcelain=v1", "-z", "-uall", "--find-renames",
+                                        "--ignore-submodules=dirty"}));
+    r.runner->respond("status", CommandResult(std::string(" M a\0", 5), "", 0));
+    EXPECT_EQ(r.reader.workingTreeStatus().files().size(), 1u);
+    EXPECT_EQ(r.reader.workingTreeStatus().files().size(), 1u);
+    EXPECT_EQ(r.runner->runCount("status"), 3);
+    EXPECT_EQ(r.cache->stats().currentSize, 0);
+}
+
+// Real git from here on.
+
+TEST(WorkingTreeReaderGitTest, CleanTreeAndEmptyRepository) {
+    GitFixture fixture;
+    Reader<SimpleGitRunner> r(fixture.repo(), std::make_shared<SimpleGitRunner>(fixture.repo()));
+    EXPECT_EQ(r.reader.workingTreeStatus().files().size(), 0u);
+    EXPECT_EQ(r.reader.indexSnapshot()->entryCount(), 0);
+
+    fixture.commitFile("a.txt", "1\n", "first");
+    r.reader.invalidateIndexCache();
+    EXPECT_EQ(r.reader.workingTreeStatus().files().size(), 0u);
+    EXPECT_EQ(r.reader.indexSnapshot()->entryCount(), 1);
+
+    fixture.write("new dir/n.txt", "n\n");
+    fixture.write("a.txt", "2\n");
+    WorkingTreeStatus status = r.reader.workingTreeStatus();
+    ASSERT_EQ(status.files().size(), 2u);
+    EXPECT_TRUE(status.conflictedFiles().empty());
+}
+
+TEST(WorkingTreeReaderGitTest, MergeConflictSnapshotIsCachedUntilInvalidated) {
+    GitFixture fixture;
+    fixture.commitFile("shared.txt", "base\n", "base");
+    fixture.gitOK({"checkout", "-q", "-b", "topic"});
+    fixture.commitFile("shared.txt", "topic\n", "topic change");
+    fixture.gitOK({"checkout", "-q", "main"});
+    fixture.commitFile("shared.txt", "main\n", "main change");
+    ASSERT_NE(fixture.git({"merge", "topic"}).exitCode, 0);
+
+    Reader<SimpleGitRunner> r(fixture.repo(), std::make_shared<SimpleGitRunner>(fixture.repo()));
+    auto snapshot = r.reader.indexSnapshot();
+    EXPECT_EQ(snapshot->conflictedPaths, (std::unordered_set<std::string>{"shared.txt"}));
+    EXPECT_EQ(r.reader.workingTreeStatus().conflictedFiles(), (std::unordered_set<std::string>{"shared.txt"}));
+
+    // Resolving changes the index, but the cached snapshot stands until dropped.
+    fixture.write("shared.txt", "resolved\n");
+    fixture.gitOK({"add", "--", "shared.txt"});
+    EXPECT_TRUE(r.reader.indexSnapshot()->isConflicted("shared.txt"));
+    EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 1);
+
+    r.reader.invalidateIndexCache();
+    EXPECT_FALSE(r.reader.indexSnapshot()->isConflicted("shared.txt"));
+    EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 2);
+    EXPECT_TRUE(r.reader.workingTreeStatus().conflictedFiles().empty());
+}
