@@ -1,8 +1,10 @@
 #include "WorkingTree/WorkingTreeReader.h"
 
+#include "GitCommand/CommandRunner.h"
 #include "GitCommand/GitError.h"
 #include "GitIndexReader/GitIndexReader.h"
 #include "ObjectCache/ObjectCache.h"
+#include "RefReader/RefReader.h"
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
 #include "Support/SimpleGitRunner.h"
@@ -142,4 +144,29 @@ TEST(WorkingTreeReaderGitTest, MergeConflictSnapshotIsCachedUntilInvalidated) {
     EXPECT_FALSE(r.reader.indexSnapshot()->isConflicted("shared.txt"));
     EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 2);
     EXPECT_TRUE(r.reader.workingTreeStatus().conflictedFiles().empty());
+}
+
+TEST(WorkingTreeReaderGitTest, ReadersWorkOverTheRealCommandRunner) {
+    GitFixture fixture;
+    auto runner = std::make_shared<CommandRunner>(fixture.repo());
+    auto cache = std::make_shared<ObjectCache>();
+    RefReader refs(runner, cache);
+    WorkingTreeReader reader(fixture.repo(), runner, std::make_shared<WorkingTreeParser>(), cache,
+                             std::make_shared<GitIndexReader>(runner));
+    // No commit yet.
+    EXPECT_TRUE(refs.getRefs().empty());
+    EXPECT_EQ(refs.getHEAD(), std::nullopt);
+    EXPECT_EQ(reader.indexSnapshot()->entryCount(), 0);
+
+    const std::string head = fixture.commitFile("a.txt", "1\n", "first");
+    fixture.write("a.txt", "2\n");
+    fixture.gitOK({"stash", "push", "-q", "-m", "note"});
+    fixture.write("b.txt", "b\n");
+    reader.invalidateIndexCache();
+    EXPECT_EQ(refs.getHEAD(), head);
+    EXPECT_EQ(refs.getHEADBranch(), "main");
+    ASSERT_EQ(refs.getStashes().size(), 1u);
+    EXPECT_EQ(refs.getStashes().front().message, "note");
+    EXPECT_EQ(reader.indexSnapshot()->entryCount(), 1);
+    EXPECT_EQ(reader.workingTreeStatus().files().size(), 1u);
 }
