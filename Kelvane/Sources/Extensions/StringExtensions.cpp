@@ -110,6 +110,14 @@ bool containsCaseInsensitive(std::string_view haystack, std::string_view needle)
     return h.indexOf(n) >= 0;
 }
 
+bool isValidUTF8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (nextCodePoint(text, i) < 0) return false;
+    }
+    return true;
+}
+
 bool looksLikeOption(std::string_view text) {
     return !text.empty() && text.front() == '-';
 }

@@ -26,6 +26,9 @@ std::string stashId(std::int64_t index);
 // Case-insensitive containment under Unicode case folding.
 bool containsCaseInsensitive(std::string_view haystack, std::string_view needle);
 
+// True when the bytes are well-formed UTF-8.
+bool isValidUTF8(std::string_view text);
+
 // True when the text would be read by git as an option.
 bool looksLikeOption(std::string_view text);
 

@@ -1,0 +1,102 @@
+#include "GitRepository/GitRepository.h"
+
+#include "Extensions/StringExtensions.h"
+#include "GitCommand/CommandRunner.h"
+#include "GitCommand/GitError.h"
+#include "GitIndexReader/GitIndexReader.h"
+#include "ObjectCache/CacheKey.h"
+#include "RefReader/RefReader.h"
+#include "WorkingTree/WorkingTreeReader.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace kelvane {
+
+namespace fs = std::filesystem;
+
+GitRepository::GitRepository(fs::path url, std::shared_ptr<ObjectCacheProtocol> cache)
+    : GitRepository(url, std::move(cache), std::make_shared<CommandRunner>(url), std::make_shared<CommandRunner>(url)) {}
+
+GitRepository::GitRepository(fs::path url, std::shared_ptr<ObjectCacheProtocol> cache,
+                             std::shared_ptr<GitCommandable> commandRunner,
+                             std::shared_ptr<GitCommandable> backgroundRunner)
+    : protectedBranches_{"main", "master", "develop", "production", "staging"},
+      eventPublisher_(GitEventPublisher::create()),
+      workingTreeParser_(std::make_shared<WorkingTreeParser>()),
+      commandRunner_(std::move(commandRunner)),
+      backgroundRunner_(std::move(backgroundRunner)),
+      cache_(std::move(cache)),
+      url_(std::move(url)) {
+    refReader_ = std::make_shared<RefReader>(commandRunner_, cache_);
+    workingTree_ = std::make_shared<WorkingTreeReader>(url_, commandRunner_, std::make_shared<WorkingTreeParser>(),
+                                                       cache_, std::make_shared<GitIndexReader>(commandRunner_));
+}
+
+GitRepository::~GitRepository() = default;
+
+AsyncStream<GitEvent> GitRepository::events() {
+    return eventPublisher_->subscribe();
+}
+
+fs::path GitRepository::gitURL() const {
+    return gitDirectory(url_);
+}
+
+fs::path GitRepository::gitDirectory(const fs::path& workingTree) {
+    const fs::path candidate = workingTree / ".git";
+    std::error_code error;
+    if (!fs::is_regular_file(candidate, error)) return candidate;
+
+    std::ifstream in(candidate, std::ios::binary);
+    if (!in) return candidate;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string contents = buffer.str();
+    if (!isValidUTF8(contents)) return candidate;
+
+    std::string firstLine;
+    std::istringstream lines(contents);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) {
+            firstLine = line;
+            break;
+        }
+    }
+    auto trimSpaces = [](std::string text) {
+        const auto first = text.find_first_not_of(" \t");
+        if (first == std::string::npos) return std::string();
+        return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    };
+    firstLine = trimSpaces(firstLine);
+    std::string prefix = firstLine.substr(0, 7);
+    for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (prefix != "gitdir:") return candidate;
+    const fs::path target = trimSpaces(firstLine.substr(7));
+    if (target.empty()) return candidate;
+    return (target.is_absolute() ? target : workingTree / target).lexically_normal();
+}
+
+void GitRepository::invalidateHeadRefsAndIndex() {
+    cache_->remove(CacheKey::head());
+    cache_->remove(CacheKey::refs());
+    workingTree_->invalidateIndexCache();
+}
+
+void GitRepository::executeWorkflow(const GitWorkflow& workflow) {
+    for (const GitCommand& command : workflow.commands) {
+        CommandResult result = commandRunner_->run(command);
+        if (result.exitCode != 0) {
+            invalidateHeadRefsAndIndex();
+            if (result.indicatesConflict()) throw GitError::conflictDetected();
+            std::string reason = trimmed(result.standardError);
+            if (reason.empty()) reason = workflow.name.value_or("workflow");
+            throw GitError::workflowFailed(reason);
+        }
+    }
+    invalidateHeadRefsAndIndex();
+    eventPublisher_->send(workflow.onComplete);
+}
+
+}  // namespace kelvane

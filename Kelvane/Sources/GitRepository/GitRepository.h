@@ -1,0 +1,189 @@
+#pragma once
+
+#include "Diffing/GitDiffParser.h"
+#include "GitCommand/GitCommandable.h"
+#include "GitRepository/GitEventPublisher.h"
+#include "ObjectCache/ObjectCacheProtocol.h"
+#include "Protocols/GitRepositoryProtocol.h"
+#include "RefReader/RefReaderProtocol.h"
+#include "WorkingTree/WorkingTreeParser.h"
+#include "WorkingTree/WorkingTreeReaderProtocol.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kelvane {
+
+// The engine's object for one repository folder. It owns the runners, readers,
+// parsers and event publisher of the repository; every operation blocks the
+// calling thread and is safe from any thread. Its parts guard their own state,
+// so operations of one repository may overlap (a fetch does not hold up
+// staging), as git processes of one repository may.
+class GitRepository final : public GitRepositoryProtocol {
+public:
+    GitRepository(std::filesystem::path url, std::shared_ptr<ObjectCacheProtocol> cache);
+    // For tests: runners of the caller's choice.
+    GitRepository(std::filesystem::path url, std::shared_ptr<ObjectCacheProtocol> cache,
+                  std::shared_ptr<GitCommandable> commandRunner, std::shared_ptr<GitCommandable> backgroundRunner);
+    ~GitRepository() override;
+
+    GitRepository(const GitRepository&) = delete;
+    GitRepository& operator=(const GitRepository&) = delete;
+
+    const std::filesystem::path& url() const override { return url_; }
+    AsyncStream<GitEvent> events() override;
+    void executeWorkflow(const GitWorkflow& workflow) override;
+
+    // The git directory: ".git" itself, or where a ".git" file (a linked
+    // worktree or a submodule) points.
+    std::filesystem::path gitURL() const;
+    static std::filesystem::path gitDirectory(const std::filesystem::path& workingTree);
+
+    const std::vector<std::string>& protectedBranches() const { return protectedBranches_; }
+
+    // CommitReadable, CommitWritable: GitRepository+Commits.cpp
+    std::optional<Commit> getCommit(const std::string& revision) override;
+    std::deque<Commit> getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) override;
+    std::optional<std::string> getHEAD() override;
+    std::optional<std::string> getHEADBranch() override;
+    CommittedFiles getCommittedFiles(const std::string& commitId) override;
+    CommittedFiles getStashedFiles(const std::string& stashRef) override;
+    void commit(const std::string& message) override;
+
+    // WorkingTreeReadable, IgnoreWritable: GitRepository+WorkingTree.cpp
+    WorkingTreeStatus getWorkingTreeStatus() override;
+    void ignore(const std::string& pattern) override;
+
+    // BranchReadable, BranchWritable: GitRepository+Branches.cpp
+    Branches getBranches() override;
+    std::optional<Upstream> getUpstream(const std::optional<std::string>& branch) override;
+    AheadBehind getAheadBehind(const std::string& local, const std::string& upstream) override;
+    std::unordered_map<std::string, BranchSyncState> getBranchSyncState() override;
+    void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force) override;
+    void checkoutBranch(const std::string& name, bool createNew) override;
+    void deleteBranch(const std::string& name, bool force) override;
+    void deleteRemoteBranch(const std::string& name) override;
+
+    // RefReadable, TagWritable: GitRepository+Tags.cpp
+    RefsByCommit getRefs() override;
+    std::unordered_set<std::string> getRemoteTagNames(const std::string& remote) override;
+    void createTag(const std::string& name, const std::string& ref, const std::optional<std::string>& message) override;
+    void deleteTag(const std::string& name) override;
+    void deleteRemoteTag(const std::string& name, const std::string& remote) override;
+    void pushTag(const std::string& name, const std::string& remote, bool force) override;
+    void moveTag(const std::string& name, const std::string& target) override;
+
+    // RemoteWritable: GitRepository+Remotes.cpp
+    void fetch(const std::optional<std::string>& remote, bool prune) override;
+    void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch) override;
+    void addRemote(const std::string& name, const std::string& url, const std::filesystem::path& folder) override;
+
+    // HistoryReadable: GitRepository+History.cpp
+    std::optional<std::string> mergeBase(const std::string& first, const std::string& second) override;
+    std::vector<Commit> fileHistory(const std::string& path, const std::string& range, std::int64_t limit) override;
+    std::vector<RangeDiffEntry> rangeDiff(const std::string& base, const std::string& oldTip, const std::string& newTip, std::optional<std::int64_t> creationFactor, bool includePatches) override;
+
+    // ConflictReadable, ConflictWritable: GitRepository+Conflicts.cpp
+    std::unordered_set<std::string> getConflictedFiles() override;
+    std::optional<ConflictOperation> conflictOperation() override;
+    std::optional<std::string> theirsCommitHash() override;
+    std::optional<std::string> theirsBranchName() override;
+    std::optional<std::string> rebaseHeadName() override;
+    std::optional<std::string> rebaseOnto() override;
+    std::optional<std::string> rebaseOriginalHead() override;
+    void abortOperation() override;
+    void continueOperation() override;
+    void skipOperation() override;
+
+    // MergeWritable, RebaseWritable, CherryPickWritable, RevertWritable, ResetWritable: GitRepository+Merge.cpp
+    void merge(const std::string& branch, bool noFastForward) override;
+    void rebase(const std::optional<std::string>& branch, const std::string& onto) override;
+    void cherryPick(const std::string& commitHash) override;
+    void revertCommit(const std::string& commitHash) override;
+    void revertHunk(const DiffHunk& hunk, const std::string& path) override;
+    void reset(const std::string& target, ResetMode mode) override;
+
+    // StashReadable, StashWritable: GitRepository+Stash.cpp
+    std::vector<Stash> getStashes() override;
+    std::optional<std::string> stashPush(const std::optional<std::string>& message) override;
+    void stashPop(std::int64_t index) override;
+    void stashApply(std::int64_t index) override;
+    void stashDrop(std::int64_t index) override;
+    std::optional<std::string> stashFile(const std::string& path, const std::optional<std::string>& message) override;
+    std::optional<std::string> stashFiles(const std::vector<std::string>& paths, const std::optional<std::string>& message) override;
+    void stashRestoreFile(std::int64_t index, const std::string& path) override;
+    void stashRestoreFiles(std::int64_t index, const std::vector<std::string>& paths) override;
+
+    // DiffReadable: GitRepository+Diff.cpp
+    std::vector<DiffHunk> getFileDiff(const std::string& commitId, const std::string& path) override;
+    std::vector<DiffHunk> getUnstagedDiff(const WorkingTreeFile& file) override;
+    std::vector<DiffHunk> getStagedDiff(const WorkingTreeFile& file) override;
+    std::string getRawStagedDiff() override;
+    LineStats getLineStats(const std::optional<std::string>& commitId) override;
+    std::string getFileContent(const std::string& path, const std::string& ref) override;
+
+    // StagingWritable: GitRepository+Staging.cpp
+    void stageFile(const std::string& path) override;
+    void stageFiles(const std::vector<std::string>& paths) override;
+    void stageAllFiles() override;
+    void unstageFile(const std::string& path) override;
+    void unstageFiles(const std::vector<std::string>& paths) override;
+    void unstageAllFiles() override;
+    void stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) override;
+    void unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) override;
+    void stageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum, std::optional<std::int64_t> newNum, const DiffHunk& hunk, const WorkingTreeFile& file) override;
+    void unstageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum, std::optional<std::int64_t> newNum, const DiffHunk& hunk, const WorkingTreeFile& file) override;
+
+    // DiscardWritable: GitRepository+Discard.cpp
+    void discardFile(const std::string& path) override;
+    void discardAllFiles() override;
+    void discardHunk(const DiffHunk& hunk, const WorkingTreeFile& file) override;
+    void discardUnstagedChanges() override;
+
+private:
+    // Drops what any change of HEAD, refs or the index makes stale.
+    void invalidateHeadRefsAndIndex();
+
+    // Private helpers of GitRepository+Commits.cpp.
+
+    // Private helpers of GitRepository+WorkingTree.cpp.
+
+    // Private helpers of GitRepository+Branches.cpp.
+
+    // Private helpers of GitRepository+Tags.cpp.
+
+    // Private helpers of GitRepository+Remotes.cpp.
+
+    // Private helpers of GitRepository+History.cpp.
+
+    // Private helpers of GitRepository+Conflicts.cpp.
+
+    // Private helpers of GitRepository+Merge.cpp.
+
+    // Private helpers of GitRepository+Stash.cpp.
+
+    // Private helpers of GitRepository+Diff.cpp.
+
+    // Private helpers of GitRepository+Staging.cpp.
+
+    // Private helpers of GitRepository+Discard.cpp.
+
+
+    std::vector<std::string> protectedBranches_;
+    std::shared_ptr<GitEventPublisher> eventPublisher_;
+    std::shared_ptr<const WorkingTreeParser> workingTreeParser_;
+    std::shared_ptr<WorkingTreeReaderProtocol> workingTree_;
+    std::shared_ptr<GitCommandable> commandRunner_;
+    std::shared_ptr<GitCommandable> backgroundRunner_;
+    std::shared_ptr<RefReaderProtocol> refReader_;
+    std::shared_ptr<ObjectCacheProtocol> cache_;
+    GitDiffParser diffParser_;
+    std::filesystem::path url_;
+    // The ignore file is read, compared and rewritten as one step.
+    std::mutex ignoreMutex_;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvane {
+
+class BranchWritable {
+public:
+    virtual ~BranchWritable() = default;
+
+    virtual void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream,
+                      bool force) = 0;
+    virtual void checkoutBranch(const std::string& name, bool createNew) = 0;
+    virtual void deleteBranch(const std::string& name, bool force) = 0;
+    virtual void deleteRemoteBranch(const std::string& name) = 0;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Diffing/DiffHunk.h"
+#include "Models/LineStats.h"
+#include "Models/WorkingTreeFile.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvane {
+
+class DiffReadable {
+public:
+    virtual ~DiffReadable() = default;
+
+    virtual std::vector<DiffHunk> getFileDiff(const std::string& commitId, const std::string& path) = 0;
+    virtual std::vector<DiffHunk> getUnstagedDiff(const WorkingTreeFile& file) = 0;
+    virtual std::vector<DiffHunk> getStagedDiff(const WorkingTreeFile& file) = 0;
+    virtual std::string getRawStagedDiff() = 0;
+    virtual LineStats getLineStats(const std::optional<std::string>& commitId) = 0;
+    virtual std::string getFileContent(const std::string& path, const std::string& ref) = 0;
+};
+
+}  // namespace kelvane

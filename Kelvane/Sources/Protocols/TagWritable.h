@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvane {
+
+class TagWritable {
+public:
+    virtual ~TagWritable() = default;
+
+    virtual void createTag(const std::string& name, const std::string& ref, const std::optional<std::string>& message) = 0;
+    virtual void deleteTag(const std::string& name) = 0;
+    virtual void deleteRemoteTag(const std::string& name, const std::string& remote) = 0;
+    virtual void pushTag(const std::string& name, const std::string& remote, bool force) = 0;
+    virtual void moveTag(const std::string& name, const std::string& target) = 0;
+};
+
+}  // namespace kelvane
