@@ -290,6 +290,11 @@ std::vector<std::string> GitCommand::arguments() const {
                         "--format=%(refname)%00%(upstream:remotename)%00%(upstream)%00%(upstream:track)",
                         "refs/heads"};
         },
+        [](const StashRestoreUntrackedFiles& c) {
+            Args a{"restore", "--source=" + stashId(c.index) + "^3", "--worktree"};
+            appendPaths(a, c.paths);
+            return a;
+        },
     }, value_);
 }
 
@@ -379,8 +384,8 @@ const char* GitCommand::caseName() const {
         "addAll", "resetAll", "restoreAll", "resetHardHEAD", "cherryPickSkip", "cherryPickContinue",
         "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
         "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
-        "symbolicRef", "stashList", "branchSyncState"};
-    static_assert(std::size(names) == caseCount && caseCount == 78);
+        "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles"};
+    static_assert(std::size(names) == caseCount && caseCount == 79);
     return names[value_.index()];
 }
 

@@ -80,6 +80,8 @@ public:
     struct MergeBase { Text first; Text second; };
     struct FileHistory { Text range; Text path; std::int64_t limit = 0; };
     struct RangeDiff { Text base; Text oldTip; Text newTip; std::optional<std::int64_t> creationFactor; bool includePatches = false; };
+    // Untracked files of a stash live in its third parent.
+    struct StashRestoreUntrackedFiles { std::int64_t index = 0; Texts paths; };
 
     // Cases without values.
     struct AddAll {};
@@ -114,7 +116,8 @@ public:
         RevListLeftRightCount, MergeBase, FileHistory, RangeDiff,
         AddAll, ResetAll, RestoreAll, ResetHardHEAD, CherryPickSkip, CherryPickContinue, MergeContinue,
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
-        RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState>;
+        RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
+        StashRestoreUntrackedFiles>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

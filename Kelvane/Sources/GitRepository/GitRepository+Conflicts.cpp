@@ -1,47 +1,236 @@
 #include "GitRepository/GitRepository.h"
 
-#include "GitRepository/NotBuiltYet.h"
+#include "Extensions/StringExtensions.h"
+#include "GitCommand/GitError.h"
+#include "ObjectCache/CacheKey.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace kelvane {
 
-std::unordered_set<std::string> GitRepository::getConflictedFiles() {
-    throw NotBuiltYet("getConflictedFiles");
+namespace fs = std::filesystem;
+
+namespace {
+
+// Entries of the git directory that record an operation in progress.
+constexpr const char* mergeHeadFile = "MERGE_HEAD";
+constexpr const char* cherryPickHeadFile = "CHERRY_PICK_HEAD";
+constexpr const char* revertHeadFile = "REVERT_HEAD";
+constexpr const char* rebaseHeadFile = "REBASE_HEAD";
+constexpr const char* rebaseMergeFolder = "rebase-merge";
+constexpr const char* rebaseApplyFolder = "rebase-apply";
+constexpr const char* mergeMessageFile = "MERGE_MSG";
+
+constexpr const char* conflictMarker = "<<<<<<< ";
+
+bool entryExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
 }
 
+// The whole file as UTF-8 text; none when it cannot be read or is not UTF-8.
+std::optional<std::string> readText(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    std::string text = buffer.str();
+    if (!isValidUTF8(text)) return std::nullopt;
+    return text;
+}
+
+std::string lastPathComponent(const std::string& name) {
+    const auto slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+const char* headFile(ConflictOperation operation) {
+    switch (operation) {
+        case ConflictOperation::merge: return mergeHeadFile;
+        case ConflictOperation::cherryPick: return cherryPickHeadFile;
+        case ConflictOperation::revert: return revertHeadFile;
+        case ConflictOperation::rebase: return rebaseHeadFile;
+    }
+    return mergeHeadFile;
+}
+
+bool isCommitKey(const CacheKey& key) {
+    return key.is<CacheKey::Commit>();
+}
+
+}  // namespace
+
 std::optional<ConflictOperation> GitRepository::conflictOperation() {
-    throw NotBuiltYet("conflictOperation");
+    const fs::path gitDirectory = gitURL();
+    if (entryExists(gitDirectory / mergeHeadFile)) return ConflictOperation::merge;
+    if (entryExists(gitDirectory / cherryPickHeadFile)) return ConflictOperation::cherryPick;
+    if (entryExists(gitDirectory / revertHeadFile)) return ConflictOperation::revert;
+    if (entryExists(gitDirectory / rebaseMergeFolder)) return ConflictOperation::rebase;
+    if (entryExists(gitDirectory / rebaseApplyFolder)) return ConflictOperation::rebase;
+    return std::nullopt;
 }
 
 std::optional<std::string> GitRepository::theirsCommitHash() {
-    throw NotBuiltYet("theirsCommitHash");
+    const auto operation = conflictOperation();
+    if (!operation) return std::nullopt;
+    const auto text = readText(gitURL() / headFile(*operation));
+    if (!text) return std::nullopt;
+    return trimmed(*text);
 }
 
 std::optional<std::string> GitRepository::theirsBranchName() {
-    throw NotBuiltYet("theirsBranchName");
+    const auto operation = conflictOperation();
+    if (!operation) return std::nullopt;
+    switch (*operation) {
+        case ConflictOperation::merge: return mergeMessageBranchName();
+        case ConflictOperation::rebase: return rebaseHeadName();
+        case ConflictOperation::cherryPick:
+        case ConflictOperation::revert: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> GitRepository::mergeMessageBranchName() {
+    const auto text = readText(gitURL() / mergeMessageFile);
+    if (!text) return std::nullopt;
+    const auto open = text->find('\'');
+    if (open == std::string::npos) return std::nullopt;
+    const auto close = text->find('\'', open + 1);
+    if (close == std::string::npos) return std::nullopt;
+    return lastPathComponent(text->substr(open + 1, close - open - 1));
+}
+
+std::optional<std::string> GitRepository::rebaseStateValue(const std::string& name) {
+    const auto text = readText(gitURL() / rebaseMergeFolder / name);
+    if (!text) return std::nullopt;
+    std::string value = trimmed(*text);
+    if (value.empty()) return std::nullopt;
+    return value;
 }
 
 std::optional<std::string> GitRepository::rebaseHeadName() {
-    throw NotBuiltYet("rebaseHeadName");
+    const auto value = rebaseStateValue("head-name");
+    if (!value) return std::nullopt;
+    return lastPathComponent(*value);
 }
 
 std::optional<std::string> GitRepository::rebaseOnto() {
-    throw NotBuiltYet("rebaseOnto");
+    return rebaseStateValue("onto");
 }
 
 std::optional<std::string> GitRepository::rebaseOriginalHead() {
-    throw NotBuiltYet("rebaseOriginalHead");
+    return rebaseStateValue("orig-head");
+}
+
+std::unordered_set<std::string> GitRepository::getConflictedFiles() {
+    const WorkingTreeStatus status = workingTree_->workingTreeStatus();
+    std::unordered_set<std::string> conflicted = status.conflictedFiles();
+    if (!conflictOperation()) return conflicted;
+
+    // git forgets a conflict once the file is staged; markers still in a staged
+    // working copy mean the user staged it unresolved.
+    for (const auto& [path, file] : status.files()) {
+        if (conflicted.count(path) != 0 || !file.staged()) continue;
+        const auto text = readText(url_ / path);
+        if (text && text->find(conflictMarker) != std::string::npos) conflicted.insert(path);
+    }
+    return conflicted;
+}
+
+void GitRepository::invalidateAfterSequencerRun() {
+    cache_->remove(CacheKey::head());
+    cache_->remove(CacheKey::refs());
+    cache_->clear(isCommitKey);
+    workingTree_->invalidateIndexCache();
 }
 
 void GitRepository::abortOperation() {
-    throw NotBuiltYet("abortOperation");
+    const auto operation = conflictOperation();
+    if (!operation) return;
+    eventPublisher_->send(GitEvent{GitEvent::StartAbortingOperation{}});
+
+    GitCommand command = [&]() -> GitCommand {
+        switch (*operation) {
+            case ConflictOperation::merge: return GitCommand::MergeAbort{};
+            case ConflictOperation::cherryPick: return GitCommand::CherryPickAbort{};
+            case ConflictOperation::revert: return GitCommand::RevertAbort{};
+            case ConflictOperation::rebase: return GitCommand::RebaseAbort{};
+        }
+        return GitCommand::MergeAbort{};
+    }();
+    const CommandResult result = commandRunner_->run(command);
+    // A failed abort may still have moved HEAD or rewritten the index part way.
+    invalidateAfterSequencerRun();
+    if (result.exitCode != 0) throw GitError::operationAbortFailed(*operation, result.failureDescription());
+
+    eventPublisher_->send(GitEvent{GitEvent::OperationAborted{*operation}});
 }
 
 void GitRepository::continueOperation() {
-    throw NotBuiltYet("continueOperation");
+    const auto operation = conflictOperation();
+    if (!operation) return;
+    eventPublisher_->send(GitEvent{GitEvent::StartContinuingOperation{}});
+
+    GitCommand command = [&]() -> GitCommand {
+        switch (*operation) {
+            case ConflictOperation::merge: return GitCommand::MergeContinue{};
+            case ConflictOperation::cherryPick: return GitCommand::CherryPickContinue{};
+            case ConflictOperation::revert: return GitCommand::RevertContinue{};
+            case ConflictOperation::rebase: return GitCommand::RebaseContinue{};
+        }
+        return GitCommand::MergeContinue{};
+    }();
+    const CommandResult result = commandRunner_->run(command);
+    // A continue that stops at the next conflict has still committed the steps
+    // before it, so the caches are stale whatever the exit status.
+    invalidateAfterSequencerRun();
+    if (result.exitCode != 0) {
+        switch (*operation) {
+            case ConflictOperation::merge: throw GitError::mergeContinueFailed();
+            case ConflictOperation::cherryPick: throw GitError::cherryPickContinueFailed();
+            case ConflictOperation::revert: throw GitError::revertContinueFailed();
+            case ConflictOperation::rebase: throw GitError::rebaseContinueFailed();
+        }
+    }
+
+    const bool isComplete = !conflictOperation().has_value();
+    eventPublisher_->send(GitEvent{GitEvent::OperationContinued{*operation, isComplete}});
 }
 
 void GitRepository::skipOperation() {
-    throw NotBuiltYet("skipOperation");
+    const auto operation = conflictOperation();
+    if (!operation) return;
+    if (*operation == ConflictOperation::merge) throw GitError::skipUnsupported(ConflictOperation::merge);
+    eventPublisher_->send(GitEvent{GitEvent::StartSkippingOperation{}});
+
+    GitCommand command = [&]() -> GitCommand {
+        switch (*operation) {
+            case ConflictOperation::revert: return GitCommand::RevertSkip{};
+            case ConflictOperation::rebase: return GitCommand::RebaseSkip{};
+            case ConflictOperation::cherryPick:
+            case ConflictOperation::merge: break;
+        }
+        return GitCommand::CherryPickSkip{};
+    }();
+    const CommandResult result = commandRunner_->run(command);
+    // As for continue: a skip that stops again has moved HEAD all the same.
+    invalidateAfterSequencerRun();
+    if (result.exitCode != 0) {
+        switch (*operation) {
+            case ConflictOperation::revert: throw GitError::revertSkipFailed();
+            case ConflictOperation::rebase: throw GitError::rebaseSkipFailed();
+            case ConflictOperation::cherryPick:
+            case ConflictOperation::merge: break;
+        }
+        throw GitError::cherryPickSkipFailed();
+    }
+
+    const bool isComplete = !conflictOperation().has_value();
+    eventPublisher_->send(GitEvent{GitEvent::OperationSkipped{*operation, isComplete}});
 }
 
 }  // namespace kelvane

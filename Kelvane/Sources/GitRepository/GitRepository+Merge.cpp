@@ -1,31 +1,126 @@
 #include "GitRepository/GitRepository.h"
 
+#include "GitCommand/GitError.h"
 #include "GitRepository/NotBuiltYet.h"
+#include "ObjectCache/CacheKey.h"
 
 namespace kelvane {
 
-void GitRepository::merge(const std::string&, bool) {
-    throw NotBuiltYet("merge");
+namespace {
+
+constexpr const char* cherryPickStashMessage = "Auto stash before cherry-pick";
+
+}  // namespace
+
+void GitRepository::clearCachedCommits() {
+    cache_->clear([](const CacheKey& key) { return key.is<CacheKey::Commit>(); });
 }
 
-void GitRepository::rebase(const std::optional<std::string>&, const std::string&) {
-    throw NotBuiltYet("rebase");
+void GitRepository::merge(const std::string& branch, bool noFastForward) {
+    eventPublisher_->send(GitEvent{GitEvent::StartMerging{branch}});
+    const CommandResult result = commandRunner_->run(GitCommand::Merge{branch, noFastForward});
+    if (result.exitCode != 0) {
+        if (result.indicatesConflict()) {
+            workingTree_->invalidateIndexCache();
+            throw GitError::conflictDetected();
+        }
+        throw GitError::mergeFailed(branch);
+    }
+    cache_->remove(CacheKey::head());
+    cache_->remove(CacheKey::refs());
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::merge, branch}});
 }
 
-void GitRepository::cherryPick(const std::string&) {
-    throw NotBuiltYet("cherryPick");
+void GitRepository::rebase(const std::optional<std::string>& branch, const std::string& onto) {
+    eventPublisher_->send(GitEvent{GitEvent::StartRebasing{}});
+    const std::string name = branch.value_or(onto);
+    const CommandResult result = commandRunner_->run(GitCommand::Rebase{branch, onto});
+    if (result.exitCode != 0) {
+        if (result.indicatesConflict()) {
+            cache_->remove(CacheKey::head());
+            workingTree_->invalidateIndexCache();
+            throw GitError::rebaseConflict(name);
+        }
+        throw GitError::rebaseFailed(name);
+    }
+    cache_->remove(CacheKey::head());
+    cache_->remove(CacheKey::refs());
+    clearCachedCommits();
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::rebase, name}});
 }
 
-void GitRepository::revertCommit(const std::string&) {
-    throw NotBuiltYet("revertCommit");
+void GitRepository::cherryPick(const std::string& commitHash) {
+    eventPublisher_->send(GitEvent{GitEvent::StartCherryPicking{}});
+
+    // The user's changes are set aside while the pick runs and put back after it.
+    const bool autoStashed = !workingTree_->workingTreeStatus().files().empty();
+    if (autoStashed) stashPush(std::string(cherryPickStashMessage));
+
+    const CommandResult result = commandRunner_->run(GitCommand::CherryPick{commitHash});
+    if (result.exitCode != 0) {
+        if (result.indicatesEmptyCherryPick()) {
+            const CommandResult skip = commandRunner_->run(GitCommand::CherryPickSkip{});
+            if (skip.exitCode != 0) throw GitError::cherryPickSkipFailed();
+            if (autoStashed) stashPop(0);
+            cache_->remove(CacheKey::head());
+            cache_->remove(CacheKey::refs());
+            workingTree_->invalidateIndexCache();
+            eventPublisher_->send(GitEvent{GitEvent::OperationSkipped{ConflictOperation::cherryPick, true}});
+            return;
+        }
+        if (result.indicatesConflict()) {
+            // The automatic stash stays on top of the list while the conflict is resolved.
+            workingTree_->invalidateIndexCache();
+            throw GitError::cherryPickConflict(commitHash);
+        }
+        if (autoStashed) {
+            try {
+                stashPop(0);
+            } catch (const std::exception&) {
+                // The pick's own failure is what the caller needs to hear about.
+            }
+        }
+        throw GitError::cherryPickFailed(commitHash);
+    }
+
+    if (autoStashed) stashPop(0);
+    cache_->remove(CacheKey::head());
+    cache_->remove(CacheKey::refs());
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::cherryPick, commitHash}});
+}
+
+void GitRepository::revertCommit(const std::string& commitHash) {
+    eventPublisher_->send(GitEvent{GitEvent::StartReverting{commitHash}});
+    const CommandResult result = commandRunner_->run(GitCommand::Revert{commitHash, false});
+    if (result.exitCode != 0) {
+        if (result.indicatesConflict()) {
+            workingTree_->invalidateIndexCache();
+            throw GitError::revertConflict(commitHash);
+        }
+        throw GitError::revertFailed(commitHash);
+    }
+    cache_->remove(CacheKey::head());
+    cache_->remove(CacheKey::refs());
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::revert, commitHash}});
 }
 
 void GitRepository::revertHunk(const DiffHunk&, const std::string&) {
     throw NotBuiltYet("revertHunk");
 }
 
-void GitRepository::reset(const std::string&, ResetMode) {
-    throw NotBuiltYet("reset");
+void GitRepository::reset(const std::string& target, ResetMode mode) {
+    eventPublisher_->send(GitEvent{GitEvent::StartResetting{mode}});
+    const CommandResult result = commandRunner_->run(GitCommand::ResetToCommit{mode, target});
+    if (result.exitCode != 0) throw GitError::resetFailed(target);
+    cache_->remove(CacheKey::head());
+    cache_->remove(CacheKey::refs());
+    clearCachedCommits();
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::ResetCompleted{mode}});
 }
 
 }  // namespace kelvane

@@ -160,10 +160,23 @@ private:
     // Private helpers of GitRepository+History.cpp.
 
     // Private helpers of GitRepository+Conflicts.cpp.
+    // The branch quoted first in MERGE_MSG, last path piece only.
+    std::optional<std::string> mergeMessageBranchName();
+    // A trimmed, non-empty file of the rebase-merge folder.
+    std::optional<std::string> rebaseStateValue(const std::string& name);
+    // Drops HEAD, refs, every commit and the index snapshot.
+    void invalidateAfterSequencerRun();
 
     // Private helpers of GitRepository+Merge.cpp.
+    // Drops every cached commit (history was rewritten).
+    void clearCachedCommits();
 
     // Private helpers of GitRepository+Stash.cpp.
+    // The checks and cache steps shared by the three pushes.
+    std::optional<std::string> finishStashPush(const CommandResult& result);
+    // Drops what a pop or apply may have changed, conflicts or not.
+    void invalidateAfterStashApply();
+    void restoreFromStash(std::int64_t index, const std::vector<std::string>& paths);
 
     // Private helpers of GitRepository+Diff.cpp.
 

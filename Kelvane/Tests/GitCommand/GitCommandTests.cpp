@@ -67,6 +67,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"stashDrop", GitCommand::StashDrop{3}, {"stash", "drop", "stash@{3}"}},
         {"stashRestoreFile", GitCommand::StashRestoreFile{1, "a"}, {"restore", "--source=stash@{1}", "--worktree", "--", "a"}},
         {"stashRestoreFiles empty", GitCommand::StashRestoreFiles{0, {}}, {"restore", "--source=stash@{0}", "--worktree", "--"}},
+        {"stashRestoreUntrackedFiles", GitCommand::StashRestoreUntrackedFiles{1, {"u", "-v"}}, {"restore", "--source=stash@{1}^3", "--worktree", "--", "u", "-v"}},
         {"reset soft", GitCommand::ResetToCommit{ResetMode::soft, "HEAD~1"}, {"reset", "--soft", "HEAD~1"}},
         {"reset mixed", GitCommand::ResetToCommit{ResetMode::mixed, "x"}, {"reset", "--mixed", "x"}},
         {"reset hard", GitCommand::ResetToCommit{ResetMode::hard, "x"}, {"reset", "--hard", "x"}},
@@ -159,7 +160,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 78u);
+    EXPECT_EQ(seen, 79u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

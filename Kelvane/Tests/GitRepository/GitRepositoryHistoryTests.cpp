@@ -1,0 +1,121 @@
+#include "GitRepository/GitRepository.h"
+
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+#include "Support/ScriptedGitRunner.h"
+#include "Support/SequencerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelvane;
+using namespace kelvane::testing;
+
+namespace {
+
+std::string revParse(const GitFixture& fixture, const std::string& revision) {
+    std::string hash = fixture.gitOK({"rev-parse", revision});
+    while (!hash.empty() && hash.back() == '\n') hash.pop_back();
+    return hash;
+}
+
+}  // namespace
+
+TEST(GitRepositoryHistoryTest, MergeBaseIsNoneForUnrelatedHistoriesAndAnErrorForUnknownRevisions) {
+    GitFixture fixture;
+    const std::string base = fixture.commitFile("f", "base\n", "base");
+    fixture.gitOK({"checkout", "-q", "-b", "feature"});
+    fixture.commitFile("g", "g\n", "g");
+    fixture.gitOK({"checkout", "-q", "main"});
+    fixture.commitFile("h", "h\n", "h");
+    fixture.gitOK({"checkout", "-q", "--orphan", "island"});
+    fixture.gitOK({"commit", "-q", "-m", "island"});
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+
+    EXPECT_EQ(repo.mergeBase("main", "feature"), base);
+    EXPECT_EQ(repo.mergeBase("main", "island"), std::nullopt);
+
+    const auto error = caughtGitError([&] { repo.mergeBase("main", "no-such-revision"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), GitError::Case::historyFailed);
+    EXPECT_NE(error->value().find("no-such-revision"), std::string::npos) << error->value();
+}
+
+TEST(GitRepositoryHistoryTest, FileHistoryKeepsWholeBodiesAndHonoursTheLimit) {
+    GitFixture fixture;
+    const std::string base = fixture.commitFile("other", "x\n", "base");
+    for (int i = 1; i <= 8; ++i) {
+        fixture.write("f", "version " + std::to_string(i) + "\n");
+        fixture.gitOK({"add", "f"});
+        fixture.gitOK({"commit", "-q", "-m", "change " + std::to_string(i), "-m",
+                       "first paragraph\nsecond line", "-m", "last paragraph " + std::to_string(i)});
+        fixture.commitFile("other", "y" + std::to_string(i) + "\n", "unrelated " + std::to_string(i));
+    }
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+
+    const auto commits = repo.fileHistory("f", base + "..HEAD", 5);
+    ASSERT_EQ(commits.size(), 5u);
+    for (std::size_t i = 0; i < commits.size(); ++i) {
+        const std::string number = std::to_string(8 - i);
+        EXPECT_EQ(commits[i].title, "change " + number);
+        EXPECT_EQ(commits[i].body, "first paragraph\nsecond line\n\nlast paragraph " + number);
+        EXPECT_EQ(commits[i].parents.size(), 1u);
+    }
+    EXPECT_EQ(commits[0].id, revParse(fixture, "HEAD~1"));
+
+    EXPECT_TRUE(repo.fileHistory("never-touched", "HEAD", 5).empty());
+    const auto error = caughtGitError([&] { repo.fileHistory("f", "nope..HEAD", 5); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), GitError::Case::historyFailed);
+    EXPECT_FALSE(error->value().empty());
+}
+
+TEST(GitRepositoryHistoryTest, FileHistorySkipsRecordsThatDoNotParse) {
+    auto runner = std::make_shared<ScriptedGitRunner>();
+    std::string good = "h1";
+    for (const char* field : {"p1", "t1", "A", "a@x", "1", "C", "c@x", "2", "subject", "body\n\nmore"}) {
+        good += '\0';
+        good += field;
+    }
+    const std::string shortRecord("short\0record", 12);
+    runner->respond("fileHistory", CommandResult("\n" + good + "\x1e\n" + shortRecord + "\x1e\n\x1e", "", 0));
+    GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
+
+    const auto commits = repo.fileHistory("f", "HEAD", 3);
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0].id, "h1");
+    EXPECT_EQ(commits[0].body, "body\n\nmore");
+}
+
+TEST(GitRepositoryHistoryTest, RangeDiffAfterARebasePairsOldAndNewCommits) {
+    GitFixture fixture;
+    const std::string base = fixture.commitFile("f", "base\n", "base");
+    fixture.gitOK({"checkout", "-q", "-b", "feature"});
+    fixture.commitFile("g", "g\n", "add g");
+    fixture.commitFile("h", "h\n", "add h");
+    const std::string oldTip = fixture.head();
+    fixture.gitOK({"checkout", "-q", "main"});
+    fixture.commitFile("f", "main moved\n", "main moved");
+    fixture.gitOK({"rebase", "-q", "main", "feature"});
+    const std::string newTip = fixture.head();
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+
+    const auto entries = repo.rangeDiff(base, oldTip, newTip, std::nullopt, false);
+    ASSERT_EQ(entries.size(), 3u);
+    // The rebased commits are unchanged copies; main's commit is new on the new side.
+    std::vector<std::string> subjects;
+    for (const auto& entry : entries) {
+        subjects.push_back(entry.subject);
+        EXPECT_TRUE(entry.patch.empty()) << entry.subject;
+    }
+    EXPECT_EQ(subjects, (std::vector<std::string>{"main moved", "add g", "add h"}));
+    EXPECT_EQ(entries[0].change, RangeDiffEntry::Change::added);
+    EXPECT_EQ(entries[1].change, RangeDiffEntry::Change::unchanged);
+    EXPECT_EQ(entries[2].change, RangeDiffEntry::Change::unchanged);
+
+    const auto withPatches = repo.rangeDiff("main", oldTip, newTip, 0, true);
+    EXPECT_FALSE(withPatches.empty());
+
+    const auto error = caughtGitError([&] { repo.rangeDiff(base, "nope", newTip, std::nullopt, false); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), GitError::Case::historyFailed);
+}

@@ -1,0 +1,193 @@
+#include "GitRepository/GitRepository.h"
+
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+#include "Support/ScriptedGitRunner.h"
+#include "Support/SequencerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelvane;
+using namespace kelvane::testing;
+
+namespace {
+
+// "a" and "b" committed, then "a" and "b" edited and "u" untracked.
+void makeDirtyTree(GitFixture& fixture) {
+    fixture.write("a", "a\n");
+    fixture.write("b", "b\n");
+    fixture.gitOK({"add", "a", "b"});
+    fixture.gitOK({"commit", "-q", "-m", "a and b"});
+    fixture.write("a", "a edited\n");
+    fixture.write("b", "b edited\n");
+    fixture.write("u", "untracked\n");
+}
+
+std::string statusOf(const GitFixture& fixture) {
+    return fixture.gitOK({"status", "--porcelain=v1", "-uall"});
+}
+
+}  // namespace
+
+TEST(GitRepositoryStashTest, PushStashesTheWholeTreeOrTheNamedFiles) {
+    struct Case {
+        std::string label;
+        std::function<std::optional<std::string>(GitRepository&)> push;
+        std::string statusAfter;
+    };
+    const std::vector<Case> cases{
+        {"whole tree", [](GitRepository& r) { return r.stashPush(std::string("all")); }, ""},
+        {"one file", [](GitRepository& r) { return r.stashFile("a", std::nullopt); }, " M b\n?? u\n"},
+        {"untracked file", [](GitRepository& r) { return r.stashFile("u", std::string("u")); }, " M a\n M b\n"},
+        {"several files", [](GitRepository& r) { return r.stashFiles({"a", "u"}, std::string("two")); }, " M b\n"},
+    };
+    for (const auto& c : cases) {
+        GitFixture fixture;
+        makeDirtyTree(fixture);
+        GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+        EXPECT_TRUE(repo.getStashes().empty()) << c.label;
+        auto stream = repo.events();
+
+        const auto hash = c.push(repo);
+        ASSERT_TRUE(hash) << c.label;
+        const auto stashes = repo.getStashes();
+        ASSERT_EQ(stashes.size(), 1u) << c.label << ": the cached empty list was dropped";
+        EXPECT_EQ(*hash, stashes[0].hash) << c.label;
+        const auto events = drainEvents(stream);
+        ASSERT_EQ(eventNames(events), std::vector<std::string>{"stashed"}) << c.label;
+        EXPECT_EQ(events[0].as<GitEvent::Stashed>()->id, *hash) << c.label;
+        EXPECT_EQ(statusOf(fixture), c.statusAfter) << c.label;
+    }
+}
+
+TEST(GitRepositoryStashTest, NothingToStashIsAnErrorThoughGitSucceeds) {
+    GitFixture fixture;
+    fixture.commitFile("a", "a\n", "a");
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+    auto stream = repo.events();
+
+    const auto error = caughtGitError([&] { repo.stashPush(std::nullopt); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), GitError::Case::nothingToStash);
+    EXPECT_TRUE(drainEventNames(stream).empty());
+
+    EXPECT_EQ(repo.stashFiles({}, std::nullopt), std::nullopt);
+    repo.stashRestoreFiles(0, {});
+    EXPECT_TRUE(drainEventNames(stream).empty());
+}
+
+TEST(GitRepositoryStashTest, EmptyPathListsRunNoGit) {
+    auto runner = std::make_shared<ScriptedGitRunner>();
+    GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
+    EXPECT_EQ(repo.stashFiles({}, std::string("m")), std::nullopt);
+    repo.stashRestoreFiles(3, {});
+    EXPECT_EQ(runner->runCount(), 0);
+}
+
+TEST(GitRepositoryStashTest, PopApplyAndDropReportTheirEntries) {
+    GitFixture fixture;
+    makeDirtyTree(fixture);
+    auto cache = std::make_shared<ObjectCache>();
+    GitRepository repo(fixture.repo(), cache);
+    const auto older = repo.stashFile("a", std::string("older"));
+    const auto newer = repo.stashPush(std::string("newer"));
+    ASSERT_TRUE(older && newer);
+    const StaleCacheEntries stale{fixture.repo()};
+    auto stream = repo.events();
+
+    stale.fill(*cache);
+    repo.stashApply(1);
+    EXPECT_EQ(drainEventNames(stream), std::vector<std::string>{"stashApplied"});
+    EXPECT_EQ(fixture.read("a"), "a edited\n");
+    EXPECT_EQ(repo.getStashes().size(), 2u);
+    EXPECT_EQ(stale.remaining(*cache), std::vector<std::string>{"commit"});
+    fixture.gitOK({"checkout", "-q", "--", "a"});
+
+    stale.fill(*cache);
+    repo.stashDrop(1);
+    auto events = drainEvents(stream);
+    ASSERT_EQ(eventNames(events), std::vector<std::string>{"stashDropped"});
+    EXPECT_EQ(events[0].as<GitEvent::StashDropped>()->id, *older);
+    EXPECT_EQ(stale.remaining(*cache), (std::vector<std::string>{"head", "refs", "commit", "index"}))
+        << "a drop changes nothing but the list";
+
+    repo.stashPop(0);
+    events = drainEvents(stream);
+    ASSERT_EQ(eventNames(events), std::vector<std::string>{"stashPopped"});
+    EXPECT_EQ(events[0].as<GitEvent::StashPopped>()->id, *newer);
+    EXPECT_TRUE(repo.getStashes().empty());
+    EXPECT_EQ(fixture.read("b"), "b edited\n");
+    EXPECT_EQ(fixture.read("u"), "untracked\n");
+
+    for (const auto& [label, body] : std::vector<std::pair<std::string, std::function<void()>>>{
+             {"pop", [&] { repo.stashPop(0); }}, {"drop", [&] { repo.stashDrop(5); }}}) {
+        const auto error = caughtGitError(body);
+        ASSERT_TRUE(error) << label;
+        EXPECT_EQ(error->kind(), label == "pop" ? GitError::Case::stashPopFailed : GitError::Case::stashDropFailed);
+    }
+}
+
+TEST(GitRepositoryStashTest, RestoreBringsBackTrackedAndUntrackedFilesFromWhereTheyLive) {
+    struct Case { std::string label; std::vector<std::string> paths; std::vector<std::string> restored; };
+    const std::vector<Case> cases{
+        {"tracked file", {"a"}, {"a"}},
+        {"untracked file", {"u"}, {"u"}},
+        {"mixed list", {"b", "u", "a"}, {"a", "b", "u"}},
+    };
+    for (const auto& c : cases) {
+        GitFixture fixture;
+        makeDirtyTree(fixture);
+        GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+        repo.stashPush(std::nullopt);
+        auto stream = repo.events();
+
+        if (c.paths.size() == 1) {
+            repo.stashRestoreFile(0, c.paths[0]);
+        } else {
+            repo.stashRestoreFiles(0, c.paths);
+        }
+        EXPECT_EQ(drainEventNames(stream), std::vector<std::string>{"stashApplied"}) << c.label;
+        for (const std::string& path : c.restored) {
+            const std::string expected = path == "u" ? "untracked\n" : path + " edited\n";
+            EXPECT_EQ(fixture.read(path), expected) << c.label << ": " << path;
+        }
+        EXPECT_EQ(repo.getStashes().size(), 1u) << c.label;
+    }
+
+    GitFixture fixture;
+    makeDirtyTree(fixture);
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+    repo.stashPush(std::nullopt);
+    const auto error = caughtGitError([&] { repo.stashRestoreFile(0, "never-existed"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), GitError::Case::restoreFailed);
+}
+
+TEST(GitRepositoryStashTest, ConflictingPopKeepsTheStashAndDropsStaleCaches) {
+    GitFixture fixture;
+    fixture.commitFile("f", "base\n", "base");
+    fixture.write("f", "stashed\n");
+    auto cache = std::make_shared<ObjectCache>();
+    GitRepository repo(fixture.repo(), cache);
+    const auto hash = repo.stashPush(std::nullopt);
+    fixture.commitFile("f", "committed\n", "conflicting");
+    const StaleCacheEntries stale{fixture.repo()};
+    stale.fill(*cache);
+    auto stream = repo.events();
+
+    const auto error = caughtGitError([&] { repo.stashPop(0); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), GitError::Case::stashPopFailed);
+    EXPECT_TRUE(drainEventNames(stream).empty());
+    const auto stashes = repo.getStashes();
+    ASSERT_EQ(stashes.size(), 1u);
+    EXPECT_EQ(stashes[0].hash, *hash);
+    EXPECT_NE(fixture.read("f").find("<<<<<<<"), std::string::npos);
+    // The pop rewrote the index, so the snapshot (and what depends on HEAD) must go.
+    EXPECT_EQ(stale.remaining(*cache), std::vector<std::string>{"commit"});
+
+    fixture.gitOK({"reset", "-q", "--hard"});
+    stale.fill(*cache);
+    EXPECT_TRUE(caughtGitError([&] { repo.stashApply(0); }));
+    EXPECT_EQ(stale.remaining(*cache), std::vector<std::string>{"commit"});
+}
