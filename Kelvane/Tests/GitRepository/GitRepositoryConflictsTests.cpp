@@ -222,6 +222,7 @@ TEST(GitRepositoryConflictsTest, ApplyStyleRebaseIsARebaseWithoutNames) {
     EXPECT_EQ(repo.rebaseOnto(), std::nullopt);
     EXPECT_EQ(repo.rebaseOriginalHead(), std::nullopt);
     EXPECT_EQ(repo.theirsBranchName(), std::nullopt);
+    EXPECT_EQ(repo.theirsCommitHash(), trimmedOutput(fixture.gitOK({"rev-parse", "feature"})));
     EXPECT_EQ(repo.getConflictedFiles(), std::unordered_set<std::string>{"f"});
 
     repo.abortOperation();

@@ -2,6 +2,7 @@
 
 #include "ObjectCache/ObjectCache.h"
 #include "Support/GitFixture.h"
+#include "Support/ScriptedGitRunner.h"
 #include "Support/SequencerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -228,5 +229,36 @@ TEST(GitRepositoryMergeTest, ResetModesMoveHeadIndexAndFilesAsNamed) {
         EXPECT_EQ(error->kind(), GitError::Case::resetFailed) << label;
         EXPECT_EQ(error->value(), "no-such-commit") << label;
         EXPECT_EQ(drainEventNames(stream), std::vector<std::string>{"startResetting"}) << label;
+    }
+}
+
+TEST(GitRepositoryMergeTest, CherryPickStashesOnlyADirtyTreeAndReportsItsOwnFailureOverAFailedPop) {
+    const std::string stashHash(40, 'a');
+    auto scripted = [&](bool dirty) {
+        auto runner = std::make_shared<ScriptedGitRunner>();
+        runner->respond("status", CommandResult(dirty ? std::string(" M f", 4) + '\0' : "", "", 0));
+        runner->respond("stashPush", CommandResult("Saved working directory", "", 0));
+        runner->respond("stashList",
+                        CommandResult("stash@{0}" + std::string(1, '\0') + stashHash + std::string(1, '\0') +
+                                          "1700000000" + std::string(1, '\0') + "On main: Auto stash before cherry-pick\n",
+                                      "", 0));
+        runner->respond("cherryPick", CommandResult("", "fatal: bad object abc\n", 128));
+        runner->respond("stashPop", CommandResult("", "error: could not restore untracked files\n", 1));
+        return runner;
+    };
+
+    for (const bool dirty : {false, true}) {
+        auto runner = scripted(dirty);
+        GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
+        auto stream = repo.events();
+        const auto error = caughtGitError([&] { repo.cherryPick("abc"); });
+        ASSERT_TRUE(error) << dirty;
+        EXPECT_EQ(error->kind(), GitError::Case::cherryPickFailed) << dirty;
+        EXPECT_EQ(error->value(), "abc");
+        EXPECT_EQ(runner->runCount("stashPush"), dirty ? 1 : 0);
+        EXPECT_EQ(runner->runCount("stashPop"), dirty ? 1 : 0);
+        const std::vector<std::string> expected =
+            dirty ? std::vector<std::string>{"startCherryPicking", "stashed"} : std::vector<std::string>{"startCherryPicking"};
+        EXPECT_EQ(drainEventNames(stream), expected);
     }
 }
