@@ -67,8 +67,9 @@ Scratch& scratch() {
     return instance;
 }
 
-// 56 source-like files of 3,000 lines (a diff of about 10 MB); every seventh line then gets a word
-// changed, some lines carry accented, CJK or emoji text.
+// 73 source-like files of 3,000 lines, some lines with accented, CJK or emoji
+// text; two lines in every twelve then get a word changed, which makes a diff
+// of about 10 MB in 250 hunks per file.
 struct DiffRepository {
     fs::path repo;
     std::string output;
@@ -82,15 +83,16 @@ struct DiffRepository {
                    words[rng() % words.size()] + ", " + std::to_string(i * 7) + ") + " + words[rng() % words.size()] +
                    ";";
         };
-        std::vector<std::vector<std::string>> files(56);
-        for (int f = 0; f < 56; ++f) {
+        std::vector<std::vector<std::string>> files(73);
+        for (int f = 0; f < 73; ++f) {
             for (int i = 0; i < 3000; ++i) files[f].push_back(line(i));
             write(f, files[f]);
         }
         git(repo, {"add", "."});
         git(repo, {"commit", "-qm", "base"});
-        for (int f = 0; f < 56; ++f) {
-            for (int i = f % 7; i < 3000; i += 7) {
+        for (int f = 0; f < 73; ++f) {
+            for (int i = 0; i < 3000; ++i) {
+                if (i % 12 > 1) continue;
                 std::string& text = files[f][static_cast<std::size_t>(i)];
                 text.replace(text.find("compute"), 7, words[rng() % words.size()]);
             }
@@ -224,9 +226,9 @@ void BM_ParseLinePairOf100KB(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GitPrintsDiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GitPrintsDiff)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ParseDiffWithHighlights)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GitPrintsStatus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GitPrintsStatus)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ParseStatus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseHunkOf20000Lines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseLinePairOf100KB)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
