@@ -45,9 +45,10 @@ WordTokenizer::~WordTokenizer() = default;
 WordTokenizer::Kind WordTokenizer::classify(std::string_view text, std::size_t begin) {
     unsigned char first = static_cast<unsigned char>(text[begin]);
     if (first < 0x80) return static_cast<Kind>(asciiKinds[first]);
+    std::string_view head = text.substr(begin, 4);  // one code point at most
     UChar32 c = 0;
-    auto offset = static_cast<int32_t>(begin);
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), offset, static_cast<int32_t>(text.size()), c);
+    int32_t offset = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(head.data()), offset, static_cast<int32_t>(head.size()), c);
     if (c < 0) return Kind::other;
     if (c == '_' || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0) return Kind::word;
     if (u_isUWhiteSpace(c)) return Kind::space;
@@ -121,42 +122,33 @@ bool WordTokenizer::icuClusters(std::string_view text, std::size_t begin, std::s
 }
 
 std::size_t WordTokenizer::split(std::string_view text, std::vector<std::string_view>& tokens) {
-    tokens.clear();
     clusters(text, scratch_);
     std::size_t first = 0;
     while (first < scratch_.size() && scratch_[first].kind == Kind::space) ++first;
-    std::size_t leading = first < scratch_.size() ? scratch_[first].begin : text.size();
+    collectTokens(text, first, tokens);
+    return first < scratch_.size() ? scratch_[first].begin : text.size();
+}
+
+void WordTokenizer::tokenize(std::string_view text, std::vector<std::string_view>& tokens) {
+    clusters(text, scratch_);
+    collectTokens(text, 0, tokens);
+}
+
+void WordTokenizer::collectTokens(std::string_view text, std::size_t firstCluster,
+                                  std::vector<std::string_view>& tokens) const {
+    tokens.clear();
     std::size_t tokenBegin = 0;
     bool open = false;
     bool lastIsWord = false;
-    for (std::size_t i = first; i < scratch_.size(); ++i) {
+    for (std::size_t i = firstCluster; i < scratch_.size(); ++i) {
         const auto& cluster = scratch_[i];
         bool isWord = cluster.kind == Kind::word;
         if (!open) {
             tokenBegin = cluster.begin;
             open = true;
         } else if (isWord != lastIsWord && cluster.kind != Kind::space) {
-            tokens.push_back(text.substr(tokenBegin, cluster.begin - tokenBegin));
-            tokenBegin = cluster.begin;
-        }
-        lastIsWord = isWord;
-    }
-    if (open) tokens.push_back(text.substr(tokenBegin));
-    return leading;
-}
-
-void WordTokenizer::tokenize(std::string_view text, std::vector<std::string_view>& tokens) {
-    tokens.clear();
-    clusters(text, scratch_);
-    std::size_t tokenBegin = 0;
-    bool open = false;
-    bool lastIsWord = false;
-    for (const auto& cluster : scratch_) {
-        bool isWord = cluster.kind == Kind::word;
-        if (!open) {
-            tokenBegin = cluster.begin;
-            open = true;
-        } else if (isWord != lastIsWord && cluster.kind != Kind::space) {
+            // A change between word and non-word closes the token, except
+            // that white space always joins the token before it.
             tokens.push_back(text.substr(tokenBegin, cluster.begin - tokenBegin));
             tokenBegin = cluster.begin;
         }

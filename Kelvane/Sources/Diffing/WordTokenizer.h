@@ -45,6 +45,8 @@ private:
     bool icuClusters(std::string_view text, std::size_t begin, std::size_t windowEnd, std::size_t stop,
                      std::vector<Cluster>& out);
     static Kind classify(std::string_view text, std::size_t begin);
+    // Tokens of the clusters in `scratch_` from `firstCluster` on.
+    void collectTokens(std::string_view text, std::size_t firstCluster, std::vector<std::string_view>& tokens) const;
 
     struct Breaker;  // the ICU cluster iterator, made on first non-ASCII text
     std::unique_ptr<Breaker> breaker_;
