@@ -22,12 +22,12 @@ bool isAllowed(unsigned char c, AllowedCharacters allowed) {
         return isQueryAllowed(c);
     case AllowedCharacters::path:
         return isQueryAllowed(c) && c != '?' && c != ';';
-    case AllowedCharacters::queryItemName:
+    case AllowedCharacters::queryItem:
+        // Only unreserved characters stay bare: servers differ on a bare "+",
+        // "=" or "?" inside a value, an escaped one reads the same everywhere.
+        return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
     case AllowedCharacters::formField:
-        // "+" is escaped too: servers read a bare "+" in a query as a space.
         return isQueryAllowed(c) && c != '&' && c != '=' && c != '+';
-    case AllowedCharacters::queryItemValue:
-        return isQueryAllowed(c) && c != '&' && c != '+';
     }
     return false;
 }

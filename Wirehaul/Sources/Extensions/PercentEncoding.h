@@ -9,8 +9,7 @@ namespace wirehaul {
 enum class AllowedCharacters {
     query,          // a query component as a whole
     path,           // a path, slashes kept
-    queryItemName,  // query minus "&", "=" and "+"
-    queryItemValue, // query minus "&" and "+"
+    queryItem,      // a query item's name or value: unreserved characters only
     formField,      // query minus "&", "=" and "+"
 };
 

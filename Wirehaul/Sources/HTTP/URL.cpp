@@ -74,9 +74,9 @@ URL URL::appendingQueryItems(const std::vector<std::pair<std::string, std::strin
     std::string query = query_.value_or("");
     for (const auto& [name, value] : items) {
         if (!query.empty()) query += '&';
-        query += percentEncode(name, AllowedCharacters::queryItemName);
+        query += percentEncode(name, AllowedCharacters::queryItem);
         query += '=';
-        query += percentEncode(value, AllowedCharacters::queryItemValue);
+        query += percentEncode(value, AllowedCharacters::queryItem);
     }
     return withPathAndQuery(path_, std::move(query));
 }

@@ -66,8 +66,7 @@ TEST(EncodableExtensionsTest, AsParametersGivesObjectsOnlyAndNeverThrows) {
 }
 
 TEST(PercentEncodingTest, QueryItemsEscapeSeparatorsAndPlus) {
-    EXPECT_EQ(percentEncode("a b&c=d+e/f?g", AllowedCharacters::queryItemValue), "a%20b%26c=d%2Be/f?g");
-    EXPECT_EQ(percentEncode("a b&c=d+e", AllowedCharacters::queryItemName), "a%20b%26c%3Dd%2Be");
+    EXPECT_EQ(percentEncode("a b&c=d+e/f?g-._~", AllowedCharacters::queryItem), "a%20b%26c%3Dd%2Be%2Ff%3Fg-._~");
     EXPECT_EQ(percentEncode("x=1&y+z \xC3\xA4", AllowedCharacters::formField), "x%3D1%26y%2Bz%20%C3%A4");
     EXPECT_EQ(percentDecode("a%20b%2Bc%zz%4"), "a b+c%zz%4");
 }

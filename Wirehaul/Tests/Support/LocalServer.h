@@ -28,6 +28,8 @@ public:
     }
 
     void start() {
+        // Short keep-alive: stopping waits for idle connections to time out.
+        server.set_keep_alive_timeout(1);
         port_ = server.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("cannot bind the test server");
         thread_ = std::thread([this] { server.listen_after_bind(); });
