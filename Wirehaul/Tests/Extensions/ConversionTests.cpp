@@ -8,7 +8,7 @@
 
 using namespace wirehaul;
 
-TEST(StringExtensionsTest, BasicAuthenticationIsBase64OfUserColonPassword) {
+TEST(WirehaulStringExtensionsTest, BasicAuthenticationIsBase64OfUserColonPassword) {
     EXPECT_EQ(basicAuthentication("user", "pass"), "dXNlcjpwYXNz");
     EXPECT_EQ(basicAuthentication("user", ""), "dXNlcjo=");
     EXPECT_EQ(basicAuthentication("a:b", "c"), "YTpiOmM=");
@@ -16,7 +16,7 @@ TEST(StringExtensionsTest, BasicAuthenticationIsBase64OfUserColonPassword) {
     EXPECT_EQ(base64Encode(std::string("\xff\xfe\xfd\x00", 4)), "//79AA==");
 }
 
-TEST(StringExtensionsTest, AsURLParsesAbsoluteURLsAndRejectsOthers) {
+TEST(WirehaulStringExtensionsTest, AsURLParsesAbsoluteURLsAndRejectsOthers) {
     URL url = asURL("https://api.example.com:8443/api/v4?x=1");
     EXPECT_EQ(url.host(), "api.example.com");
     EXPECT_EQ(url.port(), 8443);
@@ -32,7 +32,7 @@ TEST(StringExtensionsTest, AsURLParsesAbsoluteURLsAndRejectsOthers) {
     }
 }
 
-TEST(URLExtensionsTest, QueryParametersKeepTheLastValueAndDropValuelessNames) {
+TEST(WirehaulURLExtensionsTest, QueryParametersKeepTheLastValueAndDropValuelessNames) {
     struct Case {
         const char* url;
         std::map<std::string, std::string> expected;
@@ -59,13 +59,13 @@ struct Broken {};
 void to_json(nlohmann::json& j, const Broken&) { j = std::string("\xff\xfe"); }
 }  // namespace
 
-TEST(EncodableExtensionsTest, AsParametersGivesObjectsOnlyAndNeverThrows) {
+TEST(WirehaulEncodableExtensionsTest, AsParametersGivesObjectsOnlyAndNeverThrows) {
     EXPECT_EQ(asParameters(Sample{"x", 3}), (nlohmann::json{{"name", "x"}, {"count", 3}}));
     EXPECT_EQ(asParameters(Listy{}), nlohmann::json::object());
     EXPECT_EQ(asParameters(Broken{}), nlohmann::json::object());
 }
 
-TEST(PercentEncodingTest, QueryItemsEscapeSeparatorsAndPlus) {
+TEST(WirehaulPercentEncodingTest, QueryItemsEscapeSeparatorsAndPlus) {
     EXPECT_EQ(percentEncode("a b&c=d+e/f?g-._~", AllowedCharacters::queryItem), "a%20b%26c%3Dd%2Be%2Ff%3Fg-._~");
     EXPECT_EQ(percentEncode("x=1&y+z \xC3\xA4", AllowedCharacters::formField), "x%3D1%26y%2Bz%20%C3%A4");
     EXPECT_EQ(percentDecode("a%20b%2Bc%zz%4"), "a b+c%zz%4");

@@ -5,7 +5,7 @@
 
 using namespace wirehaul::HTTP;
 
-TEST(StatusCodeTest, TableHasTheSixtyOneCodesAndUnknown) {
+TEST(WirehaulStatusCodeTest, TableHasTheSixtyOneCodesAndUnknown) {
     int known = 0;
     for (int code = 0; code < 700; ++code)
         if (statusCodeFromRawValue(code)) ++known;
@@ -18,12 +18,12 @@ TEST(StatusCodeTest, TableHasTheSixtyOneCodesAndUnknown) {
     EXPECT_EQ(rawValue(StatusCode::networkAuthenticationRequired), 511);
 }
 
-TEST(StatusCodeTest, OnlyTwoHundredToTwoTwentySixIsAccepted) {
+TEST(WirehaulStatusCodeTest, OnlyTwoHundredToTwoTwentySixIsAccepted) {
     for (int code : {199, 227, 300, 304, 400, 500, -1, 0}) EXPECT_FALSE(isAccepted(code)) << code;
     for (int code : {200, 204, 209, 226}) EXPECT_TRUE(isAccepted(code)) << code;
 }
 
-TEST(MethodTest, RawValuesAreLowerCaseAndWireTokensUpperCase) {
+TEST(WirehaulMethodTest, RawValuesAreLowerCaseAndWireTokensUpperCase) {
     const std::pair<Method, const char*> table[] = {{Method::get, "get"},     {Method::post, "post"},
                                                     {Method::delete_, "delete"}, {Method::put, "put"},
                                                     {Method::patch, "patch"}, {Method::head, "head"}};

@@ -45,13 +45,13 @@ bool isDatedLine(const std::string& line, const std::string& prefix) {
 }
 }  // namespace
 
-TEST(NetworkLoggerTest, BareGetPrintsEmptySections) {
+TEST(WirehaulNetworkLoggerTest, BareGetPrintsEmptySections) {
     auto [first, rest] = logged([](NetworkLogger& l) { l.logRequest(requestFor("http://h.example/p")); });
     EXPECT_TRUE(isDatedLine(first, "\u26A1\uFE0F Outgoing request to h.example")) << first;
     EXPECT_EQ(rest, "get /p\nHeader: {}\nBody: {}\nParameters: {}\n\n\n\n");
 }
 
-TEST(NetworkLoggerTest, QueryPiecesHeadersAndJsonBody) {
+TEST(WirehaulNetworkLoggerTest, QueryPiecesHeadersAndJsonBody) {
     auto [first, rest] = logged([](NetworkLogger& l) {
         l.logRequest(requestFor("http://h.example/p?a=1&&b=x%20y", {{"Accept", "application/json"}},
                                 R"({"name":"x","n":2})"));
@@ -68,7 +68,7 @@ TEST(NetworkLoggerTest, QueryPiecesHeadersAndJsonBody) {
     }
 }
 
-TEST(NetworkLoggerTest, SecretsAreRedactedEverywhere) {
+TEST(WirehaulNetworkLoggerTest, SecretsAreRedactedEverywhere) {
     auto [first, rest] = logged([](NetworkLogger& l) {
         l.logRequest(requestFor("http://h.example/token?grant_type=refresh_token&access_token=QUERYSECRET",
                                 {{"Authorization", "Bearer HEADERSECRET"}, {"apikey", "KEYSECRET"}},
@@ -87,7 +87,7 @@ TEST(NetworkLoggerTest, SecretsAreRedactedEverywhere) {
     EXPECT_NE(all.find("\"expires_in\": 3600"), std::string::npos);
 }
 
-TEST(NetworkLoggerTest, ResponsePrintsOnlyLengthAndTypeHeadersAndJsonWhenAsked) {
+TEST(WirehaulNetworkLoggerTest, ResponsePrintsOnlyLengthAndTypeHeadersAndJsonWhenAsked) {
     URLResponse response{"http://h.example/api/user?x=1", 404,
                          {{"Content-Type", "application/json"}, {"Server", "test"}, {"Content-Length", "7"}}};
     auto [first, rest] = logged([&](NetworkLogger& l) { l.logResponse(R"({"a":1})", response, true); });
@@ -103,7 +103,7 @@ TEST(NetworkLoggerTest, ResponsePrintsOnlyLengthAndTypeHeadersAndJsonWhenAsked) 
     EXPECT_EQ(quiet.find("JSON response:"), std::string::npos);
 }
 
-TEST(NetworkLoggerTest, GivesUpSilentlyWithoutHostOrHTTPAnswer) {
+TEST(WirehaulNetworkLoggerTest, GivesUpSilentlyWithoutHostOrHTTPAnswer) {
     auto [a, b] = logged([](NetworkLogger& l) {
         l.logRequest(requestFor(""));
         l.logRequest(requestFor("not a url"));
@@ -116,7 +116,7 @@ TEST(NetworkLoggerTest, GivesUpSilentlyWithoutHostOrHTTPAnswer) {
     EXPECT_EQ(a + b, "");
 }
 
-TEST(NetworkLoggerTest, ServiceLogsEveryAttemptWithoutLeakingTheToken) {
+TEST(WirehaulNetworkLoggerTest, ServiceLogsEveryAttemptWithoutLeakingTheToken) {
     wirehaul::test::LocalServer local;
     local.server.Post("/auth/v1/token", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"access_token":"NEWACCESS","refresh_token":"NEWREFRESH","expires_in":60})",

@@ -4,13 +4,13 @@
 
 using wirehaul::MultipartFormData;
 
-TEST(MultipartFormDataTest, EmptyBodyIsTheClosingBoundaryAlone) {
+TEST(WirehaulMultipartFormDataTest, EmptyBodyIsTheClosingBoundaryAlone) {
     MultipartFormData form("XYZ");
     EXPECT_EQ(form.encode(), "--XYZ--\r\n");
     EXPECT_EQ(form.contentType(), "multipart/form-data; boundary=XYZ");
 }
 
-TEST(MultipartFormDataTest, TextAndFilePartsAreByteExactInOrder) {
+TEST(WirehaulMultipartFormDataTest, TextAndFilePartsAreByteExactInOrder) {
     MultipartFormData form("XYZ");
     form.append("hello", "title");
     const std::string binary("\x00\xff\r\n--XYZ\x01", 10);
@@ -35,7 +35,7 @@ TEST(MultipartFormDataTest, TextAndFilePartsAreByteExactInOrder) {
     EXPECT_EQ(form.encode(), expected);
 }
 
-TEST(MultipartFormDataTest, QuotesAndLineBreaksInNamesCannotForgeHeaders) {
+TEST(WirehaulMultipartFormDataTest, QuotesAndLineBreaksInNamesCannotForgeHeaders) {
     MultipartFormData form("B");
     form.append("v", "a\"b");
     form.append("data", "f", "evil\"\r\nContent-Type: text/html\r\n\r\nx.txt", "text/plain");

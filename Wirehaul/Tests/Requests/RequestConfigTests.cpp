@@ -18,7 +18,7 @@ URLRequest build(const TestRequest& request, const std::string& base = "http://h
 }
 }  // namespace
 
-TEST(RequestConfigTest, EndpointPathIsAppendedToTheBasePath) {
+TEST(WirehaulRequestConfigTest, EndpointPathIsAppendedToTheBasePath) {
     TestRequest request;
     request.path.value = "user";
     EXPECT_EQ(build(request).url, "http://h.example/api/v4/user");
@@ -30,7 +30,7 @@ TEST(RequestConfigTest, EndpointPathIsAppendedToTheBasePath) {
     EXPECT_EQ(build(request, "http://h.example").url, "http://h.example/a%20b");
 }
 
-TEST(RequestConfigTest, EmptyQueryEncodingAddsNothing) {
+TEST(WirehaulRequestConfigTest, EmptyQueryEncodingAddsNothing) {
     TestRequest request;
     request.timeout = 12.5;
     request.method = HTTP::Method::delete_;
@@ -42,7 +42,7 @@ TEST(RequestConfigTest, EmptyQueryEncodingAddsNothing) {
     EXPECT_FALSE(built.httpBody);
 }
 
-TEST(RequestConfigTest, QueryEncodingPutsQueryThenParametersInTheURL) {
+TEST(WirehaulRequestConfigTest, QueryEncodingPutsQueryThenParametersInTheURL) {
     TestRequest request;
     request.queryValue = {{"q", "a b&c+d"}};
     request.parametersValue = {{"n", 5}, {"flag", true}, {"s", "x"}};
@@ -56,7 +56,7 @@ TEST(RequestConfigTest, QueryEncodingPutsQueryThenParametersInTheURL) {
     EXPECT_FALSE(built.httpBody);
 }
 
-TEST(RequestConfigTest, JsonEncodingReplacesContentTypeAndPrefersTheBody) {
+TEST(WirehaulRequestConfigTest, JsonEncodingReplacesContentTypeAndPrefersTheBody) {
     TestRequest request;
     request.method = HTTP::Method::post;
     request.encodingValue = Request::Encoding::json;
@@ -82,7 +82,7 @@ TEST(RequestConfigTest, JsonEncodingReplacesContentTypeAndPrefersTheBody) {
     EXPECT_FALSE(plain.value("Accept"));
 }
 
-TEST(RequestConfigTest, BodyEncodingFormEncodesParameters) {
+TEST(WirehaulRequestConfigTest, BodyEncodingFormEncodesParameters) {
     TestRequest request;
     request.method = HTTP::Method::post;
     request.encodingValue = Request::Encoding::body;
@@ -95,7 +95,7 @@ TEST(RequestConfigTest, BodyEncodingFormEncodesParameters) {
     EXPECT_EQ(build(request).value("Content-Type"), "application/x-www-form-urlencoded");
 }
 
-TEST(RequestConfigTest, MultipartEncodingSendsTheFormWithItsContentType) {
+TEST(WirehaulRequestConfigTest, MultipartEncodingSendsTheFormWithItsContentType) {
     TestRequest request;
     request.method = HTTP::Method::post;
     request.encodingValue = Request::Encoding::multipart;
@@ -111,7 +111,7 @@ TEST(RequestConfigTest, MultipartEncodingSendsTheFormWithItsContentType) {
     EXPECT_FALSE(build(request).httpBody);
 }
 
-TEST(RequestConfigTest, UnencodableBodyFailsTheBuildEvenWhenNotSent) {
+TEST(WirehaulRequestConfigTest, UnencodableBodyFailsTheBuildEvenWhenNotSent) {
     TestRequest request;
     request.encodingValue = Request::Encoding::query;
     request.bodyValue = nlohmann::json(std::string("\xff"));

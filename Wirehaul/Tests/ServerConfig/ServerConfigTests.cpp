@@ -11,7 +11,7 @@ using namespace wirehaul;
 using wirehaul::test::StaticTokenProvider;
 using wirehaul::test::TestRequest;
 
-TEST(ServerConfigTest, BasicConfigSendsHostAndUserAgentOnly) {
+TEST(WirehaulServerConfigTest, BasicConfigSendsHostAndUserAgentOnly) {
     auto config = ServerConfig::basic(asURL("https://api.example.com:8443/v1"));
     TestRequest request;
     HTTP::Headers expected{{"Host", "api.example.com"}, {"User-Agent", "Wirehaul/0.10.1"}};
@@ -22,7 +22,7 @@ TEST(ServerConfigTest, BasicConfigSendsHostAndUserAgentOnly) {
     EXPECT_EQ(std::string(Package::description), "Wirehaul/0.10.1");
 }
 
-TEST(ServerConfigTest, FixedHeadersOverrideAndTheTokenDecidesAuthorization) {
+TEST(WirehaulServerConfigTest, FixedHeadersOverrideAndTheTokenDecidesAuthorization) {
     struct Case {
         const char* name;
         std::optional<std::string> token;
@@ -54,7 +54,7 @@ TEST(ServerConfigTest, FixedHeadersOverrideAndTheTokenDecidesAuthorization) {
     }
 }
 
-TEST(ServerConfigTest, MissingTokenSendsNoAuthorization) {
+TEST(WirehaulServerConfigTest, MissingTokenSendsNoAuthorization) {
     auto provider = std::make_shared<StaticTokenProvider>();
     auto config = ServerConfig::authenticated(asURL("http://h.example"), provider);
     TestRequest request;

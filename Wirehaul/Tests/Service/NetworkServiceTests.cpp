@@ -28,7 +28,7 @@ void from_json(const nlohmann::json& j, Sample& s) {
     j.at("count").get_to(s.count);
 }
 
-class NetworkServiceTest : public ::testing::Test {
+class WirehaulNetworkServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto echo = [this](const httplib::Request& req, httplib::Response& res) {
@@ -49,6 +49,9 @@ protected:
             local.record(req);
             res.set_header("X-Extra", "yes");
             res.set_content(R"({"name":"x","count":3,"more":true})", "application/json");
+        });
+        local.server.Get("/api/moved", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(local.url("/api/json"), 302);
         });
         local.server.Get("/api/badjson", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("{not json", "application/json");
@@ -104,7 +107,7 @@ struct AlwaysRetry : NetworkInterceptor {
 
 }  // namespace
 
-TEST_F(NetworkServiceTest, JsonPostCarriesExactlyTheConfiguredHeadersAndBody) {
+TEST_F(WirehaulNetworkServiceTest, JsonPostCarriesExactlyTheConfiguredHeadersAndBody) {
     auto tokens = std::make_shared<StaticTokenProvider>("secret-token");
     auto api = service({}, tokens, {{"apikey", "publishable"}});
     TestRequest request = get("echo");
@@ -133,7 +136,7 @@ TEST_F(NetworkServiceTest, JsonPostCarriesExactlyTheConfiguredHeadersAndBody) {
     EXPECT_FALSE(wire.has_header("Expect"));
 }
 
-TEST_F(NetworkServiceTest, MethodsGoOnTheWireUpperCaseAndQueryValuesSurviveIntact) {
+TEST_F(WirehaulNetworkServiceTest, MethodsGoOnTheWireUpperCaseAndQueryValuesSurviveIntact) {
     auto api = service();
     const std::pair<HTTP::Method, const char*> methods[] = {{HTTP::Method::get, "GET"},
                                                             {HTTP::Method::post, "POST"},
@@ -162,7 +165,7 @@ TEST_F(NetworkServiceTest, MethodsGoOnTheWireUpperCaseAndQueryValuesSurviveIntac
     EXPECT_EQ(wire.get_param_value("n"), "2");
 }
 
-TEST_F(NetworkServiceTest, OnlyTwoHundredToTwoTwentySixIsAccepted) {
+TEST_F(WirehaulNetworkServiceTest, OnlyTwoHundredToTwoTwentySixIsAccepted) {
     auto api = service();
     const std::pair<int, HTTP::StatusCode> accepted[] = {{200, HTTP::StatusCode::ok},
                                                          {201, HTTP::StatusCode::created},
@@ -189,7 +192,7 @@ TEST_F(NetworkServiceTest, OnlyTwoHundredToTwoTwentySixIsAccepted) {
     }
 }
 
-TEST_F(NetworkServiceTest, DecodingFailuresAndEmptyAnswers) {
+TEST_F(WirehaulNetworkServiceTest, DecodingFailuresAndEmptyAnswers) {
     auto api = service();
     EXPECT_EQ(api.data(get("status/204")), "");
     EXPECT_EQ(api.response(get("status/204")), HTTP::StatusCode::noContent);
@@ -212,7 +215,7 @@ TEST_F(NetworkServiceTest, DecodingFailuresAndEmptyAnswers) {
     EXPECT_EQ(raw.headers["Content-Type"], "application/json");
 }
 
-TEST_F(NetworkServiceTest, RefusedConnectionAndSilentServerAreNetworkErrors) {
+TEST_F(WirehaulNetworkServiceTest, RefusedConnectionAndSilentServerAreNetworkErrors) {
     std::string deadURL;
     {
         LocalServer gone;
@@ -235,7 +238,7 @@ TEST_F(NetworkServiceTest, RefusedConnectionAndSilentServerAreNetworkErrors) {
     EXPECT_EQ(std::string(timedOut.what()), "Network error: The request timed out.");
 }
 
-TEST_F(NetworkServiceTest, CancellingAStalledCallEndsItAtOnceWithoutRetry) {
+TEST_F(WirehaulNetworkServiceTest, CancellingAStalledCallEndsItAtOnceWithoutRetry) {
     auto retry = std::make_shared<AlwaysRetry>();
     auto api = service({retry});
     CancellationToken token;
@@ -251,7 +254,7 @@ TEST_F(NetworkServiceTest, CancellingAStalledCallEndsItAtOnceWithoutRetry) {
     EXPECT_THROW(api.data(get("echo"), false, token), CancellationError);
 }
 
-TEST_F(NetworkServiceTest, InterceptorLoopStopsAfterTwoRetriesAndRebuildsEachAttempt) {
+TEST_F(WirehaulNetworkServiceTest, InterceptorLoopStopsAfterTwoRetriesAndRebuildsEachAttempt) {
     auto tokens = std::make_shared<StaticTokenProvider>("t0");
     auto retry = std::make_shared<AlwaysRetry>();
     int renewals = 0;
@@ -268,7 +271,7 @@ TEST_F(NetworkServiceTest, InterceptorLoopStopsAfterTwoRetriesAndRebuildsEachAtt
         EXPECT_EQ(seen[i].get_header_value("Authorization"), "Bearer t" + std::to_string(i));
 }
 
-TEST_F(NetworkServiceTest, InterceptorAdaptAndRetryErrors) {
+TEST_F(WirehaulNetworkServiceTest, InterceptorAdaptAndRetryErrors) {
     struct Adapter : NetworkInterceptor {
         bool fail = false;
         URLRequest adapt(URLRequest request, const CancellationToken&) override {
@@ -308,7 +311,7 @@ struct RecordedSleeps {
 };
 }  // namespace
 
-TEST_F(NetworkServiceTest, RetryPolicyRetriesListedStatusesWithGrowingDelays) {
+TEST_F(WirehaulNetworkServiceTest, RetryPolicyRetriesListedStatusesWithGrowingDelays) {
     struct Case {
         const char* name;
         std::string path;
@@ -348,7 +351,7 @@ TEST_F(NetworkServiceTest, RetryPolicyRetriesListedStatusesWithGrowingDelays) {
     EXPECT_EQ(unknownSleeps.seconds, std::vector<double>{1.0});
 }
 
-TEST_F(NetworkServiceTest, RetryPolicyRetriesNetworkErrorsOnlyWhenAllowed) {
+TEST_F(WirehaulNetworkServiceTest, RetryPolicyRetriesNetworkErrorsOnlyWhenAllowed) {
     std::string deadURL;
     {
         LocalServer gone;
@@ -366,7 +369,7 @@ TEST_F(NetworkServiceTest, RetryPolicyRetriesNetworkErrorsOnlyWhenAllowed) {
     }
 }
 
-TEST_F(NetworkServiceTest, CancelledRetryWaitReachesTheCallerUnchanged) {
+TEST_F(WirehaulNetworkServiceTest, CancelledRetryWaitReachesTheCallerUnchanged) {
     auto policy = std::make_shared<RetryPolicy>(
         2, RetryPolicy::defaultRetryableStatusCodes(), true, 0.35,
         [](std::chrono::nanoseconds, const CancellationToken&) { throw CancellationError(); });
@@ -375,7 +378,7 @@ TEST_F(NetworkServiceTest, CancelledRetryWaitReachesTheCallerUnchanged) {
     EXPECT_EQ(local.requestCount(), 1u);
 }
 
-TEST(RetryPolicyTest, RealSleepWakesOnCancellation) {
+TEST(WirehaulRetryPolicyTest, RealSleepWakesOnCancellation) {
     CancellationToken token;
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -388,7 +391,7 @@ TEST(RetryPolicyTest, RealSleepWakesOnCancellation) {
     EXPECT_NO_THROW(RetryPolicy::sleep(std::chrono::milliseconds(1), CancellationToken::none()));
 }
 
-TEST_F(NetworkServiceTest, ConnectionsAreReusedAndCallsMayOverlapAcrossThreads) {
+TEST_F(WirehaulNetworkServiceTest, ConnectionsAreReusedAndCallsMayOverlapAcrossThreads) {
     auto api = service();
     api.data(get("echo"));
     api.data(get("echo"));
@@ -407,4 +410,10 @@ TEST_F(NetworkServiceTest, ConnectionsAreReusedAndCallsMayOverlapAcrossThreads) 
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(succeeded.load(), 30);
+}
+
+TEST_F(WirehaulNetworkServiceTest, RedirectsAreFollowedToTheFinalAnswer) {
+    auto api = service();
+    EXPECT_EQ(api.request<Sample>(get("moved")).count, 3);
+    EXPECT_EQ(local.requests().back().path, "/api/json");
 }

@@ -57,7 +57,7 @@ NetworkError captureNetworkError(const std::function<void()>& call) {
     return NetworkError::badServerResponse(HTTP::StatusCode::unknown, "none");
 }
 
-class TransferTest : public ::testing::Test {
+class WirehaulTransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scratch = fs::temp_directory_path() / ("wirehaul-tests-" + std::to_string(::getpid()));
@@ -140,7 +140,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TransferTest, DownloadDeliversTheFileWithProgressAndOwnsItUntilTaken) {
+TEST_F(WirehaulTransferTest, DownloadDeliversTheFileWithProgressAndOwnsItUntilTaken) {
     auto api = service();
     auto downloader = api.downloader(local.url("/file"));
     std::vector<float> progress;
@@ -175,14 +175,14 @@ TEST_F(TransferTest, DownloadDeliversTheFileWithProgressAndOwnsItUntilTaken) {
     EXPECT_TRUE(scratchIsEmpty());
 }
 
-TEST_F(TransferTest, UnknownTotalReportsOnlyZeroThenOne) {
+TEST_F(WirehaulTransferTest, UnknownTotalReportsOnlyZeroThenOne) {
     std::vector<float> progress;
     DownloadedFile file = service().downloader(local.url("/chunked"))->start([&](float v) { progress.push_back(v); });
     EXPECT_EQ(readFile(file.path()), content);
     EXPECT_EQ(progress, (std::vector<float>{0.0f, 1.0f}));
 }
 
-TEST_F(TransferTest, CancelledDownloadEndsMidTransferAndLeavesNothing) {
+TEST_F(WirehaulTransferTest, CancelledDownloadEndsMidTransferAndLeavesNothing) {
     // From the progress callback, through the token.
     CancellationToken token;
     std::vector<float> progress;
@@ -212,7 +212,7 @@ TEST_F(TransferTest, CancelledDownloadEndsMidTransferAndLeavesNothing) {
     EXPECT_THROW(second->start(), CancellationError);
 }
 
-TEST_F(TransferTest, FailedDownloadsReportTheErrorAndLeaveNothing) {
+TEST_F(WirehaulTransferTest, FailedDownloadsReportTheErrorAndLeaveNothing) {
     auto api = service();
     auto missing = captureNetworkError([&] { api.downloader(local.url("/missing"))->start(); });
     EXPECT_EQ(missing.kind(), NetworkError::Case::badServerResponse);
@@ -236,7 +236,7 @@ TEST_F(TransferTest, FailedDownloadsReportTheErrorAndLeaveNothing) {
     EXPECT_TRUE(scratchIsEmpty());
 }
 
-TEST_F(TransferTest, UploadSendsTheBuiltBodyWithProgress) {
+TEST_F(WirehaulTransferTest, UploadSendsTheBuiltBodyWithProgress) {
     TestRequest request;
     request.path.value = "upload";
     request.method = HTTP::Method::post;
@@ -265,7 +265,7 @@ TEST_F(TransferTest, UploadSendsTheBuiltBodyWithProgress) {
     EXPECT_EQ(local.requests().back().get_header_value("Content-Length"), "0");
 }
 
-TEST_F(TransferTest, UploadAnsweredWithAnErrorStatusFails) {
+TEST_F(WirehaulTransferTest, UploadAnsweredWithAnErrorStatusFails) {
     TestRequest request;
     request.path.value = "reject";
     request.method = HTTP::Method::post;
@@ -277,7 +277,7 @@ TEST_F(TransferTest, UploadAnsweredWithAnErrorStatusFails) {
     EXPECT_EQ(error.body(), "too big");
 }
 
-TEST_F(TransferTest, CancelledUploadEndsMidTransfer) {
+TEST_F(WirehaulTransferTest, CancelledUploadEndsMidTransfer) {
     TestRequest request;
     request.path.value = "slowupload";
     request.method = HTTP::Method::post;
@@ -296,7 +296,7 @@ TEST_F(TransferTest, CancelledUploadEndsMidTransfer) {
     EXPECT_LT(progress.back(), 1.0f);
 }
 
-TEST_F(TransferTest, UploaderBuildErrorsAreThrownAsTheyAre) {
+TEST_F(WirehaulTransferTest, UploaderBuildErrorsAreThrownAsTheyAre) {
     TestRequest request;
     request.path.value = "upload";
     request.method = HTTP::Method::post;
