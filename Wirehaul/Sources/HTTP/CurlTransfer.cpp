@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -81,6 +82,8 @@ struct TransferState {
     Clock::time_point lastActivity = Clock::now();
     float lastDownload = -1;
     float lastUpload = -1;
+    // An exception from a progress handler, rethrown once curl has let go.
+    std::exception_ptr handlerError;
 };
 
 float fraction(curl_off_t done, curl_off_t total) {
@@ -164,8 +167,13 @@ int transferInfo(void* userdata, curl_off_t downloadTotal, curl_off_t downloaded
                  curl_off_t uploaded) {
     auto* state = static_cast<TransferState*>(userdata);
     if (state->token->isCancelled()) return 1;
-    report(state->options->uploadProgress, state->lastUpload, fraction(uploaded, uploadTotal));
-    report(state->options->downloadProgress, state->lastDownload, fraction(downloaded, downloadTotal));
+    try {
+        report(state->options->uploadProgress, state->lastUpload, fraction(uploaded, uploadTotal));
+        report(state->options->downloadProgress, state->lastDownload, fraction(downloaded, downloadTotal));
+    } catch (...) {
+        state->handlerError = std::current_exception();
+        return 1;
+    }
     return state->token->isCancelled() ? 1 : 0;
 }
 
@@ -236,6 +244,8 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request, const Opti
         lines.push_back(value.empty() ? name + ";" : name + ": " + value);
     }
     lines.emplace_back("Expect:");
+    // curl would invent a form Content-Type for bodies that have none.
+    if (!request.allHTTPHeaderFields.count("Content-Type")) lines.emplace_back("Content-Type:");
     std::unique_ptr<curl_slist, SlistDeleter> headerList;
     for (const auto& line : lines) {
         curl_slist* next = curl_slist_append(headerList.get(), line.c_str());
@@ -313,6 +323,8 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request, const Opti
         }
     }
     curl_multi_remove_handle(multi, h);
+
+    if (state.handlerError) std::rethrow_exception(state.handlerError);
 
     if (outcome == Outcome::cancelled || (result == CURLE_ABORTED_BY_CALLBACK && token.isCancelled()))
         throw CancellationError();

@@ -154,6 +154,14 @@ TEST_F(WirehaulNetworkServiceTest, MethodsGoOnTheWireUpperCaseAndQueryValuesSurv
         EXPECT_EQ(wire.get_param_value("u"), "\xC3\xA4/?") << token;
         EXPECT_EQ(wire.get_header_value("Content-Type"), "application/x-www-form-urlencoded") << token;
     }
+    // Nothing to send: no Content-Type at all, POST included.
+    for (auto method : {HTTP::Method::get, HTTP::Method::post}) {
+        TestRequest bare = get("echo");
+        bare.method = method;
+        api.data(bare);
+        EXPECT_FALSE(local.requests().back().has_header("Content-Type"));
+        EXPECT_EQ(local.requests().back().target, "/api/echo");
+    }
     // A form body arrives as form fields.
     TestRequest form = get("echo");
     form.method = HTTP::Method::post;

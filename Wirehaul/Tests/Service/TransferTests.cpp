@@ -208,6 +208,13 @@ TEST_F(WirehaulTransferTest, CancelledDownloadEndsMidTransferAndLeavesNothing) {
     canceller.join();
     EXPECT_FALSE(local.isReleased());
     EXPECT_TRUE(scratchIsEmpty());
+    // A progress handler's own exception stops the transfer and reaches the caller.
+    auto third = service().downloader(local.url("/slow"));
+    EXPECT_THROW(third->start([](float v) {
+        if (v > 0) throw std::domain_error("stop");
+    }),
+                 std::domain_error);
+    EXPECT_TRUE(scratchIsEmpty());
     // A cancelled downloader stays cancelled.
     EXPECT_THROW(second->start(), CancellationError);
 }
