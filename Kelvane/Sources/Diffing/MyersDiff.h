@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kelvane {
+
+// Myers' O(ND) difference of two sequences of symbols, in linear space
+// (divide and conquer on the middle snake).
+//
+// The result is a shortest edit script as long as the search fits in
+// `workBudget` steps. Beyond that the parts not yet resolved are reported as
+// wholly removed and inserted, which is still a valid script: the bound keeps
+// pathological inputs (long unrelated lines) from costing quadratic time.
+class MyersDiff {
+public:
+    struct Result {
+        std::vector<char> removed;   // per element of the old sequence
+        std::vector<char> inserted;  // per element of the new sequence
+        bool exact = true;           // false when the budget ran out
+    };
+
+    static Result compare(std::span<const std::uint32_t> oldSymbols, std::span<const std::uint32_t> newSymbols,
+                          std::size_t workBudget);
+};
+
+}  // namespace kelvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace kelvane {
+
+// Cuts a line into the tokens the word highlighter compares. Characters are
+// grapheme clusters; a cluster is a word character when its first code point
+// is a Unicode letter or number, or "_". Word runs are tokens, runs of other
+// characters are tokens, and white space stays with the token before it.
+//
+// Not thread-safe: one instance per parse keeps its break iterator.
+class WordTokenizer {
+public:
+    WordTokenizer();
+    ~WordTokenizer();
+    WordTokenizer(const WordTokenizer&) = delete;
+    WordTokenizer& operator=(const WordTokenizer&) = delete;
+
+    // Splits a line into its leading white space (whole clusters) and the
+    // tokens of the rest; returns the length in bytes of the white space.
+    std::size_t split(std::string_view text, std::vector<std::string_view>& tokens);
+
+    // The tokens of `text`, as views into it; they concatenate to the text.
+    void tokenize(std::string_view text, std::vector<std::string_view>& tokens);
+    std::vector<std::string_view> tokenize(std::string_view text) {
+        std::vector<std::string_view> tokens;
+        tokenize(text, tokens);
+        return tokens;
+    }
+
+private:
+    enum class Kind : unsigned char { word, space, other };
+    struct Cluster {
+        std::size_t begin, end;
+        Kind kind;
+    };
+
+    void clusters(std::string_view text, std::vector<Cluster>& out);
+    static Kind classify(std::string_view text, std::size_t begin);
+
+    struct Breaker;  // the ICU cluster iterator, made on first non-ASCII text
+    std::unique_ptr<Breaker> breaker_;
+    std::vector<Cluster> scratch_;
+};
+
+}  // namespace kelvane

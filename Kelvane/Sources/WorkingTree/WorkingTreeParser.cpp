@@ -1,0 +1,113 @@
+#include "WorkingTree/WorkingTreeParser.h"
+
+#include <vector>
+
+namespace kelvane {
+
+namespace {
+
+std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator) {
+    std::vector<std::string_view> fields;
+    while (true) {
+        auto cut = text.find(separator);
+        std::string_view field = text.substr(0, cut);
+        if (!field.empty()) fields.push_back(field);
+        if (cut == std::string_view::npos) break;
+        text.remove_prefix(cut + 1);
+    }
+    return fields;
+}
+
+bool isRenameOrCopy(char code) { return code == 'R' || code == 'C'; }
+
+bool isConflictPair(char x, char y) {
+    static constexpr std::string_view pairs[] = {"AA", "DD", "AU", "UA", "DU", "UD"};
+    for (auto pair : pairs) {
+        if (pair[0] == x && pair[1] == y) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<GitChangeType> WorkingTreeParser::mapSimpleStatusCode(std::string_view code) {
+    if (code == "M") return GitChangeType::modified();
+    if (code == "A") return GitChangeType::added();
+    if (code == "D") return GitChangeType::deleted();
+    if (code == "R" || code == "C") return GitChangeType::renamed({});
+    if (code == "U") return GitChangeType::conflicted();
+    return std::nullopt;
+}
+
+WorkingTreeStatus WorkingTreeParser::parseStatusOutput(std::string_view output) const {
+    auto fields = splitDroppingEmpty(output, '\0');
+    WorkingTreeStatus::Files files;
+    files.reserve(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string_view entry = fields[i];
+        if (entry.size() < 3) continue;
+        char x = entry[0], y = entry[1];
+        std::string_view path = entry.substr(3);
+        auto stagedOf = [&](char code) {
+            return code == '?' ? std::nullopt : mapSimpleStatusCode(std::string_view(&code, 1));
+        };
+        auto unstagedOf = [&](char code) -> std::optional<GitChangeType> {
+            return code == '?' ? GitChangeType::untracked() : mapSimpleStatusCode(std::string_view(&code, 1));
+        };
+        std::optional<GitChangeType> staged, unstaged;
+        if ((isRenameOrCopy(x) || isRenameOrCopy(y)) && i + 1 < fields.size()) {
+            std::string source(fields[++i]);
+            staged = isRenameOrCopy(x) ? GitChangeType::renamed(source) : stagedOf(x);
+            unstaged = isRenameOrCopy(y) ? GitChangeType::renamed(source) : unstagedOf(y);
+        } else if (isConflictPair(x, y)) {
+            staged = GitChangeType::conflicted();
+            unstaged = GitChangeType::conflicted();
+        } else {
+            staged = stagedOf(x);
+            unstaged = unstagedOf(y);
+        }
+        std::string key(path);
+        files.insertOrAssign(key, WorkingTreeFile(key, std::move(staged), std::move(unstaged)));
+    }
+    return WorkingTreeStatus(std::move(files));
+}
+
+CommittedFiles WorkingTreeParser::parseFilesNullDelimited(std::string_view output) const {
+    auto fields = splitDroppingEmpty(output, '\0');
+    CommittedFiles files;
+    std::size_t i = 0;
+    while (i < fields.size()) {
+        std::string_view status = fields[i];
+        if (isRenameOrCopy(status.front())) {
+            if (i + 2 >= fields.size()) break;
+            std::string path(fields[i + 2]);
+            files.insertOrAssign(path, CommittedFile(path, GitChangeType::renamed(std::string(fields[i + 1]))));
+            i += 3;
+        } else {
+            if (i + 1 >= fields.size()) break;
+            std::string path(fields[i + 1]);
+            files.insertOrAssign(path, CommittedFile(path, mapSimpleStatusCode(status).value_or(GitChangeType::modified())));
+            i += 2;
+        }
+    }
+    return files;
+}
+
+CommittedFiles WorkingTreeParser::parseFilesNewlineDelimited(std::string_view output) const {
+    CommittedFiles files;
+    for (std::string_view line : splitDroppingEmpty(output, '\n')) {
+        auto fields = splitDroppingEmpty(line, '\t');
+        if (fields.size() < 2) continue;
+        if (isRenameOrCopy(fields[0].front())) {
+            if (fields.size() != 3) continue;
+            std::string path(fields[2]);
+            files.insertOrAssign(path, CommittedFile(path, GitChangeType::renamed(std::string(fields[1]))));
+        } else {
+            std::string path(fields[1]);
+            files.insertOrAssign(path, CommittedFile(path, mapSimpleStatusCode(fields[0]).value_or(GitChangeType::modified())));
+        }
+    }
+    return files;
+}
+
+}  // namespace kelvane
