@@ -174,14 +174,22 @@ private:
     std::vector<unsigned char> presence_;
 };
 
+// A line's text; lines fresh from the parse have one segment, read in place.
+std::string_view textOf(const DiffLine& line, std::string& storage) {
+    if (line.segments.size() == 1) return line.segments.front().text;
+    storage = line.text();
+    return storage;
+}
+
 DiffHunk enhance(DiffHunk hunk, WordDiffer& differ) {
     std::vector<DiffLine>& lines = hunk.lines;
     std::vector<DiffLine> output;
     output.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size();) {
         if (lines[i].type == LineType::removed && i + 1 < lines.size() && lines[i + 1].type == LineType::added) {
-            std::string oldText = lines[i].text();
-            std::string newText = lines[i + 1].text();
+            std::string oldJoined, newJoined;
+            std::string_view oldText = textOf(lines[i], oldJoined);
+            std::string_view newText = textOf(lines[i + 1], newJoined);
             // Only byte-identical texts merge: canonically equivalent but
             // different bytes are a real change that staging must carry.
             if (oldText == newText && !hunk.hasNoNewlineAtEnd) {

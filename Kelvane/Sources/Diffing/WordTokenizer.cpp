@@ -37,10 +37,6 @@ constexpr std::array<unsigned char, 128> asciiKinds = [] {
     return kinds;
 }();
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
 
 WordTokenizer::WordTokenizer() = default;
@@ -49,9 +45,10 @@ WordTokenizer::~WordTokenizer() = default;
 WordTokenizer::Kind WordTokenizer::classify(std::string_view text, std::size_t begin) {
     unsigned char first = static_cast<unsigned char>(text[begin]);
     if (first < 0x80) return static_cast<Kind>(asciiKinds[first]);
+    std::string_view head = text.substr(begin, 4);  // one code point at most
     UChar32 c = 0;
-    auto offset = static_cast<int32_t>(begin);
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), offset, static_cast<int32_t>(text.size()), c);
+    int32_t offset = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(head.data()), offset, static_cast<int32_t>(head.size()), c);
     if (c < 0) return Kind::other;
     if (c == '_' || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0) return Kind::word;
     if (u_isUWhiteSpace(c)) return Kind::space;
@@ -60,81 +57,98 @@ WordTokenizer::Kind WordTokenizer::classify(std::string_view text, std::size_t b
 
 void WordTokenizer::clusters(std::string_view text, std::vector<Cluster>& out) {
     out.clear();
-    if (text.empty()) return;
-    if (isAscii(text)) {
-        // Between two ASCII characters there is always a cluster boundary, except in CR LF.
-        for (std::size_t i = 0; i < text.size();) {
+    auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Between two ASCII characters there is always a cluster boundary,
+        // except inside CR LF; only text around other characters needs ICU.
+        if (ascii(i) && (i + 1 == text.size() || ascii(i + 1))) {
             std::size_t end = (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? i + 2 : i + 1;
             out.push_back({i, end, classify(text, i)});
             i = end;
+            continue;
         }
-        return;
+        // A non-ASCII stretch with the ASCII character before it (a possible
+        // base for combining marks) and the ASCII character after it.
+        std::size_t stop = ascii(i) ? i + 1 : i;
+        while (stop < text.size() && !ascii(stop)) ++stop;
+        std::size_t windowEnd = std::min(stop + 1, text.size());
+        if (!icuClusters(text, i, windowEnd, stop, out)) {
+            // No boundary where the stretch ends (a prepended mark): let ICU read the rest.
+            icuClusters(text, i, text.size(), text.size(), out);
+            return;
+        }
+        i = stop;
     }
+}
+
+bool WordTokenizer::icuClusters(std::string_view text, std::size_t begin, std::size_t windowEnd, std::size_t stop,
+                                std::vector<Cluster>& out) {
+    std::string_view window = text.substr(begin, windowEnd - begin);
     if (!breaker_) breaker_ = std::make_unique<Breaker>();
     UErrorCode status = U_ZERO_ERROR;
     if (breaker_->iterator) {
-        breaker_->text = utext_openUTF8(breaker_->text, text.data(), static_cast<int64_t>(text.size()), &status);
+        breaker_->text = utext_openUTF8(breaker_->text, window.data(), static_cast<int64_t>(window.size()), &status);
         if (U_SUCCESS(status)) breaker_->iterator->setText(breaker_->text, status);
     }
+    std::size_t mark = out.size();
+    std::size_t start = begin;
+    auto emit = [&](std::size_t end) {
+        out.push_back({start, end, classify(text, start)});
+        start = end;
+    };
     if (!breaker_->iterator || U_FAILURE(status)) {
         // Without ICU's iterator fall back to code points.
-        for (std::size_t i = 0; i < text.size();) {
-            auto offset = static_cast<int32_t>(i);
+        while (start < stop) {
+            auto offset = static_cast<int32_t>(start);
             UChar32 c = 0;
-            U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), offset, static_cast<int32_t>(text.size()), c);
-            out.push_back({i, static_cast<std::size_t>(offset), classify(text, i)});
-            i = static_cast<std::size_t>(offset);
+            U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), offset, static_cast<int32_t>(stop), c);
+            emit(static_cast<std::size_t>(offset));
         }
-        return;
+        return true;
     }
-    std::size_t begin = 0;
     for (int32_t boundary = breaker_->iterator->next(); boundary != icu::BreakIterator::DONE;
          boundary = breaker_->iterator->next()) {
-        auto end = std::min(static_cast<std::size_t>(boundary), text.size());
-        if (end <= begin) continue;
-        out.push_back({begin, end, classify(text, begin)});
-        begin = end;
+        std::size_t end = std::min(begin + static_cast<std::size_t>(boundary), stop);
+        if (end > start) emit(end);
+        if (end >= stop) break;
     }
-    if (begin < text.size()) out.push_back({begin, text.size(), classify(text, begin)});
+    if (start < stop) emit(stop);
+    if (stop < windowEnd && !breaker_->iterator->isBoundary(static_cast<int32_t>(stop - begin))) {
+        out.resize(mark);
+        return false;
+    }
+    return true;
 }
 
 std::size_t WordTokenizer::split(std::string_view text, std::vector<std::string_view>& tokens) {
-    tokens.clear();
     clusters(text, scratch_);
     std::size_t first = 0;
     while (first < scratch_.size() && scratch_[first].kind == Kind::space) ++first;
-    std::size_t leading = first < scratch_.size() ? scratch_[first].begin : text.size();
+    collectTokens(text, first, tokens);
+    return first < scratch_.size() ? scratch_[first].begin : text.size();
+}
+
+void WordTokenizer::tokenize(std::string_view text, std::vector<std::string_view>& tokens) {
+    clusters(text, scratch_);
+    collectTokens(text, 0, tokens);
+}
+
+void WordTokenizer::collectTokens(std::string_view text, std::size_t firstCluster,
+                                  std::vector<std::string_view>& tokens) const {
+    tokens.clear();
     std::size_t tokenBegin = 0;
     bool open = false;
     bool lastIsWord = false;
-    for (std::size_t i = first; i < scratch_.size(); ++i) {
+    for (std::size_t i = firstCluster; i < scratch_.size(); ++i) {
         const auto& cluster = scratch_[i];
         bool isWord = cluster.kind == Kind::word;
         if (!open) {
             tokenBegin = cluster.begin;
             open = true;
         } else if (isWord != lastIsWord && cluster.kind != Kind::space) {
-            tokens.push_back(text.substr(tokenBegin, cluster.begin - tokenBegin));
-            tokenBegin = cluster.begin;
-        }
-        lastIsWord = isWord;
-    }
-    if (open) tokens.push_back(text.substr(tokenBegin));
-    return leading;
-}
-
-void WordTokenizer::tokenize(std::string_view text, std::vector<std::string_view>& tokens) {
-    tokens.clear();
-    clusters(text, scratch_);
-    std::size_t tokenBegin = 0;
-    bool open = false;
-    bool lastIsWord = false;
-    for (const auto& cluster : scratch_) {
-        bool isWord = cluster.kind == Kind::word;
-        if (!open) {
-            tokenBegin = cluster.begin;
-            open = true;
-        } else if (isWord != lastIsWord && cluster.kind != Kind::space) {
+            // A change between word and non-word closes the token, except
+            // that white space always joins the token before it.
             tokens.push_back(text.substr(tokenBegin, cluster.begin - tokenBegin));
             tokenBegin = cluster.begin;
         }

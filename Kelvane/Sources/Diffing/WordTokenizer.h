@@ -40,7 +40,13 @@ private:
     };
 
     void clusters(std::string_view text, std::vector<Cluster>& out);
+    // Clusters of text[begin, stop) as ICU finds them reading up to
+    // `windowEnd`; false when `stop` turns out not to be a boundary.
+    bool icuClusters(std::string_view text, std::size_t begin, std::size_t windowEnd, std::size_t stop,
+                     std::vector<Cluster>& out);
     static Kind classify(std::string_view text, std::size_t begin);
+    // Tokens of the clusters in `scratch_` from `firstCluster` on.
+    void collectTokens(std::string_view text, std::size_t firstCluster, std::vector<std::string_view>& tokens) const;
 
     struct Breaker;  // the ICU cluster iterator, made on first non-ASCII text
     std::unique_ptr<Breaker> breaker_;

@@ -311,8 +311,23 @@ std::optional<std::string> GitCommand::stdinData() const {
 
 std::map<std::string, std::string> GitCommand::environment() const {
     // English messages for every run, since failures are classified by phrase;
-    // and never a terminal prompt, which would hang a run nobody can answer.
-    return {{"LC_ALL", "C"}, {"GIT_TERMINAL_PROMPT", "0"}};
+    // never a terminal prompt, which would hang a run nobody can answer; and
+    // none of the user's settings that change the output formats we parse
+    // (forced colour, signature lines in logs, other diff path prefixes).
+    static const std::pair<const char*, const char*> outputSettings[] = {
+        {"color.ui", "false"},          {"color.diff", "false"},         {"color.status", "false"},
+        {"color.branch", "false"},      {"log.showSignature", "false"},  {"diff.noprefix", "false"},
+        {"diff.mnemonicPrefix", "false"},
+    };
+    std::map<std::string, std::string> environment{{"LC_ALL", "C"}, {"GIT_TERMINAL_PROMPT", "0"}};
+    std::size_t index = 0;
+    for (const auto& [key, value] : outputSettings) {
+        environment["GIT_CONFIG_KEY_" + std::to_string(index)] = key;
+        environment["GIT_CONFIG_VALUE_" + std::to_string(index)] = value;
+        ++index;
+    }
+    environment["GIT_CONFIG_COUNT"] = std::to_string(index);
+    return environment;
 }
 
 void GitCommand::validate() const {

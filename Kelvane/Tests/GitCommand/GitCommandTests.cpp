@@ -186,8 +186,18 @@ TEST(GitCommandTest, StandardInputIsPresentForThreeCasesOnly) {
 }
 
 TEST(GitCommandTest, EveryRunIsEnglishAndNeverPrompts) {
-    const std::map<std::string, std::string> expected{{"LC_ALL", "C"}, {"GIT_TERMINAL_PROMPT", "0"}};
-    for (const auto& c : argumentCases()) EXPECT_EQ(c.command.environment(), expected) << c.label;
+    const auto first = argumentCases().front().command.environment();
+    EXPECT_EQ(first.at("LC_ALL"), "C");
+    EXPECT_EQ(first.at("GIT_TERMINAL_PROMPT"), "0");
+    const int count = std::stoi(first.at("GIT_CONFIG_COUNT"));
+    std::map<std::string, std::string> settings;
+    for (int i = 0; i < count; ++i) {
+        settings[first.at("GIT_CONFIG_KEY_" + std::to_string(i))] = first.at("GIT_CONFIG_VALUE_" + std::to_string(i));
+    }
+    EXPECT_EQ(settings.at("color.ui"), "false");
+    EXPECT_EQ(settings.at("color.diff"), "false");
+    EXPECT_EQ(settings.at("log.showSignature"), "false");
+    for (const auto& c : argumentCases()) EXPECT_EQ(c.command.environment(), first) << c.label;
 }
 
 TEST(GitCommandTest, NamesThatLookLikeOptionsAreRefused) {

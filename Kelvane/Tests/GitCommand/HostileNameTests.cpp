@@ -91,3 +91,21 @@ TEST(HostileNameTest, CredentialEraseForgetsOnlyTheNamedAccount) {
     EXPECT_EQ(contents.find("alice"), std::string::npos) << contents;
     EXPECT_NE(contents.find("bob:pw-bob@github.com"), std::string::npos) << contents;
 }
+
+TEST(HostileNameTest, UserSettingsNeverChangeTheOutputWeParse) {
+    GitFixture fixture;
+    fixture.gitOK({"config", "--global", "color.ui", "always"});
+    fixture.gitOK({"config", "--global", "color.diff", "always"});
+    fixture.gitOK({"config", "--global", "diff.noprefix", "true"});
+    fixture.commitFile("a.txt", "one\n", "first");
+    fixture.write("a.txt", "two\n");
+
+    GitCommand diff = GitCommand::Diff{"a.txt"};
+    std::vector<std::string> env{"env"};
+    for (const auto& [name, value] : diff.environment()) env.push_back(name + "=" + value);
+    env.push_back("git");
+    for (const auto& argument : diff.arguments()) env.push_back(argument);
+    ProcessOutput result = kelvane::testing::runProcess(env, fixture.repo());
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("--- a/a.txt\n+++ b/a.txt\n"), std::string::npos) << result.out;
+}

@@ -176,3 +176,20 @@ TEST(WorkingTreeParserTest, RealGitCommitAndStashNameStatus) {
         repo.gitOK({"stash", "show", "--include-untracked", "--name-status", "--find-renames", "stash@{0}"}));
     EXPECT_EQ(lines(stashed), (std::vector<std::string>{"fresh.txt: modified", "loose.txt: added"}));
 }
+
+TEST(WorkingTreeParserTest, RealGitCopiesInStatusAndNameStatus) {
+    GitFixture repo;
+    std::string body;
+    for (int i = 0; i < 50; ++i) body += std::to_string(i) + "\n";
+    repo.commitFile("orig.txt", body, "base");
+    repo.write("copy.txt", body);
+    repo.write("orig.txt", body + "more\n");
+    repo.gitOK({"add", "."});
+    auto status = parser.parseStatusOutput(repo.gitOK(
+        {"-c", "status.renames=copies", "status", "--porcelain=v1", "-z", "-uall", "--find-renames", "--ignore-submodules=dirty"}));
+    EXPECT_EQ(lines(status), (std::vector<std::string>{"copy.txt: renamed(from: orig.txt) / none", "orig.txt: modified / none"}));
+
+    repo.gitOK({"commit", "-qm", "copy"});
+    auto files = parser.parseFilesNullDelimited(repo.gitOK({"show", "-z", "-C", "-m", "--name-status", "--pretty=", "HEAD"}));
+    EXPECT_EQ(lines(files), (std::vector<std::string>{"copy.txt: renamed(from: orig.txt)", "orig.txt: modified"}));
+}

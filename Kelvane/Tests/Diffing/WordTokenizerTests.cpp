@@ -1,0 +1,84 @@
+#include "Diffing/WordTokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace kelvane;
+
+namespace {
+
+// The token rules applied to ICU's clusters of the whole text, read the plain
+// way: the tokenizer only takes shortcuts through ASCII stretches.
+std::vector<std::string> referenceTokens(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    it->setText(ut, status);
+    std::vector<std::string> tokens;
+    std::string current;
+    bool lastIsWord = false;
+    int32_t begin = 0;
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; begin = end, end = it->next()) {
+        UChar32 c = 0;
+        int32_t offset = begin;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), offset, static_cast<int32_t>(text.size()), c);
+        bool word = c == '_' || (c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0);
+        bool space = c >= 0 && u_isUWhiteSpace(c);
+        std::string cluster = text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+        if (!current.empty() && word != lastIsWord && !space) {
+            tokens.push_back(current);
+            current.clear();
+        }
+        current += cluster;
+        lastIsWord = word;
+    }
+    if (!current.empty()) tokens.push_back(current);
+    utext_close(ut);
+    return tokens;
+}
+
+std::vector<std::string> tokens(WordTokenizer& tokenizer, const std::string& text) {
+    std::vector<std::string> out;
+    for (auto t : tokenizer.tokenize(text)) out.emplace_back(t);
+    return out;
+}
+
+}  // namespace
+
+TEST(WordTokenizerTest, AsciiShortcutsAgreeWithIcuOnTrickyText) {
+    // Combining marks after ASCII, a prepended mark before ASCII, emoji
+    // sequences, regional indicators, Hangul jamo, CR LF and broken bytes.
+    const std::vector<std::string> pieces{
+        "a", "Z", "1", "_", " ", "\t", "\r", "\n", ".", "(", "\u0301", "\u0308", "\u200D", "\u0600", "\u0903",
+        "\U0001F468", "\U0001F3FD", "\U0001F1E9", "\U0001F1EA", "\u1100", "\u1161", "\u11A8", "\u00e9", "\u4e2d",
+        "\u00a0", "\u2028", "\xff", "\xe2\x82", "\u0663", "\u00b2",
+    };
+    std::mt19937 rng(11);
+    WordTokenizer tokenizer;
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        for (int n = static_cast<int>(rng() % 12); n > 0; --n) text += pieces[rng() % pieces.size()];
+        ASSERT_EQ(tokens(tokenizer, text), referenceTokens(text)) << ::testing::PrintToString(text);
+    }
+}
+
+TEST(WordTokenizerTest, LeadingWhitespaceIsWholeClusters) {
+    WordTokenizer tokenizer;
+    std::vector<std::string_view> out;
+    EXPECT_EQ(tokenizer.split("    x = 1", out), 4u);
+    EXPECT_EQ(out.size(), 2u);  // "x = ", "1"
+    EXPECT_EQ(tokenizer.split("\u3000\u00a0 y", out), std::string("\u3000\u00a0 ").size());
+    // A combining mark on a space keeps the cluster white space.
+    EXPECT_EQ(tokenizer.split(" \u0301x", out), std::string(" \u0301").size());
+    EXPECT_EQ(tokenizer.split("   ", out), 3u);
+    EXPECT_TRUE(out.empty());
+}
