@@ -76,12 +76,18 @@ TEST(GitRepositoryStashTest, NothingToStashIsAnErrorThoughGitSucceeds) {
     EXPECT_TRUE(drainEventNames(stream).empty());
 }
 
-TEST(GitRepositoryStashTest, EmptyPathListsRunNoGit) {
+TEST(GitRepositoryStashTest, EmptyPathListsRunNoGitAndApplyReadsNoList) {
     auto runner = std::make_shared<ScriptedGitRunner>();
     GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
     EXPECT_EQ(repo.stashFiles({}, std::string("m")), std::nullopt);
     repo.stashRestoreFiles(3, {});
     EXPECT_EQ(runner->runCount(), 0);
+
+    // Apply names no entry in its event, so it never reads the list.
+    runner->respond("stashApply", CommandResult("", "", 0));
+    repo.stashApply(2);
+    EXPECT_EQ(runner->runCount("stashList"), 0);
+    EXPECT_EQ(runner->runCount(), 1);
 }
 
 TEST(GitRepositoryStashTest, PopApplyAndDropReportTheirEntries) {
