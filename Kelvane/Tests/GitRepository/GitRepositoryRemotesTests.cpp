@@ -372,24 +372,30 @@ TEST(GitRepositoryRemotesTest, CloneFailuresFinishTheStreamWithAClearError) {
     fs::create_directories(fixture.root() / "taken");
     std::ofstream(fixture.root() / "taken" / "keep.txt") << "mine\n";
 
-    const auto failureOf = [](AsyncStream<CloneProgress> stream) -> std::string {
+    struct Failure { std::vector<std::string> stages; std::string message; };
+    const auto failureOf = [](AsyncStream<CloneProgress> stream) {
+        Failure failure;
         try {
-            while (stream.next()) {
-            }
+            while (auto value = stream.next()) failure.stages.push_back(value->stage);
+            ADD_FAILURE() << "the clone finished without an error";
         } catch (const GitError& error) {
             EXPECT_EQ(error.kind(), GitError::Case::cloneFailed);
-            return error.what();
+            failure.message = error.what();
         }
-        ADD_FAILURE() << "the clone finished without an error";
-        return {};
+        return failure;
     };
-    EXPECT_NE(failureOf(GitRepository::clone("file://" + (fixture.root() / "missing.git").string(),
-                                             fixture.root() / "a")).find("does not appear to be a git repository"),
-              std::string::npos);
-    EXPECT_NE(failureOf(GitRepository::clone(bare.string(), fixture.root() / "taken"))
-                  .find("already exists and is not an empty directory"), std::string::npos);
-    EXPECT_EQ(fixture.gitIn(fixture.root(), {"-C", "taken", "status"}).exitCode == 0, false);
+    const Failure missing =
+        failureOf(GitRepository::clone("file://" + (fixture.root() / "missing.git").string(), fixture.root() / "a"));
+    EXPECT_NE(missing.message.find("does not appear to be a git repository"), std::string::npos) << missing.message;
+    EXPECT_EQ(missing.message, trimmed(missing.message));
+    // What git printed before it gave up is still delivered, the error after it.
+    ASSERT_FALSE(missing.stages.empty());
+    EXPECT_EQ(missing.stages.front().rfind("Cloning into", 0), 0u);
     EXPECT_FALSE(fs::exists(fixture.root() / "a"));
+
+    const Failure taken = failureOf(GitRepository::clone(bare.string(), fixture.root() / "taken"));
+    EXPECT_NE(taken.message.find("already exists and is not an empty directory"), std::string::npos) << taken.message;
+    EXPECT_EQ(std::distance(fs::directory_iterator(fixture.root() / "taken"), fs::directory_iterator()), 1);
 
     // A git that cannot be found ends the stream with the runner's own error.
     auto stream = GitRepository::clone(bare.string(), fixture.root() / "b", CommandRunner::GitLookup{{}, ""});
