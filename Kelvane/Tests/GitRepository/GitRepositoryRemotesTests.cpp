@@ -407,6 +407,25 @@ TEST(GitRepositoryRemotesTest, CloneFailuresFinishTheStreamWithAClearError) {
     }
 }
 
+// git runs in the destination's parent folder, so a relative destination
+// must not be resolved a second time from there.
+TEST(GitRepositoryRemotesTest, CloneResolvesARelativeDestinationFromTheCurrentFolder) {
+    GitFixture fixture;
+    fixture.commitFile("f.txt", "one\n", "first");
+    const fs::path bare = fixture.addBareOrigin();
+    fixture.gitOK({"push", "-q", "origin", "main"});
+    fs::create_directories(fixture.root() / "sub");
+    const fs::path previous = fs::current_path();
+    fs::current_path(fixture.root());
+
+    auto stream = GitRepository::clone(bare.string(), "sub/copy");
+    while (stream.next()) {
+    }
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::exists(fixture.root() / "sub" / "copy" / "f.txt"));
+    EXPECT_FALSE(fs::exists(fixture.root() / "sub" / "sub"));
+}
+
 TEST(GitRepositoryRemotesTest, RepoNameTakesTheLastPathPiece) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
         {"  https://github.com/owner/repo.git\t", "repo"},
