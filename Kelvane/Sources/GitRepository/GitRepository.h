@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Diffing/GitDiffParser.h"
+#include "GitCommand/CommandRunner.h"
 #include "GitCommand/GitCommandable.h"
 #include "GitRepository/GitEventPublisher.h"
+#include "Models/CloneProgress.h"
 #include "ObjectCache/ObjectCacheProtocol.h"
 #include "Protocols/GitRepositoryProtocol.h"
 #include "RefReader/RefReaderProtocol.h"
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,15 @@ public:
 
     const std::vector<std::string>& protectedBranches() const { return protectedBranches_; }
 
+    // Clones `url` into `to` (whose parent folder must exist) and returns at
+    // once. The stream carries git's progress lines as they come and finishes
+    // with the runner's error or GitError::cloneFailed (git's trimmed message)
+    // when the clone fails. The clone runs to its end even when nobody reads.
+    static AsyncStream<CloneProgress> clone(const std::string& url, const std::filesystem::path& to,
+                                            CommandRunner::GitLookup lookup = CommandRunner::GitLookup::standard());
+    // The repository's name in a remote address: the last path piece without ".git".
+    static std::optional<std::string> repoName(const std::string& from);
+
     // CommitReadable, CommitWritable: GitRepository+Commits.cpp
     std::optional<Commit> getCommit(const std::string& revision) override;
     std::deque<Commit> getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) override;
@@ -68,6 +80,7 @@ public:
     void deleteRemoteBranch(const std::string& name) override;
 
     // RefReadable, TagWritable: GitRepository+Tags.cpp
+    using TagWritable::pushTag;
     RefsByCommit getRefs() override;
     std::unordered_set<std::string> getRemoteTagNames(const std::string& remote) override;
     void createTag(const std::string& name, const std::string& ref, const std::optional<std::string>& message) override;
