@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -57,7 +58,15 @@ public:
     const std::filesystem::path& repoURL() const { return repoURL_; }
 
 private:
+    // Receives standard output as it arrives, in place of collecting it.
+    using OutputSink = std::function<void(std::string_view bytes)>;
+
     std::filesystem::path gitLocation();
+    CommandResult execute(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress,
+                          const OutputSink& onOutput);
+    // Parses the log while git still writes it; yields only once git exited 0.
+    void produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
+                    const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token);
 
     struct Producer {
         std::thread thread;

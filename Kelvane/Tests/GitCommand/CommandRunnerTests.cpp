@@ -316,6 +316,36 @@ TEST_F(CommandRunnerTest, BlankLogOutputGivesAnEmptyStreamThatFinishesNormally) 
     EXPECT_TRUE(stream.isFinished());
 }
 
+TEST_F(CommandRunnerTest, ALogReadInPiecesParsesLikeTheWholeOutput) {
+    // Over a megabyte of records dense with multi-byte characters, line
+    // separators and ill-formed bytes, so pipe reads end inside all of them.
+    std::string log;
+    for (int i = 0; log.size() < 1200000; ++i) {
+        const std::string n = std::to_string(i);
+        log += "id" + n + std::string("\0p\0t\0Zoë Ünicode\0z@example.org\0", 33) + n +
+               std::string("\0Jürgen\0j@example.de\0", 22) + n + std::string("\0", 1) + "Ünïcödé 題名 " + n +
+               std::string("\0", 1) + (i % 7 == 0 ? "bad \xC3 byte" : "body ✓") + (i % 5 == 0 ? "\r\n" : "\n");
+        if (i % 3 == 0) log += "second body line ✓\n";
+        if (i % 11 == 0) log += "split \xE2\x80\xA8 by a separator\n";
+    }
+    auto runner = standIn("cat \"$0.log\"");
+    std::ofstream(standInPath().string() + ".log", std::ios::binary) << log;
+
+    std::vector<Commit> expected = CommandRunner::commitsFromLog(runner->run(GitCommand::Status{}).standardOutput);
+    auto stream = runner->streamCommits(10, {});
+    std::vector<Commit> streamed = drain(stream);
+    ASSERT_GT(expected.size(), 5000u);
+    ASSERT_EQ(streamed.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(streamed[i].id, expected[i].id);
+        ASSERT_EQ(streamed[i].title, expected[i].title);
+        ASSERT_EQ(streamed[i].body, expected[i].body);
+        ASSERT_EQ(streamed[i].author.name, expected[i].author.name);
+        ASSERT_EQ(streamed[i].committer.timestamp, expected[i].committer.timestamp);
+    }
+    EXPECT_EQ(expected[0].body, "bad \xEF\xBF\xBD byte");
+}
+
 TEST_F(CommandRunnerTest, DestroyingTheRunnerStopsTheLogsItStreams) {
     auto runner = standIn("exec sleep 600");
     auto stream = runner->streamCommits(10, {});
