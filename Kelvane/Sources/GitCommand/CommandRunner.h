@@ -47,7 +47,9 @@ public:
     using GitCommandable::run;
 
     // Cancelling `token` kills git, reaps it and throws CancellationError.
-    // Standard input is /dev/null unless the command has input bytes.
+    // Standard input is /dev/null unless the command has input bytes. The
+    // result's exit code is git's exit status, or 128 + the signal number when
+    // a signal ended git.
     CommandResult run(const GitCommand& command, const CancellationToken& token) override;
     CommandResult run(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress);
 

@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -128,6 +129,21 @@ TEST_F(CommandRunnerTest, ProgressLinesSplitAtCarriageReturnsAndLineFeeds) {
     EXPECT_TRUE(lines.empty());
 }
 
+TEST_F(CommandRunnerTest, ProgressArrivesWhileGitIsStillRunning) {
+    // The stand-in only finishes once the handler has seen its first line.
+    auto runner = standIn(R"(printf 'Receiving objects:  10%% (1/10)\r' >&2
+i=0; while [ ! -e "$0.seen" ]; do i=$((i+1)); [ $i -gt 1000 ] && exit 1; sleep 0.01; done
+printf 'Receiving objects: 100%% (10/10), done.\n' >&2)");
+    const fs::path seen = standInPath().string() + ".seen";
+    std::vector<std::string> lines;
+    CommandResult result = runner->run(GitCommand::Status{}, CancellationToken::none(), [&](const std::string& line) {
+        lines.push_back(line);
+        std::ofstream{seen};
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Receiving objects:  10% (1/10)", "Receiving objects: 100% (10/10), done."}));
+}
+
 TEST_F(CommandRunnerTest, LargeInputAndOutputFlowBothWaysWithoutDeadlock) {
     // The stand-in fills its error pipe before it reads a byte of input, then
     // echoes all of the input back.
@@ -244,6 +260,30 @@ TEST_F(CommandRunnerTest, CancellingKillsAndReapsGitEvenWhileItsChildHoldsThePip
     EXPECT_EQ(kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
     kill(grandchild, SIGKILL);
+}
+
+TEST_F(CommandRunnerTest, CancellingAtAnyMomentLeavesNoChildBehind) {
+    auto runner = standIn("echo out; echo err >&2");
+    int finished = 0;
+    for (int i = 0; i < 40; ++i) {
+        CancellationToken token;
+        std::thread canceller([&token, i] {
+            std::this_thread::sleep_for(std::chrono::microseconds(i * 400));
+            token.cancel();
+        });
+        try {
+            CommandResult result = runner->run(GitCommand::Status{}, token);
+            EXPECT_EQ(result.standardOutput, "out\n");
+            ++finished;
+        } catch (const CancellationError&) {
+        }
+        canceller.join();
+    }
+    // Every child was reaped: this process has none left at all.
+    int status = 0;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    RecordProperty("finished", finished);
 }
 
 TEST_F(CommandRunnerTest, RunsOfOneRunnerOverlap) {
