@@ -2,6 +2,7 @@
 
 #include "Extensions/CancellationError.h"
 #include "GitCommand/GitError.h"
+#include "Models/CloneProgress.h"
 #include "Support/GitFixture.h"
 #include "Support/StandInGit.h"
 
@@ -465,4 +466,26 @@ TEST(CommandRunnerGitTest, RunsRealGitAndReportsItsExitStatus) {
     CommandResult apply = runner.run(GitCommand::ApplyPatch{"", true});
     EXPECT_NE(apply.exitCode, 0);
     EXPECT_NE(apply.standardError.find("No valid patches in input"), std::string::npos) << apply.standardError;
+}
+
+TEST(CommandRunnerGitTest, CloneProgressLinesOfRealGitParse) {
+    GitFixture fixture;
+    for (int i = 0; i < 5; ++i) fixture.commitFile("f" + std::to_string(i) + ".txt", std::to_string(i), "C" + std::to_string(i));
+    CommandRunner runner(fixture.root());
+    std::vector<kelvane::CloneProgress> progress;
+    CommandResult result = runner.run(GitCommand::Clone{"file://" + fixture.repo().string(), "copy"},
+                                      CancellationToken::none(), [&](const std::string& line) {
+                                          if (auto parsed = kelvane::CloneProgress::parse(line)) progress.push_back(*parsed);
+                                      });
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().stage, "Cloning into 'copy'...");
+    bool received = false;
+    for (const auto& p : progress) {
+        if (p.stage == "Receiving objects" && p.percent == 100) {
+            received = true;
+            EXPECT_TRUE(p.completed && p.completed == p.total);
+        }
+    }
+    EXPECT_TRUE(received) << result.standardError;
 }
