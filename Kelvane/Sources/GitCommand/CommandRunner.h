@@ -16,9 +16,9 @@
 
 namespace kelvane {
 
-// The only place that starts git. Runs one command at a time per call, in the
-// repository folder, and blocks the calling thread until git exits; calls from
-// several threads run side by side (runs are not serialised).
+// The only place that starts git. Each run starts one git process in the
+// repository folder and blocks the calling thread until git exits; runs from
+// several threads proceed side by side (nothing serialises them).
 class CommandRunner final : public GitCommandable {
 public:
     // Called with each line of git's standard error as it arrives (lines end at
@@ -27,7 +27,8 @@ public:
     using ProgressHandler = std::function<void(const std::string& line)>;
 
     // Where git is looked for: each candidate in order (the first that exists
-    // wins), then the absolute directories of a PATH value.
+    // wins), then the absolute directories of a PATH value. The first location
+    // found is kept for the runner's life; a failed lookup keeps nothing.
     struct GitLookup {
         std::vector<std::filesystem::path> candidates;
         // The PATH to search; the process's own PATH at lookup time when absent.
