@@ -58,8 +58,8 @@ std::optional<LineRef> findLine(const std::vector<DiffHunk>& hunks, LineType typ
     return std::nullopt;
 }
 
-// A header naming the repetitive blocks in which a change carried to the
-// wrong line numbers lands on the wrong block.
+// Identical blocks of text, in which a change carried to shifted line
+// numbers lands in the wrong block.
 std::string blocks(int count, int changedBlock = -1, const std::string& top = {}) {
     std::string text = top;
     for (int i = 0; i < count; ++i) text += i == changedBlock ? "{\n  x: 9,\n  y: 2,\n}\n" : "{\n  x: 1,\n  y: 2,\n}\n";
