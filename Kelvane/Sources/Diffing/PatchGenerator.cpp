@@ -326,7 +326,12 @@ std::string PatchGenerator::makeHeader(const std::string& path) {
 }
 
 std::string PatchGenerator::generatePatch(const DiffHunk& hunk, const WorkingTreeFile& file) const {
-    return generatePatch(std::vector<DiffHunk>{hunk}, file);
+    std::string out = makeHeader(file.path());
+    std::int64_t delta = 0;
+    out += forwardHeader(hunk, delta);
+    out += '\n';
+    appendBody(out, hunk, false);
+    return out;
 }
 
 std::string PatchGenerator::generatePatch(const std::vector<DiffHunk>& hunks, const WorkingTreeFile& file) const {
