@@ -234,6 +234,28 @@ TEST(GitRepositoryStagingTest, UnstagingAllOfANewFileTakesItOutOfTheIndex) {
         EXPECT_EQ(s.index("new.txt"), std::nullopt);
         EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "?? new.txt\n");
         EXPECT_EQ(s.fixture.read("new.txt"), c.content);
+        EXPECT_EQ(s.eventNames(), std::vector<std::string>{"hunkUnstaged"});
+    }
+}
+
+TEST(GitRepositoryStagingTest, WhatStaysStagedAsBlankLinesOnlyIsUnstagedToo) {
+    struct Case {
+        const char* indexed;
+        const char* kept;  // the index after unstaging the "X" line
+    };
+    for (Case c : {Case{"a\nb\nX\n\n", "a\nb\n"}, Case{"a\nb\nX\nc\n", "a\nb\nc\n"}}) {
+        SCOPED_TRACE(c.indexed);
+        Scratch s;
+        s.fixture.commitFile("a.txt", "a\nb\n", "base");
+        s.fixture.write("a.txt", c.indexed);
+        s.fixture.gitOK({"add", "a.txt"});
+        auto staged = s.repo.getStagedDiff(stagedFile("a.txt"));
+        auto line = findLine(staged, LineType::added, "X");
+        ASSERT_TRUE(line);
+        s.repo.unstageLine(static_cast<std::int64_t>(line->line), std::nullopt, 3, staged[line->hunk],
+                           stagedFile("a.txt"));
+        // A trailing blank line alone does not stay staged; a line with text does.
+        EXPECT_EQ(s.index("a.txt"), c.kept);
     }
 }
 
