@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Diffing/GitDiffParser.h"
+#include "Diffing/PatchGenerator.h"
 #include "GitCommand/CommandRunner.h"
 #include "GitCommand/GitCommandable.h"
 #include "GitRepository/GitEventPublisher.h"
@@ -155,6 +156,7 @@ public:
     void discardAllFiles() override;
     void discardHunk(const DiffHunk& hunk, const WorkingTreeFile& file) override;
     void discardUnstagedChanges() override;
+    void discardStagedFile(const std::string& path) override;
 
 private:
     // Drops what any change of HEAD, refs or the index makes stale.
@@ -179,8 +181,20 @@ private:
     // Private helpers of GitRepository+Stash.cpp.
 
     // Private helpers of GitRepository+Diff.cpp.
+    std::vector<DiffHunk> fetchFileDiff(const Commit& commit, const std::string& path);
+    std::vector<DiffHunk> getDiffForRegularCommit(const std::string& commitId, const std::string& parentId,
+                                                  const std::string& path);
+    std::vector<DiffHunk> getDiffForUntrackedStashFile(const std::string& commitId, const std::string& path);
+    std::int64_t countUntrackedLines();
 
     // Private helpers of GitRepository+Staging.cpp.
+    PatchGenerator patchGenerator_;
+    void checkIndex(const WorkingTreeFile& file);
+    // True when the file's diff (staged or unstaged side) still holds the
+    // hunk exactly as given: a stale hunk's numbers could put a change at the
+    // wrong place.
+    bool hunkIsCurrent(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged);
+    void cleanupAfterUnstaging(const std::string& path);
 
     // Private helpers of GitRepository+Discard.cpp.
 
