@@ -99,6 +99,7 @@ TEST(GitRepositoryWorkingTreeTest, IgnoreAppendsOneLineOnceKeepingTheFileAndItsL
         {"CRLF file without final break", "*.o\r\n.env", "build/", "*.o\r\n.env\r\nbuild/\r\n"},
         {"CRLF file, already there", "*.o\r\nbuild/\r\n", "build/", "*.o\r\nbuild/\r\n"},
         {"mixed endings follow the last", "a\r\nb\n", "c", "a\r\nb\nc\n"},
+        {"CRLF file cut after the CR", "a\r\nb\r", "c", "a\r\nb\r\nc\r\n"},
         {"unicode line separator", "a\xe2\x80\xa8" "build/\n", "build/", "a\xe2\x80\xa8" "build/\n"},
         {"non-ASCII pattern", "*.o\n", "r\xc3\xa9sum\xc3\xa9.pdf", "*.o\nr\xc3\xa9sum\xc3\xa9.pdf\n"},
     };
