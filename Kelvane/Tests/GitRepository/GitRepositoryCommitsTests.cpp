@@ -194,12 +194,19 @@ TEST(GitRepositoryCommitsTest, ListsCommitsNewestFirstWithExtraRefsAndALimit) {
     std::deque<Commit> limited = r.repo.getAllCommits(2, {});
     EXPECT_EQ(limited.size(), 2u);
 
-    try {
-        r.repo.getAllCommits(10, {"no-such-ref"});
-        FAIL() << "expected logFailed";
-    } catch (const GitError& error) {
-        EXPECT_EQ(error.kind(), GitError::Case::logFailed);
-        EXPECT_NE(error.value().find("no-such-ref"), std::string::npos) << error.value();
+    // The real runner streams from a thread of its own; same list, same failure.
+    GitRepository real(r.fixture.repo(), std::make_shared<ObjectCache>());
+    std::vector<std::string> realIds;
+    for (const Commit& commit : real.getAllCommits(100, {"refs/stash"})) realIds.push_back(commit.id);
+    EXPECT_EQ(realIds, ids);
+    for (GitRepository* repo : {&r.repo, &real}) {
+        try {
+            repo->getAllCommits(10, {"no-such-ref"});
+            ADD_FAILURE() << "expected logFailed";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), GitError::Case::logFailed);
+            EXPECT_NE(error.value().find("no-such-ref"), std::string::npos) << error.value();
+        }
     }
 }
 

@@ -266,6 +266,7 @@ TEST(GitRepositoryTest, ALinkedWorktreeOpensThroughItsDotGitFile) {
     repo.executeWorkflow(stageWorkflow({GitCommand::Add{"only-here.txt"}}));
     repo.commit("in the linked worktree");
     std::optional<GitEvent> staged = events.tryNext(), committed = events.tryNext();
+    ASSERT_TRUE(staged && staged->is<GitEvent::AllFilesStaged>());
     ASSERT_TRUE(committed && committed->is<GitEvent::Committed>());
     const std::string linkedHead = trimmedLine(fixture.gitIn(worktree, {"rev-parse", "HEAD"}).out);
     EXPECT_EQ(committed->as<GitEvent::Committed>()->hash, linkedHead);
@@ -296,7 +297,7 @@ TEST(GitRepositoryTest, ASubmoduleOpensThroughItsDotGitFile) {
     auto events = repo.events();
     repo.executeWorkflow(stageWorkflow({GitCommand::Add{"lib.txt"}}));
     repo.commit("inside the submodule");
-    events.tryNext();
+    ASSERT_TRUE(events.tryNext().has_value());
     std::optional<GitEvent> committed = events.tryNext();
     ASSERT_TRUE(committed && committed->is<GitEvent::Committed>());
     EXPECT_EQ(committed->as<GitEvent::Committed>()->hash, trimmedLine(fixture.gitIn(folder, {"rev-parse", "HEAD"}).out));
