@@ -114,12 +114,12 @@ std::optional<ExistingFile> readExisting(const fs::path& path) {
 // new file gets the default permissions under the umask.
 void writeAtomically(const fs::path& path, std::string_view text, const struct stat* previous) {
     std::random_device entropy;
-    std::mt19937_64 random((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy());
+    std::mt19937_64 generator((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy());
     fs::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = path;
-        temporary += ".tmp-" + std::to_string(random());
+        temporary += ".tmp-" + std::to_string(generator());
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST) fail("cannot write the ignore file", path, errno);
     }
