@@ -68,7 +68,17 @@ public:
 
     // WorkingTreeReadable, IgnoreWritable: GitRepository+WorkingTree.cpp
     WorkingTreeStatus getWorkingTreeStatus() override;
+    // Appends one line to the working tree's ".gitignore" unless that exact
+    // line is there. Throws std::invalid_argument for a pattern that is not
+    // one line of UTF-8, and std::filesystem::filesystem_error when the file
+    // cannot be read or replaced (it is then left as it was).
     void ignore(const std::string& pattern) override;
+    // The pattern that ignores exactly the file or folder at `path` (relative
+    // to the working tree, "/" between components): anchored at the root,
+    // with git's pattern characters and trailing spaces escaped. Throws
+    // std::invalid_argument for a path no ignore line can name (a line break,
+    // a NUL, not UTF-8, empty).
+    static std::string ignorePatternForPath(const std::string& path);
 
     // BranchReadable, BranchWritable: GitRepository+Branches.cpp
     Branches getBranches() override;
