@@ -114,7 +114,9 @@ public:
         }
 
         // Runs once when the stream ends, on the thread that ends it; at once
-        // when it has already ended.
+        // when it has already ended. A later call replaces an earlier callback.
+        // The callback must not hold a copy of this continuation (that copy
+        // would keep an unfinished stream alive).
         void onTermination(std::function<void(Termination)> callback) const {
             State& s = state();
             std::unique_lock lock(s.mutex);

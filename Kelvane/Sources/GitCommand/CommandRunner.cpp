@@ -77,6 +77,15 @@ std::string decodeUTF8(std::string bytes) {
     int32_t i = 0;
     bool valid = true;
     while (i < length) {
+        // Eight ASCII bytes at a time: git's output is mostly ASCII.
+        if (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (data[i] < 0x80) {
             ++i;
             continue;
@@ -307,6 +316,11 @@ CommandResult CommandRunner::run(const GitCommand& command, const CancellationTo
 
 CommandResult CommandRunner::run(const GitCommand& command, const CancellationToken& token,
                                  const ProgressHandler& onProgress) {
+    return execute(command, token, onProgress, nullptr);
+}
+
+CommandResult CommandRunner::execute(const GitCommand& command, const CancellationToken& token,
+                                     const ProgressHandler& onProgress, const OutputSink& onOutput) {
     command.validate();
     std::vector<std::string> arguments = command.arguments();
     const std::optional<std::string> input = command.stdinData();
@@ -418,6 +432,10 @@ CommandResult CommandRunner::run(const GitCommand& command, const CancellationTo
             return;
         }
         std::string_view received(chunk.data(), static_cast<std::size_t>(count));
+        if (!isError && onOutput) {
+            onOutput(received);
+            return;
+        }
         bytes.append(received);
         if (isError && lines) lines->feed(received);
     };
@@ -469,6 +487,37 @@ CommandResult CommandRunner::run(const GitCommand& command, const CancellationTo
                          exitCodeFromStatus(status));
 }
 
+void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
+                               const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token) {
+    try {
+        std::vector<Commit> commits;
+        std::string pending;
+        // Cutting after a line feed never splits a line break, a character or
+        // an ill-formed sequence, so pieces decode and parse as the whole would.
+        auto parseThrough = [&](std::size_t end) {
+            std::vector<Commit> parsed = commitsFromLog(decodeUTF8(pending.substr(0, end)));
+            commits.insert(commits.end(), std::make_move_iterator(parsed.begin()),
+                           std::make_move_iterator(parsed.end()));
+            pending.erase(0, end);
+        };
+        auto onOutput = [&](std::string_view bytes) {
+            pending.append(bytes);
+            std::size_t lineFeed = bytes.rfind('\n');
+            if (lineFeed != std::string_view::npos) parseThrough(pending.size() - bytes.size() + lineFeed + 1);
+        };
+        CommandResult result = execute(GitCommand::Log{limit, std::move(additionalRefs)}, token, nullptr, onOutput);
+        if (result.exitCode != 0) {
+            continuation.finish(std::make_exception_ptr(GitError::logFailed(result.standardError)));
+            return;
+        }
+        parseThrough(pending.size());
+        yieldInBatches(std::move(commits), continuation);
+        continuation.finish();
+    } catch (...) {
+        continuation.finish(std::current_exception());
+    }
+}
+
 void CommandRunner::joinFinishedProducers() {
     std::list<Producer> finished;
     {
@@ -490,7 +539,7 @@ AsyncStream<Commit> CommandRunner::streamCommits(std::int64_t limit, std::vector
     std::lock_guard lock(producersMutex_);
     producers_.push_back(Producer{
         std::thread([this, limit, refs = std::move(additionalRefs), continuation = continuation, token, done]() mutable {
-            produceCommits(limit, std::move(refs), continuation, token);
+            produceLog(limit, std::move(refs), continuation, token);
             done->store(true);
         }),
         done, token});

@@ -10,14 +10,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace kelvane {
 
-// The only place that starts git. Runs one command at a time per call, in the
-// repository folder, and blocks the calling thread until git exits; calls from
-// several threads run side by side (runs are not serialised).
+// The only place that starts git. Each run starts one git process in the
+// repository folder and blocks the calling thread until git exits; runs from
+// several threads proceed side by side (nothing serialises them).
 class CommandRunner final : public GitCommandable {
 public:
     // Called with each line of git's standard error as it arrives (lines end at
@@ -26,7 +27,8 @@ public:
     using ProgressHandler = std::function<void(const std::string& line)>;
 
     // Where git is looked for: each candidate in order (the first that exists
-    // wins), then the absolute directories of a PATH value.
+    // wins), then the absolute directories of a PATH value. The first location
+    // found is kept for the runner's life; a failed lookup keeps nothing.
     struct GitLookup {
         std::vector<std::filesystem::path> candidates;
         // The PATH to search; the process's own PATH at lookup time when absent.
@@ -46,7 +48,9 @@ public:
     using GitCommandable::run;
 
     // Cancelling `token` kills git, reaps it and throws CancellationError.
-    // Standard input is /dev/null unless the command has input bytes.
+    // Standard input is /dev/null unless the command has input bytes. The
+    // result's exit code is git's exit status, or 128 + the signal number when
+    // a signal ended git.
     CommandResult run(const GitCommand& command, const CancellationToken& token) override;
     CommandResult run(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress);
 
@@ -57,7 +61,15 @@ public:
     const std::filesystem::path& repoURL() const { return repoURL_; }
 
 private:
+    // Receives standard output as it arrives, in place of collecting it.
+    using OutputSink = std::function<void(std::string_view bytes)>;
+
     std::filesystem::path gitLocation();
+    CommandResult execute(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress,
+                          const OutputSink& onOutput);
+    // Parses the log while git still writes it; yields only once git exited 0.
+    void produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
+                    const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token);
 
     struct Producer {
         std::thread thread;

@@ -20,25 +20,35 @@ std::size_t lineBreakLength(std::string_view text, std::size_t i) {
     return 0;
 }
 
+// The line without white space or line breaks at its ends. Plain ASCII ends,
+// by far the usual case, are settled here without copying.
+std::string_view trimmedLine(std::string_view line, std::string& storage) {
+    auto isAsciiSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!line.empty() && isAsciiSpace(line.front())) line.remove_prefix(1);
+    while (!line.empty() && isAsciiSpace(line.back())) line.remove_suffix(1);
+    if (line.empty()) return line;
+    if (static_cast<unsigned char>(line.front()) < 0x80 && static_cast<unsigned char>(line.back()) < 0x80) return line;
+    storage = trimmed(line);
+    return storage;
+}
+
 constexpr std::size_t batchSize = 512;
 
 }  // namespace
 
 std::vector<Commit> GitCommandable::commitsFromLog(std::string_view output) {
     std::vector<Commit> commits;
+    std::string storage;
     std::size_t start = 0;
     auto take = [&](std::size_t end) {
-        if (end == start) return;
-        std::string line = trimmed(output.substr(start, end - start));
+        std::string_view line = trimmedLine(output.substr(start, end - start), storage);
         if (line.empty()) return;
-        try {
-            commits.push_back(Commit::parse(line));
-        } catch (const GitError&) {
-            // A later line of a multi-line body: not a record of its own.
-        }
+        // A later line of a multi-line body is not a record of its own.
+        if (auto commit = Commit::tryParse(line)) commits.push_back(std::move(*commit));
     };
     for (std::size_t i = 0; i < output.size();) {
-        std::size_t length = lineBreakLength(output, i);
+        const auto c = static_cast<unsigned char>(output[i]);
+        std::size_t length = (c > '\r' && c != 0xC2 && c != 0xE2) ? 0 : lineBreakLength(output, i);
         if (length == 0) {
             ++i;
             continue;
@@ -60,17 +70,21 @@ void GitCommandable::produceCommits(std::int64_t limit, std::vector<std::string>
             continuation.finish(std::make_exception_ptr(GitError::logFailed(result.standardError)));
             return;
         }
-        std::vector<Commit> commits = commitsFromLog(result.standardOutput);
-        // Batches wake the consumer once per few hundred commits, not per commit.
-        for (std::size_t i = 0; i < commits.size(); i += batchSize) {
-            std::size_t end = std::min(commits.size(), i + batchSize);
-            std::vector<Commit> batch(std::make_move_iterator(commits.begin() + static_cast<std::ptrdiff_t>(i)),
-                                      std::make_move_iterator(commits.begin() + static_cast<std::ptrdiff_t>(end)));
-            if (!continuation.yieldAll(std::move(batch))) break;
-        }
+        yieldInBatches(commitsFromLog(result.standardOutput), continuation);
         continuation.finish();
     } catch (...) {
         continuation.finish(std::current_exception());
+    }
+}
+
+void GitCommandable::yieldInBatches(std::vector<Commit> commits,
+                                    const AsyncStream<Commit>::Continuation& continuation) {
+    for (std::size_t i = 0; i < commits.size(); i += batchSize) {
+        const auto begin = commits.begin() + static_cast<std::ptrdiff_t>(i);
+        const auto end = commits.begin() + static_cast<std::ptrdiff_t>(std::min(commits.size(), i + batchSize));
+        if (!continuation.yieldAll(std::vector<Commit>(std::make_move_iterator(begin), std::make_move_iterator(end)))) {
+            return;
+        }
     }
 }
 

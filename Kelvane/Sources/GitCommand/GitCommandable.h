@@ -39,6 +39,9 @@ protected:
     // finishing it in every case.
     void produceCommits(std::int64_t limit, std::vector<std::string> additionalRefs,
                         const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token);
+    // Hands commits over a few hundred at a time, so the consumer wakes once
+    // per batch; stops early when the consumer has gone.
+    static void yieldInBatches(std::vector<Commit> commits, const AsyncStream<Commit>::Continuation& continuation);
 
 public:
     // The commits of a log's standard output: one record per line; blank lines

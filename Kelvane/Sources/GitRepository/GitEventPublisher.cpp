@@ -28,8 +28,9 @@ GitEventPublisher::Observation GitEventPublisher::observe(Handler handler) {
 
 AsyncStream<GitEvent> GitEventPublisher::subscribe() {
     auto [stream, continuation] = AsyncStream<GitEvent>::makeStream();
-    // The handler holds only a weak producer side: when the consumer ends the
-    // stream, the termination removes the registration, which drops the handler.
+    // The handler keeps the producer side and the termination keeps the
+    // publisher; the cycle ends when the consumer stops or drops the stream,
+    // whose termination removes the registration and with it the handler.
     Observation observation = observe([continuation](const GitEvent& event) { continuation.yield(event); });
     auto self = shared_from_this();
     continuation.onTermination([self, id = observation.id()](auto) { self->remove(id); });
@@ -54,12 +55,26 @@ void GitEventPublisher::send(const GitEvent& event) {
 }
 
 void GitEventPublisher::remove(Id id) {
+    // The handler is destroyed after the lock is released: what it captured
+    // may itself end a stream whose termination removes a registration.
+    Handler removed;
     {
         std::lock_guard lock(handlersMutex_);
-        handlers_.erase(id);
+        auto it = handlers_.find(id);
+        if (it != handlers_.end()) {
+            removed = std::move(it->second);
+            handlers_.erase(it);
+        }
     }
-    std::lock_guard lock(orderMutex_);
-    order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+    {
+        std::lock_guard lock(orderMutex_);
+        order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+    }
+}
+
+std::size_t GitEventPublisher::registrationCount() const {
+    std::lock_guard lock(handlersMutex_);
+    return handlers_.size();
 }
 
 }  // namespace kelvane

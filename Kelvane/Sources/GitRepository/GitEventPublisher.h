@@ -44,12 +44,15 @@ public:
 
     void send(const GitEvent& event);
 
+    // How many handlers and streams are registered now.
+    std::size_t registrationCount() const;
+
 private:
     GitEventPublisher() = default;
     void remove(Id id);
 
     // Two locks, never held together.
-    std::mutex handlersMutex_;
+    mutable std::mutex handlersMutex_;
     std::unordered_map<Id, Handler> handlers_;
     Id nextId_ = 1;
     std::mutex orderMutex_;

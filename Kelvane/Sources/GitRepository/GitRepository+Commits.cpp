@@ -1,35 +1,65 @@
 #include "GitRepository/GitRepository.h"
 
-#include "GitRepository/NotBuiltYet.h"
+#include "Extensions/StringExtensions.h"
+#include "GitCommand/GitError.h"
+#include "ObjectCache/CacheKey.h"
 
 namespace kelvane {
 
-std::optional<Commit> GitRepository::getCommit(const std::string&) {
-    throw NotBuiltYet("getCommit");
+std::optional<Commit> GitRepository::getCommit(const std::string& revision) {
+    CommandResult result = commandRunner_->run(GitCommand::ShowCommit{revision});
+    if (result.exitCode != 0) throw GitError::commitNotFound();
+    // One record; the body keeps all its lines.
+    return Commit::parse(trimmed(result.standardOutput));
 }
 
-std::deque<Commit> GitRepository::getAllCommits(std::int64_t, const std::vector<std::string>&) {
-    throw NotBuiltYet("getAllCommits");
+std::deque<Commit> GitRepository::getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) {
+    AsyncStream<Commit> stream = commandRunner_->streamCommits(limit, additionalRefs);
+    std::deque<Commit> commits;
+    // A failed log throws from next() after the commits already yielded; those
+    // are dropped with the local queue.
+    while (std::optional<Commit> commit = stream.next()) commits.push_back(std::move(*commit));
+    return commits;
 }
 
 std::optional<std::string> GitRepository::getHEAD() {
-    throw NotBuiltYet("getHEAD");
+    return refReader_->getHEAD();
 }
 
 std::optional<std::string> GitRepository::getHEADBranch() {
-    throw NotBuiltYet("getHEADBranch");
+    return refReader_->getHEADBranch();
 }
 
-CommittedFiles GitRepository::getCommittedFiles(const std::string&) {
-    throw NotBuiltYet("getCommittedFiles");
+CommittedFiles GitRepository::getCommittedFiles(const std::string& commitId) {
+    CommandResult result = commandRunner_->run(GitCommand::ShowCommitFiles{commitId});
+    if (result.exitCode != 0) throw GitError::getCommittedFilesFailed();
+    return workingTreeParser_->parseFilesNullDelimited(result.standardOutput);
 }
 
-CommittedFiles GitRepository::getStashedFiles(const std::string&) {
-    throw NotBuiltYet("getStashedFiles");
+CommittedFiles GitRepository::getStashedFiles(const std::string& stashRef) {
+    CommandResult result = commandRunner_->run(GitCommand::StashShow{stashRef});
+    if (result.exitCode != 0) throw GitError::diffFailed();
+    return workingTreeParser_->parseFilesNewlineDelimited(result.standardOutput);
 }
 
-void GitRepository::commit(const std::string&) {
-    throw NotBuiltYet("commit");
+void GitRepository::commit(const std::string& message) {
+    if (trimmed(message).empty()) throw GitError::emptyCommitMessage();
+
+    // The message goes to git as the user wrote it; git does its own cleanup.
+    CommandResult result = commandRunner_->run(GitCommand::Commit{message, std::nullopt});
+    if (result.exitCode != 0) {
+        const std::string output = result.standardError + result.standardOutput;
+        if (output.find("nothing to commit") != std::string::npos ||
+            output.find("no changes added to commit") != std::string::npos) {
+            throw GitError::nothingToCommit();
+        }
+        throw GitError::commitFailed();
+    }
+
+    invalidateHeadRefsAndIndex();
+    // A failure here is the caller's although the commit exists; no event then.
+    std::optional<std::string> head = refReader_->getHEAD();
+    eventPublisher_->send(GitEvent{GitEvent::Committed{head.value_or("")}});
 }
 
 }  // namespace kelvane

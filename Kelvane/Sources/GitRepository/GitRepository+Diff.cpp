@@ -1,31 +1,176 @@
 #include "GitRepository/GitRepository.h"
 
-#include "GitRepository/NotBuiltYet.h"
+#include "Extensions/DecimalInteger.h"
+#include "GitCommand/GitError.h"
+#include "ObjectCache/CacheKey.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <future>
 
 namespace kelvane {
 
-std::vector<DiffHunk> GitRepository::getFileDiff(const std::string&, const std::string&) {
-    throw NotBuiltYet("getFileDiff");
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    while (!text.empty()) {
+        auto cut = text.find(separator);
+        std::string_view piece = text.substr(0, cut);
+        if (!piece.empty()) pieces.push_back(piece);
+        if (cut == std::string_view::npos) break;
+        text.remove_prefix(cut + 1);
+    }
+    return pieces;
 }
 
-std::vector<DiffHunk> GitRepository::getUnstagedDiff(const WorkingTreeFile&) {
-    throw NotBuiltYet("getUnstagedDiff");
+LineStats parseNumstat(const CommandResult& result) {
+    if (!result.succeeded()) throw GitError::diffFailed();
+    LineStats stats;
+    for (auto line : split(result.standardOutput, '\n')) {
+        auto pieces = split(line, '\t');
+        if (pieces.size() < 2) continue;
+        auto added = parseDecimalInteger(pieces[0]);
+        auto removed = parseDecimalInteger(pieces[1]);
+        if (!added || !removed) continue;  // "-" for binary files
+        stats.added += *added;
+        stats.removed += *removed;
+    }
+    return stats;
 }
 
-std::vector<DiffHunk> GitRepository::getStagedDiff(const WorkingTreeFile&) {
-    throw NotBuiltYet("getStagedDiff");
+// Line feeds plus one for a last line without one; none for a file whose
+// first 8192 bytes hold a NUL (binary). Only regular files are read: a link
+// could lead anywhere, a device or pipe could block for ever.
+std::int64_t countLines(const fs::path& location) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(location, error)) || error) return 0;
+    std::ifstream in(location, std::ios::binary);
+    if (!in) return 0;
+    std::int64_t lines = 0, total = 0;
+    char last = '\n';
+    std::vector<char> buffer(64 * 1024);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        if (total < 8192) {
+            auto probe = std::min<std::int64_t>(8192 - total, got);
+            if (std::find(buffer.data(), buffer.data() + probe, '\0') != buffer.data() + probe) return 0;
+        }
+        lines += std::count(buffer.data(), buffer.data() + got, '\n');
+        last = buffer[static_cast<std::size_t>(got - 1)];
+        total += got;
+    }
+    if (total > 0 && last != '\n') ++lines;
+    return lines;
+}
+
+}  // namespace
+
+std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, const std::string& path) {
+    const CacheKey key = CacheKey::fileDiff(commitId, path);
+    if (auto cached = cache_->get<std::vector<DiffHunk>>(key)) return *cached;
+    std::optional<Commit> commit = getCommit(commitId);
+    if (!commit) return {};
+    std::vector<DiffHunk> hunks = fetchFileDiff(*commit, path);
+    if (!hunks.empty()) cache_->set(key, hunks);
+    return hunks;
+}
+
+std::vector<DiffHunk> GitRepository::fetchFileDiff(const Commit& commit, const std::string& path) {
+    switch (commit.parents.size()) {
+        case 0: return {};
+        case 2: {
+            CommandResult result = commandRunner_->run(GitCommand::ShowFileDiff{commit.id, path});
+            return diffParser_.parse(result.standardOutput);
+        }
+        case 3: {
+            CommandResult result = commandRunner_->run(GitCommand::DiffCommits{commit.parents[0], commit.id, path});
+            if (!result.standardOutput.empty()) return diffParser_.parse(result.standardOutput);
+            return getDiffForUntrackedStashFile(commit.id, path);
+        }
+        default: return getDiffForRegularCommit(commit.id, commit.parents[0], path);
+    }
+}
+
+std::vector<DiffHunk> GitRepository::getDiffForRegularCommit(const std::string& commitId, const std::string& parentId,
+                                                             const std::string& path) {
+    CommandResult result = commandRunner_->run(GitCommand::DiffCommits{parentId, commitId, path});
+    if (!result.standardOutput.empty()) return diffParser_.parse(result.standardOutput);
+    return getDiffForUntrackedStashFile(commitId, path);
+}
+
+std::vector<DiffHunk> GitRepository::getDiffForUntrackedStashFile(const std::string& commitId,
+                                                                  const std::string& path) {
+    std::optional<Commit> commit = getCommit(commitId);
+    if (!commit || commit->parents.size() <= 2) return {};
+    CommandResult result = commandRunner_->run(GitCommand::DiffFromEmpty{commit->parents[2], path});
+    if (!result.succeeded()) return {};
+    return diffParser_.parse(result.standardOutput);
+}
+
+std::vector<DiffHunk> GitRepository::getUnstagedDiff(const WorkingTreeFile& file) {
+    const auto& change = file.unstaged();
+    if (!change) return {};
+    const bool untracked = change->is(GitChangeType::Case::untracked);
+    const bool deleted = change->is(GitChangeType::Case::deleted);
+    CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), false, untracked, deleted});
+    // "--no-index" exits with 1 when the files differ.
+    if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) throw GitError::diffFailed();
+    return diffParser_.parse(result.standardOutput);
+}
+
+std::vector<DiffHunk> GitRepository::getStagedDiff(const WorkingTreeFile& file) {
+    const auto& change = file.staged();
+    if (!change) return {};
+    const bool deleted = change->is(GitChangeType::Case::deleted);
+    CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), true, false, deleted});
+    if (!result.succeeded()) throw GitError::diffFailed();
+    return diffParser_.parse(result.standardOutput);
 }
 
 std::string GitRepository::getRawStagedDiff() {
-    throw NotBuiltYet("getRawStagedDiff");
+    CommandResult result = commandRunner_->run(GitCommand::Diff{".", true, false, false});
+    if (!result.succeeded()) throw GitError::diffFailed();
+    return result.standardOutput;
 }
 
-LineStats GitRepository::getLineStats(const std::optional<std::string>&) {
-    throw NotBuiltYet("getLineStats");
+LineStats GitRepository::getLineStats(const std::optional<std::string>& commitId) {
+    if (commitId) return parseNumstat(commandRunner_->run(GitCommand::Numstat{commitId}));
+    auto untracked = std::async(std::launch::async, [this] { return countUntrackedLines(); });
+    CommandResult numstat;
+    try {
+        numstat = commandRunner_->run(GitCommand::Numstat{std::nullopt});
+    } catch (...) {
+        untracked.wait();
+        throw;
+    }
+    std::int64_t untrackedLines = untracked.get();
+    LineStats stats = parseNumstat(numstat);
+    stats.added += untrackedLines;
+    return stats;
 }
 
-std::string GitRepository::getFileContent(const std::string&, const std::string&) {
-    throw NotBuiltYet("getFileContent");
+std::int64_t GitRepository::countUntrackedLines() {
+    CommandResult result = commandRunner_->run(GitCommand::LsFilesUntracked{});
+    if (!result.succeeded() || result.standardOutput.empty()) return 0;
+    std::int64_t total = 0;
+    for (auto path : split(result.standardOutput, '\0')) total += countLines(url_ / fs::path(std::string(path)));
+    return total;
+}
+
+std::string GitRepository::getFileContent(const std::string& path, const std::string& ref) {
+    CommandResult result = commandRunner_->run(GitCommand::ShowFile{ref, path});
+    if (result.succeeded()) return result.standardOutput;
+    if (result.standardError.find("does not exist") != std::string::npos ||
+        result.standardError.find("unknown revision") != std::string::npos) {
+        throw GitError::fileNotFound(path, ref);
+    }
+    throw GitError::getFileContentFailed(path, ref);
 }
 
 }  // namespace kelvane

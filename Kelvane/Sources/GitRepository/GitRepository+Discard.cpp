@@ -1,23 +1,103 @@
 #include "GitRepository/GitRepository.h"
 
-#include "GitRepository/NotBuiltYet.h"
+#include "GitCommand/GitError.h"
+
+#include <filesystem>
 
 namespace kelvane {
 
-void GitRepository::discardFile(const std::string&) {
-    throw NotBuiltYet("discardFile");
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes the working file (or link) at the location; false when there was
+// none. A removal error propagates.
+bool removeIfPresent(const fs::path& location) {
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(location, error);
+    if (error || status.type() == fs::file_type::not_found) return false;
+    fs::remove(location);
+    return true;
+}
+
+// The same check as the staging side, for the hunks given back to the
+// working tree. (Kept local: it reads only the hunk text.)
+bool reversedPatchWritesReplacementCharacter(const DiffHunk& hunk) {
+    for (const auto& line : hunk.lines) {
+        if (line.type == DiffLine::LineType::removed && line.text().find("\xEF\xBF\xBD") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void GitRepository::discardFile(const std::string& path) {
+    WorkingTreeStatus status = workingTree_->workingTreeStatus();
+    const WorkingTreeFile* entry = status.files().find(path);
+    if (entry && entry->unstaged() && entry->unstaged()->is(GitChangeType::Case::renamed)) {
+        const std::string previous = entry->unstaged()->renamedFrom();
+        removeIfPresent(url_ / path);
+        if (!commandRunner_->run(GitCommand::Restore{previous}).succeeded()) {
+            throw GitError::discardFileFailed(previous);
+        }
+        workingTree_->invalidateIndexCache();
+        eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
+        return;
+    }
+
+    auto snapshot = workingTree_->indexSnapshot();
+    if (snapshot && snapshot->entriesByPath.contains(path)) {
+        if (!commandRunner_->run(GitCommand::Restore{path}).succeeded()) throw GitError::discardFileFailed(path);
+    } else if (!removeIfPresent(url_ / path)) {
+        return;
+    }
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
+}
+
+void GitRepository::discardStagedFile(const std::string& path) {
+    if (!commandRunner_->run(GitCommand::Reset{path}).succeeded()) throw GitError::discardFileFailed(path);
+    workingTree_->invalidateIndexCache();
+    // After the reset the index holds HEAD's version, or nothing when HEAD
+    // lacks the path: a new file then goes from the disk, since restoring a
+    // path git no longer tracks would fail with the file half discarded.
+    auto snapshot = workingTree_->indexSnapshot();
+    if (snapshot && snapshot->entriesByPath.contains(path)) {
+        if (!commandRunner_->run(GitCommand::Restore{path}).succeeded()) throw GitError::discardFileFailed(path);
+    } else {
+        removeIfPresent(url_ / path);
+    }
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
 }
 
 void GitRepository::discardAllFiles() {
-    throw NotBuiltYet("discardAllFiles");
+    if (!commandRunner_->run(GitCommand::ResetHardHEAD{}).succeeded()) throw GitError::discardAllFailed();
+    // The reset has changed the index whatever the clean does next.
+    workingTree_->invalidateIndexCache();
+    if (!commandRunner_->run(GitCommand::Clean{true, true}).succeeded()) throw GitError::cleanFailed();
+    eventPublisher_->send(GitEvent{GitEvent::AllFilesDiscarded{}});
 }
 
-void GitRepository::discardHunk(const DiffHunk&, const WorkingTreeFile&) {
-    throw NotBuiltYet("discardHunk");
+void GitRepository::discardHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
+    std::string patch = patchGenerator_.generateReversePatch(hunk, file);
+    if (reversedPatchWritesReplacementCharacter(hunk) || !hunkIsCurrent(hunk, file, false)) {
+        throw GitError::discardHunkFailed(file.path());
+    }
+    if (!commandRunner_->run(GitCommand::ApplyPatch{patch, false, false}).succeeded()) {
+        throw GitError::discardHunkFailed(file.path());
+    }
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::HunkDiscarded{hunk, file.path()}});
 }
 
 void GitRepository::discardUnstagedChanges() {
-    throw NotBuiltYet("discardUnstagedChanges");
+    if (!commandRunner_->run(GitCommand::RestoreAll{}).succeeded()) throw GitError::restoreFailed();
+    if (!commandRunner_->run(GitCommand::Clean{true, true}).succeeded()) throw GitError::cleanFailed();
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::AllFilesDiscarded{}});
 }
 
 }  // namespace kelvane

@@ -1,27 +1,154 @@
 #include "GitRepository/GitRepository.h"
 
-#include "GitRepository/NotBuiltYet.h"
+#include "Extensions/StringExtensions.h"
+#include "GitCommand/GitError.h"
+#include "ObjectCache/CacheKey.h"
+
+#include <exception>
+#include <initializer_list>
+#include <thread>
 
 namespace kelvane {
 
-void GitRepository::push(const std::optional<std::string>&, const std::optional<std::string>&, bool, bool) {
-    throw NotBuiltYet("push");
+namespace {
+
+// Phrase tests of the remote operations are plain, case-sensitive substring
+// searches over standard error followed by standard output.
+bool outputContainsAny(const CommandResult& result, std::initializer_list<std::string_view> phrases) {
+    const std::string combined = result.standardError + result.standardOutput;
+    for (std::string_view phrase : phrases) {
+        if (combined.find(phrase) != std::string::npos) return true;
+    }
+    return false;
 }
 
-void GitRepository::deleteRemoteBranch(const std::string&) {
-    throw NotBuiltYet("deleteRemoteBranch");
+std::string remoteOrOrigin(const std::optional<std::string>& remote) { return remote.value_or("origin"); }
+
+std::vector<std::string> splitDroppingEmpty(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) pieces.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
 }
 
-void GitRepository::fetch(const std::optional<std::string>&, bool) {
-    throw NotBuiltYet("fetch");
+}  // namespace
+
+void GitRepository::push(const std::optional<std::string>& remote, const std::optional<std::string>& branch,
+                         bool setUpstream, bool force) {
+    eventPublisher_->send(GitEvent{GitEvent::StartPushing{remoteOrOrigin(remote), branch}});
+    const CommandResult result = backgroundRunner_->run(GitCommand::Push{remote, branch, setUpstream, force});
+    if (result.exitCode != 0) {
+        if (outputContainsAny(result, {"failed to push", "rejected"})) throw GitError::pushRejected(result.standardError);
+        if (outputContainsAny(result, {"no upstream", "set-upstream"})) throw GitError::noUpstream();
+        if (outputContainsAny(result, {"authentication", "denied"})) throw GitError::authenticationFailed();
+        throw GitError::pushFailed();
+    }
+    cache_->remove(CacheKey::refs());
+    eventPublisher_->send(GitEvent{GitEvent::Pushed{remoteOrOrigin(remote), branch}});
 }
 
-void GitRepository::pull(const std::optional<std::string>&, const std::optional<std::string>&) {
-    throw NotBuiltYet("pull");
+void GitRepository::deleteRemoteBranch(const std::string& name) {
+    std::string remote = "origin";
+    std::string branch = name;
+    // "origin/feature/x" is the branch feature/x on origin.
+    const std::size_t slash = name.find('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < name.size()) {
+        remote = name.substr(0, slash);
+        branch = name.substr(slash + 1);
+    }
+
+    eventPublisher_->send(GitEvent{GitEvent::StartDeletingRemoteBranch{name}});
+    const CommandResult result = backgroundRunner_->run(GitCommand::DeleteRemoteBranch{remote, branch});
+    if (result.exitCode != 0) {
+        if (outputContainsAny(result, {"authentication", "denied"})) throw GitError::authenticationFailed();
+        throw GitError::deleteRemoteBranchFailed(name);
+    }
+    cache_->remove(CacheKey::refs());
+    eventPublisher_->send(GitEvent{GitEvent::BranchDeleted{name}});
 }
 
-void GitRepository::addRemote(const std::string&, const std::string&, const std::filesystem::path&) {
-    throw NotBuiltYet("addRemote");
+void GitRepository::fetch(const std::optional<std::string>& remote, bool prune) {
+    eventPublisher_->send(GitEvent{GitEvent::StartFetching{remoteOrOrigin(remote)}});
+    const CommandResult result = backgroundRunner_->run(GitCommand::Fetch{remote, prune});
+    if (result.exitCode != 0) throw GitError::fetchFailed();
+    cache_->remove(CacheKey::refs());
+    eventPublisher_->send(GitEvent{GitEvent::Fetched{remoteOrOrigin(remote)}});
+}
+
+void GitRepository::pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch) {
+    eventPublisher_->send(GitEvent{GitEvent::StartPulling{remoteOrOrigin(remote)}});
+    const CommandResult result = backgroundRunner_->run(GitCommand::Pull{remote, branch});
+    if (result.exitCode != 0) {
+        if (result.indicatesConflict()) {
+            // The merge stays in progress and HEAD, refs and the index moved.
+            invalidateHeadRefsAndIndex();
+            throw GitError::pullConflict();
+        }
+        if (result.indicatesPullReject()) throw GitError::pullRejected(result.standardError);
+        throw GitError::pullFailed();
+    }
+    cache_->remove(CacheKey::head());
+    cache_->remove(CacheKey::refs());
+    cache_->clear([](const CacheKey& key) { return key.is<CacheKey::Commit>(); });
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::Pulled{remoteOrOrigin(remote)}});
+}
+
+void GitRepository::addRemote(const std::string& name, const std::string& url, const std::filesystem::path&) {
+    const CommandResult result = commandRunner_->run(GitCommand::AddRemote{name, url});
+    if (result.exitCode != 0) {
+        std::string reason = trimmed(result.standardError);
+        if (reason.empty()) reason = "Failed to add remote";
+        throw GitError::remoteAddFailed(reason);
+    }
+    cache_->remove(CacheKey::refs());
+    eventPublisher_->send(GitEvent{GitEvent::RemoteAdded{name}});
+}
+
+AsyncStream<CloneProgress> GitRepository::clone(const std::string& url, const std::filesystem::path& to,
+                                                CommandRunner::GitLookup lookup) {
+    auto [stream, continuation] = AsyncStream<CloneProgress>::makeStream();
+    // Absolute, since git resolves the destination inside the parent folder it runs in.
+    const std::filesystem::path destination = std::filesystem::absolute(to).lexically_normal();
+    std::filesystem::path parent = destination.parent_path();
+    if (destination.filename().empty()) parent = parent.parent_path();
+
+    // Runs to the end even when nobody reads: the values are buffered.
+    std::thread([url, destination, parent, lookup = std::move(lookup), continuation = continuation] {
+        try {
+            CommandRunner runner(parent, lookup);
+            const CommandResult result = runner.run(
+                GitCommand::Clone{url, destination.string()}, CancellationToken::none(), [&](const std::string& line) {
+                    if (auto progress = CloneProgress::parse(line)) continuation.yield(std::move(*progress));
+                });
+            if (result.exitCode != 0) {
+                std::string message = trimmed(result.standardError);
+                if (message.empty()) message = "Clone failed";
+                continuation.finish(std::make_exception_ptr(GitError::cloneFailed(message)));
+                return;
+            }
+            continuation.finish();
+        } catch (...) {
+            continuation.finish(std::current_exception());
+        }
+    }).detach();
+    return std::move(stream);
+}
+
+std::optional<std::string> GitRepository::repoName(const std::string& from) {
+    std::string_view text(from);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (text.size() >= 4 && text.substr(text.size() - 4) == ".git") text.remove_suffix(4);
+
+    if (auto pieces = splitDroppingEmpty(text, '/'); !pieces.empty()) return pieces.back();
+    if (auto pieces = splitDroppingEmpty(text, ':'); !pieces.empty()) return pieces.back();
+    return std::nullopt;
 }
 
 }  // namespace kelvane

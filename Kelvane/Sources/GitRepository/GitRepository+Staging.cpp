@@ -1,47 +1,246 @@
 #include "GitRepository/GitRepository.h"
 
-#include "GitRepository/NotBuiltYet.h"
+#include "Extensions/StringExtensions.h"
+#include "GitCommand/GitError.h"
+
+#include <string_view>
 
 namespace kelvane {
 
-void GitRepository::stageFile(const std::string&) {
-    throw NotBuiltYet("stageFile");
+namespace {
+
+using LineType = DiffLine::LineType;
+
+// The previous path of a rename on the chosen side of the path's status entry.
+std::optional<std::string> renamedFrom(const WorkingTreeStatus& status, const std::string& path, bool stagedSide) {
+    const WorkingTreeFile* file = status.files().find(path);
+    if (!file) return std::nullopt;
+    const auto& change = stagedSide ? file->staged() : file->unstaged();
+    if (!change || !change->is(GitChangeType::Case::renamed)) return std::nullopt;
+    return change->renamedFrom();
 }
 
-void GitRepository::stageFiles(const std::vector<std::string>&) {
-    throw NotBuiltYet("stageFiles");
+std::vector<std::string> withPreviousPaths(const WorkingTreeStatus& status, const std::vector<std::string>& paths,
+                                           bool stagedSide) {
+    std::vector<std::string> result;
+    for (const auto& path : paths) {
+        result.push_back(path);
+        if (auto previous = renamedFrom(status, path, stagedSide)) result.push_back(*previous);
+    }
+    return result;
+}
+
+bool isOnlyTrailingNewlineChanges(const std::vector<DiffHunk>& hunks) {
+    if (hunks.empty()) return false;
+    for (const auto& hunk : hunks) {
+        bool changed = false;
+        for (const auto& line : hunk.lines) {
+            if (line.type == LineType::unchanged) continue;
+            changed = true;
+            if (!trimmed(line.text()).empty()) return false;
+        }
+        if (!changed) return false;
+    }
+    return true;
+}
+
+// A staged diff that announces a new file and shows no content: what is left
+// after the last line of a newly added file was unstaged.
+bool isEmptyNewFile(std::string_view diff, const std::vector<DiffHunk>& hunks) {
+    if (!hunks.empty()) return false;
+    return diff.substr(0, 14) == "new file mode " || diff.find("\nnew file mode ") != std::string_view::npos;
+}
+
+bool sameHunk(const DiffHunk& a, const DiffHunk& b) {
+    auto rangesA = PatchGenerator::parseHunkHeader(a.header);
+    auto rangesB = PatchGenerator::parseHunkHeader(b.header);
+    if (rangesA && rangesB ? *rangesA != *rangesB : a.header != b.header) return false;
+    if (a.hasNoNewlineAtEnd != b.hasNoNewlineAtEnd || a.noNewlineSide != b.noNewlineSide) return false;
+    if (a.lines.size() != b.lines.size()) return false;
+    for (std::size_t i = 0; i < a.lines.size(); ++i) {
+        if (a.lines[i].type != b.lines[i].type || a.lines[i].text() != b.lines[i].text()) return false;
+    }
+    return true;
+}
+
+// git's output reaches the engine as UTF-8 with ill-formed bytes replaced by
+// U+FFFD, so a line read from a file in another encoding no longer holds the
+// file's bytes. A patch must not write such a line into the index or a file.
+bool writesReplacementCharacter(std::string_view patch) {
+    int headerLines = 3;
+    while (!patch.empty()) {
+        auto cut = patch.find('\n');
+        std::string_view line = patch.substr(0, cut);
+        if (headerLines > 0) {
+            --headerLines;
+        } else if (!line.empty() && line.front() == '+' && line.find("\xEF\xBF\xBD") != std::string_view::npos) {
+            return true;
+        }
+        if (cut == std::string_view::npos) break;
+        patch.remove_prefix(cut + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+void GitRepository::stageFile(const std::string& path) {
+    WorkingTreeStatus status = workingTree_->workingTreeStatus();
+    if (auto previous = renamedFrom(status, path, false)) {
+        commandRunner_->run(GitCommand::Add{path});
+        if (!commandRunner_->run(GitCommand::Add{*previous}).succeeded()) throw GitError::stageFailed(path);
+    } else if (!commandRunner_->run(GitCommand::Add{path}).succeeded()) {
+        throw GitError::stageFailed(path);
+    }
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::FileStaged{path}});
+}
+
+void GitRepository::stageFiles(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    WorkingTreeStatus status = workingTree_->workingTreeStatus();
+    if (!commandRunner_->run(GitCommand::AddPaths{withPreviousPaths(status, paths, false)}).succeeded()) {
+        throw GitError::stageAllFailed();
+    }
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::AllFilesStaged{}});
 }
 
 void GitRepository::stageAllFiles() {
-    throw NotBuiltYet("stageAllFiles");
+    if (!commandRunner_->run(GitCommand::AddAll{}).succeeded()) throw GitError::stageAllFailed();
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::AllFilesStaged{}});
 }
 
-void GitRepository::unstageFile(const std::string&) {
-    throw NotBuiltYet("unstageFile");
+void GitRepository::unstageFile(const std::string& path) {
+    WorkingTreeStatus status = workingTree_->workingTreeStatus();
+    if (auto previous = renamedFrom(status, path, true)) {
+        commandRunner_->run(GitCommand::Reset{path});
+        if (!commandRunner_->run(GitCommand::Reset{*previous}).succeeded()) throw GitError::unstageFailed(path);
+    } else if (!commandRunner_->run(GitCommand::Reset{path}).succeeded()) {
+        throw GitError::unstageFailed(path);
+    }
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::FileUnstaged{path}});
 }
 
-void GitRepository::unstageFiles(const std::vector<std::string>&) {
-    throw NotBuiltYet("unstageFiles");
+void GitRepository::unstageFiles(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    WorkingTreeStatus status = workingTree_->workingTreeStatus();
+    if (!commandRunner_->run(GitCommand::ResetPaths{withPreviousPaths(status, paths, true)}).succeeded()) {
+        throw GitError::unstageAllFailed();
+    }
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::AllFilesUnstaged{}});
 }
 
 void GitRepository::unstageAllFiles() {
-    throw NotBuiltYet("unstageAllFiles");
+    if (!commandRunner_->run(GitCommand::ResetAll{}).succeeded()) throw GitError::unstageAllFailed();
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::AllFilesUnstaged{}});
 }
 
-void GitRepository::stageHunk(const DiffHunk&, const WorkingTreeFile&) {
-    throw NotBuiltYet("stageHunk");
+void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
+    checkIndex(file);
+    if (file.unstaged() && file.unstaged()->is(GitChangeType::Case::untracked)) {
+        throw GitError::cannotStageHunkFromUntrackedFile();
+    }
+    std::string patch = patchGenerator_.generatePatch(hunk, file);
+    if (writesReplacementCharacter(patch) || !hunkIsCurrent(hunk, file, false)) {
+        throw GitError::stageHunkFailed(file.path());
+    }
+    if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, false}).succeeded()) {
+        throw GitError::stageHunkFailed(file.path());
+    }
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::HunkStaged{hunk, file.path()}});
 }
 
-void GitRepository::unstageHunk(const DiffHunk&, const WorkingTreeFile&) {
-    throw NotBuiltYet("unstageHunk");
+void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
+    checkIndex(file);
+    std::string patch = patchGenerator_.generateReversePatch(hunk, file);
+    if (writesReplacementCharacter(patch) || !hunkIsCurrent(hunk, file, true)) {
+        throw GitError::unstageHunkFailed(file.path());
+    }
+    if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, false}).succeeded()) {
+        throw GitError::unstageHunkFailed(file.path());
+    }
+    workingTree_->invalidateIndexCache();
+    cleanupAfterUnstaging(file.path());
+    eventPublisher_->send(GitEvent{GitEvent::HunkUnstaged{hunk, file.path()}});
 }
 
-void GitRepository::stageLine(std::int64_t, std::optional<std::int64_t>, std::optional<std::int64_t>, const DiffHunk&, const WorkingTreeFile&) {
-    throw NotBuiltYet("stageLine");
+void GitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum,
+                              std::optional<std::int64_t> newNum, const DiffHunk& hunk, const WorkingTreeFile& file) {
+    checkIndex(file);
+    if (file.unstaged() && file.unstaged()->is(GitChangeType::Case::untracked)) {
+        throw GitError::cannotStageHunkFromUntrackedFile();
+    }
+    // An index outside the hunk is the caller's mistake; it must not pass for success.
+    if (lineIndex < 0 || static_cast<std::uint64_t>(lineIndex) >= hunk.lines.size()) {
+        throw GitError::stageHunkFailed(file.path());
+    }
+    std::string patch = patchGenerator_.generateSingleLinePatch(lineIndex, hunk, file, oldNum, newNum);
+    if (patch.empty()) return;
+    if (writesReplacementCharacter(patch) || !hunkIsCurrent(hunk, file, false)) {
+        throw GitError::stageHunkFailed(file.path());
+    }
+    if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, true}).succeeded()) {
+        throw GitError::stageHunkFailed(file.path());
+    }
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::HunkStaged{hunk, file.path()}});
 }
 
-void GitRepository::unstageLine(std::int64_t, std::optional<std::int64_t>, std::optional<std::int64_t>, const DiffHunk&, const WorkingTreeFile&) {
-    throw NotBuiltYet("unstageLine");
+void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum,
+                                std::optional<std::int64_t> newNum, const DiffHunk& hunk,
+                                const WorkingTreeFile& file) {
+    checkIndex(file);
+    if (lineIndex < 0 || static_cast<std::uint64_t>(lineIndex) >= hunk.lines.size()) {
+        throw GitError::unstageHunkFailed(file.path());
+    }
+    std::string patch = patchGenerator_.generateReverseSingleLinePatch(lineIndex, hunk, file, oldNum, newNum);
+    if (patch.empty()) return;
+    if (writesReplacementCharacter(patch) || !hunkIsCurrent(hunk, file, true)) {
+        throw GitError::unstageHunkFailed(file.path());
+    }
+    if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, true}).succeeded()) {
+        throw GitError::unstageHunkFailed(file.path());
+    }
+    workingTree_->invalidateIndexCache();
+    cleanupAfterUnstaging(file.path());
+    eventPublisher_->send(GitEvent{GitEvent::HunkUnstaged{hunk, file.path()}});
+}
+
+void GitRepository::checkIndex(const WorkingTreeFile& file) {
+    auto snapshot = workingTree_->indexSnapshot();
+    if (snapshot && snapshot->entriesByPath.contains(file.path())) return;
+    throw GitError::fileNotInIndex(file.path());
+}
+
+bool GitRepository::hunkIsCurrent(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged) {
+    std::vector<DiffHunk> current;
+    try {
+        current = staged ? getStagedDiff(file) : getUnstagedDiff(file);
+    } catch (const GitError&) {
+        return false;
+    }
+    for (const auto& candidate : current) {
+        if (sameHunk(candidate, hunk)) return true;
+    }
+    return false;
+}
+
+// After a hunk or line left the index: when all that stays staged for the
+// path is blank lines, or an empty file that HEAD does not have, the path
+// leaves the index altogether.
+void GitRepository::cleanupAfterUnstaging(const std::string& path) {
+    CommandResult result = commandRunner_->run(GitCommand::Diff{path, true, false, false});
+    if (!result.succeeded()) return;
+    std::vector<DiffHunk> hunks = diffParser_.parse(result.standardOutput);
+    if (!isOnlyTrailingNewlineChanges(hunks) && !isEmptyNewFile(result.standardOutput, hunks)) return;
+    commandRunner_->run(GitCommand::Reset{path});
+    workingTree_->invalidateIndexCache();
 }
 
 }  // namespace kelvane

@@ -1,15 +1,228 @@
 #include "GitRepository/GitRepository.h"
 
-#include "GitRepository/NotBuiltYet.h"
+#include "Extensions/StringExtensions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
 
 namespace kelvane {
 
-WorkingTreeStatus GitRepository::getWorkingTreeStatus() {
-    throw NotBuiltYet("getWorkingTreeStatus");
+namespace fs = std::filesystem;
+
+namespace {
+
+// The length of the line break starting at `i`, or 0. CR LF counts as one
+// break; LF, CR, VT, FF, NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR each count alone.
+std::size_t lineBreakLength(std::string_view text, std::size_t i) {
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char c = byte(i);
+    if (c == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+    if (c == '\n' || c == '\v' || c == '\f') return 1;
+    if (c == 0xC2 && i + 1 < text.size() && byte(i + 1) == 0x85) return 2;
+    if (c == 0xE2 && i + 2 < text.size() && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)) {
+        return 3;
+    }
+    return 0;
 }
 
-void GitRepository::ignore(const std::string&) {
-    throw NotBuiltYet("ignore");
+bool containsLineBreak(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (lineBreakLength(text, i) != 0) return true;
+    }
+    return false;
+}
+
+bool containsLine(std::string_view text, std::string_view line) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = lineBreakLength(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        if (text.substr(start, i - start) == line) return true;
+        i += length;
+        start = i;
+    }
+    return text.substr(start) == line && start < text.size();
+}
+
+// git reads an ignore file's lines at LF and drops a CR before it, so those
+// are the two endings worth keeping; the file's last line break decides.
+std::string_view lineEnding(std::string_view text) {
+    const std::size_t lf = text.rfind('\n');
+    if (lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r') return "\r\n";
+    return "\n";
+}
+
+[[noreturn]] void fail(const std::string& what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+struct FileDescriptor {
+    int fd = -1;
+    explicit FileDescriptor(int value) : fd(value) {}
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+};
+
+struct ExistingFile {
+    std::string text;
+    struct stat info {};
+};
+
+// The file's bytes and attributes; none when it does not exist. Anything else
+// that keeps it from being read, not being UTF-8 included, is an error: the
+// file is rewritten whole, so a text we could not read would be lost.
+std::optional<ExistingFile> readExisting(const fs::path& path) {
+    // Non-blocking, so a FIFO in its place cannot hang the open.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        fail("cannot open the ignore file", path, errno);
+    }
+    ExistingFile existing;
+    if (::fstat(file.fd, &existing.info) != 0) fail("cannot read the ignore file", path, errno);
+    if (!S_ISREG(existing.info.st_mode)) fail("the ignore file is not a regular file", path, EINVAL);
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(file.fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot read the ignore file", path, errno);
+        }
+        if (count == 0) break;
+        existing.text.append(buffer, static_cast<std::size_t>(count));
+    }
+    if (!isValidUTF8(existing.text)) fail("the ignore file is not UTF-8 text", path, EILSEQ);
+    return existing;
+}
+
+// Writes a sibling temporary file and renames it over `path`, so readers see
+// the old text or the new one and a failure leaves the old file as it was.
+// The new file keeps the old one's permissions (and owner where allowed); a
+// new file gets the default permissions under the umask.
+void writeAtomically(const fs::path& path, std::string_view text, const struct stat* previous) {
+    std::random_device entropy;
+    std::mt19937_64 generator((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy());
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path;
+        temporary += ".tmp-" + std::to_string(generator());
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST) fail("cannot write the ignore file", path, errno);
+    }
+    if (fd < 0) fail("cannot write the ignore file", path, EEXIST);
+
+    auto abandon = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        fail("cannot write the ignore file", path, error);
+    };
+    if (previous) {
+        // Only root or the owner may hand the file on; otherwise it stays ours.
+        if (::fchown(fd, previous->st_uid, previous->st_gid) != 0) {
+            (void)!::fchown(fd, static_cast<uid_t>(-1), previous->st_gid);
+        }
+        if (::fchmod(fd, previous->st_mode & 07777) != 0) abandon(errno);
+    }
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            abandon(errno);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (::fsync(fd) != 0) abandon(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        fail("cannot write the ignore file", path, error);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        fail("cannot replace the ignore file", path, error);
+    }
+    // Best effort: make the rename itself durable.
+    FileDescriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd >= 0) (void)::fsync(folder.fd);
+}
+
+}  // namespace
+
+WorkingTreeStatus GitRepository::getWorkingTreeStatus() {
+    return workingTree_->workingTreeStatus();
+}
+
+void GitRepository::ignore(const std::string& pattern) {
+    // One pattern is one line: a line break would add patterns nobody asked
+    // for, and git would cut a line at a NUL. The file has to stay UTF-8 for
+    // the next read.
+    if (pattern.find('\0') != std::string::npos || containsLineBreak(pattern)) {
+        throw std::invalid_argument("An ignore pattern must be a single line.");
+    }
+    if (!isValidUTF8(pattern)) throw std::invalid_argument("An ignore pattern must be UTF-8 text.");
+
+    fs::path file = url_ / ".gitignore";
+    {
+        std::lock_guard lock(ignoreMutex_);
+        // A linked ignore file is edited where it lives instead of being
+        // replaced by a plain file; a dangling link is an error.
+        std::error_code error;
+        if (fs::is_symlink(file, error)) file = fs::canonical(file);
+
+        const std::optional<ExistingFile> existing = readExisting(file);
+        const std::string_view oldText = existing ? std::string_view(existing->text) : std::string_view();
+        if (containsLine(oldText, pattern)) return;
+        // Replacing the file needs only a writable folder; a file the user
+        // made read-only stays as it is, as it would for an in-place append.
+        if (existing && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+            fail("cannot write the ignore file", file, errno);
+        }
+
+        const std::string_view ending = lineEnding(oldText);
+        std::string newText(oldText);
+        if (!newText.empty() && newText.back() != '\n') {
+            newText += (ending == "\r\n" && newText.back() == '\r') ? std::string_view("\n") : ending;
+        }
+        newText += pattern;
+        newText += ending;
+        writeAtomically(file, newText, existing ? &existing->info : nullptr);
+    }
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::IgnoreUpdated{pattern}});
+}
+
+std::string GitRepository::ignorePatternForPath(const std::string& path) {
+    if (path.empty()) throw std::invalid_argument("An empty path has no ignore pattern.");
+    if (path.find('\0') != std::string::npos || containsLineBreak(path) || !isValidUTF8(path)) {
+        throw std::invalid_argument("The path '" + path + "' cannot be written as an ignore pattern.");
+    }
+    // A leading slash anchors the pattern at the repository root, which also
+    // keeps a leading "!" or "#" of the name from reading as negation or comment.
+    std::string pattern = path.front() == '/' ? "" : "/";
+    // git drops unescaped spaces at the end of a line.
+    const std::size_t lastNonSpace = path.find_last_not_of(' ');
+    const std::size_t trailingSpaces = lastNonSpace == std::string::npos ? 0 : lastNonSpace + 1;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (c == '*' || c == '?' || c == '[' || c == '\\' || (c == ' ' && i >= trailingSpaces)) pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
 }
 
 }  // namespace kelvane

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Diffing/GitDiffParser.h"
+#include "Diffing/PatchGenerator.h"
+#include "GitCommand/CommandRunner.h"
 #include "GitCommand/GitCommandable.h"
 #include "GitRepository/GitEventPublisher.h"
+#include "Models/CloneProgress.h"
 #include "ObjectCache/ObjectCacheProtocol.h"
 #include "Protocols/GitRepositoryProtocol.h"
 #include "RefReader/RefReaderProtocol.h"
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,15 @@ public:
 
     const std::vector<std::string>& protectedBranches() const { return protectedBranches_; }
 
+    // Clones `url` into `to` (whose parent folder must exist) and returns at
+    // once. The stream carries git's progress lines as they come and finishes
+    // with the runner's error or GitError::cloneFailed (git's trimmed message)
+    // when the clone fails. The clone runs to its end even when nobody reads.
+    static AsyncStream<CloneProgress> clone(const std::string& url, const std::filesystem::path& to,
+                                            CommandRunner::GitLookup lookup = CommandRunner::GitLookup::standard());
+    // The repository's name in a remote address: the last path piece without ".git".
+    static std::optional<std::string> repoName(const std::string& from);
+
     // CommitReadable, CommitWritable: GitRepository+Commits.cpp
     std::optional<Commit> getCommit(const std::string& revision) override;
     std::deque<Commit> getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) override;
@@ -55,7 +68,17 @@ public:
 
     // WorkingTreeReadable, IgnoreWritable: GitRepository+WorkingTree.cpp
     WorkingTreeStatus getWorkingTreeStatus() override;
+    // Appends one line to the working tree's ".gitignore" unless that exact
+    // line is there. Throws std::invalid_argument for a pattern that is not
+    // one line of UTF-8, and std::filesystem::filesystem_error when the file
+    // cannot be read or replaced (it is then left as it was).
     void ignore(const std::string& pattern) override;
+    // The pattern that ignores exactly the file or folder at `path` (relative
+    // to the working tree, "/" between components): anchored at the root,
+    // with git's pattern characters and trailing spaces escaped. Throws
+    // std::invalid_argument for a path no ignore line can name (a line break,
+    // a NUL, not UTF-8, empty).
+    static std::string ignorePatternForPath(const std::string& path);
 
     // BranchReadable, BranchWritable: GitRepository+Branches.cpp
     Branches getBranches() override;
@@ -68,6 +91,7 @@ public:
     void deleteRemoteBranch(const std::string& name) override;
 
     // RefReadable, TagWritable: GitRepository+Tags.cpp
+    using TagWritable::pushTag;
     RefsByCommit getRefs() override;
     std::unordered_set<std::string> getRemoteTagNames(const std::string& remote) override;
     void createTag(const std::string& name, const std::string& ref, const std::optional<std::string>& message) override;
@@ -142,6 +166,7 @@ public:
     void discardAllFiles() override;
     void discardHunk(const DiffHunk& hunk, const WorkingTreeFile& file) override;
     void discardUnstagedChanges() override;
+    void discardStagedFile(const std::string& path) override;
 
 private:
     // Drops what any change of HEAD, refs or the index makes stale.
@@ -179,8 +204,20 @@ private:
     void restoreFromStash(std::int64_t index, const std::vector<std::string>& paths);
 
     // Private helpers of GitRepository+Diff.cpp.
+    std::vector<DiffHunk> fetchFileDiff(const Commit& commit, const std::string& path);
+    std::vector<DiffHunk> getDiffForRegularCommit(const std::string& commitId, const std::string& parentId,
+                                                  const std::string& path);
+    std::vector<DiffHunk> getDiffForUntrackedStashFile(const std::string& commitId, const std::string& path);
+    std::int64_t countUntrackedLines();
 
     // Private helpers of GitRepository+Staging.cpp.
+    PatchGenerator patchGenerator_;
+    void checkIndex(const WorkingTreeFile& file);
+    // True when the file's diff (staged or unstaged side) still holds the
+    // hunk exactly as given: a stale hunk's numbers could put a change at the
+    // wrong place.
+    bool hunkIsCurrent(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged);
+    void cleanupAfterUnstaging(const std::string& path);
 
     // Private helpers of GitRepository+Discard.cpp.
 

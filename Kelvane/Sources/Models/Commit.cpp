@@ -36,6 +36,12 @@ std::vector<std::string> splitParents(std::string_view text) {
 }  // namespace
 
 Commit Commit::parse(std::string_view record) {
+    std::optional<Commit> commit = tryParse(record);
+    if (!commit) throw GitError::nothingToCommit();
+    return std::move(*commit);
+}
+
+std::optional<Commit> Commit::tryParse(std::string_view record) {
     std::array<std::string_view, fieldCount> fields;
     std::size_t count = 0;
     std::size_t start = 0;
@@ -48,7 +54,7 @@ Commit Commit::parse(std::string_view record) {
         fields[count++] = record.substr(start, nul - start);
         start = nul + 1;
     }
-    if (count < fieldCount) throw GitError::nothingToCommit();
+    if (count < fieldCount) return std::nullopt;
 
     Commit commit;
     commit.id = fields[0];

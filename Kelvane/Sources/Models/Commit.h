@@ -3,6 +3,7 @@
 #include "Models/Author.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ struct Commit {
     // a time that is not a number reads as the epoch. Throws
     // GitError::nothingToCommit when the record has fewer than eleven fields.
     static Commit parse(std::string_view record);
+
+    // The same without the exception: nothing for a record of fewer than
+    // eleven fields. For readers that skip such records by the thousand.
+    static std::optional<Commit> tryParse(std::string_view record);
 
     friend bool operator==(const Commit& lhs, const Commit& rhs) { return lhs.id == rhs.id; }
 };

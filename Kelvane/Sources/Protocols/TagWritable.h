@@ -16,6 +16,9 @@ public:
     virtual void deleteRemoteTag(const std::string& name, const std::string& remote) = 0;
     virtual void pushTag(const std::string& name, const std::string& remote, bool force) = 0;
     virtual void moveTag(const std::string& name, const std::string& target) = 0;
+
+    // A push that never overwrites the remote's tag.
+    void pushTag(const std::string& name, const std::string& remote) { pushTag(name, remote, false); }
 };
 
 }  // namespace kelvane

@@ -2,6 +2,7 @@
 
 #include "Extensions/CancellationError.h"
 #include "GitCommand/GitError.h"
+#include "Models/CloneProgress.h"
 #include "Support/GitFixture.h"
 #include "Support/StandInGit.h"
 
@@ -9,6 +10,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -126,6 +128,21 @@ TEST_F(CommandRunnerTest, ProgressLinesSplitAtCarriageReturnsAndLineFeeds) {
     lines.clear();
     runner->run(GitCommand::Status{}, CancellationToken::none(), [&](const std::string& line) { lines.push_back(line); });
     EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(CommandRunnerTest, ProgressArrivesWhileGitIsStillRunning) {
+    // The stand-in only finishes once the handler has seen its first line.
+    auto runner = standIn(R"(printf 'Receiving objects:  10%% (1/10)\r' >&2
+i=0; while [ ! -e "$0.seen" ]; do i=$((i+1)); [ $i -gt 1000 ] && exit 1; sleep 0.01; done
+printf 'Receiving objects: 100%% (10/10), done.\n' >&2)");
+    const fs::path seen = standInPath().string() + ".seen";
+    std::vector<std::string> lines;
+    CommandResult result = runner->run(GitCommand::Status{}, CancellationToken::none(), [&](const std::string& line) {
+        lines.push_back(line);
+        std::ofstream{seen};
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Receiving objects:  10% (1/10)", "Receiving objects: 100% (10/10), done."}));
 }
 
 TEST_F(CommandRunnerTest, LargeInputAndOutputFlowBothWaysWithoutDeadlock) {
@@ -246,6 +263,30 @@ TEST_F(CommandRunnerTest, CancellingKillsAndReapsGitEvenWhileItsChildHoldsThePip
     kill(grandchild, SIGKILL);
 }
 
+TEST_F(CommandRunnerTest, CancellingAtAnyMomentLeavesNoChildBehind) {
+    auto runner = standIn("echo out; echo err >&2");
+    int finished = 0;
+    for (int i = 0; i < 40; ++i) {
+        CancellationToken token;
+        std::thread canceller([&token, i] {
+            std::this_thread::sleep_for(std::chrono::microseconds(i * 400));
+            token.cancel();
+        });
+        try {
+            CommandResult result = runner->run(GitCommand::Status{}, token);
+            EXPECT_EQ(result.standardOutput, "out\n");
+            ++finished;
+        } catch (const CancellationError&) {
+        }
+        canceller.join();
+    }
+    // Every child was reaped: this process has none left at all.
+    int status = 0;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    RecordProperty("finished", finished);
+}
+
 TEST_F(CommandRunnerTest, RunsOfOneRunnerOverlap) {
     // The first run only ends once the second has run, so serialised runs would fail.
     auto runner = standIn(R"(case "$1" in
@@ -314,6 +355,36 @@ TEST_F(CommandRunnerTest, BlankLogOutputGivesAnEmptyStreamThatFinishesNormally) 
     auto stream = runner->streamCommits(10, {});
     EXPECT_TRUE(drain(stream).empty());
     EXPECT_TRUE(stream.isFinished());
+}
+
+TEST_F(CommandRunnerTest, ALogReadInPiecesParsesLikeTheWholeOutput) {
+    // Over a megabyte of records dense with multi-byte characters, line
+    // separators and ill-formed bytes, so pipe reads end inside all of them.
+    std::string log;
+    for (int i = 0; log.size() < 1200000; ++i) {
+        const std::string n = std::to_string(i);
+        log += "id" + n + std::string("\0p\0t\0Zoë Ünicode\0z@example.org\0", 33) + n +
+               std::string("\0Jürgen\0j@example.de\0", 22) + n + std::string("\0", 1) + "Ünïcödé 題名 " + n +
+               std::string("\0", 1) + (i % 7 == 0 ? "bad \xC3 byte" : "body ✓") + (i % 5 == 0 ? "\r\n" : "\n");
+        if (i % 3 == 0) log += "second body line ✓\n";
+        if (i % 11 == 0) log += "split \xE2\x80\xA8 by a separator\n";
+    }
+    auto runner = standIn("cat \"$0.log\"");
+    std::ofstream(standInPath().string() + ".log", std::ios::binary) << log;
+
+    std::vector<Commit> expected = CommandRunner::commitsFromLog(runner->run(GitCommand::Status{}).standardOutput);
+    auto stream = runner->streamCommits(10, {});
+    std::vector<Commit> streamed = drain(stream);
+    ASSERT_GT(expected.size(), 5000u);
+    ASSERT_EQ(streamed.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(streamed[i].id, expected[i].id);
+        ASSERT_EQ(streamed[i].title, expected[i].title);
+        ASSERT_EQ(streamed[i].body, expected[i].body);
+        ASSERT_EQ(streamed[i].author.name, expected[i].author.name);
+        ASSERT_EQ(streamed[i].committer.timestamp, expected[i].committer.timestamp);
+    }
+    EXPECT_EQ(expected[0].body, "bad \xEF\xBF\xBD byte");
 }
 
 TEST_F(CommandRunnerTest, DestroyingTheRunnerStopsTheLogsItStreams) {
@@ -395,4 +466,26 @@ TEST(CommandRunnerGitTest, RunsRealGitAndReportsItsExitStatus) {
     CommandResult apply = runner.run(GitCommand::ApplyPatch{"", true});
     EXPECT_NE(apply.exitCode, 0);
     EXPECT_NE(apply.standardError.find("No valid patches in input"), std::string::npos) << apply.standardError;
+}
+
+TEST(CommandRunnerGitTest, CloneProgressLinesOfRealGitParse) {
+    GitFixture fixture;
+    for (int i = 0; i < 5; ++i) fixture.commitFile("f" + std::to_string(i) + ".txt", std::to_string(i), "C" + std::to_string(i));
+    CommandRunner runner(fixture.root());
+    std::vector<kelvane::CloneProgress> progress;
+    CommandResult result = runner.run(GitCommand::Clone{"file://" + fixture.repo().string(), "copy"},
+                                      CancellationToken::none(), [&](const std::string& line) {
+                                          if (auto parsed = kelvane::CloneProgress::parse(line)) progress.push_back(*parsed);
+                                      });
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().stage, "Cloning into 'copy'...");
+    bool received = false;
+    for (const auto& p : progress) {
+        if (p.stage == "Receiving objects" && p.percent == 100) {
+            received = true;
+            EXPECT_TRUE(p.completed && p.completed == p.total);
+        }
+    }
+    EXPECT_TRUE(received) << result.standardError;
 }

@@ -1,0 +1,32 @@
+#include "GitRepository/GitCredentialStore.h"
+
+#include "GitCommand/CommandRunner.h"
+#include "GitCommand/GitError.h"
+
+#include <filesystem>
+
+namespace kelvane {
+
+GitCredentialStore::GitCredentialStore()
+    : GitCredentialStore(std::make_shared<CommandRunner>(std::filesystem::temp_directory_path())) {}
+
+GitCredentialStore::GitCredentialStore(std::shared_ptr<GitCommandable> runner) : runner_(std::move(runner)) {}
+
+void GitCredentialStore::storeCredential(const std::string& host, const std::string& username,
+                                         const std::string& password) {
+    const GitCommand command{GitCommand::CredentialApprove{host, username, password}};
+    // Refused here as well as in the runner, whatever runner is in use.
+    command.validate();
+    std::lock_guard lock(mutex_);
+    if (runner_->run(command).exitCode != 0) throw GitError::credentialStoreFailed(host);
+}
+
+void GitCredentialStore::eraseCredential(const std::string& host, const std::string& username) {
+    const GitCommand command{GitCommand::CredentialErase{host, username}};
+    command.validate();
+    std::lock_guard lock(mutex_);
+    // A failed erase leaves the secret stored; the caller must know.
+    if (runner_->run(command).exitCode != 0) throw GitError::credentialEraseFailed(host);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,129 @@
+#include "GitRepository/GitRepository.h"
+
+#include "GitCommand/GitError.h"
+#include "GitRepository/NotBuiltYet.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+#include "Support/SimpleGitRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace kelvane;
+using kelvane::testing::GitFixture;
+using kelvane::testing::SimpleGitRunner;
+using LineType = DiffLine::LineType;
+
+namespace {
+
+struct Counted {
+    GitFixture fixture;
+    std::shared_ptr<SimpleGitRunner> runner = std::make_shared<SimpleGitRunner>(fixture.repo());
+    GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>(), runner, runner};
+};
+
+std::vector<std::string> picture(const DiffHunk& hunk) {
+    std::vector<std::string> out;
+    for (const auto& line : hunk.lines) {
+        char marker = line.type == LineType::added ? '+' : line.type == LineType::removed ? '-' : ' ';
+        out.push_back(marker + line.text());
+    }
+    return out;
+}
+
+TEST(GitRepositoryDiffTest, WorkingTreeDiffsBySide) {
+    Counted s;
+    s.fixture.commitFile("a.txt", "a\nb\n", "base");
+    s.fixture.commitFile("gone.txt", "g\n", "gone");
+    s.fixture.write("a.txt", "a\nB\n");
+    s.fixture.write("new.txt", "one\ntwo\n");
+    s.fixture.gitOK({"rm", "-q", "gone.txt"});
+
+    EXPECT_TRUE(s.repo.getStagedDiff(WorkingTreeFile("a.txt", std::nullopt, GitChangeType::modified())).empty());
+    EXPECT_TRUE(s.repo.getUnstagedDiff(WorkingTreeFile("a.txt", GitChangeType::modified(), std::nullopt)).empty());
+    EXPECT_EQ(s.runner->runCount(), 0);
+
+    auto modified = s.repo.getUnstagedDiff(WorkingTreeFile("a.txt", std::nullopt, GitChangeType::modified()));
+    ASSERT_EQ(modified.size(), 1u);
+    EXPECT_EQ(picture(modified[0]), (std::vector<std::string>{" a", "-b", "+B"}));
+
+    // "--no-index" exits with 1 for a difference; that is no failure.
+    auto untracked = s.repo.getUnstagedDiff(WorkingTreeFile("new.txt", std::nullopt, GitChangeType::untracked()));
+    ASSERT_EQ(untracked.size(), 1u);
+    EXPECT_EQ(picture(untracked[0]), (std::vector<std::string>{"+one", "+two"}));
+
+    auto deleted = s.repo.getStagedDiff(WorkingTreeFile("gone.txt", GitChangeType::deleted(), std::nullopt));
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(picture(deleted[0]), (std::vector<std::string>{"-g"}));
+
+    std::string raw = s.repo.getRawStagedDiff();
+    EXPECT_NE(raw.find("diff --git a/gone.txt b/gone.txt"), std::string::npos);
+    EXPECT_EQ(raw.find("a.txt"), std::string::npos);
+}
+
+TEST(GitRepositoryDiffTest, LineStatsCountUntrackedTextFilesOnly) {
+    Counted s;
+    s.fixture.commitFile("a.txt", "a\nb\nc\n", "base");
+    std::string root = s.fixture.head();
+    s.fixture.commitFile("a.txt", "a\nB\nc\nd\n", "second");
+    s.fixture.write("a.txt", "a\nc\nd\n");
+    s.fixture.write("three.txt", "1\n2\n3\n");
+    s.fixture.write("open.txt", "1\n2\n3");
+    s.fixture.write("binary.bin", std::string("x\0y\n", 4));
+    // A link could lead to a device that never ends; it is not read.
+    std::filesystem::create_symlink("/dev/zero", s.fixture.repo() / "zero");
+
+    EXPECT_EQ(s.repo.getLineStats(std::nullopt), (LineStats{6, 1}));
+    EXPECT_EQ(s.repo.getLineStats(s.fixture.head()), (LineStats{2, 1}));
+    try {
+        s.repo.getLineStats(root);
+        ADD_FAILURE() << "a root commit has no first parent";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::diffFailed);
+    }
+}
+
+TEST(GitRepositoryDiffTest, FileContentAtARevision) {
+    Counted s;
+    s.fixture.commitFile("a.txt", "first\n", "base");
+    EXPECT_EQ(s.repo.getFileContent("a.txt", "HEAD"), "first\n");
+    struct Case {
+        std::string path, ref;
+        GitError::Case kind;
+    };
+    for (const Case& c : {Case{"missing.txt", "HEAD", GitError::Case::fileNotFound},
+                          Case{"a.txt", "nosuchbranch", GitError::Case::getFileContentFailed}}) {
+        try {
+            s.repo.getFileContent(c.path, c.ref);
+            ADD_FAILURE() << c.path << " at " << c.ref;
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_NE(std::string(error.what()).find(c.path), std::string::npos);
+        }
+    }
+}
+
+TEST(GitRepositoryDiffTest, CommitFileDiffsAreCachedWhenNotEmpty) {
+    Counted s;
+    std::string root = s.fixture.commitFile("a.txt", "a\n", "base");
+    std::string second = s.fixture.commitFile("a.txt", "a\nb\n", "second");
+    try {
+        EXPECT_TRUE(s.repo.getFileDiff(root, "a.txt").empty());
+    } catch (const NotBuiltYet&) {
+        GTEST_SKIP() << "commit reading is not available in this build";
+    }
+    auto first = s.repo.getFileDiff(second, "a.txt");
+    int runs = s.runner->runCount("diffCommits");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(picture(first[0]), (std::vector<std::string>{" a", "+b"}));
+    EXPECT_EQ(s.repo.getFileDiff(second, "a.txt"), first);
+    EXPECT_EQ(s.runner->runCount("diffCommits"), runs);
+    EXPECT_TRUE(s.repo.getFileDiff(second, "other.txt").empty());
+    s.repo.getFileDiff(second, "other.txt");
+    EXPECT_GT(s.runner->runCount("diffCommits"), runs + 1);
+}
+
+}  // namespace

@@ -1,0 +1,439 @@
+#include "GitRepository/GitRepository.h"
+
+#include "Extensions/StringExtensions.h"
+#include "GitCommand/GitError.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+#include "Support/RemoteScenario.h"
+#include "Support/ScriptedGitRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <map>
+
+using namespace kelvane;
+using kelvane::testing::cloneBeside;
+using kelvane::testing::drainEventNames;
+using kelvane::testing::GitFixture;
+using kelvane::testing::gitOKIn;
+using kelvane::testing::ScriptedGitRunner;
+using kelvane::testing::UnauthorizedHttpServer;
+
+namespace {
+
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+// A repository whose main is pushed to a bare origin and tracks it, and a
+// second working copy of the origin for commits made elsewhere.
+struct Remote {
+    GitFixture fixture;
+    fs::path bare;
+    fs::path other;
+    std::shared_ptr<ObjectCache> cache = std::make_shared<ObjectCache>();
+    std::unique_ptr<GitRepository> repo;
+
+    Remote() {
+        fixture.commitFile("f.txt", "one\n", "first");
+        bare = fixture.addBareOrigin();
+        fixture.gitOK({"push", "-q", "-u", "origin", "main"});
+        other = cloneBeside(fixture, bare, "other");
+        repo = std::make_unique<GitRepository>(fixture.repo(), cache);
+    }
+
+    // Commits in the other working copy and pushes it to origin.
+    std::string commitElsewhere(const std::string& path, const std::string& content) {
+        std::ofstream(other / path) << content;
+        gitOKIn(fixture, other, {"add", "--", path});
+        gitOKIn(fixture, other, {"commit", "-q", "-m", "elsewhere " + path});
+        gitOKIn(fixture, other, {"push", "-q", "origin", "main"});
+        return gitRev(other, "HEAD");
+    }
+
+    std::string gitRev(const fs::path& folder, const std::string& rev) {
+        std::string out = gitOKIn(fixture, folder, {"rev-parse", rev});
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+};
+
+template <typename Operation>
+GitError::Case errorOf(Operation&& operation) {
+    try {
+        operation();
+    } catch (const GitError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no GitError thrown";
+    return GitError::Case::invalidName;
+}
+
+}  // namespace
+
+TEST(GitRepositoryRemotesTest, PushNeedsAnUpstreamOrSetsOneAndPublishesTheDefaultedRemote) {
+    Remote r;
+    r.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+    r.fixture.commitFile("g.txt", "g\n", "feature work");
+    auto events = r.repo->events();
+
+    EXPECT_EQ(errorOf([&] { r.repo->push(std::nullopt, std::nullopt, false, false); }), GitError::Case::noUpstream);
+    EXPECT_EQ(drainEventNames(events), (Names{"startPushing"}));
+
+    r.repo->getRefs();
+    r.repo->push("origin", "feature", true, false);
+    EXPECT_FALSE(r.cache->contains(CacheKey::refs()));
+    EXPECT_EQ(r.gitRev(r.bare, "feature"), r.fixture.head());
+    ASSERT_EQ(r.repo->getUpstream(std::nullopt), (Upstream{"origin", "feature"}));
+
+    r.fixture.commitFile("g.txt", "g2\n", "more feature work");
+    r.repo->push(std::nullopt, std::nullopt, false, false);
+    EXPECT_EQ(r.gitRev(r.bare, "feature"), r.fixture.head());
+
+    std::vector<GitEvent> seen;
+    while (auto event = events.tryNext()) seen.push_back(*event);
+    ASSERT_EQ(seen.size(), 4u);
+    ASSERT_TRUE(seen[3].is<GitEvent::Pushed>());
+    // Without a remote argument the event still names origin.
+    EXPECT_EQ(seen[2].as<GitEvent::StartPushing>()->remote, "origin");
+    EXPECT_EQ(seen[3].as<GitEvent::Pushed>()->remote, "origin");
+    EXPECT_EQ(seen[3].as<GitEvent::Pushed>()->branch, std::nullopt);
+    EXPECT_EQ(seen[1].as<GitEvent::Pushed>()->branch, "feature");
+}
+
+TEST(GitRepositoryRemotesTest, RejectedPushCarriesGitsMessageAndForceOverwrites) {
+    Remote r;
+    r.commitElsewhere("x.txt", "x\n");
+    r.fixture.commitFile("f.txt", "two\n", "local");
+    auto events = r.repo->events();
+
+    try {
+        r.repo->push("origin", "main", false, false);
+        FAIL() << "push went through";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::pushRejected);
+        EXPECT_NE(error.value().find("[rejected]"), std::string::npos) << error.value();
+        EXPECT_NE(error.value().find("failed to push"), std::string::npos);
+    }
+    EXPECT_EQ(drainEventNames(events), (Names{"startPushing"}));
+
+    r.repo->push("origin", "main", false, true);
+    EXPECT_EQ(r.gitRev(r.bare, "main"), r.fixture.head());
+    EXPECT_EQ(drainEventNames(events), (Names{"startPushing", "pushed"}));
+}
+
+TEST(GitRepositoryRemotesTest, FetchUpdatesSyncStateAndFailureKeepsRefsCached) {
+    Remote r;
+    // The origin is addressed as a GitHub repository that git redirects.
+    kelvane::testing::redirectGitHubTo(r.fixture, r.bare);
+    r.fixture.gitOK({"remote", "set-url", "origin", "https://github.com/owner/repo"});
+    const std::string theirs = r.commitElsewhere("x.txt", "x\n");
+    r.fixture.commitFile("f.txt", "two\n", "local");
+    auto events = r.repo->events();
+
+    r.repo->getRefs();
+    r.repo->fetch(std::nullopt, false);
+    EXPECT_FALSE(r.cache->contains(CacheKey::refs()));
+    EXPECT_EQ(drainEventNames(events), (Names{"startFetching", "fetched"}));
+    const auto state = r.repo->getBranchSyncState();
+    ASSERT_EQ(state.count("main"), 1u);
+    EXPECT_EQ(state.at("main"), (BranchSyncState{{"origin", "main"}, {1, 1}}));
+    EXPECT_EQ(r.repo->getAheadBehind("main", "origin/main"), (AheadBehind{1, 1}));
+    EXPECT_EQ(r.gitRev(r.fixture.repo(), "origin/main"), theirs);
+
+    r.repo->getRefs();
+    EXPECT_EQ(errorOf([&] { r.repo->fetch("nowhere", true); }), GitError::Case::fetchFailed);
+    EXPECT_TRUE(r.cache->contains(CacheKey::refs()));
+    EXPECT_EQ(drainEventNames(events), (Names{"startFetching"}));
+}
+
+TEST(GitRepositoryRemotesTest, PullFastForwardsAndClearsHeadRefsAndCommits) {
+    Remote r;
+    const std::string theirs = r.commitElsewhere("x.txt", "x\n");
+    auto events = r.repo->events();
+    r.cache->set(CacheKey::head(), std::string("stale"));
+    r.repo->getRefs();
+    r.cache->set(CacheKey::commit("c"), std::string("cached"));
+
+    r.repo->pull(std::nullopt, std::nullopt);
+    EXPECT_EQ(r.fixture.head(), theirs);
+    EXPECT_EQ(r.fixture.read("x.txt"), "x\n");
+    EXPECT_FALSE(r.cache->contains(CacheKey::head()));
+    EXPECT_FALSE(r.cache->contains(CacheKey::refs()));
+    EXPECT_FALSE(r.cache->contains(CacheKey::commit("c")));
+    EXPECT_EQ(drainEventNames(events), (Names{"startPulling", "pulled"}));
+}
+
+TEST(GitRepositoryRemotesTest, DivergedPullIsRejectedAndConflictingMergeStaysInProgress) {
+    Remote r;
+    r.commitElsewhere("f.txt", "theirs\n");
+    r.fixture.commitFile("f.txt", "ours\n", "local");
+    const std::string ours = r.fixture.head();
+    auto events = r.repo->events();
+
+    // git will not choose between merge and rebase on its own.
+    try {
+        r.repo->pull(std::nullopt, std::nullopt);
+        FAIL() << "pull went through";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::pullRejected);
+        EXPECT_NE(error.value().find("divergent"), std::string::npos) << error.value();
+    }
+    EXPECT_EQ(r.fixture.head(), ours);
+    EXPECT_EQ(drainEventNames(events), (Names{"startPulling"}));
+
+    r.fixture.gitOK({"config", "pull.rebase", "false"});
+    r.cache->set(CacheKey::head(), std::string("stale"));
+    r.repo->getRefs();
+    r.cache->set(CacheKey::commit("c"), std::string("cached"));
+    EXPECT_EQ(errorOf([&] { r.repo->pull("origin", "main"); }), GitError::Case::pullConflict);
+    EXPECT_TRUE(fs::exists(r.fixture.repo() / ".git" / "MERGE_HEAD"));
+    EXPECT_NE(r.fixture.read("f.txt").find("<<<<<<<"), std::string::npos);
+    EXPECT_FALSE(r.cache->contains(CacheKey::head()));
+    EXPECT_FALSE(r.cache->contains(CacheKey::refs()));
+    EXPECT_TRUE(r.cache->contains(CacheKey::commit("c")));
+    EXPECT_EQ(r.fixture.gitOK({"diff", "--name-only", "--diff-filter=U"}), "f.txt\n");
+    EXPECT_EQ(drainEventNames(events), (Names{"startPulling"}));
+}
+
+TEST(GitRepositoryRemotesTest, DeletesRemoteBranchesByTheirListedName) {
+    Remote r;
+    r.fixture.gitOK({"push", "-q", "origin", "main:feature", "main:gone", "main:refs/heads/nested/x"});
+    auto events = r.repo->events();
+
+    struct Case { std::string name; std::string deletedOnOrigin; };
+    for (const Case& c : {Case{"origin/feature", "feature"}, Case{"gone", "gone"}, Case{"origin/nested/x", "nested/x"}}) {
+        r.repo->getRefs();
+        r.repo->deleteRemoteBranch(c.name);
+        EXPECT_NE(r.fixture.gitIn(r.bare, {"rev-parse", "--verify", "refs/heads/" + c.deletedOnOrigin}).exitCode, 0)
+            << c.name;
+        EXPECT_FALSE(r.cache->contains(CacheKey::refs()));
+        auto started = events.tryNext();
+        auto deleted = events.tryNext();
+        ASSERT_TRUE(started && deleted);
+        EXPECT_EQ(started->as<GitEvent::StartDeletingRemoteBranch>()->name, c.name);
+        EXPECT_EQ(deleted->as<GitEvent::BranchDeleted>()->name, c.name);
+    }
+
+    try {
+        r.repo->deleteRemoteBranch("origin/never-was");
+        FAIL() << "deleted a branch that does not exist";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::deleteRemoteBranchFailed);
+        EXPECT_EQ(error.value(), "origin/never-was");
+    }
+    EXPECT_EQ(drainEventNames(events), (Names{"startDeletingRemoteBranch"}));
+}
+
+TEST(GitRepositoryRemotesTest, AddRemoteReportsGitsReasonOrAFixedOne) {
+    Remote r;
+    auto events = r.repo->events();
+    r.repo->getRefs();
+    r.repo->addRemote("upstream", r.bare.string(), r.fixture.repo());
+    EXPECT_EQ(trimmed(r.fixture.gitOK({"remote", "get-url", "upstream"})), r.bare.string());
+    EXPECT_FALSE(r.cache->contains(CacheKey::refs()));
+    EXPECT_EQ(drainEventNames(events), (Names{"remoteAdded"}));
+
+    try {
+        r.repo->addRemote("upstream", "/elsewhere", r.fixture.repo());
+        FAIL() << "added a remote twice";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::remoteAddFailed);
+        EXPECT_EQ(error.value(), "error: remote upstream already exists.");
+    }
+
+    auto scripted = std::make_shared<ScriptedGitRunner>();
+    scripted->respond("addRemote", CommandResult("", " \n", 3));
+    GitRepository faked(r.fixture.repo(), std::make_shared<ObjectCache>(), scripted, scripted);
+    try {
+        faked.addRemote("x", "y", r.fixture.repo());
+        FAIL();
+    } catch (const GitError& error) {
+        EXPECT_STREQ(error.what(), "Failed to add remote: Failed to add remote");
+    }
+    EXPECT_EQ(drainEventNames(events), Names{});
+}
+
+// The phrase tests are case-sensitive and ordered: what git prints decides
+// the error, as the remote-operations manager offers a different way out for each.
+TEST(GitRepositoryRemotesTest, ClassifiesPushAndRemoteDeletionFailuresByGitsWords) {
+    struct Case {
+        std::string standardError;
+        std::string standardOutput;
+        GitError::Case push;
+        GitError::Case deleteRemote;
+    };
+    using C = GitError::Case;
+    const std::vector<Case> cases{
+        {" ! [rejected] main -> main (fetch first)\nerror: failed to push some refs\n", "", C::pushRejected,
+         C::deleteRemoteBranchFailed},
+        {"rejected\nAuthentication required\n", "", C::pushRejected, C::deleteRemoteBranchFailed},
+        {"fatal: The current branch x has no upstream branch.\n", "", C::noUpstream, C::deleteRemoteBranchFailed},
+        {"", "use --set-upstream", C::noUpstream, C::deleteRemoteBranchFailed},
+        {"fatal: authentication failed for 'https://host/'\n", "", C::authenticationFailed, C::authenticationFailed},
+        {"remote: Permission to owner/repo.git denied to someone.\n", "", C::authenticationFailed,
+         C::authenticationFailed},
+        {"fatal: Authentication failed for 'https://host/'\n", "", C::pushFailed, C::deleteRemoteBranchFailed},
+        {"fatal: unable to access 'https://host/': Could not resolve host\n", "", C::pushFailed,
+         C::deleteRemoteBranchFailed},
+    };
+    for (const Case& c : cases) {
+        auto runner = std::make_shared<ScriptedGitRunner>();
+        runner->respond("push", CommandResult(c.standardOutput, c.standardError, 1));
+        runner->respond("deleteRemoteBranch", CommandResult(c.standardOutput, c.standardError, 1));
+        GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
+        try {
+            repo.push("origin", "main", false, false);
+            ADD_FAILURE() << c.standardError;
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), c.push) << c.standardError << c.standardOutput;
+            if (error.kind() == C::pushRejected) {
+                EXPECT_EQ(error.value(), c.standardError);
+            }
+        }
+        EXPECT_EQ(errorOf([&] { repo.deleteRemoteBranch("origin/x"); }), c.deleteRemote) << c.standardError;
+    }
+}
+
+// With nobody to answer, git must give up at once instead of asking.
+TEST(GitRepositoryRemotesTest, NetworkOperationsWithoutCredentialsFailWithoutWaiting) {
+    GitFixture fixture;
+    fixture.commitFile("f.txt", "one\n", "first");
+    UnauthorizedHttpServer server;
+    const std::string demandsCredentials = "http://127.0.0.1:" + std::to_string(server.port()) + "/owner/repo.git";
+    fixture.gitOK({"remote", "add", "origin", demandsCredentials});
+    fixture.gitOK({"remote", "add", "closed", "https://127.0.0.1:1/owner/repo.git"});
+    // The engine's own runs must not depend on the caller having disabled prompts.
+    unsetenv("GIT_TERMINAL_PROMPT");
+    unsetenv("GIT_ASKPASS");
+    unsetenv("SSH_ASKPASS");
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+
+    auto attempts = std::async(std::launch::async, [&] {
+        std::vector<GitError::Case> kinds;
+        kinds.push_back(errorOf([&] { repo.push("origin", "main", true, false); }));
+        kinds.push_back(errorOf([&] { repo.fetch("origin", false); }));
+        kinds.push_back(errorOf([&] { repo.pull("origin", "main"); }));
+        kinds.push_back(errorOf([&] { repo.push("closed", "main", false, false); }));
+        return kinds;
+    });
+    if (attempts.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "a network operation is waiting for input";
+        std::_Exit(1);
+    }
+    const auto kinds = attempts.get();
+    EXPECT_EQ(kinds, (std::vector<GitError::Case>{GitError::Case::pushFailed, GitError::Case::fetchFailed,
+                                                  GitError::Case::pullFailed, GitError::Case::pushFailed}));
+    EXPECT_GE(server.requestCount(), 3);
+}
+
+TEST(GitRepositoryRemotesTest, CloneStreamsProgressInOrder) {
+    GitFixture fixture;
+    for (int i = 0; i < 30; ++i) fixture.commitFile("file" + std::to_string(i) + ".txt", std::string(100, 'a' + i % 26), "c");
+    const fs::path bare = fixture.addBareOrigin();
+    fixture.gitOK({"push", "-q", "origin", "main"});
+
+    // A file URL goes through the transfer protocol, which reports progress.
+    auto stream = GitRepository::clone("file://" + bare.string(), fixture.root() / "copy");
+    std::vector<CloneProgress> values;
+    while (auto value = stream.next()) values.push_back(*value);
+
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.front().stage.rfind("Cloning into", 0), 0u) << values.front().stage;
+    std::map<std::string, std::int64_t> lastPercent;
+    std::vector<std::string> stageOrder;
+    for (const CloneProgress& value : values) {
+        if (stageOrder.empty() || stageOrder.back() != value.stage) stageOrder.push_back(value.stage);
+        if (!value.percent) continue;
+        EXPECT_GE(*value.percent, lastPercent[value.stage]) << value.stage;
+        lastPercent[value.stage] = *value.percent;
+    }
+    const auto position = [&](const std::string& stage) {
+        return std::find(stageOrder.begin(), stageOrder.end(), stage) - stageOrder.begin();
+    };
+    ASSERT_EQ(lastPercent["Receiving objects"], 100);
+    EXPECT_LT(position("Receiving objects"), static_cast<std::ptrdiff_t>(stageOrder.size()));
+    EXPECT_LT(position("Counting objects"), position("Receiving objects"));
+    const auto received = std::find_if(values.rbegin(), values.rend(),
+                                       [](const CloneProgress& v) { return v.stage == "Receiving objects"; });
+    EXPECT_EQ(received->completed, received->total);
+    EXPECT_TRUE(fs::exists(fixture.root() / "copy" / "file29.txt"));
+}
+
+TEST(GitRepositoryRemotesTest, CloneFailuresFinishTheStreamWithAClearError) {
+    GitFixture fixture;
+    fixture.commitFile("f.txt", "one\n", "first");
+    const fs::path bare = fixture.addBareOrigin();
+    fixture.gitOK({"push", "-q", "origin", "main"});
+    fs::create_directories(fixture.root() / "taken");
+    std::ofstream(fixture.root() / "taken" / "keep.txt") << "mine\n";
+
+    struct Failure { std::vector<std::string> stages; std::string message; };
+    const auto failureOf = [](AsyncStream<CloneProgress> stream) {
+        Failure failure;
+        try {
+            while (auto value = stream.next()) failure.stages.push_back(value->stage);
+            ADD_FAILURE() << "the clone finished without an error";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), GitError::Case::cloneFailed);
+            failure.message = error.what();
+        }
+        return failure;
+    };
+    const Failure missing =
+        failureOf(GitRepository::clone("file://" + (fixture.root() / "missing.git").string(), fixture.root() / "a"));
+    EXPECT_NE(missing.message.find("does not appear to be a git repository"), std::string::npos) << missing.message;
+    EXPECT_EQ(missing.message, trimmed(missing.message));
+    // What git printed before it gave up is still delivered, the error after it.
+    ASSERT_FALSE(missing.stages.empty());
+    EXPECT_EQ(missing.stages.front().rfind("Cloning into", 0), 0u);
+    EXPECT_FALSE(fs::exists(fixture.root() / "a"));
+
+    const Failure taken = failureOf(GitRepository::clone(bare.string(), fixture.root() / "taken"));
+    EXPECT_NE(taken.message.find("already exists and is not an empty directory"), std::string::npos) << taken.message;
+    EXPECT_EQ(std::distance(fs::directory_iterator(fixture.root() / "taken"), fs::directory_iterator()), 1);
+
+    // A git that cannot be found ends the stream with the runner's own error.
+    auto stream = GitRepository::clone(bare.string(), fixture.root() / "b", CommandRunner::GitLookup{{}, ""});
+    try {
+        EXPECT_EQ(stream.next(), std::nullopt);
+        ADD_FAILURE() << "no error";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::gitNotFound);
+    }
+}
+
+// git runs in the destination's parent folder, so a relative destination
+// must not be resolved a second time from there.
+TEST(GitRepositoryRemotesTest, CloneResolvesARelativeDestinationFromTheCurrentFolder) {
+    GitFixture fixture;
+    fixture.commitFile("f.txt", "one\n", "first");
+    const fs::path bare = fixture.addBareOrigin();
+    fixture.gitOK({"push", "-q", "origin", "main"});
+    fs::create_directories(fixture.root() / "sub");
+    const fs::path previous = fs::current_path();
+    fs::current_path(fixture.root());
+
+    auto stream = GitRepository::clone(bare.string(), "sub/copy");
+    while (stream.next()) {
+    }
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::exists(fixture.root() / "sub" / "copy" / "f.txt"));
+    EXPECT_FALSE(fs::exists(fixture.root() / "sub" / "sub"));
+}
+
+TEST(GitRepositoryRemotesTest, RepoNameTakesTheLastPathPiece) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"  https://github.com/owner/repo.git\t", "repo"},
+        {"git@github.com:owner/repo.git", "repo"},
+        {"https://example.com/group/sub/project/", "project"},
+        {"", std::nullopt},
+        {".git", std::nullopt},
+        {"///", "///"},
+    };
+    for (const auto& [text, name] : cases) EXPECT_EQ(GitRepository::repoName(text), name) << text;
+}

@@ -1,0 +1,506 @@
+#include "GitRepository/GitRepository.h"
+
+#include "GitCommand/GitError.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace kelvane;
+using kelvane::testing::GitFixture;
+using LineType = DiffLine::LineType;
+
+namespace {
+
+WorkingTreeFile unstagedFile(const std::string& path) {
+    return WorkingTreeFile(path, std::nullopt, GitChangeType::modified());
+}
+
+WorkingTreeFile stagedFile(const std::string& path, bool added = false) {
+    return WorkingTreeFile(path, added ? GitChangeType::added() : GitChangeType::modified(), std::nullopt);
+}
+
+struct Scratch {
+    GitFixture fixture;
+    GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>()};
+    AsyncStream<GitEvent> events = repo.events();
+
+    // The path's content in the index; none when the index lacks it.
+    std::optional<std::string> index(const std::string& path) const {
+        auto shown = fixture.git({"show", ":" + path});
+        if (shown.exitCode != 0) return std::nullopt;
+        return shown.out;
+    }
+
+    std::vector<std::string> eventNames() {
+        std::vector<std::string> names;
+        while (auto event = events.tryNext()) names.push_back(event->caseName());
+        return names;
+    }
+};
+
+struct LineRef {
+    std::size_t hunk = 0;
+    std::size_t line = 0;
+};
+
+std::optional<LineRef> findLine(const std::vector<DiffHunk>& hunks, LineType type, const std::string& text) {
+    for (std::size_t h = 0; h < hunks.size(); ++h) {
+        for (std::size_t l = 0; l < hunks[h].lines.size(); ++l) {
+            if (hunks[h].lines[l].type == type && hunks[h].lines[l].text() == text) return LineRef{h, l};
+        }
+    }
+    return std::nullopt;
+}
+
+// Identical blocks of text, in which a change carried to shifted line
+// numbers lands in the wrong block.
+std::string blocks(int count, int changedBlock = -1, const std::string& top = {}) {
+    std::string text = top;
+    for (int i = 0; i < count; ++i) text += i == changedBlock ? "{\n  x: 9,\n  y: 2,\n}\n" : "{\n  x: 1,\n  y: 2,\n}\n";
+    return text;
+}
+
+const std::string topLines = "t0\nt1\nt2\nt3\nt4\nt5\nt6\nt7\n";
+
+struct HunkCase {
+    const char* name;
+    std::string path;
+    std::string base;       // committed, and so in the index
+    std::string work;       // the working file
+    std::size_t hunk;       // which hunk of the unstaged diff is moved
+    std::string staged;     // the index after staging that hunk
+    std::string discarded;  // the working file after discarding it
+};
+
+std::vector<HunkCase> hunkCases() {
+    return {
+        {"pair", "a.txt", "a\nb\nc\n", "a\nB\nc\n", 0, "a\nB\nc\n", "a\nb\nc\n"},
+        {"addedOnly", "a.txt", "a\nc\n", "a\nb\nc\n", 0, "a\nb\nc\n", "a\nc\n"},
+        {"removedOnly", "a.txt", "a\nb\nc\n", "a\nc\n", 0, "a\nc\n", "a\nb\nc\n"},
+        {"firstLine", "a.txt", "a\nb\nc\nd\ne\n", "A\nb\nc\nd\ne\n", 0, "A\nb\nc\nd\ne\n", "a\nb\nc\nd\ne\n"},
+        {"lastLine", "a.txt", "a\nb\nc\nd\ne\n", "a\nb\nc\nd\nE\n", 0, "a\nb\nc\nd\nE\n", "a\nb\nc\nd\ne\n"},
+        {"noFinalNewlineBothSides", "a.txt", "a\nb\nc", "a\nb\nC", 0, "a\nb\nC", "a\nb\nc"},
+        {"finalNewlineRemoved", "a.txt", "a\nb\n", "a\nb", 0, "a\nb", "a\nb\n"},
+        {"lineAddedAfterMissingNewline", "a.txt", "a\nb", "a\nb\nc\n", 0, "a\nb\nc\n", "a\nb"},
+        {"omittedCountsOneLine", "a.txt", "a\n", "A\n", 0, "A\n", "a\n"},
+        {"omittedOldCount", "a.txt", "a\n", "a\nb\n", 0, "a\nb\n", "a\n"},
+        {"crlf", "a.txt", "a\r\nb\r\nc\r\n", "a\r\nB\r\nc\r\n", 0, "a\r\nB\r\nc\r\n", "a\r\nb\r\nc\r\n"},
+        {"nonAsciiName", "donn\xC3\xA9\x65s/\xC3\xA9t\xC3\xA9 \xC3\xBC.txt", "a\nb\n", "a\n\xC3\xA9\n", 0, "a\n\xC3\xA9\n",
+         "a\nb\n"},
+        {"pathWithQuoteAndTab", "q\"\tx.txt", "a\n", "b\n", 0, "b\n", "a\n"},
+        // The second hunk lies below eight added lines; its own numbers must
+        // place it, not the ones shifted by the first hunk.
+        {"secondHunkInRepeatedBlocks", "b.txt", blocks(6), blocks(6, 3, topLines), 1, blocks(6, 3),
+         topLines + blocks(6)},
+    };
+}
+
+void PrintTo(const HunkCase& c, std::ostream* out) { *out << c.name; }
+
+class HunkRoundTrip : public ::testing::TestWithParam<HunkCase> {};
+
+TEST_P(HunkRoundTrip, StagesUnstagesAndDiscardsExactlyTheHunk) {
+    const HunkCase& c = GetParam();
+    Scratch s;
+    s.fixture.commitFile(c.path, c.base, "base");
+    s.fixture.write(c.path, c.work);
+    s.eventNames();
+
+    auto unstaged = s.repo.getUnstagedDiff(unstagedFile(c.path));
+    ASSERT_GT(unstaged.size(), c.hunk);
+    s.repo.stageHunk(unstaged[c.hunk], unstagedFile(c.path));
+    EXPECT_EQ(s.index(c.path), c.staged);
+    EXPECT_EQ(s.fixture.read(c.path), c.work);
+    EXPECT_EQ(s.eventNames(), std::vector<std::string>{"hunkStaged"});
+
+    auto staged = s.repo.getStagedDiff(stagedFile(c.path));
+    ASSERT_EQ(staged.size(), 1u);
+    s.repo.unstageHunk(staged[0], stagedFile(c.path));
+    EXPECT_EQ(s.index(c.path), c.base);
+    EXPECT_EQ(s.fixture.read(c.path), c.work);
+    EXPECT_EQ(s.eventNames(), std::vector<std::string>{"hunkUnstaged"});
+
+    unstaged = s.repo.getUnstagedDiff(unstagedFile(c.path));
+    ASSERT_GT(unstaged.size(), c.hunk);
+    s.repo.discardHunk(unstaged[c.hunk], unstagedFile(c.path));
+    EXPECT_EQ(s.fixture.read(c.path), c.discarded);
+    EXPECT_EQ(s.index(c.path), c.base);
+    EXPECT_EQ(s.eventNames(), std::vector<std::string>{"hunkDiscarded"});
+}
+
+INSTANTIATE_TEST_SUITE_P(GitRepositoryStagingTest, HunkRoundTrip, ::testing::ValuesIn(hunkCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LineCase {
+    const char* name;
+    std::string path;
+    std::string base;
+    std::string work;
+    LineType type;       // the line picked in the unstaged diff
+    std::string text;
+    std::string staged;  // the index after staging it
+    std::optional<std::string> unstaged;  // the index after unstaging it again; the base when absent
+};
+
+std::vector<LineCase> lineCases() {
+    return {
+        {"pairStagedTogether", "a.txt", "a\nb\nc\n", "a\nB\nc\n", LineType::added, "B", "a\nB\nc\n", std::nullopt},
+        {"pairFromRemovedSide", "a.txt", "a\nb\nc\n", "a\nB\nc\n", LineType::removed, "b", "a\nB\nc\n", std::nullopt},
+        {"oneOfTwoAdded", "a.txt", "a\nd\n", "a\nb\nc\nd\n", LineType::added, "c", "a\nc\nd\n", std::nullopt},
+        {"oneOfTwoRemoved", "a.txt", "a\nb\nc\nd\n", "a\nd\n", LineType::removed, "c", "a\nb\nd\n", std::nullopt},
+        {"firstLineAdded", "a.txt", "b\nc\n", "a\nb\nc\n", LineType::added, "a", "a\nb\nc\n", std::nullopt},
+        {"firstLineRemoved", "a.txt", "a\nb\nc\n", "b\nc\n", LineType::removed, "a", "b\nc\n", std::nullopt},
+        {"lastLineAdded", "a.txt", "a\nb\n", "a\nb\nc\n", LineType::added, "c", "a\nb\nc\n", std::nullopt},
+        {"lastLineRemoved", "a.txt", "a\nb\nc\n", "a\nb\n", LineType::removed, "c", "a\nb\n", std::nullopt},
+        {"lastLineWithoutNewlineChanged", "a.txt", "a\nb", "a\nB", LineType::added, "B", "a\nB", std::nullopt},
+        {"lineAddedAfterLineWithoutNewline", "a.txt", "a\nb", "a\nb\nc", LineType::added, "c", "a\nb\nc",
+         "a\nb\n"},
+        {"lastLineWithoutNewlineRemoved", "a.txt", "a\nb\nc", "a\nb\n", LineType::removed, "c", "a\nb\n",
+         std::nullopt},
+        {"omittedCounts", "a.txt", "a\n", "A\n", LineType::added, "A", "A\n", std::nullopt},
+        {"crlf", "a.txt", "a\r\nb\r\nc\r\n", "a\r\nB\r\nc\r\n", LineType::added, "B\r", "a\r\nB\r\nc\r\n",
+         std::nullopt},
+        {"nonAsciiName", "\xC3\xA9t\xC3\xA9.txt", "a\nc\n", "a\nb\nc\n", LineType::added, "b", "a\nb\nc\n",
+         std::nullopt},
+        // Eight lines added above shift the working-tree numbers; the pair
+        // must still replace the line of the fourth block in the index.
+        {"pairBelowUnstagedLines", "b.txt", blocks(6), blocks(6, 3, topLines), LineType::added, "  x: 9,",
+         blocks(6, 3), std::nullopt},
+    };
+}
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+class LineRoundTrip : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineRoundTrip, StagesAndUnstagesExactlyTheLine) {
+    const LineCase& c = GetParam();
+    Scratch s;
+    s.fixture.commitFile(c.path, c.base, "base");
+    s.fixture.write(c.path, c.work);
+    s.eventNames();
+
+    auto unstaged = s.repo.getUnstagedDiff(unstagedFile(c.path));
+    auto picked = findLine(unstaged, c.type, c.text);
+    ASSERT_TRUE(picked);
+    const DiffHunk& hunk = unstaged[picked->hunk];
+    s.repo.stageLine(static_cast<std::int64_t>(picked->line), std::nullopt, std::nullopt, hunk, unstagedFile(c.path));
+    EXPECT_EQ(s.index(c.path), c.staged);
+    EXPECT_EQ(s.fixture.read(c.path), c.work);
+    auto events = s.events.tryNext();
+    ASSERT_TRUE(events);
+    ASSERT_TRUE(events->is<GitEvent::HunkStaged>());
+    EXPECT_EQ(events->as<GitEvent::HunkStaged>()->hunk, hunk);
+    EXPECT_EQ(events->as<GitEvent::HunkStaged>()->path, c.path);
+
+    auto staged = s.repo.getStagedDiff(stagedFile(c.path));
+    auto back = findLine(staged, c.type, c.text);
+    ASSERT_TRUE(back);
+    s.repo.unstageLine(static_cast<std::int64_t>(back->line), std::nullopt, std::nullopt, staged[back->hunk],
+                       stagedFile(c.path));
+    EXPECT_EQ(s.index(c.path), c.unstaged.value_or(c.base));
+    EXPECT_EQ(s.fixture.read(c.path), c.work);
+    EXPECT_EQ(s.eventNames(), std::vector<std::string>{"hunkUnstaged"});
+}
+
+INSTANTIATE_TEST_SUITE_P(GitRepositoryStagingTest, LineRoundTrip, ::testing::ValuesIn(lineCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GitRepositoryStagingTest, UnstagingAllOfANewFileTakesItOutOfTheIndex) {
+    struct Case {
+        const char* content;
+        bool byLine;
+    };
+    for (Case c : {Case{"only\n", false}, Case{"only\n", true}, Case{"one\ntwo\n", false}}) {
+        SCOPED_TRACE(std::string(c.content) + (c.byLine ? " by line" : " by hunk"));
+        Scratch s;
+        s.fixture.commitFile("base.txt", "x\n", "base");
+        s.fixture.write("new.txt", c.content);
+        s.fixture.gitOK({"add", "new.txt"});
+        auto file = stagedFile("new.txt", true);
+        auto staged = s.repo.getStagedDiff(file);
+        ASSERT_EQ(staged.size(), 1u);
+        if (c.byLine) {
+            s.repo.unstageLine(0, std::nullopt, 1, staged[0], file);
+        } else {
+            s.repo.unstageHunk(staged[0], file);
+        }
+        EXPECT_EQ(s.index("new.txt"), std::nullopt);
+        EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "?? new.txt\n");
+        EXPECT_EQ(s.fixture.read("new.txt"), c.content);
+        EXPECT_EQ(s.eventNames(), std::vector<std::string>{"hunkUnstaged"});
+    }
+}
+
+TEST(GitRepositoryStagingTest, WhatStaysStagedAsBlankLinesOnlyIsUnstagedToo) {
+    struct Case {
+        const char* indexed;
+        const char* kept;  // the index after unstaging the "X" line
+    };
+    for (Case c : {Case{"a\nb\nX\n\n", "a\nb\n"}, Case{"a\nb\nX\nc\n", "a\nb\nc\n"}}) {
+        SCOPED_TRACE(c.indexed);
+        Scratch s;
+        s.fixture.commitFile("a.txt", "a\nb\n", "base");
+        s.fixture.write("a.txt", c.indexed);
+        s.fixture.gitOK({"add", "a.txt"});
+        auto staged = s.repo.getStagedDiff(stagedFile("a.txt"));
+        auto line = findLine(staged, LineType::added, "X");
+        ASSERT_TRUE(line);
+        s.repo.unstageLine(static_cast<std::int64_t>(line->line), std::nullopt, 3, staged[line->hunk],
+                           stagedFile("a.txt"));
+        // A trailing blank line alone does not stay staged; a line with text does.
+        EXPECT_EQ(s.index("a.txt"), c.kept);
+    }
+}
+
+TEST(GitRepositoryStagingTest, UnstagingLeavesOtherStagedLinesAlone) {
+    Scratch s;
+    s.fixture.commitFile("a.txt", "a\nb\nc\n", "base");
+    s.fixture.write("a.txt", "a\nB\nc\nd\n");
+    s.fixture.gitOK({"add", "a.txt"});
+    auto staged = s.repo.getStagedDiff(stagedFile("a.txt"));
+    auto d = findLine(staged, LineType::added, "d");
+    ASSERT_TRUE(d);
+    s.repo.unstageLine(static_cast<std::int64_t>(d->line), std::nullopt, std::nullopt, staged[d->hunk],
+                       stagedFile("a.txt"));
+    EXPECT_EQ(s.index("a.txt"), "a\nB\nc\n");
+}
+
+// The displayed diff no longer matches the disk: nothing may change.
+TEST(GitRepositoryStagingTest, StaleHunksAndLinesFailAndChangeNothing) {
+    Scratch s;
+    s.fixture.commitFile("a.txt", "a\nb\nc\nd\ne\nf\ng\nh\n", "base");
+    s.fixture.write("a.txt", "a\nB\nc\nd\ne\nf\ng\nh\n");
+    auto unstaged = s.repo.getUnstagedDiff(unstagedFile("a.txt"));
+    ASSERT_EQ(unstaged.size(), 1u);
+    // Edited again since: a line inserted above moves every number.
+    const std::string edited = "new\na\nB\nc\nd\ne\nf\ng\nh\n";
+    s.fixture.write("a.txt", edited);
+    s.eventNames();
+
+    auto expectFailure = [&](auto operation, GitError::Case kind) {
+        try {
+            operation();
+            ADD_FAILURE() << "no error";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), kind) << error.what();
+        }
+        EXPECT_EQ(s.index("a.txt"), "a\nb\nc\nd\ne\nf\ng\nh\n");
+        EXPECT_EQ(s.fixture.read("a.txt"), edited);
+        EXPECT_TRUE(s.eventNames().empty());
+    };
+    auto line = findLine(unstaged, LineType::added, "B");
+    ASSERT_TRUE(line);
+    expectFailure([&] { s.repo.stageHunk(unstaged[0], unstagedFile("a.txt")); }, GitError::Case::stageHunkFailed);
+    expectFailure([&] { s.repo.stageLine(static_cast<std::int64_t>(line->line), 2, std::nullopt, unstaged[0],
+                                         unstagedFile("a.txt")); },
+                  GitError::Case::stageHunkFailed);
+    expectFailure([&] { s.repo.discardHunk(unstaged[0], unstagedFile("a.txt")); }, GitError::Case::discardHunkFailed);
+}
+
+TEST(GitRepositoryStagingTest, StaleStagedHunkFailsToUnstage) {
+    Scratch s;
+    s.fixture.commitFile("a.txt", "a\nb\nc\n", "base");
+    s.fixture.write("a.txt", "a\nB\nc\n");
+    s.fixture.gitOK({"add", "a.txt"});
+    auto staged = s.repo.getStagedDiff(stagedFile("a.txt"));
+    s.fixture.write("a.txt", "a\nBB\nc\n");
+    s.fixture.gitOK({"add", "a.txt"});
+    s.eventNames();
+    EXPECT_THROW(s.repo.unstageHunk(staged[0], stagedFile("a.txt")), GitError);
+    EXPECT_EQ(s.index("a.txt"), "a\nBB\nc\n");
+    EXPECT_TRUE(s.eventNames().empty());
+}
+
+// Bytes that are not UTF-8 reach the engine replaced; writing them back
+// would corrupt the file or the index.
+TEST(GitRepositoryStagingTest, LinesInAnotherEncodingAreRefusedRatherThanRewritten) {
+    Scratch s;
+    s.fixture.commitFile("l.txt", "a\n", "base");
+    s.fixture.write("l.txt", "a\ncaf\xE9\n");
+    auto unstaged = s.repo.getUnstagedDiff(unstagedFile("l.txt"));
+    ASSERT_EQ(unstaged.size(), 1u);
+    EXPECT_THROW(s.repo.stageHunk(unstaged[0], unstagedFile("l.txt")), GitError);
+    EXPECT_THROW(s.repo.stageLine(1, std::nullopt, 2, unstaged[0], unstagedFile("l.txt")), GitError);
+    EXPECT_EQ(s.index("l.txt"), "a\n");
+
+    s.fixture.commitFile("l.txt", "a\ncaf\xE9\n", "latin");
+    s.fixture.write("l.txt", "a\n");
+    unstaged = s.repo.getUnstagedDiff(unstagedFile("l.txt"));
+    EXPECT_THROW(s.repo.discardHunk(unstaged[0], unstagedFile("l.txt")), GitError);
+    EXPECT_EQ(s.fixture.read("l.txt"), "a\n");
+}
+
+TEST(GitRepositoryStagingTest, RefusalsComeBeforeAnyChange) {
+    Scratch s;
+    s.fixture.commitFile("a.txt", "a\n", "base");
+    s.fixture.write("a.txt", "a\nb\n");
+    s.fixture.write("new.txt", "n\n");
+    s.fixture.write("other.txt", "o\n");
+    s.fixture.gitOK({"add", "-N", "new.txt"});
+    auto hunk = s.repo.getUnstagedDiff(unstagedFile("a.txt")).at(0);
+    s.eventNames();
+
+    try {
+        s.repo.stageHunk(hunk, WorkingTreeFile("other.txt", std::nullopt, GitChangeType::untracked()));
+        ADD_FAILURE();
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::fileNotInIndex);
+    }
+    try {
+        s.repo.stageLine(0, std::nullopt, 1, hunk, WorkingTreeFile("new.txt", std::nullopt, GitChangeType::untracked()));
+        ADD_FAILURE();
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::cannotStageHunkFromUntrackedFile);
+    }
+    // An unchanged line runs nothing and announces nothing.
+    DiffHunk context = hunk;
+    ASSERT_EQ(context.lines.at(0).type, LineType::unchanged);
+    s.repo.stageLine(0, 1, 1, context, unstagedFile("a.txt"));
+    EXPECT_THROW(s.repo.stageLine(7, 1, 1, context, unstagedFile("a.txt")), GitError);
+    EXPECT_EQ(s.index("a.txt"), "a\n");
+    EXPECT_TRUE(s.eventNames().empty());
+}
+
+TEST(GitRepositoryStagingTest, WholeFilesMoveWithTheirEvents) {
+    Scratch s;
+    s.fixture.commitFile("a.txt", "a\n", "base");
+    s.fixture.commitFile("b.txt", "b\n", "base b");
+    s.fixture.write("a.txt", "A\n");
+    s.fixture.write("b.txt", "B\n");
+    s.fixture.write("c.txt", "c\n");
+    s.eventNames();
+
+    s.repo.stageFile("a.txt");
+    EXPECT_EQ(s.index("a.txt"), "A\n");
+    s.repo.unstageFile("a.txt");
+    EXPECT_EQ(s.index("a.txt"), "a\n");
+    s.repo.stageFiles({"a.txt", "c.txt"});
+    EXPECT_EQ(s.index("c.txt"), "c\n");
+    EXPECT_EQ(s.index("b.txt"), "b\n");
+    s.repo.unstageFiles({"a.txt", "c.txt"});
+    EXPECT_EQ(s.index("c.txt"), std::nullopt);
+    s.repo.stageFiles({});
+    s.repo.stageAllFiles();
+    EXPECT_EQ(s.index("b.txt"), "B\n");
+    s.repo.unstageAllFiles();
+    EXPECT_EQ(s.index("b.txt"), "b\n");
+    EXPECT_EQ(s.eventNames(), (std::vector<std::string>{"fileStaged", "fileUnstaged", "allFilesStaged",
+                                                        "allFilesUnstaged", "allFilesStaged", "allFilesUnstaged"}));
+
+    try {
+        s.repo.stageFile("missing.txt");
+        ADD_FAILURE();
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::stageFailed);
+    }
+    EXPECT_TRUE(s.eventNames().empty());
+}
+
+TEST(GitRepositoryStagingTest, StagingARenameAddsBothPaths) {
+    Scratch s;
+    s.fixture.commitFile("old.txt", "same\ncontent\nhere\n", "base");
+    s.fixture.gitOK({"mv", "old.txt", "new.txt"});
+    s.fixture.gitOK({"reset", "-q"});
+    s.fixture.gitOK({"add", "-N", "new.txt"});
+    s.repo.stageFile("new.txt");
+    EXPECT_EQ(s.index("old.txt"), std::nullopt);
+    EXPECT_EQ(s.index("new.txt"), "same\ncontent\nhere\n");
+}
+
+TEST(GitRepositoryDiscardTest, FilesAreDiscardedByKind) {
+    Scratch s;
+    s.fixture.commitFile("tracked.txt", "t\n", "base");
+    s.fixture.write("tracked.txt", "T\n");
+    s.fixture.write("untracked.txt", "u\n");
+    s.eventNames();
+
+    s.repo.discardFile("tracked.txt");
+    EXPECT_EQ(s.fixture.read("tracked.txt"), "t\n");
+    s.repo.discardFile("untracked.txt");
+    EXPECT_FALSE(s.fixture.exists("untracked.txt"));
+    s.repo.discardFile("nowhere.txt");
+    EXPECT_EQ(s.eventNames(), (std::vector<std::string>{"fileDiscarded", "fileDiscarded"}));
+}
+
+TEST(GitRepositoryDiscardTest, DiscardingStagedFilesNeverStopsHalfway) {
+    Scratch s;
+    s.fixture.commitFile("tracked.txt", "t\n", "base");
+    s.fixture.write("tracked.txt", "T\n");
+    s.fixture.gitOK({"add", "tracked.txt"});
+    s.fixture.write("tracked.txt", "TT\n");
+    s.fixture.write("new.txt", "n\n");
+    s.fixture.gitOK({"add", "new.txt"});
+    s.eventNames();
+
+    s.repo.discardStagedFile("tracked.txt");
+    EXPECT_EQ(s.fixture.read("tracked.txt"), "t\n");
+    EXPECT_EQ(s.index("tracked.txt"), "t\n");
+    s.repo.discardStagedFile("new.txt");
+    EXPECT_FALSE(s.fixture.exists("new.txt"));
+    EXPECT_EQ(s.index("new.txt"), std::nullopt);
+    EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "");
+    EXPECT_EQ(s.eventNames(), (std::vector<std::string>{"fileDiscarded", "fileDiscarded"}));
+}
+
+TEST(GitRepositoryDiscardTest, WholeTreeDiscardsKeepIgnoredFiles) {
+    for (bool everything : {true, false}) {
+        SCOPED_TRACE(everything ? "discardAllFiles" : "discardUnstagedChanges");
+        Scratch s;
+        s.fixture.commitFile(".gitignore", "*.log\nbuild/\n", "ignore");
+        s.fixture.commitFile("a.txt", "a\n", "base");
+        s.fixture.write("a.txt", "staged\n");
+        s.fixture.gitOK({"add", "a.txt"});
+        s.fixture.write("a.txt", "unstaged\n");
+        s.fixture.write("new/u.txt", "u\n");
+        s.fixture.write("new/keep.log", "l\n");
+        s.fixture.write("build/out", "o\n");
+        s.eventNames();
+
+        if (everything) {
+            s.repo.discardAllFiles();
+        } else {
+            s.repo.discardUnstagedChanges();
+        }
+        EXPECT_EQ(s.fixture.read("a.txt"), everything ? "a\n" : "staged\n");
+        EXPECT_EQ(s.index("a.txt"), everything ? "a\n" : "staged\n");
+        EXPECT_FALSE(s.fixture.exists("new/u.txt"));
+        EXPECT_TRUE(s.fixture.exists("new/keep.log"));
+        EXPECT_TRUE(s.fixture.exists("build/out"));
+        EXPECT_EQ(s.eventNames(), std::vector<std::string>{"allFilesDiscarded"});
+    }
+}
+
+TEST(GitRepositoryDiscardTest, AFailedCleanIsReportedByBothWholeTreeDiscards) {
+    for (bool everything : {true, false}) {
+        SCOPED_TRACE(everything ? "discardAllFiles" : "discardUnstagedChanges");
+        Scratch s;
+        s.fixture.commitFile("a.txt", "a\n", "base");
+        s.fixture.write("a.txt", "A\n");
+        s.fixture.write("u.txt", "u\n");
+        // git refuses to clean without -f once clean.requireForce is on and
+        // -f is not enough when it is given as an unreadable value.
+        s.fixture.gitOK({"config", "clean.requireForce", "maybe"});
+        s.eventNames();
+        try {
+            if (everything) {
+                s.repo.discardAllFiles();
+            } else {
+                s.repo.discardUnstagedChanges();
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), GitError::Case::cleanFailed);
+        }
+        EXPECT_TRUE(s.fixture.exists("u.txt"));
+        EXPECT_TRUE(s.eventNames().empty());
+    }
+}
+
+}  // namespace

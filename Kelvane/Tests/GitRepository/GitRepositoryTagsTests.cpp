@@ -1,0 +1,212 @@
+#include "GitRepository/GitRepository.h"
+
+#include "GitCommand/GitError.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+#include "Support/RemoteScenario.h"
+#include "Support/ScriptedGitRunner.h"
+#include "Support/SimpleGitRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace kelvane;
+using kelvane::testing::cloneBeside;
+using kelvane::testing::drainEventNames;
+using kelvane::testing::GitFixture;
+using kelvane::testing::gitOKIn;
+using kelvane::testing::ScriptedGitRunner;
+using kelvane::testing::SimpleGitRunner;
+
+namespace {
+
+using Names = std::vector<std::string>;
+using NameSet = std::unordered_set<std::string>;
+
+template <typename Operation>
+GitError::Case errorOf(Operation&& operation) {
+    try {
+        operation();
+    } catch (const GitError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no GitError thrown";
+    return GitError::Case::invalidName;
+}
+
+std::string firstLine(std::string text) {
+    return text.substr(0, text.find('\n'));
+}
+
+}  // namespace
+
+TEST(GitRepositoryTagsTest, CreatesAndDeletesTagsAndDropsTheCachedRefs) {
+    GitFixture fixture;
+    const std::string first = fixture.commitFile("f.txt", "one\n", "first");
+    fixture.commitFile("f.txt", "two\n", "second");
+    auto runner = std::make_shared<SimpleGitRunner>(fixture.repo());
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>(), runner, runner);
+    auto events = repo.events();
+
+    repo.getRefs();
+    repo.createTag("light", first, std::nullopt);
+    repo.createTag("annotated", "HEAD", "Release notes");
+    EXPECT_EQ(runner->runCount("showRef"), 1);
+    const RefsByCommit refs = repo.getRefs();
+    EXPECT_EQ(runner->runCount("showRef"), 2);
+    ASSERT_NE(refs.find(first), nullptr);
+    EXPECT_EQ(refs.find(first)->front(), (GitRef{"light", first, RefType::tag}));
+    EXPECT_EQ(firstLine(fixture.gitOK({"cat-file", "-t", "light"})), "commit");
+    EXPECT_EQ(firstLine(fixture.gitOK({"cat-file", "-t", "annotated"})), "tag");
+
+    EXPECT_EQ(errorOf([&] { repo.createTag("light", "HEAD", std::nullopt); }), GitError::Case::tagCreationFailed);
+    repo.deleteTag("light");
+    EXPECT_EQ(errorOf([&] { repo.deleteTag("light"); }), GitError::Case::tagDeletionFailed);
+    repo.getRefs();
+    EXPECT_EQ(runner->runCount("showRef"), 3);
+    EXPECT_EQ(drainEventNames(events), (Names{"tagCreated", "tagCreated", "tagDeleted"}));
+}
+
+TEST(GitRepositoryTagsTest, MoveKeepsTheKindAndMessageOfTheTag) {
+    GitFixture fixture;
+    const std::string first = fixture.commitFile("f.txt", "one\n", "first");
+    const std::string second = fixture.commitFile("f.txt", "two\n", "second");
+    fixture.gitOK({"tag", "-a", "annotated", first, "-F", "-"}, "Release 1\n\nWith a body line.\n\n");
+    fixture.gitOK({"tag", "light", first});
+    auto runner = std::make_shared<SimpleGitRunner>(fixture.repo());
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>(), runner, runner);
+    auto events = repo.events();
+
+    repo.moveTag("annotated", second);
+    repo.moveTag("light", "HEAD");
+    EXPECT_EQ(firstLine(fixture.gitOK({"rev-parse", "annotated^{commit}"})), second);
+    EXPECT_EQ(firstLine(fixture.gitOK({"cat-file", "-t", "annotated"})), "tag");
+    EXPECT_EQ(fixture.gitOK({"tag", "-l", "--format=%(contents)", "annotated"}), "Release 1\n\nWith a body line.\n\n");
+    EXPECT_EQ(firstLine(fixture.gitOK({"cat-file", "-t", "light"})), "commit");
+    EXPECT_EQ(firstLine(fixture.gitOK({"rev-parse", "light"})), second);
+
+    std::vector<std::pair<std::string, std::string>> moved;
+    while (auto event = events.tryNext()) moved.emplace_back(event->as<GitEvent::TagMoved>()->name, event->as<GitEvent::TagMoved>()->ref);
+    EXPECT_EQ(moved, (std::vector<std::pair<std::string, std::string>>{{"annotated", second}, {"light", "HEAD"}}));
+
+    // A missing tag fails before anything is moved, also when other tags live under its name.
+    fixture.gitOK({"tag", "group/a", first});
+    fixture.gitOK({"tag", "-a", "group/b", first, "-m", "b"});
+    for (const char* missing : {"missing", "group"}) {
+        EXPECT_EQ(errorOf([&] { repo.moveTag(missing, "HEAD"); }), GitError::Case::tagMoveFailed) << missing;
+    }
+    EXPECT_EQ(runner->runCount("moveTag"), 2);
+    EXPECT_EQ(errorOf([&] { repo.moveTag("light", "no-such-commit"); }), GitError::Case::tagMoveFailed);
+    EXPECT_EQ(drainEventNames(events), Names{});
+}
+
+// A moved tag is a new tag object: the old signature would no longer verify
+// and would end up as text in the message.
+TEST(GitRepositoryTagsTest, MovingASignedTagDropsTheSignatureAndKeepsTheMessage) {
+    const std::vector<std::pair<std::string, std::string>> signatures{
+        {"pgp", "-----BEGIN PGP SIGNATURE-----\n\niQEzBAABCAAdFiEE\n=abcd\n-----END PGP SIGNATURE-----\n"},
+        {"ssh", "-----BEGIN SSH SIGNATURE-----\nU1NIU0lHAAAAAQ==\n-----END SSH SIGNATURE-----\n"},
+    };
+    GitFixture fixture;
+    const std::string first = fixture.commitFile("f.txt", "one\n", "first");
+    const std::string second = fixture.commitFile("f.txt", "two\n", "second");
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+
+    for (const auto& [kind, signature] : signatures) {
+        const std::string name = "signed-" + kind;
+        const std::string object = firstLine(fixture.gitOK(
+            {"mktag"}, "object " + first + "\ntype commit\ntag " + name +
+                           "\ntagger Test User <test@example.com> 1700000000 +0000\n\nVersion 2\n\nNotes.\n" + signature));
+        fixture.gitOK({"update-ref", "refs/tags/" + name, object});
+
+        repo.moveTag(name, second);
+        const std::string moved = fixture.gitOK({"cat-file", "tag", name});
+        EXPECT_NE(moved.find("\n\nVersion 2\n\nNotes.\n"), std::string::npos) << moved;
+        EXPECT_EQ(moved.find("-----BEGIN"), std::string::npos) << moved;
+        EXPECT_EQ(firstLine(fixture.gitOK({"rev-parse", name + "^{commit}"})), second);
+    }
+}
+
+TEST(GitRepositoryTagsTest, PushesListsAndDeletesTagsOnTheRemote) {
+    GitFixture fixture;
+    const std::string first = fixture.commitFile("f.txt", "one\n", "first");
+    const std::filesystem::path bare = fixture.addBareOrigin();
+    fixture.gitOK({"push", "-q", "origin", "main"});
+    fixture.gitOK({"tag", "-a", "release-1.0", "-m", "release"});
+    fixture.gitOK({"tag", "nightly"});
+    auto cache = std::make_shared<ObjectCache>();
+    GitRepository repo(fixture.repo(), cache);
+    auto events = repo.events();
+
+    EXPECT_EQ(repo.getRemoteTagNames("origin"), NameSet{});
+    repo.pushTag("release-1.0", "origin");
+    repo.pushTag("nightly", "origin", false);
+    EXPECT_EQ(repo.getRemoteTagNames("origin"), (NameSet{"release-1.0", "nightly"}));
+    EXPECT_EQ(repo.getRemoteTagNames("nowhere"), NameSet{});
+
+    // The same tag name at another commit on the origin: rejected, unless forced.
+    const std::filesystem::path other = cloneBeside(fixture, bare, "other");
+    std::ofstream(other / "g.txt") << "g\n";
+    gitOKIn(fixture, other, {"add", "g.txt"});
+    gitOKIn(fixture, other, {"commit", "-q", "-m", "other"});
+    gitOKIn(fixture, other, {"tag", "-f", "nightly"});
+    gitOKIn(fixture, other, {"push", "-q", "--force", "origin", "refs/tags/nightly"});
+    try {
+        repo.pushTag("nightly", "origin");
+        FAIL() << "the origin's tag was overwritten";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::pushRejected);
+        EXPECT_NE(error.value().find("rejected"), std::string::npos) << error.value();
+    }
+    repo.pushTag("nightly", "origin", true);
+    EXPECT_EQ(firstLine(fixture.gitIn(bare, {"rev-parse", "nightly"}).out), first);
+
+    repo.getRefs();
+    repo.deleteRemoteTag("nightly", "origin");
+    EXPECT_FALSE(cache->contains(CacheKey::refs()));
+    EXPECT_EQ(repo.getRemoteTagNames("origin"), (NameSet{"release-1.0"}));
+    EXPECT_EQ(errorOf([&] { repo.deleteRemoteTag("nightly", "origin"); }), GitError::Case::tagDeletionFailed);
+
+    std::vector<std::string> seen;
+    while (auto event = events.tryNext()) {
+        if (const auto* pushed = event->as<GitEvent::TagPushed>()) seen.push_back("pushed " + pushed->name + " to " + pushed->remote);
+        if (const auto* deleted = event->as<GitEvent::TagDeleted>()) seen.push_back("deleted " + deleted->name);
+    }
+    EXPECT_EQ(seen, (Names{"pushed release-1.0 to origin", "pushed nightly to origin", "pushed nightly to origin",
+                           "deleted nightly"}));
+}
+
+TEST(GitRepositoryTagsTest, ClassifiesTagPushAndRemoteDeletionFailuresAuthenticationFirst) {
+    struct Case { std::string standardError; GitError::Case push; GitError::Case deletion; };
+    using C = GitError::Case;
+    const std::vector<Case> cases{
+        {" ! [rejected] v1 -> v1 (already exists)\nremote: Permission denied\n", C::authenticationFailed,
+         C::authenticationFailed},
+        {" ! [rejected] v1 -> v1 (already exists)\n", C::pushRejected, C::tagDeletionFailed},
+        {"fatal: authentication failed\n", C::authenticationFailed, C::authenticationFailed},
+        {"fatal: Authentication failed\n", C::pushFailed, C::tagDeletionFailed},
+        {"error: failed to push some refs\n", C::pushFailed, C::tagDeletionFailed},
+    };
+    for (const Case& c : cases) {
+        auto runner = std::make_shared<ScriptedGitRunner>();
+        runner->respond("pushTag", CommandResult("", c.standardError, 1));
+        runner->respond("deleteRemoteTag", CommandResult("", c.standardError, 1));
+        GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
+        EXPECT_EQ(errorOf([&] { repo.pushTag("v1", "origin", true); }), c.push) << c.standardError;
+        EXPECT_EQ(errorOf([&] { repo.deleteRemoteTag("v1", "origin"); }), c.deletion) << c.standardError;
+        EXPECT_EQ(runner->arguments().front(), (Names{"push", "--force", "origin", "refs/tags/v1"}));
+    }
+}
+
+TEST(GitRepositoryTagsTest, RemoteTagNamesSkipPeeledAndMalformedLines) {
+    auto runner = std::make_shared<ScriptedGitRunner>();
+    const std::string a(40, 'a');
+    runner->respond("lsRemoteTags",
+                    CommandResult(a + "\trefs/tags/release-1.0\n" + a + "\trefs/tags/release-1.0^{}\n\n" + a +
+                                      "\trefs/tags/nightly\nno-tab-here\n\trefs/tags/no-hash\n" + a + "\t\n" + a +
+                                      "\trefs/heads/odd\n",
+                                  "", 0));
+    GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
+    EXPECT_EQ(repo.getRemoteTagNames("origin"), (NameSet{"release-1.0", "nightly", "refs/heads/odd"}));
+}

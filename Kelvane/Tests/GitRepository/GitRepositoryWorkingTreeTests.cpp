@@ -1,0 +1,236 @@
+#include "GitRepository/GitRepository.h"
+
+#include "GitCommand/GitError.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+using namespace kelvane;
+using kelvane::testing::GitFixture;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> eventNames(AsyncStream<GitEvent>& stream) {
+    std::vector<std::string> names;
+    while (auto event = stream.tryNext()) {
+        const auto* ignored = event->as<GitEvent::IgnoreUpdated>();
+        names.push_back(ignored ? "ignoreUpdated " + ignored->pattern : event->caseName());
+    }
+    return names;
+}
+
+std::vector<std::string> folderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::set<std::string> splitNul(const std::string& text) {
+    std::set<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
+        parts.insert(text.substr(start, end - start));
+    }
+    return parts;
+}
+
+mode_t permissions(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+struct Repository {
+    GitFixture fixture;
+    GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>()};
+};
+
+}  // namespace
+
+TEST(GitRepositoryWorkingTreeTest, StatusComesFromTheReaderAndItsFailurePassesThrough) {
+    Repository r;
+    r.fixture.commitFile("tracked.txt", "one\n", "initial");
+    r.fixture.write("tracked.txt", "two\n");
+    r.fixture.write("new.txt", "new\n");
+    WorkingTreeStatus status = r.repo.getWorkingTreeStatus();
+    ASSERT_EQ(status.files().size(), 2u);
+    const WorkingTreeFile* tracked = status.files().find("tracked.txt");
+    ASSERT_NE(tracked, nullptr);
+    EXPECT_EQ(tracked->unstaged(), GitChangeType::modified());
+    EXPECT_NE(status.files().find("new.txt"), nullptr);
+
+    GitFixture notARepository(false);
+    GitRepository outside(notARepository.repo(), std::make_shared<ObjectCache>());
+    try {
+        outside.getWorkingTreeStatus();
+        FAIL() << "expected workingTreeStatusFailed";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::workingTreeStatusFailed);
+    }
+}
+
+TEST(GitRepositoryWorkingTreeTest, IgnoreAppendsOneLineOnceKeepingTheFileAndItsLineEnding) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> before;  // none: no ignore file
+        std::string pattern;
+        std::string after;
+    };
+    const std::vector<Case> cases{
+        {"no file", std::nullopt, "build/", "build/\n"},
+        {"empty file", "", "build/", "build/\n"},
+        {"already there", "*.o\nbuild/\n", "build/", "*.o\nbuild/\n"},
+        {"already there, last line without break", "*.o\nbuild/", "build/", "*.o\nbuild/"},
+        {"only as part of a line", "build/tmp\n# build/\n build/\n", "build/",
+         "build/tmp\n# build/\n build/\nbuild/\n"},
+        {"last line without break", "*.o", "build/", "*.o\nbuild/\n"},
+        {"CRLF file", "*.o\r\n.env\r\n", "build/", "*.o\r\n.env\r\nbuild/\r\n"},
+        {"CRLF file without final break", "*.o\r\n.env", "build/", "*.o\r\n.env\r\nbuild/\r\n"},
+        {"CRLF file, already there", "*.o\r\nbuild/\r\n", "build/", "*.o\r\nbuild/\r\n"},
+        {"mixed endings follow the last", "a\r\nb\n", "c", "a\r\nb\nc\n"},
+        {"CRLF file cut after the CR", "a\r\nb\r", "c", "a\r\nb\r\nc\r\n"},
+        {"unicode line separator", "a\xe2\x80\xa8" "build/\n", "build/", "a\xe2\x80\xa8" "build/\n"},
+        {"non-ASCII pattern", "*.o\n", "r\xc3\xa9sum\xc3\xa9.pdf", "*.o\nr\xc3\xa9sum\xc3\xa9.pdf\n"},
+    };
+    for (const Case& c : cases) {
+        Repository r;
+        if (c.before) r.fixture.write(".gitignore", *c.before);
+        auto events = r.repo.events();
+        r.repo.ignore(c.pattern);
+        r.repo.ignore(c.pattern);  // a second call never duplicates
+        EXPECT_EQ(r.fixture.read(".gitignore"), c.after) << c.label;
+        const bool changed = !c.before || *c.before != c.after;
+        EXPECT_EQ(eventNames(events),
+                  changed ? std::vector<std::string>{"ignoreUpdated " + c.pattern} : std::vector<std::string>{})
+            << c.label;
+        EXPECT_EQ(folderEntries(r.fixture.repo()), (std::vector<std::string>{".git", ".gitignore"}))
+            << c.label << ": no temporary file left";
+    }
+}
+
+TEST(GitRepositoryWorkingTreeTest, IgnoreRefusesAPatternThatIsNotOneLineOfText) {
+    Repository r;
+    r.fixture.write(".gitignore", "*.o\n");
+    auto events = r.repo.events();
+    for (const std::string& pattern :
+         {std::string("a\nb"), std::string("a\r"), std::string("\nb"), std::string("a\vb"), std::string("a\fb"),
+          std::string("a\xc2\x85" "b"), std::string("a\xe2\x80\xa9" "b"), std::string("a\0b", 3),
+          std::string("not \xff utf-8")}) {
+        EXPECT_THROW(r.repo.ignore(pattern), std::invalid_argument) << pattern;
+    }
+    EXPECT_EQ(r.fixture.read(".gitignore"), "*.o\n");
+    EXPECT_TRUE(eventNames(events).empty());
+}
+
+TEST(GitRepositoryWorkingTreeTest, AnIgnoreFileThatCannotBeReadIsLeftAloneAndTheCallFails) {
+    {
+        Repository r;
+        const std::string latin1 = "caf\xe9\n*.o\n";
+        r.fixture.write(".gitignore", latin1);
+        auto events = r.repo.events();
+        EXPECT_THROW(r.repo.ignore("build/"), fs::filesystem_error);
+        EXPECT_EQ(r.fixture.read(".gitignore"), latin1);
+        EXPECT_TRUE(eventNames(events).empty());
+    }
+    {
+        Repository r;
+        fs::create_directory(r.fixture.repo() / ".gitignore");
+        EXPECT_THROW(r.repo.ignore("build/"), fs::filesystem_error);
+        EXPECT_TRUE(fs::is_directory(r.fixture.repo() / ".gitignore"));
+    }
+    {
+        Repository r;
+        fs::create_symlink(r.fixture.root() / "missing-target", r.fixture.repo() / ".gitignore");
+        EXPECT_THROW(r.repo.ignore("build/"), fs::filesystem_error);
+        EXPECT_TRUE(fs::is_symlink(r.fixture.repo() / ".gitignore"));
+        EXPECT_FALSE(fs::exists(r.fixture.root() / "missing-target"));
+    }
+}
+
+TEST(GitRepositoryWorkingTreeTest, AnIgnoreFileWithoutReadOrWritePermissionIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission checks do not bind root";
+    for (mode_t mode : {mode_t(0000), mode_t(0444)}) {
+        Repository r;
+        r.fixture.write(".gitignore", "*.o\n");
+        ::chmod((r.fixture.repo() / ".gitignore").c_str(), mode);
+        EXPECT_THROW(r.repo.ignore("build/"), fs::filesystem_error) << std::oct << mode;
+        ::chmod((r.fixture.repo() / ".gitignore").c_str(), 0644);
+        EXPECT_EQ(r.fixture.read(".gitignore"), "*.o\n");
+    }
+}
+
+TEST(GitRepositoryWorkingTreeTest, IgnoreKeepsPermissionsAndEditsALinkedFileWhereItLives) {
+    Repository r;
+    const fs::path file = r.fixture.repo() / ".gitignore";
+    r.fixture.write(".gitignore", "*.o\n");
+    ::chmod(file.c_str(), 0640);
+    r.repo.ignore("build/");
+    EXPECT_EQ(permissions(file), mode_t(0640));
+    EXPECT_EQ(r.fixture.read(".gitignore"), "*.o\nbuild/\n");
+
+    // A new file gets what any new file gets under the umask.
+    Repository fresh;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    fresh.repo.ignore("build/");
+    EXPECT_EQ(permissions(fresh.fixture.repo() / ".gitignore"), mode_t(0666 & ~mask));
+
+    Repository linked;
+    const fs::path shared = linked.fixture.root() / "shared" / "ignore";
+    fs::create_directories(shared.parent_path());
+    std::ofstream(shared) << "*.o\n";
+    fs::create_symlink(shared, linked.fixture.repo() / ".gitignore");
+    linked.repo.ignore("build/");
+    EXPECT_TRUE(fs::is_symlink(linked.fixture.repo() / ".gitignore"));
+    EXPECT_EQ(linked.fixture.read(".gitignore"), "*.o\nbuild/\n");
+    EXPECT_EQ(folderEntries(shared.parent_path()), std::vector<std::string>{"ignore"});
+}
+
+// The pattern built from a path ignores that file and nothing else, as git
+// itself reads the ignore file.
+TEST(GitRepositoryWorkingTreeTest, APatternBuiltFromAPathIgnoresExactlyThatFile) {
+    Repository r;
+    r.fixture.commitFile("README", "hello\n", "initial");
+    const std::vector<std::string> targets{
+        "!important.txt", "#notes", "a*b.txt", "what?.txt", "[x].txt", "back\\slash.txt", "trailing  ",
+        "plain.txt", "dir name/f*.txt", "folder/"};
+    const std::vector<std::string> bystanders{
+        "important.txt", "notes", "aXYb.txt", "whatX.txt", "x.txt", "backslash.txt", "trailing",
+        "sub/plain.txt", "dir name/fun.txt", "folder.txt", "!important.txt.bak"};
+    for (const auto& list : {targets, bystanders}) {
+        for (const std::string& path : list) {
+            if (path.back() == '/') {
+                r.fixture.write(path + "inside.txt", "x\n");
+            } else {
+                r.fixture.write(path, "x\n");
+            }
+        }
+    }
+    for (const std::string& path : targets) r.repo.ignore(GitRepository::ignorePatternForPath(path));
+
+    std::set<std::string> ignored =
+        splitNul(r.fixture.gitOK({"ls-files", "-z", "--others", "--ignored", "--exclude-standard"}));
+    std::set<std::string> expected;
+    for (const std::string& path : targets) expected.insert(path.back() == '/' ? path + "inside.txt" : path);
+    EXPECT_EQ(ignored, expected);
+
+    EXPECT_EQ(GitRepository::ignorePatternForPath("!important.txt"), "/!important.txt");
+    EXPECT_EQ(GitRepository::ignorePatternForPath("a*b?[c]\\d"), "/a\\*b\\?\\[c]\\\\d");
+    EXPECT_EQ(GitRepository::ignorePatternForPath("x  "), "/x\\ \\ ");
+    EXPECT_EQ(GitRepository::ignorePatternForPath("/already/anchored"), "/already/anchored");
+    for (const std::string& path : {std::string("two\nlines"), std::string("cr\r"), std::string(""),
+                                    std::string("nul\0", 4), std::string("\xff")}) {
+        EXPECT_THROW(GitRepository::ignorePatternForPath(path), std::invalid_argument);
+    }
+}

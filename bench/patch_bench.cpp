@@ -1,0 +1,107 @@
+// Patch generation for one large hunk beside the time git takes to produce
+// the diff of the same change, so the ratio shows what writing patches adds.
+#include "Diffing/GitDiffParser.h"
+#include "Diffing/PatchGenerator.h"
+#include "Support/Subprocess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+using namespace kelvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int hunkLines = 20000;
+
+std::string gitOK(const fs::path& repo, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"git", "-c", "user.name=Bench", "-c", "user.email=bench@example.com"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto output = testing::runProcess(argv, repo);
+    if (output.exitCode != 0) throw std::runtime_error("git failed: " + output.err);
+    return output.out;
+}
+
+void writeFile(const fs::path& path, bool changed) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < hunkLines; ++i) {
+        out << "    let value" << i << " = compute(" << i << ", " << (changed ? "fresh" : "stale") << ");\n";
+    }
+}
+
+// A committed file of 20,000 lines, every one of them changed on disk: one
+// hunk of 20,000 removed and 20,000 added lines.
+struct BenchRepository {
+    fs::path root;
+    std::string diff;
+    DiffHunk hunk;
+    WorkingTreeFile file{"big.txt", std::nullopt, GitChangeType::modified()};
+
+    BenchRepository() {
+        std::string pattern = (fs::temp_directory_path() / "nemora-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        root = pattern;
+        setenv("HOME", root.c_str(), 1);
+        setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        setenv("LC_ALL", "C", 1);
+        gitOK(root, {"init", "-q"});
+        writeFile(root / "big.txt", false);
+        gitOK(root, {"add", "big.txt"});
+        gitOK(root, {"commit", "-q", "-m", "base"});
+        writeFile(root / "big.txt", true);
+        diff = gitOK(root, {"diff", "--", "big.txt"});
+        auto hunks = GitDiffParser().parse(diff);
+        if (hunks.size() != 1) throw std::runtime_error("expected one hunk");
+        hunk = hunks.front();
+    }
+    ~BenchRepository() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+BenchRepository& repository() {
+    static BenchRepository instance;
+    return instance;
+}
+
+void BM_GitDiffOfTheChange(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(gitOK(repository().root, {"diff", "--", "big.txt"}));
+}
+
+void BM_GeneratePatch(benchmark::State& state) {
+    PatchGenerator generator;
+    const auto& repo = repository();
+    for (auto _ : state) benchmark::DoNotOptimize(generator.generatePatch(repo.hunk, repo.file));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(repo.hunk.lines.size()));
+}
+
+void BM_GenerateReversePatch(benchmark::State& state) {
+    PatchGenerator generator;
+    const auto& repo = repository();
+    for (auto _ : state) benchmark::DoNotOptimize(generator.generateReversePatch(repo.hunk, repo.file));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(repo.hunk.lines.size()));
+}
+
+// The last line of the hunk: line numbers and pairs are worked out over the
+// whole hunk.
+void BM_GenerateSingleLinePatch(benchmark::State& state) {
+    PatchGenerator generator;
+    const auto& repo = repository();
+    auto last = static_cast<std::int64_t>(repo.hunk.lines.size()) - 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(generator.generateSingleLinePatch(last, repo.hunk, repo.file, std::nullopt, std::nullopt));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_GitDiffOfTheChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratePatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateReversePatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateSingleLinePatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,119 @@
+// The repository's commit list and one-commit read beside the git runs that
+// feed them, on a repository with many commits, so the ratio shows what the
+// engine adds (the runner, the parse, the stream).
+#include "GitCommand/GitCommand.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/Subprocess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+using namespace kelvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int commitCount = 20000;
+
+std::string gitOK(const fs::path& repo, const std::vector<std::string>& args, const std::string& input = {}) {
+    std::vector<std::string> argv{"git"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto output = testing::runProcess(argv, repo, input);
+    if (output.exitCode != 0) throw std::runtime_error("git failed: " + output.err);
+    return output.out;
+}
+
+// One scratch repository with a long linear history, made once with fast-import.
+struct BenchRepository {
+    fs::path root;
+    BenchRepository() {
+        std::string pattern = (fs::temp_directory_path() / "nemora-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        root = pattern;
+        setenv("HOME", root.c_str(), 1);
+        setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        setenv("LC_ALL", "C", 1);
+        gitOK(root, {"init", "-q", "-b", "main"});
+        std::string stream;
+        for (int i = 1; i <= commitCount; ++i) {
+            const std::string content = "line " + std::to_string(i) + "\n";
+            const std::string message = "Commit number " + std::to_string(i) + "\n\nA body line about it.\n";
+            stream += "commit refs/heads/main\n";
+            stream += "committer Bench <bench@example.com> " + std::to_string(1600000000 + i) + " +0000\n";
+            stream += "data " + std::to_string(message.size()) + "\n" + message;
+            stream += "M 100644 inline file-" + std::to_string(i % 50) + ".txt\n";
+            stream += "data " + std::to_string(content.size()) + "\n" + content + "\n";
+        }
+        gitOK(root, {"fast-import", "--quiet"}, stream);
+        gitOK(root, {"reset", "-q", "--hard", "main"});
+    }
+    ~BenchRepository() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+BenchRepository& repository() {
+    static BenchRepository instance;
+    return instance;
+}
+
+std::vector<std::string> gitArgv(const GitCommand& command) {
+    std::vector<std::string> argv{"env"};
+    for (const auto& [name, value] : command.environment()) argv.push_back(name + "=" + value);
+    argv.push_back("git");
+    for (auto& argument : command.arguments()) argv.push_back(std::move(argument));
+    return argv;
+}
+
+void BM_GitLogAlone(benchmark::State& state) {
+    const auto argv = gitArgv(GitCommand::Log{state.range(0), {}});
+    for (auto _ : state) {
+        auto output = testing::runProcess(argv, repository().root);
+        benchmark::DoNotOptimize(output.out.size());
+    }
+}
+
+void BM_GetAllCommits(benchmark::State& state) {
+    GitRepository repo(repository().root, std::make_shared<ObjectCache>());
+    for (auto _ : state) {
+        std::deque<Commit> commits = repo.getAllCommits(state.range(0), {});
+        if (commits.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("short list");
+        benchmark::DoNotOptimize(commits.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_GitShowCommitAlone(benchmark::State& state) {
+    const auto argv = gitArgv(GitCommand::ShowCommit{"HEAD~100"});
+    for (auto _ : state) {
+        auto output = testing::runProcess(argv, repository().root);
+        benchmark::DoNotOptimize(output.out.size());
+    }
+}
+
+void BM_GetCommit(benchmark::State& state) {
+    GitRepository repo(repository().root, std::make_shared<ObjectCache>());
+    for (auto _ : state) benchmark::DoNotOptimize(repo.getCommit("HEAD~100"));
+}
+
+}  // namespace
+
+BENCHMARK(BM_GitLogAlone)->Arg(1000)->Arg(commitCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetAllCommits)->Arg(1000)->Arg(commitCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GitShowCommitAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetCommit)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    // The repository is made before timing starts, not inside the first run.
+    repository();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
