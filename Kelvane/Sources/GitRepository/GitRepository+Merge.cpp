@@ -1,7 +1,6 @@
 #include "GitRepository/GitRepository.h"
 
 #include "GitCommand/GitError.h"
-#include "GitRepository/NotBuiltYet.h"
 #include "ObjectCache/CacheKey.h"
 
 namespace kelvane {
@@ -108,8 +107,13 @@ void GitRepository::revertCommit(const std::string& commitHash) {
     eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::revert, commitHash}});
 }
 
-void GitRepository::revertHunk(const DiffHunk&, const std::string&) {
-    throw NotBuiltYet("revertHunk");
+void GitRepository::revertHunk(const DiffHunk& hunk, const std::string& path) {
+    // The committed change undone in the working tree only; the user stages it.
+    const std::string patch = patchGenerator_.generateReversePatch(hunk, path);
+    const CommandResult result = commandRunner_->run(GitCommand::ApplyPatch{patch, false, false});
+    if (result.exitCode != 0) throw GitError::revertHunkFailed(path);
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::HunkReverted{hunk, path}});
 }
 
 void GitRepository::reset(const std::string& target, ResetMode mode) {

@@ -1,5 +1,6 @@
 #include "GitRepository/GitRepository.h"
 
+#include "Diffing/GitDiffParser.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
@@ -261,4 +262,43 @@ TEST(GitRepositoryMergeTest, CherryPickStashesOnlyADirtyTreeAndReportsItsOwnFail
             dirty ? std::vector<std::string>{"startCherryPicking", "stashed"} : std::vector<std::string>{"startCherryPicking"};
         EXPECT_EQ(drainEventNames(stream), expected);
     }
+}
+
+TEST(GitRepositoryMergeTest, RevertHunkUndoesOneCommittedHunkInTheWorkingTreeOnly) {
+    GitFixture fixture;
+    std::string original;
+    for (int i = 1; i <= 20; ++i) original += "line " + std::to_string(i) + "\n";
+    fixture.commitFile("f", original, "twenty lines");
+    std::string changed = original;
+    changed.replace(changed.find("line 2\n"), 7, "line two\n");
+    changed.replace(changed.find("line 18\n"), 8, "line eighteen\n");
+    fixture.commitFile("f", changed, "two changes");
+    const auto hunks = GitDiffParser().parse(fixture.gitOK({"show", "--format=", "HEAD", "--", "f"}));
+    ASSERT_EQ(hunks.size(), 2u);
+    auto cache = std::make_shared<ObjectCache>();
+    GitRepository repo(fixture.repo(), cache);
+    const StaleCacheEntries stale{fixture.repo()};
+    stale.fill(*cache);
+    auto stream = repo.events();
+
+    repo.revertHunk(hunks[1], "f");
+    std::string expected = changed;
+    expected.replace(expected.find("line eighteen\n"), 14, "line 18\n");
+    EXPECT_EQ(fixture.read("f"), expected);
+    EXPECT_EQ(statusOf(fixture), " M f\n");
+    const auto events = drainEvents(stream);
+    ASSERT_EQ(eventNames(events), std::vector<std::string>{"hunkReverted"});
+    EXPECT_EQ(events[0].as<GitEvent::HunkReverted>()->hunk, hunks[1]);
+    EXPECT_EQ(events[0].as<GitEvent::HunkReverted>()->path, "f");
+    EXPECT_EQ(stale.remaining(*cache), (std::vector<std::string>{"head", "refs", "commit"}));
+
+    // Applied a second time the hunk no longer matches.
+    stale.fill(*cache);
+    const auto error = caughtGitError([&] { repo.revertHunk(hunks[1], "f"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), GitError::Case::revertHunkFailed);
+    EXPECT_EQ(error->value(), "f");
+    EXPECT_EQ(fixture.read("f"), expected);
+    EXPECT_TRUE(drainEventNames(stream).empty());
+    EXPECT_EQ(stale.remaining(*cache).size(), 4u);
 }
