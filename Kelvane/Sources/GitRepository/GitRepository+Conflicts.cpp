@@ -58,10 +58,6 @@ const char* headFile(ConflictOperation operation) {
     return mergeHeadFile;
 }
 
-bool isCommitKey(const CacheKey& key) {
-    return key.is<CacheKey::Commit>();
-}
-
 }  // namespace
 
 std::optional<ConflictOperation> GitRepository::conflictOperation() {
@@ -144,7 +140,7 @@ std::unordered_set<std::string> GitRepository::getConflictedFiles() {
 void GitRepository::invalidateAfterSequencerRun() {
     cache_->remove(CacheKey::head());
     cache_->remove(CacheKey::refs());
-    cache_->clear(isCommitKey);
+    clearCachedCommits();
     workingTree_->invalidateIndexCache();
 }
 

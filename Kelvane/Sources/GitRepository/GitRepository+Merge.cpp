@@ -54,7 +54,7 @@ void GitRepository::cherryPick(const std::string& commitHash) {
     eventPublisher_->send(GitEvent{GitEvent::StartCherryPicking{}});
 
     // The user's changes are set aside while the pick runs and put back after it.
-    const bool autoStashed = !workingTree_->workingTreeStatus().files().empty();
+    const bool autoStashed = !getWorkingTreeStatus().files().empty();
     if (autoStashed) stashPush(std::string(cherryPickStashMessage));
 
     const CommandResult result = commandRunner_->run(GitCommand::CherryPick{commitHash});
