@@ -233,6 +233,15 @@ TEST_F(CommandRunnerTest, GitGetsDefaultSignalHandlingWhateverTheCallerSet) {
     }
 }
 
+TEST_F(CommandRunnerTest, GitHasNoTerminalToPromptOn) {
+    // ssh and credential prompts open /dev/tty; without a controlling terminal
+    // they fail at once instead of waiting for a user who only sees a window.
+    auto runner = standIn(R"sh(if (: </dev/tty) 2>/dev/null; then echo tty; else echo none; fi
+read -r _ _ _ _ _ sid _ </proc/$$/stat; test "$sid" = "$$" && echo leader)sh");
+    CommandResult result = runner->run(GitCommand::Status{});
+    EXPECT_EQ(result.standardOutput, "none\nleader\n") << result.standardError;
+}
+
 TEST_F(CommandRunnerTest, RefusedCommandsNeverStartGit) {
     auto runner = standIn("touch \"$0.ran\"");
     EXPECT_THROW(runner->run(GitCommand::Commit{std::string("cut\0short", 9), std::nullopt}), std::invalid_argument);
