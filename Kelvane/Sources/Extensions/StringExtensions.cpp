@@ -110,6 +110,33 @@ bool containsCaseInsensitive(std::string_view haystack, std::string_view needle)
     return h.indexOf(n) >= 0;
 }
 
+std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator, std::size_t maxSplits) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != separator) continue;
+        const bool appended = i > start;
+        if (appended) pieces.push_back(text.substr(start, i - start));
+        start = i + 1;
+        if (appended && pieces.size() == maxSplits) break;
+    }
+    if (start < text.size()) pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator, std::size_t maxPieces) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (pieces.size() + 1 < maxPieces) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) break;
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
 bool isValidUTF8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text helpers shared by the engine. All texts are UTF-8.
 namespace kelvane {
@@ -25,6 +26,16 @@ std::string stashId(std::int64_t index);
 
 // Case-insensitive containment under Unicode case folding.
 bool containsCaseInsensitive(std::string_view haystack, std::string_view needle);
+
+// Splits at `separator`, dropping empty pieces. After `maxSplits` pieces the
+// rest is kept whole as one more piece.
+std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator,
+                                                 std::size_t maxSplits = static_cast<std::size_t>(-1));
+
+// Splits at `separator` into at most `maxPieces`, keeping empty pieces; the
+// last piece holds the rest.
+std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator,
+                                                std::size_t maxPieces = static_cast<std::size_t>(-1));
 
 // True when the bytes are well-formed UTF-8.
 bool isValidUTF8(std::string_view text);

@@ -32,3 +32,15 @@ bool CommandResult::indicatesPullReject() const {
 }
 
 }  // namespace kelvane
+
+namespace kelvane {
+
+bool CommandResult::outputContainsAny(std::initializer_list<std::string_view> phrases) const {
+    const std::string combined = standardError + standardOutput;
+    for (std::string_view phrase : phrases) {
+        if (combined.find(phrase) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace kelvane

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace kelvane {
 
@@ -26,6 +28,10 @@ struct CommandResult {
     bool indicatesConflict() const;
     bool indicatesEmptyCherryPick() const;
     bool indicatesPullReject() const;
+
+    // Plain, case-sensitive search for any phrase in standard error followed
+    // directly by standard output, as the operations classify their failures.
+    bool outputContainsAny(std::initializer_list<std::string_view> phrases) const;
 
 private:
     bool combinedContainsAny(std::initializer_list<const char*> phrases) const;

@@ -48,9 +48,7 @@ void GitRepository::commit(const std::string& message) {
     // The message goes to git as the user wrote it; git does its own cleanup.
     CommandResult result = commandRunner_->run(GitCommand::Commit{message, std::nullopt});
     if (result.exitCode != 0) {
-        const std::string output = result.standardError + result.standardOutput;
-        if (output.find("nothing to commit") != std::string::npos ||
-            output.find("no changes added to commit") != std::string::npos) {
+        if (result.outputContainsAny({"nothing to commit", "no changes added to commit"})) {
             throw GitError::nothingToCommit();
         }
         throw GitError::commitFailed();

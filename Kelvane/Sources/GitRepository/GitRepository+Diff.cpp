@@ -1,6 +1,7 @@
 #include "GitRepository/GitRepository.h"
 
 #include "Extensions/DecimalInteger.h"
+#include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 #include "ObjectCache/CacheKey.h"
 
@@ -15,23 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    while (!text.empty()) {
-        auto cut = text.find(separator);
-        std::string_view piece = text.substr(0, cut);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (cut == std::string_view::npos) break;
-        text.remove_prefix(cut + 1);
-    }
-    return pieces;
-}
-
 LineStats parseNumstat(const CommandResult& result) {
     if (!result.succeeded()) throw GitError::diffFailed();
     LineStats stats;
-    for (auto line : split(result.standardOutput, '\n')) {
-        auto pieces = split(line, '\t');
+    for (auto line : splitDroppingEmpty(result.standardOutput, '\n')) {
+        auto pieces = splitDroppingEmpty(line, '\t');
         if (pieces.size() < 2) continue;
         auto added = parseDecimalInteger(pieces[0]);
         auto removed = parseDecimalInteger(pieces[1]);
@@ -159,7 +148,7 @@ std::int64_t GitRepository::countUntrackedLines() {
     CommandResult result = commandRunner_->run(GitCommand::LsFilesUntracked{});
     if (!result.succeeded() || result.standardOutput.empty()) return 0;
     std::int64_t total = 0;
-    for (auto path : split(result.standardOutput, '\0')) total += countLines(url_ / fs::path(std::string(path)));
+    for (auto path : splitDroppingEmpty(result.standardOutput, '\0')) total += countLines(url_ / fs::path(std::string(path)));
     return total;
 }
 

@@ -12,29 +12,7 @@ namespace kelvane {
 
 namespace {
 
-// Phrase tests of the remote operations are plain, case-sensitive substring
-// searches over standard error followed by standard output.
-bool outputContainsAny(const CommandResult& result, std::initializer_list<std::string_view> phrases) {
-    const std::string combined = result.standardError + result.standardOutput;
-    for (std::string_view phrase : phrases) {
-        if (combined.find(phrase) != std::string::npos) return true;
-    }
-    return false;
-}
-
 std::string remoteOrOrigin(const std::optional<std::string>& remote) { return remote.value_or("origin"); }
-
-std::vector<std::string> splitDroppingEmpty(std::string_view text, char separator) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) pieces.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
 
 }  // namespace
 
@@ -43,9 +21,9 @@ void GitRepository::push(const std::optional<std::string>& remote, const std::op
     eventPublisher_->send(GitEvent{GitEvent::StartPushing{remoteOrOrigin(remote), branch}});
     const CommandResult result = backgroundRunner_->run(GitCommand::Push{remote, branch, setUpstream, force});
     if (result.exitCode != 0) {
-        if (outputContainsAny(result, {"failed to push", "rejected"})) throw GitError::pushRejected(result.standardError);
-        if (outputContainsAny(result, {"no upstream", "set-upstream"})) throw GitError::noUpstream();
-        if (outputContainsAny(result, {"authentication", "denied"})) throw GitError::authenticationFailed();
+        if (result.outputContainsAny({"failed to push", "rejected"})) throw GitError::pushRejected(result.standardError);
+        if (result.outputContainsAny({"no upstream", "set-upstream"})) throw GitError::noUpstream();
+        if (result.outputContainsAny({"authentication", "denied"})) throw GitError::authenticationFailed();
         throw GitError::pushFailed();
     }
     cache_->remove(CacheKey::refs());
@@ -65,7 +43,7 @@ void GitRepository::deleteRemoteBranch(const std::string& name) {
     eventPublisher_->send(GitEvent{GitEvent::StartDeletingRemoteBranch{name}});
     const CommandResult result = backgroundRunner_->run(GitCommand::DeleteRemoteBranch{remote, branch});
     if (result.exitCode != 0) {
-        if (outputContainsAny(result, {"authentication", "denied"})) throw GitError::authenticationFailed();
+        if (result.outputContainsAny({"authentication", "denied"})) throw GitError::authenticationFailed();
         throw GitError::deleteRemoteBranchFailed(name);
     }
     cache_->remove(CacheKey::refs());
@@ -146,8 +124,8 @@ std::optional<std::string> GitRepository::repoName(const std::string& from) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     if (text.size() >= 4 && text.substr(text.size() - 4) == ".git") text.remove_suffix(4);
 
-    if (auto pieces = splitDroppingEmpty(text, '/'); !pieces.empty()) return pieces.back();
-    if (auto pieces = splitDroppingEmpty(text, ':'); !pieces.empty()) return pieces.back();
+    if (auto pieces = splitDroppingEmpty(text, '/'); !pieces.empty()) return std::string(pieces.back());
+    if (auto pieces = splitDroppingEmpty(text, ':'); !pieces.empty()) return std::string(pieces.back());
     return std::nullopt;
 }
 

@@ -22,7 +22,7 @@ std::vector<Stash> GitRepository::getStashes() {
 
 std::optional<std::string> GitRepository::finishStashPush(const CommandResult& result) {
     // git reports an empty push with exit status 0, so the phrase comes first.
-    if ((result.standardError + result.standardOutput).find("No local changes") != std::string::npos) {
+    if (result.outputContainsAny({"No local changes"})) {
         throw GitError::nothingToStash();
     }
     if (result.exitCode != 0) throw GitError::stashFailed();

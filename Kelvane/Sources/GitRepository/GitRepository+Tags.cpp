@@ -11,14 +11,6 @@ namespace kelvane {
 
 namespace {
 
-bool outputContainsAny(const CommandResult& result, std::initializer_list<std::string_view> phrases) {
-    const std::string combined = result.standardError + result.standardOutput;
-    for (std::string_view phrase : phrases) {
-        if (combined.find(phrase) != std::string::npos) return true;
-    }
-    return false;
-}
-
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The contents of a signed tag end with the signature; git takes the last
@@ -95,7 +87,7 @@ void GitRepository::deleteTag(const std::string& name) {
 void GitRepository::deleteRemoteTag(const std::string& name, const std::string& remote) {
     const CommandResult result = backgroundRunner_->run(GitCommand::DeleteRemoteTag{remote, name});
     if (result.exitCode != 0) {
-        if (outputContainsAny(result, {"authentication", "denied"})) throw GitError::authenticationFailed();
+        if (result.outputContainsAny({"authentication", "denied"})) throw GitError::authenticationFailed();
         throw GitError::tagDeletionFailed(name);
     }
     cache_->remove(CacheKey::refs());
@@ -106,8 +98,8 @@ void GitRepository::pushTag(const std::string& name, const std::string& remote, 
     const CommandResult result = backgroundRunner_->run(GitCommand::PushTag{remote, name, force});
     if (result.exitCode != 0) {
         // Unlike a branch push, the authentication words are tested first.
-        if (outputContainsAny(result, {"authentication", "denied"})) throw GitError::authenticationFailed();
-        if (outputContainsAny(result, {"rejected"})) throw GitError::pushRejected(result.standardError);
+        if (result.outputContainsAny({"authentication", "denied"})) throw GitError::authenticationFailed();
+        if (result.outputContainsAny({"rejected"})) throw GitError::pushRejected(result.standardError);
         throw GitError::pushFailed();
     }
     eventPublisher_->send(GitEvent{GitEvent::TagPushed{name, remote}});

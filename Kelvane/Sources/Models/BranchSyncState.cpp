@@ -1,6 +1,7 @@
 #include "Models/BranchSyncState.h"
 
 #include "Extensions/DecimalInteger.h"
+#include "Extensions/StringExtensions.h"
 
 #include <vector>
 
@@ -9,32 +10,6 @@ namespace kelvane {
 namespace {
 
 constexpr std::string_view headsPrefix = "refs/heads/";
-
-// Splits at `separator` keeping empty pieces; after `maxPieces - 1` cuts the
-// rest is the last piece.
-std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator, std::size_t maxPieces) {
-    std::vector<std::string_view> pieces;
-    while (pieces.size() + 1 < maxPieces) {
-        auto cut = text.find(separator);
-        if (cut == std::string_view::npos) break;
-        pieces.push_back(text.substr(0, cut));
-        text.remove_prefix(cut + 1);
-    }
-    pieces.push_back(text);
-    return pieces;
-}
-
-std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    while (true) {
-        auto cut = text.find(separator);
-        std::string_view piece = text.substr(0, cut);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (cut == std::string_view::npos) break;
-        text.remove_prefix(cut + 1);
-    }
-    return pieces;
-}
 
 }  // namespace
 

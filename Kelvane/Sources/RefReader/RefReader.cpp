@@ -11,37 +11,6 @@ namespace kelvane {
 
 namespace {
 
-// Splits at `separator`, dropping empty pieces; at most `maxSplits` splits,
-// counting only splits that produced a piece. The rest after the last split
-// is kept whole.
-std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator, std::size_t maxSplits) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != separator) continue;
-        const bool appended = i > start;
-        if (appended) pieces.push_back(text.substr(start, i - start));
-        start = i + 1;
-        if (appended && pieces.size() == maxSplits) break;
-    }
-    if (start < text.size()) pieces.push_back(text.substr(start));
-    return pieces;
-}
-
-// Splits at `separator` into at most `maxPieces`, keeping empty pieces.
-std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator, std::size_t maxPieces) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (pieces.size() + 1 < maxPieces) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) break;
-        pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    pieces.push_back(text.substr(start));
-    return pieces;
-}
-
 std::vector<std::string_view> nonEmptyLines(std::string_view text, std::string_view breaks) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;

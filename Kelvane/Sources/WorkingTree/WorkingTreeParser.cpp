@@ -1,22 +1,11 @@
 #include "WorkingTree/WorkingTreeParser.h"
+#include "Extensions/StringExtensions.h"
 
 #include <vector>
 
 namespace kelvane {
 
 namespace {
-
-std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator) {
-    std::vector<std::string_view> fields;
-    while (true) {
-        auto cut = text.find(separator);
-        std::string_view field = text.substr(0, cut);
-        if (!field.empty()) fields.push_back(field);
-        if (cut == std::string_view::npos) break;
-        text.remove_prefix(cut + 1);
-    }
-    return fields;
-}
 
 bool isRenameOrCopy(char code) { return code == 'R' || code == 'C'; }
 
