@@ -4,7 +4,7 @@
 #include "Diffing/GitDiffParser.h"
 #include "WorkingTree/WorkingTreeParser.h"
 
-#include "Support/Subprocess.h"
+#include "Support/BenchScratch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,53 +17,16 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using kelvane::testing::runProcess;
 
 namespace {
 
 const std::vector<std::string> statusArguments{"status", "--porcelain=v1", "-z", "-uall", "--find-renames",
                                                "--ignore-submodules=dirty"};
 
-std::string git(const fs::path& repo, std::vector<std::string> args, const std::string& input = {}) {
-    args.insert(args.begin(), "git");
-    auto result = runProcess(args, repo, input);
-    if (result.exitCode != 0) throw std::runtime_error(args[1] + " failed: " + result.err);
-    return result.out;
-}
+using kelvane::bench::git;
 
-// One scratch folder for the whole run, with git isolated from the user's setup.
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "nemora-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        root_ = pattern;
-        setenv("HOME", root_.c_str(), 1);
-        setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-        setenv("LC_ALL", "C", 1);
-        setenv("GIT_AUTHOR_NAME", "Bench", 1);
-        setenv("GIT_AUTHOR_EMAIL", "bench@example.com", 1);
-        setenv("GIT_COMMITTER_NAME", "Bench", 1);
-        setenv("GIT_COMMITTER_EMAIL", "bench@example.com", 1);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    fs::path newRepository(const std::string& name) const {
-        fs::path repo = root_ / name;
-        fs::create_directories(repo);
-        git(repo, {"init", "-q", "-b", "main"});
-        return repo;
-    }
-
-private:
-    fs::path root_;
-};
-
-Scratch& scratch() {
-    static Scratch instance;
+kelvane::bench::BenchScratch& scratch() {
+    static kelvane::bench::BenchScratch instance;
     return instance;
 }
 

@@ -2,7 +2,7 @@
 // the diff of the same change, so the ratio shows what writing patches adds.
 #include "Diffing/GitDiffParser.h"
 #include "Diffing/PatchGenerator.h"
-#include "Support/Subprocess.h"
+#include "Support/BenchScratch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,13 +18,7 @@ namespace {
 
 constexpr int hunkLines = 20000;
 
-std::string gitOK(const fs::path& repo, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"git", "-c", "user.name=Bench", "-c", "user.email=bench@example.com"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto output = testing::runProcess(argv, repo);
-    if (output.exitCode != 0) throw std::runtime_error("git failed: " + output.err);
-    return output.out;
-}
+using bench::git;
 
 void writeFile(const fs::path& path, bool changed) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -36,31 +30,22 @@ void writeFile(const fs::path& path, bool changed) {
 // A committed file of 20,000 lines, every one of them changed on disk: one
 // hunk of 20,000 removed and 20,000 added lines.
 struct BenchRepository {
+    bench::BenchScratch scratch;
     fs::path root;
     std::string diff;
     DiffHunk hunk;
     WorkingTreeFile file{"big.txt", std::nullopt, GitChangeType::modified()};
 
     BenchRepository() {
-        std::string pattern = (fs::temp_directory_path() / "nemora-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        root = pattern;
-        setenv("HOME", root.c_str(), 1);
-        setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        setenv("LC_ALL", "C", 1);
-        gitOK(root, {"init", "-q"});
+        root = scratch.newRepository("repo");
         writeFile(root / "big.txt", false);
-        gitOK(root, {"add", "big.txt"});
-        gitOK(root, {"commit", "-q", "-m", "base"});
+        git(root, {"add", "big.txt"});
+        git(root, {"commit", "-q", "-m", "base"});
         writeFile(root / "big.txt", true);
-        diff = gitOK(root, {"diff", "--", "big.txt"});
+        diff = git(root, {"diff", "--", "big.txt"});
         auto hunks = GitDiffParser().parse(diff);
         if (hunks.size() != 1) throw std::runtime_error("expected one hunk");
         hunk = hunks.front();
-    }
-    ~BenchRepository() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 };
 
@@ -70,7 +55,7 @@ BenchRepository& repository() {
 }
 
 void BM_GitDiffOfTheChange(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(gitOK(repository().root, {"diff", "--", "big.txt"}));
+    for (auto _ : state) benchmark::DoNotOptimize(git(repository().root, {"diff", "--", "big.txt"}));
 }
 
 void BM_GeneratePatch(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include "GitIndexReader/GitIndexReader.h"
 #include "ObjectCache/ObjectCache.h"
 #include "RefReader/RefReader.h"
+#include "Support/BenchScratch.h"
 #include "Support/Subprocess.h"
 
 #include <benchmark/benchmark.h>
@@ -19,48 +20,29 @@ namespace {
 constexpr int indexEntries = 20000;
 constexpr int refCount = 5000;
 
-std::vector<std::string> gitArgv(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"git", "-c", "user.name=Bench", "-c", "user.email=bench@example.com"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
-}
-
-std::string gitOK(const fs::path& repo, const std::vector<std::string>& args, const std::string& input = {}) {
-    auto output = testing::runProcess(gitArgv(args), repo, input);
-    if (output.exitCode != 0) throw std::runtime_error("git failed: " + output.err);
-    return output.out;
-}
+using bench::git;
 
 // One scratch repository with a large index and many refs, made once.
 struct BenchRepository {
+    bench::BenchScratch scratch;
     fs::path root;
     BenchRepository() {
-        std::string pattern = (fs::temp_directory_path() / "nemora-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        root = pattern;
-        setenv("HOME", root.c_str(), 1);
-        setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        setenv("LC_ALL", "C", 1);
-        gitOK(root, {"init", "-q"});
+        root = scratch.newRepository("repo");
         // Index entries need no objects behind them for a listing.
         std::string info;
         for (int i = 0; i < indexEntries; ++i) {
             info += "100644 e69de29bb2d1d6434b8b29ae77e5a5ad84d1f90b\tdir-" + std::to_string(i % 100) + "/file-" +
                     std::to_string(i) + ".txt\n";
         }
-        gitOK(root, {"update-index", "--add", "--index-info"}, info);
-        std::string commit = gitOK(root, {"commit-tree", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "-m", "x"});
+        git(root, {"update-index", "--add", "--index-info"}, info);
+        std::string commit = git(root, {"commit-tree", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "-m", "x"});
         commit.resize(40);
         std::string refs;
         for (int i = 0; i < refCount; ++i) {
             refs += "create refs/heads/branch-" + std::to_string(i) + " " + commit + "\n";
             refs += "create refs/tags/tag-" + std::to_string(i) + " " + commit + "\n";
         }
-        gitOK(root, {"update-ref", "--stdin"}, refs);
-    }
-    ~BenchRepository() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        git(root, {"update-ref", "--stdin"}, refs);
     }
 };
 
@@ -81,11 +63,11 @@ public:
 };
 
 void BM_GitLsFilesStage(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(gitOK(repository().root, {"ls-files", "-z", "--stage"}));
+    for (auto _ : state) benchmark::DoNotOptimize(git(repository().root, {"ls-files", "-z", "--stage"}));
 }
 
 void BM_IndexListingParse(benchmark::State& state) {
-    const std::string listing = gitOK(repository().root, {"ls-files", "-z", "--stage"});
+    const std::string listing = git(repository().root, {"ls-files", "-z", "--stage"});
     for (auto _ : state) benchmark::DoNotOptimize(GitIndexSnapshot(GitIndexReader::parseIndexFromLsFilesStage(listing)));
     state.SetItemsProcessed(state.iterations() * indexEntries);
 }
@@ -96,11 +78,11 @@ void BM_IndexReaderReadIndex(benchmark::State& state) {
 }
 
 void BM_GitShowRef(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(gitOK(repository().root, {"show-ref", "--dereference"}));
+    for (auto _ : state) benchmark::DoNotOptimize(git(repository().root, {"show-ref", "--dereference"}));
 }
 
 void BM_RefsParse(benchmark::State& state) {
-    const std::string output = gitOK(repository().root, {"show-ref", "--dereference"});
+    const std::string output = git(repository().root, {"show-ref", "--dereference"});
     for (auto _ : state) benchmark::DoNotOptimize(RefReader::parseRefs(output));
     state.SetItemsProcessed(state.iterations() * refCount * 2);
 }

@@ -4,6 +4,7 @@
 #include "GitCommand/GitCommand.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"
+#include "Support/BenchScratch.h"
 #include "Support/Subprocess.h"
 
 #include <benchmark/benchmark.h>
@@ -19,25 +20,14 @@ namespace {
 
 constexpr int commitCount = 20000;
 
-std::string gitOK(const fs::path& repo, const std::vector<std::string>& args, const std::string& input = {}) {
-    std::vector<std::string> argv{"git"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto output = testing::runProcess(argv, repo, input);
-    if (output.exitCode != 0) throw std::runtime_error("git failed: " + output.err);
-    return output.out;
-}
+using bench::git;
 
 // One scratch repository with a long linear history, made once with fast-import.
 struct BenchRepository {
+    bench::BenchScratch scratch;
     fs::path root;
     BenchRepository() {
-        std::string pattern = (fs::temp_directory_path() / "nemora-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        root = pattern;
-        setenv("HOME", root.c_str(), 1);
-        setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        setenv("LC_ALL", "C", 1);
-        gitOK(root, {"init", "-q", "-b", "main"});
+        root = scratch.newRepository("repo");
         std::string stream;
         for (int i = 1; i <= commitCount; ++i) {
             const std::string content = "line " + std::to_string(i) + "\n";
@@ -48,12 +38,8 @@ struct BenchRepository {
             stream += "M 100644 inline file-" + std::to_string(i % 50) + ".txt\n";
             stream += "data " + std::to_string(content.size()) + "\n" + content + "\n";
         }
-        gitOK(root, {"fast-import", "--quiet"}, stream);
-        gitOK(root, {"reset", "-q", "--hard", "main"});
-    }
-    ~BenchRepository() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        git(root, {"fast-import", "--quiet"}, stream);
+        git(root, {"reset", "-q", "--hard", "main"});
     }
 };
 
