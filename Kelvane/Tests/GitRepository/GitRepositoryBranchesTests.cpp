@@ -2,6 +2,7 @@
 
 #include "GitCommand/GitError.h"
 #include "ObjectCache/ObjectCache.h"
+#include "Support/GitErrorCapture.h"
 #include "Support/GitFixture.h"
 #include "Support/RemoteScenario.h"
 #include "Support/ScriptedGitRunner.h"
@@ -12,6 +13,7 @@
 #include <functional>
 
 using namespace kelvane;
+using kelvane::testing::errorOf;
 using kelvane::testing::drainEventNames;
 using kelvane::testing::GitFixture;
 using kelvane::testing::ScriptedGitRunner;
@@ -25,17 +27,6 @@ std::vector<std::string> namesOf(const std::vector<GitRef>& refs) {
     for (const GitRef& ref : refs) names.push_back(ref.name);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-template <typename Operation>
-GitError::Case errorOf(Operation&& operation) {
-    try {
-        operation();
-    } catch (const GitError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no GitError thrown";
-    return GitError::Case::invalidName;
 }
 
 }  // namespace

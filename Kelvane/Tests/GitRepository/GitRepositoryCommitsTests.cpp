@@ -2,6 +2,7 @@
 
 #include "GitCommand/GitError.h"
 #include "ObjectCache/ObjectCache.h"
+#include "Support/GitErrorCapture.h"
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
 #include "Support/SimpleGitRunner.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace kelvane;
+using kelvane::testing::errorOf;
 using kelvane::testing::GitFixture;
 using kelvane::testing::ScriptedGitRunner;
 using kelvane::testing::SimpleGitRunner;
@@ -27,16 +29,6 @@ struct CountedRepository {
     std::shared_ptr<ObjectCache> cache = std::make_shared<ObjectCache>();
     GitRepository repo{fixture.repo(), cache, runner, runner};
 };
-
-template <typename Operation>
-std::optional<GitError::Case> errorOf(Operation&& operation) {
-    try {
-        operation();
-    } catch (const GitError& error) {
-        return error.kind();
-    }
-    return std::nullopt;
-}
 
 std::vector<std::string> describeFiles(const CommittedFiles& files) {
     std::vector<std::string> described;

@@ -3,6 +3,7 @@
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 #include "ObjectCache/ObjectCache.h"
+#include "Support/GitErrorCapture.h"
 #include "Support/GitFixture.h"
 #include "Support/RemoteScenario.h"
 #include "Support/ScriptedGitRunner.h"
@@ -17,6 +18,7 @@
 #include <map>
 
 using namespace kelvane;
+using kelvane::testing::errorOf;
 using kelvane::testing::cloneBeside;
 using kelvane::testing::drainEventNames;
 using kelvane::testing::GitFixture;
@@ -61,17 +63,6 @@ struct Remote {
         return out;
     }
 };
-
-template <typename Operation>
-GitError::Case errorOf(Operation&& operation) {
-    try {
-        operation();
-    } catch (const GitError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no GitError thrown";
-    return GitError::Case::invalidName;
-}
 
 }  // namespace
 
@@ -314,7 +305,7 @@ TEST(GitRepositoryRemotesTest, NetworkOperationsWithoutCredentialsFailWithoutWai
     GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
 
     auto attempts = std::async(std::launch::async, [&] {
-        std::vector<GitError::Case> kinds;
+        std::vector<std::optional<GitError::Case>> kinds;
         kinds.push_back(errorOf([&] { repo.push("origin", "main", true, false); }));
         kinds.push_back(errorOf([&] { repo.fetch("origin", false); }));
         kinds.push_back(errorOf([&] { repo.pull("origin", "main"); }));
@@ -326,8 +317,8 @@ TEST(GitRepositoryRemotesTest, NetworkOperationsWithoutCredentialsFailWithoutWai
         std::_Exit(1);
     }
     const auto kinds = attempts.get();
-    EXPECT_EQ(kinds, (std::vector<GitError::Case>{GitError::Case::pushFailed, GitError::Case::fetchFailed,
-                                                  GitError::Case::pullFailed, GitError::Case::pushFailed}));
+    EXPECT_EQ(kinds, (std::vector<std::optional<GitError::Case>>{GitError::Case::pushFailed, GitError::Case::fetchFailed,
+                                                                 GitError::Case::pullFailed, GitError::Case::pushFailed}));
     EXPECT_GE(server.requestCount(), 3);
 }
 

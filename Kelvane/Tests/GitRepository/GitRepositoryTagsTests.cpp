@@ -2,6 +2,7 @@
 
 #include "GitCommand/GitError.h"
 #include "ObjectCache/ObjectCache.h"
+#include "Support/GitErrorCapture.h"
 #include "Support/GitFixture.h"
 #include "Support/RemoteScenario.h"
 #include "Support/ScriptedGitRunner.h"
@@ -12,6 +13,7 @@
 #include <fstream>
 
 using namespace kelvane;
+using kelvane::testing::errorOf;
 using kelvane::testing::cloneBeside;
 using kelvane::testing::drainEventNames;
 using kelvane::testing::GitFixture;
@@ -23,17 +25,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 using NameSet = std::unordered_set<std::string>;
-
-template <typename Operation>
-GitError::Case errorOf(Operation&& operation) {
-    try {
-        operation();
-    } catch (const GitError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "no GitError thrown";
-    return GitError::Case::invalidName;
-}
 
 std::string firstLine(std::string text) {
     return text.substr(0, text.find('\n'));
