@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Models/CommittedFile.h"
+#include "Models/GitChangeType.h"
+#include "Models/WorkingTreeFile.h"
+
+#include <QHashFunctions>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace nemora {
+
+// One row of a file list: a file of a commit or stash, or one side (staged or
+// unstaged) of a working-tree path. A path changed on both sides gives two rows.
+class GitFile {
+public:
+    enum class Case { committed, staged, unstaged };
+
+    static GitFile committed(kelvane::CommittedFile file) { return GitFile(Case::committed, std::move(file)); }
+    static GitFile staged(kelvane::WorkingTreeFile file) { return GitFile(Case::staged, std::move(file)); }
+    static GitFile unstaged(kelvane::WorkingTreeFile file) { return GitFile(Case::unstaged, std::move(file)); }
+
+    Case kind() const { return kind_; }
+
+    // The identity lists and selections key on: the path and "::committed",
+    // "::staged" or "::unstaged".
+    std::string id() const;
+    const std::string& path() const;
+
+    // The payload of a staged or unstaged row; nothing for a committed one.
+    const kelvane::WorkingTreeFile* workingTreeFile() const { return std::get_if<kelvane::WorkingTreeFile>(&payload_); }
+    const kelvane::CommittedFile* committedFile() const { return std::get_if<kelvane::CommittedFile>(&payload_); }
+
+    // The change on this row's side; `modified` where that side has none.
+    kelvane::GitChangeType changeType() const;
+
+    // Equal rows have equal ids and equal change types (a rename's source
+    // included); the hash covers the id alone.
+    friend bool operator==(const GitFile& a, const GitFile& b) {
+        return a.id() == b.id() && a.changeType() == b.changeType();
+    }
+
+private:
+    GitFile(Case kind, std::variant<kelvane::CommittedFile, kelvane::WorkingTreeFile> payload)
+        : kind_(kind), payload_(std::move(payload)) {}
+
+    Case kind_;
+    std::variant<kelvane::CommittedFile, kelvane::WorkingTreeFile> payload_;
+};
+
+inline size_t qHash(const GitFile& file, size_t seed = 0) {
+    return ::qHash(QByteArrayView(file.id().data(), static_cast<qsizetype>(file.id().size())), seed);
+}
+
+}  // namespace nemora
+
+template <>
+struct std::hash<nemora::GitFile> {
+    std::size_t operator()(const nemora::GitFile& file) const noexcept { return std::hash<std::string>{}(file.id()); }
+};

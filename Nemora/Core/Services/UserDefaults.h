@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace nemora {
+
+// The user defaults: a typed key-value store over QSettings, kept in a JSON
+// file so that a value keeps its type (a Boolean stays a Boolean and the text
+// "500" stays a text). Keys are used exactly as written. Every write reaches
+// the file at once, so a second store on the same file sees it.
+class UserDefaults {
+public:
+    // A store on the given file (tests pass a temporary one).
+    explicit UserDefaults(const QString& filePath);
+    ~UserDefaults();
+
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // The application's store, in the user's configuration folder.
+    static UserDefaults& standard();
+
+    QString filePath() const;
+
+    bool contains(const QString& key) const;
+    // The stored value as it is (invalid when absent).
+    QVariant object(const QString& key) const;
+
+    // Typed reads: nothing when absent or of another type.
+    std::optional<QString> string(const QString& key) const;
+    // Whole numbers (also a real without a fraction); not texts or Booleans.
+    std::optional<qint64> integer(const QString& key) const;
+    // Booleans, and numbers (non-zero is true); not texts.
+    std::optional<bool> boolean(const QString& key) const;
+    // false when absent or not convertible.
+    bool boolValue(const QString& key) const { return boolean(key).value_or(false); }
+
+    void setString(const QString& key, const QString& value);
+    void setInteger(const QString& key, qint64 value);
+    void setBool(const QString& key, bool value);
+    // Stores any value as is (tests use it to plant values of the wrong type).
+    void setObject(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace nemora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Core/Domain/Workspace.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+
+namespace nemora {
+
+// How the application sees the workspace store.
+class WorkspaceServiceProtocol {
+public:
+    virtual ~WorkspaceServiceProtocol() = default;
+
+    virtual const QList<Workspace>& workspaces() const = 0;
+    virtual void setWorkspaces(QList<Workspace> workspaces) = 0;
+    virtual const QList<Workspace>& recentWorkspaces() const = 0;
+    virtual void setRecentWorkspaces(QList<Workspace> workspaces) = 0;
+    virtual const std::optional<Workspace>& currentWorkspace() const = 0;
+    virtual void setCurrentWorkspace(std::optional<Workspace> workspace) = 0;
+
+    virtual void addOrSelectWorkspace(const QUrl& folder) = 0;
+    virtual QUrl selectWorkspace(const Workspace& workspace) = 0;
+    virtual void removeWorkspace(const QString& id) = 0;
+    virtual void forgetWorkspace(const QString& id) = 0;
+};
+
+}  // namespace nemora

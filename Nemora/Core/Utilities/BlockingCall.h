@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Core/Utilities/Cancellation.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QFuture>
+#include <QThreadPool>
+#include <QUnhandledException>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+namespace nemora {
+
+// The pool on which blocking engine and HTTP calls run. Separate from Qt's
+// global pool so that long git runs never starve other concurrent work.
+QThreadPool& blockingCallPool();
+
+namespace detail {
+
+// Awaits a QtConcurrent future and rethrows the worker's original exception:
+// QtConcurrent wraps anything that is not a QException in QUnhandledException.
+template <typename T>
+QCoro::Task<T> awaitUnwrapped(QFuture<T> future) {
+    std::exception_ptr failure;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await future;
+            co_return;
+        } else {
+            co_return co_await future;
+        }
+    } catch (const QUnhandledException& wrapped) {
+        failure = wrapped.exception();
+        if (!failure) throw;
+    }
+    std::rethrow_exception(failure);
+}
+
+}  // namespace detail
+
+// Runs a blocking call (an engine operation, an HTTP request) on the blocking
+// pool and resumes the awaiting coroutine on the thread that awaited it (the
+// GUI thread) with the call's value, or with the exception it threw, as is:
+//
+//   auto status = co_await runBlocking([repo] { return repo->status(); });
+//
+// The callable is moved to the worker; capture by value.
+template <typename Work>
+auto runBlocking(Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
+    return detail::awaitUnwrapped(QtConcurrent::run(&blockingCallPool(), std::move(work)));
+}
+
+// The same, checking the token before the call and after the await, so a
+// cancelled caller resumes with CancellationError even when the call finished.
+template <typename Work>
+auto runBlocking(CancellationToken token, Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
+    token.throwIfCancelled();
+    if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+        co_await runBlocking(std::move(work));
+        token.throwIfCancelled();
+    } else {
+        auto value = co_await runBlocking(std::move(work));
+        token.throwIfCancelled();
+        co_return value;
+    }
+}
+
+}  // namespace nemora

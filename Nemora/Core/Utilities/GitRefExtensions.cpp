@@ -1,0 +1,20 @@
+#include "Core/Utilities/GitRefExtensions.h"
+
+namespace nemora {
+
+std::string shortName(const kelvane::GitRef& ref) {
+    if (ref.type != kelvane::RefType::remoteBranch) return ref.name;
+    const std::string& name = ref.name;
+    // Split once at "/", skipping empty pieces in front (as for "/origin/x").
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '/') continue;
+        if (i > start) {
+            return i + 1 < name.size() ? name.substr(i + 1) : name;
+        }
+        start = i + 1;
+    }
+    return name;
+}
+
+}  // namespace nemora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace nemora {
+
+// The folder part (with its trailing "/") and the file name of a path.
+struct PathParts {
+    QString dir;
+    QString name;
+    friend bool operator==(const PathParts&, const PathParts&) = default;
+};
+
+// The text as one line: pieces between line breaks, empty ones dropped, joined
+// by single spaces and trimmed at both ends.
+QString singleLine(const QString& text);
+
+// The text without a leading seven-digit abbreviated hash and the space after it.
+QString strippingStashHashPrefix(const QString& text);
+
+// Whether the text is git's report that a folder is not a repository.
+bool isNotRepositoryMessage(const QString& text);
+
+// Whether `text` contains `query`, ignoring case and diacritics. An empty query
+// matches nothing.
+bool matches(const QString& text, const QString& query);
+
+// Splits at the last "/": ("src/app/", "main.cpp"); no "/" gives an empty dir.
+PathParts splitPath(const QString& path);
+
+// Splits at the first separator into at most two pieces, skipping empty pieces
+// in front of it; the second piece is the rest, unchanged.
+QStringList splitOnce(const QString& text, QChar separator);
+
+}  // namespace nemora

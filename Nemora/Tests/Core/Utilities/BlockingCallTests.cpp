@@ -1,0 +1,70 @@
+#include "Core/Utilities/BlockingCall.h"
+
+#include "GitCommand/GitError.h"
+#include "Support/TaskWait.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace nemora;
+using nemora::testing::waitForTask;
+
+TEST(BlockingCallTest, RunsOffTheGuiThreadAndResumesOnIt) {
+    QThread* const gui = QThread::currentThread();
+    auto task = [gui]() -> QCoro::Task<std::pair<bool, bool>> {
+        const bool workerWasOffGui = co_await runBlocking([gui] { return QThread::currentThread() != gui; });
+        co_return std::pair{workerWasOffGui, QThread::currentThread() == gui};
+    };
+    const auto [offGui, resumedOnGui] = waitForTask(task());
+    EXPECT_TRUE(offGui);
+    EXPECT_TRUE(resumedOnGui);
+
+    std::atomic<int> calls = 0;
+    waitForTask(runBlocking([&calls] { ++calls; }));
+    EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(BlockingCallTest, RethrowsTheOriginalException) {
+    auto task = []() -> QCoro::Task<int> {
+        co_return co_await runBlocking([]() -> int { throw kelvane::GitError::logFailed("boom"); });
+    };
+    try {
+        waitForTask(task());
+        FAIL() << "expected a GitError";
+    } catch (const kelvane::GitError& error) {
+        EXPECT_EQ(error.kind(), kelvane::GitError::Case::logFailed);
+    }
+    EXPECT_THROW(waitForTask(runBlocking([] { throw std::out_of_range("x"); })), std::out_of_range);
+}
+
+TEST(BlockingCallTest, TokenIsCheckedBeforeAndAfterTheCall) {
+    CancellationToken cancelledFirst;
+    cancelledFirst.cancel();
+    bool ran = false;
+    EXPECT_THROW(waitForTask(runBlocking(cancelledFirst, [&ran] { ran = true; })), CancellationError);
+    EXPECT_FALSE(ran);
+
+    // Cancelled while the call runs: the finished value is dropped.
+    CancellationToken token;
+    EXPECT_THROW(waitForTask(runBlocking(token, [token] {
+                     token.cancel();
+                     return 5;
+                 })),
+                 CancellationError);
+
+    CancellationToken untouched;
+    EXPECT_EQ(waitForTask(runBlocking(untouched, [] { return 7; })), 7);
+}
+
+TEST(TaskWaitTest, ReturnsValuesAndRethrowsWithoutHanging) {
+    auto throwing = []() -> QCoro::Task<int> {
+        co_await runBlocking([] {});
+        throw std::logic_error("thrown after a suspension");
+    };
+    EXPECT_THROW(waitForTask(throwing()), std::logic_error);
+    auto immediate = []() -> QCoro::Task<QString> { co_return QStringLiteral("done"); };
+    EXPECT_EQ(waitForTask(immediate()), QStringLiteral("done"));
+}

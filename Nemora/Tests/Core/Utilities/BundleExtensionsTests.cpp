@@ -1,0 +1,11 @@
+#include "Core/Utilities/BundleExtensions.h"
+
+#include <gtest/gtest.h>
+
+using namespace nemora;
+
+TEST(BundleExtensionsTest, ReadsMarkdownResourcesAsUtf8) {
+    EXPECT_EQ(bundleText("TestInstructions"), QStringLiteral("Write a short message.\nÜmlauts stay.\n"));
+    EXPECT_EQ(bundleText("NoSuchInstructions"), std::nullopt);
+    EXPECT_EQ(bundleText("NotUtf8"), std::nullopt);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Extensions/CancellationToken.h"
+#include "HTTP/Response.h"
+#include "HTTP/StatusCode.h"
+#include "Requests/Requestable.h"
+#include "Service/Downloader.h"
+#include "Service/NetworkError.h"
+#include "Service/Uploader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+namespace wirehaul {
+
+// What callers (and test doubles) need of an HTTP service. Every call blocks,
+// is safe from any thread, and throws NetworkError, CancellationError or an
+// interceptor's own error.
+class NetworkServiceProtocol {
+public:
+    virtual ~NetworkServiceProtocol() = default;
+
+    // The answer body decoded as T with nlohmann::json (T's from_json); a body
+    // that does not parse or decode, an empty one included, is decodingError.
+    template <typename T>
+    T request(const Requestable& request, bool printJSONResponse = false,
+              const CancellationToken& token = CancellationToken::none()) {
+        return decode<T>(data(request, printJSONResponse, token));
+    }
+
+    // The raw answer body.
+    virtual std::string data(const Requestable& request, bool printJSONResponse = false,
+                             const CancellationToken& token = CancellationToken::none()) = 0;
+    // The status of the accepted answer (unknown for a code outside the table).
+    virtual HTTP::StatusCode response(const Requestable& request, bool printJSONResponse = false,
+                                      const CancellationToken& token = CancellationToken::none()) = 0;
+    virtual std::unique_ptr<Network::Downloader> downloader(const std::string& url) = 0;
+    // Throws the build error as it is.
+    virtual std::unique_ptr<Network::Uploader> uploader(const Requestable& request) = 0;
+
+    // Body, status and headers of the accepted answer, the body decoded as T.
+    template <typename T>
+    HTTP::Response<T> send(const Requestable& request, bool printJSONResponse = false,
+                           const CancellationToken& token = CancellationToken::none()) {
+        HTTP::Response<std::string> raw = send(request, printJSONResponse, token);
+        return HTTP::Response<T>{decode<T>(raw.body), raw.statusCode, std::move(raw.headers)};
+    }
+    // The same with the raw body.
+    virtual HTTP::Response<std::string> send(const Requestable& request, bool printJSONResponse = false,
+                                             const CancellationToken& token = CancellationToken::none()) = 0;
+
+    template <typename T>
+    static T decode(const std::string& body) {
+        try {
+            return nlohmann::json::parse(body).get<T>();
+        } catch (...) {
+            throw NetworkError::decodingError(std::current_exception());
+        }
+    }
+};
+
+}  // namespace wirehaul

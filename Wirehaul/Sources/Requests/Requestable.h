@@ -1,0 +1,40 @@
+#pragma once
+
+#include "HTTP/Method.h"
+#include "Requests/EndpointType.h"
+#include "Requests/MultipartFormData.h"
+#include "Requests/RequestAuthorization.h"
+#include "Requests/RequestEncoding.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace wirehaul {
+
+// A JSON object of named values; each value's text goes into the query or form
+// body, or the whole object becomes a JSON body.
+using Parameters = nlohmann::json;
+
+// One HTTP call. Override what differs from the defaults.
+class Requestable {
+public:
+    virtual ~Requestable() = default;
+
+    virtual Request::Authorization authorization() const { return Request::Authorization::none; }
+    virtual std::optional<std::string> contentType() const { return std::nullopt; }
+    // Seconds the transfer may stay idle.
+    virtual double timeoutInterval() const { return 30; }
+    virtual Parameters parameters() const { return Parameters::object(); }
+    virtual Parameters query() const { return Parameters::object(); }
+    // The JSON body (build it with the type's to_json); sent only with the json encoding.
+    virtual std::optional<nlohmann::json> body() const { return std::nullopt; }
+    // Sent only with the multipart encoding.
+    virtual std::optional<MultipartFormData> multipartBody() const { return std::nullopt; }
+    virtual Request::Encoding encoding() const = 0;
+    virtual HTTP::Method httpMethod() const = 0;
+    virtual const EndpointType& endpoint() const = 0;
+};
+
+}  // namespace wirehaul

@@ -1,0 +1,38 @@
+#include "Service/Uploader.h"
+
+#include "HTTP/CurlTransfer.h"
+#include "HTTP/StatusCode.h"
+#include "Service/NetworkError.h"
+#include "Service/TransferSupport.h"
+
+namespace wirehaul::Network {
+
+Uploader::Uploader(URLRequest request, std::string data) : request_(std::move(request)), data_(std::move(data)) {}
+
+std::string Uploader::start(const ProgressHandler& progress, const CancellationToken& token) {
+    LinkedCancellation cancellation(token, cancellation_);
+    cancellation.token().throwIfCancelled();
+
+    URLRequest sent = request_;
+    sent.httpBody = data_;
+
+    CurlTransfer::Options options;
+    options.uploadProgress = [this, &progress](float value) {
+        progress_.store(value);
+        if (progress) progress(value);
+    };
+
+    CurlTransfer::Result result;
+    try {
+        result = CurlTransfer::perform(sent, options, cancellation.token());
+    } catch (const URLError& error) {
+        throw NetworkError::networkError(error);
+    }
+    // An error status is a failure, not a result.
+    if (!HTTP::isAccepted(result.response.statusCode))
+        throw NetworkError::badServerResponse(HTTP::statusCodeOrUnknown(result.response.statusCode),
+                                              std::move(result.body));
+    return std::move(result.body);
+}
+
+}  // namespace wirehaul::Network
