@@ -48,13 +48,26 @@ std::optional<URL> URL::parse(std::string_view text) {
 }
 
 URL URL::withPathAndQuery(std::string path, std::optional<std::string> query) const {
-    std::string text = scheme_ + "://";
-    if (!userinfo_.empty()) text += userinfo_ + "@";
+    std::string text = scheme_;
+    text += "://";
+    if (!userinfo_.empty()) {
+        text += userinfo_;
+        text += '@';
+    }
     text += host_;
-    if (port_) text += ":" + std::to_string(*port_);
+    if (port_) {
+        text += ':';
+        text += std::to_string(*port_);
+    }
     text += path;
-    if (query) text += "?" + *query;
-    if (fragment_) text += "#" + *fragment_;
+    if (query) {
+        text += '?';
+        text += *query;
+    }
+    if (fragment_) {
+        text += '#';
+        text += *fragment_;
+    }
     auto parsed = parse(text);
     if (!parsed) return *this;
     return *parsed;

@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <string>
 
 namespace wirehaul {
@@ -51,12 +53,30 @@ public:
     virtual HTTP::Response<std::string> send(const Requestable& request, bool printJSONResponse = false,
                                              const CancellationToken& token = CancellationToken::none()) = 0;
 
+    // Parses and decodes an answer body; a std::optional<U> gives nothing for
+    // a JSON null. Failures are decodingError.
     template <typename T>
     static T decode(const std::string& body) {
         try {
-            return nlohmann::json::parse(body).get<T>();
+            return fromJSON<T>(nlohmann::json::parse(body));
         } catch (...) {
             throw NetworkError::decodingError(std::current_exception());
+        }
+    }
+
+private:
+    template <typename T>
+    struct IsOptional : std::false_type {};
+    template <typename U>
+    struct IsOptional<std::optional<U>> : std::true_type {};
+
+    template <typename T>
+    static T fromJSON(const nlohmann::json& json) {
+        if constexpr (IsOptional<T>::value) {
+            if (json.is_null()) return std::nullopt;
+            return json.get<typename T::value_type>();
+        } else {
+            return json.get<T>();
         }
     }
 };

@@ -3,7 +3,7 @@
 #include "HTTP/CurlTransfer.h"
 #include "HTTP/StatusCode.h"
 #include "Service/NetworkError.h"
-#include "Service/TransferSupport.h"
+#include "Service/LinkedCancellation.h"
 
 namespace wirehaul::Network {
 

@@ -53,6 +53,9 @@ protected:
         local.server.Get("/api/moved", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect(local.url("/api/json"), 302);
         });
+        local.server.Get("/api/null", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("null", "application/json");
+        });
         local.server.Get("/api/badjson", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("{not json", "application/json");
         });
@@ -209,6 +212,10 @@ TEST_F(WirehaulNetworkServiceTest, DecodingFailuresAndEmptyAnswers) {
         EXPECT_EQ(error.kind(), NetworkError::Case::decodingError) << path;
         EXPECT_EQ(std::string(error.what()).rfind("Failed to decode data: ", 0), 0u) << path;
     }
+
+    // An optional answer is empty for a JSON null.
+    EXPECT_EQ(api.request<std::optional<std::string>>(get("null")), std::nullopt);
+    EXPECT_EQ(api.request<std::optional<Sample>>(get("json"))->count, 3);
 
     Sample sample = api.request<Sample>(get("json"));
     EXPECT_EQ(sample.name, "x");

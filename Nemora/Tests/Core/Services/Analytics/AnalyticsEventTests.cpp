@@ -77,7 +77,7 @@ TEST(AnalyticsEventTest, ConflictEvents) {
         {"conflict_abort_clicked", {{"operation", s("unknown")}}},
         {"conflict_aborted", {{"operation", s("unknown")}}},
         {"conflict_completed", {{"operation", s("merge")}}},
-        {"conflict_ai_resolve_requested", {{"operation", s("merge")}, {"hunk_count", i(5)}, {"file_extension", s("swift")}}},
+        {"conflict_ai_resolve_requested", {{"operation", s("merge")}, {"hunk_count", i(5)}, {"file_extension", s("rs")}}},
         {"conflict_ai_resolve_completed",
          {{"operation", s("merge")}, {"hunk_count", i(5)}, {"resolved_count", i(4)},
           {"avg_confidence", AnalyticsValue::real(0.75)}, {"low_confidence_count", i(1)}, {"all_resolved", b(false)},
@@ -102,7 +102,7 @@ TEST(AnalyticsEventTest, ConflictEvents) {
         Conflict::abortClicked(Op::unknown),
         Conflict::aborted(Op::unknown),
         Conflict::completed(Op::merge),
-        Conflict::aiResolveRequested(Op::merge, 5, "swift"),
+        Conflict::aiResolveRequested(Op::merge, 5, "rs"),
         Conflict::aiResolveCompleted(Op::merge, 5, 4, 0.75, 1, false, "cpp"),
         Conflict::aiResolveFailed(Op::merge, "z"),
     };
