@@ -158,12 +158,16 @@ QCoro::Task<void> SupabaseTokenProvider::refreshTokenIfPossible() {
 
     const std::uint64_t generation = sessionGeneration_;
     auto service = authService_;
-    RefreshTokenRequest request(cachedRefreshToken_->toStdString());
+    const QString refreshToken = *cachedRefreshToken_;
     std::optional<RefreshTokenResponse> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await runBlocking(
-            [service, request] { return service->request<RefreshTokenResponse>(request); });
+        // The call is made outside the co_await expression: GCC 12 mishandles
+        // a lambda temporary inside one (its captures are destroyed twice).
+        auto call = runBlocking([service, refreshToken] {
+            return service->request<RefreshTokenResponse>(RefreshTokenRequest(refreshToken.toStdString()));
+        });
+        answer = co_await std::move(call);
     } catch (...) {
         failure = std::current_exception();
     }

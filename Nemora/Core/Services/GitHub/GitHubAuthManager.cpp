@@ -163,7 +163,10 @@ QCoro::Task<void> GitHubAuthManager::handleCallback(QUrl url) {
 
     if (providerToken) {
         const QString token = *providerToken;
-        co_await runBlocking([token] { KeychainService::saveToken(token); });
+        // Calls are made outside co_await expressions: GCC 12 mishandles a
+        // lambda temporary inside one (its captures are destroyed twice).
+        auto save = runBlocking([token] { KeychainService::saveToken(token); });
+        co_await std::move(save);
         if (!self) co_return;
         tokenProvider_->setToken(token.toStdString());
     }
@@ -185,13 +188,14 @@ QCoro::Task<void> GitHubAuthManager::fetchCurrentUser() {
     try {
         if (provider == GitAuthProvider::gitlab) {
             auto service = gitlabApiService_;
-            user = co_await runBlocking([service] {
+            auto call = runBlocking([service] {
                 return std::optional<GitHubUser>(
                     service->request<GitLabUser>(GitLabAPIRequest::currentUser()).asGitHubUser());
             });
+            user = co_await std::move(call);
         } else {
             auto service = apiService_;
-            user = co_await runBlocking([service] {
+            auto call = runBlocking([service] {
                 const auto answer = service->request<nlohmann::json>(GitHubAPIRequest::currentUser());
                 if (answer.is_null()) return std::optional<GitHubUser>();
                 try {
@@ -200,6 +204,7 @@ QCoro::Task<void> GitHubAuthManager::fetchCurrentUser() {
                     throw wirehaul::NetworkError::decodingError(std::current_exception());
                 }
             });
+            user = co_await std::move(call);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -219,13 +224,14 @@ QCoro::Task<void> GitHubAuthManager::fetchCurrentUser() {
     if (!token || !credentialStore_) co_return;
 
     auto store = credentialStore_;
-    const std::string hostName = host(connectedProvider_).toStdString();
-    const std::string username = user->login.toStdString();
-    const std::string password = token->toStdString();
+    const QString hostName = host(connectedProvider_);
+    const QString username = user->login;
+    const QString password = *token;
     try {
-        co_await runBlocking([store, hostName, username, password] {
-            store->storeCredential(hostName, username, password);
+        auto call = runBlocking([store, hostName, username, password] {
+            store->storeCredential(hostName.toStdString(), username.toStdString(), password.toStdString());
         });
+        co_await std::move(call);
         if (self && generation == accountGeneration_) {
             defaults_.setString(QString::fromLatin1(credentialUsernameKey), user->login);
         }
@@ -235,7 +241,7 @@ QCoro::Task<void> GitHubAuthManager::fetchCurrentUser() {
 }
 
 void GitHubAuthManager::signOut() {
-    const std::string hostName = host(connectedProvider_).toStdString();
+    const QString hostName = host(connectedProvider_);
     std::optional<QString> username = defaults_.string(QString::fromLatin1(credentialUsernameKey));
     if (!username && currentUser_) username = currentUser_->login;
 
@@ -257,23 +263,27 @@ void GitHubAuthManager::signOut() {
     // host, so nothing is erased when it is unknown.
     if (!credentialStore_ || !username || username->isEmpty()) return;
     auto store = credentialStore_;
-    const std::string account = username->toStdString();
-    startDetached(runBlocking([store, hostName, account] { store->eraseCredential(hostName, account); }),
+    const QString account = *username;
+    startDetached(runBlocking([store, hostName, account] {
+                      store->eraseCredential(hostName.toStdString(), account.toStdString());
+                  }),
                   [](std::exception_ptr) {});
 }
 
 QCoro::Task<CreateRepoResponse> GitHubAuthManager::createRepo(QString name, bool isPrivate) {
     if (connectedProvider_ == GitAuthProvider::gitlab) {
         auto service = gitlabApiService_;
-        co_return co_await runBlocking([service, name, isPrivate] {
+        auto call = runBlocking([service, name, isPrivate] {
             return service->request<GitLabCreateProjectResponse>(GitLabAPIRequest::createProject(name, isPrivate))
                 .asCreateRepoResponse();
         });
+        co_return co_await std::move(call);
     }
     auto service = apiService_;
-    co_return co_await runBlocking([service, name, isPrivate] {
+    auto call = runBlocking([service, name, isPrivate] {
         return service->request<CreateRepoResponse>(GitHubAPIRequest::createRepo(name, isPrivate));
     });
+    co_return co_await std::move(call);
 }
 
 }  // namespace nemora
