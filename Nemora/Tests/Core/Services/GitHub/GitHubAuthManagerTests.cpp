@@ -224,6 +224,21 @@ TEST_F(GitHubAuthManagerTest, CallbacksThatDoNotAnswerThePendingSignInAreIgnored
     EXPECT_EQ(secrets->item("github.token"), std::nullopt);
 }
 
+TEST_F(GitHubAuthManagerTest, OnlyTheSignInStartedLastCanComplete) {
+    auto manager = makeManager();
+    const QUrl abandoned = startSignIn(*manager, GitAuthProvider::github);
+    const QUrl latest = startSignIn(*manager, GitAuthProvider::gitlab);
+
+    waitForTask(manager->handleCallback(withFragment(abandoned, "access_token=a&provider_token=gho")));
+    EXPECT_FALSE(manager->isAuthenticated());
+
+    waitForTask(manager->handleCallback(withFragment(latest, "access_token=a&provider_token=glpat")));
+    EXPECT_TRUE(manager->isAuthenticated());
+    EXPECT_EQ(manager->connectedProvider(), GitAuthProvider::gitlab);
+    EXPECT_EQ(defaults->string(GitHubAuthManager::connectedProviderKey), QString("gitlab"));
+    EXPECT_EQ(manager->currentUser()->login, "tanuki");
+}
+
 TEST_F(GitHubAuthManagerTest, ErrorCallbackThrowsTheBackendsText) {
     struct Case {
         const char* fragment;
