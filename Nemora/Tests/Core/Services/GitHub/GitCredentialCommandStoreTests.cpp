@@ -1,10 +1,18 @@
 #include "Core/Services/GitHub/GitCredentialCommandStore.h"
 
+#include "Core/Services/Authentication/KeychainService.h"
+#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Core/Services/UserDefaults.h"
+#include "Support/FakeSecretStore.h"
+#include "Support/StubServer.h"
+#include "Support/TaskWait.h"
+
 #include "GitCommand/CommandRunner.h"
 #include "GitCommand/GitError.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +100,48 @@ TEST_F(GitCredentialCommandStoreTest, ValuesThatWouldForgeCredentialLinesNeverRe
     // Without an account name git would forget every account of the host.
     EXPECT_THROW(store->eraseCredential("github.com", ""), kelvane::GitError);
     EXPECT_EQ(storedLines(), before);
+}
+
+TEST_F(GitCredentialCommandStoreTest, SignOutTakesBackOnlyTheSignedInAccountsCredential) {
+    store->storeCredential("gitlab.com", "colleague", "glpat_colleague");
+    store->storeCredential("github.com", "tanuki", "gho_same_name_other_host");
+
+    nemora::testing::StubServer gitlab;
+    gitlab.server.Get("/api/v4/user", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"username":"tanuki"})", "application/json");
+    });
+    gitlab.start();
+    auto secrets = std::make_shared<nemora::testing::FakeSecretStore>();
+    KeychainService::setSecretStore(secrets);
+    UserDefaults defaults(scratch.filePath("defaults.json"));
+
+    QUrl opened;
+    GitHubAuthManager::Dependencies dependencies;
+    dependencies.credentialStore = store;
+    dependencies.defaults = &defaults;
+    dependencies.gitLabAPIBase = wirehaul::URL::parse(gitlab.url("/api/v4"));
+    dependencies.openURL = [&opened](const QUrl& url) {
+        opened = url;
+        return true;
+    };
+    dependencies.apiConfig = APIConfig{"https://accounts.example.test", "", ""};
+    dependencies.callbackScheme = "nemora";
+    GitHubAuthManager manager(std::move(dependencies));
+
+    manager.startOAuthFlow(GitAuthProvider::gitlab);
+    QUrl callback(QUrlQuery(opened.query(QUrl::FullyEncoded)).queryItemValue("redirect_to", QUrl::FullyDecoded));
+    callback.setFragment("access_token=access&refresh_token=refresh&provider_token=glpat_mine");
+    nemora::testing::waitForTask(manager.handleCallback(callback));
+    EXPECT_EQ(storedLines(), (QList<QByteArray>{"https://colleague:glpat_colleague@gitlab.com",
+                                                "https://tanuki:gho_same_name_other_host@github.com",
+                                                "https://tanuki:glpat_mine@gitlab.com"}));
+
+    manager.signOut();
+    EXPECT_TRUE(nemora::testing::processEventsUntil([&] { return storedLines().size() == 2; }));
+    EXPECT_EQ(storedLines(), (QList<QByteArray>{"https://colleague:glpat_colleague@gitlab.com",
+                                                "https://tanuki:gho_same_name_other_host@github.com"}));
+    EXPECT_EQ(secrets->itemCount(), 0);
+    KeychainService::setSecretStore(nullptr);
 }
 
 }  // namespace
