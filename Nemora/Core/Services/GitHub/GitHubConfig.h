@@ -19,6 +19,9 @@ inline constexpr auto defaultCallbackScheme = "nemora";
 QString callbackScheme();
 QString callbackScheme(const BundleInfo& info);
 QUrl callbackURL();
+// A callback address fit for a log line: the names of its query and fragment
+// items stay, every value (state, tokens) is masked.
+QString redactedCallbackURL(const QUrl& url);
 
 }  // namespace GitHubConfig
 

@@ -1,6 +1,7 @@
 #include "Core/Services/Authentication/APIConfig.h"
 
 #include "Core/Services/Authentication/SupabaseSessionInvalidation.h"
+#include "Core/Services/GitHub/GitHubConfig.h"
 #include "Core/Services/GitHub/OAuthState.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/BundleInfo.h"
@@ -116,6 +117,16 @@ TEST(SupabaseSessionInvalidationTest, OnlyMissingTokensAndRejectionsEndTheSessio
         std::make_exception_ptr(wirehaul::NetworkError::decodingError(std::make_exception_ptr(std::runtime_error("x"))))));
     EXPECT_FALSE(invalidatesSupabaseSession(std::make_exception_ptr(std::runtime_error("other"))));
     EXPECT_FALSE(invalidatesSupabaseSession(nullptr));
+}
+
+TEST(GitHubConfigTest, CallbackSchemeAndRedactedCallbacks) {
+    EXPECT_EQ(GitHubConfig::callbackScheme(BundleInfo()), "nemora");
+    EXPECT_EQ(GitHubConfig::callbackScheme(BundleInfo(QJsonObject{{"NemoraCallbackScheme", "nemora-dev"}})), "nemora-dev");
+
+    const QUrl callback("nemora://callback?state=s3cr3t#access_token=at-value&refresh_token=rt-value&provider_token=pt-value");
+    const QString logged = GitHubConfig::redactedCallbackURL(callback);
+    EXPECT_EQ(logged, "nemora://callback?state=<redacted>#access_token=<redacted>&refresh_token=<redacted>&provider_token=<redacted>");
+    for (const char* secret : {"s3cr3t", "at-value", "rt-value", "pt-value"}) EXPECT_FALSE(logged.contains(secret));
 }
 
 }  // namespace
