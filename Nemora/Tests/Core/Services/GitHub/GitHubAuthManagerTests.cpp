@@ -69,6 +69,7 @@ protected:
     std::vector<QUrl> opened;
 
     std::atomic<int> userStatus{200};
+    std::atomic<bool> holdUsers{false};
     std::string gitHubUser = R"({"login":"octo","name":"Octo Cat","created_at":"2020-01-02T03:04:05Z"})";
     std::string gitLabUser = R"({"username":"tanuki","name":"Tanuki"})";
 
@@ -79,6 +80,7 @@ protected:
         auto answer = [this](const std::string& body) {
             return [this, body](const httplib::Request& request, httplib::Response& response) {
                 providers.record(request);
+                if (holdUsers) providers.holdUntilReleased();
                 response.status = userStatus;
                 response.set_content(body, "application/json");
             };
@@ -334,6 +336,22 @@ TEST_F(GitHubAuthManagerTest, SignOutAfterARestartErasesTheAccountHandedToGit) {
     manager->signOut();
     ASSERT_TRUE(processEventsUntil([&] { return credentials->calls().size() == 1; }));
     EXPECT_EQ(credentials->calls()[0], (CredentialCall{"erase", "github.com", "octo", ""}));
+}
+
+TEST_F(GitHubAuthManagerTest, AUserAnswerAfterSignOutIsDropped) {
+    auto manager = makeManager();
+    const QUrl callback = startSignIn(*manager, GitAuthProvider::github);
+    holdUsers = true;
+    QCoro::Task<void> signIn = manager->handleCallback(withFragment(callback, "access_token=a&provider_token=gho"));
+    ASSERT_TRUE(processEventsUntil([&] { return providers.requestCount() == 1; }));
+    manager->signOut();
+    providers.release();
+    waitForTask(std::move(signIn));
+
+    EXPECT_FALSE(manager->isAuthenticated());
+    EXPECT_EQ(manager->currentUser(), std::nullopt);
+    EXPECT_TRUE(credentials->calls().empty());
+    EXPECT_FALSE(defaults->contains(GitHubAuthManager::credentialUsernameKey));
 }
 
 TEST_F(GitHubAuthManagerTest, RevokedTokenSignsOutAndNamesTheProvider) {
