@@ -1,0 +1,82 @@
+#include "Core/Services/Authentication/KeychainService.h"
+
+#include "Core/Services/Authentication/KeychainError.h"
+#include "Core/Services/Authentication/KeychainTokenCache.h"
+#include "Core/Services/Authentication/QtKeychainSecretStore.h"
+#include "Core/Utilities/BundleInfo.h"
+
+#include <QStringDecoder>
+
+#include <mutex>
+
+namespace nemora {
+
+namespace {
+
+std::mutex storeMutex;
+std::shared_ptr<SecretStore> currentStore;
+
+std::optional<QString> decodeUTF8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+std::shared_ptr<SecretStore> KeychainService::secretStore() {
+    std::lock_guard lock(storeMutex);
+    if (!currentStore) currentStore = std::make_shared<QtKeychainSecretStore>(BundleInfo::main().bundleIdentifier());
+    return currentStore;
+}
+
+void KeychainService::setSecretStore(std::shared_ptr<SecretStore> store) {
+    {
+        std::lock_guard lock(storeMutex);
+        currentStore = std::move(store);
+    }
+    KeychainTokenCache::shared().removeAll();
+}
+
+void KeychainService::save(const QString& value, const QString& account) {
+    const std::int32_t status = secretStore()->write(account, value.toUtf8());
+    if (status != SecretStore::statusSuccess) throw KeychainError::saveFailed(status);
+    KeychainTokenCache::shared().store(KeychainTokenCache::Entry::value(value), account);
+}
+
+std::optional<QString> KeychainService::load(const QString& account) {
+    KeychainTokenCache& cache = KeychainTokenCache::shared();
+    if (auto entry = cache.value(account)) return entry->token();
+    const SecretStore::ReadResult result = secretStore()->read(account);
+    if (result.status == SecretStore::statusSuccess && result.data) {
+        std::optional<QString> token = decodeUTF8(*result.data);
+        cache.store(token ? KeychainTokenCache::Entry::value(*token) : KeychainTokenCache::Entry::missing(), account);
+        return token;
+    }
+    cache.store(KeychainTokenCache::Entry::missing(), account);
+    return std::nullopt;
+}
+
+void KeychainService::remove(const QString& account) {
+    secretStore()->remove(account);
+    KeychainTokenCache::shared().removeValue(account);
+}
+
+void KeychainService::saveToken(const QString& token) { save(token, QString::fromLatin1(tokenAccount)); }
+std::optional<QString> KeychainService::loadToken() { return load(QString::fromLatin1(tokenAccount)); }
+void KeychainService::deleteToken() { remove(QString::fromLatin1(tokenAccount)); }
+
+void KeychainService::saveSupabaseToken(const QString& token) { save(token, QString::fromLatin1(supabaseTokenAccount)); }
+std::optional<QString> KeychainService::loadSupabaseToken() { return load(QString::fromLatin1(supabaseTokenAccount)); }
+void KeychainService::deleteSupabaseToken() { remove(QString::fromLatin1(supabaseTokenAccount)); }
+
+void KeychainService::saveSupabaseRefreshToken(const QString& token) {
+    save(token, QString::fromLatin1(supabaseRefreshTokenAccount));
+}
+std::optional<QString> KeychainService::loadSupabaseRefreshToken() {
+    return load(QString::fromLatin1(supabaseRefreshTokenAccount));
+}
+void KeychainService::deleteSupabaseRefreshToken() { remove(QString::fromLatin1(supabaseRefreshTokenAccount)); }
+
+}  // namespace nemora

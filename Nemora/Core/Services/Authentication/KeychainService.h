@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Core/Services/Authentication/SecretStore.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace nemora {
+
+// The three secrets of the signed-in account: the hosting-provider token and
+// the account backend's access and refresh tokens, one keychain item each
+// (service: the bundle identifier; account: the names below), behind the
+// process-wide KeychainTokenCache. After an account's first lookup its reads
+// come from the cache until a save or delete of that account.
+class KeychainService {
+public:
+    KeychainService() = delete;
+
+    static constexpr auto tokenAccount = "github.token";
+    static constexpr auto supabaseTokenAccount = "supabase.token";
+    static constexpr auto supabaseRefreshTokenAccount = "supabase.refresh_token";
+
+    // Saves throw KeychainError::saveFailed and then leave item and cache as they were.
+    static void saveToken(const QString& token);
+    static std::optional<QString> loadToken();
+    static void deleteToken();
+
+    static void saveSupabaseToken(const QString& token);
+    static std::optional<QString> loadSupabaseToken();
+    static void deleteSupabaseToken();
+
+    static void saveSupabaseRefreshToken(const QString& token);
+    static std::optional<QString> loadSupabaseRefreshToken();
+    static void deleteSupabaseRefreshToken();
+
+    // The store behind the operations: the Secret Service under the bundle
+    // identifier until another is set. Setting one empties the cache.
+    static std::shared_ptr<SecretStore> secretStore();
+    static void setSecretStore(std::shared_ptr<SecretStore> store);
+
+private:
+    static void save(const QString& value, const QString& account);
+    static std::optional<QString> load(const QString& account);
+    static void remove(const QString& account);
+};
+
+}  // namespace nemora

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Core/Utilities/WirehaulHeaders.h"
+
+#include "Core/Services/Authentication/APIConfig.h"
+#include "Core/Services/GitHub/CreateRepoResponse.h"
+#include "Core/Services/GitHub/GitAuthProvider.h"
+#include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Services/GitHub/GitHubUser.h"
+
+#include "HTTP/URL.h"
+#include "Protocols/NetworkServiceProtocol.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace nemora {
+
+class GitCredentialStoring;
+class GitHubTokenProvider;
+class SupabaseTokenProvider;
+class UserDefaults;
+
+// The sign-in state of the process for GitHub and GitLab: whether a user is
+// signed in, who, and with which provider. Signs in through the account
+// backend's browser sign-in, hands the provider token to git, signs out, and
+// creates repositories on the connected provider. GUI thread only.
+//
+// A callback is accepted only for the sign-in this process started last, and
+// only once: the sign-in's random state travels in the callback address and
+// must come back unchanged.
+class GitHubAuthManager : public QObject, public GitHubAuthManaging {
+    Q_OBJECT
+
+public:
+    static constexpr auto connectedProviderKey = "nemora.connectedGitProvider";
+    // The account whose credential was handed to git, so that sign-out takes
+    // back exactly that one (also after a restart).
+    static constexpr auto credentialUsernameKey = "nemora.gitCredentialUsername";
+    static constexpr auto gitHubAPIBaseURL = "https://api.github.com";
+    static constexpr auto gitLabAPIBaseURL = "https://gitlab.com/api/v4";
+
+    struct Dependencies {
+        std::shared_ptr<GitCredentialStoring> credentialStore;
+        // The standard user defaults when null.
+        UserDefaults* defaults = nullptr;
+        // The public APIs when absent.
+        std::optional<wirehaul::URL> gitHubAPIBase;
+        std::optional<wirehaul::URL> gitLabAPIBase;
+        // Opens the authorisation address; the default browser when empty.
+        std::function<bool(const QUrl&)> openURL;
+        // APIConfig::current() when absent.
+        std::optional<APIConfig> apiConfig;
+        // GitHubConfig::callbackScheme() when empty.
+        QString callbackScheme;
+    };
+
+    explicit GitHubAuthManager(std::shared_ptr<GitCredentialStoring> credentialStore, QObject* parent = nullptr);
+    explicit GitHubAuthManager(Dependencies dependencies, QObject* parent = nullptr);
+    ~GitHubAuthManager() override;
+
+    bool isAuthenticated() const override { return isAuthenticated_; }
+    const std::optional<GitHubUser>& currentUser() const { return currentUser_; }
+    bool isLoading() const { return isLoading_; }
+    GitAuthProvider connectedProvider() const override { return connectedProvider_; }
+    const std::shared_ptr<GitHubTokenProvider>& tokenProvider() const { return tokenProvider_; }
+    const std::shared_ptr<SupabaseTokenProvider>& supabaseTokenProvider() const { return supabaseTokenProvider_; }
+    void setSupabaseTokenProvider(std::shared_ptr<SupabaseTokenProvider> provider);
+    // The provider of the browser sign-in started last.
+    GitAuthProvider pendingProvider() const { return pendingProvider_; }
+    bool isSignInPending() const { return pendingSignIn_.has_value(); }
+
+    // Remembers the provider and a new sign-in state and opens the backend's
+    // authorisation address in the browser. Throws
+    // AccountBackendError::notConfigured when there is no usable backend.
+    void startOAuthFlow(GitAuthProvider provider);
+
+    // Completes the pending sign-in from `<scheme>://callback?state=...#<tokens>`.
+    // Ignores, silently, URLs on another scheme, without the pending sign-in's
+    // state, without a fragment or without an access token. Throws
+    // OAuthCallbackError::providerRejected for an "error" item, KeychainError
+    // when the provider token cannot be stored, and fetchCurrentUser's errors.
+    QCoro::Task<void> handleCallback(QUrl url);
+
+    // Reads the signed-in user from the connected provider and hands the
+    // provider token to git for the provider's host (failures there are
+    // ignored). A 401 answer signs out and throws tokenRevoked.
+    QCoro::Task<void> fetchCurrentUser();
+
+    // Forgets the tokens, the session and the connected provider, and takes
+    // back git's credential of this account (in the background).
+    void signOut();
+
+    // A repository (on GitLab: a project) of the signed-in user.
+    QCoro::Task<CreateRepoResponse> createRepo(QString name, bool isPrivate);
+
+signals:
+    void isAuthenticatedChanged();
+    void currentUserChanged();
+    void isLoadingChanged();
+    void connectedProviderChanged();
+    void supabaseTokenProviderChanged();
+    void pendingProviderChanged();
+
+private:
+    struct PendingSignIn {
+        GitAuthProvider provider;
+        QString state;
+    };
+
+    void setIsAuthenticated(bool value);
+    void setCurrentUser(std::optional<GitHubUser> value);
+    void setIsLoading(bool value);
+    void setConnectedProvider(GitAuthProvider value);
+    void setPendingProvider(GitAuthProvider value);
+
+    bool isAuthenticated_ = false;
+    std::optional<GitHubUser> currentUser_;
+    bool isLoading_ = false;
+    GitAuthProvider connectedProvider_ = GitAuthProvider::github;
+    std::shared_ptr<GitHubTokenProvider> tokenProvider_;
+    std::shared_ptr<GitCredentialStoring> credentialStore_;
+    std::shared_ptr<SupabaseTokenProvider> supabaseTokenProvider_;
+    GitAuthProvider pendingProvider_ = GitAuthProvider::github;
+    std::shared_ptr<wirehaul::NetworkServiceProtocol> apiService_;
+    std::shared_ptr<wirehaul::NetworkServiceProtocol> gitlabApiService_;
+
+    std::optional<PendingSignIn> pendingSignIn_;
+    // Changes at every sign-in and sign-out, so an answer that arrives after
+    // the account changed is dropped.
+    std::uint64_t accountGeneration_ = 0;
+    UserDefaults& defaults_;
+    std::function<bool(const QUrl&)> openURL_;
+    APIConfig apiConfig_;
+    QString callbackScheme_;
+};
+
+}  // namespace nemora
