@@ -3,7 +3,6 @@
 #include "Core/Services/Authentication/AccountBackendError.h"
 #include "Core/Services/Authentication/KeychainService.h"
 #include "Core/Services/Authentication/SupabaseTokenProvider.h"
-#include "Core/Services/GitHub/GitCredentialStoring.h"
 #include "Core/Services/GitHub/GitHubAPIRequest.h"
 #include "Core/Services/GitHub/GitHubConfig.h"
 #include "Core/Services/GitHub/GitHubTokenProvider.h"
@@ -71,7 +70,7 @@ struct LoadingScope {
 
 }  // namespace
 
-GitHubAuthManager::GitHubAuthManager(std::shared_ptr<GitCredentialStoring> credentialStore, QObject* parent)
+GitHubAuthManager::GitHubAuthManager(std::shared_ptr<kelvane::CredentialWritable> credentialStore, QObject* parent)
     : GitHubAuthManager(Dependencies{std::move(credentialStore)}, parent) {}
 
 GitHubAuthManager::GitHubAuthManager(Dependencies dependencies, QObject* parent)

@@ -9,6 +9,7 @@
 #include "Core/Services/GitHub/GitHubUser.h"
 
 #include "HTTP/URL.h"
+#include "Protocols/CredentialWritable.h"
 #include "Protocols/NetworkServiceProtocol.h"
 
 #include <QCoroTask>
@@ -23,7 +24,6 @@
 
 namespace nemora {
 
-class GitCredentialStoring;
 class GitHubTokenProvider;
 class SupabaseTokenProvider;
 class UserDefaults;
@@ -48,7 +48,7 @@ public:
     static constexpr auto gitLabAPIBaseURL = "https://gitlab.com/api/v4";
 
     struct Dependencies {
-        std::shared_ptr<GitCredentialStoring> credentialStore;
+        std::shared_ptr<kelvane::CredentialWritable> credentialStore;
         // The standard user defaults when null.
         UserDefaults* defaults = nullptr;
         // The public APIs when absent.
@@ -62,7 +62,7 @@ public:
         QString callbackScheme;
     };
 
-    explicit GitHubAuthManager(std::shared_ptr<GitCredentialStoring> credentialStore, QObject* parent = nullptr);
+    explicit GitHubAuthManager(std::shared_ptr<kelvane::CredentialWritable> credentialStore, QObject* parent = nullptr);
     explicit GitHubAuthManager(Dependencies dependencies, QObject* parent = nullptr);
     ~GitHubAuthManager() override;
 
@@ -126,7 +126,7 @@ private:
     bool isLoading_ = false;
     GitAuthProvider connectedProvider_ = GitAuthProvider::github;
     std::shared_ptr<GitHubTokenProvider> tokenProvider_;
-    std::shared_ptr<GitCredentialStoring> credentialStore_;
+    std::shared_ptr<kelvane::CredentialWritable> credentialStore_;
     std::shared_ptr<SupabaseTokenProvider> supabaseTokenProvider_;
     GitAuthProvider pendingProvider_ = GitAuthProvider::github;
     std::shared_ptr<wirehaul::NetworkServiceProtocol> apiService_;

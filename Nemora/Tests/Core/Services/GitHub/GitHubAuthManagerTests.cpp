@@ -4,10 +4,10 @@
 #include "Core/Services/Authentication/KeychainError.h"
 #include "Core/Services/Authentication/KeychainService.h"
 #include "Core/Services/Authentication/SupabaseTokenProvider.h"
-#include "Core/Services/GitHub/GitCredentialStoring.h"
 #include "Core/Services/GitHub/GitHubTokenProvider.h"
 #include "Core/Services/GitHub/OAuthCallbackError.h"
 #include "Core/Services/UserDefaults.h"
+#include "Protocols/CredentialWritable.h"
 #include "Support/FakeSecretStore.h"
 #include "Support/StubServer.h"
 #include "Support/TaskWait.h"
@@ -39,7 +39,7 @@ struct CredentialCall {
     bool operator==(const CredentialCall&) const = default;
 };
 
-class RecordingCredentialStore final : public GitCredentialStoring {
+class RecordingCredentialStore final : public kelvane::CredentialWritable {
 public:
     void storeCredential(const std::string& host, const std::string& username, const std::string& password) override {
         std::lock_guard lock(mutex_);

@@ -1,5 +1,3 @@
-#include "Core/Services/GitHub/GitCredentialCommandStore.h"
-
 #include "Core/Services/Authentication/KeychainService.h"
 #include "Core/Services/GitHub/GitHubAuthManager.h"
 #include "Core/Services/UserDefaults.h"
@@ -8,6 +6,7 @@
 #include "Support/TaskWait.h"
 
 #include "GitCommand/CommandRunner.h"
+#include "GitRepository/GitCredentialStore.h"
 #include "GitCommand/GitError.h"
 
 #include <QFile>
@@ -22,11 +21,11 @@ namespace {
 
 // git with an isolated configuration whose credential helper writes a file
 // of the test's own.
-class GitCredentialCommandStoreTest : public ::testing::Test {
+class GitCredentialSignOutTest : public ::testing::Test {
 protected:
     QTemporaryDir scratch;
     std::map<QByteArray, std::optional<QByteArray>> savedEnvironment;
-    std::shared_ptr<GitCredentialCommandStore> store;
+    std::shared_ptr<kelvane::GitCredentialStore> store;
 
     void SetUp() override {
         ASSERT_TRUE(scratch.isValid());
@@ -37,7 +36,7 @@ protected:
         setEnvironment("HOME", scratch.path().toUtf8());
         setEnvironment("GIT_CONFIG_NOSYSTEM", "1");
         setEnvironment("GIT_CONFIG_GLOBAL", scratch.filePath("gitconfig").toUtf8());
-        store = std::make_shared<GitCredentialCommandStore>(
+        store = std::make_shared<kelvane::GitCredentialStore>(
             std::make_shared<kelvane::CommandRunner>(scratch.path().toStdString()));
     }
     void TearDown() override {
@@ -66,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(GitCredentialCommandStoreTest, EraseForgetsOnlyThatAccountOfTheHost) {
+TEST_F(GitCredentialSignOutTest, EraseForgetsOnlyThatAccountOfTheHost) {
     store->storeCredential("github.com", "octo", "gho_one");
     store->storeCredential("github.com", "other", "gho_two");
     store->storeCredential("gitlab.com", "tanuki", "glpat_three");
@@ -76,7 +75,7 @@ TEST_F(GitCredentialCommandStoreTest, EraseForgetsOnlyThatAccountOfTheHost) {
     EXPECT_EQ(storedLines(), (QList<QByteArray>{"https://other:gho_two@github.com", "https://tanuki:glpat_three@gitlab.com"}));
 }
 
-TEST_F(GitCredentialCommandStoreTest, ValuesThatWouldForgeCredentialLinesNeverReachGit) {
+TEST_F(GitCredentialSignOutTest, ValuesThatWouldForgeCredentialLinesNeverReachGit) {
     store->storeCredential("github.com", "octo", "gho_one");
     const QList<QByteArray> before = storedLines();
 
@@ -102,7 +101,7 @@ TEST_F(GitCredentialCommandStoreTest, ValuesThatWouldForgeCredentialLinesNeverRe
     EXPECT_EQ(storedLines(), before);
 }
 
-TEST_F(GitCredentialCommandStoreTest, SignOutTakesBackOnlyTheSignedInAccountsCredential) {
+TEST_F(GitCredentialSignOutTest, SignOutTakesBackOnlyTheSignedInAccountsCredential) {
     store->storeCredential("gitlab.com", "colleague", "glpat_colleague");
     store->storeCredential("github.com", "tanuki", "gho_same_name_other_host");
 
