@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Extensions/CancellationToken.h"
+// Relative: the engine has an Extensions/CancellationToken.h of its own.
+#include "../Extensions/CancellationToken.h"
 #include "HTTP/URLRequest.h"
 #include "HTTP/URLResponse.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Extensions/CancellationToken.h"
+// Relative: the engine has an Extensions/CancellationToken.h of its own.
+#include "../Extensions/CancellationToken.h"
 #include "HTTP/Response.h"
 #include "HTTP/StatusCode.h"
 #include "Requests/Requestable.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Core/Utilities/WirehaulHeaders.h"
-
 #include "Protocols/NetworkServiceProtocol.h"
 #include "Protocols/TokenProvidable.h"
 

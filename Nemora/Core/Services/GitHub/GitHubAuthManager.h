@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Core/Utilities/WirehaulHeaders.h"
-
 #include "Core/Services/Authentication/APIConfig.h"
 #include "Core/Services/GitHub/CreateRepoResponse.h"
 #include "Core/Services/GitHub/GitAuthProvider.h"

@@ -1,5 +1,3 @@
-#include "Core/Utilities/WirehaulHeaders.h"
-
 #include "Core/Services/GitHub/CreateRepoResponse.h"
 #include "Core/Services/GitHub/GitHubUser.h"
 #include "Core/Services/GitHub/GitLabCreateProjectResponse.h"
