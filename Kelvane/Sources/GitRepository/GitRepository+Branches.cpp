@@ -52,9 +52,7 @@ void GitRepository::checkoutBranch(const std::string& name, bool createNew) {
     const CommandResult result = commandRunner_->run(GitCommand::Checkout{name, createNew});
     if (result.exitCode != 0) throw GitError::checkoutFailed(name);
 
-    cache_->remove(CacheKey::head());
-    cache_->remove(CacheKey::refs());
-    workingTree_->invalidateIndexCache();
+    invalidateHeadRefsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::BranchChanged{name}});
 }
 

@@ -137,13 +137,6 @@ std::unordered_set<std::string> GitRepository::getConflictedFiles() {
     return conflicted;
 }
 
-void GitRepository::invalidateAfterSequencerRun() {
-    cache_->remove(CacheKey::head());
-    cache_->remove(CacheKey::refs());
-    clearCachedCommits();
-    workingTree_->invalidateIndexCache();
-}
-
 void GitRepository::abortOperation() {
     const auto operation = conflictOperation();
     if (!operation) return;
@@ -160,7 +153,7 @@ void GitRepository::abortOperation() {
     }();
     const CommandResult result = commandRunner_->run(command);
     // A failed abort may still have moved HEAD or rewritten the index part way.
-    invalidateAfterSequencerRun();
+    invalidateHeadRefsCommitsAndIndex();
     if (result.exitCode != 0) throw GitError::operationAbortFailed(*operation, result.failureDescription());
 
     eventPublisher_->send(GitEvent{GitEvent::OperationAborted{*operation}});
@@ -183,7 +176,7 @@ void GitRepository::continueOperation() {
     const CommandResult result = commandRunner_->run(command);
     // A continue that stops at the next conflict has still committed the steps
     // before it, so the caches are stale whatever the exit status.
-    invalidateAfterSequencerRun();
+    invalidateHeadRefsCommitsAndIndex();
     if (result.exitCode != 0) {
         switch (*operation) {
             case ConflictOperation::merge: throw GitError::mergeContinueFailed();
@@ -214,7 +207,7 @@ void GitRepository::skipOperation() {
     }();
     const CommandResult result = commandRunner_->run(command);
     // As for continue: a skip that stops again has moved HEAD all the same.
-    invalidateAfterSequencerRun();
+    invalidateHeadRefsCommitsAndIndex();
     if (result.exitCode != 0) {
         switch (*operation) {
             case ConflictOperation::revert: throw GitError::revertSkipFailed();

@@ -11,10 +11,6 @@ constexpr const char* cherryPickStashMessage = "Auto stash before cherry-pick";
 
 }  // namespace
 
-void GitRepository::clearCachedCommits() {
-    cache_->clear([](const CacheKey& key) { return key.is<CacheKey::Commit>(); });
-}
-
 void GitRepository::merge(const std::string& branch, bool noFastForward) {
     eventPublisher_->send(GitEvent{GitEvent::StartMerging{branch}});
     const CommandResult result = commandRunner_->run(GitCommand::Merge{branch, noFastForward});
@@ -25,9 +21,7 @@ void GitRepository::merge(const std::string& branch, bool noFastForward) {
         }
         throw GitError::mergeFailed(branch);
     }
-    cache_->remove(CacheKey::head());
-    cache_->remove(CacheKey::refs());
-    workingTree_->invalidateIndexCache();
+    invalidateHeadRefsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::merge, branch}});
 }
 
@@ -43,10 +37,7 @@ void GitRepository::rebase(const std::optional<std::string>& branch, const std::
         }
         throw GitError::rebaseFailed(name);
     }
-    cache_->remove(CacheKey::head());
-    cache_->remove(CacheKey::refs());
-    clearCachedCommits();
-    workingTree_->invalidateIndexCache();
+    invalidateHeadRefsCommitsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::rebase, name}});
 }
 
@@ -63,9 +54,7 @@ void GitRepository::cherryPick(const std::string& commitHash) {
             const CommandResult skip = commandRunner_->run(GitCommand::CherryPickSkip{});
             if (skip.exitCode != 0) throw GitError::cherryPickSkipFailed();
             if (autoStashed) stashPop(0);
-            cache_->remove(CacheKey::head());
-            cache_->remove(CacheKey::refs());
-            workingTree_->invalidateIndexCache();
+            invalidateHeadRefsAndIndex();
             eventPublisher_->send(GitEvent{GitEvent::OperationSkipped{ConflictOperation::cherryPick, true}});
             return;
         }
@@ -85,9 +74,7 @@ void GitRepository::cherryPick(const std::string& commitHash) {
     }
 
     if (autoStashed) stashPop(0);
-    cache_->remove(CacheKey::head());
-    cache_->remove(CacheKey::refs());
-    workingTree_->invalidateIndexCache();
+    invalidateHeadRefsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::cherryPick, commitHash}});
 }
 
@@ -101,9 +88,7 @@ void GitRepository::revertCommit(const std::string& commitHash) {
         }
         throw GitError::revertFailed(commitHash);
     }
-    cache_->remove(CacheKey::head());
-    cache_->remove(CacheKey::refs());
-    workingTree_->invalidateIndexCache();
+    invalidateHeadRefsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::revert, commitHash}});
 }
 
@@ -120,10 +105,7 @@ void GitRepository::reset(const std::string& target, ResetMode mode) {
     eventPublisher_->send(GitEvent{GitEvent::StartResetting{mode}});
     const CommandResult result = commandRunner_->run(GitCommand::ResetToCommit{mode, target});
     if (result.exitCode != 0) throw GitError::resetFailed(target);
-    cache_->remove(CacheKey::head());
-    cache_->remove(CacheKey::refs());
-    clearCachedCommits();
-    workingTree_->invalidateIndexCache();
+    invalidateHeadRefsCommitsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::ResetCompleted{mode}});
 }
 

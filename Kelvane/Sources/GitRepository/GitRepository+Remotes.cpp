@@ -70,10 +70,7 @@ void GitRepository::pull(const std::optional<std::string>& remote, const std::op
         if (result.indicatesPullReject()) throw GitError::pullRejected(result.standardError);
         throw GitError::pullFailed();
     }
-    cache_->remove(CacheKey::head());
-    cache_->remove(CacheKey::refs());
-    cache_->clear([](const CacheKey& key) { return key.is<CacheKey::Commit>(); });
-    workingTree_->invalidateIndexCache();
+    invalidateHeadRefsCommitsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::Pulled{remoteOrOrigin(remote)}});
 }
 

@@ -84,6 +84,11 @@ void GitRepository::invalidateHeadRefsAndIndex() {
     workingTree_->invalidateIndexCache();
 }
 
+void GitRepository::invalidateHeadRefsCommitsAndIndex() {
+    invalidateHeadRefsAndIndex();
+    cache_->clear([](const CacheKey& key) { return key.is<CacheKey::Commit>(); });
+}
+
 void GitRepository::executeWorkflow(const GitWorkflow& workflow) {
     for (const GitCommand& command : workflow.commands) {
         CommandResult result = commandRunner_->run(command);

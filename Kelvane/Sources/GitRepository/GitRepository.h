@@ -171,30 +171,14 @@ public:
 private:
     // Drops what any change of HEAD, refs or the index makes stale.
     void invalidateHeadRefsAndIndex();
-
-    // Private helpers of GitRepository+Commits.cpp.
-
-    // Private helpers of GitRepository+WorkingTree.cpp.
-
-    // Private helpers of GitRepository+Branches.cpp.
-
-    // Private helpers of GitRepository+Tags.cpp.
-
-    // Private helpers of GitRepository+Remotes.cpp.
-
-    // Private helpers of GitRepository+History.cpp.
+    // The same, plus every cached commit: for runs that may rewrite history.
+    void invalidateHeadRefsCommitsAndIndex();
 
     // Private helpers of GitRepository+Conflicts.cpp.
     // The branch quoted first in MERGE_MSG, last path piece only.
     std::optional<std::string> mergeMessageBranchName();
     // A trimmed, non-empty file of the rebase-merge folder.
     std::optional<std::string> rebaseStateValue(const std::string& name);
-    // Drops HEAD, refs, every commit and the index snapshot.
-    void invalidateAfterSequencerRun();
-
-    // Private helpers of GitRepository+Merge.cpp.
-    // Drops every cached commit (history was rewritten).
-    void clearCachedCommits();
 
     // Private helpers of GitRepository+Stash.cpp.
     // The checks and cache steps shared by the three pushes.
@@ -218,8 +202,6 @@ private:
     // wrong place.
     bool hunkIsCurrent(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged);
     void cleanupAfterUnstaging(const std::string& path);
-
-    // Private helpers of GitRepository+Discard.cpp.
 
 
     std::vector<std::string> protectedBranches_;
