@@ -105,6 +105,8 @@ public:
     struct SymbolicRef {};
     struct StashList {};
     struct BranchSyncState {};
+    struct ResetKeep { Text target; };
+    struct RestoreTag { Text name; Text objectId; };
 
     using Value = std::variant<
         Push, Fetch, Pull, AddRemote, Clone, Merge, Add, AddPaths, Reset, ResetPaths, Log, ShowCommit, Commit,
@@ -117,7 +119,7 @@ public:
         AddAll, ResetAll, RestoreAll, ResetHardHEAD, CherryPickSkip, CherryPickContinue, MergeContinue,
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
-        StashRestoreUntrackedFiles>;
+        StashRestoreUntrackedFiles, ResetKeep, RestoreTag>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

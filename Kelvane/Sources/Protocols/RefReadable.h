@@ -16,6 +16,9 @@ public:
 
     virtual RefsByCommit getRefs() = 0;
     virtual std::unordered_set<std::string> getRemoteTagNames(const std::string& remote) = 0;
+    // The object refs/tags/<name> holds, unpeeled: the tag object of an
+    // annotated tag, the commit of a lightweight one; none without the tag.
+    virtual std::optional<std::string> getTagObject(const std::string& name) = 0;
 };
 
 }  // namespace kelvane
