@@ -176,8 +176,10 @@ QCoro::Task<void> BranchManager::checkoutBranch(std::string name, bool createNew
     const std::optional<std::string> previousCommit = currentBranchHash_;
 
     if (co_await isWorkingTreeDirty()) {
-        co_await runWorkflow(std::nullopt, {GitCommand{GitCommand::Checkout{name, createNew}}},
-                             GitEvent{GitEvent::BranchChanged{name}}, true);
+        // Lists are built before the await: g++ 12 mishandles braced lists inside one.
+        std::vector<GitCommand> commands;
+        commands.emplace_back(GitCommand::Checkout{name, createNew});
+        co_await runWorkflow(std::nullopt, std::move(commands), GitEvent{GitEvent::BranchChanged{name}}, true);
     } else {
         co_await engine_.call(&kelvane::BranchWritable::checkoutBranch, name, createNew);
     }
@@ -205,15 +207,17 @@ QCoro::Task<void> BranchManager::checkoutBranch(std::string name, bool createNew
 
 QCoro::Task<void> BranchManager::createBranchFromCommit(std::string name, std::string commit) {
     const bool dirty = co_await isWorkingTreeDirty();
-    co_await runWorkflow(std::nullopt,
-                         {GitCommand{GitCommand::Checkout{commit, false}}, GitCommand{GitCommand::Checkout{name, true}}},
-                         GitEvent{GitEvent::BranchChanged{name}}, dirty);
+    std::vector<GitCommand> commands;
+    commands.emplace_back(GitCommand::Checkout{commit, false});
+    commands.emplace_back(GitCommand::Checkout{name, true});
+    co_await runWorkflow(std::nullopt, std::move(commands), GitEvent{GitEvent::BranchChanged{name}}, dirty);
 }
 
 QCoro::Task<void> BranchManager::checkoutMatchingRemote(std::string branch) {
     const bool dirty = co_await isWorkingTreeDirty();
-    co_await runWorkflow(std::nullopt, {GitCommand{GitCommand::CheckoutForce{branch, "origin/" + branch}}},
-                         GitEvent{GitEvent::BranchChanged{branch}}, dirty);
+    std::vector<GitCommand> commands;
+    commands.emplace_back(GitCommand::CheckoutForce{branch, "origin/" + branch});
+    co_await runWorkflow(std::nullopt, std::move(commands), GitEvent{GitEvent::BranchChanged{branch}}, dirty);
 }
 
 QCoro::Task<void> BranchManager::deleteBranch(std::string name) {
@@ -261,9 +265,11 @@ QCoro::Task<void> BranchManager::merge(std::string branch, std::string into) {
 
     bool failed = false;
     std::exception_ptr failure;
+    std::vector<GitCommand> commands;
+    commands.emplace_back(GitCommand::Checkout{into, false});
+    commands.emplace_back(GitCommand::Merge{branch, true});
     try {
-        co_await runWorkflow(name.toStdString(),
-                             {GitCommand{GitCommand::Checkout{into, false}}, GitCommand{GitCommand::Merge{branch, true}}},
+        co_await runWorkflow(name.toStdString(), std::move(commands),
                              GitEvent{GitEvent::OperationCompleted{kelvane::ConflictOperation::merge, branch}}, false);
     } catch (...) {
         failed = true;
@@ -308,9 +314,10 @@ QCoro::Task<void> BranchManager::rebase(std::optional<std::string> branch, std::
         rememberedHash = localBranchHash(*branch);
         if (!branches_ || !branches_->current || *branches_->current != *branch) {
             returnTo = branches_ && branches_->current ? branches_->current : currentBranchHash_;
-            co_await runWorkflow(std::nullopt,
-                                 {GitCommand{GitCommand::Checkout{*branch, false}},
-                                  GitCommand{GitCommand::Rebase{std::nullopt, onto}}},
+            std::vector<GitCommand> commands;
+            commands.emplace_back(GitCommand::Checkout{*branch, false});
+            commands.emplace_back(GitCommand::Rebase{std::nullopt, onto});
+            co_await runWorkflow(std::nullopt, std::move(commands),
                                  GitEvent{GitEvent::OperationCompleted{kelvane::ConflictOperation::rebase, *branch}},
                                  false);
         } else {

@@ -116,7 +116,7 @@ void CommitManager::removeCommit(const std::string& id) {
     }
 }
 
-const kelvane::Commit* CommitManager::commit(const std::string& id) const {
+const kelvane::Commit* CommitManager::commitFor(const std::string& id) const {
     const auto found = commitIndex_.find(id);
     return found == commitIndex_.end() ? nullptr : &found->second;
 }

@@ -47,7 +47,8 @@ public:
     void addCommit(const kelvane::Commit& commit);
     // Takes every occurrence of the id out.
     void removeCommit(const std::string& id);
-    const kelvane::Commit* commit(const std::string& id) const;
+    // The loaded commit with this id, or null.
+    const kelvane::Commit* commitFor(const std::string& id) const;
     void selectCommit(const std::optional<std::string>& id);
 
     QCoro::Task<void> commit(std::string message);

@@ -56,18 +56,20 @@ public:
 
     QString path() const { return folder_.filePath(QStringLiteral("repo")); }
 
-    std::string git(const QStringList& arguments) const {
+    std::string git(const std::vector<std::string>& arguments) const {
+        QStringList list;
+        for (const std::string& argument : arguments) list << QString::fromStdString(argument);
         QProcess process;
         process.setWorkingDirectory(path());
-        process.start(QStringLiteral("git"), arguments);
+        process.start(QStringLiteral("git"), list);
         process.waitForFinished(-1);
         const QByteArray out = process.readAllStandardOutput();
-        EXPECT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString() << ": "
+        EXPECT_EQ(process.exitCode(), 0) << list.join(' ').toStdString() << ": "
                                          << process.readAllStandardError().toStdString();
         return out.toStdString();
     }
 
-    std::string line(const QStringList& arguments) const {
+    std::string line(const std::vector<std::string>& arguments) const {
         std::string out = git(arguments);
         while (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
@@ -87,8 +89,8 @@ public:
 
     std::string commit(const QString& file, const QByteArray& content, const QString& message) const {
         write(file, content);
-        git({"add", "--", file});
-        git({"commit", "-q", "-m", message});
+        git({"add", "--", file.toStdString()});
+        git({"commit", "-q", "-m", message.toStdString()});
         return line({"rev-parse", "HEAD"});
     }
 
@@ -434,6 +436,6 @@ TEST(CommitManagerHistoryTest, StashRuleHidesOnlyAStashEntrysInternalCommits) {
     EXPECT_FALSE(has(stashIndex));
     EXPECT_FALSE(has(stashUntracked));
     EXPECT_EQ(ids.size(), 4u);
-    ASSERT_NE(model.commits.commit(merge), nullptr);
-    EXPECT_EQ(model.commits.commit(merge)->parents, (std::vector<std::string>{one, side}));
+    ASSERT_NE(model.commits.commitFor(merge), nullptr);
+    EXPECT_EQ(model.commits.commitFor(merge)->parents, (std::vector<std::string>{one, side}));
 }
