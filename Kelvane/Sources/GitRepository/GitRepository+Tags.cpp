@@ -142,6 +142,14 @@ std::optional<std::string> GitRepository::getTagObject(const std::string& name) 
     return std::string(id);
 }
 
+std::optional<std::string> GitRepository::resolveCommit(const std::string& revision) {
+    const CommandResult result = commandRunner_->run(GitCommand::RevParse{revision + "^{commit}"});
+    if (result.exitCode != 0) return std::nullopt;
+    std::string_view id = trimmingLineBreaks(result.standardOutput);
+    if (id.empty()) return std::nullopt;
+    return std::string(id);
+}
+
 void GitRepository::restoreTag(const std::string& name, const std::string& objectId) {
     const CommandResult result = commandRunner_->run(GitCommand::RestoreTag{name, objectId});
     if (result.exitCode != 0) throw GitError::tagCreationFailed(name);

@@ -100,6 +100,7 @@ public:
     void pushTag(const std::string& name, const std::string& remote, bool force) override;
     void moveTag(const std::string& name, const std::string& target) override;
     std::optional<std::string> getTagObject(const std::string& name) override;
+    std::optional<std::string> resolveCommit(const std::string& revision) override;
     void restoreTag(const std::string& name, const std::string& objectId) override;
 
     // RemoteWritable: GitRepository+Remotes.cpp

@@ -91,6 +91,21 @@ TEST(GitRepositoryTagsTest, RestoredTagIsTheSameObjectAndRefusesToOverwrite) {
     EXPECT_EQ(drainEventNames(events), Names{});
 }
 
+TEST(GitRepositoryTagsTest, ResolvedCommitsAreReadPastTheCache) {
+    GitFixture fixture;
+    const std::string first = fixture.commitFile("f.txt", "one\n", "first");
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+    repo.createTag("annotated", "HEAD", "Notes");
+    EXPECT_EQ(repo.getHEAD(), first);
+
+    const std::string second = fixture.commitFile("f.txt", "two\n", "outside the engine");
+    EXPECT_EQ(repo.resolveCommit("HEAD"), second);
+    EXPECT_EQ(repo.resolveCommit("refs/heads/main"), second);
+    EXPECT_EQ(repo.resolveCommit("annotated"), first);
+    EXPECT_EQ(repo.resolveCommit("refs/heads/missing"), std::nullopt);
+    EXPECT_EQ(errorOf([&] { repo.resolveCommit("--all"); }), GitError::Case::invalidName);
+}
+
 TEST(GitRepositoryTagsTest, MoveKeepsTheKindAndMessageOfTheTag) {
     GitFixture fixture;
     const std::string first = fixture.commitFile("f.txt", "one\n", "first");

@@ -46,7 +46,8 @@ bool BranchManager::canRecord() const {
 }
 
 QCoro::Task<std::optional<std::string>> BranchManager::readHEAD() {
-    co_return co_await engine_.call(&kelvane::CommitReadable::getHEAD);
+    // Past the engine's cache: a commit made in a terminal must be seen.
+    co_return co_await engine_.call(&kelvane::RefReadable::resolveCommit, std::string("HEAD"));
 }
 
 QCoro::Task<bool> BranchManager::isWorkingTreeDirty() {
@@ -362,13 +363,7 @@ QCoro::Task<void> BranchManager::reset(std::string target, kelvane::ResetMode mo
 }
 
 QCoro::Task<std::optional<std::string>> BranchManager::branchTip(std::string name) {
-    const kelvane::RefsByCommit refs = co_await engine_.call(&kelvane::RefReadable::getRefs);
-    for (const auto& [commit, list] : refs) {
-        for (const kelvane::GitRef& ref : list) {
-            if (ref.type == kelvane::RefType::localBranch && ref.name == name) co_return commit;
-        }
-    }
-    co_return std::nullopt;
+    co_return co_await engine_.call(&kelvane::RefReadable::resolveCommit, "refs/heads/" + name);
 }
 
 QCoro::Task<void> BranchManager::rewindHead(std::string expectedHead, std::string target, RewindMode mode) {

@@ -37,6 +37,11 @@ CommitManager::CommitManager(std::shared_ptr<kelvane::GitRepositoryProtocol> rep
     : QObject(parent), actionHistory_(actionHistory), branchManager_(branchManager),
       engine_(std::move(repository), this) {}
 
+QCoro::Task<std::optional<std::string>> CommitManager::readHEAD() {
+    // Past the engine's cache: a commit made in a terminal must be seen.
+    co_return co_await engine_.call(&kelvane::RefReadable::resolveCommit, std::string("HEAD"));
+}
+
 bool CommitManager::canRecord() const {
     return actionHistory_ && !actionHistory_->isPerformingUndoRedo();
 }
@@ -129,7 +134,7 @@ QCoro::Task<void> CommitManager::commit(std::string message) {
     co_await engine_.call(&kelvane::CommitWritable::commit, message);
     if (!canRecord()) co_return;
     // The new commit reaches the list through the engine's event.
-    const std::optional<std::string> head = co_await engine_.call(&kelvane::CommitReadable::getHEAD);
+    const std::optional<std::string> head = co_await readHEAD();
     if (!head || !canRecord()) co_return;
     GitActionRecord record;
     record.name = Localized(QStringLiteral("workingTree.commitSection.commit"));
@@ -149,13 +154,13 @@ QCoro::Task<void> CommitManager::revertCommit(std::string hash) {
 QCoro::Task<void> CommitManager::applyCommitCreatingOperation(CreatingOperation operation, std::string hash) {
     const QString name = operation == CreatingOperation::cherryPick ? Localized(QStringLiteral("gitAction.cherryPick"))
                                                                     : Localized(QStringLiteral("gitAction.revert"));
-    const std::optional<std::string> before = co_await engine_.call(&kelvane::CommitReadable::getHEAD);
+    const std::optional<std::string> before = co_await readHEAD();
     if (operation == CreatingOperation::cherryPick) {
         co_await engine_.call(&kelvane::CherryPickWritable::cherryPick, hash);
     } else {
         co_await engine_.call(&kelvane::RevertWritable::revertCommit, hash);
     }
-    const std::optional<std::string> head = co_await engine_.call(&kelvane::CommitReadable::getHEAD);
+    const std::optional<std::string> head = co_await readHEAD();
     if (!head) co_return;
     const std::optional<kelvane::Commit> created = co_await engine_.call(&kelvane::CommitReadable::getCommit, *head);
     if (created) addCommit(*created);

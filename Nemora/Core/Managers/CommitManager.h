@@ -75,6 +75,7 @@ private:
     enum class CreatingOperation { cherryPick, revert };
     QCoro::Task<void> applyCommitCreatingOperation(CreatingOperation operation, std::string hash);
     bool canRecord() const;
+    QCoro::Task<std::optional<std::string>> readHEAD();
 
     QPointer<GitActionHistory> actionHistory_;
     QPointer<BranchManager> branchManager_;
