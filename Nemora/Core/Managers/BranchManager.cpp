@@ -177,10 +177,12 @@ QCoro::Task<void> BranchManager::checkoutBranch(std::string name, bool createNew
     const std::optional<std::string> previousCommit = currentBranchHash_;
 
     if (co_await isWorkingTreeDirty()) {
-        // Lists are built before the await: g++ 12 mishandles braced lists inside one.
+        // Lists and events are named before the await: g++ 12 mishandles
+        // braced temporaries inside one.
         std::vector<GitCommand> commands;
         commands.emplace_back(GitCommand::Checkout{name, createNew});
-        co_await runWorkflow(std::nullopt, std::move(commands), GitEvent{GitEvent::BranchChanged{name}}, true);
+        GitEvent done{GitEvent::BranchChanged{name}};
+        co_await runWorkflow(std::nullopt, std::move(commands), std::move(done), true);
     } else {
         co_await engine_.call(&kelvane::BranchWritable::checkoutBranch, name, createNew);
     }
@@ -211,14 +213,16 @@ QCoro::Task<void> BranchManager::createBranchFromCommit(std::string name, std::s
     std::vector<GitCommand> commands;
     commands.emplace_back(GitCommand::Checkout{commit, false});
     commands.emplace_back(GitCommand::Checkout{name, true});
-    co_await runWorkflow(std::nullopt, std::move(commands), GitEvent{GitEvent::BranchChanged{name}}, dirty);
+    GitEvent done{GitEvent::BranchChanged{name}};
+    co_await runWorkflow(std::nullopt, std::move(commands), std::move(done), dirty);
 }
 
 QCoro::Task<void> BranchManager::checkoutMatchingRemote(std::string branch) {
     const bool dirty = co_await isWorkingTreeDirty();
     std::vector<GitCommand> commands;
     commands.emplace_back(GitCommand::CheckoutForce{branch, "origin/" + branch});
-    co_await runWorkflow(std::nullopt, std::move(commands), GitEvent{GitEvent::BranchChanged{branch}}, dirty);
+    GitEvent done{GitEvent::BranchChanged{branch}};
+    co_await runWorkflow(std::nullopt, std::move(commands), std::move(done), dirty);
 }
 
 QCoro::Task<void> BranchManager::deleteBranch(std::string name) {
@@ -269,9 +273,9 @@ QCoro::Task<void> BranchManager::merge(std::string branch, std::string into) {
     std::vector<GitCommand> commands;
     commands.emplace_back(GitCommand::Checkout{into, false});
     commands.emplace_back(GitCommand::Merge{branch, true});
+    GitEvent done{GitEvent::OperationCompleted{kelvane::ConflictOperation::merge, branch}};
     try {
-        co_await runWorkflow(name.toStdString(), std::move(commands),
-                             GitEvent{GitEvent::OperationCompleted{kelvane::ConflictOperation::merge, branch}}, false);
+        co_await runWorkflow(name.toStdString(), std::move(commands), std::move(done), false);
     } catch (...) {
         failed = true;
         failure = std::current_exception();
@@ -318,9 +322,8 @@ QCoro::Task<void> BranchManager::rebase(std::optional<std::string> branch, std::
             std::vector<GitCommand> commands;
             commands.emplace_back(GitCommand::Checkout{*branch, false});
             commands.emplace_back(GitCommand::Rebase{std::nullopt, onto});
-            co_await runWorkflow(std::nullopt, std::move(commands),
-                                 GitEvent{GitEvent::OperationCompleted{kelvane::ConflictOperation::rebase, *branch}},
-                                 false);
+            GitEvent done{GitEvent::OperationCompleted{kelvane::ConflictOperation::rebase, *branch}};
+            co_await runWorkflow(std::nullopt, std::move(commands), std::move(done), false);
         } else {
             co_await engine_.call(&kelvane::RebaseWritable::rebase, branch, onto);
         }
