@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -438,4 +439,99 @@ TEST(CommitManagerHistoryTest, StashRuleHidesOnlyAStashEntrysInternalCommits) {
     EXPECT_EQ(ids.size(), 4u);
     ASSERT_NE(model.commits.commitFor(merge), nullptr);
     EXPECT_EQ(model.commits.commitFor(merge)->parents, (std::vector<std::string>{one, side}));
+}
+
+TEST(ManagerStateTest, EqualReloadsSignalNothing) {
+    Scratch scratch;
+    const Base base = makeBase(scratch);
+    scratch.git({"update-ref", "refs/remotes/origin/main", base.one});
+    scratch.git({"config", "remote.origin.url", "/nonexistent"});
+    scratch.git({"config", "remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*"});
+    scratch.git({"branch", "--set-upstream-to=origin/main", "main"});
+    scratch.git({"branch", "--track", "level", "origin/main"});
+    Model model(scratch);
+    QSignalSpy ids(&model.commits, &CommitManager::commitIDsChanged);
+    QSignalSpy index(&model.commits, &CommitManager::commitIndexChanged);
+    QSignalSpy refs(&model.refs, &RefManager::refsByCommitChanged);
+    QSignalSpy tags(&model.refs, &RefManager::tagsChanged);
+    QSignalSpy head(&model.branches, &BranchManager::currentBranchHashChanged);
+    QSignalSpy name(&model.branches, &BranchManager::currentBranchNameChanged);
+    QSignalSpy branches(&model.branches, &BranchManager::branchesChanged);
+    QSignalSpy upstreams(&model.branches, &BranchManager::upstreamsChanged);
+    QSignalSpy counts(&model.branches, &BranchManager::aheadBehindChanged);
+    const std::vector<QSignalSpy*> spies{&ids, &index, &refs, &tags, &head, &name, &branches, &upstreams, &counts};
+
+    const auto load = [&] {
+        const bool refsChanged = waitForTask(model.refs.loadRefs());
+        const bool headChanged = waitForTask(model.branches.loadHEAD());
+        const bool syncChanged = waitForTask(model.branches.reloadBranchSyncState());
+        const bool branchesChanged = model.branches.updateBranches(model.refs.refsByCommit());
+        const bool commitsChanged = waitForTask(model.commits.loadCommits(100, {}));
+        return std::vector<bool>{refsChanged, headChanged, syncChanged, branchesChanged, commitsChanged};
+    };
+    EXPECT_EQ(load(), std::vector<bool>(5, true));
+    for (QSignalSpy* spy : spies) EXPECT_EQ(spy->count(), 1) << spy->signal().toStdString();
+    EXPECT_EQ(model.branches.currentBranchName(), "main");
+    EXPECT_EQ(model.branches.currentBranchHash(), base.two);
+    EXPECT_EQ(model.branches.upstreams().size(), 2u);
+    ASSERT_EQ(model.branches.aheadBehind().size(), 1u) << "a branch level with its upstream has no counts";
+    EXPECT_EQ(model.branches.aheadBehind().at("main"), (kelvane::AheadBehind{1, 0}));
+    EXPECT_TRUE(model.branches.hasRemoteBranch("level"));
+    EXPECT_EQ(model.refs.tags().size(), 2u);
+    EXPECT_EQ(model.commits.commitIDs(), (std::deque<std::string>{base.two, base.feature, base.one}));
+    const kelvane::Commit* kept = model.commits.commitFor(base.two);
+
+    EXPECT_EQ(load(), std::vector<bool>(5, false));
+    for (QSignalSpy* spy : spies) EXPECT_EQ(spy->count(), 1) << spy->signal().toStdString();
+    EXPECT_EQ(model.commits.commitFor(base.two), kept) << "an unchanged load keeps the loaded commits";
+}
+
+TEST(ManagerStateTest, CommitListSignalsEachInPlaceChangeByRow) {
+    Scratch scratch;
+    const Base base = makeBase(scratch);
+    Model model(scratch);
+    QSignalSpy ids(&model.commits, &CommitManager::commitIDsChanged);
+    waitForTask(model.commits.loadCommits(100, {}));
+    ASSERT_EQ(ids.count(), 1);
+
+    QSignalSpy aboutToPrepend(&model.commits, &CommitManager::commitAboutToBePrepended);
+    QSignalSpy prepended(&model.commits, &CommitManager::commitPrepended);
+    QSignalSpy aboutToRemove(&model.commits, &CommitManager::commitAboutToBeRemoved);
+    QSignalSpy removed(&model.commits, &CommitManager::commitRemoved);
+    QObject::connect(&model.commits, &CommitManager::commitAboutToBeRemoved, [&](qsizetype row) {
+        // Still in place while the table is told.
+        EXPECT_EQ(model.commits.commitIDs().at(static_cast<std::size_t>(row)), base.feature);
+    });
+
+    kelvane::Commit known;
+    known.id = base.one;
+    model.commits.addCommit(known);
+    model.commits.removeCommit("0000000000000000000000000000000000000000");
+    EXPECT_EQ(aboutToPrepend.count() + prepended.count() + aboutToRemove.count() + removed.count(), 0);
+
+    kelvane::Commit fresh;
+    fresh.id = "1111111111111111111111111111111111111111";
+    model.commits.addCommit(fresh);
+    EXPECT_EQ(prepended.count(), 1);
+    EXPECT_EQ(model.commits.commitIDs().front(), fresh.id);
+    model.commits.removeCommit(base.feature);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).value<qsizetype>(), 2);
+    EXPECT_EQ(model.commits.commitIDs(), (std::deque<std::string>{fresh.id, base.two, base.one}));
+    EXPECT_EQ(model.commits.commitFor(base.feature), nullptr);
+    EXPECT_EQ(ids.count(), 1) << "in-place changes do not reset the list";
+
+    QSignalSpy selected(&model.commits, &CommitManager::selectedCommitIdChanged);
+    model.commits.selectCommit(base.one);
+    model.commits.selectCommit(base.one);
+    model.commits.selectCommit(std::nullopt);
+    EXPECT_EQ(selected.count(), 2);
+}
+
+TEST(ManagerStateTest, EmptyRepositoryLoadsAnEmptyListWithoutChange) {
+    Scratch scratch;
+    Model model(scratch);
+    QSignalSpy ids(&model.commits, &CommitManager::commitIDsChanged);
+    EXPECT_FALSE(waitForTask(model.commits.loadCommits(100, {})));
+    EXPECT_EQ(ids.count(), 0);
 }
