@@ -1,20 +1,22 @@
 #pragma once
 
-// A scripted engine for manager and view-model tests.
+// A scripted engine for manager and view-model tests. Operations are named by
+// their protocol member; unscripted reads return empty values, unscripted
+// writes succeed, and every call is logged with its arguments as text.
 //
 //   auto fake = std::make_shared<FakeGitRepository>();
-//   fake->on(&GitRepositoryProtocol::getHEAD).returns("abc");              // every call
-//   fake->on(&GitRepositoryProtocol::getStashes).returnsOnce({}).returnsOnce({stash});  // successive calls
+//   fake->on(&GitRepositoryProtocol::getHEAD).returns("abc");                  // every call
+//   fake->on(&GitRepositoryProtocol::getStashes).returnsOnce({}).returnsOnce({stash});  // next calls, in order
 //   fake->on(&GitRepositoryProtocol::stageFile).throws(GitError::stageFailed("a.txt"));
-//   fake->on(&GitRepositoryProtocol::getFileContent).answers([](const std::string& path, const std::string&) { ... });
-//   fake->on(&GitRepositoryProtocol::commit).sends(GitEvent::Committed{"abc"});  // published after a success
-//   auto held = fake->hold(&GitRepositoryProtocol::getWorkingTreeStatus);  // the next call waits "in git"
-//   held.waitUntilEntered(); ...; held.release();                           // or release(value), releaseWithError(e)
+//   fake->on(&GitRepositoryProtocol::getFileContent).answers([](const std::string& path, const std::string& ref) {...});
+//   fake->on(&GitRepositoryProtocol::commit).sends(GitEvent::Committed{"abc"});  // after each success
+//   auto load = fake->hold(&GitRepositoryProtocol::getWorkingTreeStatus);     // the next call waits "in git"
+//   load.waitUntilEntered(); ...; load.release();              // or release(value), releaseWithError(error)
 //   fake->sendEvent(GitEvent::FileStaged{"a.txt"});
-//   EXPECT_EQ(fake->callCount(&GitRepositoryProtocol::stageFile), 1u);   fake->callLog() == {"stageFile(a.txt)"}
+//   fake->callCount(&GitRepositoryProtocol::stageFile), fake->callLog() == {"stageFile(a.txt)"}
 //
-// Unscripted reads return empty values and unscripted writes succeed. A new
-// engine operation is one line below, in its protocol's group.
+// A new engine operation is one line in the list below (and a describe()
+// overload if it takes a new argument type).
 
 #include "Extensions/CancellationError.h"
 #include "GitRepository/GitEventPublisher.h"
@@ -194,7 +196,8 @@ public:
         return Script<R, std::decay_t<Params>...>(this, &scriptFor<R, std::decay_t<Params>...>(operation));
     }
 
-    // Holds the next call of `operation` that no earlier hold has taken.
+    // Holds the next call of `operation` that no earlier hold has taken; N
+    // holds in a row take the next N calls, in arrival order.
     template <typename Base, typename R, typename... Params>
     [[nodiscard]] HeldCall<R> hold(R (Base::*operation)(Params...)) {
         checkOperation<Base>();
