@@ -36,7 +36,7 @@ TEST(FixtureRepositoryTest, StandardFixtureHasWhatItPromises) {
 
     expectAnswers(fixture, {
         {{"config", "user.email"}, "fixture@example.com\n"},
-        {{"remote", "get-url", "origin"}, "https://github.com/owner/repo\n"},
+        {{"config", "remote.origin.url"}, "https://github.com/owner/repo\n"},
         // The GitHub address reaches the bare origin.
         {{"ls-remote", "--heads", "origin", "release/1.x"},
          fixture.git({"rev-parse", "--verify", "v1.0^{commit}"}).substr(0, 40) + "\trefs/heads/release/1.x\n"},
@@ -63,7 +63,7 @@ TEST(FixtureRepositoryTest, MergeConflictFixtureStopsInAMergeWithSeveralConflict
         {{"rev-parse", "--abbrev-ref", "HEAD"}, "main\n"},
         {{"rev-parse", "MERGE_HEAD"}, fixture.git({"rev-parse", "feature/greeting"})},
         {{"stash", "list", "--format=%gs"}, "On main: Try a shorter introduction\n"},
-        {{"remote", "get-url", "origin"}, "https://github.com/owner/repo\n"},
+        {{"config", "remote.origin.url"}, "https://github.com/owner/repo\n"},
     });
 }
 
@@ -86,7 +86,7 @@ TEST(FixtureRepositoryTest, LargeHistoryHasFiftyThousandCommitsBehindTheOrigin) 
         {{"rev-list", "--count", "--merges", "main"}, "1000\n"},
         {{"for-each-ref", "--format=%(refname:short) %(upstream:short)", "refs/heads"}, "main origin/main\n"},
         {{"tag", "--list"}, "v1.0\nv2.0\nv3.0\nv4.0\nv5.0\n"},
-        {{"remote", "get-url", "origin"}, "https://github.com/owner/repo\n"},
+        {{"config", "remote.origin.url"}, "https://github.com/owner/repo\n"},
         {{"status", "--porcelain=v1"}, ""},
     });
 }

@@ -1,6 +1,8 @@
 #include "App/Shell/ApplicationOptions.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
