@@ -27,6 +27,8 @@ void startApplication(QProcess& app, const QStringList& arguments) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::SeparateChannels);
+    // waitForReadyRead() waits on the read channel; the line comes on standard error.
+    app.setReadChannel(QProcess::StandardError);
     app.start(QStringLiteral(NEMORA_APP_BINARY), arguments);
 }
 
