@@ -51,6 +51,17 @@ bool isEmptyNewFile(std::string_view diff, const std::vector<DiffHunk>& hunks) {
     return diff.substr(0, 14) == "new file mode " || diff.find("\nnew file mode ") != std::string_view::npos;
 }
 
+// The unstaged diff of a file deleted from the working tree whose index
+// version has become empty: all that is left to stage is the deletion.
+bool isDeletionOfEmptyFile(std::string_view diff, const std::vector<DiffHunk>& hunks) {
+    if (!hunks.empty()) return false;
+    return diff.find("\ndeleted file mode ") != std::string_view::npos;
+}
+
+bool isDeletedInWorkingTree(const WorkingTreeFile& file) {
+    return file.unstaged() && file.unstaged()->is(GitChangeType::Case::deleted);
+}
+
 bool sameHunk(const DiffHunk& a, const DiffHunk& b) {
     auto rangesA = PatchGenerator::parseHunkHeader(a.header);
     auto rangesB = PatchGenerator::parseHunkHeader(b.header);
@@ -153,6 +164,7 @@ void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file)
         throw GitError::stageHunkFailed(file.path());
     }
     workingTree_->invalidateIndexCache();
+    if (isDeletedInWorkingTree(file)) completeStagedDeletion(file.path());
     eventPublisher_->send(GitEvent{GitEvent::HunkStaged{hunk, file.path()}});
 }
 
@@ -189,6 +201,7 @@ void GitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int64_t
         throw GitError::stageHunkFailed(file.path());
     }
     workingTree_->invalidateIndexCache();
+    if (isDeletedInWorkingTree(file)) completeStagedDeletion(file.path());
     eventPublisher_->send(GitEvent{GitEvent::HunkStaged{hunk, file.path()}});
 }
 
@@ -229,6 +242,16 @@ bool GitRepository::hunkIsCurrent(const DiffHunk& hunk, const WorkingTreeFile& f
         if (sameHunk(candidate, hunk)) return true;
     }
     return false;
+}
+
+// Once every line of a file deleted from the working tree is staged, the
+// index holds an empty file; staging the deletion itself finishes the job.
+void GitRepository::completeStagedDeletion(const std::string& path) {
+    CommandResult result = commandRunner_->run(GitCommand::Diff{path, false, false, false});
+    if (!result.succeeded()) return;
+    if (!isDeletionOfEmptyFile(result.standardOutput, diffParser_.parse(result.standardOutput))) return;
+    commandRunner_->run(GitCommand::Add{path});
+    workingTree_->invalidateIndexCache();
 }
 
 // After a hunk or line left the index: when all that stays staged for the

@@ -202,6 +202,7 @@ private:
     // wrong place.
     bool hunkIsCurrent(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged);
     void cleanupAfterUnstaging(const std::string& path);
+    void completeStagedDeletion(const std::string& path);
 
 
     std::vector<std::string> protectedBranches_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,6 +164,12 @@ std::vector<LineCase> lineCases() {
          "a\nb\n"},
         {"lastLineWithoutNewlineRemoved", "a.txt", "a\nb\nc", "a\nb\n", LineType::removed, "c", "a\nb\n",
          std::nullopt},
+        // Without context, git would take the equal line above for the last
+        // one that lacks its newline.
+        {"removalBelowEqualLineWithoutNewline", "a.txt", "x\nx", "x\n", LineType::removed, "x", "x\n",
+         std::nullopt},
+        {"removalOfEqualLastLines", "a.txt", "a\nx\nx\nx", "a\nx\nx\n", LineType::removed, "x", "a\nx\nx\n",
+         std::nullopt},
         {"omittedCounts", "a.txt", "a\n", "A\n", LineType::added, "A", "A\n", std::nullopt},
         {"crlf", "a.txt", "a\r\nb\r\nc\r\n", "a\r\nB\r\nc\r\n", LineType::added, "B\r", "a\r\nB\r\nc\r\n",
          std::nullopt},
@@ -235,6 +242,64 @@ TEST(GitRepositoryStagingTest, UnstagingAllOfANewFileTakesItOutOfTheIndex) {
         EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "?? new.txt\n");
         EXPECT_EQ(s.fixture.read("new.txt"), c.content);
         EXPECT_EQ(s.eventNames(), std::vector<std::string>{"hunkUnstaged"});
+    }
+}
+
+TEST(GitRepositoryStagingTest, UnstagingTheLastLineOfANewFileKeepsEqualLinesAbove) {
+    struct Case {
+        const char* content;
+        std::size_t line;  // body line of the staged hunk to unstage
+        const char* kept;
+    };
+    for (Case c : {Case{"b\nb", 1, "b\n"}, Case{"b\nb\nb", 2, "b\nb\n"}, Case{"b\nb\n", 1, "b\n"},
+                   Case{"b\nb", 0, "b"}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.content) + " line " + std::to_string(c.line));
+        Scratch s;
+        s.fixture.commitFile("base.txt", "x\n", "base");
+        s.fixture.write("new.txt", c.content);
+        s.fixture.gitOK({"add", "new.txt"});
+        auto file = stagedFile("new.txt", true);
+        auto staged = s.repo.getStagedDiff(file);
+        ASSERT_EQ(staged.size(), 1u);
+        s.repo.unstageLine(static_cast<std::int64_t>(c.line), std::nullopt, std::nullopt, staged[0], file);
+        EXPECT_EQ(s.index("new.txt"), c.kept);
+        EXPECT_EQ(s.fixture.read("new.txt"), c.content);
+    }
+}
+
+// A deleted file's unstaged lines are those still in the index; once the last
+// of them is staged, the deletion itself is staged, not an empty file.
+TEST(GitRepositoryStagingTest, ADeletedFileIsStagedLineByLineUntilTheDeletionIsStaged) {
+    for (bool byHunk : {false, true}) {
+        SCOPED_TRACE(byHunk ? "rest by hunk" : "line by line");
+        Scratch s;
+        s.fixture.commitFile("a.txt", "a\nb\nc\n", "base");
+        std::filesystem::remove(s.fixture.repo() / "a.txt");
+        const WorkingTreeFile deleted("a.txt", std::nullopt, GitChangeType::deleted());
+        const WorkingTreeFile partlyStaged("a.txt", GitChangeType::modified(), GitChangeType::deleted());
+
+        auto first = s.repo.getUnstagedDiff(deleted);
+        auto b = findLine(first, LineType::removed, "b");
+        ASSERT_TRUE(b);
+        s.repo.stageLine(static_cast<std::int64_t>(b->line), 2, std::nullopt, first[b->hunk], deleted);
+        EXPECT_EQ(s.index("a.txt"), "a\nc\n");
+
+        auto rest = s.repo.getUnstagedDiff(partlyStaged);
+        ASSERT_EQ(rest.size(), 1u);
+        std::vector<std::string> texts;
+        for (const auto& line : rest[0].lines) texts.push_back(line.text());
+        EXPECT_EQ(texts, (std::vector<std::string>{"a", "c"}));
+        if (byHunk) {
+            s.repo.stageHunk(rest[0], partlyStaged);
+        } else {
+            s.repo.stageLine(1, 2, std::nullopt, rest[0], partlyStaged);
+            EXPECT_EQ(s.index("a.txt"), "a\n");
+            auto last = s.repo.getUnstagedDiff(partlyStaged);
+            ASSERT_EQ(last.size(), 1u);
+            s.repo.stageLine(0, 1, std::nullopt, last[0], partlyStaged);
+        }
+        EXPECT_EQ(s.index("a.txt"), std::nullopt);
+        EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "D  a.txt\n");
     }
 }
 
