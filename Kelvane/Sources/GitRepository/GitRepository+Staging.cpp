@@ -96,6 +96,7 @@ bool writesReplacementCharacter(std::string_view patch) {
 }  // namespace
 
 void GitRepository::stageFile(const std::string& path) {
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     if (auto previous = renamedFrom(status, path, false)) {
         commandRunner_->run(GitCommand::Add{path});
@@ -109,6 +110,7 @@ void GitRepository::stageFile(const std::string& path) {
 
 void GitRepository::stageFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     if (!commandRunner_->run(GitCommand::AddPaths{withPreviousPaths(status, paths, false)}).succeeded()) {
         throw GitError::stageAllFailed();
@@ -124,6 +126,7 @@ void GitRepository::stageAllFiles() {
 }
 
 void GitRepository::unstageFile(const std::string& path) {
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     if (auto previous = renamedFrom(status, path, true)) {
         commandRunner_->run(GitCommand::Reset{path});
@@ -137,6 +140,7 @@ void GitRepository::unstageFile(const std::string& path) {
 
 void GitRepository::unstageFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     if (!commandRunner_->run(GitCommand::ResetPaths{withPreviousPaths(status, paths, true)}).succeeded()) {
         throw GitError::unstageAllFailed();
@@ -152,6 +156,7 @@ void GitRepository::unstageAllFiles() {
 }
 
 void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     if (file.unstaged() && file.unstaged()->is(GitChangeType::Case::untracked)) {
         throw GitError::cannotStageHunkFromUntrackedFile();
@@ -169,6 +174,7 @@ void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file)
 }
 
 void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     std::string patch = patchGenerator_.generateReversePatch(hunk, file);
     if (writesReplacementCharacter(patch) || !hunkIsCurrent(hunk, file, true)) {
@@ -184,6 +190,7 @@ void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& fil
 
 void GitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum,
                               std::optional<std::int64_t> newNum, const DiffHunk& hunk, const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     if (file.unstaged() && file.unstaged()->is(GitChangeType::Case::untracked)) {
         throw GitError::cannotStageHunkFromUntrackedFile();
@@ -208,6 +215,7 @@ void GitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int64_t
 void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum,
                                 std::optional<std::int64_t> newNum, const DiffHunk& hunk,
                                 const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     if (lineIndex < 0 || static_cast<std::uint64_t>(lineIndex) >= hunk.lines.size()) {
         throw GitError::unstageHunkFailed(file.path());

@@ -215,6 +215,9 @@ private:
     std::shared_ptr<ObjectCacheProtocol> cache_;
     GitDiffParser diffParser_;
     std::filesystem::path url_;
+    // Held by the runners around every index or ref write, and by operations
+    // across a check and the write or removal that depends on it.
+    std::shared_ptr<std::recursive_mutex> writeLock_;
     // The ignore file is read, compared and rewritten as one step.
     std::mutex ignoreMutex_;
 };

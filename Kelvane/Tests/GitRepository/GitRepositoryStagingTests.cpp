@@ -494,6 +494,22 @@ TEST(GitRepositoryDiscardTest, FilesAreDiscardedByKind) {
     EXPECT_EQ(s.eventNames(), (std::vector<std::string>{"fileDiscarded", "fileDiscarded"}));
 }
 
+TEST(GitRepositoryDiscardTest, DiscardingARenameInTheWorkingTreeLeavesNothingBehind) {
+    Scratch s;
+    s.fixture.commitFile("old.txt", "same\ncontent\nhere\n", "base");
+    s.fixture.gitOK({"mv", "old.txt", "new.txt"});
+    s.fixture.gitOK({"reset", "-q"});
+    s.fixture.gitOK({"add", "-N", "new.txt"});
+    ASSERT_EQ(s.fixture.git({"status", "--porcelain"}).out, " R old.txt -> new.txt\n");
+    s.eventNames();
+
+    s.repo.discardFile("new.txt");
+    EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "");
+    EXPECT_EQ(s.fixture.read("old.txt"), "same\ncontent\nhere\n");
+    EXPECT_FALSE(s.fixture.exists("new.txt"));
+    EXPECT_EQ(s.eventNames(), std::vector<std::string>{"fileDiscarded"});
+}
+
 TEST(GitRepositoryDiscardTest, DiscardingStagedFilesNeverStopsHalfway) {
     Scratch s;
     s.fixture.commitFile("tracked.txt", "t\n", "base");
