@@ -121,10 +121,13 @@ std::vector<std::string> GitCommand::arguments() const {
             }
             return a;
         },
+        // The closing "--" makes git take the name as a branch only: a file of
+        // that name would otherwise be restored while the run reports success.
         [](const Checkout& c) {
             Args a{"checkout"};
             if (c.create) a.emplace_back("-b");
             a.push_back(c.branch);
+            a.emplace_back("--");
             return a;
         },
         [](const CheckoutForce& c) { return Args{"checkout", "-B", c.branch, c.startPoint}; },
