@@ -514,3 +514,27 @@ TEST(BackgroundThreadsTest, DestructionCancelsAndJoinsWhatStillRuns) {
     }
     EXPECT_EQ(ended.load(), 13);
 }
+
+// A name git would read as an option is refused before the operation is
+// announced: no start event without its end, and git never runs.
+TEST(GitRepositoryRemotesTest, RefusedNamesFailBeforeAnyStartEvent) {
+    auto runner = std::make_shared<ScriptedGitRunner>();
+    GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
+    auto events = repo.events();
+    const std::vector<std::pair<const char*, std::function<void()>>> operations{
+        {"push", [&] { repo.push("--receive-pack=x", "main", false, false); }},
+        {"fetch", [&] { repo.fetch("--upload-pack=x", false); }},
+        {"pull", [&] { repo.pull("origin", "--rebase"); }},
+        {"deleteRemoteBranch", [&] { repo.deleteRemoteBranch("origin/--delete"); }},
+        {"merge", [&] { repo.merge("--abort", false); }},
+        {"rebase", [&] { repo.rebase(std::nullopt, "--root"); }},
+        {"cherryPick", [&] { repo.cherryPick("--quit"); }},
+        {"revert", [&] { repo.revertCommit("--quit"); }},
+        {"reset", [&] { repo.reset("--merge", ResetMode::hard); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        EXPECT_EQ(errorOf(operation), GitError::Case::invalidName) << name;
+    }
+    EXPECT_EQ(drainEventNames(events), Names{});
+    EXPECT_EQ(runner->runCount(), 0);
+}
