@@ -209,8 +209,10 @@ std::vector<std::string> GitCommand::arguments() const {
         [](const DiffCommits& c) { return Args{"diff", c.from, c.to, "--", c.path}; },
         [](const DiffFromEmpty& c) { return Args{"diff", emptyTreeHash, c.to, "--", c.path}; },
         [](const ShowFile& c) { return Args{"show", c.commitId + ":" + c.path}; },
+        // "-z": names exactly as stored, where the line form would C-quote any
+        // name with a byte outside ASCII.
         [](const StashShow& c) {
-            return Args{"stash", "show", "--include-untracked", "--name-status", "--find-renames", c.ref};
+            return Args{"stash", "show", "--include-untracked", "--name-status", "--find-renames", "-z", c.ref};
         },
         [](const ApplyPatch& c) {
             Args a{"apply"};

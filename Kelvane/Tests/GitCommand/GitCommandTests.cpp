@@ -88,7 +88,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"diffCommits", GitCommand::DiffCommits{"a1", "b2", "p"}, {"diff", "a1", "b2", "--", "p"}},
         {"diffFromEmpty", GitCommand::DiffFromEmpty{"b2", "p"}, {"diff", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "b2", "--", "p"}},
         {"showFile", GitCommand::ShowFile{"abc", "dir/a"}, {"show", "abc:dir/a"}},
-        {"stashShow", GitCommand::StashShow{"stash@{0}"}, {"stash", "show", "--include-untracked", "--name-status", "--find-renames", "stash@{0}"}},
+        {"stashShow", GitCommand::StashShow{"stash@{0}"}, {"stash", "show", "--include-untracked", "--name-status", "--find-renames", "-z", "stash@{0}"}},
         {"applyPatch", GitCommand::ApplyPatch{"p"}, {"apply", "--ignore-whitespace", "--unidiff-zero", "--whitespace=nowarn", "-"}},
         {"applyPatch cached strict", GitCommand::ApplyPatch{"p", true, true}, {"apply", "--cached", "--unidiff-zero", "--whitespace=nowarn", "-"}},
         {"status", GitCommand::Status{}, {"status", "-z", "-uall", "--find-renames", "--ignore-submodules=dirty"}},
