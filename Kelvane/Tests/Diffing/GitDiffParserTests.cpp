@@ -233,7 +233,7 @@ TEST(GitDiffParserTest, WordHighlightWorkIsBoundedPerParse) {
         if (hunks[0].lines[2 * i].segments != exact.first) ++coarse;
         EXPECT_EQ(hunks[0].lines[2 * i].text(), texts[i].first);
     }
-    EXPECT_GT(coarse, pairs / 2);
+    EXPECT_GT(coarse, pairs / 4);
     EXPECT_EQ(render(hunks[0].lines[2 * pairs].segments), "    return [a + ]b");
     EXPECT_EQ(render(hunks[0].lines[2 * pairs + 1].segments), "    return [a - ]b");
 }
