@@ -1,0 +1,525 @@
+// Random staging, unstaging and discarding of lines, hunks and files against
+// real git, checked after every step against a small model of what each step
+// means for the bytes of the index and of the working file. Seeded, so a
+// failure names the seed and step that reproduce it; NEMORA_STAGING_SEED and
+// NEMORA_STAGING_STEPS change both for longer local runs.
+#include "GitRepository/GitRepository.h"
+
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace kelvane;
+using kelvane::testing::GitFixture;
+using LineType = DiffLine::LineType;
+
+namespace {
+
+using Content = std::optional<std::string>;  // absent: no such file / no index entry
+
+// A file as lines, each keeping its own ending: "\n", or nothing for a last
+// line without one.
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end + 1 - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line;
+    return text;
+}
+
+std::string withoutEnding(const std::string& line) {
+    return !line.empty() && line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+}
+
+std::string ending(const std::string& line) { return !line.empty() && line.back() == '\n' ? "\n" : ""; }
+
+std::string describe(const Content& content) {
+    if (!content) return "(none)";
+    std::string out = "\"";
+    for (char c : *content) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// "@@ -a[,b] +c[,d] @@", read on its own here rather than by the engine.
+struct Header {
+    std::int64_t oldStart = 0, oldCount = 1, newStart = 0, newCount = 1;
+};
+
+Header readHeader(const std::string& text) {
+    Header header;
+    std::size_t at = text.find('-') + 1;
+    auto number = [&](std::int64_t& value) {
+        std::size_t end = at;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        value = std::stoll(text.substr(at, end - at));
+        at = end;
+    };
+    number(header.oldStart);
+    if (text[at] == ',') {
+        ++at;
+        number(header.oldCount);
+    }
+    at = text.find('+', at) + 1;
+    number(header.newStart);
+    if (text[at] == ',') {
+        ++at;
+        number(header.newCount);
+    }
+    return header;
+}
+
+// One side of a hunk: which of its lines belong to that side, and where in
+// the file that side starts.
+struct Side {
+    bool isOld;
+    std::int64_t start, count;
+
+    static Side of(const DiffHunk& hunk, bool isOld) {
+        Header h = readHeader(hunk.header);
+        return isOld ? Side{true, h.oldStart, h.oldCount} : Side{false, h.newStart, h.newCount};
+    }
+    bool has(LineType type) const { return type == LineType::unchanged || type == (isOld ? LineType::removed : LineType::added); }
+    // Index into the file of the side's first hunk line.
+    std::size_t first() const { return static_cast<std::size_t>(count == 0 ? start : start - 1); }
+    // Index into the file of hunk line `i`, or of the place after the side's
+    // lines above it when the line is not on this side.
+    std::size_t position(const DiffHunk& hunk, std::size_t i) const {
+        std::size_t at = first();
+        for (std::size_t k = 0; k < i; ++k) {
+            if (has(hunk.lines[k].type)) ++at;
+        }
+        return at;
+    }
+};
+
+// A removed line and an added line count as one change when they stand at
+// the same place of equally long removed and added blocks that follow each
+// other directly.
+std::optional<std::pair<std::size_t, std::size_t>> partners(const DiffHunk& hunk, std::size_t i) {
+    const auto& lines = hunk.lines;
+    auto runOf = [&](std::size_t k, LineType type) {
+        std::size_t from = k, to = k;
+        while (from > 0 && lines[from - 1].type == type) --from;
+        while (to < lines.size() && lines[to].type == type) ++to;
+        return std::make_pair(from, to);
+    };
+    if (lines[i].type == LineType::removed) {
+        auto [from, to] = runOf(i, LineType::removed);
+        if (to >= lines.size() || lines[to].type != LineType::added) return std::nullopt;
+        auto added = runOf(to, LineType::added);
+        if (added.second - added.first != to - from) return std::nullopt;
+        return std::make_pair(i, to + (i - from));
+    }
+    auto [from, to] = runOf(i, LineType::added);
+    if (from == 0 || lines[from - 1].type != LineType::removed) return std::nullopt;
+    auto removed = runOf(from - 1, LineType::removed);
+    if (removed.second - removed.first != to - from) return std::nullopt;
+    return std::make_pair(removed.first + (i - from), i);
+}
+
+// Moves line `i` of `hunk` (with its partner) into `target`, the file on the
+// `targetIsOld` side of the hunk, taking text from `source`, the other side.
+std::string moveLine(const std::string& target, const std::string& source, const DiffHunk& hunk, std::size_t i,
+                     bool targetIsOld) {
+    std::vector<std::string> t = splitLines(target);
+    const std::vector<std::string> s = splitLines(source);
+    const Side targetSide = Side::of(hunk, targetIsOld), sourceSide = Side::of(hunk, !targetIsOld);
+    if (auto pair = partners(hunk, i)) {
+        std::size_t targetLine = targetIsOld ? pair->first : pair->second;
+        std::size_t sourceLine = targetIsOld ? pair->second : pair->first;
+        std::size_t at = targetSide.position(hunk, targetLine);
+        const std::string& replacement = s.at(sourceSide.position(hunk, sourceLine));
+        // The line keeps the place of a last line only where it replaces one.
+        t.at(at) = withoutEnding(replacement) + (at + 1 == t.size() ? ending(replacement) : "\n");
+    } else if (targetSide.has(hunk.lines[i].type)) {
+        t.erase(t.begin() + static_cast<std::ptrdiff_t>(targetSide.position(hunk, i)));
+    } else {
+        std::size_t at = targetSide.position(hunk, i);
+        const std::string& added = s.at(sourceSide.position(hunk, i));
+        if (at == t.size()) {
+            if (!t.empty() && ending(t.back()).empty()) t.back() += "\n";
+            t.push_back(added);
+        } else {
+            t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), withoutEnding(added) + "\n");
+        }
+    }
+    return joinLines(t);
+}
+
+// Replaces the hunk's range of `target` by the source side's range.
+std::string moveHunk(const std::string& target, const std::string& source, const DiffHunk& hunk, bool targetIsOld) {
+    const std::vector<std::string> t = splitLines(target), s = splitLines(source);
+    const Side targetSide = Side::of(hunk, targetIsOld), sourceSide = Side::of(hunk, !targetIsOld);
+    std::vector<std::string> result(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(targetSide.first()));
+    result.insert(result.end(), s.begin() + static_cast<std::ptrdiff_t>(sourceSide.first()),
+                  s.begin() + static_cast<std::ptrdiff_t>(sourceSide.first() + sourceSide.count));
+    result.insert(result.end(), t.begin() + static_cast<std::ptrdiff_t>(targetSide.first() + targetSide.count), t.end());
+    return joinLines(result);
+}
+
+struct FileModel {
+    std::string path;
+    Content head, index, work;
+
+    std::optional<GitChangeType> unstagedChange() const {
+        if (index && !work) return GitChangeType::deleted();
+        if (!index && work) return GitChangeType::untracked();
+        if (index && work && *index != *work) return GitChangeType::modified();
+        return std::nullopt;
+    }
+    std::optional<GitChangeType> stagedChange() const {
+        if (!head && index) return GitChangeType::added();
+        if (head && !index) return GitChangeType::deleted();
+        if (head && index && *head != *index) return GitChangeType::modified();
+        return std::nullopt;
+    }
+    WorkingTreeFile file() const { return WorkingTreeFile(path, stagedChange(), unstagedChange()); }
+};
+
+struct ChangedLine {
+    std::size_t hunk, line;
+};
+
+std::vector<ChangedLine> changedLines(const std::vector<DiffHunk>& hunks) {
+    std::vector<ChangedLine> result;
+    for (std::size_t h = 0; h < hunks.size(); ++h) {
+        for (std::size_t l = 0; l < hunks[h].lines.size(); ++l) {
+            if (hunks[h].lines[l].type != LineType::unchanged) result.push_back({h, l});
+        }
+    }
+    return result;
+}
+
+class Oracle {
+public:
+    Oracle(GitFixture& fixture, std::uint32_t seed) : fixture_(fixture), random_(seed), seed_(seed) {
+        for (const char* path : {"f0.txt", "f1.txt", "f2.txt", "new.txt"}) files_.push_back({path, {}, {}, {}});
+    }
+
+    // Runs `steps` random steps; returns the first disagreement, if any.
+    std::optional<std::string> run(int steps) {
+        newHead();
+        for (step_ = 0; step_ < steps; ++step_) {
+            FileModel& file = files_[pick(files_.size())];
+            actedOn_ = file.path;
+            try {
+                act(file);
+            } catch (const std::exception& error) {
+                return report(file, std::string("the engine threw: ") + error.what());
+            }
+            if (auto problem = check()) return problem;
+        }
+        return std::nullopt;
+    }
+
+    int stepsRun() const { return step_; }
+
+private:
+    std::size_t pick(std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_); }
+    bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
+
+    // Short files of few distinct lines, so that equal lines meet often; some
+    // lines end in CR, some files lack the final newline, some are empty.
+    std::string randomContent() {
+        static const char* vocabulary[] = {"a", "a", "b", "x", "a\r", "b\r", "x y"};
+        std::vector<std::string> lines(pick(6));
+        for (auto& line : lines) line = vocabulary[pick(std::size(vocabulary))];
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            text += lines[i];
+            if (i + 1 < lines.size() || chance(75)) text += "\n";
+        }
+        return text;
+    }
+
+    std::string mutate(const std::string& content) {
+        std::vector<std::string> lines = splitLines(content);
+        const std::string fresh = randomContent();
+        std::string line = fresh.empty() ? "b" : withoutEnding(splitLines(fresh).front());
+        switch (pick(5)) {
+            case 0:
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(pick(lines.size() + 1)), line + "\n");
+                break;
+            case 1:
+                if (!lines.empty()) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(pick(lines.size())));
+                break;
+            case 2:
+                if (!lines.empty()) {
+                    std::string& target = lines[pick(lines.size())];
+                    target = line + ending(target);
+                }
+                break;
+            case 3:
+                if (!lines.empty()) lines.back() = ending(lines.back()).empty() ? lines.back() + "\n" : withoutEnding(lines.back());
+                break;
+            default: return fresh;
+        }
+        return joinLines(lines);
+    }
+
+    void write(FileModel& file, const Content& content) {
+        file.work = content;
+        if (content) {
+            fixture_.write(file.path, *content);
+        } else {
+            std::filesystem::remove(fixture_.repo() / file.path);
+        }
+    }
+
+    // A new commit: each file present with new content or absent; the index
+    // equals it and the working files start from it.
+    void newHead() {
+        for (auto& file : files_) {
+            Content content;
+            if (file.path != "new.txt" && chance(90)) content = randomContent();
+            write(file, content);
+        }
+        fixture_.gitOK({"add", "-A"});
+        fixture_.gitOK({"commit", "-q", "--allow-empty", "-m", "step " + std::to_string(step_)});
+        for (auto& file : files_) {
+            file.head = file.work;
+            file.index = file.work;
+            if (chance(70)) write(file, file.work ? Content(mutate(*file.work)) : Content(randomContent()));
+        }
+        lastAction_ = "new commit";
+    }
+
+    bool stagedDeletionBeside(const FileModel& file) const {
+        for (const auto& other : files_) {
+            if (&other != &file && other.head && !other.index) return true;
+        }
+        return false;
+    }
+    bool stagedAdditionBeside(const FileModel& file) const {
+        for (const auto& other : files_) {
+            if (&other != &file && !other.head && other.index) return true;
+        }
+        return false;
+    }
+
+    void act(FileModel& file) {
+        const int roll = static_cast<int>(pick(100));
+        if (roll < 30 && stageLine(file)) return;
+        if (roll < 50 && unstageLine(file)) return;
+        if (roll < 58 && stageHunk(file)) return;
+        if (roll < 66 && unstageHunk(file)) return;
+        if (roll < 72 && discardHunk(file)) return;
+        if (roll < 76 && file.unstagedChange()) {
+            lastAction_ = "stageFile";
+            repo_.stageFile(file.path);
+            file.index = file.work;
+            return;
+        }
+        // git would pair a staged deletion with a staged new file as a rename
+        // and unstage both; the model keeps to single files.
+        if (roll < 80 && file.stagedChange() && !stagedDeletionBeside(file) && !stagedAdditionBeside(file)) {
+            lastAction_ = "unstageFile";
+            repo_.unstageFile(file.path);
+            file.index = file.head;
+            return;
+        }
+        if (roll < 83 && file.unstagedChange()) {
+            lastAction_ = "discardFile";
+            repo_.discardFile(file.path);
+            write(file, file.index);
+            return;
+        }
+        if (roll < 98) {
+            lastAction_ = "edit";
+            if (!file.work) {
+                write(file, randomContent());
+            } else if (chance(8)) {
+                write(file, std::nullopt);
+            } else {
+                write(file, mutate(*file.work));
+            }
+            return;
+        }
+        newHead();
+    }
+
+    bool stageLine(FileModel& file) {
+        if (!file.index || !file.unstagedChange()) return false;
+        auto hunks = repo_.getUnstagedDiff(file.file());
+        auto lines = changedLines(hunks);
+        if (lines.empty()) return false;
+        const ChangedLine chosen = lines[pick(lines.size())];
+        const DiffHunk& hunk = hunks[chosen.hunk];
+        lastAction_ = "stageLine " + std::to_string(chosen.line) + " of " + hunk.header;
+        const std::string expected = moveLine(*file.index, file.work.value_or(""), hunk, chosen.line, true);
+        repo_.stageLine(static_cast<std::int64_t>(chosen.line), std::nullopt, std::nullopt, hunk, file.file());
+        file.index = expected;
+        if (!file.work && file.index->empty()) file.index.reset();  // the deletion itself is staged
+        return true;
+    }
+
+    bool unstageLine(FileModel& file) {
+        if (!file.index || !file.stagedChange()) return false;
+        auto hunks = repo_.getStagedDiff(file.file());
+        auto lines = changedLines(hunks);
+        if (lines.empty()) return false;
+        const ChangedLine chosen = lines[pick(lines.size())];
+        const DiffHunk& hunk = hunks[chosen.hunk];
+        lastAction_ = "unstageLine " + std::to_string(chosen.line) + " of " + hunk.header;
+        const std::string expected = moveLine(*file.index, file.head.value_or(""), hunk, chosen.line, false);
+        repo_.unstageLine(static_cast<std::int64_t>(chosen.line), std::nullopt, std::nullopt, hunk, file.file());
+        file.index = expected;
+        if (!file.head && file.index->empty()) file.index.reset();  // an empty new file leaves the index
+        return true;
+    }
+
+    bool stageHunk(FileModel& file) {
+        if (!file.index || !file.unstagedChange()) return false;
+        auto hunks = repo_.getUnstagedDiff(file.file());
+        if (hunks.empty()) return false;
+        const DiffHunk& hunk = hunks[pick(hunks.size())];
+        lastAction_ = "stageHunk " + hunk.header;
+        const std::string expected = moveHunk(*file.index, file.work.value_or(""), hunk, true);
+        repo_.stageHunk(hunk, file.file());
+        file.index = expected;
+        if (!file.work && file.index->empty()) file.index.reset();
+        return true;
+    }
+
+    bool unstageHunk(FileModel& file) {
+        if (!file.index || !file.stagedChange()) return false;
+        auto hunks = repo_.getStagedDiff(file.file());
+        if (hunks.empty()) return false;
+        const DiffHunk& hunk = hunks[pick(hunks.size())];
+        lastAction_ = "unstageHunk " + hunk.header;
+        const std::string expected = moveHunk(*file.index, file.head.value_or(""), hunk, false);
+        repo_.unstageHunk(hunk, file.file());
+        file.index = expected;
+        if (!file.head && file.index->empty()) file.index.reset();
+        return true;
+    }
+
+    bool discardHunk(FileModel& file) {
+        if (!file.index || !file.work || *file.index == *file.work) return false;
+        auto hunks = repo_.getUnstagedDiff(file.file());
+        if (hunks.empty()) return false;
+        const DiffHunk& hunk = hunks[pick(hunks.size())];
+        lastAction_ = "discardHunk " + hunk.header;
+        const std::string expected = moveHunk(*file.work, *file.index, hunk, false);
+        repo_.discardHunk(hunk, file.file());
+        file.work = expected;
+        return true;
+    }
+
+    // Every file's index blob and working file, two git runs in all.
+    std::optional<std::string> check() {
+        std::map<std::string, std::string> blobs;
+        const std::string listing = fixture_.gitOK({"ls-files", "-z", "--stage"});
+        std::string ids;
+        std::vector<std::string> paths;
+        for (std::size_t at = 0; at < listing.size();) {
+            std::size_t end = listing.find('\0', at);
+            const std::string record = listing.substr(at, end - at);
+            at = end + 1;
+            paths.push_back(record.substr(record.find('\t') + 1));
+            ids += record.substr(record.find(' ') + 1, record.find(' ', record.find(' ') + 1) - record.find(' ') - 1) + "\n";
+        }
+        const std::string batch = fixture_.gitOK({"cat-file", "--batch"}, ids);
+        std::size_t at = 0;
+        for (const auto& path : paths) {
+            std::size_t headerEnd = batch.find('\n', at);
+            const std::string header = batch.substr(at, headerEnd - at);
+            const std::size_t size = std::stoul(header.substr(header.rfind(' ') + 1));
+            blobs[path] = batch.substr(headerEnd + 1, size);
+            at = headerEnd + 1 + size + 1;
+        }
+        for (const auto& file : files_) {
+            auto found = blobs.find(file.path);
+            const Content index = found == blobs.end() ? std::nullopt : Content(found->second);
+            const Content work = fixture_.exists(file.path) ? Content(fixture_.read(file.path)) : std::nullopt;
+            if (index != file.index || work != file.work) {
+                return report(file, "index " + describe(index) + ", working file " + describe(work));
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::string report(const FileModel& file, const std::string& what) const {
+        std::ostringstream out;
+        out << "seed " << seed_ << ", step " << step_ << ": " << lastAction_ << " on " << actedOn_ << "\n  "
+            << file.path << ": HEAD "
+            << describe(file.head) << "\n  expected index " << describe(file.index) << ", working file "
+            << describe(file.work) << "\n  got " << what;
+        return out.str();
+    }
+
+    GitFixture& fixture_;
+    GitRepository repo_{fixture_.repo(), std::make_shared<ObjectCache>()};
+    std::mt19937 random_;
+    std::uint32_t seed_;
+    int step_ = 0;
+    std::string lastAction_, actedOn_;
+    std::vector<FileModel> files_;
+};
+
+std::uint32_t environmentNumber(const char* name, std::uint32_t fallback) {
+    const char* value = std::getenv(name);
+    return value ? static_cast<std::uint32_t>(std::stoul(value)) : fallback;
+}
+
+}  // namespace
+
+// Four repositories at once, each with its own seed, to cover thousands of
+// steps in a few seconds.
+TEST(StagingOracleTest, RandomStepsMoveExactlyTheBytesTheModelPredicts) {
+    const std::uint32_t seed = environmentNumber("NEMORA_STAGING_SEED", 20261213);
+    const int steps = static_cast<int>(environmentNumber("NEMORA_STAGING_STEPS", 500));
+    constexpr int repositories = 4;
+
+    std::vector<std::unique_ptr<GitFixture>> fixtures;
+    for (int i = 0; i < repositories; ++i) fixtures.push_back(std::make_unique<GitFixture>());
+    std::vector<std::optional<std::string>> problems(repositories);
+    std::vector<int> stepsRun(repositories);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < repositories; ++i) {
+        threads.emplace_back([&, i] {
+            Oracle oracle(*fixtures[static_cast<std::size_t>(i)], seed + static_cast<std::uint32_t>(i));
+            problems[static_cast<std::size_t>(i)] = oracle.run(steps);
+            stepsRun[static_cast<std::size_t>(i)] = oracle.stepsRun();
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < repositories; ++i) {
+        EXPECT_FALSE(problems[static_cast<std::size_t>(i)]) << *problems[static_cast<std::size_t>(i)];
+        EXPECT_EQ(stepsRun[static_cast<std::size_t>(i)], problems[static_cast<std::size_t>(i)] ? stepsRun[static_cast<std::size_t>(i)] : steps);
+    }
+}
