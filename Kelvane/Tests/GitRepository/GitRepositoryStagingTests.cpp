@@ -8,8 +8,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kelvane;
@@ -301,6 +303,61 @@ TEST(GitRepositoryStagingTest, ADeletedFileIsStagedLineByLineUntilTheDeletionIsS
         EXPECT_EQ(s.index("a.txt"), std::nullopt);
         EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "D  a.txt\n");
     }
+}
+
+// Four threads stage, unstage and discard in one repository at once. git's
+// index.lock must never surface as a failed operation, nothing staged may be
+// lost, and a discard beside the staging must never take a staged file for an
+// untracked one.
+TEST(GitRepositoryStagingTest, FourThreadsStageUnstageAndDiscardSideBySide) {
+    Scratch s;
+    const std::string base = "1\n2\n3\n4\n5\n6\n7\n8\n9\n";
+    for (int t = 0; t < 4; ++t) s.fixture.commitFile("t" + std::to_string(t) + ".txt", base, "base");
+    std::mutex mutex;
+    std::vector<std::string> failures;
+    auto work = [&](int t) {
+        const std::string own = "t" + std::to_string(t) + ".txt";
+        auto fail = [&](const std::string& what) {
+            std::lock_guard lock(mutex);
+            failures.push_back(own + ": " + what);
+        };
+        for (int round = 0; round < 6; ++round) {
+            try {
+                const std::string content = base + std::to_string(round) + "\n";
+                s.fixture.write(own, content);
+                s.repo.stageFile(own);
+                if (s.index(own) != content) fail("the staged file differs");
+
+                s.fixture.write(own, "top\n" + content);
+                auto hunks = s.repo.getUnstagedDiff(unstagedFile(own));
+                auto top = findLine(hunks, LineType::added, "top");
+                if (!top) {
+                    fail("no line to stage");
+                    continue;
+                }
+                s.repo.stageLine(static_cast<std::int64_t>(top->line), std::nullopt, 1, hunks[top->hunk],
+                                 unstagedFile(own));
+                if (s.index(own) != "top\n" + content) fail("the staged line is missing");
+                s.repo.unstageFile(own);
+                if (s.index(own) != base) fail("unstaging left something staged");
+
+                const std::string fresh = "n" + std::to_string(t) + "-" + std::to_string(round) + ".txt";
+                s.fixture.write(fresh, "new\n");
+                s.repo.stageFile(fresh);
+                s.repo.discardFile(fresh);
+                if (!s.fixture.exists(fresh) || s.index(fresh) != "new\n") fail("a discard deleted a staged file");
+                s.repo.unstageFile(fresh);
+                s.repo.discardFile(fresh);
+                if (s.fixture.exists(fresh)) fail("an untracked file survived its discard");
+            } catch (const std::exception& error) {
+                fail(error.what());
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(work, t);
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
 TEST(GitRepositoryStagingTest, WhatStaysStagedAsBlankLinesOnlyIsUnstagedToo) {
