@@ -324,7 +324,11 @@ std::map<std::string, std::string> GitCommand::environment() const {
         {"color.branch", "false"},      {"log.showSignature", "false"},  {"diff.noprefix", "false"},
         {"diff.mnemonicPrefix", "false"},
     };
-    std::map<std::string, std::string> environment{{"LC_ALL", "C"}, {"GIT_TERMINAL_PROMPT", "0"}};
+    // Reads (status, diff) take no optional lock: git would otherwise hold
+    // index.lock to save refreshed file stats, and a write of the index beside
+    // it would fail on that lock.
+    std::map<std::string, std::string> environment{
+        {"LC_ALL", "C"}, {"GIT_TERMINAL_PROMPT", "0"}, {"GIT_OPTIONAL_LOCKS", "0"}};
     std::size_t index = 0;
     for (const auto& [key, value] : outputSettings) {
         environment["GIT_CONFIG_KEY_" + std::to_string(index)] = key;

@@ -189,6 +189,7 @@ TEST(GitCommandTest, EveryRunIsEnglishAndNeverPrompts) {
     const auto first = argumentCases().front().command.environment();
     EXPECT_EQ(first.at("LC_ALL"), "C");
     EXPECT_EQ(first.at("GIT_TERMINAL_PROMPT"), "0");
+    EXPECT_EQ(first.at("GIT_OPTIONAL_LOCKS"), "0");
     const int count = std::stoi(first.at("GIT_CONFIG_COUNT"));
     std::map<std::string, std::string> settings;
     for (int i = 0; i < count; ++i) {
