@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -518,8 +520,11 @@ TEST(StagingOracleTest, RandomStepsMoveExactlyTheBytesTheModelPredicts) {
         });
     }
     for (auto& thread : threads) thread.join();
+    int total = 0;
     for (int i = 0; i < repositories; ++i) {
-        EXPECT_FALSE(problems[static_cast<std::size_t>(i)]) << *problems[static_cast<std::size_t>(i)];
-        EXPECT_EQ(stepsRun[static_cast<std::size_t>(i)], problems[static_cast<std::size_t>(i)] ? stepsRun[static_cast<std::size_t>(i)] : steps);
+        const auto& problem = problems[static_cast<std::size_t>(i)];
+        EXPECT_FALSE(problem) << *problem;
+        total += stepsRun[static_cast<std::size_t>(i)];
     }
+    EXPECT_EQ(total, repositories * steps);
 }
