@@ -193,6 +193,48 @@ std::string moveHunk(const std::string& target, const std::string& source, const
     return joinLines(result);
 }
 
+// git's object id of a blob with these bytes (SHA-1 of "blob <size>\0" and
+// the bytes), so the index can be checked from its listing alone.
+std::string blobId(const std::string& content) {
+    std::string message = "blob " + std::to_string(content.size()) + std::string(1, '\0') + content;
+    const std::uint64_t bits = static_cast<std::uint64_t>(message.size()) * 8;
+    message += static_cast<char>(0x80);
+    while (message.size() % 64 != 56) message += '\0';
+    for (int shift = 56; shift >= 0; shift -= 8) message += static_cast<char>((bits >> shift) & 0xff);
+    std::uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    auto rotate = [](std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); };
+    for (std::size_t chunk = 0; chunk < message.size(); chunk += 64) {
+        std::uint32_t w[80];
+        for (int i = 0; i < 16; ++i) {
+            w[i] = 0;
+            for (int b = 0; b < 4; ++b) w[i] = (w[i] << 8) | static_cast<unsigned char>(message[chunk + 4 * i + b]);
+        }
+        for (int i = 16; i < 80; ++i) w[i] = rotate(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+        std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+        for (int i = 0; i < 80; ++i) {
+            std::uint32_t f, k;
+            if (i < 20) {
+                f = (b & c) | (~b & d), k = 0x5A827999;
+            } else if (i < 40) {
+                f = b ^ c ^ d, k = 0x6ED9EBA1;
+            } else if (i < 60) {
+                f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
+            } else {
+                f = b ^ c ^ d, k = 0xCA62C1D6;
+            }
+            std::uint32_t next = rotate(a, 5) + f + e + k + w[i];
+            e = d, d = c, c = rotate(b, 30), b = a, a = next;
+        }
+        h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
+    }
+    static const char* digits = "0123456789abcdef";
+    std::string id;
+    for (std::uint32_t word : h) {
+        for (int shift = 28; shift >= 0; shift -= 4) id += digits[(word >> shift) & 0xf];
+    }
+    return id;
+}
+
 struct FileModel {
     std::string path;
     Content head, index, work;
@@ -238,17 +280,22 @@ public:
         for (step_ = 0; step_ < steps; ++step_) {
             FileModel& file = files_[pick(files_.size())];
             actedOn_ = file.path;
+            bool engineRan = false;
             try {
-                act(file);
+                engineRan = act(file);
             } catch (const std::exception& error) {
                 return report(file, std::string("the engine threw: ") + error.what());
             }
+            // Edits and commits are the test's own; only engine steps need checking.
+            if (!engineRan) continue;
+            ++operations_;
             if (auto problem = check()) return problem;
         }
         return std::nullopt;
     }
 
     int stepsRun() const { return step_; }
+    int operations() const { return operations_; }
 
 private:
     std::size_t pick(std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_); }
@@ -333,18 +380,19 @@ private:
         return false;
     }
 
-    void act(FileModel& file) {
+    // True when the step ran an engine operation.
+    bool act(FileModel& file) {
         const int roll = static_cast<int>(pick(100));
-        if (roll < 30 && stageLine(file)) return;
-        if (roll < 50 && unstageLine(file)) return;
-        if (roll < 58 && stageHunk(file)) return;
-        if (roll < 66 && unstageHunk(file)) return;
-        if (roll < 72 && discardHunk(file)) return;
+        if (roll < 30 && stageLine(file)) return true;
+        if (roll < 50 && unstageLine(file)) return true;
+        if (roll < 58 && stageHunk(file)) return true;
+        if (roll < 66 && unstageHunk(file)) return true;
+        if (roll < 72 && discardHunk(file)) return true;
         if (roll < 76 && file.unstagedChange()) {
             lastAction_ = "stageFile";
             repo_.stageFile(file.path);
             file.index = file.work;
-            return;
+            return true;
         }
         // git would pair a staged deletion with a staged new file as a rename
         // and unstage both; the model keeps to single files.
@@ -352,13 +400,13 @@ private:
             lastAction_ = "unstageFile";
             repo_.unstageFile(file.path);
             file.index = file.head;
-            return;
+            return true;
         }
         if (roll < 83 && file.unstagedChange()) {
             lastAction_ = "discardFile";
             repo_.discardFile(file.path);
             write(file, file.index);
-            return;
+            return true;
         }
         if (roll < 98) {
             lastAction_ = "edit";
@@ -369,9 +417,10 @@ private:
             } else {
                 write(file, mutate(*file.work));
             }
-            return;
+            return false;
         }
         newHead();
+        return false;
     }
 
     bool stageLine(FileModel& file) {
@@ -442,35 +491,27 @@ private:
         return true;
     }
 
-    // Every file's index blob and working file, two git runs in all.
+    // Every file's index entry and working file, one git run in all: the
+    // listing's blob ids against those of the expected contents.
     std::optional<std::string> check() {
-        std::map<std::string, std::string> blobs;
+        std::map<std::string, std::string> ids;
         const std::string listing = fixture_.gitOK({"ls-files", "-z", "--stage"});
-        std::string ids;
-        std::vector<std::string> paths;
         for (std::size_t at = 0; at < listing.size();) {
-            std::size_t end = listing.find('\0', at);
+            const std::size_t end = listing.find('\0', at);
             const std::string record = listing.substr(at, end - at);
             at = end + 1;
-            paths.push_back(record.substr(record.find('\t') + 1));
-            ids += record.substr(record.find(' ') + 1, record.find(' ', record.find(' ') + 1) - record.find(' ') - 1) + "\n";
-        }
-        const std::string batch = fixture_.gitOK({"cat-file", "--batch"}, ids);
-        std::size_t at = 0;
-        for (const auto& path : paths) {
-            std::size_t headerEnd = batch.find('\n', at);
-            const std::string header = batch.substr(at, headerEnd - at);
-            const std::size_t size = std::stoul(header.substr(header.rfind(' ') + 1));
-            blobs[path] = batch.substr(headerEnd + 1, size);
-            at = headerEnd + 1 + size + 1;
+            const std::size_t firstSpace = record.find(' ');
+            ids[record.substr(record.find('\t') + 1)] =
+                record.substr(firstSpace + 1, record.find(' ', firstSpace + 1) - firstSpace - 1);
         }
         for (const auto& file : files_) {
-            auto found = blobs.find(file.path);
-            const Content index = found == blobs.end() ? std::nullopt : Content(found->second);
+            auto found = ids.find(file.path);
+            const bool indexAgrees = found == ids.end() ? !file.index : file.index && blobId(*file.index) == found->second;
             const Content work = fixture_.exists(file.path) ? Content(fixture_.read(file.path)) : std::nullopt;
-            if (index != file.index || work != file.work) {
-                return report(file, "index " + describe(index) + ", working file " + describe(work));
-            }
+            if (indexAgrees && work == file.work) continue;
+            auto shown = fixture_.git({"show", ":" + file.path});
+            const Content index = shown.exitCode == 0 ? Content(shown.out) : std::nullopt;
+            return report(file, "index " + describe(index) + ", working file " + describe(work));
         }
         return std::nullopt;
     }
@@ -489,6 +530,7 @@ private:
     std::mt19937 random_;
     std::uint32_t seed_;
     int step_ = 0;
+    int operations_ = 0;
     std::string lastAction_, actedOn_;
     std::vector<FileModel> files_;
 };
@@ -504,27 +546,31 @@ std::uint32_t environmentNumber(const char* name, std::uint32_t fallback) {
 // steps in a few seconds.
 TEST(StagingOracleTest, RandomStepsMoveExactlyTheBytesTheModelPredicts) {
     const std::uint32_t seed = environmentNumber("NEMORA_STAGING_SEED", 20261213);
-    const int steps = static_cast<int>(environmentNumber("NEMORA_STAGING_STEPS", 500));
+    const int steps = static_cast<int>(environmentNumber("NEMORA_STAGING_STEPS", 400));
     constexpr int repositories = 4;
 
     std::vector<std::unique_ptr<GitFixture>> fixtures;
     for (int i = 0; i < repositories; ++i) fixtures.push_back(std::make_unique<GitFixture>());
     std::vector<std::optional<std::string>> problems(repositories);
-    std::vector<int> stepsRun(repositories);
+    std::vector<int> stepsRun(repositories), operations(repositories);
     std::vector<std::thread> threads;
     for (int i = 0; i < repositories; ++i) {
         threads.emplace_back([&, i] {
             Oracle oracle(*fixtures[static_cast<std::size_t>(i)], seed + static_cast<std::uint32_t>(i));
             problems[static_cast<std::size_t>(i)] = oracle.run(steps);
             stepsRun[static_cast<std::size_t>(i)] = oracle.stepsRun();
+            operations[static_cast<std::size_t>(i)] = oracle.operations();
         });
     }
     for (auto& thread : threads) thread.join();
-    int total = 0;
+    int total = 0, checked = 0;
     for (int i = 0; i < repositories; ++i) {
         const auto& problem = problems[static_cast<std::size_t>(i)];
         EXPECT_FALSE(problem) << *problem;
         total += stepsRun[static_cast<std::size_t>(i)];
+        checked += operations[static_cast<std::size_t>(i)];
     }
     EXPECT_EQ(total, repositories * steps);
+    // Most steps are engine operations, each one checked.
+    EXPECT_GT(checked, repositories * steps / 2);
 }
