@@ -115,9 +115,9 @@ public:
     explicit WordDiffer(std::size_t parseBudget = std::numeric_limits<std::size_t>::max())
         : parseBudget_(parseBudget) {}
 
-    // Steps for a diff of `bytes`: far more than ordinary diffs use (a few per
-    // byte), so their highlights stay exact.
-    static std::size_t budgetForDiff(std::size_t bytes) { return 16 * bytes + 4'000'000; }
+    // Steps for a diff of `bytes`: more than ordinary diffs use (rarely above
+    // two per byte), so their highlights stay exact.
+    static std::size_t budgetForDiff(std::size_t bytes) { return 4 * bytes + 1'000'000; }
 
     std::pair<std::vector<Segment>, std::vector<Segment>> compare(std::string_view oldText, std::string_view newText) {
         std::size_t oldLead = tokenizer_.split(oldText, oldTokens_);

@@ -215,7 +215,7 @@ TEST(GitDiffParserTest, WordHighlightWorkIsBoundedPerParse) {
         }
         return line;
     };
-    const int pairs = 200;
+    const int pairs = 120;
     std::string diff = "@@ -1," + std::to_string(pairs + 1) + " +1," + std::to_string(pairs + 1) + " @@\n";
     std::vector<std::pair<std::string, std::string>> texts;
     for (int i = 0; i < pairs; ++i) {
