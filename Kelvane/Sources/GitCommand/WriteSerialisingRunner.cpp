@@ -32,19 +32,29 @@ std::shared_ptr<WriteSerialisingRunner::Lock> WriteSerialisingRunner::lockFor(co
     return lock;
 }
 
-bool WriteSerialisingRunner::writesLocalState(const GitCommand& command) {
+bool WriteSerialisingRunner::writesIndex(const GitCommand& command) {
+    if (const auto* apply = command.as<C::ApplyPatch>()) return apply->cached;
     return std::visit(
         [](const auto& c) {
             using T = std::decay_t<decltype(c)>;
-            return isOneOf<T, C::Pull, C::AddRemote, C::Merge, C::Add, C::AddPaths, C::Reset, C::ResetPaths,
-                           C::Commit, C::Checkout, C::CheckoutForce, C::DeleteBranch, C::Restore, C::StashPush,
-                           C::StashPushFile, C::StashPushFiles, C::StashPop, C::StashApply, C::StashDrop,
-                           C::StashRestoreFile, C::StashRestoreFiles, C::StashRestoreUntrackedFiles,
-                           C::ResetToCommit, C::CherryPick, C::Revert, C::Rebase, C::ApplyPatch, C::CreateTag,
-                           C::DeleteTag, C::MoveTag, C::AddAll, C::ResetAll, C::RestoreAll, C::ResetHardHEAD,
+            return isOneOf<T, C::Pull, C::Merge, C::Add, C::AddPaths, C::Reset, C::ResetPaths, C::Commit,
+                           C::Checkout, C::CheckoutForce, C::Restore, C::StashPush, C::StashPushFile,
+                           C::StashPushFiles, C::StashPop, C::StashApply, C::StashRestoreFile,
+                           C::StashRestoreFiles, C::StashRestoreUntrackedFiles, C::ResetToCommit, C::CherryPick,
+                           C::Revert, C::Rebase, C::AddAll, C::ResetAll, C::RestoreAll, C::ResetHardHEAD,
                            C::CherryPickSkip, C::CherryPickContinue, C::MergeContinue, C::RevertContinue,
                            C::RebaseContinue, C::RebaseSkip, C::RevertSkip, C::MergeAbort, C::CherryPickAbort,
                            C::RevertAbort, C::RebaseAbort>;
+        },
+        command.value());
+}
+
+bool WriteSerialisingRunner::writesLocalState(const GitCommand& command) {
+    if (writesIndex(command) || command.is<C::ApplyPatch>()) return true;
+    return std::visit(
+        [](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            return isOneOf<T, C::AddRemote, C::DeleteBranch, C::StashDrop, C::CreateTag, C::DeleteTag, C::MoveTag>;
         },
         command.value());
 }
@@ -56,15 +66,12 @@ WriteSerialisingRunner::WriteSerialisingRunner(std::shared_ptr<GitCommandable> i
 CommandResult WriteSerialisingRunner::run(const GitCommand& command, const CancellationToken& token) {
     if (!writesLocalState(command)) return inner_->run(command, token);
     std::lock_guard guard(*lock_);
-    // Whatever the outcome (a failed or cancelled run may have written
-    // part), what was cached of the index is no longer to be trusted.
-    struct AfterWrite {
-        const std::function<void()>& callback;
-        ~AfterWrite() {
-            if (callback) callback();
-        }
-    } after{afterWrite_};
-    return inner_->run(command, token);
+    CommandResult result = inner_->run(command, token);
+    // A failed write leaves the index as it was (git commits its lock file
+    // only on success); the operations that change it while failing, such as
+    // a merge stopped on conflicts, drop the cached listing themselves.
+    if (result.succeeded() && afterWrite_ && writesIndex(command)) afterWrite_();
+    return result;
 }
 
 AsyncStream<Commit> WriteSerialisingRunner::streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {

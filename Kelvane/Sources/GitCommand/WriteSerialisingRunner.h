@@ -24,9 +24,13 @@ public:
     // of the process that works there.
     static std::shared_ptr<Lock> lockFor(const std::filesystem::path& workingTree);
 
+    // Commands that change the index (and so what its cached listing says).
+    static bool writesIndex(const GitCommand& command);
+    // Those, plus the working-tree patches and the commands that write only
+    // refs or configuration.
     static bool writesLocalState(const GitCommand& command);
 
-    // `afterWrite` runs after each write, the lock still held.
+    // `afterWrite` runs after each successful index write, the lock still held.
     WriteSerialisingRunner(std::shared_ptr<GitCommandable> inner, std::shared_ptr<Lock> lock,
                            std::function<void()> afterWrite = {});
 
