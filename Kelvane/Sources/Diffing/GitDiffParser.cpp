@@ -109,6 +109,16 @@ private:
 // Scratch state for the word comparison of one parse call.
 class WordDiffer {
 public:
+    // `parseBudget` bounds the search steps of all pairs together: each pair
+    // also has a bound of its own, but a huge hunk of lines drawn from a small
+    // vocabulary would otherwise spend that bound on every one of its pairs.
+    explicit WordDiffer(std::size_t parseBudget = std::numeric_limits<std::size_t>::max())
+        : parseBudget_(parseBudget) {}
+
+    // Steps for a diff of `bytes`: more than ordinary diffs use (rarely above
+    // two per byte), so their highlights stay exact.
+    static std::size_t budgetForDiff(std::size_t bytes) { return 4 * bytes + 1'000'000; }
+
     std::pair<std::vector<Segment>, std::vector<Segment>> compare(std::string_view oldText, std::string_view newText) {
         std::size_t oldLead = tokenizer_.split(oldText, oldTokens_);
         std::size_t newLead = tokenizer_.split(newText, newTokens_);
@@ -128,8 +138,9 @@ public:
         std::vector<char> oldChanged(oldIds_.size(), 1), newChanged(newIds_.size(), 1);
         filter(oldIds_, keep, oldKept_, oldPositions_);
         filter(newIds_, keep, newKept_, newPositions_);
-        std::size_t budget = 256 * (oldKept_.size() + newKept_.size()) + 1'000'000;
+        const std::size_t budget = std::min(256 * (oldKept_.size() + newKept_.size()) + 1'000'000, parseBudget_);
         MyersDiff::Result result = MyersDiff::compare(oldKept_, newKept_, budget);
+        parseBudget_ -= result.work;
         for (std::size_t i = 0; i < oldKept_.size(); ++i) oldChanged[oldPositions_[i]] = result.removed[i];
         for (std::size_t i = 0; i < newKept_.size(); ++i) newChanged[newPositions_[i]] = result.inserted[i];
 
@@ -172,6 +183,7 @@ private:
     std::vector<std::uint32_t> oldIds_, newIds_, oldKept_, newKept_;
     std::vector<std::size_t> oldPositions_, newPositions_;
     std::vector<unsigned char> presence_;
+    std::size_t parseBudget_;
 };
 
 // A line's text; lines fresh from the parse have one segment, read in place.
@@ -367,6 +379,7 @@ private:
 }  // namespace
 
 std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
+    const std::size_t diffBytes = diff.size();
     std::vector<DiffHunk> hunks;
     HunkBuilder builder(hunks);
     while (!diff.empty()) {
@@ -377,7 +390,7 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
     }
     builder.finish();
 
-    WordDiffer differ;
+    WordDiffer differ(WordDiffer::budgetForDiff(diffBytes));
     for (auto& hunk : hunks) hunk = enhance(std::move(hunk), differ);
     return hunks;
 }

@@ -192,17 +192,23 @@ struct ChildControl {
     }
 
     // Waits for the exit without reaping, then reaps; returns the wait status.
+    // A wait that fails (the child reaped elsewhere, say by a SIGCHLD handler
+    // set to ignore) throws: an unknown outcome must never read as success.
     int reap() {
         siginfo_t info;
-        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        int result;
+        while ((result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
         }
+        const int waitError = result < 0 ? errno : 0;
         {
             std::lock_guard lock(mutex);
             reaped = true;
         }
+        if (waitError != 0) throwErrno(waitError, "waiting for git");
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while ((result = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (result < 0) throwErrno(errno, "waiting for git");
         return status;
     }
 
@@ -213,7 +219,11 @@ struct ChildControl {
             if (reaped) return;
             ::kill(pid, SIGKILL);
         }
-        reap();
+        try {
+            reap();
+        } catch (const std::system_error&) {
+            // Already on a way out; nothing is left to wait for.
+        }
     }
 };
 
@@ -225,6 +235,24 @@ int exitCodeFromStatus(int status) {
 
 bool containsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
+// Variables that tell git which repository, index or object store to use
+// (git's own list of repository-local variables). Inherited from whatever
+// started the application (a hook, a shell inside another repository), they
+// would send every run, a hard reset or a clean included, elsewhere.
+constexpr std::string_view repositoryLocatingVariables[] = {
+    "GIT_DIR",          "GIT_WORK_TREE",    "GIT_INDEX_FILE",        "GIT_OBJECT_DIRECTORY",
+    "GIT_COMMON_DIR",   "GIT_NAMESPACE",    "GIT_IMPLICIT_WORK_TREE", "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_GRAFT_FILE",   "GIT_SHALLOW_FILE", "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE",
+    "GIT_PREFIX",       "GIT_INTERNAL_SUPER_PREFIX", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS",
+};
+
+bool locatesARepository(std::string_view name) {
+    for (auto variable : repositoryLocatingVariables) {
+        if (name == variable) return true;
+    }
+    return false;
+}
+
 std::vector<std::string> makeEnvironment(const std::map<std::string, std::string>& commandEnvironment) {
     std::map<std::string, std::string> overrides{{"GIT_PAGER", ""}, {"GIT_EDITOR", "true"}};
     for (const auto& [name, value] : commandEnvironment) overrides[name] = value;
@@ -233,7 +261,7 @@ std::vector<std::string> makeEnvironment(const std::map<std::string, std::string
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view text(*entry);
         std::string name(text.substr(0, text.find('=')));
-        if (overrides.count(name) == 0) environment.emplace_back(text);
+        if (overrides.count(name) == 0 && !locatesARepository(name)) environment.emplace_back(text);
     }
     for (const auto& [name, value] : overrides) environment.push_back(name + "=" + value);
     return environment;

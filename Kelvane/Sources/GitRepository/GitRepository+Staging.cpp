@@ -51,6 +51,17 @@ bool isEmptyNewFile(std::string_view diff, const std::vector<DiffHunk>& hunks) {
     return diff.substr(0, 14) == "new file mode " || diff.find("\nnew file mode ") != std::string_view::npos;
 }
 
+// The unstaged diff of a file deleted from the working tree whose index
+// version has become empty: all that is left to stage is the deletion.
+bool isDeletionOfEmptyFile(std::string_view diff, const std::vector<DiffHunk>& hunks) {
+    if (!hunks.empty()) return false;
+    return diff.find("\ndeleted file mode ") != std::string_view::npos;
+}
+
+bool isDeletedInWorkingTree(const WorkingTreeFile& file) {
+    return file.unstaged() && file.unstaged()->is(GitChangeType::Case::deleted);
+}
+
 bool sameHunk(const DiffHunk& a, const DiffHunk& b) {
     auto rangesA = PatchGenerator::parseHunkHeader(a.header);
     auto rangesB = PatchGenerator::parseHunkHeader(b.header);
@@ -85,6 +96,7 @@ bool writesReplacementCharacter(std::string_view patch) {
 }  // namespace
 
 void GitRepository::stageFile(const std::string& path) {
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     if (auto previous = renamedFrom(status, path, false)) {
         commandRunner_->run(GitCommand::Add{path});
@@ -98,6 +110,7 @@ void GitRepository::stageFile(const std::string& path) {
 
 void GitRepository::stageFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     if (!commandRunner_->run(GitCommand::AddPaths{withPreviousPaths(status, paths, false)}).succeeded()) {
         throw GitError::stageAllFailed();
@@ -113,6 +126,7 @@ void GitRepository::stageAllFiles() {
 }
 
 void GitRepository::unstageFile(const std::string& path) {
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     if (auto previous = renamedFrom(status, path, true)) {
         commandRunner_->run(GitCommand::Reset{path});
@@ -126,6 +140,7 @@ void GitRepository::unstageFile(const std::string& path) {
 
 void GitRepository::unstageFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     if (!commandRunner_->run(GitCommand::ResetPaths{withPreviousPaths(status, paths, true)}).succeeded()) {
         throw GitError::unstageAllFailed();
@@ -141,6 +156,7 @@ void GitRepository::unstageAllFiles() {
 }
 
 void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     if (file.unstaged() && file.unstaged()->is(GitChangeType::Case::untracked)) {
         throw GitError::cannotStageHunkFromUntrackedFile();
@@ -153,10 +169,12 @@ void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file)
         throw GitError::stageHunkFailed(file.path());
     }
     workingTree_->invalidateIndexCache();
+    if (isDeletedInWorkingTree(file)) completeStagedDeletion(file.path());
     eventPublisher_->send(GitEvent{GitEvent::HunkStaged{hunk, file.path()}});
 }
 
 void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     std::string patch = patchGenerator_.generateReversePatch(hunk, file);
     if (writesReplacementCharacter(patch) || !hunkIsCurrent(hunk, file, true)) {
@@ -172,6 +190,7 @@ void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& fil
 
 void GitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum,
                               std::optional<std::int64_t> newNum, const DiffHunk& hunk, const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     if (file.unstaged() && file.unstaged()->is(GitChangeType::Case::untracked)) {
         throw GitError::cannotStageHunkFromUntrackedFile();
@@ -189,12 +208,14 @@ void GitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int64_t
         throw GitError::stageHunkFailed(file.path());
     }
     workingTree_->invalidateIndexCache();
+    if (isDeletedInWorkingTree(file)) completeStagedDeletion(file.path());
     eventPublisher_->send(GitEvent{GitEvent::HunkStaged{hunk, file.path()}});
 }
 
 void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum,
                                 std::optional<std::int64_t> newNum, const DiffHunk& hunk,
                                 const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     if (lineIndex < 0 || static_cast<std::uint64_t>(lineIndex) >= hunk.lines.size()) {
         throw GitError::unstageHunkFailed(file.path());
@@ -229,6 +250,16 @@ bool GitRepository::hunkIsCurrent(const DiffHunk& hunk, const WorkingTreeFile& f
         if (sameHunk(candidate, hunk)) return true;
     }
     return false;
+}
+
+// Once every line of a file deleted from the working tree is staged, the
+// index holds an empty file; staging the deletion itself finishes the job.
+void GitRepository::completeStagedDeletion(const std::string& path) {
+    CommandResult result = commandRunner_->run(GitCommand::Diff{path, false, false, false});
+    if (!result.succeeded()) return;
+    if (!isDeletionOfEmptyFile(result.standardOutput, diffParser_.parse(result.standardOutput))) return;
+    commandRunner_->run(GitCommand::Add{path});
+    workingTree_->invalidateIndexCache();
 }
 
 // After a hunk or line left the index: when all that stays staged for the

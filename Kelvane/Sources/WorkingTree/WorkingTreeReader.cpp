@@ -18,8 +18,12 @@ WorkingTreeReader::WorkingTreeReader(std::filesystem::path repoURL, std::shared_
 std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const CancellationToken& token) {
     const CacheKey key = CacheKey::indexSnapshot(indexURL_);
     if (auto cached = cache_->get<GitIndexSnapshot>(key)) return cached;
+    const std::uint64_t startedAt = generation_.load();
     auto snapshot = std::make_shared<const GitIndexSnapshot>(indexReader_->readIndex(indexURL_, token));
-    cache_->setShared(key, snapshot);
+    // A listing that began before an invalidation may show the index as it
+    // was before the write; it is returned but never kept.
+    std::lock_guard lock(storeMutex_);
+    if (generation_.load() == startedAt) cache_->setShared(key, snapshot);
     return snapshot;
 }
 
@@ -29,6 +33,10 @@ WorkingTreeStatus WorkingTreeReader::workingTreeStatus(const CancellationToken& 
     return workingTreeParser_->parseStatusOutput(result.standardOutput);
 }
 
-void WorkingTreeReader::invalidateIndexCache() { cache_->remove(CacheKey::indexSnapshot(indexURL_)); }
+void WorkingTreeReader::invalidateIndexCache() {
+    std::lock_guard lock(storeMutex_);
+    generation_.fetch_add(1);
+    cache_->remove(CacheKey::indexSnapshot(indexURL_));
+}
 
 }  // namespace kelvane
