@@ -1,5 +1,7 @@
 #include "WorkingTree/WorkingTreeReader.h"
 
+#include "GitIndexReader/GitIndexReader.h"
+
 #include "GitCommand/GitError.h"
 
 namespace kelvane {
@@ -21,6 +23,17 @@ std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const C
     auto snapshot = std::make_shared<const GitIndexSnapshot>(indexReader_->readIndex(indexURL_, token));
     cache_->setShared(key, snapshot);
     return snapshot;
+}
+
+bool WorkingTreeReader::indexContains(const std::string& path, const CancellationToken& token) {
+    if (auto cached = cache_->get<GitIndexSnapshot>(CacheKey::indexSnapshot(indexURL_))) return cached->contains(path);
+    // Listing the whole index to test one path costs as much as the index is large.
+    CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{path}, token);
+    if (result.exitCode != 0) return false;
+    for (const IndexEntry& entry : GitIndexReader::parseIndexFromLsFilesStage(result.standardOutput)) {
+        if (entry.path == path) return true;
+    }
+    return false;
 }
 
 WorkingTreeStatus WorkingTreeReader::workingTreeStatus(const CancellationToken& token) {
