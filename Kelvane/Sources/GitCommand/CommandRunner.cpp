@@ -70,6 +70,31 @@ Pipe makePipe() {
     return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
+// Whether the bytes are well-formed UTF-8; eight ASCII bytes at a time.
+bool isValidUTF8Text(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        if (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (data[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c = 0;
+        U8_NEXT(data, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
 // Valid UTF-8 stays as it is; each ill-formed sequence becomes U+FFFD.
 std::string decodeUTF8(std::string bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -498,7 +523,10 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
         // Cutting after a line feed never splits a line break, a character or
         // an ill-formed sequence, so pieces decode and parse as the whole would.
         auto parseThrough = [&](std::size_t end) {
-            std::vector<Commit> parsed = commitsFromLog(decodeUTF8(pending.substr(0, end)));
+            // Valid text, the usual case, is parsed where it lies.
+            const std::string_view piece(pending.data(), end);
+            std::vector<Commit> parsed =
+                isValidUTF8Text(piece) ? commitsFromLog(piece) : commitsFromLog(decodeUTF8(std::string(piece)));
             commits.insert(commits.end(), std::make_move_iterator(parsed.begin()),
                            std::make_move_iterator(parsed.end()));
             pending.erase(0, end);
