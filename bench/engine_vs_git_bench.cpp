@@ -216,14 +216,16 @@ const std::map<std::string, Row>& allRows() {
     return instance;
 }
 
-// In a child process: the row's first engine call, then git's run.
-int runColdChild(const std::string& name) {
+// In a child process: the row's first engine call and git's run, in the
+// given order, so that neither side always finds the files the other just read.
+int runColdChild(const std::string& name, bool gitFirst) {
     const Row& row = allRows().at(name);
     if (row.prepare) row.prepare();
+    double git = gitFirst ? row.git() : 0;
     const auto start = std::chrono::steady_clock::now();
     row.engine();
     const double engineSeconds = secondsSince(start);
-    const double git = row.git();
+    if (!gitFirst) git = row.git();
     std::printf("%.9f %.9f\n", engineSeconds, git);
     return 0;
 }
@@ -232,13 +234,15 @@ std::string selfPath;
 
 void coldRow(benchmark::State& state, const std::string& name) {
     double engineTotal = 0, gitTotal = 0;
+    int iteration = 0;
     for (auto _ : state) {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        std::vector<std::string> argv{selfPath, "--cold", name};
+        const bool gitFirst = (iteration++ % 2) == 1;
+        std::vector<std::string> argv{selfPath, gitFirst ? "--cold-git-first" : "--cold", name};
         std::vector<char*> argp;
         for (auto& a : argv) argp.push_back(a.data());
         argp.push_back(nullptr);
@@ -276,14 +280,18 @@ void warmRow(benchmark::State& state, const std::string& name) {
     row.engine();
     row.git();
     double engineTotal = 0, gitTotal = 0;
+    int iteration = 0;
     for (auto _ : state) {
+        // Each side goes first every other time.
+        const bool gitFirst = (iteration++ % 2) == 1;
+        if (gitFirst) gitTotal += row.git();
         if (row.prepare) row.prepare();
         const auto start = std::chrono::steady_clock::now();
         row.engine();
         const double engineSeconds = secondsSince(start);
         state.SetIterationTime(engineSeconds);
         engineTotal += engineSeconds;
-        gitTotal += row.git();
+        if (!gitFirst) gitTotal += row.git();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["engine_ms"] = engineTotal / n * 1000;
@@ -352,7 +360,8 @@ int main(int argc, char** argv) {
     setenv("GIT_AUTHOR_EMAIL", "bench@example.com", 1);
     setenv("GIT_COMMITTER_NAME", "Bench", 1);
     setenv("GIT_COMMITTER_EMAIL", "bench@example.com", 1);
-    if (argc == 3 && std::strcmp(argv[1], "--cold") == 0) return runColdChild(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--cold") == 0) return runColdChild(argv[2], false);
+    if (argc == 3 && std::strcmp(argv[1], "--cold-git-first") == 0) return runColdChild(argv[2], true);
 
     selfPath = fs::canonical("/proc/self/exe").string();
     LargeRepository::shared();  // built before anything is timed
@@ -361,11 +370,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("cold/" + row).c_str(), [row](benchmark::State& s) { coldRow(s, row); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(4);
         benchmark::RegisterBenchmark(("warm/" + row).c_str(), [row](benchmark::State& s) { warmRow(s, row); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
+            ->Iterations(6);
     }
     benchmark::RegisterBenchmark("memory/history_full", historyMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("memory/diff_parse_8mb", diffParseMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
