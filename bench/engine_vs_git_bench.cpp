@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -76,6 +77,16 @@ namespace fs = std::filesystem;
 using namespace kelvane;
 using bench::LargeRepository;
 using bench::runGitDirectly;
+
+// The middle of the per-run ratios: each run pairs the engine with git at
+// nearly the same moment, so the median shrugs off a run that other work on
+// the machine disturbed.
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -234,6 +245,7 @@ std::string selfPath;
 
 void coldRow(benchmark::State& state, const std::string& name) {
     double engineTotal = 0, gitTotal = 0;
+    std::vector<double> ratios;
     int iteration = 0;
     for (auto _ : state) {
         int out[2];
@@ -266,11 +278,13 @@ void coldRow(benchmark::State& state, const std::string& name) {
         state.SetIterationTime(engineSeconds);
         engineTotal += engineSeconds;
         gitTotal += git;
+        ratios.push_back(engineSeconds / git);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["engine_ms"] = engineTotal / n * 1000;
     state.counters["git_ms"] = gitTotal / n * 1000;
-    state.counters["ratio"] = engineTotal / gitTotal;
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_of_sums"] = engineTotal / gitTotal;
 }
 
 void warmRow(benchmark::State& state, const std::string& name) {
@@ -280,23 +294,28 @@ void warmRow(benchmark::State& state, const std::string& name) {
     row.engine();
     row.git();
     double engineTotal = 0, gitTotal = 0;
+    std::vector<double> ratios;
     int iteration = 0;
     for (auto _ : state) {
+        double git = 0;
         // Each side goes first every other time.
         const bool gitFirst = (iteration++ % 2) == 1;
-        if (gitFirst) gitTotal += row.git();
+        if (gitFirst) git = row.git();
         if (row.prepare) row.prepare();
         const auto start = std::chrono::steady_clock::now();
         row.engine();
         const double engineSeconds = secondsSince(start);
         state.SetIterationTime(engineSeconds);
         engineTotal += engineSeconds;
-        if (!gitFirst) gitTotal += row.git();
+        if (!gitFirst) git = row.git();
+        gitTotal += git;
+        ratios.push_back(engineSeconds / git);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["engine_ms"] = engineTotal / n * 1000;
     state.counters["git_ms"] = gitTotal / n * 1000;
-    state.counters["ratio"] = engineTotal / gitTotal;
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_of_sums"] = engineTotal / gitTotal;
 }
 
 // The parse of the 8 MB working-tree diff alone: what it allocates at its
@@ -370,11 +389,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("cold/" + row).c_str(), [row](benchmark::State& s) { coldRow(s, row); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(4);
+            ->Iterations(5);
         benchmark::RegisterBenchmark(("warm/" + row).c_str(), [row](benchmark::State& s) { warmRow(s, row); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(6);
+            ->Iterations(7);
     }
     benchmark::RegisterBenchmark("memory/history_full", historyMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("memory/diff_parse_8mb", diffParseMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

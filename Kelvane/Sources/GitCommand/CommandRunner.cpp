@@ -279,6 +279,21 @@ bool isExecutableFile(const fs::path& path) {
 
 constexpr std::size_t readChunk = 64 * 1024;
 
+// Hands parsed commits over a few hundred at a time, so the consumer wakes
+// once per batch; false once the consumer has gone.
+bool yieldPiece(std::vector<Commit> piece, const AsyncStream<Commit>::Continuation& continuation) {
+    constexpr std::size_t batchSize = 512;
+    if (piece.size() <= batchSize) return continuation.yieldAll(std::move(piece));
+    for (std::size_t i = 0; i < piece.size(); i += batchSize) {
+        const auto begin = piece.begin() + static_cast<std::ptrdiff_t>(i);
+        const auto end = piece.begin() + static_cast<std::ptrdiff_t>(std::min(piece.size(), i + batchSize));
+        if (!continuation.yieldAll(std::vector<Commit>(std::make_move_iterator(begin), std::make_move_iterator(end)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 CommandRunner::GitLookup CommandRunner::GitLookup::standard() {
@@ -518,7 +533,9 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
 void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
                                const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token) {
     try {
-        std::vector<Commit> commits;
+        // Parsed pieces are kept as they come and handed over whole, so no
+        // commit moves again before the consumer takes it.
+        std::vector<std::vector<Commit>> pieces;
         std::string pending;
         // Cutting after a line feed never splits a line break, a character or
         // an ill-formed sequence, so pieces decode and parse as the whole would.
@@ -527,8 +544,7 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
             const std::string_view piece(pending.data(), end);
             std::vector<Commit> parsed =
                 isValidUTF8Text(piece) ? commitsFromLog(piece) : commitsFromLog(decodeUTF8(std::string(piece)));
-            commits.insert(commits.end(), std::make_move_iterator(parsed.begin()),
-                           std::make_move_iterator(parsed.end()));
+            if (!parsed.empty()) pieces.push_back(std::move(parsed));
             pending.erase(0, end);
         };
         auto onOutput = [&](std::string_view bytes) {
@@ -542,7 +558,9 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
             return;
         }
         parseThrough(pending.size());
-        yieldInBatches(std::move(commits), continuation);
+        for (auto& piece : pieces) {
+            if (!yieldPiece(std::move(piece), continuation)) break;
+        }
         continuation.finish();
     } catch (...) {
         continuation.finish(std::current_exception());
