@@ -25,12 +25,12 @@ RefsByCommit::Body& RefsByCommit::mutableBody() {
 }
 
 void RefsByCommit::rehash(Body& body, std::size_t slotCount) {
-    body.slots.assign(slotCount, 0);
+    body.positions.assign(slotCount, 0);
     const std::size_t mask = slotCount - 1;
     for (std::size_t position = 0; position < body.entries.size(); ++position) {
         std::size_t i = hashOf(body.entries[position].first) & mask;
-        while (body.slots[i] != 0) i = (i + 1) & mask;
-        body.slots[i] = static_cast<std::uint32_t>(position + 1);
+        while (body.positions[i] != 0) i = (i + 1) & mask;
+        body.positions[i] = static_cast<std::uint32_t>(position + 1);
     }
 }
 
@@ -39,31 +39,31 @@ void RefsByCommit::reserve(std::size_t commits) {
     body.entries.reserve(commits);
     std::size_t slotCount = 16;
     while (slotCount < commits * 2) slotCount *= 2;
-    if (slotCount > body.slots.size()) rehash(body, slotCount);
+    if (slotCount > body.positions.size()) rehash(body, slotCount);
 }
 
 void RefsByCommit::append(std::string_view commit, GitRef ref) {
     Body& body = mutableBody();
-    if ((body.entries.size() + 1) * 2 > body.slots.size()) rehash(body, body.slots.empty() ? 16 : body.slots.size() * 2);
-    const std::size_t mask = body.slots.size() - 1;
+    if ((body.entries.size() + 1) * 2 > body.positions.size()) rehash(body, body.positions.empty() ? 16 : body.positions.size() * 2);
+    const std::size_t mask = body.positions.size() - 1;
     std::size_t i = hashOf(commit) & mask;
-    for (; body.slots[i] != 0; i = (i + 1) & mask) {
-        Entry& entry = body.entries[body.slots[i] - 1];
+    for (; body.positions[i] != 0; i = (i + 1) & mask) {
+        Entry& entry = body.entries[body.positions[i] - 1];
         if (entry.first == commit) {
             entry.second.push_back(std::move(ref));
             return;
         }
     }
-    body.slots[i] = static_cast<std::uint32_t>(body.entries.size() + 1);
+    body.positions[i] = static_cast<std::uint32_t>(body.entries.size() + 1);
     body.entries.emplace_back(std::string(commit), std::vector<GitRef>{});
     body.entries.back().second.push_back(std::move(ref));
 }
 
 const std::vector<GitRef>* RefsByCommit::find(std::string_view commit) const {
-    if (!body_ || body_->slots.empty()) return nullptr;
-    const std::size_t mask = body_->slots.size() - 1;
-    for (std::size_t i = hashOf(commit) & mask; body_->slots[i] != 0; i = (i + 1) & mask) {
-        const Entry& entry = body_->entries[body_->slots[i] - 1];
+    if (!body_ || body_->positions.empty()) return nullptr;
+    const std::size_t mask = body_->positions.size() - 1;
+    for (std::size_t i = hashOf(commit) & mask; body_->positions[i] != 0; i = (i + 1) & mask) {
+        const Entry& entry = body_->entries[body_->positions[i] - 1];
         if (entry.first == commit) return &entry.second;
     }
     return nullptr;

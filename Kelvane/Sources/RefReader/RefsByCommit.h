@@ -44,7 +44,7 @@ private:
     struct Body {
         std::vector<Entry> entries;
         // Open addressing over entry positions plus one; 0 is a free slot.
-        std::vector<std::uint32_t> slots;
+        std::vector<std::uint32_t> positions;
     };
 
     Body& mutableBody();
