@@ -194,9 +194,9 @@ std::string_view textOf(const DiffLine& line, std::string& storage) {
 }
 
 DiffHunk enhance(DiffHunk hunk, WordDiffer& differ) {
+    // Rewritten in place: the result never has more lines than the input.
     std::vector<DiffLine>& lines = hunk.lines;
-    std::vector<DiffLine> output;
-    output.reserve(lines.size());
+    std::size_t out = 0;
     for (std::size_t i = 0; i < lines.size();) {
         if (lines[i].type == LineType::removed && i + 1 < lines.size() && lines[i + 1].type == LineType::added) {
             std::string oldJoined, newJoined;
@@ -205,21 +205,24 @@ DiffHunk enhance(DiffHunk hunk, WordDiffer& differ) {
             // Only byte-identical texts merge: canonically equivalent but
             // different bytes are a real change that staging must carry.
             if (oldText == newText && !hunk.hasNoNewlineAtEnd) {
-                DiffLine merged = std::move(lines[i]);
-                merged.type = LineType::unchanged;
-                output.push_back(std::move(merged));
+                if (out != i) lines[out] = std::move(lines[i]);
+                lines[out++].type = LineType::unchanged;
             } else {
                 auto [oldSegments, newSegments] = differ.compare(oldText, newText);
-                output.push_back({lines[i].id, LineType::removed, std::move(oldSegments)});
-                output.push_back({lines[i + 1].id, LineType::added, std::move(newSegments)});
+                const int oldId = lines[i].id;
+                const int newId = lines[i + 1].id;
+                lines[out] = DiffLine{oldId, LineType::removed, std::move(oldSegments)};
+                lines[out + 1] = DiffLine{newId, LineType::added, std::move(newSegments)};
+                out += 2;
             }
             i += 2;
         } else {
-            output.push_back(std::move(lines[i]));
+            if (out != i) lines[out] = std::move(lines[i]);
+            ++out;
             i += 1;
         }
     }
-    lines = std::move(output);
+    lines.resize(out);
     return hunk;
 }
 
@@ -294,6 +297,8 @@ private:
         counter_ = 0;
         auto counts = readHunkCounts(line);
         counted_ = counts.has_value();
+        // The body has at most old + new lines; no more than the text can hold.
+        if (counts) hunk_.lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, 1u << 16)));
         oldLeft_ = counts ? counts->oldCount : 0;
         newLeft_ = counts ? counts->newCount : 0;
         bodyDone_ = counted_ && oldLeft_ == 0 && newLeft_ == 0;
@@ -352,7 +357,12 @@ private:
     void addLine(LineType type, std::string_view text) {
         if (type != LineType::added && oldLeft_ > 0) --oldLeft_;
         if (type != LineType::removed && newLeft_ > 0) --newLeft_;
-        hunk_.lines.push_back(DiffLine{counter_++, type, {Segment{0, std::string(text), false}}});
+        // Built in place: a braced list would copy the text once more.
+        DiffLine& added = hunk_.lines.emplace_back();
+        added.id = counter_++;
+        added.type = type;
+        added.segments.reserve(1);
+        added.segments.push_back(Segment{0, std::string(text), false});
         lastType_ = type;
     }
 

@@ -70,6 +70,31 @@ Pipe makePipe() {
     return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
+// Whether the bytes are well-formed UTF-8; eight ASCII bytes at a time.
+bool isValidUTF8Text(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        if (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (data[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c = 0;
+        U8_NEXT(data, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
 // Valid UTF-8 stays as it is; each ill-formed sequence becomes U+FFFD.
 std::string decodeUTF8(std::string bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -281,6 +306,21 @@ bool isExecutableFile(const fs::path& path) {
 }
 
 constexpr std::size_t readChunk = 64 * 1024;
+
+// Hands parsed commits over a few hundred at a time, so the consumer wakes
+// once per batch; false once the consumer has gone.
+bool yieldPiece(std::vector<Commit> piece, const AsyncStream<Commit>::Continuation& continuation) {
+    constexpr std::size_t batchSize = 512;
+    if (piece.size() <= batchSize) return continuation.yieldAll(std::move(piece));
+    for (std::size_t i = 0; i < piece.size(); i += batchSize) {
+        const auto begin = piece.begin() + static_cast<std::ptrdiff_t>(i);
+        const auto end = piece.begin() + static_cast<std::ptrdiff_t>(std::min(piece.size(), i + batchSize));
+        if (!continuation.yieldAll(std::vector<Commit>(std::make_move_iterator(begin), std::make_move_iterator(end)))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -521,14 +561,18 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
 void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
                                const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token) {
     try {
-        std::vector<Commit> commits;
+        // Parsed pieces are kept as they come and handed over whole, so no
+        // commit moves again before the consumer takes it.
+        std::vector<std::vector<Commit>> pieces;
         std::string pending;
         // Cutting after a line feed never splits a line break, a character or
         // an ill-formed sequence, so pieces decode and parse as the whole would.
         auto parseThrough = [&](std::size_t end) {
-            std::vector<Commit> parsed = commitsFromLog(decodeUTF8(pending.substr(0, end)));
-            commits.insert(commits.end(), std::make_move_iterator(parsed.begin()),
-                           std::make_move_iterator(parsed.end()));
+            // Valid text, the usual case, is parsed where it lies.
+            const std::string_view piece(pending.data(), end);
+            std::vector<Commit> parsed =
+                isValidUTF8Text(piece) ? commitsFromLog(piece) : commitsFromLog(decodeUTF8(std::string(piece)));
+            if (!parsed.empty()) pieces.push_back(std::move(parsed));
             pending.erase(0, end);
         };
         auto onOutput = [&](std::string_view bytes) {
@@ -542,7 +586,9 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
             return;
         }
         parseThrough(pending.size());
-        yieldInBatches(std::move(commits), continuation);
+        for (auto& piece : pieces) {
+            if (!yieldPiece(std::move(piece), continuation)) break;
+        }
         continuation.finish();
     } catch (...) {
         continuation.finish(std::current_exception());

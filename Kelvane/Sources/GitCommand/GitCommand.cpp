@@ -285,7 +285,11 @@ std::vector<std::string> GitCommand::arguments() const {
         [](const CherryPickAbort&) { return Args{"cherry-pick", "--abort"}; },
         [](const RevertAbort&) { return Args{"revert", "--abort"}; },
         [](const RebaseAbort&) { return Args{"rebase", "--abort"}; },
-        [](const LsFilesStaged&) { return Args{"ls-files", "-z", "--stage"}; },
+        [](const LsFilesStaged& c) {
+            Args a{"ls-files", "-z", "--stage"};
+            if (c.path) a.insert(a.end(), {"--", ":(literal)" + *c.path});
+            return a;
+        },
         [](const LsFilesUntracked&) { return Args{"ls-files", "-z", "--others", "--exclude-standard"}; },
         [](const ShowRef&) { return Args{"show-ref", "--dereference"}; },
         [](const SymbolicRef&) { return Args{"symbolic-ref", "HEAD"}; },

@@ -93,6 +93,44 @@ bool writesReplacementCharacter(std::string_view patch) {
     return false;
 }
 
+// Whether `hunk` is still in the file's staged diff, as the staged-side check
+// of unstaging needs. Also gives the other staged hunks and whether git
+// announced a new file, which tell whether unstaging can leave only a
+// remainder that the cleanup removes.
+bool stagedHunkIsCurrent(GitCommandable& runner, const GitDiffParser& parser, const DiffHunk& hunk,
+                         const WorkingTreeFile& file, std::vector<DiffHunk>& others, bool& newFile) {
+    const auto& change = file.staged();
+    if (!change) return false;
+    const bool deleted = change->is(GitChangeType::Case::deleted);
+    CommandResult result = runner.run(GitCommand::Diff{file.path(), true, false, deleted});
+    if (!result.succeeded()) return false;
+    std::vector<DiffHunk> current = parser.parse(result.standardOutput);
+    bool found = false;
+    for (auto& candidate : current) {
+        if (!found && sameHunk(candidate, hunk)) {
+            found = true;
+        } else {
+            others.push_back(std::move(candidate));
+        }
+    }
+    newFile = result.standardOutput.substr(0, 14) == "new file mode " ||
+              result.standardOutput.find("\nnew file mode ") != std::string::npos;
+    return found;
+}
+
+// After one hunk left the index the staged diff holds the changes of the
+// other hunks; only when those are all blank lines, or there are none left
+// of a new file, can the cleanup have anything to do.
+bool cleanupMayApply(const std::vector<DiffHunk>& others, bool newFile) {
+    if (others.empty()) return newFile;
+    for (const auto& other : others) {
+        for (const auto& line : other.lines) {
+            if (line.type != LineType::unchanged && !trimmed(line.text()).empty()) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void GitRepository::stageFile(const std::string& path) {
@@ -177,14 +215,17 @@ void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& fil
     const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     std::string patch = patchGenerator_.generateReversePatch(hunk, file);
-    if (writesReplacementCharacter(patch) || !hunkIsCurrent(hunk, file, true)) {
+    std::vector<DiffHunk> others;
+    bool newFile = true;
+    if (writesReplacementCharacter(patch) ||
+        !stagedHunkIsCurrent(*commandRunner_, diffParser_, hunk, file, others, newFile)) {
         throw GitError::unstageHunkFailed(file.path());
     }
     if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, false}).succeeded()) {
         throw GitError::unstageHunkFailed(file.path());
     }
     workingTree_->invalidateIndexCache();
-    cleanupAfterUnstaging(file.path());
+    if (cleanupMayApply(others, newFile)) cleanupAfterUnstaging(file.path());
     eventPublisher_->send(GitEvent{GitEvent::HunkUnstaged{hunk, file.path()}});
 }
 
@@ -234,8 +275,7 @@ void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64
 }
 
 void GitRepository::checkIndex(const WorkingTreeFile& file) {
-    auto snapshot = workingTree_->indexSnapshot();
-    if (snapshot && snapshot->entriesByPath.contains(file.path())) return;
+    if (workingTree_->indexContains(file.path())) return;
     throw GitError::fileNotInIndex(file.path());
 }
 

@@ -1,5 +1,7 @@
 #include "WorkingTree/WorkingTreeReader.h"
 
+#include "GitIndexReader/GitIndexReader.h"
+
 #include "GitCommand/GitError.h"
 
 namespace kelvane {
@@ -25,6 +27,17 @@ std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const C
     std::lock_guard lock(storeMutex_);
     if (generation_.load() == startedAt) cache_->setShared(key, snapshot);
     return snapshot;
+}
+
+bool WorkingTreeReader::indexContains(const std::string& path, const CancellationToken& token) {
+    if (auto cached = cache_->get<GitIndexSnapshot>(CacheKey::indexSnapshot(indexURL_))) return cached->contains(path);
+    // Listing the whole index to test one path costs as much as the index is large.
+    CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{path}, token);
+    if (result.exitCode != 0) return false;
+    for (const IndexEntry& entry : GitIndexReader::parseIndexFromLsFilesStage(result.standardOutput)) {
+        if (entry.path == path) return true;
+    }
+    return false;
 }
 
 WorkingTreeStatus WorkingTreeReader::workingTreeStatus(const CancellationToken& token) {
