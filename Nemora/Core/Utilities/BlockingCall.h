@@ -42,11 +42,15 @@ QCoro::Task<T> awaitUnwrapped(QFuture<T> future) {
 
 }  // namespace detail
 
-// Runs a blocking call (an engine operation, an HTTP request) on the blocking
+// Runs a blocking call (an HTTP request, a keyring lookup) on the blocking
 // pool and resumes the awaiting coroutine on the thread that awaited it (the
-// GUI thread) with the call's value, or with the exception it threw, as is:
+// GUI thread) with the call's value, or with the exception it threw, as is.
+// Engine operations go through EngineClient instead. Create the task on its
+// own line: g++ 12 destroys the captures of a lambda written inside a
+// co_await expression twice.
 //
-//   auto status = co_await runBlocking([repo] { return repo->status(); });
+//   auto request = runBlocking([service] { return service->fetchUser(); });
+//   auto user = co_await std::move(request);
 //
 // The callable is moved to the worker; capture by value.
 template <typename Work>
@@ -59,11 +63,12 @@ auto runBlocking(Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
 template <typename Work>
 auto runBlocking(CancellationToken token, Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
     token.throwIfCancelled();
+    auto task = runBlocking(std::move(work));
     if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
-        co_await runBlocking(std::move(work));
+        co_await std::move(task);
         token.throwIfCancelled();
     } else {
-        auto value = co_await runBlocking(std::move(work));
+        auto value = co_await std::move(task);
         token.throwIfCancelled();
         co_return value;
     }

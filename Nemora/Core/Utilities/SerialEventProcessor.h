@@ -33,6 +33,9 @@ public:
               return process(std::move(item));
           })) {}
 
+    // A drain still running stops after the item in progress.
+    ~SerialEventProcessor() { cancel(); }
+
     SerialEventProcessor(const SerialEventProcessor&) = delete;
     SerialEventProcessor& operator=(const SerialEventProcessor&) = delete;
 

@@ -25,7 +25,8 @@ public:
     template <typename Operation>
     auto run(Operation operation) -> std::invoke_result_t<Operation&> {
         using Value = typename std::invoke_result_t<Operation&>::value_type;
-        co_await Acquire{this};
+        Acquire acquire{this};
+        co_await acquire;
         std::exception_ptr failure;
         if constexpr (std::is_void_v<Value>) {
             try {

@@ -151,10 +151,12 @@ QCoro::Task<void> SupabaseTokenProvider::refreshShared() {
         flight = std::make_shared<Flight>();
         inflightRefresh_ = flight;
         // Detached, so the refresh completes for the others even when the
-        // caller that started it goes away.
-        startDetached(runFlight(shared_from_this(), flight), {});
+        // caller that started it goes away. runFlight hands every failure to
+        // the flight's waiters, so nothing reaches this handler.
+        startDetached(runFlight(shared_from_this(), flight), [](std::exception_ptr) {});
     }
-    co_await Flight::Awaiter{flight.get()};
+    Flight::Awaiter arrival{flight.get()};
+    co_await arrival;
     if (flight->error) std::rethrow_exception(flight->error);
 }
 

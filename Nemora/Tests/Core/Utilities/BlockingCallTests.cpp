@@ -15,7 +15,8 @@ using nemora::testing::waitForTask;
 TEST(BlockingCallTest, RunsOffTheGuiThreadAndResumesOnIt) {
     QThread* const gui = QThread::currentThread();
     auto task = [gui]() -> QCoro::Task<std::pair<bool, bool>> {
-        const bool workerWasOffGui = co_await runBlocking([gui] { return QThread::currentThread() != gui; });
+        auto check = runBlocking([gui] { return QThread::currentThread() != gui; });
+        const bool workerWasOffGui = co_await std::move(check);
         co_return std::pair{workerWasOffGui, QThread::currentThread() == gui};
     };
     const auto [offGui, resumedOnGui] = waitForTask(task());
@@ -29,7 +30,8 @@ TEST(BlockingCallTest, RunsOffTheGuiThreadAndResumesOnIt) {
 
 TEST(BlockingCallTest, RethrowsTheOriginalException) {
     auto task = []() -> QCoro::Task<int> {
-        co_return co_await runBlocking([]() -> int { throw kelvane::GitError::logFailed("boom"); });
+        auto failing = runBlocking([]() -> int { throw kelvane::GitError::logFailed("boom"); });
+        co_return co_await std::move(failing);
     };
     try {
         waitForTask(task());
@@ -61,7 +63,8 @@ TEST(BlockingCallTest, TokenIsCheckedBeforeAndAfterTheCall) {
 
 TEST(TaskWaitTest, ReturnsValuesAndRethrowsWithoutHanging) {
     auto throwing = []() -> QCoro::Task<int> {
-        co_await runBlocking([] {});
+        auto nothing = runBlocking([] {});
+        co_await std::move(nothing);
         throw std::logic_error("thrown after a suspension");
     };
     EXPECT_THROW(waitForTask(throwing()), std::logic_error);

@@ -39,3 +39,8 @@ TEST(DetachedTaskTest, FailuresReachTheErrorPathAndCancellationsStaySilent) {
     EXPECT_TRUE(nemora::testing::processEventsUntil([&] { return presenter.isShowing(); }));
     EXPECT_EQ(presenter.message(), QStringLiteral("lost before"));
 }
+
+TEST(DetachedTaskTest, AnEmptyFailureHandlerIsRefused) {
+    auto task = []() -> QCoro::Task<void> { co_return; };
+    EXPECT_THROW(startDetached(task(), {}), std::invalid_argument);
+}

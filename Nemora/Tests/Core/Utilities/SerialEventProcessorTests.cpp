@@ -108,7 +108,7 @@ TEST(SerialEventProcessorTest, CancelWithNothingInProgressLetsALaterSendStartAfr
     EXPECT_EQ(harness.finished, QStringList{"kept"});
 }
 
-TEST(SerialEventProcessorTest, ReleasedProcessorIsNotKeptAliveByAnUnstartedDrain) {
+TEST(SerialEventProcessorTest, DestroyingTheProcessorStopsItsDrain) {
     Harness harness;
     {
         SerialEventProcessor<QString> processor(harness.handler());
@@ -117,7 +117,8 @@ TEST(SerialEventProcessorTest, ReleasedProcessorIsNotKeptAliveByAnUnstartedDrain
     drainEvents();
     EXPECT_TRUE(harness.started.isEmpty());
 
-    // Once draining has begun, it finishes the list.
+    // Once draining has begun, the item in progress sees the cancellation and
+    // nothing after it starts.
     harness.gates["first"];
     {
         SerialEventProcessor<QString> processor(harness.handler());
@@ -126,8 +127,10 @@ TEST(SerialEventProcessorTest, ReleasedProcessorIsNotKeptAliveByAnUnstartedDrain
         ASSERT_TRUE(processEventsUntil([&] { return harness.started.size() == 1; }));
     }
     harness.gates["first"].set();
-    ASSERT_TRUE(processEventsUntil([&] { return harness.finished.size() == 2; }));
-    EXPECT_EQ(harness.finished, (QStringList{"first", "second"}));
+    ASSERT_TRUE(processEventsUntil([&] { return harness.finished.size() == 1; }));
+    drainEvents();
+    EXPECT_EQ(harness.finished, QStringList{"first"});
+    EXPECT_TRUE(harness.sawCancellation["first"]);
 }
 
 TEST(SerialEventProcessorTest, AThrowingHandlerDoesNotStallTheQueue) {

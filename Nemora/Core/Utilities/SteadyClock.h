@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Core/Utilities/Clock.h"
+
+namespace nemora {
+
+// The real clock: std::chrono::steady_clock and Qt's timers.
+class SteadyClock : public Clock {
+public:
+    TimePoint now() const override;
+    CancellationToken singleShot(Duration delay, const QObject* context, std::function<void()> action) override;
+};
+
+}  // namespace nemora

@@ -1,0 +1,218 @@
+// g++ 12 destroys a brace-initialised temporary written inside a co_await
+// expression twice: a lambda's captures, or an awaiter holding a shared
+// pointer. This test keeps such code out of the application.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Replaces comments, string and character literals with spaces (line breaks
+// kept), so that brackets inside them are not read as code.
+std::string codeOnly(const std::string& text) {
+    std::string out = text;
+    enum class State { code, lineComment, blockComment, string, character, rawString } state = State::code;
+    std::string rawEnd;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        auto blank = [&](std::size_t at) {
+            if (text[at] != '\n') out[at] = ' ';
+        };
+        switch (state) {
+        case State::code:
+            if (c == '/' && next == '/') {
+                state = State::lineComment;
+                blank(i);
+            } else if (c == '/' && next == '*') {
+                state = State::blockComment;
+                blank(i);
+            } else if (c == 'R' && next == '"' && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
+                const std::size_t open = text.find('(', i + 2);
+                if (open == std::string::npos) break;
+                rawEnd = ")" + text.substr(i + 2, open - i - 2) + "\"";
+                state = State::rawString;
+                for (std::size_t k = i; k <= open; ++k) blank(k);
+                i = open;
+            } else if (c == '"') {
+                state = State::string;
+                blank(i);
+            } else if (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(text[i - 1])))) {
+                state = State::character;
+                blank(i);
+            }
+            break;
+        case State::lineComment:
+            if (c == '\n') state = State::code;
+            blank(i);
+            break;
+        case State::blockComment:
+            blank(i);
+            if (c == '*' && next == '/') {
+                blank(i + 1);
+                ++i;
+                state = State::code;
+            }
+            break;
+        case State::string:
+        case State::character:
+            blank(i);
+            if (c == '\\') {
+                if (i + 1 < text.size()) blank(i + 1);
+                ++i;
+            } else if ((state == State::string && c == '"') || (state == State::character && c == '\'')) {
+                state = State::code;
+            }
+            break;
+        case State::rawString:
+            if (text.compare(i, rawEnd.size(), rawEnd) == 0) {
+                for (std::size_t k = i; k < i + rawEnd.size(); ++k) blank(k);
+                i += rawEnd.size() - 1;
+                state = State::code;
+            } else {
+                blank(i);
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+bool isIdentifierChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// True when `code` (one expression) brace-initialises a temporary: a name or
+// a template argument list directly followed by `{`.
+bool containsBracedTemporary(const std::string& code) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i] != '{') continue;
+        std::size_t before = i;
+        while (before > 0 && std::isspace(static_cast<unsigned char>(code[before - 1]))) --before;
+        if (before == 0) continue;
+        const char previous = code[before - 1];
+        if (isIdentifierChar(previous) || previous == '>') return true;
+    }
+    return false;
+}
+
+// True when `code` (one expression) holds a lambda introducer: a `[` that is
+// not a subscript or an attribute, whose `]` is followed by a parameter list,
+// a body, `mutable`, a template parameter list or a return type.
+bool containsLambda(const std::string& code) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i] != '[') continue;
+        std::size_t before = i;
+        while (before > 0 && std::isspace(static_cast<unsigned char>(code[before - 1]))) --before;
+        const char previous = before > 0 ? code[before - 1] : '\0';
+        if (isIdentifierChar(previous) || previous == ')' || previous == ']' || previous == '[') continue;
+        if (i + 1 < code.size() && code[i + 1] == '[') continue;  // an attribute
+        int depth = 0;
+        std::size_t close = i;
+        for (; close < code.size(); ++close) {
+            if (code[close] == '[') ++depth;
+            if (code[close] == ']' && --depth == 0) break;
+        }
+        if (close >= code.size()) return false;
+        std::size_t after = close + 1;
+        while (after < code.size() && std::isspace(static_cast<unsigned char>(code[after]))) ++after;
+        if (after >= code.size()) continue;
+        const std::string rest = code.substr(after, 8);
+        if (code[after] == '(' || code[after] == '{' || code[after] == '<' || rest.rfind("->", 0) == 0 ||
+            rest.rfind("mutable", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The line numbers of co_await expressions that contain a lambda or another
+// brace-initialised temporary. An
+// expression ends at a `;` or `,` outside brackets, or at a bracket that
+// closes one opened before it.
+std::vector<int> lambdasInsideCoAwait(const std::string& source) {
+    const std::string code = codeOnly(source);
+    std::vector<int> lines;
+    const std::string keyword = "co_await";
+    for (std::size_t at = code.find(keyword); at != std::string::npos; at = code.find(keyword, at + 1)) {
+        if (at > 0 && isIdentifierChar(code[at - 1])) continue;
+        const std::size_t start = at + keyword.size();
+        if (start < code.size() && isIdentifierChar(code[start])) continue;
+        int depth = 0;
+        std::size_t end = start;
+        for (; end < code.size(); ++end) {
+            const char c = code[end];
+            if (c == '(' || c == '{' || c == '[') ++depth;
+            if (c == ')' || c == '}' || c == ']') {
+                if (depth == 0) break;
+                --depth;
+            }
+            if ((c == ';' || c == ',') && depth == 0) break;
+        }
+        const std::string expression = code.substr(start, end - start);
+        if (containsLambda(expression) || containsBracedTemporary(expression)) {
+            lines.push_back(1 + static_cast<int>(std::count(code.begin(), code.begin() + static_cast<long>(at), '\n')));
+        }
+    }
+    return lines;
+}
+
+TEST(CoroutineSourceRulesTest, ScannerFindsBracedTemporariesInsideCoAwaitOnly) {
+    struct Case {
+        const char* code;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {"auto v = co_await runBlocking([repo] { return repo->status(); });", true},
+        {"co_await runBlocking(\n    [repo]() mutable {\n        return 1;\n    });", true},
+        {"co_await std::move(task);", false},
+        {"auto t = runBlocking([repo] { return 1; });\nco_await std::move(t);", false},
+        {"co_await tasks[index];", false},
+        {"co_await engine_.call(&X::stageFile, paths[0]);", false},
+        {"if (co_await ready()) { auto f = [x] { return x; }; }", false},
+        {"co_await run(\"[x] { }\");  // [y] { }", false},
+        {"co_await when(items, [&](int i) { return i; });", true},
+        {"co_await make<[]() {}>();", true},
+        {"co_await f(a, b); [[maybe_unused]] auto g = [] {};", false},
+        {"co_await Awaiter{state};", true},
+        {"co_await Gate::Acquire {this};", true},
+        {"co_await take(std::vector<std::string>{\"a\"});", true},
+        {"Awaiter awaiter{state};\nco_await awaiter;", false},
+        {"co_await take(std::string(\"abc\"), make(p));", false},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(!lambdasInsideCoAwait(item.code).empty(), item.flagged) << item.code;
+    }
+}
+
+TEST(CoroutineSourceRulesTest, NoBracedTemporaryIsWrittenInsideACoAwaitExpression) {
+    namespace fs = std::filesystem;
+    const fs::path root(NEMORA_SOURCE_DIR);
+    ASSERT_TRUE(fs::is_directory(root)) << root;
+    std::ostringstream offenders;
+    std::size_t scanned = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        const auto extension = entry.path().extension();
+        if (extension != ".cpp" && extension != ".h") continue;
+        if (entry.path().filename() == "CoroutineSourceRulesTests.cpp") continue;  // its table holds examples
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        ++scanned;
+        for (int line : lambdasInsideCoAwait(text.str())) {
+            offenders << fs::relative(entry.path(), root).string() << ":" << line << "\n";
+        }
+    }
+    EXPECT_GT(scanned, 100u);
+    EXPECT_EQ(offenders.str(), "")
+        << "create the task or awaiter on its own line, then co_await it (std::move for a task)";
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "Runtime/ExampleStatusViewModel.h"
+
+#include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/Observable.h"
+
+namespace nemora::testing {
+
+ExampleStatusViewModel::ExampleStatusViewModel(std::shared_ptr<kelvane::GitRepositoryProtocol> repository,
+                                               QObject* parent)
+    : QObject(parent), engine_(std::move(repository), this) {}
+
+void ExampleStatusViewModel::reload() {
+    // load() reports its own failures; cancellations end up here and are dropped.
+    startDetached(load(), [](std::exception_ptr) {});
+}
+
+void ExampleStatusViewModel::cancel() {
+    loads_.cancel();
+    setIsLoading(false);
+}
+
+QCoro::Task<void> ExampleStatusViewModel::load() {
+    const CancellationToken token = loads_.next();
+    setIsLoading(true);
+    try {
+        // Throws CancellationError when superseded, cancelled or when `this`
+        // was destroyed meanwhile; past this line `this` is alive and current.
+        const kelvane::WorkingTreeStatus status =
+            co_await engine_.call(token, &kelvane::WorkingTreeReadable::getWorkingTreeStatus);
+        QStringList paths;
+        for (const auto& entry : status.files()) paths << QString::fromStdString(entry.first);
+        setPaths(std::move(paths));
+        setErrorText({});
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        setErrorText(QString::fromUtf8(error.what()));
+    }
+    setIsLoading(false);
+}
+
+void ExampleStatusViewModel::setPaths(QStringList paths) {
+    if (assignIfChanged(paths_, std::move(paths))) emit pathsChanged();
+}
+
+void ExampleStatusViewModel::setErrorText(QString text) {
+    if (assignIfChanged(errorText_, std::move(text))) emit errorTextChanged();
+}
+
+void ExampleStatusViewModel::setIsLoading(bool loading) {
+    if (assignIfChanged(isLoading_, loading)) emit isLoadingChanged();
+}
+
+}  // namespace nemora::testing
