@@ -13,6 +13,7 @@
 #include "Core/Services/GitHub/OAuthState.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/BlockingCall.h"
+#include "Core/Utilities/Clock.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/Observable.h"
 
@@ -80,7 +81,9 @@ GitHubAuthManager::GitHubAuthManager(Dependencies dependencies, QObject* parent)
       openURL_(std::move(dependencies.openURL)),
       apiConfig_(dependencies.apiConfig ? *dependencies.apiConfig : APIConfig::current()),
       callbackScheme_(dependencies.callbackScheme.isEmpty() ? GitHubConfig::callbackScheme()
-                                                            : dependencies.callbackScheme) {
+                                                            : dependencies.callbackScheme),
+      clock_(dependencies.clock ? *dependencies.clock : Clock::steady()),
+      keychainRetryInterval_(dependencies.keychainRetryInterval) {
     if (!openURL_) openURL_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     tokenProvider_ = std::make_shared<GitHubTokenProvider>();
     apiService_ = makeService(dependencies.gitHubAPIBase, gitHubAPIBaseURL, tokenProvider_);
@@ -88,12 +91,9 @@ GitHubAuthManager::GitHubAuthManager(Dependencies dependencies, QObject* parent)
     if (auto stored = defaults_.string(QString::fromLatin1(connectedProviderKey))) {
         connectedProvider_ = fromRawValue<GitAuthProvider>(*stored).value_or(GitAuthProvider::github);
     }
-    keychainRetry_.setSingleShot(true);
-    keychainRetry_.setInterval(dependencies.keychainRetryInterval);
-    connect(&keychainRetry_, &QTimer::timeout, this, [this] { startDetached(restoreSession(), {}); });
     // The keyring can take a minute to answer (or wait for the user to unlock
-    // it): the window opens meanwhile.
-    startDetached(restoreSession(), {});
+    // it): the window opens meanwhile. restoreSession() catches its failures.
+    startDetached(restoreSession(), [](std::exception_ptr) {});
 }
 
 QCoro::Task<void> GitHubAuthManager::restoreSession() {
@@ -110,7 +110,8 @@ QCoro::Task<void> GitHubAuthManager::restoreSession() {
     if (!self) co_return;
     if (!answered) {
         setKeychainStatus(KeychainStatus::unavailable);
-        keychainRetry_.start();
+        clock_.singleShot(keychainRetryInterval_, this,
+                          [this] { startDetached(restoreSession(), [](std::exception_ptr) {}); });
         co_return;
     }
     setKeychainStatus(KeychainStatus::available);

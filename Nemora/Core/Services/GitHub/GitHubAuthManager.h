@@ -13,7 +13,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -24,6 +23,7 @@
 
 namespace nemora {
 
+class Clock;
 class GitHubTokenProvider;
 class SupabaseTokenProvider;
 class UserDefaults;
@@ -67,6 +67,8 @@ public:
         QString callbackScheme;
         // How long to wait before asking a keyring that gave no answer again.
         std::chrono::milliseconds keychainRetryInterval = std::chrono::seconds(10);
+        // Clock::steady() when null.
+        Clock* clock = nullptr;
     };
 
     explicit GitHubAuthManager(std::shared_ptr<kelvane::CredentialWritable> credentialStore, QObject* parent = nullptr);
@@ -138,7 +140,6 @@ private:
     std::optional<GitHubUser> currentUser_;
     bool isLoading_ = false;
     KeychainStatus keychainStatus_ = KeychainStatus::checking;
-    QTimer keychainRetry_;
     GitAuthProvider connectedProvider_ = GitAuthProvider::github;
     std::shared_ptr<GitHubTokenProvider> tokenProvider_;
     std::shared_ptr<kelvane::CredentialWritable> credentialStore_;
@@ -155,6 +156,8 @@ private:
     std::function<bool(const QUrl&)> openURL_;
     APIConfig apiConfig_;
     QString callbackScheme_;
+    Clock& clock_;
+    std::chrono::milliseconds keychainRetryInterval_;
 };
 
 }  // namespace nemora

@@ -9,6 +9,7 @@
 #include "Core/Services/UserDefaults.h"
 #include "Protocols/CredentialWritable.h"
 #include "Support/FakeSecretStore.h"
+#include "Support/ManualClock.h"
 #include "Support/StubServer.h"
 #include "Support/TaskWait.h"
 
@@ -23,11 +24,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 using namespace nemora;
 using nemora::testing::FakeSecretStore;
 using nemora::testing::StubServer;
+using nemora::testing::ManualClock;
+using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
 using nemora::testing::waitForTask;
 
@@ -122,7 +124,8 @@ protected:
         };
         dependencies.apiConfig = APIConfig{configured ? "https://accounts.example.test" : "", "sb_publishable_key", {}};
         dependencies.callbackScheme = "nemora";
-        dependencies.keychainRetryInterval = std::chrono::milliseconds(20);
+        dependencies.keychainRetryInterval = std::chrono::seconds(10);
+        dependencies.clock = &clock;
         auto manager = std::make_unique<GitHubAuthManager>(std::move(dependencies));
         if (waitForKeychain) {
             EXPECT_TRUE(processEventsUntil(
@@ -146,6 +149,7 @@ protected:
     }
 
     std::shared_ptr<SupabaseTokenProvider> session;
+    ManualClock clock;
 };
 
 TEST_F(GitHubAuthManagerTest, StartOpensTheAuthorizeAddressWithAFreshState) {
@@ -350,6 +354,15 @@ TEST_F(GitHubAuthManagerTest, AKeyringThatFailsOrHangsAtStartUpSignsInOnceItAnsw
     }
     released.notify_all();
 
+    // No answer is no sign-out: the keyring is asked again after the interval.
+    ASSERT_TRUE(processEventsUntil([&] { return manager->keychainStatus() == Status::unavailable; }));
+    EXPECT_FALSE(manager->isAuthenticated());
+    clock.advance(std::chrono::seconds(10));
+    ASSERT_TRUE(processEventsUntil([&] { return attempts.load() == 2; }));
+    drainEvents();
+    EXPECT_FALSE(manager->isAuthenticated());
+    clock.advance(std::chrono::seconds(10));
+
     ASSERT_TRUE(processEventsUntil([&] { return manager->isAuthenticated(); }));
     EXPECT_EQ(manager->tokenProvider()->cachedToken(), QString("gho-stored"));
     EXPECT_EQ(manager->keychainStatus(), Status::available);
@@ -360,14 +373,21 @@ TEST_F(GitHubAuthManagerTest, AKeyringThatFailsOrHangsAtStartUpSignsInOnceItAnsw
 
 TEST_F(GitHubAuthManagerTest, ASignOutWhileTheKeyringIsSlowIsNotUndoneByItsAnswer) {
     secrets->plant("github.token", "gho-stored");
-    std::atomic<bool> go{false};
+    std::mutex mutex;
+    std::condition_variable released;
+    bool go = false;
     secrets->onRead = [&]() -> std::int32_t {
-        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(5), [&] { return go; });
         return SecretStore::statusSuccess;
     };
     auto manager = makeManager(true, false);
     manager->signOut();
-    go = true;
+    {
+        std::lock_guard lock(mutex);
+        go = true;
+    }
+    released.notify_all();
     ASSERT_TRUE(processEventsUntil(
         [&] { return manager->keychainStatus() == GitHubAuthManager::KeychainStatus::available; }));
     EXPECT_FALSE(manager->isAuthenticated());
