@@ -29,7 +29,6 @@ using namespace nemora;
 using nemora::testing::FakeSecretStore;
 using nemora::testing::StubServer;
 using nemora::testing::ManualClock;
-using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
 using nemora::testing::waitForTask;
 
@@ -355,13 +354,12 @@ TEST_F(GitHubAuthManagerTest, AKeyringThatFailsOrHangsAtStartUpSignsInOnceItAnsw
     released.notify_all();
 
     // No answer is no sign-out: the keyring is asked again after the interval.
-    ASSERT_TRUE(processEventsUntil([&] { return manager->keychainStatus() == Status::unavailable; }));
-    EXPECT_FALSE(manager->isAuthenticated());
-    clock.advance(std::chrono::seconds(10));
-    ASSERT_TRUE(processEventsUntil([&] { return attempts.load() == 2; }));
-    drainEvents();
-    EXPECT_FALSE(manager->isAuthenticated());
-    clock.advance(std::chrono::seconds(10));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        ASSERT_TRUE(processEventsUntil([&] { return clock.pendingTimerCount() == 1; })) << attempt;
+        EXPECT_EQ(manager->keychainStatus(), Status::unavailable);
+        EXPECT_FALSE(manager->isAuthenticated());
+        clock.advance(std::chrono::seconds(10));
+    }
 
     ASSERT_TRUE(processEventsUntil([&] { return manager->isAuthenticated(); }));
     EXPECT_EQ(manager->tokenProvider()->cachedToken(), QString("gho-stored"));
