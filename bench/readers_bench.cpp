@@ -1,10 +1,11 @@
 // The index listing and ref readers beside the git runs that feed them, so the
 // ratio shows what parsing adds; plus the object cache's hot path.
+#include "GitCommand/CommandRunner.h"
 #include "GitIndexReader/GitIndexReader.h"
 #include "ObjectCache/ObjectCache.h"
 #include "RefReader/RefReader.h"
 #include "Support/BenchScratch.h"
-#include "Support/Subprocess.h"
+#include "Support/GitProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,19 +52,15 @@ BenchRepository& repository() {
     return instance;
 }
 
-class BenchRunner : public GitCommandable {
-public:
-    using GitCommandable::run;
-    CommandResult run(const GitCommand& command, const CancellationToken&) override {
-        std::vector<std::string> argv{"git"};
-        for (auto& argument : command.arguments()) argv.push_back(std::move(argument));
-        auto output = testing::runProcess(argv, repository().root);
-        return CommandResult(std::move(output.out), std::move(output.err), output.exitCode);
-    }
-};
+// git as the yardstick, started directly with the engine's arguments and environment.
+std::string gitDirectly(const GitCommand& command) {
+    return bench::runGitDirectly(command, repository().root).output;
+}
+
+std::shared_ptr<CommandRunner> engineRunner() { return std::make_shared<CommandRunner>(repository().root); }
 
 void BM_GitLsFilesStage(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(git(repository().root, {"ls-files", "-z", "--stage"}));
+    for (auto _ : state) benchmark::DoNotOptimize(gitDirectly(GitCommand::LsFilesStaged{}));
 }
 
 void BM_IndexListingParse(benchmark::State& state) {
@@ -73,12 +70,12 @@ void BM_IndexListingParse(benchmark::State& state) {
 }
 
 void BM_IndexReaderReadIndex(benchmark::State& state) {
-    GitIndexReader reader(std::make_shared<BenchRunner>());
+    GitIndexReader reader(engineRunner());
     for (auto _ : state) benchmark::DoNotOptimize(reader.readIndex(repository().root / ".git" / "index"));
 }
 
 void BM_GitShowRef(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(git(repository().root, {"show-ref", "--dereference"}));
+    for (auto _ : state) benchmark::DoNotOptimize(gitDirectly(GitCommand::ShowRef{}));
 }
 
 void BM_RefsParse(benchmark::State& state) {
@@ -89,7 +86,7 @@ void BM_RefsParse(benchmark::State& state) {
 
 void BM_RefReaderCached(benchmark::State& state) {
     auto cache = std::make_shared<ObjectCache>();
-    RefReader reader(std::make_shared<BenchRunner>(), cache);
+    RefReader reader(engineRunner(), cache);
     reader.getRefs();
     for (auto _ : state) benchmark::DoNotOptimize(reader.getRefs().size());
 }

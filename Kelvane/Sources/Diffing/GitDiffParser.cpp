@@ -109,6 +109,16 @@ private:
 // Scratch state for the word comparison of one parse call.
 class WordDiffer {
 public:
+    // `parseBudget` bounds the search steps of all pairs together: each pair
+    // also has a bound of its own, but a huge hunk of lines drawn from a small
+    // vocabulary would otherwise spend that bound on every one of its pairs.
+    explicit WordDiffer(std::size_t parseBudget = std::numeric_limits<std::size_t>::max())
+        : parseBudget_(parseBudget) {}
+
+    // Steps for a diff of `bytes`: more than ordinary diffs use (rarely above
+    // two per byte), so their highlights stay exact.
+    static std::size_t budgetForDiff(std::size_t bytes) { return 4 * bytes + 1'000'000; }
+
     std::pair<std::vector<Segment>, std::vector<Segment>> compare(std::string_view oldText, std::string_view newText) {
         std::size_t oldLead = tokenizer_.split(oldText, oldTokens_);
         std::size_t newLead = tokenizer_.split(newText, newTokens_);
@@ -128,8 +138,9 @@ public:
         std::vector<char> oldChanged(oldIds_.size(), 1), newChanged(newIds_.size(), 1);
         filter(oldIds_, keep, oldKept_, oldPositions_);
         filter(newIds_, keep, newKept_, newPositions_);
-        std::size_t budget = 256 * (oldKept_.size() + newKept_.size()) + 1'000'000;
+        const std::size_t budget = std::min(256 * (oldKept_.size() + newKept_.size()) + 1'000'000, parseBudget_);
         MyersDiff::Result result = MyersDiff::compare(oldKept_, newKept_, budget);
+        parseBudget_ -= result.work;
         for (std::size_t i = 0; i < oldKept_.size(); ++i) oldChanged[oldPositions_[i]] = result.removed[i];
         for (std::size_t i = 0; i < newKept_.size(); ++i) newChanged[newPositions_[i]] = result.inserted[i];
 
@@ -172,6 +183,7 @@ private:
     std::vector<std::uint32_t> oldIds_, newIds_, oldKept_, newKept_;
     std::vector<std::size_t> oldPositions_, newPositions_;
     std::vector<unsigned char> presence_;
+    std::size_t parseBudget_;
 };
 
 // A line's text; lines fresh from the parse have one segment, read in place.
@@ -182,9 +194,9 @@ std::string_view textOf(const DiffLine& line, std::string& storage) {
 }
 
 DiffHunk enhance(DiffHunk hunk, WordDiffer& differ) {
+    // Rewritten in place: the result never has more lines than the input.
     std::vector<DiffLine>& lines = hunk.lines;
-    std::vector<DiffLine> output;
-    output.reserve(lines.size());
+    std::size_t out = 0;
     for (std::size_t i = 0; i < lines.size();) {
         if (lines[i].type == LineType::removed && i + 1 < lines.size() && lines[i + 1].type == LineType::added) {
             std::string oldJoined, newJoined;
@@ -193,21 +205,24 @@ DiffHunk enhance(DiffHunk hunk, WordDiffer& differ) {
             // Only byte-identical texts merge: canonically equivalent but
             // different bytes are a real change that staging must carry.
             if (oldText == newText && !hunk.hasNoNewlineAtEnd) {
-                DiffLine merged = std::move(lines[i]);
-                merged.type = LineType::unchanged;
-                output.push_back(std::move(merged));
+                if (out != i) lines[out] = std::move(lines[i]);
+                lines[out++].type = LineType::unchanged;
             } else {
                 auto [oldSegments, newSegments] = differ.compare(oldText, newText);
-                output.push_back({lines[i].id, LineType::removed, std::move(oldSegments)});
-                output.push_back({lines[i + 1].id, LineType::added, std::move(newSegments)});
+                const int oldId = lines[i].id;
+                const int newId = lines[i + 1].id;
+                lines[out] = DiffLine{oldId, LineType::removed, std::move(oldSegments)};
+                lines[out + 1] = DiffLine{newId, LineType::added, std::move(newSegments)};
+                out += 2;
             }
             i += 2;
         } else {
-            output.push_back(std::move(lines[i]));
+            if (out != i) lines[out] = std::move(lines[i]);
+            ++out;
             i += 1;
         }
     }
-    lines = std::move(output);
+    lines.resize(out);
     return hunk;
 }
 
@@ -282,6 +297,8 @@ private:
         counter_ = 0;
         auto counts = readHunkCounts(line);
         counted_ = counts.has_value();
+        // The body has at most old + new lines; no more than the text can hold.
+        if (counts) hunk_.lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, 1u << 16)));
         oldLeft_ = counts ? counts->oldCount : 0;
         newLeft_ = counts ? counts->newCount : 0;
         bodyDone_ = counted_ && oldLeft_ == 0 && newLeft_ == 0;
@@ -340,7 +357,12 @@ private:
     void addLine(LineType type, std::string_view text) {
         if (type != LineType::added && oldLeft_ > 0) --oldLeft_;
         if (type != LineType::removed && newLeft_ > 0) --newLeft_;
-        hunk_.lines.push_back(DiffLine{counter_++, type, {Segment{0, std::string(text), false}}});
+        // Built in place: a braced list would copy the text once more.
+        DiffLine& added = hunk_.lines.emplace_back();
+        added.id = counter_++;
+        added.type = type;
+        added.segments.reserve(1);
+        added.segments.push_back(Segment{0, std::string(text), false});
         lastType_ = type;
     }
 
@@ -367,6 +389,7 @@ private:
 }  // namespace
 
 std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
+    const std::size_t diffBytes = diff.size();
     std::vector<DiffHunk> hunks;
     HunkBuilder builder(hunks);
     while (!diff.empty()) {
@@ -377,7 +400,7 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
     }
     builder.finish();
 
-    WordDiffer differ;
+    WordDiffer differ(WordDiffer::budgetForDiff(diffBytes));
     for (auto& hunk : hunks) hunk = enhance(std::move(hunk), differ);
     return hunks;
 }

@@ -13,7 +13,7 @@ struct Range {
 class Search {
 public:
     Search(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::size_t budget)
-        : a_(a), b_(b), budget_(budget) {
+        : a_(a), b_(b), budget_(budget), initialBudget_(budget) {
         result_.removed.assign(a.size(), 0);
         result_.inserted.assign(b.size(), 0);
     }
@@ -39,6 +39,7 @@ public:
             pending.push_back({r.a0, x, r.b0, y});
         }
         result_.exact = !exhausted_;
+        result_.work = initialBudget_ - budget_;
         return std::move(result_);
     }
 
@@ -144,6 +145,7 @@ private:
 
     std::span<const std::uint32_t> a_, b_;
     std::size_t budget_;
+    const std::size_t initialBudget_;
     bool exhausted_ = false;
     std::vector<long> forward_, backward_;
     MyersDiff::Result result_;

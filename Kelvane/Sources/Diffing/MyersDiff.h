@@ -20,6 +20,7 @@ public:
         std::vector<char> removed;   // per element of the old sequence
         std::vector<char> inserted;  // per element of the new sequence
         bool exact = true;           // false when the budget ran out
+        std::size_t work = 0;        // steps spent, never more than the budget
     };
 
     static Result compare(std::span<const std::uint32_t> oldSymbols, std::span<const std::uint32_t> newSymbols,

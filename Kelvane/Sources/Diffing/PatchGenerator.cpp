@@ -222,8 +222,13 @@ std::string singleLinePatch(std::int64_t lineIndex, const DiffHunk& hunk, const 
     std::int64_t fromStart = start;
     auto fromCount = static_cast<std::int64_t>(pre.size());
     auto toCount = static_cast<std::int64_t>(post.size());
+    // git looks first at the line before the new start, and without context a
+    // last line lacking its newline also matches an equal line that has one.
+    // So a removal names its own line as the new start (not git's usual line
+    // before), which makes the first place git tries the right one.
+    const std::int64_t toStart = fromCount == 0 ? fromStart + 1 : fromStart;
     std::string out = PatchGenerator::makeHeader(path);
-    out += rangeHeader(fromStart, fromCount, aloneStart(fromStart, fromCount, toCount), toCount);
+    out += rangeHeader(fromStart, fromCount, toStart, toCount);
     out += '\n';
     for (const auto& line : pre) {
         out += '-';

@@ -8,12 +8,17 @@ namespace kelvane {
 
 CancellationToken::CancellationToken() : state_(std::make_shared<State>()) {}
 
+CancellationToken::CancellationToken(Uncancellable) : state_(std::make_shared<State>()) {
+    state_->cancellable = false;
+}
+
 const CancellationToken& CancellationToken::none() {
-    static const CancellationToken token;
+    static const CancellationToken token{Uncancellable{}};
     return token;
 }
 
 void CancellationToken::cancel() const {
+    if (!state_->cancellable) return;
     std::map<CallbackId, std::function<void()>> callbacks;
     {
         std::lock_guard lock(state_->mutex);
@@ -32,6 +37,7 @@ void CancellationToken::throwIfCancelled() const {
 }
 
 CancellationToken::CallbackId CancellationToken::onCancel(std::function<void()> callback) const {
+    if (!state_->cancellable) return 0;
     {
         std::lock_guard lock(state_->mutex);
         if (!state_->cancelled.load()) {

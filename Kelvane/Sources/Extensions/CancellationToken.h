@@ -18,7 +18,8 @@ public:
 
     CancellationToken();
 
-    // A token nobody can cancel.
+    // A token nobody can cancel: its cancel() does nothing, since every run
+    // that takes no token of its own shares it.
     static const CancellationToken& none();
 
     void cancel() const;
@@ -31,7 +32,11 @@ public:
     void removeCallback(CallbackId id) const;
 
 private:
+    struct Uncancellable {};
+    explicit CancellationToken(Uncancellable);
+
     struct State {
+        bool cancellable = true;
         std::atomic<bool> cancelled{false};
         std::mutex mutex;
         CallbackId nextId = 1;

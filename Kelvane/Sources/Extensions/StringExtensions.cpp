@@ -33,7 +33,9 @@ bool isSpaceOrNewline(UChar32 c) {
 
 }  // namespace
 
-std::string trimmed(std::string_view text) {
+std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
+
+std::string_view trimmedView(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t next = begin;
@@ -48,7 +50,7 @@ std::string trimmed(std::string_view text) {
         if (!isSpaceOrNewline(c)) break;
         end = static_cast<std::size_t>(offset);
     }
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
 
 std::string prefixCharacters(std::string_view text, std::size_t count) {

@@ -10,6 +10,8 @@ namespace kelvane {
 
 // The text without Unicode white space or line breaks at either end.
 std::string trimmed(std::string_view text);
+// The same without a copy: a view into `text`.
+std::string_view trimmedView(std::string_view text);
 
 // The first `count` user-perceived characters (grapheme clusters), or all of
 // the text when it is shorter.

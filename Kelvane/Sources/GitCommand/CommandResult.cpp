@@ -26,6 +26,10 @@ bool CommandResult::indicatesEmptyCherryPick() const {
     return combinedContainsAny({"previous cherry-pick is now empty", "nothing to commit, working tree clean"});
 }
 
+bool CommandResult::indicatesMissingCredentials() const {
+    return combinedContainsAny({"authentication failed", "could not read username", "could not read password"});
+}
+
 bool CommandResult::indicatesPullReject() const {
     return combinedContainsAny({"diverg", "non-fast-forward", "would clobber", "need to specify how to reconcile",
                                 "not possible to fast-forward"});

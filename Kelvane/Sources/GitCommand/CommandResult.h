@@ -29,6 +29,9 @@ struct CommandResult {
     bool indicatesConflict() const;
     bool indicatesEmptyCherryPick() const;
     bool indicatesPullReject() const;
+    // git could not sign in: no credentials to give (prompts are off) or the
+    // server refused them. Any letter case.
+    bool indicatesMissingCredentials() const;
 
     // Plain, case-sensitive search for any phrase in standard error followed
     // directly by standard output, as the operations classify their failures.

@@ -70,6 +70,31 @@ Pipe makePipe() {
     return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
+// Whether the bytes are well-formed UTF-8; eight ASCII bytes at a time.
+bool isValidUTF8Text(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        if (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (data[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c = 0;
+        U8_NEXT(data, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
 // Valid UTF-8 stays as it is; each ill-formed sequence becomes U+FFFD.
 std::string decodeUTF8(std::string bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -192,17 +217,23 @@ struct ChildControl {
     }
 
     // Waits for the exit without reaping, then reaps; returns the wait status.
+    // A wait that fails (the child reaped elsewhere, say by a SIGCHLD handler
+    // set to ignore) throws: an unknown outcome must never read as success.
     int reap() {
         siginfo_t info;
-        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        int result;
+        while ((result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
         }
+        const int waitError = result < 0 ? errno : 0;
         {
             std::lock_guard lock(mutex);
             reaped = true;
         }
+        if (waitError != 0) throwErrno(waitError, "waiting for git");
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while ((result = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (result < 0) throwErrno(errno, "waiting for git");
         return status;
     }
 
@@ -213,7 +244,11 @@ struct ChildControl {
             if (reaped) return;
             ::kill(pid, SIGKILL);
         }
-        reap();
+        try {
+            reap();
+        } catch (const std::system_error&) {
+            // Already on a way out; nothing is left to wait for.
+        }
     }
 };
 
@@ -225,6 +260,24 @@ int exitCodeFromStatus(int status) {
 
 bool containsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
+// Variables that tell git which repository, index or object store to use
+// (git's own list of repository-local variables). Inherited from whatever
+// started the application (a hook, a shell inside another repository), they
+// would send every run, a hard reset or a clean included, elsewhere.
+constexpr std::string_view repositoryLocatingVariables[] = {
+    "GIT_DIR",          "GIT_WORK_TREE",    "GIT_INDEX_FILE",        "GIT_OBJECT_DIRECTORY",
+    "GIT_COMMON_DIR",   "GIT_NAMESPACE",    "GIT_IMPLICIT_WORK_TREE", "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_GRAFT_FILE",   "GIT_SHALLOW_FILE", "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE",
+    "GIT_PREFIX",       "GIT_INTERNAL_SUPER_PREFIX", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS",
+};
+
+bool locatesARepository(std::string_view name) {
+    for (auto variable : repositoryLocatingVariables) {
+        if (name == variable) return true;
+    }
+    return false;
+}
+
 std::vector<std::string> makeEnvironment(const std::map<std::string, std::string>& commandEnvironment) {
     std::map<std::string, std::string> overrides{{"GIT_PAGER", ""}, {"GIT_EDITOR", "true"}};
     for (const auto& [name, value] : commandEnvironment) overrides[name] = value;
@@ -233,7 +286,7 @@ std::vector<std::string> makeEnvironment(const std::map<std::string, std::string
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view text(*entry);
         std::string name(text.substr(0, text.find('=')));
-        if (overrides.count(name) == 0) environment.emplace_back(text);
+        if (overrides.count(name) == 0 && !locatesARepository(name)) environment.emplace_back(text);
     }
     for (const auto& [name, value] : overrides) environment.push_back(name + "=" + value);
     return environment;
@@ -253,6 +306,21 @@ bool isExecutableFile(const fs::path& path) {
 }
 
 constexpr std::size_t readChunk = 64 * 1024;
+
+// Hands parsed commits over a few hundred at a time, so the consumer wakes
+// once per batch; false once the consumer has gone.
+bool yieldPiece(std::vector<Commit> piece, const AsyncStream<Commit>::Continuation& continuation) {
+    constexpr std::size_t batchSize = 512;
+    if (piece.size() <= batchSize) return continuation.yieldAll(std::move(piece));
+    for (std::size_t i = 0; i < piece.size(); i += batchSize) {
+        const auto begin = piece.begin() + static_cast<std::ptrdiff_t>(i);
+        const auto end = piece.begin() + static_cast<std::ptrdiff_t>(std::min(piece.size(), i + batchSize));
+        if (!continuation.yieldAll(std::vector<Commit>(std::make_move_iterator(begin), std::make_move_iterator(end)))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -493,14 +561,18 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
 void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
                                const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token) {
     try {
-        std::vector<Commit> commits;
+        // Parsed pieces are kept as they come and handed over whole, so no
+        // commit moves again before the consumer takes it.
+        std::vector<std::vector<Commit>> pieces;
         std::string pending;
         // Cutting after a line feed never splits a line break, a character or
         // an ill-formed sequence, so pieces decode and parse as the whole would.
         auto parseThrough = [&](std::size_t end) {
-            std::vector<Commit> parsed = commitsFromLog(decodeUTF8(pending.substr(0, end)));
-            commits.insert(commits.end(), std::make_move_iterator(parsed.begin()),
-                           std::make_move_iterator(parsed.end()));
+            // Valid text, the usual case, is parsed where it lies.
+            const std::string_view piece(pending.data(), end);
+            std::vector<Commit> parsed =
+                isValidUTF8Text(piece) ? commitsFromLog(piece) : commitsFromLog(decodeUTF8(std::string(piece)));
+            if (!parsed.empty()) pieces.push_back(std::move(parsed));
             pending.erase(0, end);
         };
         auto onOutput = [&](std::string_view bytes) {
@@ -514,7 +586,9 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
             return;
         }
         parseThrough(pending.size());
-        yieldInBatches(std::move(commits), continuation);
+        for (auto& piece : pieces) {
+            if (!yieldPiece(std::move(piece), continuation)) break;
+        }
         continuation.finish();
     } catch (...) {
         continuation.finish(std::current_exception());

@@ -121,10 +121,13 @@ std::vector<std::string> GitCommand::arguments() const {
             }
             return a;
         },
+        // The closing "--" makes git take the name as a branch only: a file of
+        // that name would otherwise be restored while the run reports success.
         [](const Checkout& c) {
             Args a{"checkout"};
             if (c.create) a.emplace_back("-b");
             a.push_back(c.branch);
+            a.emplace_back("--");
             return a;
         },
         [](const CheckoutForce& c) { return Args{"checkout", "-B", c.branch, c.startPoint}; },
@@ -206,8 +209,10 @@ std::vector<std::string> GitCommand::arguments() const {
         [](const DiffCommits& c) { return Args{"diff", c.from, c.to, "--", c.path}; },
         [](const DiffFromEmpty& c) { return Args{"diff", emptyTreeHash, c.to, "--", c.path}; },
         [](const ShowFile& c) { return Args{"show", c.commitId + ":" + c.path}; },
+        // "-z": names exactly as stored, where the line form would C-quote any
+        // name with a byte outside ASCII.
         [](const StashShow& c) {
-            return Args{"stash", "show", "--include-untracked", "--name-status", "--find-renames", c.ref};
+            return Args{"stash", "show", "--include-untracked", "--name-status", "--find-renames", "-z", c.ref};
         },
         [](const ApplyPatch& c) {
             Args a{"apply"};
@@ -280,7 +285,11 @@ std::vector<std::string> GitCommand::arguments() const {
         [](const CherryPickAbort&) { return Args{"cherry-pick", "--abort"}; },
         [](const RevertAbort&) { return Args{"revert", "--abort"}; },
         [](const RebaseAbort&) { return Args{"rebase", "--abort"}; },
-        [](const LsFilesStaged&) { return Args{"ls-files", "-z", "--stage"}; },
+        [](const LsFilesStaged& c) {
+            Args a{"ls-files", "-z", "--stage"};
+            if (c.path) a.insert(a.end(), {"--", ":(literal)" + *c.path});
+            return a;
+        },
         [](const LsFilesUntracked&) { return Args{"ls-files", "-z", "--others", "--exclude-standard"}; },
         [](const ShowRef&) { return Args{"show-ref", "--dereference"}; },
         [](const SymbolicRef&) { return Args{"symbolic-ref", "HEAD"}; },
@@ -323,7 +332,11 @@ std::map<std::string, std::string> GitCommand::environment() const {
         {"color.branch", "false"},      {"log.showSignature", "false"},  {"diff.noprefix", "false"},
         {"diff.mnemonicPrefix", "false"},
     };
-    std::map<std::string, std::string> environment{{"LC_ALL", "C"}, {"GIT_TERMINAL_PROMPT", "0"}};
+    // Reads (status, diff) take no optional lock: git would otherwise hold
+    // index.lock to save refreshed file stats, and a write of the index beside
+    // it would fail on that lock.
+    std::map<std::string, std::string> environment{
+        {"LC_ALL", "C"}, {"GIT_TERMINAL_PROMPT", "0"}, {"GIT_OPTIONAL_LOCKS", "0"}};
     std::size_t index = 0;
     for (const auto& [key, value] : outputSettings) {
         environment["GIT_CONFIG_KEY_" + std::to_string(index)] = key;

@@ -101,7 +101,8 @@ public:
     struct CherryPickAbort {};
     struct RevertAbort {};
     struct RebaseAbort {};
-    struct LsFilesStaged {};
+    // With a path: the entries of that one path only (a literal pathspec).
+    struct LsFilesStaged { OptionalText path; };
     struct LsFilesUntracked {};
     struct ShowRef {};
     struct SymbolicRef {};

@@ -1,6 +1,8 @@
 #include "GitIndexReader/GitIndexReader.h"
 
+#include <algorithm>
 #include <charconv>
+#include <unordered_set>
 
 namespace kelvane {
 
@@ -13,34 +15,25 @@ FileMode parseMode(std::string_view text) {
     return fileModeFromRawValue(raw).value_or(FileMode::regular);
 }
 
-}  // namespace
-
-GitIndexReader::GitIndexReader(std::shared_ptr<GitCommandable> commandRunner)
-    : commandRunner_(std::move(commandRunner)) {}
-
-GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path&, const CancellationToken& token) {
-    CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{}, token);
-    if (result.exitCode != 0) return {};
-    return GitIndexSnapshot(parseIndexFromLsFilesStage(result.standardOutput));
-}
-
-std::vector<IndexEntry> GitIndexReader::parseIndexFromLsFilesStage(std::string_view output) {
-    std::vector<IndexEntry> entries;
+// Calls `take(pathOffset, pathLength, idOffset, idLength, mode)` for each
+// well-formed "<mode> <id> <stage>\t<path>" record of a "-z" listing, in order.
+template <typename Take>
+void scanListing(std::string_view output, Take take) {
     std::size_t start = 0;
     while (start < output.size()) {
         std::size_t end = output.find('\0', start);
         if (end == std::string_view::npos) end = output.size();
+        const std::size_t recordStart = start;
         std::string_view record = output.substr(start, end - start);
         start = end + 1;
 
-        // "<mode> <id> <stage>\t<path>". Only the first tab separates: with -z
-        // git prints paths verbatim, tabs included.
+        // Only the first tab separates: with -z git prints paths verbatim, tabs included.
         std::size_t tab = record.find('\t');
         if (tab == std::string_view::npos || tab == 0 || tab + 1 == record.size()) continue;
         std::string_view metadata = record.substr(0, tab);
-        std::string_view path = record.substr(tab + 1);
 
-        std::string_view fields[3];
+        std::size_t fieldStart[3] = {0, 0, 0};
+        std::size_t fieldLength[3] = {0, 0, 0};
         std::size_t count = 0;
         std::size_t position = 0;
         while (position < metadata.size()) {
@@ -51,18 +44,49 @@ std::vector<IndexEntry> GitIndexReader::parseIndexFromLsFilesStage(std::string_v
                     ++count;
                     break;
                 }
-                fields[count++] = metadata.substr(position, space - position);
+                fieldStart[count] = position;
+                fieldLength[count++] = space - position;
             }
             position = space + 1;
         }
         if (count != 3) continue;
-
-        IndexEntry entry;
-        entry.path = std::string(path);
-        entry.sha1 = std::string(fields[1]);
-        entry.fileMode = parseMode(fields[0]);
-        entries.push_back(std::move(entry));
+        take(recordStart + tab + 1, record.size() - tab - 1, recordStart + fieldStart[1], fieldLength[1],
+             parseMode(metadata.substr(fieldStart[0], fieldLength[0])));
     }
+}
+
+}  // namespace
+
+GitIndexReader::GitIndexReader(std::shared_ptr<GitCommandable> commandRunner)
+    : commandRunner_(std::move(commandRunner)) {}
+
+GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path&, const CancellationToken& token) {
+    CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{}, token);
+    if (result.exitCode != 0) return {};
+    // The snapshot keeps git's listing itself and points into it.
+    IndexEntryTable table(std::move(result.standardOutput));
+    const std::string_view listing = table.buffer();
+    table.reserve(static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\0')) + 1);
+    std::unordered_set<std::string> conflicted;
+    scanListing(listing, [&](std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset,
+                             std::size_t idLength, FileMode mode) {
+        if (!table.add(pathOffset, pathLength, idOffset, idLength, mode)) {
+            conflicted.emplace(listing.substr(pathOffset, pathLength));
+        }
+    });
+    return GitIndexSnapshot(std::move(table), std::move(conflicted));
+}
+
+std::vector<IndexEntry> GitIndexReader::parseIndexFromLsFilesStage(std::string_view output) {
+    std::vector<IndexEntry> entries;
+    scanListing(output, [&](std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset,
+                            std::size_t idLength, FileMode mode) {
+        IndexEntry entry;
+        entry.path = std::string(output.substr(pathOffset, pathLength));
+        entry.sha1 = std::string(output.substr(idOffset, idLength));
+        entry.fileMode = mode;
+        entries.push_back(std::move(entry));
+    });
     return entries;
 }
 

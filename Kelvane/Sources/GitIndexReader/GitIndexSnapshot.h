@@ -1,9 +1,9 @@
 #pragma once
 
 #include "GitIndexReader/IndexEntry.h"
+#include "GitIndexReader/IndexEntryTable.h"
 
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -12,13 +12,15 @@ namespace kelvane {
 // The index at one moment: one entry per path, and the paths listed more
 // than once (unresolved conflicts, one listing per stage).
 struct GitIndexSnapshot {
-    std::unordered_map<std::string, IndexEntry> entriesByPath;
+    IndexEntryTable entriesByPath;
     std::unordered_set<std::string> conflictedPaths;
 
     GitIndexSnapshot() = default;
     // Entries in listing order; a later entry for a path replaces an earlier
     // one, so a conflicted path keeps its last stage.
     explicit GitIndexSnapshot(std::vector<IndexEntry> entries);
+    GitIndexSnapshot(IndexEntryTable entries, std::unordered_set<std::string> conflicted)
+        : entriesByPath(std::move(entries)), conflictedPaths(std::move(conflicted)) {}
 
     // The number of distinct paths.
     std::int64_t entryCount() const { return static_cast<std::int64_t>(entriesByPath.size()); }

@@ -3,12 +3,13 @@
 #include "GitCommand/CommandRunner.h"
 #include "GitCommand/GitError.h"
 
-#include <filesystem>
 
 namespace kelvane {
 
-GitCredentialStore::GitCredentialStore()
-    : GitCredentialStore(std::make_shared<CommandRunner>(std::filesystem::temp_directory_path())) {}
+// The root folder: no repository above it whose configuration (a credential
+// helper of its own, say) git would read, as a shared temporary folder or a
+// home folder kept under version control could hold.
+GitCredentialStore::GitCredentialStore() : GitCredentialStore(std::make_shared<CommandRunner>("/")) {}
 
 GitCredentialStore::GitCredentialStore(std::shared_ptr<GitCommandable> runner) : runner_(std::move(runner)) {}
 

@@ -15,7 +15,7 @@ namespace kelvane {
 // credential runs never overlap.
 class GitCredentialStore final : public CredentialWritable {
 public:
-    // Runs git in the temporary folder: no repository is needed.
+    // Runs git in the root folder, where no repository can be found.
     GitCredentialStore();
     explicit GitCredentialStore(std::shared_ptr<GitCommandable> runner);
 

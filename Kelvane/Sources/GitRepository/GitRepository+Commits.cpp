@@ -39,7 +39,7 @@ CommittedFiles GitRepository::getCommittedFiles(const std::string& commitId) {
 CommittedFiles GitRepository::getStashedFiles(const std::string& stashRef) {
     CommandResult result = commandRunner_->run(GitCommand::StashShow{stashRef});
     if (result.exitCode != 0) throw GitError::diffFailed();
-    return workingTreeParser_->parseFilesNewlineDelimited(result.standardOutput);
+    return workingTreeParser_->parseFilesNullDelimited(result.standardOutput);
 }
 
 void GitRepository::commit(const std::string& message) {

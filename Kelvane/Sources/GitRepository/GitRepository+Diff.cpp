@@ -106,8 +106,10 @@ std::vector<DiffHunk> GitRepository::getUnstagedDiff(const WorkingTreeFile& file
     const auto& change = file.unstaged();
     if (!change) return {};
     const bool untracked = change->is(GitChangeType::Case::untracked);
-    const bool deleted = change->is(GitChangeType::Case::deleted);
-    CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), false, untracked, deleted});
+    // A deletion in the working tree is compared with the index, like any
+    // other unstaged change: against HEAD, a partly staged deletion would show
+    // lines that are no longer in the index and could not be staged.
+    CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), false, untracked, false});
     // "--no-index" exits with 1 when the files differ.
     if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) throw GitError::diffFailed();
     return diffParser_.parse(result.standardOutput);
@@ -116,8 +118,9 @@ std::vector<DiffHunk> GitRepository::getUnstagedDiff(const WorkingTreeFile& file
 std::vector<DiffHunk> GitRepository::getStagedDiff(const WorkingTreeFile& file) {
     const auto& change = file.staged();
     if (!change) return {};
-    const bool deleted = change->is(GitChangeType::Case::deleted);
-    CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), true, false, deleted});
+    // "--cached" for deletions too: the HEAD form compares with the working
+    // tree, which may hold a new untracked file under the path.
+    CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), true, false, false});
     if (!result.succeeded()) throw GitError::diffFailed();
     return diffParser_.parse(result.standardOutput);
 }

@@ -34,6 +34,7 @@ bool reversedPatchWritesReplacementCharacter(const DiffHunk& hunk) {
 }  // namespace
 
 void GitRepository::discardFile(const std::string& path) {
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     const WorkingTreeFile* entry = status.files().find(path);
     if (entry && entry->unstaged() && entry->unstaged()->is(GitChangeType::Case::renamed)) {
@@ -42,6 +43,9 @@ void GitRepository::discardFile(const std::string& path) {
         if (!commandRunner_->run(GitCommand::Restore{previous}).succeeded()) {
             throw GitError::discardFileFailed(previous);
         }
+        // git reports a rename in the working tree only for a new path added
+        // with intent; that entry would stay behind as a deleted file.
+        if (!commandRunner_->run(GitCommand::Reset{path}).succeeded()) throw GitError::discardFileFailed(path);
         workingTree_->invalidateIndexCache();
         eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
         return;
@@ -58,6 +62,7 @@ void GitRepository::discardFile(const std::string& path) {
 }
 
 void GitRepository::discardStagedFile(const std::string& path) {
+    const std::lock_guard writes(*writeLock_);
     if (!commandRunner_->run(GitCommand::Reset{path}).succeeded()) throw GitError::discardFileFailed(path);
     workingTree_->invalidateIndexCache();
     // After the reset the index holds HEAD's version, or nothing when HEAD
@@ -74,6 +79,7 @@ void GitRepository::discardStagedFile(const std::string& path) {
 }
 
 void GitRepository::discardAllFiles() {
+    const std::lock_guard writes(*writeLock_);
     if (!commandRunner_->run(GitCommand::ResetHardHEAD{}).succeeded()) throw GitError::discardAllFailed();
     // The reset has changed the index whatever the clean does next.
     workingTree_->invalidateIndexCache();
@@ -82,6 +88,7 @@ void GitRepository::discardAllFiles() {
 }
 
 void GitRepository::discardHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     std::string patch = patchGenerator_.generateReversePatch(hunk, file);
     if (reversedPatchWritesReplacementCharacter(hunk) || !hunkIsCurrent(hunk, file, false)) {
         throw GitError::discardHunkFailed(file.path());
@@ -94,6 +101,7 @@ void GitRepository::discardHunk(const DiffHunk& hunk, const WorkingTreeFile& fil
 }
 
 void GitRepository::discardUnstagedChanges() {
+    const std::lock_guard writes(*writeLock_);
     if (!commandRunner_->run(GitCommand::RestoreAll{}).succeeded()) throw GitError::restoreFailed();
     if (!commandRunner_->run(GitCommand::Clean{true, true}).succeeded()) throw GitError::cleanFailed();
     workingTree_->invalidateIndexCache();

@@ -12,8 +12,11 @@ constexpr const char* cherryPickStashMessage = "Auto stash before cherry-pick";
 }  // namespace
 
 void GitRepository::merge(const std::string& branch, bool noFastForward) {
+    const GitCommand command = GitCommand::Merge{branch, noFastForward};
+    // A refused name fails before anything is announced.
+    command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartMerging{branch}});
-    const CommandResult result = commandRunner_->run(GitCommand::Merge{branch, noFastForward});
+    const CommandResult result = commandRunner_->run(command);
     if (result.exitCode != 0) {
         if (result.indicatesConflict()) {
             workingTree_->invalidateIndexCache();
@@ -26,9 +29,11 @@ void GitRepository::merge(const std::string& branch, bool noFastForward) {
 }
 
 void GitRepository::rebase(const std::optional<std::string>& branch, const std::string& onto) {
+    const GitCommand command = GitCommand::Rebase{branch, onto};
+    command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartRebasing{}});
     const std::string name = branch.value_or(onto);
-    const CommandResult result = commandRunner_->run(GitCommand::Rebase{branch, onto});
+    const CommandResult result = commandRunner_->run(command);
     if (result.exitCode != 0) {
         if (result.indicatesConflict()) {
             cache_->remove(CacheKey::head());
@@ -42,13 +47,15 @@ void GitRepository::rebase(const std::optional<std::string>& branch, const std::
 }
 
 void GitRepository::cherryPick(const std::string& commitHash) {
+    const GitCommand command = GitCommand::CherryPick{commitHash};
+    command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartCherryPicking{}});
 
     // The user's changes are set aside while the pick runs and put back after it.
     const bool autoStashed = !getWorkingTreeStatus().files().empty();
     if (autoStashed) stashPush(std::string(cherryPickStashMessage));
 
-    const CommandResult result = commandRunner_->run(GitCommand::CherryPick{commitHash});
+    const CommandResult result = commandRunner_->run(command);
     if (result.exitCode != 0) {
         if (result.indicatesEmptyCherryPick()) {
             const CommandResult skip = commandRunner_->run(GitCommand::CherryPickSkip{});
@@ -79,8 +86,10 @@ void GitRepository::cherryPick(const std::string& commitHash) {
 }
 
 void GitRepository::revertCommit(const std::string& commitHash) {
+    const GitCommand command = GitCommand::Revert{commitHash, false};
+    command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartReverting{commitHash}});
-    const CommandResult result = commandRunner_->run(GitCommand::Revert{commitHash, false});
+    const CommandResult result = commandRunner_->run(command);
     if (result.exitCode != 0) {
         if (result.indicatesConflict()) {
             workingTree_->invalidateIndexCache();
@@ -102,8 +111,10 @@ void GitRepository::revertHunk(const DiffHunk& hunk, const std::string& path) {
 }
 
 void GitRepository::reset(const std::string& target, ResetMode mode) {
+    const GitCommand command = GitCommand::ResetToCommit{mode, target};
+    command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartResetting{mode}});
-    const CommandResult result = commandRunner_->run(GitCommand::ResetToCommit{mode, target});
+    const CommandResult result = commandRunner_->run(command);
     if (result.exitCode != 0) throw GitError::resetFailed(target);
     invalidateHeadRefsCommitsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::ResetCompleted{mode}});

@@ -2,6 +2,7 @@
 
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
+#include "GitRepository/BackgroundThreads.h"
 #include "ObjectCache/CacheKey.h"
 
 #include <exception>
@@ -17,13 +18,22 @@ std::string remoteOrOrigin(const std::optional<std::string>& remote) { return re
 }  // namespace
 
 void GitRepository::push(const std::optional<std::string>& remote, const std::optional<std::string>& branch,
-                         bool setUpstream, bool force) {
+                         bool setUpstream, bool force, const CancellationToken& token) {
+    const GitCommand command = GitCommand::Push{remote, branch, setUpstream, force};
+    // A refused name fails before anything is announced.
+    command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartPushing{remoteOrOrigin(remote), branch}});
-    const CommandResult result = backgroundRunner_->run(GitCommand::Push{remote, branch, setUpstream, force});
+    const CommandResult result = backgroundRunner_->run(command, token);
     if (result.exitCode != 0) {
         if (result.outputContainsAny({"failed to push", "rejected"})) throw GitError::pushRejected(result.standardError);
         if (result.outputContainsAny({"no upstream", "set-upstream"})) throw GitError::noUpstream();
-        if (result.outputContainsAny({"authentication", "denied"})) throw GitError::authenticationFailed();
+        // "Authentication failed" and "could not read Username": git had no
+        // credentials to give, which the application answers with sign-in.
+        const std::string output = result.standardError + result.standardOutput;
+        if (containsCaseInsensitive(output, "authentication") || result.indicatesMissingCredentials() ||
+            result.outputContainsAny({"denied"})) {
+            throw GitError::authenticationFailed();
+        }
         throw GitError::pushFailed();
     }
     cache_->remove(CacheKey::refs());
@@ -40,27 +50,39 @@ void GitRepository::deleteRemoteBranch(const std::string& name) {
         branch = name.substr(slash + 1);
     }
 
+    const GitCommand command = GitCommand::DeleteRemoteBranch{remote, branch};
+    command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartDeletingRemoteBranch{name}});
-    const CommandResult result = backgroundRunner_->run(GitCommand::DeleteRemoteBranch{remote, branch});
+    const CommandResult result = backgroundRunner_->run(command);
     if (result.exitCode != 0) {
-        if (result.outputContainsAny({"authentication", "denied"})) throw GitError::authenticationFailed();
+        if (result.indicatesMissingCredentials() || result.outputContainsAny({"authentication", "denied"})) {
+            throw GitError::authenticationFailed();
+        }
         throw GitError::deleteRemoteBranchFailed(name);
     }
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::BranchDeleted{name}});
 }
 
-void GitRepository::fetch(const std::optional<std::string>& remote, bool prune) {
+void GitRepository::fetch(const std::optional<std::string>& remote, bool prune, const CancellationToken& token) {
+    const GitCommand command = GitCommand::Fetch{remote, prune};
+    command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartFetching{remoteOrOrigin(remote)}});
-    const CommandResult result = backgroundRunner_->run(GitCommand::Fetch{remote, prune});
-    if (result.exitCode != 0) throw GitError::fetchFailed();
+    const CommandResult result = backgroundRunner_->run(command, token);
+    if (result.exitCode != 0) {
+        if (result.indicatesMissingCredentials()) throw GitError::authenticationFailed();
+        throw GitError::fetchFailed();
+    }
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::Fetched{remoteOrOrigin(remote)}});
 }
 
-void GitRepository::pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch) {
+void GitRepository::pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch,
+                         const CancellationToken& token) {
+    const GitCommand command = GitCommand::Pull{remote, branch};
+    command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartPulling{remoteOrOrigin(remote)}});
-    const CommandResult result = backgroundRunner_->run(GitCommand::Pull{remote, branch});
+    const CommandResult result = backgroundRunner_->run(command, token);
     if (result.exitCode != 0) {
         if (result.indicatesConflict()) {
             // The merge stays in progress and HEAD, refs and the index moved.
@@ -68,6 +90,7 @@ void GitRepository::pull(const std::optional<std::string>& remote, const std::op
             throw GitError::pullConflict();
         }
         if (result.indicatesPullReject()) throw GitError::pullRejected(result.standardError);
+        if (result.indicatesMissingCredentials()) throw GitError::authenticationFailed();
         throw GitError::pullFailed();
     }
     invalidateHeadRefsCommitsAndIndex();
@@ -86,32 +109,35 @@ void GitRepository::addRemote(const std::string& name, const std::string& url, c
 }
 
 AsyncStream<CloneProgress> GitRepository::clone(const std::string& url, const std::filesystem::path& to,
-                                                CommandRunner::GitLookup lookup) {
+                                                const CancellationToken& token, CommandRunner::GitLookup lookup) {
     auto [stream, continuation] = AsyncStream<CloneProgress>::makeStream();
     // Absolute, since git resolves the destination inside the parent folder it runs in.
     const std::filesystem::path destination = std::filesystem::absolute(to).lexically_normal();
     std::filesystem::path parent = destination.parent_path();
     if (destination.filename().empty()) parent = parent.parent_path();
 
-    // Runs to the end even when nobody reads: the values are buffered.
-    std::thread([url, destination, parent, lookup = std::move(lookup), continuation = continuation] {
-        try {
-            CommandRunner runner(parent, lookup);
-            const CommandResult result = runner.run(
-                GitCommand::Clone{url, destination.string()}, CancellationToken::none(), [&](const std::string& line) {
-                    if (auto progress = CloneProgress::parse(line)) continuation.yield(std::move(*progress));
-                });
-            if (result.exitCode != 0) {
-                std::string message = trimmed(result.standardError);
-                if (message.empty()) message = "Clone failed";
-                continuation.finish(std::make_exception_ptr(GitError::cloneFailed(message)));
-                return;
+    // Runs to the end even when nobody reads (the values are buffered), until
+    // cancelled; the process joins the thread before it exits.
+    BackgroundThreads::shared().start(
+        token, [url, destination, parent, lookup = std::move(lookup), continuation = continuation](
+                   const CancellationToken& cancel) {
+            try {
+                CommandRunner runner(parent, lookup);
+                const CommandResult result =
+                    runner.run(GitCommand::Clone{url, destination.string()}, cancel, [&](const std::string& line) {
+                        if (auto progress = CloneProgress::parse(line)) continuation.yield(std::move(*progress));
+                    });
+                if (result.exitCode != 0) {
+                    std::string message = trimmed(result.standardError);
+                    if (message.empty()) message = "Clone failed";
+                    continuation.finish(std::make_exception_ptr(GitError::cloneFailed(message)));
+                    return;
+                }
+                continuation.finish();
+            } catch (...) {
+                continuation.finish(std::current_exception());
             }
-            continuation.finish();
-        } catch (...) {
-            continuation.finish(std::current_exception());
-        }
-    }).detach();
+        });
     return std::move(stream);
 }
 

@@ -51,6 +51,17 @@ bool isEmptyNewFile(std::string_view diff, const std::vector<DiffHunk>& hunks) {
     return diff.substr(0, 14) == "new file mode " || diff.find("\nnew file mode ") != std::string_view::npos;
 }
 
+// The unstaged diff of a file deleted from the working tree whose index
+// version has become empty: all that is left to stage is the deletion.
+bool isDeletionOfEmptyFile(std::string_view diff, const std::vector<DiffHunk>& hunks) {
+    if (!hunks.empty()) return false;
+    return diff.find("\ndeleted file mode ") != std::string_view::npos;
+}
+
+bool isDeletedInWorkingTree(const WorkingTreeFile& file) {
+    return file.unstaged() && file.unstaged()->is(GitChangeType::Case::deleted);
+}
+
 bool sameHunk(const DiffHunk& a, const DiffHunk& b) {
     auto rangesA = PatchGenerator::parseHunkHeader(a.header);
     auto rangesB = PatchGenerator::parseHunkHeader(b.header);
@@ -82,9 +93,48 @@ bool writesReplacementCharacter(std::string_view patch) {
     return false;
 }
 
+// Whether `hunk` is still in the file's staged diff, as the staged-side check
+// of unstaging needs. Also gives the other staged hunks and whether git
+// announced a new file, which tell whether unstaging can leave only a
+// remainder that the cleanup removes.
+bool stagedHunkIsCurrent(GitCommandable& runner, const GitDiffParser& parser, const DiffHunk& hunk,
+                         const WorkingTreeFile& file, std::vector<DiffHunk>& others, bool& newFile) {
+    const auto& change = file.staged();
+    if (!change) return false;
+    const bool deleted = change->is(GitChangeType::Case::deleted);
+    CommandResult result = runner.run(GitCommand::Diff{file.path(), true, false, deleted});
+    if (!result.succeeded()) return false;
+    std::vector<DiffHunk> current = parser.parse(result.standardOutput);
+    bool found = false;
+    for (auto& candidate : current) {
+        if (!found && sameHunk(candidate, hunk)) {
+            found = true;
+        } else {
+            others.push_back(std::move(candidate));
+        }
+    }
+    newFile = result.standardOutput.substr(0, 14) == "new file mode " ||
+              result.standardOutput.find("\nnew file mode ") != std::string::npos;
+    return found;
+}
+
+// After one hunk left the index the staged diff holds the changes of the
+// other hunks; only when those are all blank lines, or there are none left
+// of a new file, can the cleanup have anything to do.
+bool cleanupMayApply(const std::vector<DiffHunk>& others, bool newFile) {
+    if (others.empty()) return newFile;
+    for (const auto& other : others) {
+        for (const auto& line : other.lines) {
+            if (line.type != LineType::unchanged && !trimmed(line.text()).empty()) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void GitRepository::stageFile(const std::string& path) {
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     if (auto previous = renamedFrom(status, path, false)) {
         commandRunner_->run(GitCommand::Add{path});
@@ -98,6 +148,7 @@ void GitRepository::stageFile(const std::string& path) {
 
 void GitRepository::stageFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     if (!commandRunner_->run(GitCommand::AddPaths{withPreviousPaths(status, paths, false)}).succeeded()) {
         throw GitError::stageAllFailed();
@@ -113,6 +164,7 @@ void GitRepository::stageAllFiles() {
 }
 
 void GitRepository::unstageFile(const std::string& path) {
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     if (auto previous = renamedFrom(status, path, true)) {
         commandRunner_->run(GitCommand::Reset{path});
@@ -126,6 +178,7 @@ void GitRepository::unstageFile(const std::string& path) {
 
 void GitRepository::unstageFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
+    const std::lock_guard writes(*writeLock_);
     WorkingTreeStatus status = workingTree_->workingTreeStatus();
     if (!commandRunner_->run(GitCommand::ResetPaths{withPreviousPaths(status, paths, true)}).succeeded()) {
         throw GitError::unstageAllFailed();
@@ -141,6 +194,7 @@ void GitRepository::unstageAllFiles() {
 }
 
 void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     if (file.unstaged() && file.unstaged()->is(GitChangeType::Case::untracked)) {
         throw GitError::cannotStageHunkFromUntrackedFile();
@@ -153,25 +207,31 @@ void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file)
         throw GitError::stageHunkFailed(file.path());
     }
     workingTree_->invalidateIndexCache();
+    if (isDeletedInWorkingTree(file)) completeStagedDeletion(file.path());
     eventPublisher_->send(GitEvent{GitEvent::HunkStaged{hunk, file.path()}});
 }
 
 void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     std::string patch = patchGenerator_.generateReversePatch(hunk, file);
-    if (writesReplacementCharacter(patch) || !hunkIsCurrent(hunk, file, true)) {
+    std::vector<DiffHunk> others;
+    bool newFile = true;
+    if (writesReplacementCharacter(patch) ||
+        !stagedHunkIsCurrent(*commandRunner_, diffParser_, hunk, file, others, newFile)) {
         throw GitError::unstageHunkFailed(file.path());
     }
     if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, false}).succeeded()) {
         throw GitError::unstageHunkFailed(file.path());
     }
     workingTree_->invalidateIndexCache();
-    cleanupAfterUnstaging(file.path());
+    if (cleanupMayApply(others, newFile)) cleanupAfterUnstaging(file.path());
     eventPublisher_->send(GitEvent{GitEvent::HunkUnstaged{hunk, file.path()}});
 }
 
 void GitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum,
                               std::optional<std::int64_t> newNum, const DiffHunk& hunk, const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     if (file.unstaged() && file.unstaged()->is(GitChangeType::Case::untracked)) {
         throw GitError::cannotStageHunkFromUntrackedFile();
@@ -189,12 +249,14 @@ void GitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int64_t
         throw GitError::stageHunkFailed(file.path());
     }
     workingTree_->invalidateIndexCache();
+    if (isDeletedInWorkingTree(file)) completeStagedDeletion(file.path());
     eventPublisher_->send(GitEvent{GitEvent::HunkStaged{hunk, file.path()}});
 }
 
 void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum,
                                 std::optional<std::int64_t> newNum, const DiffHunk& hunk,
                                 const WorkingTreeFile& file) {
+    const std::lock_guard writes(*writeLock_);
     checkIndex(file);
     if (lineIndex < 0 || static_cast<std::uint64_t>(lineIndex) >= hunk.lines.size()) {
         throw GitError::unstageHunkFailed(file.path());
@@ -213,8 +275,7 @@ void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64
 }
 
 void GitRepository::checkIndex(const WorkingTreeFile& file) {
-    auto snapshot = workingTree_->indexSnapshot();
-    if (snapshot && snapshot->entriesByPath.contains(file.path())) return;
+    if (workingTree_->indexContains(file.path())) return;
     throw GitError::fileNotInIndex(file.path());
 }
 
@@ -229,6 +290,16 @@ bool GitRepository::hunkIsCurrent(const DiffHunk& hunk, const WorkingTreeFile& f
         if (sameHunk(candidate, hunk)) return true;
     }
     return false;
+}
+
+// Once every line of a file deleted from the working tree is staged, the
+// index holds an empty file; staging the deletion itself finishes the job.
+void GitRepository::completeStagedDeletion(const std::string& path) {
+    CommandResult result = commandRunner_->run(GitCommand::Diff{path, false, false, false});
+    if (!result.succeeded()) return;
+    if (!isDeletionOfEmptyFile(result.standardOutput, diffParser_.parse(result.standardOutput))) return;
+    commandRunner_->run(GitCommand::Add{path});
+    workingTree_->invalidateIndexCache();
 }
 
 // After a hunk or line left the index: when all that stays staged for the

@@ -3,6 +3,7 @@
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/CommandRunner.h"
 #include "GitCommand/GitError.h"
+#include "GitCommand/WriteSerialisingRunner.h"
 #include "GitIndexReader/GitIndexReader.h"
 #include "ObjectCache/CacheKey.h"
 #include "RefReader/RefReader.h"
@@ -24,10 +25,16 @@ GitRepository::GitRepository(fs::path url, std::shared_ptr<ObjectCacheProtocol> 
     : protectedBranches_{"main", "master", "develop", "production", "staging"},
       eventPublisher_(GitEventPublisher::create()),
       workingTreeParser_(std::make_shared<WorkingTreeParser>()),
-      commandRunner_(std::move(commandRunner)),
-      backgroundRunner_(std::move(backgroundRunner)),
       cache_(std::move(cache)),
-      url_(std::move(url)) {
+      url_(std::move(url)),
+      writeLock_(WriteSerialisingRunner::lockFor(url_)) {
+    // Every index write drops the cached snapshot before the next write can
+    // start, so a check made under the lock reads the index as it is.
+    auto afterWrite = [this] {
+        if (workingTree_) workingTree_->invalidateIndexCache();
+    };
+    commandRunner_ = std::make_shared<WriteSerialisingRunner>(std::move(commandRunner), writeLock_, afterWrite);
+    backgroundRunner_ = std::make_shared<WriteSerialisingRunner>(std::move(backgroundRunner), writeLock_, afterWrite);
     refReader_ = std::make_shared<RefReader>(commandRunner_, cache_);
     workingTree_ = std::make_shared<WorkingTreeReader>(url_, commandRunner_, std::make_shared<WorkingTreeParser>(),
                                                        cache_, std::make_shared<GitIndexReader>(commandRunner_));

@@ -51,8 +51,11 @@ public:
     // Clones `url` into `to` (whose parent folder must exist) and returns at
     // once. The stream carries git's progress lines as they come and finishes
     // with the runner's error or GitError::cloneFailed (git's trimmed message)
-    // when the clone fails. The clone runs to its end even when nobody reads.
+    // when the clone fails. The clone runs to its end even when nobody reads;
+    // cancelling `token` kills git and finishes the stream with
+    // CancellationError. The clone's thread is joined before the process exits.
     static AsyncStream<CloneProgress> clone(const std::string& url, const std::filesystem::path& to,
+                                            const CancellationToken& token = CancellationToken::none(),
                                             CommandRunner::GitLookup lookup = CommandRunner::GitLookup::standard());
     // The repository's name in a remote address: the last path piece without ".git".
     static std::optional<std::string> repoName(const std::string& from);
@@ -85,7 +88,8 @@ public:
     std::optional<Upstream> getUpstream(const std::optional<std::string>& branch) override;
     AheadBehind getAheadBehind(const std::string& local, const std::string& upstream) override;
     std::unordered_map<std::string, BranchSyncState> getBranchSyncState() override;
-    void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force) override;
+    void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force,
+              const CancellationToken& token = CancellationToken::none()) override;
     void checkoutBranch(const std::string& name, bool createNew) override;
     void deleteBranch(const std::string& name, bool force) override;
     void deleteRemoteBranch(const std::string& name) override;
@@ -101,8 +105,10 @@ public:
     void moveTag(const std::string& name, const std::string& target) override;
 
     // RemoteWritable: GitRepository+Remotes.cpp
-    void fetch(const std::optional<std::string>& remote, bool prune) override;
-    void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch) override;
+    void fetch(const std::optional<std::string>& remote, bool prune,
+               const CancellationToken& token = CancellationToken::none()) override;
+    void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch,
+              const CancellationToken& token = CancellationToken::none()) override;
     void addRemote(const std::string& name, const std::string& url, const std::filesystem::path& folder) override;
 
     // HistoryReadable: GitRepository+History.cpp
@@ -203,6 +209,7 @@ private:
     // wrong place.
     bool hunkIsCurrent(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged);
     void cleanupAfterUnstaging(const std::string& path);
+    void completeStagedDeletion(const std::string& path);
 
 
     std::vector<std::string> protectedBranches_;
@@ -215,6 +222,9 @@ private:
     std::shared_ptr<ObjectCacheProtocol> cache_;
     GitDiffParser diffParser_;
     std::filesystem::path url_;
+    // Held by the runners around every index or ref write, and by operations
+    // across a check and the write or removal that depends on it.
+    std::shared_ptr<std::recursive_mutex> writeLock_;
     // The ignore file is read, compared and rewritten as one step.
     std::mutex ignoreMutex_;
 };

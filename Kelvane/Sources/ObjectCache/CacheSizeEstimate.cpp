@@ -33,18 +33,29 @@ std::int64_t estimatedCacheSize(std::string_view text) {
         }
         return count;
     }
+    // One character iterator per thread, made once: making one per text
+    // costs far more than counting a line's characters.
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) made.reset();
+        return made;
+    }();
+    if (!iterator) return static_cast<std::int64_t>(text.size());
     UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) {
-        utext_close(ut);
+    UText ut = UTEXT_INITIALIZER;
+    utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) {
+        utext_close(&ut);
         return static_cast<std::int64_t>(text.size());
     }
-    it->setText(ut, status);
+    // The iterator keeps a shallow copy of the text, replaced by the next call.
+    iterator->setText(&ut, status);
     std::int64_t count = 0;
-    it->first();
-    while (it->next() != icu::BreakIterator::DONE) ++count;
-    utext_close(ut);
+    iterator->first();
+    while (iterator->next() != icu::BreakIterator::DONE) ++count;
+    utext_close(&ut);
     return count;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Extensions/CancellationToken.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,8 +13,9 @@ class BranchWritable {
 public:
     virtual ~BranchWritable() = default;
 
+    // Cancelling `token` kills git and throws CancellationError.
     virtual void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream,
-                      bool force) = 0;
+                      bool force, const CancellationToken& token = CancellationToken::none()) = 0;
     virtual void checkoutBranch(const std::string& name, bool createNew) = 0;
     virtual void deleteBranch(const std::string& name, bool force) = 0;
     virtual void deleteRemoteBranch(const std::string& name) = 0;

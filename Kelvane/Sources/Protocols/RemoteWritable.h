@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Extensions/CancellationToken.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,8 +14,11 @@ class RemoteWritable {
 public:
     virtual ~RemoteWritable() = default;
 
-    virtual void fetch(const std::optional<std::string>& remote, bool prune) = 0;
-    virtual void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch) = 0;
+    // Cancelling `token` kills git and throws CancellationError.
+    virtual void fetch(const std::optional<std::string>& remote, bool prune,
+                       const CancellationToken& token = CancellationToken::none()) = 0;
+    virtual void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch,
+                      const CancellationToken& token = CancellationToken::none()) = 0;
     virtual void addRemote(const std::string& name, const std::string& url, const std::filesystem::path& folder) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Extensions/StringExtensions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -60,6 +61,7 @@ RefReader::RefReader(std::shared_ptr<GitCommandable> commandRunner, std::shared_
     : commandRunner_(std::move(commandRunner)), cache_(std::move(cache)) {}
 
 RefsByCommit RefReader::getRefs(const CancellationToken& token) {
+    // Copies of the refs share one body, so neither the hit nor the store copies them.
     if (auto cached = cache_->get<RefsByCommit>(CacheKey::refs())) return *cached;
     CommandResult result = commandRunner_->run(GitCommand::ShowRef{}, token);
     if (result.exitCode != 0) return {};
@@ -75,34 +77,49 @@ RefsByCommit RefReader::parseRefs(std::string_view output) {
     static constexpr std::string_view peeledSuffix = "^{}";
 
     RefsByCommit refs;
-    std::map<std::string, std::string> tagTargets;  // ordered by name
-    std::unordered_map<std::string, std::string> peeledTargets;
-    const std::string text = trimmed(output);
-    for (std::string_view line : nonEmptyLines(text, "\n\r\v\f")) {
-        auto pieces = splitDroppingEmpty(line, ' ', 1);
-        if (pieces.size() != 2) continue;
-        const std::string id(pieces[0]);
-        std::string_view name = pieces[1];
+    // Views into `output`; tags are placed after all branches, ordered by name.
+    std::vector<std::pair<std::string_view, std::string_view>> tagTargets;
+    std::unordered_map<std::string_view, std::string_view> peeledTargets;
+    const std::string_view text = trimmedView(output);
+    refs.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\n\r\v\f", start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        // "<id> <name>": the id is the first word, the name all after the space that ends it.
+        const std::size_t idStart = line.find_first_not_of(' ');
+        if (idStart == std::string_view::npos) continue;
+        const std::size_t space = line.find(' ', idStart);
+        if (space == std::string_view::npos || space + 1 >= line.size()) continue;
+        const std::string_view id = line.substr(idStart, space - idStart);
+        const std::string_view name = line.substr(space + 1);
         if (startsWith(name, heads)) {
-            refs.append(id, GitRef(std::string(name.substr(heads.size())), id, RefType::localBranch));
+            refs.append(id, GitRef(std::string(name.substr(heads.size())), std::string(id), RefType::localBranch));
         } else if (startsWith(name, remotes)) {
             std::string_view rest = name.substr(remotes.size());
             if (endsWith(rest, "/HEAD")) continue;
-            refs.append(id, GitRef(std::string(rest), id, RefType::remoteBranch));
+            refs.append(id, GitRef(std::string(rest), std::string(id), RefType::remoteBranch));
         } else if (startsWith(name, tags)) {
             std::string_view rest = name.substr(tags.size());
             if (endsWith(rest, peeledSuffix)) {
-                peeledTargets[std::string(rest.substr(0, rest.size() - peeledSuffix.size()))] = id;
+                peeledTargets[rest.substr(0, rest.size() - peeledSuffix.size())] = id;
             } else {
-                tagTargets[std::string(rest)] = id;
+                tagTargets.emplace_back(rest, id);
             }
         }
     }
-    // Annotated tags sit at the commit they peel to, not at the tag object.
-    for (const auto& [name, target] : tagTargets) {
+    // A name listed twice keeps its last id.
+    std::stable_sort(tagTargets.begin(), tagTargets.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < tagTargets.size(); ++i) {
+        if (i + 1 < tagTargets.size() && tagTargets[i + 1].first == tagTargets[i].first) continue;
+        const auto& [name, target] = tagTargets[i];
+        // Annotated tags sit at the commit they peel to, not at the tag object.
         auto peeled = peeledTargets.find(name);
-        const std::string& id = peeled != peeledTargets.end() ? peeled->second : target;
-        refs.append(id, GitRef(name, id, RefType::tag));
+        const std::string_view id = peeled != peeledTargets.end() ? peeled->second : target;
+        refs.append(id, GitRef(std::string(name), std::string(id), RefType::tag));
     }
     return refs;
 }

@@ -2,10 +2,10 @@
 
 #include "Models/GitRef.h"
 
-#include <functional>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,34 +13,44 @@ namespace kelvane {
 
 // Refs grouped by the commit they point at. Commits keep the order in which
 // they were first added, and the refs of each commit keep theirs.
+//
+// Copies share one immutable body and are cheap, so the cache and every
+// caller can hold the same refs; `append` copies the body first when it is shared.
 class RefsByCommit {
 public:
     using Entry = std::pair<std::string, std::vector<GitRef>>;
 
     // Adds `ref` to the refs of `commit`, creating that commit's entry at the end.
-    void append(const std::string& commit, GitRef ref);
+    void append(std::string_view commit, GitRef ref);
+    // Room for `commits` entries without rehashing.
+    void reserve(std::size_t commits);
 
     // The refs at `commit`, or null when none point there.
     const std::vector<GitRef>* find(std::string_view commit) const;
     bool contains(std::string_view commit) const { return find(commit) != nullptr; }
 
-    const std::vector<Entry>& entries() const { return entries_; }
-    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+    const std::vector<Entry>& entries() const;
+    std::vector<Entry>::const_iterator begin() const { return entries().begin(); }
+    std::vector<Entry>::const_iterator end() const { return entries().end(); }
     std::vector<std::string> commits() const;
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return body_ ? body_->entries.size() : 0; }
+    bool empty() const { return size() == 0; }
 
-    friend bool operator==(const RefsByCommit& a, const RefsByCommit& b) { return a.entries_ == b.entries_; }
+    friend bool operator==(const RefsByCommit& a, const RefsByCommit& b) {
+        return a.body_ == b.body_ || a.entries() == b.entries();
+    }
 
 private:
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    struct Body {
+        std::vector<Entry> entries;
+        // Open addressing over entry positions plus one; 0 is a free slot.
+        std::vector<std::uint32_t> positions;
     };
 
-    std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> positions_;
+    Body& mutableBody();
+    static void rehash(Body& body, std::size_t slotCount);
+
+    std::shared_ptr<Body> body_;
 };
 
 }  // namespace kelvane

@@ -6,24 +6,29 @@
 #include "WorkingTree/WorkingTreeParserProtocol.h"
 #include "WorkingTree/WorkingTreeReaderProtocol.h"
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 namespace kelvane {
 
 // Runs git's status through the parser and serves the index snapshot through
-// the object cache. Holds nothing mutable of its own, so it is safe from any
-// thread; two concurrent misses both list the index and the later store wins.
+// the object cache. Safe from any thread: two concurrent misses both list the
+// index, and a listing that overlapped an invalidation is not cached.
 class WorkingTreeReader final : public WorkingTreeReaderProtocol {
 public:
     WorkingTreeReader(std::filesystem::path repoURL, std::shared_ptr<GitCommandable> commandRunner,
                       std::shared_ptr<const WorkingTreeParserProtocol> workingTreeParser,
                       std::shared_ptr<ObjectCacheProtocol> cache, std::shared_ptr<GitIndexReaderProtocol> indexReader);
 
+    using WorkingTreeReaderProtocol::indexContains;
     using WorkingTreeReaderProtocol::indexSnapshot;
     using WorkingTreeReaderProtocol::workingTreeStatus;
 
     std::shared_ptr<const GitIndexSnapshot> indexSnapshot(const CancellationToken& token) override;
+    bool indexContains(const std::string& path, const CancellationToken& token) override;
     WorkingTreeStatus workingTreeStatus(const CancellationToken& token) override;
     void invalidateIndexCache() override;
 
@@ -38,6 +43,9 @@ private:
     const std::shared_ptr<const WorkingTreeParserProtocol> workingTreeParser_;
     const std::shared_ptr<ObjectCacheProtocol> cache_;
     const std::shared_ptr<GitIndexReaderProtocol> indexReader_;
+    // Counts invalidations; a store checks it under the mutex.
+    std::atomic<std::uint64_t> generation_{0};
+    std::mutex storeMutex_;
 };
 
 }  // namespace kelvane

@@ -5,6 +5,7 @@
 #include "Models/WorkingTreeStatus.h"
 
 #include <memory>
+#include <string>
 
 namespace kelvane {
 
@@ -16,12 +17,19 @@ public:
 
     // The index as git lists it; shared, since it is also what the cache holds.
     virtual std::shared_ptr<const GitIndexSnapshot> indexSnapshot(const CancellationToken& token) = 0;
+    // Whether the index has an entry at `path`: the cached snapshot answers
+    // when there is one, else a lookup of that one path.
+    virtual bool indexContains(const std::string& path, const CancellationToken& token) {
+        auto snapshot = indexSnapshot(token);
+        return snapshot && snapshot->contains(path);
+    }
     // Throws GitError::workingTreeStatusFailed when git's status fails. Never cached.
     virtual WorkingTreeStatus workingTreeStatus(const CancellationToken& token) = 0;
     // Drops the cached snapshot; called after anything that may change the index or HEAD.
     virtual void invalidateIndexCache() = 0;
 
     std::shared_ptr<const GitIndexSnapshot> indexSnapshot() { return indexSnapshot(CancellationToken::none()); }
+    bool indexContains(const std::string& path) { return indexContains(path, CancellationToken::none()); }
     WorkingTreeStatus workingTreeStatus() { return workingTreeStatus(CancellationToken::none()); }
 };
 

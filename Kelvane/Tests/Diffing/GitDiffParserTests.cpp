@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,43 @@ TEST(GitDiffParserTest, BareEmptyContextLinesCountWhileTheBodyIsOpen) {
     auto hunks = parse("@@ -1,3 +1,3 @@\n a\n\n-b\n+c\n");
     ASSERT_EQ(hunks.size(), 1u);
     EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{" a", " ", "-[b]", "+[c]"}));
+}
+
+// A hunk of long lines drawn from a two-word vocabulary makes every pair an
+// expensive search. The work is bounded for the whole parse, not only per
+// pair: the later of these pairs fall back to coarse highlights, while an
+// ordinary pair still gets its exact ones.
+TEST(GitDiffParserTest, WordHighlightWorkIsBoundedPerParse) {
+    std::uint32_t seed = 12345;
+    auto randomLine = [&] {
+        std::string line;
+        for (int i = 0; i < 600; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            line += (seed >> 16) & 1 ? "a " : "b ";
+        }
+        return line;
+    };
+    const int pairs = 120;
+    std::string diff = "@@ -1," + std::to_string(pairs + 1) + " +1," + std::to_string(pairs + 1) + " @@\n";
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (int i = 0; i < pairs; ++i) {
+        texts.emplace_back(randomLine(), randomLine());
+        diff += "-" + texts.back().first + "\n+" + texts.back().second + "\n";
+    }
+    diff += "-    return a + b\n+    return a - b\n";
+
+    auto hunks = parse(diff);
+    ASSERT_EQ(hunks.size(), 1u);
+    ASSERT_EQ(hunks[0].lines.size(), 2u * pairs + 2);
+    int coarse = 0;
+    for (int i = 0; i < pairs; ++i) {
+        const auto exact = GitDiffParser::wordDiff(texts[i].first, texts[i].second);
+        if (hunks[0].lines[2 * i].segments != exact.first) ++coarse;
+        EXPECT_EQ(hunks[0].lines[2 * i].text(), texts[i].first);
+    }
+    EXPECT_GT(coarse, pairs / 4);
+    EXPECT_EQ(render(hunks[0].lines[2 * pairs].segments), "    return [a + ]b");
+    EXPECT_EQ(render(hunks[0].lines[2 * pairs + 1].segments), "    return [a - ]b");
 }
 
 TEST(GitDiffParserTest, TokensFollowTheUnicodeRules) {

@@ -118,11 +118,11 @@ TEST(PatchGeneratorTest, SingleLines) {
          "@@ -5,0 +6,1 @@\n+q\n"},
         {"added first line", generator.generateSingleLinePatch(0, first, file, std::nullopt, 1),
          "@@ -0,0 +1,1 @@\n+n\n"},
-        {"removed line", generator.generateSingleLinePatch(2, first, file, 2, std::nullopt), "@@ -2,1 +1,0 @@\n-b\n"},
+        {"removed line", generator.generateSingleLinePatch(2, first, file, 2, std::nullopt), "@@ -2,1 +2,0 @@\n-b\n"},
         {"added line taken out", generator.generateReverseSingleLinePatch(0, first, file, std::nullopt, 1),
-         "@@ -1,1 +0,0 @@\n-n\n"},
+         "@@ -1,1 +1,0 @@\n-n\n"},
         {"unequal blocks: removed alone", generator.generateSingleLinePatch(1, unequal, file, 2, std::nullopt),
-         "@@ -2,1 +1,0 @@\n-b\n"},
+         "@@ -2,1 +2,0 @@\n-b\n"},
         {"unequal blocks: added alone", generator.generateSingleLinePatch(2, unequal, file, std::nullopt, 1),
          "@@ -2,0 +3,1 @@\n+c\n"},
         // The working-tree number of the added line plays no part: git would
@@ -133,7 +133,7 @@ TEST(PatchGeneratorTest, SingleLines) {
          "@@ -10,1 +10,1 @@\n-y\n+x\n"},
         {"unreadable header, removed", generator.generateSingleLinePatch(0, unreadable, file, std::nullopt,
                                                                          std::nullopt),
-         "@@ -1,1 +0,0 @@\n-x\n"},
+         "@@ -1,1 +1,0 @@\n-x\n"},
         {"unreadable header, added", generator.generateSingleLinePatch(2, unreadable, file, std::nullopt, 7),
          "@@ -0,0 +1,1 @@\n+z\n"},
     };

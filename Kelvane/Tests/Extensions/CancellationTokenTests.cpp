@@ -24,3 +24,16 @@ TEST(CancellationTokenTest, CallbacksRunOnceAndCopiesShareState) {
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(CancellationToken::none().isCancelled());
 }
+
+// Every run without a token of its own shares this one: cancelling it, or a
+// copy of it, must not make all later runs throw.
+TEST(CancellationTokenTest, TheSharedUncancellableTokenStaysUncancelled) {
+    CancellationToken copy = CancellationToken::none();
+    int calls = 0;
+    copy.onCancel([&] { ++calls; });
+    CancellationToken::none().cancel();
+    copy.cancel();
+    EXPECT_FALSE(CancellationToken::none().isCancelled());
+    EXPECT_NO_THROW(CancellationToken::none().throwIfCancelled());
+    EXPECT_EQ(calls, 0);
+}

@@ -18,6 +18,7 @@
 #include <future>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 using kelvane::CancellationError;
@@ -207,6 +208,51 @@ TEST_F(CommandRunnerTest, GitRunsInTheRepositoryWithExactArgumentsAndItsEnvironm
         EXPECT_FALSE(all.count(replaced)) << replaced;
     }
     EXPECT_FALSE(fs::exists(fixture.repo() / "pwned"));
+}
+
+// Started from a hook or a shell inside another repository, the application
+// inherits variables that would point every run somewhere else.
+TEST_F(CommandRunnerTest, VariablesThatLocateARepositoryAreNotPassedOn) {
+    const char* locating[] = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
+                              "GIT_COMMON_DIR", "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_NAMESPACE",
+                              "GIT_CONFIG_PARAMETERS", "GIT_PREFIX", "GIT_SHALLOW_FILE"};
+    ScopedEnvironment environment;
+    for (const char* name : locating) environment.set(name, "/elsewhere");
+    environment.set("GIT_AUTHOR_NAME", "kept");
+    auto runner = standIn("env");
+    std::string output = runner->run(GitCommand::Status{}).standardOutput;
+    for (const char* name : locating) EXPECT_EQ(output.find(std::string(name) + "="), std::string::npos) << name;
+    EXPECT_NE(output.find("GIT_AUTHOR_NAME=kept"), std::string::npos);
+}
+
+TEST(CommandRunnerGitTest, AHardResetStaysInTheRunnersRepositoryWhateverGitDirSays) {
+    GitFixture fixture;
+    fixture.commitFile("a.txt", "mine\n", "base");
+    fixture.write("a.txt", "work in progress\n");
+    GitFixture other;
+    other.commitFile("a.txt", "theirs\n", "base");
+    other.write("a.txt", "their work in progress\n");
+
+    ScopedEnvironment environment;
+    environment.set("GIT_DIR", (other.repo() / ".git").c_str());
+    environment.set("GIT_WORK_TREE", other.repo().c_str());
+    environment.set("GIT_INDEX_FILE", (other.repo() / ".git" / "index").c_str());
+    CommandRunner runner(fixture.repo());
+    EXPECT_EQ(runner.run(GitCommand::ResetHardHEAD{}).exitCode, 0);
+    EXPECT_EQ(fixture.read("a.txt"), "mine\n");
+    EXPECT_EQ(other.read("a.txt"), "their work in progress\n");
+}
+
+// With SIGCHLD ignored the kernel reaps git itself and the wait fails: the
+// run must not pass for one that exited 0.
+TEST(CommandRunnerGitTest, AWaitThatFailsIsAnErrorNotSuccess) {
+    GitFixture fixture;
+    struct sigaction ignore {}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &previous);
+    CommandRunner runner(fixture.repo());
+    EXPECT_THROW(runner.run(GitCommand::RevParse{"no-such-revision"}), std::system_error);
+    sigaction(SIGCHLD, &previous, nullptr);
 }
 
 TEST_F(CommandRunnerTest, GitGetsDefaultSignalHandlingWhateverTheCallerSet) {

@@ -49,8 +49,8 @@ std::vector<ArgumentCase> argumentCases() {
         {"showCommit", GitCommand::ShowCommit{"abc"}, {"show", "-s", kFormat, "abc"}},
         {"commit", GitCommand::Commit{"msg"}, {"commit", "-m", "msg"}},
         {"commit empty author", GitCommand::Commit{"", ""}, {"commit", "-m", "", "--author", ""}},
-        {"checkout", GitCommand::Checkout{"dev"}, {"checkout", "dev"}},
-        {"checkout create", GitCommand::Checkout{"dev", true}, {"checkout", "-b", "dev"}},
+        {"checkout", GitCommand::Checkout{"dev"}, {"checkout", "dev", "--"}},
+        {"checkout create", GitCommand::Checkout{"dev", true}, {"checkout", "-b", "dev", "--"}},
         {"checkoutForce", GitCommand::CheckoutForce{"dev", "origin/dev"}, {"checkout", "-B", "dev", "origin/dev"}},
         {"deleteBranch", GitCommand::DeleteBranch{"x"}, {"branch", "-d", "x"}},
         {"deleteBranch force", GitCommand::DeleteBranch{"x", true}, {"branch", "-D", "x"}},
@@ -89,7 +89,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"diffFromEmpty", GitCommand::DiffFromEmpty{"b2", "p"}, {"diff", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "b2", "--", "p"}},
         {"showFile", GitCommand::ShowFile{"abc", "dir/a"}, {"show", "abc:dir/a"}},
         {"showIndexStage", GitCommand::ShowIndexStage{2, "dir/-a"}, {"cat-file", "blob", ":2:dir/-a"}},
-        {"stashShow", GitCommand::StashShow{"stash@{0}"}, {"stash", "show", "--include-untracked", "--name-status", "--find-renames", "stash@{0}"}},
+        {"stashShow", GitCommand::StashShow{"stash@{0}"}, {"stash", "show", "--include-untracked", "--name-status", "--find-renames", "-z", "stash@{0}"}},
         {"applyPatch", GitCommand::ApplyPatch{"p"}, {"apply", "--ignore-whitespace", "--unidiff-zero", "--whitespace=nowarn", "-"}},
         {"applyPatch cached strict", GitCommand::ApplyPatch{"p", true, true}, {"apply", "--cached", "--unidiff-zero", "--whitespace=nowarn", "-"}},
         {"status", GitCommand::Status{}, {"status", "-z", "-uall", "--find-renames", "--ignore-submodules=dirty"}},
@@ -190,6 +190,7 @@ TEST(GitCommandTest, EveryRunIsEnglishAndNeverPrompts) {
     const auto first = argumentCases().front().command.environment();
     EXPECT_EQ(first.at("LC_ALL"), "C");
     EXPECT_EQ(first.at("GIT_TERMINAL_PROMPT"), "0");
+    EXPECT_EQ(first.at("GIT_OPTIONAL_LOCKS"), "0");
     const int count = std::stoi(first.at("GIT_CONFIG_COUNT"));
     std::map<std::string, std::string> settings;
     for (int i = 0; i < count; ++i) {

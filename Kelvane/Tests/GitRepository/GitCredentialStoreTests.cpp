@@ -131,3 +131,25 @@ TEST(GitCredentialStoreTest, GitFailuresAreReportedForBothDirections) {
         EXPECT_EQ(error.kind(), GitError::Case::gitNotFound);
     }
 }
+
+// A repository in the temporary folder (anyone can make one there) must not
+// lend its configuration, such as a credential helper, to the store's runs.
+TEST(GitCredentialStoreTest, RunsWhereNoRepositoryCanBeFound) {
+    GitFixture planted;
+    StoredCredentials stored;  // made last: its HOME is the one in force
+    const std::filesystem::path marker = planted.root() / "helper-ran";
+    planted.gitOK({"config", "credential.helper", "!f() { touch '" + marker.string() + "'; }; f"});
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    setenv("TMPDIR", planted.repo().c_str(), 1);
+    GitCredentialStore store;
+    store.storeCredential("example.com", "erin", "pw");
+    if (previous) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    const auto lines = stored.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "https://erin:pw@example.com"), lines.end());
+}

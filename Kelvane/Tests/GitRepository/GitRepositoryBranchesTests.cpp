@@ -124,6 +124,8 @@ TEST(GitRepositoryBranchesTest, CheckoutRefusesAnyChangeButANewBranchTakesThemAl
     EXPECT_FALSE(cache->contains(CacheKey::refs()));
 
     EXPECT_EQ(errorOf([&] { repo.checkoutBranch("no-such-branch", false); }), GitError::Case::checkoutFailed);
+    // A file of that name is not a branch: nothing is restored, no switch reported.
+    EXPECT_EQ(errorOf([&] { repo.checkoutBranch("f.txt", false); }), GitError::Case::checkoutFailed);
     EXPECT_EQ(errorOf([&] { repo.checkoutBranch("other", true); }), GitError::Case::checkoutFailed);
     std::vector<std::string> changed;
     while (auto event = events.tryNext()) changed.push_back(event->as<GitEvent::BranchChanged>()->name);

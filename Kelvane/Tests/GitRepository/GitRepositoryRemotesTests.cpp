@@ -1,21 +1,31 @@
 #include "GitRepository/GitRepository.h"
 
 #include "Extensions/StringExtensions.h"
+#include "Extensions/CancellationError.h"
+#include "GitCommand/CommandRunner.h"
 #include "GitCommand/GitError.h"
+#include "GitRepository/BackgroundThreads.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/GitErrorCapture.h"
 #include "Support/GitFixture.h"
 #include "Support/RemoteScenario.h"
 #include "Support/ScriptedGitRunner.h"
+#include "Support/StandInGit.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <map>
+#include <thread>
 
 using namespace kelvane;
 using kelvane::testing::errorOf;
@@ -249,7 +259,7 @@ TEST(GitRepositoryRemotesTest, AddRemoteReportsGitsReasonOrAFixedOne) {
     EXPECT_EQ(drainEventNames(events), Names{});
 }
 
-// The phrase tests are case-sensitive and ordered: what git prints decides
+// The phrase tests are ordered: what git prints decides
 // the error, as the remote-operations manager offers a different way out for each.
 TEST(GitRepositoryRemotesTest, ClassifiesPushAndRemoteDeletionFailuresByGitsWords) {
     struct Case {
@@ -268,7 +278,10 @@ TEST(GitRepositoryRemotesTest, ClassifiesPushAndRemoteDeletionFailuresByGitsWord
         {"fatal: authentication failed for 'https://host/'\n", "", C::authenticationFailed, C::authenticationFailed},
         {"remote: Permission to owner/repo.git denied to someone.\n", "", C::authenticationFailed,
          C::authenticationFailed},
-        {"fatal: Authentication failed for 'https://host/'\n", "", C::pushFailed, C::deleteRemoteBranchFailed},
+        // Without credentials to give: the application then offers sign-in.
+        {"fatal: Authentication failed for 'https://host/'\n", "", C::authenticationFailed, C::authenticationFailed},
+        {"fatal: could not read Username for 'https://host': terminal prompts disabled\n", "",
+         C::authenticationFailed, C::authenticationFailed},
         {"fatal: unable to access 'https://host/': Could not resolve host\n", "", C::pushFailed,
          C::deleteRemoteBranchFailed},
     };
@@ -317,8 +330,11 @@ TEST(GitRepositoryRemotesTest, NetworkOperationsWithoutCredentialsFailWithoutWai
         std::_Exit(1);
     }
     const auto kinds = attempts.get();
-    EXPECT_EQ(kinds, (std::vector<std::optional<GitError::Case>>{GitError::Case::pushFailed, GitError::Case::fetchFailed,
-                                                                 GitError::Case::pullFailed, GitError::Case::pushFailed}));
+    // A server that asks for credentials is a sign-in matter; one that cannot
+    // be reached is not.
+    using C = GitError::Case;
+    EXPECT_EQ(kinds, (std::vector<std::optional<C>>{C::authenticationFailed, C::authenticationFailed,
+                                                    C::authenticationFailed, C::pushFailed}));
     EXPECT_GE(server.requestCount(), 3);
 }
 
@@ -389,7 +405,7 @@ TEST(GitRepositoryRemotesTest, CloneFailuresFinishTheStreamWithAClearError) {
     EXPECT_EQ(std::distance(fs::directory_iterator(fixture.root() / "taken"), fs::directory_iterator()), 1);
 
     // A git that cannot be found ends the stream with the runner's own error.
-    auto stream = GitRepository::clone(bare.string(), fixture.root() / "b", CommandRunner::GitLookup{{}, ""});
+    auto stream = GitRepository::clone(bare.string(), fixture.root() / "b", CancellationToken::none(), CommandRunner::GitLookup{{}, ""});
     try {
         EXPECT_EQ(stream.next(), std::nullopt);
         ADD_FAILURE() << "no error";
@@ -427,4 +443,98 @@ TEST(GitRepositoryRemotesTest, RepoNameTakesTheLastPathPiece) {
         {"///", "///"},
     };
     for (const auto& [text, name] : cases) EXPECT_EQ(GitRepository::repoName(text), name) << text;
+}
+
+// Cancelling a network operation or a clone kills git at once, whatever the
+// network does; the operation ends with CancellationError.
+TEST(GitRepositoryRemotesTest, NetworkOperationsAndClonesStopWhenCancelled) {
+    GitFixture fixture;
+    const fs::path git =
+        kelvane::testing::writeStandInGit(fixture.root() / "bin" / "git", "echo $$ > \"$0.pid\"; exec sleep 60");
+    const fs::path pidFile = git.string() + ".pid";
+    const CommandRunner::GitLookup lookup{{git}, ""};
+    auto runner = std::make_shared<CommandRunner>(fixture.repo(), lookup);
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>(), runner, runner);
+
+    const auto stopsWhenCancelled = [&](const char* name, const std::function<void(const CancellationToken&)>& operation) {
+        SCOPED_TRACE(name);
+        fs::remove(pidFile);
+        CancellationToken token;
+        auto running = std::async(std::launch::async, [&] {
+            try {
+                operation(token);
+                return false;
+            } catch (const CancellationError&) {
+                return true;
+            }
+        });
+        std::string pid;
+        for (int i = 0; i < 1000 && (pid.empty() || pid.back() != '\n'); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream in(pidFile);
+            pid.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_FALSE(pid.empty());
+        token.cancel();
+        if (running.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "git was not stopped";
+            std::_Exit(1);
+        }
+        EXPECT_TRUE(running.get());
+        EXPECT_NE(::kill(std::stoi(pid), 0), 0) << "git is still there";
+    };
+    stopsWhenCancelled("push", [&](const CancellationToken& t) { repo.push("origin", "main", false, false, t); });
+    stopsWhenCancelled("fetch", [&](const CancellationToken& t) { repo.fetch("origin", false, t); });
+    stopsWhenCancelled("pull", [&](const CancellationToken& t) { repo.pull("origin", "main", t); });
+    stopsWhenCancelled("clone", [&](const CancellationToken& t) {
+        auto stream = GitRepository::clone("https://example.invalid/x.git", fixture.root() / "copy", t, lookup);
+        while (stream.next()) {
+        }
+    });
+}
+
+// Threads nobody waits for are cancelled and joined with their owner.
+TEST(BackgroundThreadsTest, DestructionCancelsAndJoinsWhatStillRuns) {
+    std::atomic<int> ended{0};
+    {
+        BackgroundThreads threads;
+        for (int i = 0; i < 3; ++i) {
+            threads.start(CancellationToken::none(), [&](const CancellationToken& token) {
+                while (!token.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ++ended;
+            });
+        }
+        CancellationToken caller;
+        threads.start(caller, [&](const CancellationToken& token) {
+            while (!token.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ended += 10;
+        });
+        caller.cancel();
+        while (ended.load() < 10) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(ended.load(), 13);
+}
+
+// A name git would read as an option is refused before the operation is
+// announced: no start event without its end, and git never runs.
+TEST(GitRepositoryRemotesTest, RefusedNamesFailBeforeAnyStartEvent) {
+    auto runner = std::make_shared<ScriptedGitRunner>();
+    GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
+    auto events = repo.events();
+    const std::vector<std::pair<const char*, std::function<void()>>> operations{
+        {"push", [&] { repo.push("--receive-pack=x", "main", false, false); }},
+        {"fetch", [&] { repo.fetch("--upload-pack=x", false); }},
+        {"pull", [&] { repo.pull("origin", "--rebase"); }},
+        {"deleteRemoteBranch", [&] { repo.deleteRemoteBranch("origin/--delete"); }},
+        {"merge", [&] { repo.merge("--abort", false); }},
+        {"rebase", [&] { repo.rebase(std::nullopt, "--root"); }},
+        {"cherryPick", [&] { repo.cherryPick("--quit"); }},
+        {"revert", [&] { repo.revertCommit("--quit"); }},
+        {"reset", [&] { repo.reset("--merge", ResetMode::hard); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        EXPECT_EQ(errorOf(operation), GitError::Case::invalidName) << name;
+    }
+    EXPECT_EQ(drainEventNames(events), Names{});
+    EXPECT_EQ(runner->runCount(), 0);
 }

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kelvane;
@@ -163,6 +166,12 @@ std::vector<LineCase> lineCases() {
          "a\nb\n"},
         {"lastLineWithoutNewlineRemoved", "a.txt", "a\nb\nc", "a\nb\n", LineType::removed, "c", "a\nb\n",
          std::nullopt},
+        // Without context, git would take the equal line above for the last
+        // one that lacks its newline.
+        {"removalBelowEqualLineWithoutNewline", "a.txt", "x\nx", "x\n", LineType::removed, "x", "x\n",
+         std::nullopt},
+        {"removalOfEqualLastLines", "a.txt", "a\nx\nx\nx", "a\nx\nx\n", LineType::removed, "x", "a\nx\nx\n",
+         std::nullopt},
         {"omittedCounts", "a.txt", "a\n", "A\n", LineType::added, "A", "A\n", std::nullopt},
         {"crlf", "a.txt", "a\r\nb\r\nc\r\n", "a\r\nB\r\nc\r\n", LineType::added, "B\r", "a\r\nB\r\nc\r\n",
          std::nullopt},
@@ -236,6 +245,119 @@ TEST(GitRepositoryStagingTest, UnstagingAllOfANewFileTakesItOutOfTheIndex) {
         EXPECT_EQ(s.fixture.read("new.txt"), c.content);
         EXPECT_EQ(s.eventNames(), std::vector<std::string>{"hunkUnstaged"});
     }
+}
+
+TEST(GitRepositoryStagingTest, UnstagingTheLastLineOfANewFileKeepsEqualLinesAbove) {
+    struct Case {
+        const char* content;
+        std::size_t line;  // body line of the staged hunk to unstage
+        const char* kept;
+    };
+    for (Case c : {Case{"b\nb", 1, "b\n"}, Case{"b\nb\nb", 2, "b\nb\n"}, Case{"b\nb\n", 1, "b\n"},
+                   Case{"b\nb", 0, "b"}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.content) + " line " + std::to_string(c.line));
+        Scratch s;
+        s.fixture.commitFile("base.txt", "x\n", "base");
+        s.fixture.write("new.txt", c.content);
+        s.fixture.gitOK({"add", "new.txt"});
+        auto file = stagedFile("new.txt", true);
+        auto staged = s.repo.getStagedDiff(file);
+        ASSERT_EQ(staged.size(), 1u);
+        s.repo.unstageLine(static_cast<std::int64_t>(c.line), std::nullopt, std::nullopt, staged[0], file);
+        EXPECT_EQ(s.index("new.txt"), c.kept);
+        EXPECT_EQ(s.fixture.read("new.txt"), c.content);
+    }
+}
+
+// A deleted file's unstaged lines are those still in the index; once the last
+// of them is staged, the deletion itself is staged, not an empty file.
+TEST(GitRepositoryStagingTest, ADeletedFileIsStagedLineByLineUntilTheDeletionIsStaged) {
+    for (bool byHunk : {false, true}) {
+        SCOPED_TRACE(byHunk ? "rest by hunk" : "line by line");
+        Scratch s;
+        s.fixture.commitFile("a.txt", "a\nb\nc\n", "base");
+        std::filesystem::remove(s.fixture.repo() / "a.txt");
+        const WorkingTreeFile deleted("a.txt", std::nullopt, GitChangeType::deleted());
+        const WorkingTreeFile partlyStaged("a.txt", GitChangeType::modified(), GitChangeType::deleted());
+
+        auto first = s.repo.getUnstagedDiff(deleted);
+        auto b = findLine(first, LineType::removed, "b");
+        ASSERT_TRUE(b);
+        s.repo.stageLine(static_cast<std::int64_t>(b->line), 2, std::nullopt, first[b->hunk], deleted);
+        EXPECT_EQ(s.index("a.txt"), "a\nc\n");
+
+        auto rest = s.repo.getUnstagedDiff(partlyStaged);
+        ASSERT_EQ(rest.size(), 1u);
+        std::vector<std::string> texts;
+        for (const auto& line : rest[0].lines) texts.push_back(line.text());
+        EXPECT_EQ(texts, (std::vector<std::string>{"a", "c"}));
+        if (byHunk) {
+            s.repo.stageHunk(rest[0], partlyStaged);
+        } else {
+            s.repo.stageLine(1, 2, std::nullopt, rest[0], partlyStaged);
+            EXPECT_EQ(s.index("a.txt"), "a\n");
+            auto last = s.repo.getUnstagedDiff(partlyStaged);
+            ASSERT_EQ(last.size(), 1u);
+            s.repo.stageLine(0, 1, std::nullopt, last[0], partlyStaged);
+        }
+        EXPECT_EQ(s.index("a.txt"), std::nullopt);
+        EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "D  a.txt\n");
+    }
+}
+
+// Four threads stage, unstage and discard in one repository at once. git's
+// index.lock must never surface as a failed operation, nothing staged may be
+// lost, and a discard beside the staging must never take a staged file for an
+// untracked one.
+TEST(GitRepositoryStagingTest, FourThreadsStageUnstageAndDiscardSideBySide) {
+    Scratch s;
+    const std::string base = "1\n2\n3\n4\n5\n6\n7\n8\n9\n";
+    for (int t = 0; t < 4; ++t) s.fixture.commitFile("t" + std::to_string(t) + ".txt", base, "base");
+    std::mutex mutex;
+    std::vector<std::string> failures;
+    auto work = [&](int t) {
+        const std::string own = "t" + std::to_string(t) + ".txt";
+        auto fail = [&](const std::string& what) {
+            std::lock_guard lock(mutex);
+            failures.push_back(own + ": " + what);
+        };
+        for (int round = 0; round < 6; ++round) {
+            try {
+                const std::string content = base + std::to_string(round) + "\n";
+                s.fixture.write(own, content);
+                s.repo.stageFile(own);
+                if (s.index(own) != content) fail("the staged file differs");
+
+                s.fixture.write(own, "top\n" + content);
+                auto hunks = s.repo.getUnstagedDiff(unstagedFile(own));
+                auto top = findLine(hunks, LineType::added, "top");
+                if (!top) {
+                    fail("no line to stage");
+                    continue;
+                }
+                s.repo.stageLine(static_cast<std::int64_t>(top->line), std::nullopt, 1, hunks[top->hunk],
+                                 unstagedFile(own));
+                if (s.index(own) != "top\n" + content) fail("the staged line is missing");
+                s.repo.unstageFile(own);
+                if (s.index(own) != base) fail("unstaging left something staged");
+
+                const std::string fresh = "n" + std::to_string(t) + "-" + std::to_string(round) + ".txt";
+                s.fixture.write(fresh, "new\n");
+                s.repo.stageFile(fresh);
+                s.repo.discardFile(fresh);
+                if (!s.fixture.exists(fresh) || s.index(fresh) != "new\n") fail("a discard deleted a staged file");
+                s.repo.unstageFile(fresh);
+                s.repo.discardFile(fresh);
+                if (s.fixture.exists(fresh)) fail("an untracked file survived its discard");
+            } catch (const std::exception& error) {
+                fail(error.what());
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(work, t);
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
 TEST(GitRepositoryStagingTest, WhatStaysStagedAsBlankLinesOnlyIsUnstagedToo) {
@@ -427,6 +549,22 @@ TEST(GitRepositoryDiscardTest, FilesAreDiscardedByKind) {
     EXPECT_FALSE(s.fixture.exists("untracked.txt"));
     s.repo.discardFile("nowhere.txt");
     EXPECT_EQ(s.eventNames(), (std::vector<std::string>{"fileDiscarded", "fileDiscarded"}));
+}
+
+TEST(GitRepositoryDiscardTest, DiscardingARenameInTheWorkingTreeLeavesNothingBehind) {
+    Scratch s;
+    s.fixture.commitFile("old.txt", "same\ncontent\nhere\n", "base");
+    s.fixture.gitOK({"mv", "old.txt", "new.txt"});
+    s.fixture.gitOK({"reset", "-q"});
+    s.fixture.gitOK({"add", "-N", "new.txt"});
+    ASSERT_EQ(s.fixture.git({"status", "--porcelain"}).out, " R old.txt -> new.txt\n");
+    s.eventNames();
+
+    s.repo.discardFile("new.txt");
+    EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "");
+    EXPECT_EQ(s.fixture.read("old.txt"), "same\ncontent\nhere\n");
+    EXPECT_FALSE(s.fixture.exists("new.txt"));
+    EXPECT_EQ(s.eventNames(), std::vector<std::string>{"fileDiscarded"});
 }
 
 TEST(GitRepositoryDiscardTest, DiscardingStagedFilesNeverStopsHalfway) {

@@ -197,3 +197,27 @@ TEST(GitRepositoryStashTest, ConflictingPopKeepsTheStashAndDropsStaleCaches) {
     EXPECT_TRUE(caughtGitError([&] { repo.stashApply(0); }));
     EXPECT_EQ(stale.remaining(*cache), std::vector<std::string>{"commit"});
 }
+
+// Names outside ASCII come back as stored, so each one can be restored.
+TEST(GitRepositoryStashTest, StashedFileNamesOutsideAsciiCanBeListedAndRestored) {
+    GitFixture fixture;
+    fixture.commitFile("caf\xC3\xA9.txt", "one\n", "base");
+    fixture.commitFile("old name.txt", "same\ncontent\nhere\n", "base");
+    fixture.write("caf\xC3\xA9.txt", "two\n");
+    fixture.gitOK({"mv", "old name.txt", "n\xC3\xBC.txt"});
+    fixture.write("\xC3\xBC new.txt", "untracked\n");
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+    ASSERT_TRUE(repo.stashPush(std::string("names")));
+
+    const auto files = repo.getStashedFiles("stash@{0}");
+    std::vector<std::pair<std::string, GitChangeType>> listed;
+    for (const auto& [path, file] : files) listed.emplace_back(path, file.changeType);
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, GitChangeType>>{
+                          {"caf\xC3\xA9.txt", GitChangeType::modified()},
+                          {"n\xC3\xBC.txt", GitChangeType::renamed("old name.txt")},
+                          {"\xC3\xBC new.txt", GitChangeType::added()}}));
+
+    repo.stashRestoreFiles(0, {"caf\xC3\xA9.txt", "\xC3\xBC new.txt"});
+    EXPECT_EQ(fixture.read("caf\xC3\xA9.txt"), "two\n");
+    EXPECT_EQ(fixture.read("\xC3\xBC new.txt"), "untracked\n");
+}

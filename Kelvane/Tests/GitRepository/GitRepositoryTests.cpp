@@ -145,7 +145,7 @@ TEST(GitRepositoryTest, AFailingWorkflowStopsAtTheFailingCommandKeepsEarlierEffe
         FAIL() << "expected workflowFailed";
     } catch (const GitError& error) {
         EXPECT_EQ(error.kind(), GitError::Case::workflowFailed);
-        EXPECT_NE(std::string(error.what()).find("did not match any file(s) known to git"), std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("invalid reference: no-such-branch"), std::string::npos)
             << error.what();
     }
     EXPECT_EQ(fixture.gitOK({"diff", "--cached", "--name-only"}), "a.txt\n") << "first kept, third never run";

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using kelvane::testing::ScriptedGitRunner;
@@ -57,6 +60,32 @@ TEST(WorkingTreeReaderTest, ServesTheIndexSnapshotFromTheCacheUntilInvalidated) 
     r.cache->set(CacheKey::head(), std::string("x"));
     r.reader.invalidateIndexCache();
     EXPECT_TRUE(r.cache->contains(CacheKey::head()));
+}
+
+// A write that ends while the index is being listed invalidates the cache;
+// the listing may show the index from before the write, so it must not be
+// kept (a later discard would take a staged file for untracked).
+TEST(WorkingTreeReaderTest, AListingThatOverlapsAnInvalidationIsNotCached) {
+    struct InterruptedRunner : ScriptedGitRunner {
+        std::function<void()> during;
+        using GitCommandable::run;
+        CommandResult run(const GitCommand& command, const CancellationToken& token) override {
+            CommandResult result = ScriptedGitRunner::run(command, token);
+            if (std::string(command.caseName()) == "lsFilesStaged" && during) std::exchange(during, nullptr)();
+            return result;
+        }
+    };
+    auto runner = std::make_shared<InterruptedRunner>();
+    Reader<InterruptedRunner> r("/repo", runner);
+    runner->respond("lsFilesStaged", CommandResult("", "", 0));
+    runner->during = [&] {
+        runner->respond("lsFilesStaged", CommandResult(record("a.txt"), "", 0));
+        r.reader.invalidateIndexCache();
+    };
+    EXPECT_FALSE(r.reader.indexSnapshot()->contains("a.txt"));
+    EXPECT_TRUE(r.reader.indexSnapshot()->contains("a.txt"));
+    EXPECT_TRUE(r.reader.indexSnapshot()->contains("a.txt"));
+    EXPECT_EQ(runner->runCount("lsFilesStaged"), 2);
 }
 
 TEST(WorkingTreeReaderTest, RunnerFailuresPassThroughAndCacheNothing) {

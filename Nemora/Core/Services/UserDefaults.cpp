@@ -1,6 +1,9 @@
 #include "Core/Services/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +57,23 @@ bool isNumber(const QVariant& value) {
 
 UserDefaults::UserDefaults(const QString& filePath)
     : settings_(std::make_unique<QSettings>(filePath, jsonFormat())) {
+    if (settings_->status() == QSettings::FormatError) {
+        // QSettings would rewrite the file from an empty map at its next
+        // write; keep the user's file where they can find it instead.
+        settings_.reset();
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString copy = filePath + QStringLiteral(".damaged-") + stamp;
+        for (int n = 2; QFileInfo::exists(copy); ++n) copy = filePath + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+        if (QFile::rename(filePath, copy)) {
+            damagedFileCopy_ = copy;
+            qWarning("The settings file %s could not be read; it was kept as %s and the settings start from defaults.",
+                     qUtf8Printable(filePath), qUtf8Printable(copy));
+        } else {
+            qWarning("The settings file %s could not be read nor moved aside; settings are not saved this session.",
+                     qUtf8Printable(filePath));
+        }
+        settings_ = std::make_unique<QSettings>(damagedFileCopy_.isEmpty() ? QString() : filePath, jsonFormat());
+    }
     settings_->setFallbacksEnabled(false);
 }
 
@@ -64,13 +84,20 @@ UserDefaults& UserDefaults::standard() {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                QStringLiteral("/nemora");
         QDir().mkpath(folder);
-        return new UserDefaults(folder + QStringLiteral("/defaults.json"));
+        auto* created = new UserDefaults(folder + QStringLiteral("/defaults.json"));
+        // The store lives for the process; what the last turn changed is written at exit.
+        qAddPostRoutine([] { UserDefaults::standard().synchronize(); });
+        return created;
     }();
     return *defaults;
 }
 
 QString UserDefaults::filePath() const {
     return settings_->fileName();
+}
+
+void UserDefaults::synchronize() {
+    settings_->sync();
 }
 
 bool UserDefaults::contains(const QString& key) const {
@@ -118,13 +145,12 @@ void UserDefaults::setBool(const QString& key, bool value) {
 }
 
 void UserDefaults::setObject(const QString& key, const QVariant& value) {
+    // QSettings writes at the next event-loop turn, once for all changes of this one.
     settings_->setValue(key, value);
-    settings_->sync();
 }
 
 void UserDefaults::remove(const QString& key) {
     settings_->remove(key);
-    settings_->sync();
 }
 
 }  // namespace nemora

@@ -12,8 +12,13 @@ namespace nemora {
 
 // The user defaults: a typed key-value store over QSettings, kept in a JSON
 // file so that a value keeps its type (a Boolean stays a Boolean and the text
-// "500" stays a text). Keys are used exactly as written. Every write reaches
-// the file at once, so a second store on the same file sees it.
+// "500" stays a text). Keys are used exactly as written. Writes reach the
+// file once per event-loop turn of the store's thread, however many there
+// were, and when the store goes away (the standard one: at exit); the file is
+// replaced atomically.
+//
+// A file that cannot be read is never overwritten: it is moved aside (see
+// damagedFileCopy()) and the store starts from defaults.
 class UserDefaults {
 public:
     // A store on the given file (tests pass a temporary one).
@@ -27,6 +32,12 @@ public:
     static UserDefaults& standard();
 
     QString filePath() const;
+    // Where a damaged file found at start was moved ("<name>.damaged-<time>"
+    // beside it); empty when the file was fine.
+    const QString& damagedFileCopy() const { return damagedFileCopy_; }
+
+    // Writes pending changes now.
+    void synchronize();
 
     bool contains(const QString& key) const;
     // The stored value as it is (invalid when absent).
@@ -50,6 +61,7 @@ public:
 
 private:
     std::unique_ptr<QSettings> settings_;
+    QString damagedFileCopy_;
 };
 
 }  // namespace nemora

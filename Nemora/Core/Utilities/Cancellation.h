@@ -11,7 +11,8 @@ namespace nemora {
 using CancellationToken = kelvane::CancellationToken;
 using CancellationError = kelvane::CancellationError;
 
-// Whether a failure only means that the work was cancelled; such failures are
+// Whether a failure only means that the work was cancelled (by the engine's
+// token or the HTTP client's, see HTTPCancellationLink); such failures are
 // never shown to the user. Looks through QUnhandledException.
 bool isCancellation(const std::exception_ptr& error);
 

@@ -261,7 +261,7 @@ public:
     kelvane::AheadBehind getAheadBehind(const std::string& local, const std::string& upstream) override { return call(NEMORA_FAKE_OPERATION(getAheadBehind), local, upstream); }
     std::unordered_map<std::string, kelvane::BranchSyncState> getBranchSyncState() override { return call(NEMORA_FAKE_OPERATION(getBranchSyncState)); }
 
-    void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force) override { call(NEMORA_FAKE_OPERATION(push), remote, branch, setUpstream, force); }
+    void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override { call(NEMORA_FAKE_OPERATION(push), remote, branch, setUpstream, force, token); }
     void checkoutBranch(const std::string& name, bool createNew) override { call(NEMORA_FAKE_OPERATION(checkoutBranch), name, createNew); }
     void deleteBranch(const std::string& name, bool force) override { call(NEMORA_FAKE_OPERATION(deleteBranch), name, force); }
     void deleteRemoteBranch(const std::string& name) override { call(NEMORA_FAKE_OPERATION(deleteRemoteBranch), name); }
@@ -316,8 +316,8 @@ public:
     kelvane::RefsByCommit getRefs() override { return call(NEMORA_FAKE_OPERATION(getRefs)); }
     std::unordered_set<std::string> getRemoteTagNames(const std::string& remote) override { return call(NEMORA_FAKE_OPERATION(getRemoteTagNames), remote); }
 
-    void fetch(const std::optional<std::string>& remote, bool prune) override { call(NEMORA_FAKE_OPERATION(fetch), remote, prune); }
-    void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch) override { call(NEMORA_FAKE_OPERATION(pull), remote, branch); }
+    void fetch(const std::optional<std::string>& remote, bool prune, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override { call(NEMORA_FAKE_OPERATION(fetch), remote, prune, token); }
+    void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override { call(NEMORA_FAKE_OPERATION(pull), remote, branch, token); }
     void addRemote(const std::string& name, const std::string& url, const std::filesystem::path& folder) override { call(NEMORA_FAKE_OPERATION(addRemote), name, url, folder); }
 
     void reset(const std::string& target, kelvane::ResetMode mode) override { call(NEMORA_FAKE_OPERATION(reset), target, mode); }
@@ -467,7 +467,9 @@ private:
         std::shared_ptr<HoldState> held;
         {
             std::lock_guard lock(mutex_);
-            log_.push_back(LogEntry{OperationKey(operation), Call{name, {describe(arguments)...}}});
+            Call recorded{name, {describe(arguments)...}};
+            std::erase(recorded.arguments, std::string(notRecorded));
+            log_.push_back(LogEntry{OperationKey(operation), std::move(recorded)});
             State& state = scriptFor<R, std::decay_t<Params>...>(operation);
             if (!state.queue.empty()) {
                 outcome = std::move(state.queue.front());
@@ -528,6 +530,9 @@ private:
     static std::string describe(const kelvane::WorkingTreeFile& file);
     static std::string describe(kelvane::ResetMode mode);
     static std::string describe(const kelvane::GitWorkflow& workflow);
+    // A cancellation token steers the call; it is no value worth recording.
+    static constexpr const char* notRecorded = "\x01";
+    static std::string describe(const kelvane::CancellationToken&) { return notRecorded; }
 
     const std::filesystem::path url_;
     const std::shared_ptr<kelvane::GitEventPublisher> publisher_;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <mutex>
 
 namespace nemora::testing {
@@ -19,6 +20,15 @@ public:
         return statusSuccess;
     }
     ReadResult read(const QString& account) override {
+        // Outside the lock, so a test can hold a read as a slow keyring would.
+        if (onRead) {
+            const std::int32_t status = onRead();
+            if (status != statusSuccess) {
+                std::lock_guard lock(mutex_);
+                ++reads;
+                return ReadResult{status, std::nullopt};
+            }
+        }
         std::lock_guard lock(mutex_);
         ++reads;
         if (readStatus != statusSuccess) return ReadResult{readStatus, std::nullopt};
@@ -50,6 +60,9 @@ public:
 
     std::int32_t writeStatus = statusSuccess;
     std::int32_t readStatus = statusSuccess;
+    // Runs first in every read, on the reading thread; a status other than
+    // success is that read's answer. Set before the store is shared.
+    std::function<std::int32_t()> onRead;
     int writes = 0;
     int reads = 0;
     int removes = 0;

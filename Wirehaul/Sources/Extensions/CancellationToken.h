@@ -1,5 +1,8 @@
 #pragma once
 
+// Same folder, found first: the engine has a header of this name too.
+#include "CancellationError.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "HTTP/CurlTransfer.h"
 
 #include "Extensions/CancellationError.h"
+#include "HTTP/URL.h"
 #include "HTTP/URLError.h"
 
 #include <curl/curl.h>
@@ -13,7 +14,9 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <limits>
 #include <mutex>
+#include <optional>
 
 namespace wirehaul {
 
@@ -77,14 +80,21 @@ struct TransferState {
     std::size_t uploadOffset = 0;
     std::string body;
     bool writeFailed = false;
+    bool tooLarge = false;
+    std::size_t received = 0;
     int status = 0;
     HTTP::Headers headers;
+    std::size_t maxBodySize = 0;
     Clock::time_point lastActivity = Clock::now();
     float lastDownload = -1;
     float lastUpload = -1;
     // An exception from a progress handler, rethrown once curl has let go.
     std::exception_ptr handlerError;
 };
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 float fraction(curl_off_t done, curl_off_t total) {
     if (total <= 0 || done <= 0) return 0.0f;
@@ -124,6 +134,13 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
     std::size_t n = size * count;
     state->lastActivity = Clock::now();
     if (state->token->isCancelled()) return 0;
+    // The body of a redirect we follow is not part of the answer.
+    if (isRedirect(state->status) && state->headers.count("Location")) return n;
+    state->received += n;
+    if (state->maxBodySize > 0 && state->received > state->maxBodySize) {
+        state->tooLarge = true;
+        return 0;
+    }
     if (state->options->bodyFile) {
         if (std::fwrite(data, 1, n, state->options->bodyFile) != n) {
             state->writeFailed = true;
@@ -208,12 +225,104 @@ long timeoutMilliseconds(double seconds) {
     return static_cast<long>(std::clamp(seconds * 1000.0, 1.0, 24.0 * 3600 * 1000));
 }
 
+
+struct Origin {
+    std::string scheme;
+    std::string host;
+    int port = 0;
+    bool operator==(const Origin&) const = default;
+};
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::optional<Origin> originOf(const std::string& text) {
+    auto url = URL::parse(text);
+    if (!url) return std::nullopt;
+    Origin origin{lowered(url->scheme()), lowered(url->host()), 0};
+    if (origin.scheme != "http" && origin.scheme != "https") return std::nullopt;
+    origin.port = url->port().value_or(origin.scheme == "https" ? 443 : 80);
+    return origin;
+}
+
+// Headers that say nothing about who is asking, kept on a hop to another origin.
+bool isNeutralHeader(const std::string& name) {
+    static const char* const neutral[] = {"Accept", "Accept-Language", "User-Agent"};
+    for (const char* candidate : neutral) {
+        if (!HTTP::CaseInsensitiveLess()(name, candidate) && !HTTP::CaseInsensitiveLess()(candidate, name)) return true;
+    }
+    return false;
+}
+
+constexpr int kMaxRedirects = 10;
+
 }  // namespace
+
+CurlTransfer::Redirect CurlTransfer::judgeRedirect(const std::string& from, const std::string& to,
+                                                   RedirectPolicy policy) {
+    const auto source = originOf(from);
+    const auto target = originOf(to);
+    if (!source || !target) return Redirect::refuse;
+    // Never from an encrypted connection to a plain one.
+    if (source->scheme == "https" && target->scheme != "https") return Redirect::refuse;
+    if (*source == *target) return Redirect::follow;
+    if (policy == RedirectPolicy::sameOrigin) return Redirect::refuse;
+    return Redirect::followWithoutCredentials;
+}
 
 CurlTransfer::Result CurlTransfer::perform(const URLRequest& request, const Options& options,
                                            const CancellationToken& token) {
+    const auto started = Clock::now();
+    std::optional<Clock::time_point> deadline;
+    if (std::isfinite(request.deadlineInterval) && request.deadlineInterval > 0) {
+        deadline = started + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(std::min(request.deadlineInterval, 24.0 * 3600)));
+    }
+
+    URLRequest current = request;
+    for (int hop = 0;; ++hop) {
+        Hop answer = transfer(current, options, token, deadline);
+        if (!answer.redirectURL) return std::move(answer.result);
+        if (hop >= kMaxRedirects) throw URLError(URLError::Code::httpTooManyRedirects);
+
+        const Redirect decision = judgeRedirect(current.url, *answer.redirectURL, options.redirects);
+        if (decision == Redirect::refuse)
+            throw URLError(URLError::Code::redirectRefused, "redirect from " + current.url + " to " + *answer.redirectURL);
+
+        const int status = answer.result.response.statusCode;
+        std::string method = lowered(current.httpMethod);
+        // As browsers do: 303 always, and 301 and 302 after a POST, go on as GET.
+        if ((status == 303 && method != "head") || ((status == 301 || status == 302) && method == "post")) {
+            current.httpMethod = "get";
+            current.httpBody.reset();
+            current.allHTTPHeaderFields.erase("Content-Type");
+        }
+        if (decision == Redirect::followWithoutCredentials) {
+            // Another server gets neither the body nor any header that might carry a secret.
+            if (method != "head") current.httpMethod = "get";
+            current.httpBody.reset();
+            for (auto it = current.allHTTPHeaderFields.begin(); it != current.allHTTPHeaderFields.end();) {
+                if (isNeutralHeader(it->first)) ++it;
+                else it = current.allHTTPHeaderFields.erase(it);
+            }
+        }
+        current.url = *answer.redirectURL;
+    }
+}
+
+CurlTransfer::Hop CurlTransfer::transfer(const URLRequest& request, const Options& options,
+                                         const CancellationToken& token,
+                                         std::optional<std::chrono::steady_clock::time_point> deadline) {
     token.throwIfCancelled();
     initialiseCurlOnce();
+    auto remainingMs = [&deadline]() -> long {
+        if (!deadline) return std::numeric_limits<long>::max();
+        return static_cast<long>(
+            std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count()));
+    };
+    if (remainingMs() <= 0) throw URLError(URLError::Code::timedOut, "the request ran past its deadline");
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) throw URLError(URLError::Code::unknown, "curl_easy_init failed");
@@ -222,17 +331,20 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request, const Opti
     TransferState state;
     state.options = &options;
     state.token = &token;
+    state.maxBodySize = request.maxBodySize;
     if (request.httpBody) state.upload = *request.httpBody;
 
     const long timeoutMs = timeoutMilliseconds(request.timeoutInterval);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 16L);
+    // Redirects are followed by perform(), which decides what each hop may carry.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::min(timeoutMs, remainingMs())));
+    if (request.maxBodySize > 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodySize));
     curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
 
     // Headers: an empty value needs curl's "Name;" form; "Expect:" stops the
@@ -291,7 +403,7 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request, const Opti
     if (!multi || curl_multi_add_handle(multi, h) != CURLM_OK)
         throw URLError(URLError::Code::unknown, "curl_multi_add_handle failed");
 
-    enum class Outcome { running, finished, cancelled, timedOut };
+    enum class Outcome { running, finished, cancelled, timedOut, pastDeadline };
     Outcome outcome = Outcome::running;
     CURLcode result = CURLE_OK;
     {
@@ -318,7 +430,12 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request, const Opti
                 outcome = Outcome::timedOut;
                 break;
             }
-            int wait = static_cast<int>(std::min<long>(timeoutMs - idle, 250));
+            const long left = remainingMs();
+            if (left <= 0) {
+                outcome = Outcome::pastDeadline;
+                break;
+            }
+            int wait = static_cast<int>(std::min<long>({timeoutMs - idle, 250, left}));
             curl_multi_poll(multi, nullptr, 0, std::max(wait, 1), nullptr);
         }
     }
@@ -329,24 +446,34 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request, const Opti
     if (outcome == Outcome::cancelled || (result == CURLE_ABORTED_BY_CALLBACK && token.isCancelled()))
         throw CancellationError();
     if (outcome == Outcome::timedOut) throw URLError(URLError::Code::timedOut);
+    if (outcome == Outcome::pastDeadline) throw URLError(URLError::Code::timedOut, "the request ran past its deadline");
     if (result != CURLE_OK) {
         std::string detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
+        if (state.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+            throw URLError(URLError::Code::dataLengthExceedsMaximum, detail);
         if (state.writeFailed) throw URLError(URLError::Code::cannotWriteToFile, detail);
         throw URLError(errorCode(result), detail);
     }
 
-    report(options.uploadProgress, state.lastUpload, 1.0f);
-    report(options.downloadProgress, state.lastDownload, 1.0f);
+    Hop out;
+    long code = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    if (isRedirect(static_cast<int>(code))) {
+        char* location = nullptr;
+        curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+        if (location && *location) out.redirectURL = std::string(location);
+    }
+    if (!out.redirectURL) {
+        report(options.uploadProgress, state.lastUpload, 1.0f);
+        report(options.downloadProgress, state.lastDownload, 1.0f);
+    }
 
-    Result out;
     char* effective = nullptr;
     curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
-    out.response.url = effective ? effective : request.url;
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    out.response.statusCode = status > 0 ? static_cast<int>(status) : state.status;
-    out.response.headers = std::move(state.headers);
-    out.body = std::move(state.body);
+    out.result.response.url = effective ? effective : request.url;
+    out.result.response.statusCode = code > 0 ? static_cast<int>(code) : state.status;
+    out.result.response.headers = std::move(state.headers);
+    out.result.body = std::move(state.body);
     return out;
 }
 

@@ -5,8 +5,10 @@
 #include "HTTP/URLRequest.h"
 #include "HTTP/URLResponse.h"
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace wirehaul {
@@ -15,6 +17,16 @@ namespace wirehaul {
 // thread; connections are kept per thread and reused by later transfers.
 class CurlTransfer {
 public:
+    // Which redirects a request follows. None ever goes from https to http.
+    enum class RedirectPolicy {
+        // Only to the same scheme, host and port: API calls carry credentials.
+        sameOrigin,
+        // Also to other servers, which then get no body and no header that
+        // could carry a secret (downloads from hosts that hand off to a CDN).
+        anyOrigin,
+    };
+    enum class Redirect { follow, followWithoutCredentials, refuse };
+
     struct Options {
         // Fractions in [0, 1], never NaN; called on the calling thread while
         // bytes move. A total that is unknown or zero reports 0 until the end.
@@ -22,6 +34,7 @@ public:
         std::function<void(float)> uploadProgress;
         // When set, the answer's body is written here instead of into memory.
         std::FILE* bodyFile = nullptr;
+        RedirectPolicy redirects = RedirectPolicy::sameOrigin;
     };
 
     struct Result {
@@ -30,9 +43,22 @@ public:
     };
 
     // Throws URLError for transport failures (time-out: the request stayed
-    // idle for its timeoutInterval) and CancellationError when the token is
-    // cancelled; a cancelled transfer stops at once.
+    // idle for its timeoutInterval, or ran past its deadlineInterval; a body
+    // over maxBodySize; a redirect the policy refuses) and CancellationError
+    // when the token is cancelled; a cancelled transfer stops at once.
     static Result perform(const URLRequest& request, const Options& options, const CancellationToken& token);
+
+    // What a redirect from `from` to `to` may do under `policy`.
+    static Redirect judgeRedirect(const std::string& from, const std::string& to, RedirectPolicy policy);
+
+private:
+    struct Hop {
+        Result result;
+        // Where a redirect answer points; the answer is then not the result.
+        std::optional<std::string> redirectURL;
+    };
+    static Hop transfer(const URLRequest& request, const Options& options, const CancellationToken& token,
+                        std::optional<std::chrono::steady_clock::time_point> deadline);
 };
 
 }  // namespace wirehaul

@@ -18,6 +18,8 @@ std::string URLError::message(Code code) {
     case Code::httpTooManyRedirects: return "too many HTTP redirects";
     case Code::badServerResponse: return "The server returned an invalid response.";
     case Code::cannotWriteToFile: return "The file could not be written.";
+    case Code::dataLengthExceedsMaximum: return "The server's answer is larger than allowed.";
+    case Code::redirectRefused: return "The server redirected the request to an address it may not be sent to.";
     case Code::unknown: break;
     }
     return "An unknown network error occurred.";

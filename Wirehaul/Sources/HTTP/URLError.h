@@ -19,6 +19,8 @@ public:
         httpTooManyRedirects,
         badServerResponse,
         cannotWriteToFile,
+        dataLengthExceedsMaximum,
+        redirectRefused,
         unknown,
     };
 

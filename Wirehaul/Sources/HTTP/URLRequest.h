@@ -2,6 +2,7 @@
 
 #include "HTTP/Headers.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,10 @@ struct URLRequest {
     std::string httpMethod = "get";
     // Seconds the transfer may stay idle before it fails with a time-out.
     double timeoutInterval = 60;
+    // Seconds the whole call may take, redirects included; 0: no limit.
+    double deadlineInterval = 0;
+    // The largest answer body accepted, in bytes; 0: no limit.
+    std::size_t maxBodySize = 0;
     HTTP::Headers allHTTPHeaderFields;
     std::optional<std::string> httpBody;
 

@@ -46,6 +46,8 @@ URLRequest makeURLRequest(const Request::Config& config) {
     URLRequest request;
     request.url = config.url().absoluteString();
     request.timeoutInterval = config.timeoutInterval();
+    request.deadlineInterval = config.request.deadlineInterval();
+    request.maxBodySize = config.request.maxResponseSize();
     request.httpMethod = HTTP::rawValue(config.httpMethod());
     request.allHTTPHeaderFields = config.header();
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,11 @@ public:
     virtual std::optional<std::string> contentType() const { return std::nullopt; }
     // Seconds the transfer may stay idle.
     virtual double timeoutInterval() const { return 30; }
+    // Seconds the whole call may take: a server that trickles bytes cannot
+    // hold it for ever.
+    virtual double deadlineInterval() const { return 120; }
+    // The largest answer body accepted, in bytes.
+    virtual std::size_t maxResponseSize() const { return 32u << 20; }
     virtual Parameters parameters() const { return Parameters::object(); }
     virtual Parameters query() const { return Parameters::object(); }
     // The JSON body (build it with the type's to_json); sent only with the json encoding.

@@ -74,6 +74,8 @@ DownloadedFile Downloader::start(const ProgressHandler& progress, const Cancella
 
     CurlTransfer::Options options;
     options.bodyFile = target.file;
+    // Release files are often handed off to another host; no credentials travel.
+    options.redirects = CurlTransfer::RedirectPolicy::anyOrigin;
     options.downloadProgress = [this, &progress](float value) {
         progress_.store(value);
         if (progress) progress(value);

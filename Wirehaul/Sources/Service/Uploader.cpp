@@ -15,6 +15,8 @@ std::string Uploader::start(const ProgressHandler& progress, const CancellationT
 
     URLRequest sent = request_;
     sent.httpBody = data_;
+    // A large upload takes the time its bytes need; the idle time-out still holds.
+    sent.deadlineInterval = 0;
 
     CurlTransfer::Options options;
     options.uploadProgress = [this, &progress](float value) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,9 @@ protected:
             res.set_content_provider(content.size(), "application/octet-stream",
                                      [this](size_t offset, size_t length, httplib::DataSink& sink) {
                                          sink.write(content.data() + offset, std::min<size_t>(length, 64 * 1024));
+                                         // A pause per chunk, so the client sees the file arrive in parts
+                                         // even when the whole of it would fit in its socket buffers.
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
                                          return true;
                                      });
         });

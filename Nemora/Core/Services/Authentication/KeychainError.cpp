@@ -4,17 +4,26 @@
 
 namespace nemora {
 
+namespace {
+
+QString messageKey(KeychainError::Case kind) {
+    return kind == KeychainError::Case::readFailed ? QStringLiteral("errors.keychainReadFailed")
+                                                   : QStringLiteral("errors.keychainWriteFailed");
+}
+
+}  // namespace
+
 KeychainError::KeychainError(Case kind, std::int32_t status)
-    : std::runtime_error(Localized(QStringLiteral("errors.keychainWriteFailed"), status).toStdString()),
-      kind_(kind),
-      status_(status) {}
+    : std::runtime_error(Localized(messageKey(kind), status).toStdString()), kind_(kind), status_(status) {}
 
 std::optional<QString> KeychainError::errorDescription() const {
-    return Localized(QStringLiteral("errors.keychainWriteFailed"), status_);
+    return Localized(messageKey(kind_), status_);
 }
 
 QString KeychainError::analyticsDescription() const {
-    return QStringLiteral("saveFailed(%1)").arg(status_);
+    return QStringLiteral("%1(%2)")
+        .arg(kind_ == Case::readFailed ? QStringLiteral("readFailed") : QStringLiteral("saveFailed"))
+        .arg(status_);
 }
 
 }  // namespace nemora

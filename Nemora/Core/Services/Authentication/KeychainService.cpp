@@ -49,13 +49,18 @@ std::optional<QString> KeychainService::load(const QString& account) {
     KeychainTokenCache& cache = KeychainTokenCache::shared();
     if (auto entry = cache.value(account)) return entry->token();
     const SecretStore::ReadResult result = secretStore()->read(account);
-    if (result.status == SecretStore::statusSuccess && result.data) {
-        std::optional<QString> token = decodeUTF8(*result.data);
+    if (result.status == SecretStore::statusSuccess) {
+        std::optional<QString> token = result.data ? decodeUTF8(*result.data) : std::nullopt;
         cache.store(token ? KeychainTokenCache::Entry::value(*token) : KeychainTokenCache::Entry::missing(), account);
         return token;
     }
-    cache.store(KeychainTokenCache::Entry::missing(), account);
-    return std::nullopt;
+    // Only a definite "not there" is remembered; a locked, absent or slow
+    // keyring is asked again next time.
+    if (result.status == SecretStore::statusItemNotFound) {
+        cache.store(KeychainTokenCache::Entry::missing(), account);
+        return std::nullopt;
+    }
+    throw KeychainError::readFailed(result.status);
 }
 
 void KeychainService::remove(const QString& account) {

@@ -12,8 +12,10 @@ namespace nemora {
 // The three secrets of the signed-in account: the hosting-provider token and
 // the account backend's access and refresh tokens, one keychain item each
 // (service: the bundle identifier; account: the names below), behind the
-// process-wide KeychainTokenCache. After an account's first lookup its reads
-// come from the cache until a save or delete of that account.
+// process-wide KeychainTokenCache. After an account's first definite answer
+// (a token, or "not found") its reads come from the cache until a save or
+// delete of that account. Every call may block for as long as the keychain
+// takes: call them off the GUI thread.
 class KeychainService {
 public:
     KeychainService() = delete;
@@ -22,7 +24,9 @@ public:
     static constexpr auto supabaseTokenAccount = "supabase.token";
     static constexpr auto supabaseRefreshTokenAccount = "supabase.refresh_token";
 
-    // Saves throw KeychainError::saveFailed and then leave item and cache as they were.
+    // Saves throw KeychainError::saveFailed and then leave item and cache as
+    // they were. Loads throw KeychainError::readFailed when the keychain gives
+    // no definite answer (locked, unreachable, timed out).
     static void saveToken(const QString& token);
     static std::optional<QString> loadToken();
     static void deleteToken();

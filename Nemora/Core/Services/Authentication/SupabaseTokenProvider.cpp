@@ -42,9 +42,24 @@ void SupabaseTokenProvider::Flight::finish(std::exception_ptr failure) {
 SupabaseTokenProvider::SupabaseTokenProvider(std::shared_ptr<wirehaul::NetworkServiceProtocol> authService,
                                              UserDefaults& defaults, Clock now)
     : authService_(std::move(authService)), defaults_(defaults), now_(std::move(now)) {
-    cachedToken_ = KeychainService::loadSupabaseToken();
-    cachedRefreshToken_ = KeychainService::loadSupabaseRefreshToken();
     cachedExpiresAt_ = storedExpiry(defaults_);
+}
+
+QCoro::Task<void> SupabaseTokenProvider::restoreSession() {
+    if (isRestored_) co_return;
+    const std::uint64_t generation = sessionGeneration_;
+    // Keeps this alive across the wait: the keychain may take a while.
+    auto self = shared_from_this();
+    auto load = runBlocking([] {
+        auto access = KeychainService::loadSupabaseToken();
+        auto refresh = KeychainService::loadSupabaseRefreshToken();
+        return std::make_pair(std::move(access), std::move(refresh));
+    });
+    auto [access, refresh] = co_await std::move(load);
+    if (isRestored_ || generation != sessionGeneration_) co_return;
+    isRestored_ = true;
+    setCachedToken(std::move(access));
+    cachedRefreshToken_ = std::move(refresh);
 }
 
 const std::shared_ptr<SupabaseTokenProvider>& SupabaseTokenProvider::shared() {
@@ -84,6 +99,7 @@ void SupabaseTokenProvider::setToken(std::string token) {
 void SupabaseTokenProvider::setSession(const QString& accessToken, const std::optional<QString>& refreshToken,
                                        std::optional<double> expiresIn) {
     ++sessionGeneration_;
+    isRestored_ = true;
     storeSession(accessToken, refreshToken, expiresIn);
 }
 
@@ -110,6 +126,7 @@ void SupabaseTokenProvider::storeSession(const QString& accessToken, const std::
 
 void SupabaseTokenProvider::reset() {
     ++sessionGeneration_;
+    isRestored_ = true;
     setCachedToken(std::nullopt);
     cachedRefreshToken_.reset();
     cachedExpiresAt_.reset();
@@ -117,6 +134,7 @@ void SupabaseTokenProvider::reset() {
 }
 
 QCoro::Task<void> SupabaseTokenProvider::ensureFresh() {
+    if (!isRestored_) co_await restoreSession();
     if (!cachedToken()) {
         co_await refreshShared();
         co_return;

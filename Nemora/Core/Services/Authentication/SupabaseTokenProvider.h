@@ -37,8 +37,8 @@ public:
     // A token this close to its expiry is refreshed before use.
     static constexpr std::chrono::seconds refreshLeeway{30};
 
-    // Reads the tokens from the keychain and the expiry from `defaults`.
-    // Without `authService` (no backend configured) a refresh fails with
+    // Reads the expiry from `defaults`; the tokens are read from the keychain
+    // by restoreSession(), off the GUI thread. Without `authService` (no backend configured) a refresh fails with
     // AccountBackendError::notConfigured.
     SupabaseTokenProvider(std::shared_ptr<wirehaul::NetworkServiceProtocol> authService, UserDefaults& defaults,
                           Clock now = &QDateTime::currentDateTimeUtc);
@@ -49,9 +49,17 @@ public:
     // token source, no retries, no logger. Null when the backend is not usable.
     static std::shared_ptr<wirehaul::NetworkServiceProtocol> makeAuthService(const APIConfig& config);
 
-    // Makes sure a usable access token is held, refreshing when none is held
-    // or it is due. Throws TokenProvidableError::missing when the session is
-    // gone (sign in again); other refresh failures pass through unchanged.
+    // Reads the stored tokens from the keychain off the GUI thread, once; a
+    // session set or reset meanwhile wins. Throws KeychainError::readFailed
+    // when the keychain gives no answer, and then asks it again next time.
+    QCoro::Task<void> restoreSession();
+    bool isRestored() const { return isRestored_; }
+
+    // Makes sure a usable access token is held (restoring the stored session
+    // first), refreshing when none is held or it is due. Throws
+    // TokenProvidableError::missing when the session is gone (sign in again)
+    // and KeychainError::readFailed when the keychain did not answer; other
+    // refresh failures pass through unchanged.
     QCoro::Task<void> ensureFresh();
 
     // Keeps a new session; a missing refresh token or lifetime keeps the
@@ -98,6 +106,7 @@ private:
     std::optional<QString> cachedRefreshToken_;
     std::optional<QDateTime> cachedExpiresAt_;
     std::shared_ptr<Flight> inflightRefresh_;
+    bool isRestored_ = false;
     // Changes with every new session and reset, so a refresh that a sign-out
     // or a new sign-in overtook does not bring its old session back.
     std::uint64_t sessionGeneration_ = 0;

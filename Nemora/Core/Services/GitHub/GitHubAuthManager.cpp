@@ -13,6 +13,7 @@
 #include "Core/Services/GitHub/OAuthState.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/BlockingCall.h"
+#include "Core/Utilities/Clock.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/Observable.h"
 
@@ -80,15 +81,44 @@ GitHubAuthManager::GitHubAuthManager(Dependencies dependencies, QObject* parent)
       openURL_(std::move(dependencies.openURL)),
       apiConfig_(dependencies.apiConfig ? *dependencies.apiConfig : APIConfig::current()),
       callbackScheme_(dependencies.callbackScheme.isEmpty() ? GitHubConfig::callbackScheme()
-                                                            : dependencies.callbackScheme) {
+                                                            : dependencies.callbackScheme),
+      clock_(dependencies.clock ? *dependencies.clock : Clock::steady()),
+      keychainRetryInterval_(dependencies.keychainRetryInterval) {
     if (!openURL_) openURL_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    tokenProvider_ = std::make_shared<GitHubTokenProvider>(KeychainService::loadToken());
+    tokenProvider_ = std::make_shared<GitHubTokenProvider>();
     apiService_ = makeService(dependencies.gitHubAPIBase, gitHubAPIBaseURL, tokenProvider_);
     gitlabApiService_ = makeService(dependencies.gitLabAPIBase, gitLabAPIBaseURL, tokenProvider_);
     if (auto stored = defaults_.string(QString::fromLatin1(connectedProviderKey))) {
         connectedProvider_ = fromRawValue<GitAuthProvider>(*stored).value_or(GitAuthProvider::github);
     }
-    isAuthenticated_ = tokenProvider_->cachedToken().has_value();
+    // The keyring can take a minute to answer (or wait for the user to unlock
+    // it): the window opens meanwhile. restoreSession() catches its failures.
+    startDetached(restoreSession(), [](std::exception_ptr) {});
+}
+
+QCoro::Task<void> GitHubAuthManager::restoreSession() {
+    QPointer<GitHubAuthManager> self(this);
+    const std::uint64_t generation = accountGeneration_;
+    std::optional<QString> token;
+    bool answered = true;
+    try {
+        auto load = runBlocking([] { return KeychainService::loadToken(); });
+        token = co_await std::move(load);
+    } catch (...) {
+        answered = false;
+    }
+    if (!self) co_return;
+    if (!answered) {
+        setKeychainStatus(KeychainStatus::unavailable);
+        clock_.singleShot(keychainRetryInterval_, this,
+                          [this] { startDetached(restoreSession(), [](std::exception_ptr) {}); });
+        co_return;
+    }
+    setKeychainStatus(KeychainStatus::available);
+    // A sign-in or sign-out while the keyring was slow decides.
+    if (generation != accountGeneration_ || !token) co_return;
+    tokenProvider_->setToken(token->toStdString());
+    setIsAuthenticated(true);
 }
 
 GitHubAuthManager::~GitHubAuthManager() = default;
@@ -115,6 +145,10 @@ void GitHubAuthManager::setConnectedProvider(GitAuthProvider value) {
 
 void GitHubAuthManager::setPendingProvider(GitAuthProvider value) {
     if (assignIfChanged(pendingProvider_, value)) emit pendingProviderChanged();
+}
+
+void GitHubAuthManager::setKeychainStatus(KeychainStatus value) {
+    if (assignIfChanged(keychainStatus_, value)) emit keychainStatusChanged();
 }
 
 void GitHubAuthManager::startOAuthFlow(GitAuthProvider provider) {
@@ -159,6 +193,25 @@ QCoro::Task<void> GitHubAuthManager::handleCallback(QUrl url) {
         if (self) self->setIsLoading(value);
     });
     ++accountGeneration_;
+
+    // Signing in over another account: take back the credential git holds for
+    // it first, or its token would stay in git's store with nothing naming it.
+    const std::optional<QString> previousUser = defaults_.string(QString::fromLatin1(credentialUsernameKey));
+    if (previousUser && !previousUser->isEmpty() && credentialStore_) {
+        auto store = credentialStore_;
+        const QString previousHost = host(connectedProvider_);
+        const QString account = *previousUser;
+        auto erase = runBlocking([store, previousHost, account] {
+            store->eraseCredential(previousHost.toStdString(), account.toStdString());
+        });
+        try {
+            co_await std::move(erase);
+        } catch (...) {
+            // As at sign-out: git's store is a convenience.
+        }
+        if (!self) co_return;
+        defaults_.remove(QString::fromLatin1(credentialUsernameKey));
+    }
 
     if (providerToken) {
         const QString token = *providerToken;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 
 namespace nemora {
 
+class Clock;
 class GitHubTokenProvider;
 class SupabaseTokenProvider;
 class UserDefaults;
@@ -38,6 +40,11 @@ class GitHubAuthManager : public QObject, public GitHubAuthManaging {
     Q_OBJECT
 
 public:
+    // What the keyring said about the stored sign-in. It is asked off the GUI
+    // thread at start; while it gives no answer (locked, unreachable, slow)
+    // the state is `unavailable`, not signed out, and it is asked again.
+    enum class KeychainStatus { checking, available, unavailable };
+
     static constexpr auto connectedProviderKey = "nemora.connectedGitProvider";
     // The account whose credential was handed to git, so that sign-out takes
     // back exactly that one (also after a restart).
@@ -58,6 +65,10 @@ public:
         std::optional<APIConfig> apiConfig;
         // GitHubConfig::callbackScheme() when empty.
         QString callbackScheme;
+        // How long to wait before asking a keyring that gave no answer again.
+        std::chrono::milliseconds keychainRetryInterval = std::chrono::seconds(10);
+        // Clock::steady() when null.
+        Clock* clock = nullptr;
     };
 
     explicit GitHubAuthManager(std::shared_ptr<kelvane::CredentialWritable> credentialStore, QObject* parent = nullptr);
@@ -67,6 +78,7 @@ public:
     bool isAuthenticated() const override { return isAuthenticated_; }
     const std::optional<GitHubUser>& currentUser() const { return currentUser_; }
     bool isLoading() const { return isLoading_; }
+    KeychainStatus keychainStatus() const { return keychainStatus_; }
     GitAuthProvider connectedProvider() const override { return connectedProvider_; }
     const std::shared_ptr<GitHubTokenProvider>& tokenProvider() const { return tokenProvider_; }
     const std::shared_ptr<SupabaseTokenProvider>& supabaseTokenProvider() const { return supabaseTokenProvider_; }
@@ -103,6 +115,7 @@ signals:
     void isAuthenticatedChanged();
     void currentUserChanged();
     void isLoadingChanged();
+    void keychainStatusChanged();
     void connectedProviderChanged();
     void supabaseTokenProviderChanged();
     void pendingProviderChanged();
@@ -118,10 +131,15 @@ private:
     void setIsLoading(bool value);
     void setConnectedProvider(GitAuthProvider value);
     void setPendingProvider(GitAuthProvider value);
+    void setKeychainStatus(KeychainStatus value);
+    // Reads the stored provider token off the GUI thread; signs in with it
+    // once the keyring answers, unless a sign-in or sign-out came first.
+    QCoro::Task<void> restoreSession();
 
     bool isAuthenticated_ = false;
     std::optional<GitHubUser> currentUser_;
     bool isLoading_ = false;
+    KeychainStatus keychainStatus_ = KeychainStatus::checking;
     GitAuthProvider connectedProvider_ = GitAuthProvider::github;
     std::shared_ptr<GitHubTokenProvider> tokenProvider_;
     std::shared_ptr<kelvane::CredentialWritable> credentialStore_;
@@ -138,6 +156,8 @@ private:
     std::function<bool(const QUrl&)> openURL_;
     APIConfig apiConfig_;
     QString callbackScheme_;
+    Clock& clock_;
+    std::chrono::milliseconds keychainRetryInterval_;
 };
 
 }  // namespace nemora

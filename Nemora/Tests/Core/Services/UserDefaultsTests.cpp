@@ -1,6 +1,9 @@
 #include "Core/Services/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -40,16 +43,74 @@ TEST(UserDefaultsTest, ValuesKeepTheirTypesOnDiskAndKeysStayAsWritten) {
     EXPECT_FALSE(reopened.boolValue("missing"));
 
     reopened.remove("dev.vantrel.macOS.nemora.appearance");
+    reopened.synchronize();
     EXPECT_FALSE(UserDefaults(path).contains("dev.vantrel.macOS.nemora.appearance"));
 }
 
-TEST(UserDefaultsTest, AnUnreadableFileReadsAsEmpty) {
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+}  // namespace
+
+TEST(UserDefaultsTest, ADamagedFileIsKeptAsideAndTheStoreStartsFromDefaults) {
+    for (const QByteArray& damaged : {QByteArray("not json at all"), QByteArray(R"({"workspaces": ["/a", )"),
+                                     QByteArray("[1, 2, 3]")}) {
+        QTemporaryDir scratch;
+        const QString path = scratch.filePath("defaults.json");
+        writeFile(path, damaged);
+        {
+            UserDefaults defaults(path);
+            EXPECT_FALSE(defaults.contains("workspaces")) << damaged.constData();
+            ASSERT_FALSE(defaults.damagedFileCopy().isEmpty()) << damaged.constData();
+            EXPECT_TRUE(QFileInfo(defaults.damagedFileCopy()).fileName().startsWith("defaults.json.damaged-"));
+            EXPECT_EQ(QFileInfo(defaults.damagedFileCopy()).absolutePath(), QFileInfo(path).absolutePath());
+            defaults.setString("appearance", "dark");
+            defaults.synchronize();
+            EXPECT_EQ(contents(defaults.damagedFileCopy()), damaged);
+        }
+        // The next start finds a sound file and moves nothing.
+        UserDefaults reopened(path);
+        EXPECT_TRUE(reopened.damagedFileCopy().isEmpty());
+        EXPECT_EQ(reopened.string("appearance"), QStringLiteral("dark"));
+        EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files).size(), 2);
+    }
+}
+
+TEST(UserDefaultsTest, AnEmptyFileIsNoDamage) {
     QTemporaryDir scratch;
     const QString path = scratch.filePath("defaults.json");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not json at all");
-    file.close();
+    writeFile(path, "  \n");
     UserDefaults defaults(path);
+    EXPECT_TRUE(defaults.damagedFileCopy().isEmpty());
     EXPECT_FALSE(defaults.contains("anything"));
+}
+
+TEST(UserDefaultsTest, ABurstOfWritesReachesTheFileOnceAtTheNextEventLoopTurn) {
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath("defaults.json");
+    UserDefaults defaults(path);
+    defaults.setString("workspace.a", "one");
+    defaults.setInteger("workspace.count", 2);
+    defaults.remove("workspace.a");
+    defaults.setBool("workspace.open", true);
+    // Nothing on disk while the turn lasts.
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(defaults.integer("workspace.count"), 2);
+
+    QCoreApplication::sendPostedEvents();
+    const QJsonObject onDisk = QJsonDocument::fromJson(contents(path)).object();
+    EXPECT_EQ(onDisk.value("workspace.count"), QJsonValue(2));
+    EXPECT_EQ(onDisk.value("workspace.open"), QJsonValue(true));
+    EXPECT_FALSE(onDisk.contains("workspace.a"));
 }

@@ -56,17 +56,24 @@ TEST_F(KeychainServiceTest, FirstLoadAsksTheStoreOnceAndRemembersWhatItFound) {
     EXPECT_EQ(KeychainTokenCache::shared().value("github.token"), KeychainTokenCache::Entry::missing());
 }
 
-TEST_F(KeychainServiceTest, AFailedLookupReadsAsNoTokenUntilASaveOrDelete) {
+TEST_F(KeychainServiceTest, OnlyADefiniteNotFoundIsRemembered) {
     store->plant("github.token", "held");
-    store->readStatus = SecretStore::statusAuthFailed;
-    EXPECT_EQ(KeychainService::loadToken(), std::nullopt);
+    for (const std::int32_t status : {SecretStore::statusAuthFailed, SecretStore::statusNotAvailable,
+                                      SecretStore::statusFailure}) {
+        store->readStatus = status;
+        try {
+            KeychainService::loadToken();
+            ADD_FAILURE() << "no error for status " << status;
+        } catch (const KeychainError& error) {
+            EXPECT_EQ(error.kind(), KeychainError::Case::readFailed);
+            EXPECT_EQ(error.status(), status);
+        }
+        EXPECT_EQ(KeychainTokenCache::shared().value("github.token"), std::nullopt) << status;
+    }
+    // Once the keychain answers, the token is there.
     store->readStatus = SecretStore::statusSuccess;
-    EXPECT_EQ(KeychainService::loadToken(), std::nullopt);
-    EXPECT_EQ(store->reads, 1);
-
-    KeychainService::deleteToken();
-    EXPECT_EQ(KeychainService::loadToken(), std::nullopt);
-    EXPECT_EQ(store->reads, 2);
+    EXPECT_EQ(KeychainService::loadToken(), QString("held"));
+    EXPECT_EQ(store->reads, 4);
 }
 
 TEST_F(KeychainServiceTest, DeleteMakesTheNextLoadAskTheStoreAgain) {

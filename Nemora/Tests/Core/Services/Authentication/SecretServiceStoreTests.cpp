@@ -29,6 +29,12 @@ bool secretServiceReachable() {
     return false;
 }
 
+// Whether the CI variable is set, as CI services set it ("true", "1", ...).
+bool runsUnderCI() {
+    const QString value = qEnvironmentVariable("CI").trimmed().toLower();
+    return !value.isEmpty() && value != "false" && value != "0";
+}
+
 // The items of `service` and `account`, as the Secret Service lists them.
 int itemCount(const QString& service, const QString& account) {
     QProcess tool;
@@ -45,7 +51,11 @@ protected:
     std::shared_ptr<QtKeychainSecretStore> store;
 
     void SetUp() override {
-        if (!secretServiceReachable()) GTEST_SKIP() << "no Secret Service on the session bus";
+        if (!secretServiceReachable()) {
+            // Under CI these tests must run: a missing keyring is a broken set-up, not a pass.
+            if (runsUnderCI()) FAIL() << "no Secret Service on the session bus, and CI needs these tests to run";
+            GTEST_SKIP() << "no Secret Service on the session bus";
+        }
         store = std::make_shared<QtKeychainSecretStore>(service);
     }
     void TearDown() override {

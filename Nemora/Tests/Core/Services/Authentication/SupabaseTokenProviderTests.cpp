@@ -2,6 +2,7 @@
 
 #include "Core/Services/Authentication/APIConfig.h"
 #include "Core/Services/Authentication/AccountBackendError.h"
+#include "Core/Services/Authentication/KeychainError.h"
 #include "Core/Services/Authentication/KeychainService.h"
 #include "Core/Services/UserDefaults.h"
 #include "Support/FakeSecretStore.h"
@@ -12,6 +13,7 @@
 #include "Service/NetworkError.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -57,9 +59,11 @@ protected:
     APIConfig config() const { return APIConfig{QString::fromStdString(backend.url()), "sb_publishable_TestKey", {}}; }
 
     // A provider as at start-up, over what the keychain and defaults hold now.
-    std::shared_ptr<SupabaseTokenProvider> makeProvider() {
-        return std::make_shared<SupabaseTokenProvider>(SupabaseTokenProvider::makeAuthService(config()), *defaults,
-                                                       [this] { return now; });
+    std::shared_ptr<SupabaseTokenProvider> makeProvider(bool restore = true) {
+        auto provider = std::make_shared<SupabaseTokenProvider>(SupabaseTokenProvider::makeAuthService(config()),
+                                                                *defaults, [this] { return now; });
+        if (restore) waitForTask(provider->restoreSession());
+        return provider;
     }
 
     // Signed in: tokens in the keychain, expiry `secondsLeft` from now.
@@ -232,6 +236,46 @@ TEST_F(SupabaseTokenProviderTest, SetTokenChangesTheBearerTokenInMemoryOnly) {
 
     KeychainService::setSecretStore(secrets);  // a new process: fresh cache
     EXPECT_EQ(makeProvider()->cachedToken(), QString("old-access"));
+}
+
+TEST_F(SupabaseTokenProviderTest, AKeyringWithoutAnAnswerIsNoSignOutAndIsAskedAgain) {
+    secrets->plant("supabase.token", "stored-access");
+    secrets->plant("supabase.refresh_token", "stored-refresh");
+    std::atomic<QThread*> readThread{nullptr};
+    secrets->onRead = [&readThread] {
+        readThread = QThread::currentThread();
+        return SecretStore::statusSuccess;
+    };
+    secrets->readStatus = SecretStore::statusFailure;
+    auto provider = makeProvider(false);
+    EXPECT_FALSE(provider->isRestored());
+
+    try {
+        waitForTask(provider->ensureFresh());
+        ADD_FAILURE() << "no error while the keyring gives no answer";
+    } catch (const KeychainError& error) {
+        EXPECT_EQ(error.kind(), KeychainError::Case::readFailed);
+    }
+    EXPECT_NE(readThread.load(), nullptr);
+    EXPECT_NE(readThread.load(), QThread::currentThread());
+    EXPECT_EQ(backend.requestCount(), 0u);
+    EXPECT_EQ(secrets->item("supabase.refresh_token"), QByteArray("stored-refresh"));
+
+    secrets->readStatus = SecretStore::statusSuccess;
+    waitForTask(provider->ensureFresh());
+    EXPECT_TRUE(provider->isRestored());
+    EXPECT_EQ(provider->cachedToken(), QString("stored-access"));
+    EXPECT_EQ(provider->cachedRefreshToken(), QString("stored-refresh"));
+}
+
+TEST_F(SupabaseTokenProviderTest, ASessionSetWhileTheKeyringIsSlowWins) {
+    secrets->plant("supabase.token", "stored-access");
+    auto provider = makeProvider(false);
+    auto restore = provider->restoreSession();
+    provider->setSession("signed-in", QString("fresh-refresh"), 3600.0);
+    waitForTask(std::move(restore));
+    EXPECT_EQ(provider->cachedToken(), QString("signed-in"));
+    EXPECT_EQ(provider->cachedRefreshToken(), QString("fresh-refresh"));
 }
 
 TEST_F(SupabaseTokenProviderTest, StartUpReadsOnlyADateAsExpiry) {

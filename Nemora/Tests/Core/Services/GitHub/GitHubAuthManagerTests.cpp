@@ -9,21 +9,26 @@
 #include "Core/Services/UserDefaults.h"
 #include "Protocols/CredentialWritable.h"
 #include "Support/FakeSecretStore.h"
+#include "Support/ManualClock.h"
 #include "Support/StubServer.h"
 #include "Support/TaskWait.h"
 
 #include "Service/NetworkError.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 using namespace nemora;
 using nemora::testing::FakeSecretStore;
 using nemora::testing::StubServer;
+using nemora::testing::ManualClock;
 using nemora::testing::processEventsUntil;
 using nemora::testing::waitForTask;
 
@@ -105,7 +110,8 @@ protected:
     }
     void TearDown() override { KeychainService::setSecretStore(nullptr); }
 
-    std::unique_ptr<GitHubAuthManager> makeManager(bool configured = true) {
+    // Waits for the start-up keychain lookup unless told not to.
+    std::unique_ptr<GitHubAuthManager> makeManager(bool configured = true, bool waitForKeychain = true) {
         GitHubAuthManager::Dependencies dependencies;
         dependencies.credentialStore = credentials;
         dependencies.defaults = defaults.get();
@@ -117,7 +123,13 @@ protected:
         };
         dependencies.apiConfig = APIConfig{configured ? "https://accounts.example.test" : "", "sb_publishable_key", {}};
         dependencies.callbackScheme = "nemora";
+        dependencies.keychainRetryInterval = std::chrono::seconds(10);
+        dependencies.clock = &clock;
         auto manager = std::make_unique<GitHubAuthManager>(std::move(dependencies));
+        if (waitForKeychain) {
+            EXPECT_TRUE(processEventsUntil(
+                [&] { return manager->keychainStatus() != GitHubAuthManager::KeychainStatus::checking; }));
+        }
         session = std::make_shared<SupabaseTokenProvider>(nullptr, *defaults, [] { return start; });
         manager->setSupabaseTokenProvider(session);
         return manager;
@@ -136,6 +148,7 @@ protected:
     }
 
     std::shared_ptr<SupabaseTokenProvider> session;
+    ManualClock clock;
 };
 
 TEST_F(GitHubAuthManagerTest, StartOpensTheAuthorizeAddressWithAFreshState) {
@@ -302,6 +315,93 @@ TEST_F(GitHubAuthManagerTest, StartUpReadsTheKeychainAndTheConnectedProvider) {
     EXPECT_EQ(manager->connectedProvider(), GitAuthProvider::gitlab);
     EXPECT_TRUE(manager->isAuthenticated());
     EXPECT_EQ(manager->tokenProvider()->cachedToken(), QString("glpat-stored"));
+}
+
+TEST_F(GitHubAuthManagerTest, AKeyringThatFailsOrHangsAtStartUpSignsInOnceItAnswers) {
+    using Status = GitHubAuthManager::KeychainStatus;
+    secrets->plant("github.token", "gho-stored");
+    QThread* const gui = QThread::currentThread();
+    std::mutex mutex;
+    std::condition_variable released;
+    bool isReleased = false;
+    std::atomic<int> attempts{0};
+    std::atomic<bool> readOnGUIThread{false};
+    secrets->onRead = [&]() -> std::int32_t {
+        if (QThread::currentThread() == gui) readOnGUIThread = true;
+        switch (++attempts) {
+        case 1: {
+            // Hangs until the test lets go, then times out as the real store does.
+            std::unique_lock lock(mutex);
+            released.wait_for(lock, std::chrono::seconds(5), [&] { return isReleased; });
+            return SecretStore::statusFailure;
+        }
+        case 2: return SecretStore::statusNotAvailable;
+        default: return SecretStore::statusSuccess;
+        }
+    };
+
+    auto manager = makeManager(true, false);
+    std::vector<Status> statuses;
+    QObject::connect(manager.get(), &GitHubAuthManager::keychainStatusChanged,
+                     [&] { statuses.push_back(manager->keychainStatus()); });
+    // The window is up while the keyring hangs.
+    EXPECT_EQ(manager->keychainStatus(), Status::checking);
+    EXPECT_FALSE(manager->isAuthenticated());
+    {
+        std::lock_guard lock(mutex);
+        isReleased = true;
+    }
+    released.notify_all();
+
+    // No answer is no sign-out: the keyring is asked again after the interval.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        ASSERT_TRUE(processEventsUntil([&] { return clock.pendingTimerCount() == 1; })) << attempt;
+        EXPECT_EQ(manager->keychainStatus(), Status::unavailable);
+        EXPECT_FALSE(manager->isAuthenticated());
+        clock.advance(std::chrono::seconds(10));
+    }
+
+    ASSERT_TRUE(processEventsUntil([&] { return manager->isAuthenticated(); }));
+    EXPECT_EQ(manager->tokenProvider()->cachedToken(), QString("gho-stored"));
+    EXPECT_EQ(manager->keychainStatus(), Status::available);
+    EXPECT_EQ(statuses, (std::vector<Status>{Status::unavailable, Status::available}));
+    EXPECT_EQ(attempts.load(), 3);
+    EXPECT_FALSE(readOnGUIThread.load());
+}
+
+TEST_F(GitHubAuthManagerTest, ASignOutWhileTheKeyringIsSlowIsNotUndoneByItsAnswer) {
+    secrets->plant("github.token", "gho-stored");
+    std::mutex mutex;
+    std::condition_variable released;
+    bool go = false;
+    secrets->onRead = [&]() -> std::int32_t {
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(5), [&] { return go; });
+        return SecretStore::statusSuccess;
+    };
+    auto manager = makeManager(true, false);
+    manager->signOut();
+    {
+        std::lock_guard lock(mutex);
+        go = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return manager->keychainStatus() == GitHubAuthManager::KeychainStatus::available; }));
+    EXPECT_FALSE(manager->isAuthenticated());
+}
+
+TEST_F(GitHubAuthManagerTest, SigningInToAnotherAccountFirstErasesTheGitCredentialOfTheFirst) {
+    auto manager = makeManager();
+    waitForTask(manager->handleCallback(
+        withFragment(startSignIn(*manager, GitAuthProvider::github), "access_token=a1&provider_token=gho_first")));
+    waitForTask(manager->handleCallback(
+        withFragment(startSignIn(*manager, GitAuthProvider::gitlab), "access_token=a2&provider_token=glpat_second")));
+
+    EXPECT_EQ(credentials->calls(), (std::vector<CredentialCall>{{"store", "github.com", "octo", "gho_first"},
+                                                                 {"erase", "github.com", "octo", ""},
+                                                                 {"store", "gitlab.com", "tanuki", "glpat_second"}}));
+    EXPECT_EQ(defaults->string(GitHubAuthManager::credentialUsernameKey), QString("tanuki"));
 }
 
 TEST_F(GitHubAuthManagerTest, SignOutForgetsTheAccountAndErasesOnlyItsGitCredential) {

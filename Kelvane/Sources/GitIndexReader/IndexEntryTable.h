@@ -1,0 +1,66 @@
+#pragma once
+
+#include "GitIndexReader/IndexEntry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvane {
+
+// The index entries of a snapshot by path, kept compactly: one text buffer
+// (usually git's listing itself, taken over without a copy) and a small
+// record per entry pointing into it, with an open-addressing table over the
+// records. Lookups hand out whole `IndexEntry` values.
+class IndexEntryTable {
+public:
+    IndexEntryTable() = default;
+
+    // The buffer the records of `add` point into.
+    explicit IndexEntryTable(std::string buffer) : buffer_(std::move(buffer)) {}
+    std::string& buffer() { return buffer_; }
+
+    // Adds the entry whose path and id lie in the buffer; a path already
+    // present takes the new entry and false is returned.
+    bool add(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength,
+             FileMode mode);
+    // Room for `count` entries without growing.
+    void reserve(std::size_t count);
+
+    bool contains(std::string_view path) const { return findRecord(path) != nullptr; }
+    // The entry at `path`; throws std::out_of_range when there is none.
+    IndexEntry at(std::string_view path) const;
+    std::size_t count(std::string_view path) const { return contains(path) ? 1 : 0; }
+    std::size_t size() const { return liveCount_; }
+    bool empty() const { return liveCount_ == 0; }
+
+    // Every entry, in no particular order.
+    std::vector<IndexEntry> entries() const;
+
+    // Same paths with the same entries, however they are stored.
+    friend bool operator==(const IndexEntryTable& a, const IndexEntryTable& b);
+
+private:
+    struct Record {
+        std::size_t pathOffset;
+        std::size_t idOffset;
+        std::uint32_t pathLength;
+        std::uint32_t idLength;
+        FileMode mode;
+    };
+
+    std::string_view pathOf(const Record& record) const { return {buffer_.data() + record.pathOffset, record.pathLength}; }
+    IndexEntry entryOf(const Record& record) const;
+    const Record* findRecord(std::string_view path) const;
+    void rehash(std::size_t slotCount);
+
+    std::string buffer_;
+    std::vector<Record> records_;
+    // Positions in `records_` plus one; 0 is a free slot.
+    std::vector<std::uint32_t> slots_;
+    std::size_t liveCount_ = 0;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,82 @@
+#include "Core/Utilities/HTTPCancellationLink.h"
+
+#include "Core/Services/ErrorPresenter.h"
+#include "Core/Utilities/BlockingCall.h"
+#include "Support/StubServer.h"
+#include "Support/TaskWait.h"
+
+#include "HTTP/URL.h"
+#include "Service/NetworkService.h"
+
+#include <QTimer>
+#include <QUnhandledException>
+
+#include <gtest/gtest.h>
+
+using namespace nemora;
+using nemora::testing::StubServer;
+using nemora::testing::waitForTask;
+
+namespace {
+
+struct StallRequest : wirehaul::Requestable {
+    struct Path : wirehaul::EndpointType {
+        std::string path() const override { return "stall"; }
+    } path;
+    wirehaul::Request::Encoding encoding() const override { return wirehaul::Request::Encoding::query; }
+    wirehaul::HTTP::Method httpMethod() const override { return wirehaul::HTTP::Method::get; }
+    const wirehaul::EndpointType& endpoint() const override { return path; }
+};
+
+}  // namespace
+
+TEST(CancellationTest, BothPackagesCancellationsAreCancellationsAndNothingElseIs) {
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"engine", std::make_exception_ptr(CancellationError()), true},
+        {"http", std::make_exception_ptr(wirehaul::CancellationError()), true},
+        {"wrapped http",
+         std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(wirehaul::CancellationError()))), true},
+        {"other", std::make_exception_ptr(std::runtime_error("The operation was cancelled.")), false},
+        {"none", nullptr, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isCancellation(c.error), c.expected) << c.name;
+}
+
+TEST(CancellationTest, ACancelledHTTPCallEndsAtOnceAndShowsNothing) {
+    StubServer stub;
+    stub.server.Get("/api/stall", [&stub](const httplib::Request& request, httplib::Response& response) {
+        stub.record(request);
+        stub.holdUntilReleased();
+        response.set_content("late", "text/plain");
+    });
+    stub.start();
+    auto service = std::make_shared<wirehaul::Network::Service>(
+        wirehaul::ServerConfig::basic(*wirehaul::URL::parse(stub.url("/api"))));
+
+    CancellationToken token;
+    auto call = runBlocking([service, token] {
+        HTTPCancellationLink link(token);
+        return service->data(StallRequest(), false, link.token());
+    });
+    QTimer::singleShot(200, [token] { token.cancel(); });
+
+    std::exception_ptr failure;
+    try {
+        waitForTask(std::move(call), std::chrono::seconds(5));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    stub.release();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(isCancellation(failure));
+
+    ErrorPresenter presenter;
+    presenter.showAlert(failure);
+    EXPECT_FALSE(presenter.isShowing());
+    EXPECT_TRUE(presenter.message().isEmpty());
+}

@@ -1,0 +1,404 @@
+// The engine's operations on a large repository beside git doing the same
+// work, started directly. Every row runs warm (repeated in this process) and
+// cold (the first call in a new process), and reports the engine's time, git's
+// time and their ratio. The engine goes through its own runner and repository
+// calls, exactly as the application uses them.
+
+#include "Diffing/GitDiffParser.h"
+#include "Diffing/PatchGenerator.h"
+#include "GitCommand/CommandRunner.h"
+#include "GitIndexReader/GitIndexReader.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "RefReader/RefReader.h"
+#include "Support/GitProcess.h"
+#include "Support/LargeRepository.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+extern char** environ;
+
+// Every allocation of this program is counted, so a parse's peak memory can
+// be read off exactly.
+namespace {
+std::atomic<std::int64_t> liveBytes{0};
+std::atomic<std::int64_t> peakBytes{0};
+
+void* counted(std::size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    const std::int64_t now = liveBytes += static_cast<std::int64_t>(malloc_usable_size(p));
+    std::int64_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+
+void uncounted(void* p) {
+    if (!p) return;
+    liveBytes -= static_cast<std::int64_t>(malloc_usable_size(p));
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void operator delete(void* p) noexcept { uncounted(p); }
+void operator delete[](void* p) noexcept { uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kelvane;
+using bench::LargeRepository;
+using bench::runGitDirectly;
+
+// The middle of the per-run ratios: each run pairs the engine with git at
+// nearly the same moment, so the median shrugs off a run that other work on
+// the machine disturbed.
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One row of the comparison: the engine's call and the git run(s) it is
+// measured against. `prepare` runs untimed before each engine call.
+struct Row {
+    std::function<void()> prepare;
+    std::function<void()> engine;
+    std::function<double()> git;  // seconds git took
+};
+
+double gitSeconds(const GitCommand& command) {
+    auto result = runGitDirectly(command, LargeRepository::shared().path());
+    if (result.exitCode > 1) throw std::runtime_error("git failed in the yardstick run");
+    return result.seconds;
+}
+
+struct Engine {
+    std::shared_ptr<ObjectCache> cache = std::make_shared<ObjectCache>();
+    std::shared_ptr<CommandRunner> runner = std::make_shared<CommandRunner>(LargeRepository::shared().path());
+    std::unique_ptr<GitRepository> repository =
+        std::make_unique<GitRepository>(LargeRepository::shared().path(), cache);
+
+    const WorkingTreeFile& file(const std::string& path) {
+        status = repository->getWorkingTreeStatus();
+        const WorkingTreeFile* found = status.files().find(path);
+        if (!found) throw std::runtime_error("the benchmark file is not in the status");
+        return *found;
+    }
+    WorkingTreeStatus status;
+};
+
+Engine& engine() {
+    static Engine instance;
+    return instance;
+}
+
+// What staging a hunk and unstaging it again needs: both hunks, both file
+// states and the two patches git applies for them.
+struct StagingCase {
+    DiffHunk unstagedHunk, stagedHunk;
+    std::optional<WorkingTreeFile> beforeStaging, afterStaging;
+    std::string stagePatch, unstagePatch;
+
+    static const StagingCase& shared() {
+        static StagingCase instance = [] {
+            StagingCase c;
+            Engine& e = engine();
+            c.beforeStaging = e.file(LargeRepository::stagingFile);
+            c.unstagedHunk = e.repository->getUnstagedDiff(*c.beforeStaging).at(0);
+            e.repository->stageHunk(c.unstagedHunk, *c.beforeStaging);
+            c.afterStaging = e.file(LargeRepository::stagingFile);
+            c.stagedHunk = e.repository->getStagedDiff(*c.afterStaging).at(0);
+            e.repository->unstageHunk(c.stagedHunk, *c.afterStaging);
+            PatchGenerator generator;
+            c.stagePatch = generator.generatePatch(c.unstagedHunk, *c.beforeStaging);
+            c.unstagePatch = generator.generateReversePatch(c.stagedHunk, *c.afterStaging);
+            return c;
+        }();
+        return instance;
+    }
+};
+
+void require(bool condition, const char* what) {
+    if (!condition) throw std::runtime_error(what);
+}
+
+std::map<std::string, Row> rows() {
+    const LargeRepository& data = LargeRepository::shared();
+    std::map<std::string, Row> r;
+    r["history_full"] = {nullptr,
+                         [] {
+                             auto commits = engine().repository->getAllCommits(100000, {});
+                             require(commits.size() == LargeRepository::commitCount, "history is short");
+                         },
+                         [] { return gitSeconds(GitCommand::Log{100000, {}}); }};
+    r["history_first_page"] = {nullptr,
+                               [] {
+                                   auto commits = engine().repository->getAllCommits(500, {});
+                                   require(commits.size() == 500, "first page is short");
+                               },
+                               [] { return gitSeconds(GitCommand::Log{500, {}}); }};
+    r["status"] = {nullptr,
+                   [] {
+                       auto status = engine().repository->getWorkingTreeStatus();
+                       require(status.files().size() == 2, "status is wrong");
+                   },
+                   [] { return gitSeconds(GitCommand::Status{true}); }};
+    r["index_read"] = {nullptr,
+                       [] {
+                           GitIndexReader reader(engine().runner);
+                           auto snapshot = reader.readIndex(LargeRepository::shared().path() / ".git" / "index");
+                           require(snapshot.entryCount() == LargeRepository::fileCount, "index is short");
+                       },
+                       [] { return gitSeconds(GitCommand::LsFilesStaged{}); }};
+    r["refs"] = {nullptr,
+                 [] {
+                     RefReader reader(engine().runner, std::make_shared<ObjectCache>());
+                     auto refs = reader.getRefs();
+                     require(refs.size() > LargeRepository::refCount, "refs are missing");
+                 },
+                 [] { return gitSeconds(GitCommand::ShowRef{}); }};
+    r["diff_unstaged_8mb"] = {nullptr,
+                              [] {
+                                  static const WorkingTreeFile file = engine().file(LargeRepository::bigFile);
+                                  auto hunks = engine().repository->getUnstagedDiff(file);
+                                  require(!hunks.empty(), "no unstaged diff");
+                              },
+                              [] { return gitSeconds(GitCommand::Diff{LargeRepository::bigFile, false, false, false}); }};
+    const std::string commit = data.bigChange();
+    const std::string parent = data.bigChangeParent();
+    r["diff_commit_8mb"] = {[] { engine().cache->clear(); },
+                            [commit] {
+                                auto hunks = engine().repository->getFileDiff(commit, LargeRepository::bigFile);
+                                require(!hunks.empty(), "no commit diff");
+                            },
+                            [commit, parent] {
+                                return gitSeconds(GitCommand::DiffCommits{parent, commit, LargeRepository::bigFile});
+                            }};
+    r["stage_unstage_hunk"] = {[] { StagingCase::shared(); },
+                               [] {
+                                   const StagingCase& c = StagingCase::shared();
+                                   engine().repository->stageHunk(c.unstagedHunk, *c.beforeStaging);
+                                   engine().repository->unstageHunk(c.stagedHunk, *c.afterStaging);
+                               },
+                               [] {
+                                   const StagingCase& c = StagingCase::shared();
+                                   return gitSeconds(GitCommand::ApplyPatch{c.stagePatch, true, false}) +
+                                          gitSeconds(GitCommand::ApplyPatch{c.unstagePatch, true, false});
+                               }};
+    return r;
+}
+
+const std::map<std::string, Row>& allRows() {
+    static const std::map<std::string, Row> instance = rows();
+    return instance;
+}
+
+// In a child process: the row's first engine call and git's run, in the
+// given order, so that neither side always finds the files the other just read.
+int runColdChild(const std::string& name, bool gitFirst) {
+    const Row& row = allRows().at(name);
+    if (row.prepare) row.prepare();
+    double git = gitFirst ? row.git() : 0;
+    const auto start = std::chrono::steady_clock::now();
+    row.engine();
+    const double engineSeconds = secondsSince(start);
+    if (!gitFirst) git = row.git();
+    std::printf("%.9f %.9f\n", engineSeconds, git);
+    return 0;
+}
+
+std::string selfPath;
+
+void coldRow(benchmark::State& state, const std::string& name) {
+    double engineTotal = 0, gitTotal = 0;
+    std::vector<double> ratios;
+    int iteration = 0;
+    for (auto _ : state) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const bool gitFirst = (iteration++ % 2) == 1;
+        std::vector<std::string> argv{selfPath, gitFirst ? "--cold-git-first" : "--cold", name};
+        std::vector<char*> argp;
+        for (auto& a : argv) argp.push_back(a.data());
+        argp.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, selfPath.c_str(), &actions, nullptr, argp.data(), environ) != 0) {
+            throw std::runtime_error("cannot start the cold run");
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string text;
+        char buffer[256];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        close(out[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        double engineSeconds = 0, git = 0;
+        if (std::sscanf(text.c_str(), "%lf %lf", &engineSeconds, &git) != 2) {
+            state.SkipWithError("the cold run failed");
+            return;
+        }
+        state.SetIterationTime(engineSeconds);
+        engineTotal += engineSeconds;
+        gitTotal += git;
+        ratios.push_back(engineSeconds / git);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = engineTotal / n * 1000;
+    state.counters["git_ms"] = gitTotal / n * 1000;
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_of_sums"] = engineTotal / gitTotal;
+}
+
+void warmRow(benchmark::State& state, const std::string& name) {
+    const Row& row = allRows().at(name);
+    // One untimed round first, so that warm means warm.
+    if (row.prepare) row.prepare();
+    row.engine();
+    row.git();
+    double engineTotal = 0, gitTotal = 0;
+    std::vector<double> ratios;
+    int iteration = 0;
+    for (auto _ : state) {
+        double git = 0;
+        // Each side goes first every other time.
+        const bool gitFirst = (iteration++ % 2) == 1;
+        if (gitFirst) git = row.git();
+        if (row.prepare) row.prepare();
+        const auto start = std::chrono::steady_clock::now();
+        row.engine();
+        const double engineSeconds = secondsSince(start);
+        state.SetIterationTime(engineSeconds);
+        engineTotal += engineSeconds;
+        if (!gitFirst) git = row.git();
+        gitTotal += git;
+        ratios.push_back(engineSeconds / git);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = engineTotal / n * 1000;
+    state.counters["git_ms"] = gitTotal / n * 1000;
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_of_sums"] = engineTotal / gitTotal;
+}
+
+// The parse of the 8 MB working-tree diff alone: what it allocates at its
+// peak and what the result keeps, against the size of the diff.
+void diffParseMemory(benchmark::State& state) {
+    const std::string diff =
+        runGitDirectly(GitCommand::Diff{LargeRepository::bigFile, false, false, false}, LargeRepository::shared().path())
+            .output;
+    GitDiffParser parser;
+    double peakRatio = 0, keptRatio = 0;
+    for (auto _ : state) {
+        const std::int64_t before = liveBytes.load();
+        peakBytes.store(before);
+        auto hunks = parser.parse(diff);
+        const std::int64_t kept = liveBytes.load() - before;
+        const std::int64_t peak = peakBytes.load() - before;
+        benchmark::DoNotOptimize(hunks.data());
+        peakRatio = static_cast<double>(peak) / static_cast<double>(diff.size());
+        keptRatio = static_cast<double>(kept) / static_cast<double>(diff.size());
+    }
+    state.counters["diff_MB"] = static_cast<double>(diff.size()) / 1e6;
+    state.counters["peak_x_diff"] = peakRatio;
+    state.counters["kept_x_diff"] = keptRatio;
+}
+
+// The full history's memory: what the engine allocates at its peak while
+// loading it, beside the peak resident size of git producing the same log.
+// git is started from a small shell here, since a process started straight
+// from this large one would inherit this process's peak in its own figure.
+void historyMemory(benchmark::State& state) {
+    const GitCommand log = GitCommand::Log{100000, {}};
+    std::vector<std::string> arguments{"-c", "exec \"$0\" \"$@\"", "/usr/bin/git"};
+    for (auto& argument : log.arguments()) arguments.push_back(argument);
+    double enginePeak = 0, gitPeak = 0;
+    for (auto _ : state) {
+        const std::int64_t before = liveBytes.load();
+        peakBytes.store(before);
+        {
+            auto commits = engine().repository->getAllCommits(100000, {});
+            require(commits.size() == LargeRepository::commitCount, "history is short");
+        }
+        enginePeak = static_cast<double>(peakBytes.load() - before);
+        auto git = bench::runProgramDirectly("/bin/sh", arguments, LargeRepository::shared().path(), log.environment());
+        gitPeak = static_cast<double>(git.peakKilobytes) * 1024;
+    }
+    state.counters["engine_heap_peak_MB"] = enginePeak / 1e6;
+    state.counters["git_peak_rss_MB"] = gitPeak / 1e6;
+    state.counters["ratio"] = enginePeak / gitPeak;
+}
+
+const char* const rowNames[] = {"history_full", "history_first_page", "status",           "index_read",
+                                "refs",         "diff_unstaged_8mb",  "diff_commit_8mb", "stage_unstage_hunk"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    setenv("LC_ALL", "C", 1);
+    setenv("GIT_AUTHOR_NAME", "Bench", 1);
+    setenv("GIT_AUTHOR_EMAIL", "bench@example.com", 1);
+    setenv("GIT_COMMITTER_NAME", "Bench", 1);
+    setenv("GIT_COMMITTER_EMAIL", "bench@example.com", 1);
+    if (argc == 3 && std::strcmp(argv[1], "--cold") == 0) return runColdChild(argv[2], false);
+    if (argc == 3 && std::strcmp(argv[1], "--cold-git-first") == 0) return runColdChild(argv[2], true);
+
+    selfPath = fs::canonical("/proc/self/exe").string();
+    LargeRepository::shared();  // built before anything is timed
+    for (const char* name : rowNames) {
+        const std::string row = name;
+        benchmark::RegisterBenchmark(("cold/" + row).c_str(), [row](benchmark::State& s) { coldRow(s, row); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+        benchmark::RegisterBenchmark(("warm/" + row).c_str(), [row](benchmark::State& s) { warmRow(s, row); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(7);
+    }
+    benchmark::RegisterBenchmark("memory/history_full", historyMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("memory/diff_parse_8mb", diffParseMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
