@@ -7,8 +7,9 @@
 namespace kelvane {
 
 // What one run of git leaves behind. Both texts are untrimmed UTF-8 with
-// invalid sequences replaced. (`stdout`/`stderr` are macros in C, hence the
-// longer field names.)
+// invalid sequences replaced, except the standard output of a command whose
+// output is bytes (GitCommand::outputIsBytes), which is kept as git wrote it.
+// (`stdout`/`stderr` are macros in C, hence the longer field names.)
 struct CommandResult {
     std::string standardOutput;
     std::string standardError;

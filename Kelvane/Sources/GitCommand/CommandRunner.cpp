@@ -554,8 +554,8 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     const int status = control->reap();
     if (control->wasCancelled()) throw CancellationError();
 
-    return CommandResult(decodeUTF8(std::move(standardOutput)), decodeUTF8(std::move(standardError)),
-                         exitCodeFromStatus(status));
+    if (!command.outputIsBytes()) standardOutput = decodeUTF8(std::move(standardOutput));
+    return CommandResult(std::move(standardOutput), decodeUTF8(std::move(standardError)), exitCodeFromStatus(status));
 }
 
 void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,

@@ -307,8 +307,12 @@ std::vector<std::string> GitCommand::arguments() const {
             appendPaths(a, c.paths);
             return a;
         },
+        // cat-file applies no textconv and no filters: the blob as stored.
+        [](const ShowIndexStage& c) { return Args{"cat-file", "blob", ":" + std::to_string(c.stage) + ":" + c.path}; },
     }, value_);
 }
+
+bool GitCommand::outputIsBytes() const { return is<ShowIndexStage>(); }
 
 std::optional<std::string> GitCommand::stdinData() const {
     if (const auto* c = as<ApplyPatch>()) return c->patch;
@@ -417,8 +421,9 @@ const char* GitCommand::caseName() const {
         "addAll", "resetAll", "restoreAll", "resetHardHEAD", "cherryPickSkip", "cherryPickContinue",
         "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
         "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
-        "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "resetKeep", "restoreTag"};
-    static_assert(std::size(names) == caseCount && caseCount == 81);
+        "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage", "resetKeep",
+        "restoreTag"};
+    static_assert(std::size(names) == caseCount && caseCount == 82);
     return names[value_.index()];
 }
 

@@ -82,6 +82,8 @@ public:
     struct RangeDiff { Text base; Text oldTip; Text newTip; std::optional<std::int64_t> creationFactor; bool includePatches = false; };
     // Untracked files of a stash live in its third parent.
     struct StashRestoreUntrackedFiles { std::int64_t index = 0; Texts paths; };
+    // One stage (0 to 3) of a path in the index, as the blob's raw bytes.
+    struct ShowIndexStage { std::int64_t stage = 0; Text path; };
 
     // Cases without values.
     struct AddAll {};
@@ -120,7 +122,7 @@ public:
         AddAll, ResetAll, RestoreAll, ResetHardHEAD, CherryPickSkip, CherryPickContinue, MergeContinue,
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
-        StashRestoreUntrackedFiles, ResetKeep, RestoreTag>;
+        StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 
@@ -149,6 +151,10 @@ public:
     // tag, remote or revision starting with "-"), or when credential values
     // carry a line break or NUL that would forge extra credential lines.
     void validate() const;
+
+    // True when standard output is file content to be kept byte for byte
+    // rather than text (which the runner makes valid UTF-8).
+    bool outputIsBytes() const;
 
     // The case's name, for logs.
     const char* caseName() const;

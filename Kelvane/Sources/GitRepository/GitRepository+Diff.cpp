@@ -165,4 +165,13 @@ std::string GitRepository::getFileContent(const std::string& path, const std::st
     throw GitError::getFileContentFailed(path, ref);
 }
 
+std::optional<std::string> GitRepository::readIndexStage(const std::string& path, std::int64_t stage) {
+    CommandResult result = commandRunner_->run(GitCommand::ShowIndexStage{stage, path});
+    if (result.succeeded()) return std::move(result.standardOutput);
+    // "is in the index, but not at stage 2", "does not exist (neither on disk
+    // nor in the index)", "exists on disk, but not in the index".
+    if (result.outputContainsAny({"but not at stage", "does not exist", "but not in the index"})) return std::nullopt;
+    throw GitError::getFileContentFailed(path, ":" + std::to_string(stage));
+}
+
 }  // namespace kelvane

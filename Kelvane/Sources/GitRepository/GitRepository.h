@@ -158,6 +158,7 @@ public:
     std::string getRawStagedDiff() override;
     LineStats getLineStats(const std::optional<std::string>& commitId) override;
     std::string getFileContent(const std::string& path, const std::string& ref) override;
+    std::optional<std::string> readIndexStage(const std::string& path, std::int64_t stage) override;
 
     // StagingWritable: GitRepository+Staging.cpp
     void stageFile(const std::string& path) override;

@@ -21,6 +21,10 @@ public:
     virtual std::string getRawStagedDiff() = 0;
     virtual LineStats getLineStats(const std::optional<std::string>& commitId) = 0;
     virtual std::string getFileContent(const std::string& path, const std::string& ref) = 0;
+    // Stage 0 to 3 of `path` in the index (1 base, 2 ours, 3 theirs while a
+    // merge is stopped) byte for byte, as the blob holds it; none when the
+    // index has no such stage of the path.
+    virtual std::optional<std::string> readIndexStage(const std::string& path, std::int64_t stage) = 0;
 };
 
 }  // namespace kelvane

@@ -88,6 +88,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"diffCommits", GitCommand::DiffCommits{"a1", "b2", "p"}, {"diff", "a1", "b2", "--", "p"}},
         {"diffFromEmpty", GitCommand::DiffFromEmpty{"b2", "p"}, {"diff", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "b2", "--", "p"}},
         {"showFile", GitCommand::ShowFile{"abc", "dir/a"}, {"show", "abc:dir/a"}},
+        {"showIndexStage", GitCommand::ShowIndexStage{2, "dir/-a"}, {"cat-file", "blob", ":2:dir/-a"}},
         {"stashShow", GitCommand::StashShow{"stash@{0}"}, {"stash", "show", "--include-untracked", "--name-status", "--find-renames", "-z", "stash@{0}"}},
         {"applyPatch", GitCommand::ApplyPatch{"p"}, {"apply", "--ignore-whitespace", "--unidiff-zero", "--whitespace=nowarn", "-"}},
         {"applyPatch cached strict", GitCommand::ApplyPatch{"p", true, true}, {"apply", "--cached", "--unidiff-zero", "--whitespace=nowarn", "-"}},
@@ -162,7 +163,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 81u);
+    EXPECT_EQ(seen, 82u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

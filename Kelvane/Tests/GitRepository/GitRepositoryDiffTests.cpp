@@ -127,3 +127,36 @@ TEST(GitRepositoryDiffTest, CommitFileDiffsAreCachedWhenNotEmpty) {
 }
 
 }  // namespace
+
+TEST(GitRepositoryDiffTest, IndexStagesOfAModifyDeleteConflictAreReadByteForByte) {
+    GitFixture fixture;
+    // Not UTF-8, with a NUL: text reading would replace bytes.
+    const std::string base("base\xff\xfe\n", 7);
+    const std::string theirs("theirs\x80\x00\x01\n", 10);
+    fixture.commitFile("f.bin", base, "base");
+    fixture.gitOK({"checkout", "-q", "-b", "other"});
+    fixture.commitFile("f.bin", theirs, "theirs");
+    fixture.gitOK({"checkout", "-q", "main"});
+    fixture.gitOK({"rm", "-q", "f.bin"});
+    fixture.gitOK({"commit", "-q", "-m", "delete"});
+    EXPECT_NE(fixture.git({"merge", "other"}).exitCode, 0);
+
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+    EXPECT_EQ(repo.readIndexStage("f.bin", 1), std::optional<std::string>(base));
+    EXPECT_EQ(repo.readIndexStage("f.bin", 2), std::nullopt);
+    EXPECT_EQ(repo.readIndexStage("f.bin", 3), std::optional<std::string>(theirs));
+    EXPECT_EQ(repo.readIndexStage("nowhere.txt", 1), std::nullopt);
+    fixture.write("loose.txt", "on disk only\n");
+    EXPECT_EQ(repo.readIndexStage("loose.txt", 0), std::nullopt);
+}
+
+TEST(GitRepositoryDiffTest, IndexStageReadOutsideARepositoryFails) {
+    GitFixture fixture(false);
+    GitRepository repo(fixture.root(), std::make_shared<ObjectCache>());
+    try {
+        repo.readIndexStage("a.txt", 1);
+        ADD_FAILURE() << "no repository, no index";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::getFileContentFailed);
+    }
+}

@@ -295,6 +295,7 @@ public:
     std::string getRawStagedDiff() override { return call(NEMORA_FAKE_OPERATION(getRawStagedDiff)); }
     kelvane::LineStats getLineStats(const std::optional<std::string>& commitId) override { return call(NEMORA_FAKE_OPERATION(getLineStats), commitId); }
     std::string getFileContent(const std::string& path, const std::string& ref) override { return call(NEMORA_FAKE_OPERATION(getFileContent), path, ref); }
+    std::optional<std::string> readIndexStage(const std::string& path, std::int64_t stage) override { return call(NEMORA_FAKE_OPERATION(readIndexStage), path, stage); }
 
     void discardFile(const std::string& path) override { call(NEMORA_FAKE_OPERATION(discardFile), path); }
     void discardAllFiles() override { call(NEMORA_FAKE_OPERATION(discardAllFiles)); }

@@ -1,0 +1,173 @@
+#include "Core/Managers/ConflictManager.h"
+
+#include "Core/Utilities/AtomicWrite.h"
+#include "Core/Utilities/BlockingCall.h"
+#include "Core/Utilities/LifetimeGuard.h"
+#include "Core/Utilities/Observable.h"
+#include "Core/Utilities/WorkingTreePath.h"
+#include "GitCommand/GitError.h"
+
+#include <array>
+#include <exception>
+#include <filesystem>
+
+namespace nemora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Awaits three tasks that already run side by side, in order; the first
+// failure is rethrown only after all three ended, so none is left running.
+template <typename T>
+QCoro::Task<std::array<T, 3>> awaitAllThree(QCoro::Task<T> first, QCoro::Task<T> second, QCoro::Task<T> third) {
+    std::array<T, 3> values{};
+    std::exception_ptr failure;
+    try {
+        values[0] = co_await std::move(first);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        values[1] = co_await std::move(second);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    try {
+        values[2] = co_await std::move(third);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
+    co_return values;
+}
+
+}  // namespace
+
+ConflictManager::ConflictManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, QObject* parent)
+    : ConflictManagerProtocol(parent), engine_(std::move(repository), this) {}
+
+void ConflictManager::setCanContinue(bool canContinue) {
+    if (assignIfChanged(canContinueOperation_, canContinue)) emit canContinueOperationChanged();
+}
+
+void ConflictManager::clearOperation() {
+    setCanContinue(false);
+    if (assignIfChanged(currentOperation_, std::nullopt)) emit currentOperationChanged();
+}
+
+QCoro::Task<void> ConflictManager::refreshConflictState() {
+    const auto operation = co_await engine_.call(&kelvane::ConflictReadable::conflictOperation);
+    std::optional<std::string> headName;
+    std::optional<std::string> onto;
+    if (operation == kelvane::ConflictOperation::rebase) {
+        headName = co_await engine_.call(&kelvane::ConflictReadable::rebaseHeadName);
+        onto = co_await engine_.call(&kelvane::ConflictReadable::rebaseOnto);
+    }
+    auto theirs = co_await engine_.call(&kelvane::ConflictReadable::theirsBranchName);
+
+    // All read first, then written, so observers never see half a state.
+    const bool operationChanged = assignIfChanged(currentOperation_, operation);
+    const bool headNameChanged = assignIfChanged(rebaseHeadName_, std::move(headName));
+    const bool ontoChanged = assignIfChanged(rebaseOnto_, std::move(onto));
+    const bool theirsChanged = assignIfChanged(theirsBranchName_, std::move(theirs));
+    if (operationChanged) emit currentOperationChanged();
+    if (headNameChanged) emit rebaseHeadNameChanged();
+    if (ontoChanged) emit rebaseOntoChanged();
+    if (theirsChanged) emit theirsBranchNameChanged();
+}
+
+QCoro::Task<void> ConflictManager::abortOperation() {
+    co_await engine_.call(&kelvane::ConflictWritable::abortOperation);
+    clearOperation();
+}
+
+QCoro::Task<void> ConflictManager::continueOperation() {
+    co_await engine_.call(&kelvane::ConflictWritable::continueOperation);
+    clearOperation();
+}
+
+QCoro::Task<void> ConflictManager::skipOperation() {
+    co_await engine_.call(&kelvane::ConflictWritable::skipOperation);
+    clearOperation();
+}
+
+QCoro::Task<void> ConflictManager::forceAbortMerge() {
+    const auto operation = co_await engine_.call(&kelvane::ConflictReadable::conflictOperation);
+    if (operation != kelvane::ConflictOperation::merge) co_return;
+    co_await engine_.call(&kelvane::ResetWritable::reset, std::string("ORIG_HEAD"), kelvane::ResetMode::hard);
+    clearOperation();
+    if (assignIfChanged(theirsBranchName_, std::nullopt)) emit theirsBranchNameChanged();
+}
+
+QCoro::Task<std::optional<std::string>> ConflictManager::theirsCommitHash() {
+    co_return co_await engine_.call(&kelvane::ConflictReadable::theirsCommitHash);
+}
+
+QCoro::Task<std::optional<std::string>> ConflictManager::stageContent(std::string path, int stage) {
+    try {
+        co_return co_await engine_.call(&kelvane::DiffReadable::getFileContent, path, ":" + std::to_string(stage));
+    } catch (const kelvane::GitError& error) {
+        if (error.kind() == kelvane::GitError::Case::fileNotFound ||
+            error.kind() == kelvane::GitError::Case::getFileContentFailed) {
+            co_return std::nullopt;
+        }
+        throw;
+    }
+}
+
+QCoro::Task<ConflictVersions> ConflictManager::getConflictVersions(std::string path) {
+    auto base = stageContent(path, 1);
+    auto ours = stageContent(path, 2);
+    auto theirs = stageContent(path, 3);
+    auto all = awaitAllThree(std::move(base), std::move(ours), std::move(theirs));
+    auto versions = co_await std::move(all);
+    co_return ConflictVersions{std::move(versions[0]), std::move(versions[1]), std::move(versions[2])};
+}
+
+QCoro::Task<ConflictKind> ConflictManager::conflictKind(std::string path) {
+    const ConflictVersions versions = co_await getConflictVersions(std::move(path));
+    co_return conflictKindFrom(versions.ours.has_value(), versions.theirs.has_value());
+}
+
+QCoro::Task<void> ConflictManager::resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase) {
+    // Bytes, not the editor's text: a binary or Latin-1 file must reach the
+    // index exactly as the chosen side had it.
+    auto base = engine_.call(&kelvane::DiffReadable::readIndexStage, filePath, std::int64_t{1});
+    auto ours = engine_.call(&kelvane::DiffReadable::readIndexStage, filePath, std::int64_t{2});
+    auto theirs = engine_.call(&kelvane::DiffReadable::readIndexStage, filePath, std::int64_t{3});
+    auto all = awaitAllThree(std::move(base), std::move(ours), std::move(theirs));
+    auto stages = co_await std::move(all);
+
+    std::optional<std::string> content;  // none: the file goes
+    if (keepBase) {
+        content = std::move(stages[0]);
+    } else if (keepFile) {
+        content = stages[1] ? std::move(stages[1]) : std::move(stages[2]);
+        if (!content) throw kelvane::GitError::fileNotFound(filePath, "index");
+    }
+    co_await writeAndStage(std::move(filePath), std::move(content));
+}
+
+QCoro::Task<void> ConflictManager::saveResolution(std::string filePath, std::string content) {
+    co_await writeAndStage(std::move(filePath), std::move(content));
+}
+
+QCoro::Task<void> ConflictManager::writeAndStage(std::string filePath, std::optional<std::string> bytes) {
+    const fs::path location = workingTreeFile(engine_.repository()->url(), filePath);
+    LifetimeGuard guard(this);
+    auto write = runBlocking([location, bytes = std::move(bytes)] {
+        if (bytes) {
+            writeFileAtomically(location, *bytes);
+        } else {
+            std::error_code ignored;
+            if (fs::exists(fs::symlink_status(location, ignored))) fs::remove(location);
+        }
+    });
+    co_await std::move(write);
+    guard.throwIfGone();
+    co_await engine_.call(&kelvane::StagingWritable::stageFile, filePath);
+    co_await refreshConflictState();
+}
+
+}  // namespace nemora

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Core/Git/EngineClient.h"
+#include "Core/Managers/ConflictManagerProtocol.h"
+#include "Protocols/GitRepositoryProtocol.h"
+
+#include <memory>
+
+namespace nemora {
+
+// The state of the sequencer operation in progress in one repository, and the
+// steps that advance or end it. Records no undo entries. The state changes
+// only after the engine call behind it succeeded.
+class ConflictManager final : public ConflictManagerProtocol {
+    Q_OBJECT
+
+public:
+    explicit ConflictManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, QObject* parent = nullptr);
+
+    bool canContinueOperation() const override { return canContinueOperation_; }
+    std::optional<kelvane::ConflictOperation> currentOperation() const override { return currentOperation_; }
+    std::optional<std::string> rebaseHeadName() const override { return rebaseHeadName_; }
+    std::optional<std::string> rebaseOnto() const override { return rebaseOnto_; }
+    std::optional<std::string> theirsBranchName() const override { return theirsBranchName_; }
+
+    QCoro::Task<void> refreshConflictState() override;
+    void setCanContinue(bool canContinue) override;
+
+    // The engine picks git's command from the operation it finds in progress
+    // and does nothing when there is none; either way, once it succeeded the
+    // operation and the continue flag are cleared here (the next working-tree
+    // load reads a rebase that stopped again).
+    QCoro::Task<void> abortOperation() override;
+    QCoro::Task<void> continueOperation() override;
+    QCoro::Task<void> skipOperation() override;
+    // Only during a merge: resets hard to ORIG_HEAD. Otherwise does nothing.
+    QCoro::Task<void> forceAbortMerge() override;
+
+    QCoro::Task<ConflictVersions> getConflictVersions(std::string path) override;
+    QCoro::Task<ConflictKind> conflictKind(std::string path) override;
+    QCoro::Task<std::optional<std::string>> theirsCommitHash() override;
+    // Writes the chosen stage byte for byte (never through text), keeping the
+    // file's mode; fails with GitError::fileNotFound(path, "index") when the
+    // file is to be kept but neither side has it.
+    QCoro::Task<void> resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase) override;
+    QCoro::Task<void> saveResolution(std::string filePath, std::string content) override;
+
+private:
+    // One stage's text; none when the index lacks it.
+    QCoro::Task<std::optional<std::string>> stageContent(std::string path, int stage);
+    // Replaces or removes the working file off the GUI thread, then stages it.
+    QCoro::Task<void> writeAndStage(std::string filePath, std::optional<std::string> bytes);
+    void clearOperation();
+
+    EngineClient engine_;
+
+    bool canContinueOperation_ = false;
+    std::optional<kelvane::ConflictOperation> currentOperation_;
+    std::optional<std::string> rebaseHeadName_;
+    std::optional<std::string> rebaseOnto_;
+    std::optional<std::string> theirsBranchName_;
+};
+
+}  // namespace nemora

@@ -1,0 +1,376 @@
+#include "Core/Managers/WorkingTreeManager.h"
+
+#include "Core/Services/GitActionHistory.h"
+#include "Core/Utilities/AtomicWrite.h"
+#include "Core/Utilities/BlockingCall.h"
+#include "Core/Utilities/Cancellation.h"
+#include "Core/Utilities/LifetimeGuard.h"
+#include "Core/Utilities/Localized.h"
+#include "Core/Utilities/Observable.h"
+#include "Core/Utilities/PathOrder.h"
+#include "Core/Utilities/WorkingTreePath.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <numeric>
+#include <system_error>
+#include <unistd.h>
+
+namespace nemora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isConflicted(const std::optional<kelvane::GitChangeType>& change) {
+    return change && change->is(kelvane::GitChangeType::Case::conflicted);
+}
+
+// The whole content of a file; a folder or an unreadable file throws.
+std::string readWholeFile(const fs::path& location) {
+    const int fd = ::open(location.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw fs::filesystem_error("cannot read", location, std::error_code(errno, std::generic_category()));
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            throw fs::filesystem_error("cannot read", location, std::error_code(error, std::generic_category()));
+        }
+        if (count == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Puts a symbolic link at `location` in one rename, replacing whatever is there.
+void replaceWithLink(const fs::path& location, const fs::path& target) {
+    fs::path temporary = location;
+    temporary += ".restoring-link";
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    fs::create_symlink(target, temporary);
+    try {
+        fs::rename(temporary, location);
+    } catch (...) {
+        fs::remove(temporary, ignored);
+        throw;
+    }
+}
+
+QPointer<WorkingTreeManager> requireAlive(const QPointer<WorkingTreeManager>& manager) {
+    // The repository closed: nothing to undo into.
+    if (!manager) throw CancellationError();
+    return manager;
+}
+
+}  // namespace
+
+WorkingTreeManager::WorkingTreeManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, fs::path repoURL,
+                                       ConflictManagerProtocol* conflictManager, GitActionHistory* actionHistory,
+                                       QObject* parent)
+    : QObject(parent),
+      engine_(std::move(repository), this),
+      repoURL_(std::move(repoURL)),
+      conflictManager_(conflictManager),
+      actionHistory_(actionHistory) {}
+
+WorkingTreeManager::~WorkingTreeManager() = default;
+
+std::vector<kelvane::WorkingTreeFile> WorkingTreeManager::conflictedFiles() const {
+    std::vector<kelvane::WorkingTreeFile> files;
+    for (const GitFile& row : unstaged_) {
+        const kelvane::WorkingTreeFile* file = row.workingTreeFile();
+        if (row.kind() == GitFile::Case::unstaged && file && isConflicted(file->unstaged())) files.push_back(*file);
+    }
+    return files;
+}
+
+QCoro::Task<bool> WorkingTreeManager::loadWorkingTree() {
+    const std::uint64_t load = ++loadsStarted_;
+    const kelvane::WorkingTreeStatus status =
+        co_await engine_.call(&kelvane::WorkingTreeReadable::getWorkingTreeStatus);
+
+    QPointer<ConflictManagerProtocol> conflicts = conflictManager_;
+    if (conflicts) {
+        LifetimeGuard guard(this);
+        auto refresh = conflicts->refreshConflictState();
+        co_await std::move(refresh);
+        guard.throwIfGone();
+    }
+
+    const auto& files = status.files();
+    const bool hasConflicts =
+        std::any_of(files.begin(), files.end(), [](const auto& entry) { return isConflicted(entry.second.unstaged()); });
+    const bool canContinue = conflicts && conflicts->currentOperation().has_value() && !hasConflicts;
+
+    // An older status than the one on screen is not put back.
+    if (load < lastPublishedLoad_) co_return false;
+    if (conflicts) conflicts->setCanContinue(canContinue);
+
+    // Sort once by key; the keys are computed once per path.
+    std::vector<std::string> keys;
+    keys.reserve(files.size());
+    for (const auto& entry : files) keys.push_back(pathSortKey(entry.first));
+    std::vector<std::size_t> order(files.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+
+    Snapshot snapshot{!files.empty(), hasConflicts, canContinue, {}};
+    snapshot.files.reserve(files.size());
+    for (std::size_t index : order) {
+        const kelvane::WorkingTreeFile& file = files[index].second;
+        snapshot.files.push_back(FileStatus{file.path(), file.staged(), file.unstaged()});
+    }
+    if (lastStatusSnapshot_ && *lastStatusSnapshot_ == snapshot) co_return false;
+
+    std::vector<GitFile> unstaged;
+    std::vector<GitFile> staged;
+    for (std::size_t index : order) {
+        const kelvane::WorkingTreeFile& file = files[index].second;
+        if (hasConflicts) {
+            // Until the last conflict is settled only the conflicts and what
+            // is staged are listed.
+            if (isConflicted(file.unstaged())) {
+                unstaged.push_back(GitFile::unstaged(file));
+            } else if (file.staged()) {
+                staged.push_back(GitFile::staged(file));
+            }
+        } else {
+            if (file.unstaged()) unstaged.push_back(GitFile::unstaged(file));
+            if (file.staged()) staged.push_back(GitFile::staged(file));
+        }
+    }
+
+    // Everything is written before any signal, so an observer of one value
+    // never reads a stale other.
+    ++contentVersion_;
+    const bool changesChanged = assignIfChanged(hasChanges_, snapshot.hasChanges);
+    const bool unmergedChanged = assignIfChanged(hasUnmergedFiles_, snapshot.hasUnmergedFiles);
+    const bool unstagedChangedNow = assignIfChanged(unstaged_, std::move(unstaged));
+    const bool stagedChangedNow = assignIfChanged(staged_, std::move(staged));
+    lastStatusSnapshot_ = std::move(snapshot);
+    lastPublishedLoad_ = load;
+
+    emit contentVersionChanged();
+    if (changesChanged) emit hasChangesChanged();
+    if (unmergedChanged) emit hasUnmergedFilesChanged();
+    if (unstagedChangedNow) emit unstagedChanged();
+    if (stagedChangedNow) emit stagedChanged();
+    co_return true;
+}
+
+QCoro::Task<void> WorkingTreeManager::loadWorkingTreeFromFS() {
+    co_await loadWorkingTree();
+    ++fsTriggeredVersion_;
+    emit fsTriggeredVersionChanged();
+}
+
+QCoro::Task<void> WorkingTreeManager::stageFile(std::string path) {
+    co_await engine_.call(&kelvane::StagingWritable::stageFile, path);
+}
+
+QCoro::Task<void> WorkingTreeManager::stageFiles(std::vector<std::string> paths) {
+    co_await engine_.call(&kelvane::StagingWritable::stageFiles, paths);
+}
+
+QCoro::Task<void> WorkingTreeManager::unstageFile(std::string path) {
+    co_await engine_.call(&kelvane::StagingWritable::unstageFile, path);
+}
+
+QCoro::Task<void> WorkingTreeManager::unstageFiles(std::vector<std::string> paths) {
+    co_await engine_.call(&kelvane::StagingWritable::unstageFiles, paths);
+}
+
+QCoro::Task<void> WorkingTreeManager::stageAllFiles() {
+    co_await engine_.call(&kelvane::StagingWritable::stageAllFiles);
+}
+
+QCoro::Task<void> WorkingTreeManager::unstageAllFiles() {
+    co_await engine_.call(&kelvane::StagingWritable::unstageAllFiles);
+}
+
+QCoro::Task<void> WorkingTreeManager::stageHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file) {
+    co_await engine_.call(&kelvane::StagingWritable::stageHunk, hunk, file);
+}
+
+QCoro::Task<void> WorkingTreeManager::unstageHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file) {
+    co_await engine_.call(&kelvane::StagingWritable::unstageHunk, hunk, file);
+}
+
+QCoro::Task<void> WorkingTreeManager::stageLine(std::int64_t lineIndex, DiffLineModel line, kelvane::DiffHunk hunk,
+                                                kelvane::WorkingTreeFile file) {
+    co_await engine_.call(&kelvane::StagingWritable::stageLine, lineIndex, line.oldNum, line.newNum, hunk, file);
+}
+
+QCoro::Task<void> WorkingTreeManager::unstageLine(std::int64_t lineIndex, DiffLineModel line, kelvane::DiffHunk hunk,
+                                                  kelvane::WorkingTreeFile file) {
+    co_await engine_.call(&kelvane::StagingWritable::unstageLine, lineIndex, line.oldNum, line.newNum, hunk, file);
+}
+
+QCoro::Task<void> WorkingTreeManager::discardAllFiles() {
+    co_await engine_.call(&kelvane::DiscardWritable::discardAllFiles);
+}
+
+QCoro::Task<void> WorkingTreeManager::discardUnstagedChanges() {
+    co_await engine_.call(&kelvane::DiscardWritable::discardUnstagedChanges);
+}
+
+QCoro::Task<void> WorkingTreeManager::ignore(std::string pattern) {
+    co_await engine_.call(&kelvane::IgnoreWritable::ignore, pattern);
+}
+
+QCoro::Task<std::string> WorkingTreeManager::getRawStagedDiff() {
+    co_return co_await engine_.call(&kelvane::DiffReadable::getRawStagedDiff);
+}
+
+QCoro::Task<void> WorkingTreeManager::discardFile(std::string path) {
+    SharedSnapshot snapshot = co_await discardSnapshot(path);
+    co_await engine_.call(&kelvane::DiscardWritable::discardFile, path);
+    recordDiscardFileAction(path, false, std::move(snapshot));
+}
+
+QCoro::Task<void> WorkingTreeManager::discardStagedFile(std::string path) {
+    SharedSnapshot snapshot = co_await discardSnapshot(path);
+    co_await engine_.call(&kelvane::DiscardWritable::discardStagedFile, path);
+    recordDiscardFileAction(path, true, std::move(snapshot));
+}
+
+QCoro::Task<void> WorkingTreeManager::discardHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file) {
+    SharedSnapshot snapshot = co_await discardSnapshot(file.path());
+    co_await engine_.call(&kelvane::DiscardWritable::discardHunk, hunk, file);
+    recordDiscardHunkAction(std::move(hunk), std::move(file), std::move(snapshot));
+}
+
+QCoro::Task<void> WorkingTreeManager::revertHunk(kelvane::DiffHunk hunk, std::string path) {
+    SharedSnapshot snapshot = co_await discardSnapshot(path);
+    co_await engine_.call(&kelvane::RevertWritable::revertHunk, hunk, path);
+    recordRevertHunkAction(std::move(hunk), path, std::move(snapshot));
+}
+
+QCoro::Task<WorkingTreeManager::SharedSnapshot> WorkingTreeManager::discardSnapshot(std::string path) {
+    const fs::path location = workingTreeFile(repoURL_, path);
+    LifetimeGuard guard(this);
+    // Off the GUI thread: the file may be large.
+    auto read = runBlocking([location, path]() -> SharedSnapshot {
+        auto snapshot = std::make_shared<DiscardSnapshot>();
+        snapshot->path = path;
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(location, error);
+        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+            throw fs::filesystem_error("cannot read", location, error);
+        }
+        if (!fs::exists(status)) return snapshot;
+        if (fs::is_symlink(status)) {
+            snapshot->linkTarget = fs::read_symlink(location);
+            return snapshot;
+        }
+        snapshot->data = readWholeFile(location);
+        snapshot->mode = status.permissions();
+        return snapshot;
+    });
+    SharedSnapshot snapshot = co_await std::move(read);
+    guard.throwIfGone();
+    co_return snapshot;
+}
+
+void WorkingTreeManager::restore(const DiscardSnapshot& snapshot, const fs::path& repoURL) {
+    const fs::path location = workingTreeFile(repoURL, snapshot.path);
+    if (snapshot.hadFile()) {
+        fs::create_directories(location.parent_path());
+        if (snapshot.linkTarget) {
+            replaceWithLink(location, *snapshot.linkTarget);
+        } else {
+            writeFileAtomically(location, *snapshot.data, snapshot.mode);
+        }
+        return;
+    }
+    // The discard brought back a file that was not there: it goes again.
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(location, error))) fs::remove(location);
+}
+
+bool WorkingTreeManager::mayRecord() const { return actionHistory_ && !actionHistory_->isPerformingUndoRedo(); }
+
+void WorkingTreeManager::recordDiscardFileAction(const std::string& path, bool wasStaged, SharedSnapshot snapshot) {
+    if (!mayRecord()) return;
+    QPointer<WorkingTreeManager> manager(this);
+    GitActionRecord record;
+    record.name = Localized(QStringLiteral("gitAction.discardFile"), path);
+    record.undoOperation = [manager, snapshot, wasStaged](RepositoryContext&) {
+        return undoDiscard(manager, snapshot, wasStaged);
+    };
+    record.redoOperation = [manager, path, wasStaged](RepositoryContext&) {
+        return redoDiscardFile(manager, path, wasStaged);
+    };
+    actionHistory_->record(std::move(record));
+}
+
+void WorkingTreeManager::recordDiscardHunkAction(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file,
+                                                 SharedSnapshot snapshot) {
+    if (!mayRecord()) return;
+    QPointer<WorkingTreeManager> manager(this);
+    GitActionRecord record;
+    record.name = Localized(QStringLiteral("gitAction.discardHunkIn"), file.path());
+    record.undoOperation = [manager, snapshot](RepositoryContext&) { return undoDiscard(manager, snapshot, false); };
+    record.redoOperation = [manager, hunk = std::move(hunk), file = std::move(file)](RepositoryContext&) {
+        return redoDiscardHunk(manager, hunk, file);
+    };
+    actionHistory_->record(std::move(record));
+}
+
+void WorkingTreeManager::recordRevertHunkAction(kelvane::DiffHunk hunk, const std::string& path,
+                                                SharedSnapshot snapshot) {
+    if (!mayRecord()) return;
+    QPointer<WorkingTreeManager> manager(this);
+    GitActionRecord record;
+    record.name = Localized(QStringLiteral("gitAction.revertHunkIn"), path);
+    record.undoOperation = [manager, snapshot](RepositoryContext&) { return undoDiscard(manager, snapshot, false); };
+    record.redoOperation = [manager, hunk = std::move(hunk), path](RepositoryContext&) {
+        return redoRevertHunk(manager, hunk, path);
+    };
+    actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<void> WorkingTreeManager::undoDiscard(QPointer<WorkingTreeManager> manager, SharedSnapshot snapshot,
+                                                  bool restage) {
+    const fs::path root = requireAlive(manager)->repoURL_;
+    auto write = runBlocking([snapshot, root] { restore(*snapshot, root); });
+    co_await std::move(write);
+    requireAlive(manager);
+    // A staged file was discarded from the index as well: it goes back there.
+    if (restage) co_await manager->stageFile(snapshot->path);
+    co_await manager->loadWorkingTree();
+}
+
+QCoro::Task<void> WorkingTreeManager::redoDiscardFile(QPointer<WorkingTreeManager> manager, std::string path,
+                                                      bool wasStaged) {
+    requireAlive(manager);
+    if (wasStaged) {
+        co_await manager->discardStagedFile(path);
+    } else {
+        co_await manager->discardFile(path);
+    }
+    co_await manager->loadWorkingTree();
+}
+
+QCoro::Task<void> WorkingTreeManager::redoDiscardHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
+                                                      kelvane::WorkingTreeFile file) {
+    requireAlive(manager);
+    co_await manager->discardHunk(std::move(hunk), std::move(file));
+    co_await manager->loadWorkingTree();
+}
+
+QCoro::Task<void> WorkingTreeManager::redoRevertHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
+                                                     std::string path) {
+    requireAlive(manager);
+    co_await manager->revertHunk(std::move(hunk), std::move(path));
+    co_await manager->loadWorkingTree();
+}
+
+}  // namespace nemora

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "Core/Domain/GitFile.h"
+#include "Core/Git/EngineClient.h"
+#include "Core/Managers/ConflictManagerProtocol.h"
+#include "Core/Managers/WorkingTreeRefreshing.h"
+#include "Diffing/DiffHunk.h"
+#include "Features/Diff/DiffLineModel.h"
+#include "Models/GitChangeType.h"
+#include "Models/WorkingTreeFile.h"
+#include "Protocols/GitRepositoryProtocol.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nemora {
+
+class GitActionHistory;
+
+// The working tree of one open repository as the file lists show it: the
+// unstaged and the staged rows (sorted by path), whether there are changes or
+// unmerged files, and two counters the views watch. A reload publishes only
+// when the status, or whether the stopped operation can continue, differs
+// from what was published last. Also the file, hunk and line operations of
+// the working tree; the four discards that can be undone record undo entries.
+// Lives on the GUI thread.
+class WorkingTreeManager final : public QObject, public WorkingTreeRefreshing {
+    Q_OBJECT
+
+public:
+    // `conflictManager` and `actionHistory` may be null: no conflict state is
+    // read, or nothing is recorded.
+    WorkingTreeManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, std::filesystem::path repoURL,
+                       ConflictManagerProtocol* conflictManager, GitActionHistory* actionHistory,
+                       QObject* parent = nullptr);
+    ~WorkingTreeManager() override;
+
+    const std::filesystem::path& repoURL() const { return repoURL_; }
+    bool hasChanges() const { return hasChanges_; }
+    bool hasUnmergedFiles() const { return hasUnmergedFiles_; }
+    // Moves by one on every publication.
+    std::int64_t contentVersion() const { return contentVersion_; }
+    // Moves by one after every successful reload asked for by the file system.
+    std::int64_t fsTriggeredVersion() const { return fsTriggeredVersion_; }
+    const std::vector<GitFile>& unstaged() const { return unstaged_; }
+    const std::vector<GitFile>& staged() const { return staged_; }
+    // The conflicted rows of `unstaged`, in list order.
+    std::vector<kelvane::WorkingTreeFile> conflictedFiles() const;
+
+    // Reads the status (and the conflict state) and publishes what changed.
+    // Returns whether it published.
+    QCoro::Task<bool> loadWorkingTree();
+    QCoro::Task<void> loadWorkingTreeFromFS() override;
+
+    // One engine call each; no reload, no undo entry.
+    QCoro::Task<void> stageFile(std::string path);
+    QCoro::Task<void> stageFiles(std::vector<std::string> paths);
+    QCoro::Task<void> unstageFile(std::string path);
+    QCoro::Task<void> unstageFiles(std::vector<std::string> paths);
+    QCoro::Task<void> stageAllFiles();
+    QCoro::Task<void> unstageAllFiles();
+    QCoro::Task<void> stageHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file);
+    QCoro::Task<void> unstageHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file);
+    QCoro::Task<void> stageLine(std::int64_t lineIndex, DiffLineModel line, kelvane::DiffHunk hunk,
+                                kelvane::WorkingTreeFile file);
+    QCoro::Task<void> unstageLine(std::int64_t lineIndex, DiffLineModel line, kelvane::DiffHunk hunk,
+                                  kelvane::WorkingTreeFile file);
+    QCoro::Task<void> discardAllFiles();
+    QCoro::Task<void> discardUnstagedChanges();
+    QCoro::Task<void> ignore(std::string pattern);
+    QCoro::Task<std::string> getRawStagedDiff();
+
+    // Each keeps the working file's bytes first (a file that cannot be read
+    // stops it before git runs), then discards, then records an undo entry
+    // that puts those bytes back.
+    QCoro::Task<void> discardFile(std::string path);
+    // Drops the path's staged and unstaged changes; a file HEAD lacks (new,
+    // or a rename's new side) leaves the index and the disk.
+    QCoro::Task<void> discardStagedFile(std::string path);
+    QCoro::Task<void> discardHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file);
+    QCoro::Task<void> revertHunk(kelvane::DiffHunk hunk, std::string path);
+
+signals:
+    void hasChangesChanged();
+    void hasUnmergedFilesChanged();
+    void contentVersionChanged();
+    void fsTriggeredVersionChanged();
+    void unstagedChanged();
+    void stagedChanged();
+
+private:
+    struct FileStatus {
+        std::string path;
+        std::optional<kelvane::GitChangeType> staged;
+        std::optional<kelvane::GitChangeType> unstaged;
+        friend bool operator==(const FileStatus&, const FileStatus&) = default;
+    };
+    // What the last published load saw: only paths and change types, sorted,
+    // so git's output order does not matter.
+    struct Snapshot {
+        bool hasChanges = false;
+        bool hasUnmergedFiles = false;
+        bool canContinueOperation = false;
+        std::vector<FileStatus> files;
+        friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    };
+    // A working file as it was just before a discard. A symbolic link is kept
+    // as its target, never followed.
+    struct DiscardSnapshot {
+        std::string path;
+        std::optional<std::string> data;
+        std::optional<std::filesystem::path> linkTarget;
+        std::filesystem::perms mode = std::filesystem::perms::unknown;
+        bool hadFile() const { return data.has_value() || linkTarget.has_value(); }
+    };
+    using SharedSnapshot = std::shared_ptr<const DiscardSnapshot>;
+
+    QCoro::Task<SharedSnapshot> discardSnapshot(std::string path);
+    static void restore(const DiscardSnapshot& snapshot, const std::filesystem::path& repoURL);
+
+    bool mayRecord() const;
+    void recordDiscardFileAction(const std::string& path, bool wasStaged, SharedSnapshot snapshot);
+    void recordDiscardHunkAction(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file, SharedSnapshot snapshot);
+    void recordRevertHunkAction(kelvane::DiffHunk hunk, const std::string& path, SharedSnapshot snapshot);
+
+    // The bodies of the recorded operations; they reach the manager weakly.
+    static QCoro::Task<void> undoDiscard(QPointer<WorkingTreeManager> manager, SharedSnapshot snapshot, bool restage);
+    static QCoro::Task<void> redoDiscardFile(QPointer<WorkingTreeManager> manager, std::string path, bool wasStaged);
+    static QCoro::Task<void> redoDiscardHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
+                                             kelvane::WorkingTreeFile file);
+    static QCoro::Task<void> redoRevertHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
+                                            std::string path);
+
+    EngineClient engine_;
+    std::filesystem::path repoURL_;
+    QPointer<ConflictManagerProtocol> conflictManager_;
+    QPointer<GitActionHistory> actionHistory_;
+
+    std::optional<Snapshot> lastStatusSnapshot_;
+    // Loads overlap; one that started before the load published last must not
+    // put its older status back.
+    std::uint64_t loadsStarted_ = 0;
+    std::uint64_t lastPublishedLoad_ = 0;
+
+    bool hasChanges_ = false;
+    bool hasUnmergedFiles_ = false;
+    std::int64_t contentVersion_ = 0;
+    std::int64_t fsTriggeredVersion_ = 0;
+    std::vector<GitFile> unstaged_;
+    std::vector<GitFile> staged_;
+};
+
+}  // namespace nemora

@@ -1,0 +1,83 @@
+#include "Core/Utilities/AtomicWrite.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace nemora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(int error, const char* what, const fs::path& location) {
+    throw fs::filesystem_error(what, location, std::error_code(error, std::generic_category()));
+}
+
+std::string randomSuffix() {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(8, 'x');
+    for (char& c : suffix) c = alphabet[generator() % (sizeof alphabet - 1)];
+    return suffix;
+}
+
+struct TemporaryFile {
+    fs::path location;
+    int fd = -1;
+    bool renamed = false;
+
+    ~TemporaryFile() {
+        if (fd >= 0) ::close(fd);
+        if (!renamed && !location.empty()) ::unlink(location.c_str());
+    }
+};
+
+}  // namespace
+
+void writeFileAtomically(const fs::path& location, std::string_view bytes, std::optional<fs::perms> requestedMode) {
+    std::optional<mode_t> mode;
+    struct stat existing {};
+    if (requestedMode && *requestedMode != fs::perms::unknown) {
+        mode = static_cast<mode_t>(*requestedMode) & 07777;
+    } else if (::lstat(location.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        mode = existing.st_mode & 07777;
+    }
+
+    TemporaryFile temporary;
+    const fs::path folder = location.parent_path();
+    for (int attempt = 0; temporary.fd < 0; ++attempt) {
+        fs::path candidate = folder / ("." + location.filename().string() + "." + randomSuffix() + ".tmp");
+        // 0666 lets the kernel apply the umask, as for any new file.
+        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temporary.location = std::move(candidate);
+            temporary.fd = fd;
+        } else if (errno != EEXIST || attempt > 100) {
+            fail(errno, "cannot create a file beside", location);
+        }
+    }
+
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t count = ::write(temporary.fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, "cannot write", location);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (mode && ::fchmod(temporary.fd, *mode) != 0) fail(errno, "cannot set the mode of", location);
+    if (::fsync(temporary.fd) != 0) fail(errno, "cannot flush", location);
+    const int fd = temporary.fd;
+    temporary.fd = -1;
+    if (::close(fd) != 0) fail(errno, "cannot write", location);
+    if (::rename(temporary.location.c_str(), location.c_str()) != 0) fail(errno, "cannot replace", location);
+    temporary.renamed = true;
+}
+
+}  // namespace nemora

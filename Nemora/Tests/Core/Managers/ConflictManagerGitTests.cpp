@@ -1,0 +1,254 @@
+// The conflict manager against real git in scratch repositories.
+#include "Core/Managers/ConflictManager.h"
+
+#include "GitCommand/GitError.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+#include "Support/TaskWait.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace nemora;
+using kelvane::ConflictOperation;
+using kelvane::GitError;
+using kelvane::testing::GitFixture;
+using nemora::testing::waitForTask;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Scratch {
+    GitFixture fixture;
+    std::shared_ptr<kelvane::GitRepository> repo =
+        std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
+    ConflictManager conflicts{repo};
+
+    std::string revParse(const std::string& what) const {
+        std::string out = fixture.gitOK({"rev-parse", what});
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    // The index entry of a path: "<mode> <blob> <stage>\t<path>\n" per stage.
+    std::string indexEntry(const std::string& path) const { return fixture.gitOK({"ls-files", "-s", "--", path}); }
+};
+
+// "f" changed on both sides: base, then `theirs` on feature, `ours` on main.
+void divergeOnF(Scratch& s) {
+    s.fixture.commitFile("f", "base\n", "base");
+    s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+    s.fixture.commitFile("f", "theirs\n", "theirs");
+    s.fixture.gitOK({"checkout", "-q", "main"});
+    s.fixture.commitFile("f", "ours\n", "ours");
+}
+
+// Stops `operation` on a conflict in "f"; returns HEAD before it started.
+std::string stopOn(Scratch& s, ConflictOperation operation) {
+    std::vector<std::string> command;
+    switch (operation) {
+        case ConflictOperation::merge:
+            divergeOnF(s);
+            command = {"merge", "feature"};
+            break;
+        case ConflictOperation::cherryPick:
+            divergeOnF(s);
+            command = {"cherry-pick", "feature"};
+            break;
+        case ConflictOperation::revert: {
+            s.fixture.commitFile("f", "base\n", "base");
+            const std::string change = s.fixture.commitFile("f", "second\n", "second");
+            s.fixture.commitFile("f", "third\n", "third");
+            command = {"revert", "--no-edit", change};
+            break;
+        }
+        case ConflictOperation::rebase:
+            divergeOnF(s);
+            s.fixture.gitOK({"checkout", "-q", "feature"});
+            command = {"rebase", "main"};
+            break;
+    }
+    const std::string before = s.fixture.head();
+    EXPECT_NE(s.fixture.git(command).exitCode, 0) << command[0] << " was to stop on a conflict";
+    return before;
+}
+
+const std::vector<std::pair<std::string, ConflictOperation>> allOperations = {
+    {"merge", ConflictOperation::merge},
+    {"cherry-pick", ConflictOperation::cherryPick},
+    {"revert", ConflictOperation::revert},
+    {"rebase", ConflictOperation::rebase},
+};
+
+}  // namespace
+
+TEST(ConflictManagerGitTest, StoppedOperationsAreReadAndAborted) {
+    for (const auto& [label, operation] : allOperations) {
+        SCOPED_TRACE(label);
+        Scratch s;
+        const std::string before = stopOn(s, operation);
+        waitForTask(s.conflicts.refreshConflictState());
+        EXPECT_EQ(s.conflicts.currentOperation(), operation);
+        if (operation == ConflictOperation::rebase) {
+            EXPECT_EQ(s.conflicts.rebaseHeadName(), "feature");
+            EXPECT_EQ(s.conflicts.rebaseOnto(), s.revParse("main"));
+        } else {
+            EXPECT_EQ(s.conflicts.rebaseHeadName(), std::nullopt);
+            EXPECT_EQ(s.conflicts.rebaseOnto(), std::nullopt);
+        }
+        if (operation == ConflictOperation::merge) {
+            EXPECT_EQ(s.conflicts.theirsBranchName(), "feature");
+        }
+        EXPECT_TRUE(waitForTask(s.conflicts.theirsCommitHash()).has_value());
+
+        waitForTask(s.conflicts.abortOperation());
+        EXPECT_EQ(s.conflicts.currentOperation(), std::nullopt);
+        EXPECT_EQ(s.repo->conflictOperation(), std::nullopt);
+        EXPECT_EQ(s.fixture.head(), before);
+        EXPECT_EQ(s.fixture.gitOK({"status", "--porcelain"}), "");
+    }
+}
+
+TEST(ConflictManagerGitTest, ResolvedOperationsContinueToTheirEnd) {
+    for (const auto& [label, operation] : allOperations) {
+        SCOPED_TRACE(label);
+        Scratch s;
+        const std::string before = stopOn(s, operation);
+        waitForTask(s.conflicts.refreshConflictState());
+        waitForTask(s.conflicts.saveResolution("f", "resolved\n"));
+        waitForTask(s.conflicts.continueOperation());
+        EXPECT_EQ(s.conflicts.currentOperation(), std::nullopt);
+        EXPECT_EQ(s.repo->conflictOperation(), std::nullopt);
+        EXPECT_EQ(s.fixture.read("f"), "resolved\n");
+        EXPECT_EQ(s.fixture.gitOK({"show", "HEAD:f"}), "resolved\n");
+        if (operation == ConflictOperation::rebase) {
+            EXPECT_EQ(s.revParse("HEAD^"), s.revParse("main"));
+        } else {
+            EXPECT_EQ(s.revParse("HEAD^"), before);
+        }
+    }
+}
+
+TEST(ConflictManagerGitTest, SkipEndsEveryOperationButAMerge) {
+    for (const auto& [label, operation] : allOperations) {
+        SCOPED_TRACE(label);
+        Scratch s;
+        stopOn(s, operation);
+        waitForTask(s.conflicts.refreshConflictState());
+        if (operation == ConflictOperation::merge) {
+            try {
+                waitForTask(s.conflicts.skipOperation());
+                ADD_FAILURE() << "a merge cannot skip";
+            } catch (const GitError& error) {
+                EXPECT_EQ(error.kind(), GitError::Case::skipUnsupported);
+            }
+            EXPECT_EQ(s.conflicts.currentOperation(), ConflictOperation::merge);
+            continue;
+        }
+        waitForTask(s.conflicts.skipOperation());
+        EXPECT_EQ(s.conflicts.currentOperation(), std::nullopt);
+        EXPECT_EQ(s.repo->conflictOperation(), std::nullopt);
+    }
+}
+
+TEST(ConflictManagerGitTest, ForceAbortResetsAMergeHardAndLeavesOtherOperations) {
+    {
+        Scratch s;
+        const std::string before = stopOn(s, ConflictOperation::merge);
+        waitForTask(s.conflicts.refreshConflictState());
+        s.conflicts.setCanContinue(true);
+        waitForTask(s.conflicts.forceAbortMerge());
+        EXPECT_EQ(s.fixture.head(), before);
+        EXPECT_EQ(s.fixture.read("f"), "ours\n");
+        EXPECT_EQ(s.fixture.gitOK({"status", "--porcelain"}), "");
+        EXPECT_EQ(s.conflicts.currentOperation(), std::nullopt);
+        EXPECT_EQ(s.conflicts.theirsBranchName(), std::nullopt);
+        EXPECT_FALSE(s.conflicts.canContinueOperation());
+    }
+    for (ConflictOperation operation : {ConflictOperation::cherryPick, ConflictOperation::rebase}) {
+        Scratch s;
+        stopOn(s, operation);
+        waitForTask(s.conflicts.refreshConflictState());
+        const std::string head = s.fixture.head();
+        waitForTask(s.conflicts.forceAbortMerge());
+        EXPECT_EQ(s.conflicts.currentOperation(), operation);
+        EXPECT_EQ(s.repo->conflictOperation(), operation);
+        EXPECT_EQ(s.fixture.head(), head);
+    }
+}
+
+TEST(ConflictManagerGitTest, StagesAreReadAndClassified) {
+    Scratch s;
+    stopOn(s, ConflictOperation::merge);
+    EXPECT_EQ(waitForTask(s.conflicts.getConflictVersions("f")), (ConflictVersions{"base\n", "ours\n", "theirs\n"}));
+    EXPECT_EQ(waitForTask(s.conflicts.conflictKind("f")), ConflictKind::content);
+
+    Scratch d;
+    d.fixture.commitFile("f", "base\n", "base");
+    d.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+    d.fixture.commitFile("f", "theirs\n", "theirs");
+    d.fixture.gitOK({"checkout", "-q", "main"});
+    d.fixture.gitOK({"rm", "-q", "f"});
+    d.fixture.gitOK({"commit", "-q", "-m", "delete"});
+    ASSERT_NE(d.fixture.git({"merge", "feature"}).exitCode, 0);
+    EXPECT_EQ(waitForTask(d.conflicts.getConflictVersions("f")), (ConflictVersions{"base\n", std::nullopt, "theirs\n"}));
+    EXPECT_EQ(waitForTask(d.conflicts.conflictKind("f")), ConflictKind::deletedByUs);
+}
+
+TEST(ConflictManagerGitTest, ModifyDeleteResolutionsStageTheChosenBlobExactly) {
+    const std::string base("base\xff\xfe\x00\n", 8);
+    const std::string theirs("theirs\x80\x00\x01 latin-1 \xe9\n", 18);
+    struct Case {
+        std::string label;
+        bool keepFile, keepBase;
+        std::string stage;  // whose blob must be staged; empty: the file is removed
+    };
+    for (const Case& c : {Case{"keep the file", true, false, ":3:f.bin"}, Case{"keep the base", false, true, ":1:f.bin"},
+                          Case{"base wins over file", true, true, ":1:f.bin"}, Case{"delete", false, false, ""}}) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        s.fixture.commitFile("f.bin", base, "base");
+        s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        s.fixture.write("f.bin", theirs);
+        fs::permissions(s.fixture.repo() / "f.bin", fs::perms::owner_exec, fs::perm_options::add);
+        s.fixture.gitOK({"commit", "-q", "-am", "theirs"});
+        s.fixture.gitOK({"checkout", "-q", "main"});
+        s.fixture.gitOK({"rm", "-q", "f.bin"});
+        s.fixture.gitOK({"commit", "-q", "-m", "delete"});
+        ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        const std::string expectedBlob = c.stage.empty() ? "" : s.revParse(c.stage);
+
+        waitForTask(s.conflicts.resolveDeleteConflict("f.bin", c.keepFile, c.keepBase));
+        if (c.stage.empty()) {
+            EXPECT_EQ(s.indexEntry("f.bin"), "");
+            EXPECT_FALSE(s.fixture.exists("f.bin"));
+        } else {
+            EXPECT_EQ(s.revParse(":0:f.bin"), expectedBlob);
+            // The working file git left (their executable one) keeps its mode.
+            EXPECT_EQ(s.indexEntry("f.bin").substr(0, 6), "100755");
+        }
+        EXPECT_EQ(s.conflicts.currentOperation(), ConflictOperation::merge);
+    }
+}
+
+TEST(ConflictManagerGitTest, SavedResolutionIsWrittenAsGivenStagedAndKeepsTheMode) {
+    Scratch s;
+    s.fixture.commitFile("run.sh", "#!/bin/sh\necho base\n", "base");
+    fs::permissions(s.fixture.repo() / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+    s.fixture.gitOK({"commit", "-q", "-am", "executable"});
+    s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+    s.fixture.commitFile("run.sh", "#!/bin/sh\necho theirs\n", "theirs");
+    s.fixture.gitOK({"checkout", "-q", "main"});
+    s.fixture.commitFile("run.sh", "#!/bin/sh\necho ours\n", "ours");
+    ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+
+    const std::string resolution = "#!/bin/sh\necho r\xc3\xa9solu";  // no line ending at the end
+    waitForTask(s.conflicts.saveResolution("run.sh", resolution));
+    EXPECT_EQ(s.fixture.read("run.sh"), resolution);
+    EXPECT_EQ(s.fixture.gitOK({"show", ":0:run.sh"}), resolution);
+    EXPECT_EQ(s.indexEntry("run.sh").substr(0, 6), "100755");
+    EXPECT_EQ(s.conflicts.currentOperation(), ConflictOperation::merge);
+    EXPECT_EQ(s.conflicts.theirsBranchName(), "feature");
+}

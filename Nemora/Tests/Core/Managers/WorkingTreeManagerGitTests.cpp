@@ -1,0 +1,258 @@
+// The working tree manager against real git in scratch repositories.
+#include "Core/Managers/WorkingTreeManager.h"
+
+#include "Core/Managers/ConflictManager.h"
+#include "Core/Services/GitActionHistory.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+#include "Support/TaskWait.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+using namespace nemora;
+using kelvane::testing::GitFixture;
+using nemora::testing::waitForTask;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The history hands the repository model to the operations unread; the
+// working tree's records reach their manager themselves.
+alignas(std::max_align_t) unsigned char contextStorage[64];
+RepositoryContext& unusedContext() { return *reinterpret_cast<RepositoryContext*>(contextStorage); }
+
+struct Scratch {
+    GitFixture fixture;
+    std::shared_ptr<kelvane::GitRepository> repo =
+        std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
+    GitActionHistory history;
+    ConflictManager conflicts{repo};
+    WorkingTreeManager manager{repo, fixture.repo(), &conflicts, &history};
+
+    std::optional<std::string> content(const std::string& path) const {
+        if (!fs::exists(fs::symlink_status(fixture.repo() / path))) return std::nullopt;
+        return fixture.read(path);
+    }
+    // The index's side of the path, as `git diff --cached --name-status` prints it ("" when unchanged).
+    std::string stagedStatus(const std::string& path) const {
+        return fixture.gitOK({"diff", "--cached", "--name-status", "--", path});
+    }
+};
+
+std::vector<std::string> picture(const std::vector<GitFile>& rows) {
+    std::vector<std::string> out;
+    for (const auto& row : rows) out.push_back(row.path() + ":" + kelvane::describe(row.changeType()));
+    return out;
+}
+
+std::set<std::string> paths(const std::vector<GitFile>& rows) {
+    std::set<std::string> out;
+    for (const auto& row : rows) out.insert(row.path());
+    return out;
+}
+
+}  // namespace
+
+TEST(WorkingTreeManagerGitTest, ListsMatchGitStatus) {
+    Scratch s;
+    s.fixture.commitFile("keep.txt", "k\n", "keep");
+    s.fixture.commitFile("both.txt", "1\n", "both");
+    s.fixture.commitFile("old.txt", "a file that moves\nwith its lines\n", "old");
+    s.fixture.commitFile("gone.txt", "g\n", "gone");
+    s.fixture.gitOK({"mv", "old.txt", "new.txt"});
+    s.fixture.write("both.txt", "2\n");
+    s.fixture.gitOK({"add", "both.txt"});
+    s.fixture.write("both.txt", "3\n");
+    fs::remove(s.fixture.repo() / "gone.txt");
+    s.fixture.write("dir/untracked.txt", "u\n");
+    s.fixture.write("added.txt", "a\n");
+    s.fixture.gitOK({"add", "added.txt"});
+
+    EXPECT_TRUE(waitForTask(s.manager.loadWorkingTree()));
+    EXPECT_EQ(picture(s.manager.unstaged()),
+              (std::vector<std::string>{"both.txt:modified", "dir/untracked.txt:untracked", "gone.txt:deleted"}));
+    EXPECT_EQ(picture(s.manager.staged()), (std::vector<std::string>{"added.txt:added", "both.txt:modified",
+                                                                     "new.txt:renamed(from: old.txt)"}));
+
+    // The same sides as git's own short status.
+    std::set<std::string> gitStaged, gitUnstaged;
+    const std::string out = s.fixture.gitOK({"status", "--porcelain=v1", "-z", "-uall"});
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = out.find('\0', at);
+        const std::string entry = out.substr(at, end - at);
+        at = end + 1;
+        const char x = entry[0], y = entry[1];
+        const std::string path = entry.substr(3);
+        if (x == 'R' || x == 'C') at = out.find('\0', at) + 1;  // the source path follows
+        if (x != ' ' && x != '?') gitStaged.insert(path);
+        if (y != ' ') gitUnstaged.insert(path);
+    }
+    EXPECT_EQ(paths(s.manager.staged()), gitStaged);
+    EXPECT_EQ(paths(s.manager.unstaged()), gitUnstaged);
+    EXPECT_FALSE(waitForTask(s.manager.loadWorkingTree()));
+}
+
+TEST(WorkingTreeManagerGitTest, AStoppedMergeListsOnlyConflictsAndStagedFilesUntilResolved) {
+    Scratch s;
+    s.fixture.commitFile("a.txt", "base\n", "a");
+    s.fixture.commitFile("b.txt", "b\n", "b");
+    s.fixture.commitFile("c.txt", "c\n", "c");
+    s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+    s.fixture.commitFile("a.txt", "theirs\n", "theirs");
+    s.fixture.commitFile("b.txt", "b2\n", "b2");
+    s.fixture.gitOK({"checkout", "-q", "main"});
+    s.fixture.commitFile("a.txt", "ours\n", "ours");
+    s.fixture.write("c.txt", "local\n");
+    ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+
+    waitForTask(s.manager.loadWorkingTree());
+    EXPECT_EQ(picture(s.manager.unstaged()), (std::vector<std::string>{"a.txt:conflicted"}));
+    EXPECT_EQ(picture(s.manager.staged()), (std::vector<std::string>{"b.txt:modified"}));
+    EXPECT_TRUE(s.manager.hasUnmergedFiles());
+    ASSERT_EQ(s.manager.conflictedFiles().size(), 1u);
+    EXPECT_EQ(s.manager.conflictedFiles()[0].path(), "a.txt");
+    EXPECT_EQ(s.conflicts.currentOperation(), kelvane::ConflictOperation::merge);
+    EXPECT_EQ(s.conflicts.theirsBranchName(), "feature");
+    EXPECT_FALSE(s.conflicts.canContinueOperation());
+
+    waitForTask(s.conflicts.saveResolution("a.txt", "resolved\n"));
+    waitForTask(s.manager.loadWorkingTree());
+    EXPECT_EQ(picture(s.manager.unstaged()), (std::vector<std::string>{"c.txt:modified"}));
+    EXPECT_EQ(picture(s.manager.staged()), (std::vector<std::string>{"a.txt:modified", "b.txt:modified"}));
+    EXPECT_FALSE(s.manager.hasUnmergedFiles());
+    EXPECT_TRUE(s.conflicts.canContinueOperation());
+
+    waitForTask(s.conflicts.continueOperation());
+    EXPECT_EQ(s.conflicts.currentOperation(), std::nullopt);
+    EXPECT_FALSE(s.conflicts.canContinueOperation());
+    EXPECT_EQ(s.fixture.gitOK({"rev-list", "--parents", "-n", "1", "HEAD"}).size(), 3 * 41u);
+    EXPECT_EQ(s.fixture.read("c.txt"), "local\n");
+}
+
+TEST(WorkingTreeManagerGitTest, DiscardsAreUndoneAndRedoneByteForByte) {
+    const std::string binaryBase("\x89PNG\r\n\x1a\n\x00\x01", 10);
+    const std::string binaryMine("\x89PNG\r\n\x1a\n\x00\x02\xff", 11);
+    std::string lines, changedLines;
+    for (int i = 1; i <= 20; ++i) {
+        lines += "line " + std::to_string(i) + "\n";
+        changedLines += (i == 2 || i == 18 ? "changed " : "line ") + std::to_string(i) + "\n";
+    }
+    std::string firstHunkOnly;  // line 2 back as it was, line 18 still changed
+    for (int i = 1; i <= 20; ++i) firstHunkOnly += (i == 18 ? "changed " : "line ") + std::to_string(i) + "\n";
+
+    struct Case {
+        std::string label;
+        std::string path;
+        std::function<void(Scratch&)> setUp;
+        std::function<QCoro::Task<void>(Scratch&)> discard;
+        std::optional<std::string> before, after;
+        std::string stagedAfterUndo;  // what the index shows after the undo
+        std::optional<fs::perms> modeAfterUndo;
+    };
+    const std::vector<Case> cases = {
+        {"unstaged change of a binary file", "f.bin",
+         [&](Scratch& s) {
+             s.fixture.commitFile("f.bin", binaryBase, "f");
+             s.fixture.write("f.bin", binaryMine);
+         },
+         [](Scratch& s) { return s.manager.discardFile("f.bin"); }, binaryMine, binaryBase, "", std::nullopt},
+        {"a deleted file comes back, and goes again on undo", "g.txt",
+         [](Scratch& s) {
+             s.fixture.commitFile("g.txt", "g\n", "g");
+             fs::remove(s.fixture.repo() / "g.txt");
+         },
+         [](Scratch& s) { return s.manager.discardFile("g.txt"); }, std::nullopt, "g\n", "", std::nullopt},
+        {"a new staged script (HEAD lacks it)", "new/run.sh",
+         [](Scratch& s) {
+             s.fixture.commitFile("keep.txt", "k\n", "keep");
+             s.fixture.write("new/run.sh", "#!/bin/sh\necho hi\n");
+             fs::permissions(s.fixture.repo() / "new/run.sh", fs::perms::owner_all | fs::perms::group_read |
+                                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                                  fs::perms::others_exec);
+             s.fixture.gitOK({"add", "new/run.sh"});
+         },
+         [](Scratch& s) { return s.manager.discardStagedFile("new/run.sh"); }, "#!/bin/sh\necho hi\n", std::nullopt,
+         "A\tnew/run.sh\n",
+         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+             fs::perms::others_exec},
+        {"a staged binary file changed again on disk", "s.bin",
+         [&](Scratch& s) {
+             s.fixture.commitFile("s.bin", binaryBase, "s");
+             s.fixture.write("s.bin", binaryMine);
+             s.fixture.gitOK({"add", "s.bin"});
+             s.fixture.write("s.bin", binaryMine + "more");
+         },
+         [](Scratch& s) { return s.manager.discardStagedFile("s.bin"); }, binaryMine + "more", binaryBase,
+         "M\ts.bin\n", std::nullopt},
+        {"a hunk", "h.txt",
+         [&](Scratch& s) {
+             s.fixture.commitFile("h.txt", lines, "h");
+             s.fixture.write("h.txt", changedLines);
+         },
+         [](Scratch& s) -> QCoro::Task<void> {
+             const auto status = s.repo->getWorkingTreeStatus();
+             const kelvane::WorkingTreeFile file = *status.files().find("h.txt");
+             const auto hunks = s.repo->getUnstagedDiff(file);
+             return s.manager.discardHunk(hunks.at(0), file);
+         },
+         changedLines, firstHunkOnly, "", std::nullopt},
+        {"a hunk of a commit reverted", "r.txt",
+         [&](Scratch& s) {
+             s.fixture.commitFile("r.txt", lines, "r");
+             s.fixture.commitFile("r.txt", changedLines, "change r");
+         },
+         [](Scratch& s) -> QCoro::Task<void> {
+             const auto hunks = s.repo->getFileDiff(s.fixture.head(), "r.txt");
+             return s.manager.revertHunk(hunks.at(0), "r.txt");
+         },
+         changedLines, firstHunkOnly, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        c.setUp(s);
+        ASSERT_EQ(s.content(c.path), c.before);
+        waitForTask(c.discard(s));
+        const std::optional<std::string> discarded = s.content(c.path);
+        EXPECT_EQ(discarded, c.after);
+        EXPECT_NE(discarded, c.before);
+        ASSERT_EQ(s.history.undoStack().size(), 1);
+
+        waitForTask(s.history.undo(unusedContext()));
+        EXPECT_EQ(s.content(c.path), c.before);
+        EXPECT_EQ(s.stagedStatus(c.path), c.stagedAfterUndo);
+        if (c.modeAfterUndo) {
+            EXPECT_EQ(fs::status(s.fixture.repo() / c.path).permissions(), *c.modeAfterUndo);
+        }
+        EXPECT_EQ(s.history.undoStack().size(), 0);
+        EXPECT_EQ(s.history.redoStack().size(), 1);
+
+        waitForTask(s.history.redo(unusedContext()));
+        EXPECT_EQ(s.content(c.path), discarded);
+        // The redo ran the discard again without recording a second entry.
+        EXPECT_EQ(s.history.undoStack().size(), 1);
+        EXPECT_EQ(s.history.redoStack().size(), 0);
+    }
+}
+
+TEST(WorkingTreeManagerGitTest, WithoutAHistoryADiscardStillWorks) {
+    GitFixture fixture;
+    auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
+    WorkingTreeManager manager(repo, fixture.repo(), nullptr, nullptr);
+    fixture.commitFile("a.txt", "a\n", "a");
+    fixture.write("a.txt", "mine\n");
+    fixture.write("n.txt", "new\n");
+    fixture.gitOK({"add", "n.txt"});
+    waitForTask(manager.discardFile("a.txt"));
+    waitForTask(manager.discardStagedFile("n.txt"));
+    EXPECT_EQ(fixture.read("a.txt"), "a\n");
+    EXPECT_FALSE(fixture.exists("n.txt"));
+    EXPECT_EQ(fixture.gitOK({"status", "--porcelain"}), "");
+}
