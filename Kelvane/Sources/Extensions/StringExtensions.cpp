@@ -110,21 +110,6 @@ bool containsCaseInsensitive(std::string_view haystack, std::string_view needle)
     return h.indexOf(n) >= 0;
 }
 
-std::string foldCase(std::string_view text) {
-    if (isAscii(text)) {
-        std::string folded(text);
-        for (char& c : folded) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return folded;
-    }
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.foldCase();
-    std::string folded;
-    unicode.toUTF8String(folded);
-    return folded;
-}
-
 std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator, std::size_t maxSplits) {
     std::vector<std::string_view> pieces;
     std::size_t start = 0;

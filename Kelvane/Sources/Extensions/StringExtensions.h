@@ -27,10 +27,6 @@ std::string stashId(std::int64_t index);
 // Case-insensitive containment under Unicode case folding.
 bool containsCaseInsensitive(std::string_view haystack, std::string_view needle);
 
-// The text under full Unicode case folding ("Straße" -> "strasse"), so that
-// containsCaseInsensitive(h, n) is plain containment of foldCase(n) in foldCase(h).
-std::string foldCase(std::string_view text);
-
 // Splits at `separator`, dropping empty pieces. After `maxSplits` pieces the
 // rest is kept whole as one more piece.
 std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator,

@@ -57,13 +57,14 @@ QCoro::Task<std::optional<std::string>> StashManager::pushFiles(std::vector<std:
 QCoro::Task<void> StashManager::stashFile(std::string path, std::optional<std::string> message) {
     std::vector<std::string> paths{path};
     const std::optional<std::string> id = co_await pushFiles(paths, message, true);
-    recordCreatedStash(Localized("gitAction.stashFile", path), id, std::move(paths), std::move(message), true);
+    QString name = Localized("gitAction.stashFile", path);
+    recordCreatedStash(std::move(name), id, std::move(paths), std::move(message), true);
 }
 
 QCoro::Task<void> StashManager::stashFiles(std::vector<std::string> paths, std::optional<std::string> message) {
     const std::optional<std::string> id = co_await pushFiles(paths, message, false);
-    recordCreatedStash(Localized("contextMenu.multi.stash", paths.size()), id, std::move(paths), std::move(message),
-                       false);
+    QString name = Localized("contextMenu.multi.stash", paths.size());
+    recordCreatedStash(std::move(name), id, std::move(paths), std::move(message), false);
 }
 
 void StashManager::recordCreatedStash(QString name, std::optional<std::string> stashID,

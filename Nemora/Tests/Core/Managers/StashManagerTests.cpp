@@ -177,7 +177,8 @@ TEST(StashManagerTest, UndoOfADroppedStashSucceedsAndChangesNothing) {
     const std::vector<std::string> before = model.stashIDs();
     ASSERT_EQ(before.size(), 2u);
     waitForTask(model.stashes.dropStash(1));  // the recorded one
-    // Out of range: nothing happens.
+    ASSERT_EQ(model.stashIDs().size(), 1u);
+    // Out of range now: nothing happens.
     waitForTask(model.stashes.dropStash(1));
     waitForTask(model.stashes.popStash(-1));
 
