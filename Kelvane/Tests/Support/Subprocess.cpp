@@ -14,8 +14,28 @@ extern char** environ;
 
 namespace kelvane::testing {
 
+namespace {
+
+// The inherited environment with `changes` applied, as owned "NAME=value" texts.
+std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        bool changed = false;
+        for (const auto& change : changes) changed = changed || change.first == name;
+        if (!changed) result.push_back(text);
+    }
+    for (const auto& [name, value] : changes) {
+        if (value) result.push_back(name + "=" + *value);
+    }
+    return result;
+}
+
+}  // namespace
+
 ProcessOutput runProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
-                         const std::string& input) {
+                         const std::string& input, const EnvironmentChanges& environment) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC)) {
         throw std::runtime_error("pipe failed");
@@ -30,8 +50,17 @@ ProcessOutput runProcess(const std::vector<std::string>& argv, const std::filesy
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<std::string> environmentTexts;
+    std::vector<char*> environmentPointers;
+    char** envp = environ;
+    if (!environment.empty()) {
+        environmentTexts = changedEnvironment(environment);
+        for (auto& text : environmentTexts) environmentPointers.push_back(text.data());
+        environmentPointers.push_back(nullptr);
+        envp = environmentPointers.data();
+    }
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp);
     posix_spawn_file_actions_destroy(&actions);
     close(inPipe[0]);
     close(outPipe[1]);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "App/Screenshots/ScreenshotScene.h"
+
+#include <vector>
+
+namespace nemora {
+
+// Every screen the application has, in the order they are photographed.
+const std::vector<ScreenshotScene>& screenshotCatalog();
+
+}  // namespace nemora

@@ -1,0 +1,45 @@
+#include "App/Screenshots/ScreenshotWriter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+#include <exception>
+
+namespace nemora {
+
+QStringList ScreenshotWriter::write(const std::vector<ScreenshotScene>& scenes, ScreenshotContext& context) const {
+    QStringList failures;
+    if (!QDir().mkpath(folder_)) {
+        failures << QStringLiteral("cannot create the folder %1").arg(folder_);
+        return failures;
+    }
+    for (const ScreenshotScene& scene : scenes) {
+        QWidget* widget = nullptr;
+        try {
+            widget = scene.prepare(context);
+        } catch (const std::exception& failure) {
+            failures << QStringLiteral("%1: %2").arg(scene.name, QString::fromUtf8(failure.what()));
+            continue;
+        }
+        if (!widget) {
+            failures << QStringLiteral("%1: nothing to show").arg(scene.name);
+            continue;
+        }
+        if (!widget->isVisible()) widget->show();
+        // Let layouts settle and pending work land before the picture.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QPixmap picture = widget->grab();
+        if (picture.isNull() || picture.size().isEmpty()) {
+            failures << QStringLiteral("%1: the picture is empty").arg(scene.name);
+            continue;
+        }
+        const QString path = QDir(folder_).filePath(scene.name + QStringLiteral(".png"));
+        if (!picture.save(path, "PNG")) failures << QStringLiteral("%1: cannot write %2").arg(scene.name, path);
+    }
+    return failures;
+}
+
+}  // namespace nemora

@@ -1,0 +1,43 @@
+#include "App/Shell/ApplicationOptions.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+namespace nemora {
+
+std::optional<ApplicationOptions> ApplicationOptions::parse(const QStringList& arguments, QString& error) {
+    QCommandLineParser parser;
+    const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("Open the repository in <folder>."),
+                                  QStringLiteral("folder"));
+    const QCommandLineOption screenshots(QStringLiteral("screenshots"),
+                                         QStringLiteral("Write a PNG of every screen to <folder> and quit."),
+                                         QStringLiteral("folder"));
+    const QCommandLineOption reportFirstPaint(QStringLiteral("report-first-paint"),
+                                              QStringLiteral("Say on standard error when the window is painted."));
+    parser.addOptions({open, screenshots, reportFirstPaint});
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first());
+        return std::nullopt;
+    }
+
+    ApplicationOptions options;
+    options.reportFirstPaint = parser.isSet(reportFirstPaint);
+    if (parser.isSet(screenshots)) options.screenshotFolder = QDir(parser.value(screenshots)).absolutePath();
+    if (parser.isSet(open)) {
+        const QFileInfo folder(parser.value(open));
+        // A work tree's top folder holds ".git" (a folder, or a file in linked work trees).
+        if (!folder.isDir() || !QFileInfo::exists(QDir(folder.absoluteFilePath()).filePath(QStringLiteral(".git")))) {
+            error = QStringLiteral("Not a git repository: %1").arg(parser.value(open));
+            return std::nullopt;
+        }
+        options.repositoryPath = folder.canonicalFilePath();
+    }
+    return options;
+}
+
+}  // namespace nemora

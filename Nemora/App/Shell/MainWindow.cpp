@@ -1,0 +1,17 @@
+#include "App/Shell/MainWindow.h"
+
+#include "Core/Utilities/Localized.h"
+
+#include <QDir>
+
+namespace nemora {
+
+MainWindow::MainWindow(std::optional<QString> repositoryPath, QWidget* parent)
+    : QMainWindow(parent), repositoryPath_(std::move(repositoryPath)) {
+    QString title = Localized(QStringLiteral("welcome.repoPicker.appName"));
+    if (repositoryPath_) title += QStringLiteral(" — ") + QDir(*repositoryPath_).dirName();
+    setWindowTitle(title);
+    resize(defaultWidth, defaultHeight);
+}
+
+}  // namespace nemora

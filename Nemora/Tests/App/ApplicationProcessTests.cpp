@@ -1,0 +1,91 @@
+// The built `nemora` program on the offscreen platform: it starts, paints its
+// window, and quits cleanly on a signal.
+#include "App/Shell/ApplicationOptions.h"
+#include "Support/Fixtures/FixtureRepository.h"
+
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace nemora;
+using nemora::fixtures::FixtureKind;
+using nemora::fixtures::FixtureRepository;
+
+namespace {
+
+// Generous: the test flavour runs the application under the sanitizers.
+constexpr int startBoundMs = 60000;
+constexpr int quitBoundMs = 20000;
+
+void startApplication(QProcess& app, const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    // waitForReadyRead() waits on the read channel; the line comes on standard error.
+    app.setReadChannel(QProcess::StandardError);
+    app.start(QStringLiteral(NEMORA_APP_BINARY), arguments);
+}
+
+// Reads standard error until `line` appears; false when the process ends or
+// the bound passes first.
+bool waitForLine(QProcess& app, const char* line, QByteArray& seen) {
+    QDeadlineTimer deadline(startBoundMs);
+    while (!seen.contains(line)) {
+        if (deadline.hasExpired()) return false;
+        if (!app.waitForReadyRead(static_cast<int>(deadline.remainingTime())) && app.state() != QProcess::Running) {
+            seen += app.readAllStandardError();
+            return seen.contains(line);
+        }
+        seen += app.readAllStandardError();
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(ApplicationProcessTest, ShowsItsWindowAndQuitsCleanlyOnASignal) {
+    QTemporaryDir dir;
+    const auto fixture = FixtureRepository::create(FixtureKind::standard, dir.path().toStdString() + "/fixture");
+
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        QProcess app;
+        startApplication(app, {QStringLiteral("--report-first-paint"), QStringLiteral("--open"),
+                               QString::fromStdString(fixture.repository().string())});
+        ASSERT_TRUE(app.waitForStarted()) << app.errorString().toStdString();
+        QByteArray seen;
+        ASSERT_TRUE(waitForLine(app, ApplicationOptions::firstPaintLine, seen)) << seen.toStdString();
+
+        ::kill(static_cast<pid_t>(app.processId()), signalNumber);
+        ASSERT_TRUE(app.waitForFinished(quitBoundMs)) << "signal " << signalNumber;
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << "signal " << signalNumber;
+        EXPECT_EQ(app.exitCode(), 0) << "signal " << signalNumber << ": " << app.readAllStandardError().toStdString();
+    }
+}
+
+TEST(ApplicationProcessTest, RefusesAFolderThatIsNoRepository) {
+    QTemporaryDir dir;
+    QProcess app;
+    startApplication(app, {QStringLiteral("--open"), dir.path()});
+    ASSERT_TRUE(app.waitForFinished(startBoundMs));
+    EXPECT_EQ(app.exitCode(), 2);
+    EXPECT_TRUE(app.readAllStandardError().contains(dir.path().toUtf8()));
+}
+
+TEST(ApplicationProcessTest, WritesTheScreenshotsOfTheOpenRepositoryAndExits) {
+    QTemporaryDir dir;
+    const auto fixture = FixtureRepository::create(FixtureKind::standard, dir.path().toStdString() + "/fixture");
+    const QString shots = dir.filePath(QStringLiteral("shots"));
+
+    QProcess app;
+    startApplication(app, {QStringLiteral("--open"), QString::fromStdString(fixture.repository().string()),
+                           QStringLiteral("--screenshots"), shots});
+    ASSERT_TRUE(app.waitForFinished(startBoundMs));
+    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+    EXPECT_FALSE(QImage(shots + QStringLiteral("/main-window.png")).isNull());
+}

@@ -1,0 +1,60 @@
+#include "App/Shell/ApplicationOptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace nemora;
+
+TEST(ApplicationOptionsTest, OpenTakesTheTopFolderOfARepositoryOnly) {
+    QTemporaryDir dir;
+    const QString repository = dir.filePath(QStringLiteral("repo"));
+    const QString linkedWorkTree = dir.filePath(QStringLiteral("linked"));
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QDir().mkpath(repository + QStringLiteral("/.git"));
+    QDir().mkpath(repository + QStringLiteral("/src"));
+    QDir().mkpath(linkedWorkTree);
+    QDir().mkpath(plain);
+    {
+        QFile gitFile(linkedWorkTree + QStringLiteral("/.git"));
+        ASSERT_TRUE(gitFile.open(QIODevice::WriteOnly));
+        gitFile.write("gitdir: /somewhere/.git/worktrees/linked\n");
+    }
+
+    struct Case {
+        QString folder;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {repository, true},
+        {repository + QStringLiteral("/"), true},
+        {linkedWorkTree, true},
+        {plain, false},
+        {repository + QStringLiteral("/src"), false},
+        {dir.filePath(QStringLiteral("missing")), false},
+    };
+    for (const Case& test : cases) {
+        QString error;
+        const auto options =
+            ApplicationOptions::parse({QStringLiteral("nemora"), QStringLiteral("--open"), test.folder}, error);
+        EXPECT_EQ(options.has_value(), test.accepted) << test.folder.toStdString();
+        if (options) {
+            EXPECT_EQ(options->repositoryPath, QFileInfo(test.folder).canonicalFilePath());
+        } else {
+            EXPECT_TRUE(error.contains(test.folder)) << error.toStdString();
+        }
+    }
+}
+
+TEST(ApplicationOptionsTest, RefusesWhatItDoesNotKnow) {
+    for (const QStringList& arguments : {QStringList{QStringLiteral("nemora"), QStringLiteral("--frobnicate")},
+                                         QStringList{QStringLiteral("nemora"), QStringLiteral("stray")},
+                                         QStringList{QStringLiteral("nemora"), QStringLiteral("--open")}}) {
+        QString error;
+        EXPECT_FALSE(ApplicationOptions::parse(arguments, error)) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
