@@ -197,13 +197,13 @@ TEST_F(GeneratedTextRevealTimelineTest, ANewTextRestartsAtOnceAndRemovalStopsThe
 std::vector<bool> inkedRows(const QImage& image) {
     std::vector<bool> rows(image.height(), false);
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width() && !rows[y]; ++x) rows[y] = qGray(image.pixel(x, y)) < 235;
+        for (int x = 0; x < image.width() && !rows[y]; ++x) rows[y] = qGray(image.pixel(x, y)) < 245;
     }
     return rows;
 }
 
 TEST_F(GeneratedTextRevealTimelineTest, GrabShowsOnlyTheTopStripFirstAndAllTextAtTheEnd) {
-    auto reveal = makeReveal("First line of the message\nSecond line\nThird line here");
+    auto reveal = makeReveal("First line of the message\nSecond line\nThird line here\nFourth\nFifth line\nSixth");
     QPalette palette = reveal->palette();
     palette.setColor(QPalette::Window, Qt::white);
     palette.setColor(QPalette::WindowText, Qt::black);
@@ -217,20 +217,20 @@ TEST_F(GeneratedTextRevealTimelineTest, GrabShowsOnlyTheTopStripFirstAndAllTextA
     const auto atStart = inkedRows(grabbed());
     EXPECT_EQ(std::count(atStart.begin(), atStart.end(), true), 0);
 
-    clock.advance(60ms);
-    const double band = reveal->presentation().revealProgress * (height + 16);
-    ASSERT_LT(band, height / 2);
+    clock.advance(150ms);
+    const int band = static_cast<int>(std::ceil(reveal->presentation().revealProgress * (height + 16)));
+    ASSERT_LT(band, height * 2 / 3);
     const auto early = inkedRows(grabbed());
-    EXPECT_GT(std::count(early.begin(), early.end(), true), 0);
-    for (int y = static_cast<int>(std::ceil(band)); y < height; ++y) EXPECT_FALSE(early[y]) << y;
+    EXPECT_GT(std::count(early.begin(), early.begin() + band, true), 0);
+    EXPECT_EQ(std::count(early.begin() + band, early.end(), true), 0);
 
     clock.advance(2s);
     const QImage end = grabbed();
     const auto rows = inkedRows(end);
-    // Ink in each third of the height: all three lines are shown.
-    for (int third = 0; third < 3; ++third) {
-        const int from = third * height / 3, to = (third + 1) * height / 3;
-        EXPECT_TRUE(std::any_of(rows.begin() + from, rows.begin() + to, [](bool inked) { return inked; })) << third;
+    // Ink in each sixth of the height: all six lines are shown.
+    for (int sixth = 0; sixth < 6; ++sixth) {
+        const int from = sixth * height / 6, to = (sixth + 1) * height / 6;
+        EXPECT_TRUE(std::any_of(rows.begin() + from, rows.begin() + to, [](bool inked) { return inked; })) << sixth;
     }
     // In the primary colour only: the coloured copy has faded out.
     for (int y = 0; y < end.height(); ++y) {

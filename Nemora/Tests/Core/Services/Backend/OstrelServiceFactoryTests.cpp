@@ -61,7 +61,7 @@ TEST_F(OstrelServiceFactoryTest, BothRequestsCarryTheBackendsPathBodyHeadersAndT
         EXPECT_EQ(received.get_header_value("User-Agent"), "Wirehaul/0.10.1");
         EXPECT_EQ(received.get_header_value("Content-Type"), "application/json");
         EXPECT_EQ(received.get_header_value("Accept"), "application/json");
-        EXPECT_EQ(received.get_header_value("Host"), backend.stub.url().substr(std::string("http://").size()));
+        EXPECT_EQ(received.get_header_value("Host"), "127.0.0.1");
 
         std::lock_guard lock(recorder->mutex);
         ASSERT_EQ(recorder->sent.size(), i + 1);

@@ -66,6 +66,7 @@ protected:
 };
 
 std::optional<StatusCode> badStatus(const std::exception_ptr& failure) {
+    if (!failure) return std::nullopt;
     try {
         std::rethrow_exception(failure);
     } catch (const NetworkError& error) {
@@ -76,6 +77,7 @@ std::optional<StatusCode> badStatus(const std::exception_ptr& failure) {
 }
 
 bool isSignInRequired(const std::exception_ptr& failure) {
+    if (!failure) return false;
     try {
         std::rethrow_exception(failure);
     } catch (const CommitMessageGenerationError& error) {
@@ -188,7 +190,9 @@ TEST_F(CommitMessageGeneratorTest, SignInIsRequiredOnlyWhenTheSessionIsGoneOrTur
         const std::exception_ptr failure = failureOf(generate(*generator));
         ASSERT_TRUE(failure);
         EXPECT_EQ(isSignInRequired(failure), c.signInRequired);
-        if (!c.signInRequired) EXPECT_EQ(badStatus(failure), static_cast<StatusCode>(c.backendStatus));
+        if (!c.signInRequired) {
+            EXPECT_EQ(badStatus(failure), static_cast<StatusCode>(c.backendStatus));
+        }
         EXPECT_EQ(stub.modelRequests().size(), c.modelRequests);
         EXPECT_FALSE(generator->isResponding());
     }
