@@ -1,0 +1,56 @@
+#include "DesignSystem/Tables/TableSelectionStyle.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QWidget>
+
+namespace nemora {
+
+namespace {
+
+constexpr qreal activeAlpha = 0.4;
+constexpr qreal tertiaryAlpha = 0.26;
+
+QColor& storedAccent() {
+    static QColor accent(0x0a, 0x84, 0xff);
+    return accent;
+}
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+}  // namespace
+
+QColor TableSelectionStyle::accentColor() {
+    return storedAccent();
+}
+
+QColor TableSelectionStyle::tertiaryLabelColor(const QPalette& palette) {
+    return withAlpha(palette.color(QPalette::Inactive, QPalette::WindowText), tertiaryAlpha);
+}
+
+void TableSelectionStyle::applyAccentSelection(const QColor& color) {
+    setPalette(color);
+}
+
+void TableSelectionStyle::updateAccentSelection(const QColor& color) {
+    setPalette(color);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(window)) view->viewport()->update();
+        for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) view->viewport()->update();
+    }
+}
+
+void TableSelectionStyle::setPalette(const QColor& color) {
+    storedAccent() = color;
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Active, QPalette::Highlight, withAlpha(color, activeAlpha));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, tertiaryLabelColor(palette));
+    palette.setColor(QPalette::Active, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
+    QApplication::setPalette(palette);
+}
+
+}  // namespace nemora
