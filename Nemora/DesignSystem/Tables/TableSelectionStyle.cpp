@@ -21,6 +21,16 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
+// The translucent fill as it shows over the view's base. The styles fill a
+// selected cell's text area a second time over the whole cell, so a
+// translucent Highlight would show two tones.
+QColor flattened(const QColor& fill, const QColor& base) {
+    const float a = fill.alphaF();
+    auto mix = [a](float top, float bottom) { return top * a + bottom * (1 - a); };
+    return QColor::fromRgbF(mix(fill.redF(), base.redF()), mix(fill.greenF(), base.greenF()),
+                            mix(fill.blueF(), base.blueF()));
+}
+
 }  // namespace
 
 QColor TableSelectionStyle::accentColor() {
@@ -46,8 +56,10 @@ void TableSelectionStyle::updateAccentSelection(const QColor& color) {
 void TableSelectionStyle::setPalette(const QColor& color) {
     storedAccent() = color;
     QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Active, QPalette::Highlight, withAlpha(color, activeAlpha));
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, tertiaryLabelColor(palette));
+    palette.setColor(QPalette::Active, QPalette::Highlight,
+                     flattened(withAlpha(color, activeAlpha), palette.color(QPalette::Active, QPalette::Base)));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     flattened(tertiaryLabelColor(palette), palette.color(QPalette::Inactive, QPalette::Base)));
     palette.setColor(QPalette::Active, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
     QApplication::setPalette(palette);

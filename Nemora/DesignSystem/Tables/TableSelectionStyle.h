@@ -6,9 +6,10 @@
 namespace nemora {
 
 // Selections in every item view of the process in the user's accent colour,
-// through the application palette's Highlight: the accent at 40 % in an active
-// window, the tertiary label colour in an inactive one. Text on a selection
-// keeps its normal colour, since the fill is translucent.
+// through the application palette's Highlight: the accent at 40 % over the
+// base colour in an active window, the tertiary label colour over it in an
+// inactive one. Text on a selection keeps its normal colour, since the fill is
+// light.
 class TableSelectionStyle {
 public:
     // Starts with the application's default accent until the stored one is applied.
