@@ -1,6 +1,6 @@
 #include "DesignSystem/Tables/ScrollSyncEntry.h"
 
-#include <QAbstractScrollArea>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -29,7 +29,10 @@ void ScrollSyncEntry::setSegments(std::vector<HunkSegment> segments) {
         if (segments_[i].hunkID) hunkIDToSegIndex_[*segments_[i].hunkID] = i;
         else gapSegIndices_.push_back(i);
     }
-    if (!scrollArea_) return;
+    if (!scrollArea_ || (!targetHunkID && !targetY)) return;
+    // A view lays new rows out on a later turn; position against the new
+    // scroll range, not the old one.
+    if (auto* view = qobject_cast<QAbstractItemView*>(scrollArea_.data())) view->doItemsLayout();
     if (targetHunkID) {
         if (const auto index = segIndex(*targetHunkID)) {
             scrollTo(QPoint(origin().x(), static_cast<int>(std::lround(centeredY(segments_[*index].rowRange.lowerBound)))));

@@ -246,19 +246,19 @@ TEST_F(ScrollSyncGroupTests, NewContentRecentresAJumpedToHunkUntilTheUserScrolls
     show();
     group.scrollAll(7, 1, 20);
 
-    // Ten rows arrive above hunk 7 in ours.
+    // Rows arrive above hunk 7 in ours, more than the old scroll range could reach.
     auto reloadOurs = [&](int shift) {
         group.performStructuralUpdate([&] { ours->setRowCount(60 + shift); });
         group.updateHunkMap(layout({{gap, 0, 20 + shift}, {7, 20 + shift, 24 + shift}, {gap, 24 + shift, 60 + shift}}),
                             &ours->table);
     };
-    reloadOurs(10);
-    EXPECT_EQ(ours->origin().y(), 30 * 20 - (paneHeight - 20) / 2);
+    reloadOurs(60);
+    EXPECT_EQ(ours->origin().y(), 80 * 20 - (paneHeight - 20) / 2);
     // The middle of ours lies an eighth into hunk 7; theirs follows there.
     EXPECT_EQ(theirs->origin().y(), qRound((20 + 1.25) * 20 - paneHeight / 2.0));
 
     ours->userScroll(0, 0);
-    reloadOurs(20);
+    reloadOurs(70);
     EXPECT_EQ(ours->origin().y(), 0);
     group.updateHunkMap(layout({{gap, 0, 25}, {7, 25, 35}, {gap, 35, 71}}), &theirs->table);
     EXPECT_EQ(theirs->origin().y(), 0) << "a peer stops re-centring once the user has scrolled";
