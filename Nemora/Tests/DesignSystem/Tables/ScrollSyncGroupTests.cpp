@@ -227,7 +227,7 @@ TEST_F(ScrollSyncGroupTests, AJumpBeforeLayoutRetriesOnTheNextTurnsTwentyTimes) 
     }
 }
 
-TEST_F(ScrollSyncGroupTests, StructuralUpdatesMoveNoPeer) {
+TEST_F(ScrollSyncGroupTests, StructuralUpdatesAndSilentScrollsMoveNoPeer) {
     addConflictPanes();
     show();
     group.performStructuralUpdate([&] {
@@ -236,7 +236,9 @@ TEST_F(ScrollSyncGroupTests, StructuralUpdatesMoveNoPeer) {
         ours->vertical().setValue(500);
     });
     EXPECT_EQ(ours->origin().y(), 500);
-    EXPECT_EQ(theirs->origin().y(), 0);
+    group.scrollSilently(&theirs->table, QPoint(0, 300));
+    EXPECT_EQ(theirs->origin().y(), 300);
+    EXPECT_EQ(ours->origin().y(), 500);
     EXPECT_EQ(output->origin().y(), 0);
     EXPECT_EQ(group.scrollSource(), std::nullopt);
 }
