@@ -73,7 +73,11 @@ AboutNemoraView::AboutNemoraView(const QString& version, QWidget* parent) : QWid
         secondary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
+    for (QLabel* label : {name_, version_, copyright}) label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
     auto* texts = new QVBoxLayout;
+    // A nested layout would take the row's 32-point spacing.
+    texts->setSpacing(6);
     texts->addStretch();
     texts->addWidget(name_);
     texts->addWidget(version_);
