@@ -1,5 +1,6 @@
 #include "App/Screenshots/ScreenshotCatalog.h"
 
+#include "App/Shell/AboutWindowPresenter.h"
 #include "App/Shell/MainWindow.h"
 
 namespace nemora {
@@ -8,6 +9,11 @@ namespace nemora {
 const std::vector<ScreenshotScene>& screenshotCatalog() {
     static const std::vector<ScreenshotScene> scenes{
         {QStringLiteral("main-window"), [](ScreenshotContext& context) -> QWidget* { return &context.window; }},
+        {QStringLiteral("about"),
+         [](ScreenshotContext&) -> QWidget* {
+             AboutWindowPresenter::shared().show();
+             return AboutWindowPresenter::shared().window();
+         }},
     };
     return scenes;
 }

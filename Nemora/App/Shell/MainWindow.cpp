@@ -1,6 +1,6 @@
 #include "App/Shell/MainWindow.h"
 
-#include "Core/Utilities/Localized.h"
+#include "App/Shell/NemoraApp.h"
 
 #include <QDir>
 
@@ -8,7 +8,7 @@ namespace nemora {
 
 MainWindow::MainWindow(std::optional<QString> repositoryPath, QWidget* parent)
     : QMainWindow(parent), repositoryPath_(std::move(repositoryPath)) {
-    QString title = Localized(QStringLiteral("welcome.repoPicker.appName"));
+    QString title = NemoraApp::appName();
     if (repositoryPath_) title += QStringLiteral(" — ") + QDir(*repositoryPath_).dirName();
     setWindowTitle(title);
     resize(defaultWidth, defaultHeight);

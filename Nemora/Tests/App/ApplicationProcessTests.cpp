@@ -88,4 +88,5 @@ TEST(ApplicationProcessTest, WritesTheScreenshotsOfTheOpenRepositoryAndExits) {
     ASSERT_TRUE(app.waitForFinished(startBoundMs));
     EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
     EXPECT_FALSE(QImage(shots + QStringLiteral("/main-window.png")).isNull());
+    EXPECT_EQ(QImage(shots + QStringLiteral("/about.png")).size(), QSize(520, 180));
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace nemora {
+
+// The About window's content: the application icon beside the name, the
+// version and the copyright line.
+class AboutNemoraView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int iconSize = 128;
+
+    explicit AboutNemoraView(const QString& version, QWidget* parent = nullptr);
+
+    QString nameText() const;
+    QString versionText() const;
+
+private:
+    QLabel* name_;
+    QLabel* version_;
+};
+
+}  // namespace nemora

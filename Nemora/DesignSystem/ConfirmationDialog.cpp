@@ -1,0 +1,41 @@
+#include "DesignSystem/ConfirmationDialog.h"
+
+#include "Core/Utilities/Localized.h"
+
+#include <QPushButton>
+
+namespace nemora {
+
+ConfirmationDialog::ConfirmationDialog(const QString& titleKey, const std::optional<QString>& messageKey,
+                                       const QString& confirmTitleKey, std::function<void()> onConfirm,
+                                       std::function<void()> onCancel, QWidget* parent)
+    : QMessageBox(parent) {
+    setIcon(QMessageBox::Warning);
+    setText(Localized(titleKey));
+    if (messageKey) setInformativeText(Localized(*messageKey));
+    confirm_ = addButton(Localized(confirmTitleKey), QMessageBox::AcceptRole);
+    cancel_ = addButton(Localized(QStringLiteral("global.cancel")), QMessageBox::RejectRole);
+    setDefaultButton(static_cast<QPushButton*>(cancel_));
+    setEscapeButton(cancel_);
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QDialog::finished, this,
+            [this, onConfirm = std::move(onConfirm), onCancel = std::move(onCancel)] {
+                if (clickedButton() == confirm_) {
+                    onConfirm();
+                } else if (onCancel) {
+                    onCancel();
+                }
+            });
+}
+
+ConfirmationDialog* ConfirmationDialog::ask(QWidget* parent, const QString& titleKey,
+                                            const std::optional<QString>& messageKey, const QString& confirmTitleKey,
+                                            std::function<void()> onConfirm, std::function<void()> onCancel) {
+    auto* dialog = new ConfirmationDialog(titleKey, messageKey, confirmTitleKey, std::move(onConfirm),
+                                          std::move(onCancel), parent);
+    dialog->open();
+    return dialog;
+}
+
+}  // namespace nemora

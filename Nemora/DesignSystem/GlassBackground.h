@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+class QPainterPath;
+
+namespace nemora {
+
+// A glass pane behind content: a translucent, lightly tinted capsule (or
+// rounded rectangle) with a bright rim. While the environment asks for
+// reduced glass it paints the frosted material pane instead.
+class GlassBackground : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit GlassBackground(QWidget* parent = nullptr);
+
+    void setTint(const std::optional<QColor>& tint);
+    void setCornerRadius(const std::optional<qreal>& radius);
+
+    bool isReduced() const;
+
+    static void paint(QPainter& painter, const QPainterPath& shape, const std::optional<QColor>& tint,
+                      bool reduceGlass, const QPalette& palette);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    std::optional<QColor> tint_;
+    std::optional<qreal> cornerRadius_;
+};
+
+}  // namespace nemora

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Core/Utilities/Clock.h"
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+namespace nemora {
+
+// Diagonal stripes of `stripeColor` sliding over `baseColor`, like hazard
+// tape. They move only while the application is active and the view is
+// visible; otherwise the view is the flat base colour and no timer runs.
+// The stripes continue from where they are for as long as the view lives.
+class WarningTapeBackground : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr qreal bandThickness = 32;
+    static constexpr qreal bandSpacing = 32;
+    static constexpr qreal speed = 64;  // points per second
+    static constexpr std::chrono::milliseconds frameInterval{16};
+
+    WarningTapeBackground(const QColor& baseColor, const QColor& stripeColor, Clock& clock = Clock::steady(),
+                          QWidget* parent = nullptr);
+
+    bool isAnimating() const { return frames_.isActive(); }
+    // How far the stripes have moved along their period, in points.
+    qreal stripeOffset() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    bool showsStripes() const;
+    void updateAnimation();
+
+    QColor baseColor_;
+    QColor stripeColor_;
+    Clock& clock_;
+    Clock::TimePoint start_;
+    QTimer frames_;
+};
+
+}  // namespace nemora

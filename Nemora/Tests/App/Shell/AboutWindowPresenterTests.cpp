@@ -1,0 +1,52 @@
+#include "App/Shell/AboutWindowPresenter.h"
+
+#include "App/Shell/AboutNemoraView.h"
+#include "Support/TaskWait.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using nemora::AboutNemoraView;
+using nemora::AboutWindowPresenter;
+
+namespace {
+
+int openAboutWindows() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<AboutNemoraView*>(widget) && widget->isVisible()) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(AboutWindowPresenterTest, ChoosingAboutTwiceShowsOneWindowAndClosingAllowsAFreshOne) {
+    auto& presenter = AboutWindowPresenter::shared();
+    presenter.show();
+    QPointer<QWidget> first = presenter.window();
+    ASSERT_NE(first, nullptr);
+    presenter.show();
+    EXPECT_EQ(presenter.window(), first);
+    EXPECT_EQ(openAboutWindows(), 1);
+
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("About Nemora"));
+    EXPECT_EQ(first->size(), QSize(520, 180));
+    EXPECT_EQ(first->minimumSize(), first->maximumSize());
+    // No version in this build: the window says "0".
+    EXPECT_EQ(static_cast<AboutNemoraView*>(first.data())->versionText(), QStringLiteral("Version 0"));
+
+    first->close();
+    presenter.show();
+    EXPECT_NE(presenter.window(), first);
+    EXPECT_EQ(openAboutWindows(), 1);
+    // The closed window goes away.
+    EXPECT_TRUE(nemora::testing::processEventsUntil([&] { return first.isNull(); }));
+
+    presenter.window()->close();
+    nemora::testing::drainEvents();
+    EXPECT_EQ(openAboutWindows(), 0);
+}
