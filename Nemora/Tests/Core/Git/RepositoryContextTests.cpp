@@ -216,3 +216,38 @@ TEST(RepositoryContextTest, CancelBackgroundWorkCancelsTheTagNameLoad) {
     drainEvents();
     EXPECT_TRUE(o.context.refManager().remoteTagNames().empty());
 }
+
+TEST(RepositoryContextTest, AnEmptyStopIsASkippableStepThatCanContinueWithNothingStaged) {
+    using kelvane::ConflictOperation;
+    using kelvane::GitChangeType;
+    using kelvane::WorkingTreeFile;
+    const struct {
+        std::optional<ConflictOperation> operation;
+        bool staged;
+        bool conflicted;
+        bool emptyStop;
+    } cases[] = {
+        {ConflictOperation::cherryPick, false, false, true},
+        {ConflictOperation::rebase, false, false, true},
+        {ConflictOperation::revert, false, false, true},
+        {ConflictOperation::merge, false, false, false},
+        {ConflictOperation::rebase, true, false, false},
+        {ConflictOperation::rebase, false, true, false},
+        {std::nullopt, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "operation " << (c.operation ? static_cast<int>(*c.operation) : -1)
+                                        << ", staged " << c.staged << ", conflicted " << c.conflicted);
+        Opened o;
+        kelvane::WorkingTreeStatus::Files files;
+        if (c.staged) files.insertOrAssign("a.txt", WorkingTreeFile("a.txt", GitChangeType::modified(), std::nullopt));
+        if (c.conflicted) {
+            files.insertOrAssign("b.txt", WorkingTreeFile("b.txt", GitChangeType::conflicted(), GitChangeType::conflicted()));
+        }
+        o.fake->on(&Protocol::getWorkingTreeStatus).returns(kelvane::WorkingTreeStatus(std::move(files)));
+        o.fake->on(&Protocol::conflictOperation).returns(c.operation);
+        waitForTask(o.context.refreshWorkingTree());
+        EXPECT_EQ(o.context.isEmptyStop(), c.emptyStop);
+        EXPECT_EQ(o.context.isInConflictMode(), c.operation.has_value());
+    }
+}
