@@ -13,7 +13,6 @@
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/Fixtures/FixtureRepository.h"
 #include "Support/GitProcess.h"
-#include "Support/ManualClock.h"
 #include "Support/RecordingCrashReporter.h"
 #include "Support/TaskWait.h"
 
@@ -38,6 +37,10 @@ struct Opened {
     Opened() {
         fixture.emplace(FixtureRepository::create(FixtureKind::largeHistory, scratch.root() / "large"));
         for (const auto& [name, value] : fixture->environment()) setenv(name.c_str(), value.c_str(), 1);
+        // Settle the index and warm the file cache once, so the first
+        // benchmark is not charged for it.
+        kelvane::bench::runGitDirectly(kelvane::GitCommand::Status{true}, path());
+        kelvane::bench::runGitDirectly(kelvane::GitCommand::Log{FixtureRepository::largeHistoryCommitCount, {}}, path());
     }
     fs::path path() const { return fixture->repository(); }
 };
@@ -58,8 +61,8 @@ std::shared_ptr<kelvane::GitRepository> newEngine() {
 void openOnce(benchmark::State& state, const std::shared_ptr<kelvane::GitRepository>& engine) {
     nemora::testing::FakeGitHubAuthManager signIn;
     nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::ManualClock clock;
-    nemora::RepositoryContext context(engine, opened().path(), signIn, crashes, clock);
+    // The automatic fetch is never started here, so the clock stays idle.
+    nemora::RepositoryContext context(engine, opened().path(), signIn, crashes, nemora::Clock::steady());
     nemora::testing::waitForTask(context.loadInitialData(state.range(0)));
     state.PauseTiming();
     if (context.commitManager().commitIDs().size() != static_cast<std::size_t>(state.range(0))) {
