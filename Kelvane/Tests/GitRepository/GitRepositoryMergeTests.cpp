@@ -268,7 +268,9 @@ TEST(GitRepositoryMergeTest, KeepingResetMovesPastUnrelatedChangesAndRefusesOver
     EXPECT_FALSE(fixture.exists("g"));
     EXPECT_EQ(fixture.read("untracked"), "u\n");
     EXPECT_EQ(fixture.read("notes"), "n\n");
-    EXPECT_EQ(statusOf(fixture), "A  notes\n?? untracked\n");
+    // The keeping reset ends with a mixed reset of the index: a staged
+    // addition stays on disk but is no longer staged.
+    EXPECT_EQ(statusOf(fixture), "?? notes\n?? untracked\n");
     EXPECT_EQ(stale.remaining(*cache), std::vector<std::string>{});
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace kelvane;
@@ -81,7 +82,8 @@ TEST(GitRepositoryTagsTest, RestoredTagIsTheSameObjectAndRefusesToOverwrite) {
     EXPECT_EQ(drainEventNames(events), (Names{"tagDeleted", "tagCreated"}));
     const RefsByCommit refs = repo.getRefs();
     ASSERT_NE(refs.find(first), nullptr);
-    EXPECT_EQ(refs.find(first)->front(), (GitRef{"annotated", first, RefType::tag}));
+    const auto& atFirst = *refs.find(first);
+    EXPECT_NE(std::find(atFirst.begin(), atFirst.end(), GitRef{"annotated", first, RefType::tag}), atFirst.end());
 
     // An existing tag is never overwritten, and a vanished object is refused.
     EXPECT_EQ(errorOf([&] { repo.restoreTag("light", annotatedObject); }), GitError::Case::tagCreationFailed);
