@@ -1,0 +1,112 @@
+#include "DesignSystem/Tables/HoverTableView.h"
+
+#include "DesignSystem/Tables/HoverTableCoordinating.h"
+#include "DesignSystem/Tables/LineTableDelegate.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace nemora {
+
+HoverTableView::HoverTableView(int rowHeight, QWidget* parent)
+    : QTableView(parent), rowHeight_(rowHeight), delegate_(new LineTableDelegate(this)) {
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setAlternatingRowColors(false);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setStretchLastSection(false);
+    setItemDelegate(delegate_);
+    viewport()->setMouseTracking(true);
+}
+
+HoverTableView::~HoverTableView() = default;
+
+void HoverTableView::setHoverCoordinator(HoverTableCoordinating* coordinator) {
+    coordinator_ = coordinator;
+    coordinatorObject_ = dynamic_cast<QObject*>(coordinator);
+    coordinatorIsObject_ = !coordinatorObject_.isNull();
+}
+
+HoverTableCoordinating* HoverTableView::hoverCoordinator() const {
+    return liveCoordinator();
+}
+
+HoverTableCoordinating* HoverTableView::liveCoordinator() const {
+    if (coordinatorIsObject_ && coordinatorObject_.isNull()) return nullptr;
+    return coordinator_;
+}
+
+void HoverTableView::addOverlayWidget(QWidget* widget) {
+    widget->setParent(viewport());
+    widget->raise();
+}
+
+QPointF HoverTableView::contentPoint(QPointF viewportPoint) const {
+    return viewportPoint + QPointF(horizontalOffset(), verticalOffset());
+}
+
+int HoverTableView::rowAtContentPoint(QPointF contentPoint) const {
+    return rowAt(qFloor(contentPoint.y()) - verticalOffset());
+}
+
+std::pair<int, int> HoverTableView::visibleRowRange() const {
+    if (!model() || viewport()->height() <= 0) return {-1, -1};
+    const int first = rowAt(0);
+    if (first < 0) return {-1, -1};
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0) last = model()->rowCount(rootIndex()) - 1;
+    return {first, last};
+}
+
+void HoverTableView::reloadVisibleRows(const QList<int>& columns) {
+    QAbstractItemModel* source = model();
+    if (!source || columns.isEmpty()) return;
+    const auto [first, last] = visibleRowRange();
+    if (first < 0) return;
+    QList<int> sorted = columns;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    const int columnCount = source->columnCount(rootIndex());
+    // One signal per run of adjacent columns, so columns not asked for stay untouched.
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype end = i;
+        while (end + 1 < sorted.size() && sorted[end + 1] == sorted[end] + 1) ++end;
+        const int from = std::max(sorted[i], 0);
+        const int to = std::min(sorted[end], columnCount - 1);
+        if (from <= to) {
+            emit source->dataChanged(source->index(first, from, rootIndex()), source->index(last, to, rootIndex()));
+        }
+        i = end + 1;
+    }
+}
+
+void HoverTableView::mouseMoveEvent(QMouseEvent* event) {
+    if (HoverTableCoordinating* coordinator = liveCoordinator()) {
+        coordinator->handleMouseMoved(contentPoint(event->position()));
+    }
+    // A drag with a button held still selects as usual; plain moves are ours alone.
+    if (event->buttons() != Qt::NoButton) QTableView::mouseMoveEvent(event);
+}
+
+bool HoverTableView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) {
+        if (HoverTableCoordinating* coordinator = liveCoordinator()) coordinator->handleMouseExited();
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+}  // namespace nemora

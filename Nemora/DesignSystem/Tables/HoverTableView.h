@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QTableView>
+
+#include <utility>
+
+namespace nemora {
+
+class HoverTableCoordinating;
+class LineTableDelegate;
+
+// A line table: fixed-height rows painted by one delegate, no headers or grid,
+// pixel scrolling. It tells its coordinator where the mouse is over the
+// content, and widgets placed over the rows take clicks before them.
+class HoverTableView : public QTableView {
+    Q_OBJECT
+
+public:
+    // Diff panes use 16, conflict panes 20.
+    explicit HoverTableView(int rowHeight, QWidget* parent = nullptr);
+    ~HoverTableView() override;
+
+    int rowHeight() const { return rowHeight_; }
+
+    // Not owned. When the coordinator is a QObject, events after its
+    // destruction are dropped; otherwise its owner clears it first.
+    void setHoverCoordinator(HoverTableCoordinating* coordinator);
+    HoverTableCoordinating* hoverCoordinator() const;
+
+    // Puts `widget` over the rows: it moves with the content and receives
+    // clicks before the row under it.
+    void addOverlayWidget(QWidget* widget);
+
+    // The row at a point in content coordinates, or -1.
+    int rowAtContentPoint(QPointF contentPoint) const;
+
+    // The first and last rows at least partly in view; (-1, -1) when none.
+    std::pair<int, int> visibleRowRange() const;
+
+    // Tells the view that what the given columns show changed for the rows in
+    // view, without touching any other row or column.
+    void reloadVisibleRows(const QList<int>& columns);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    QPointF contentPoint(QPointF viewportPoint) const;
+    HoverTableCoordinating* liveCoordinator() const;
+
+    int rowHeight_;
+    LineTableDelegate* delegate_;
+    HoverTableCoordinating* coordinator_ = nullptr;
+    QPointer<QObject> coordinatorObject_;
+    bool coordinatorIsObject_ = false;
+};
+
+}  // namespace nemora
