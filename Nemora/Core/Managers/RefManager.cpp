@@ -64,10 +64,10 @@ QCoro::Task<bool> RefManager::loadRefs() {
     co_return changed;
 }
 
-QCoro::Task<void> RefManager::loadRemoteTagNames() {
+QCoro::Task<void> RefManager::loadRemoteTagNames(CancellationToken token) {
     TagNames names;
     try {
-        names = co_await engine_.call(&kelvane::RefReadable::getRemoteTagNames, std::string("origin"));
+        names = co_await engine_.call(token, &kelvane::RefReadable::getRemoteTagNames, std::string("origin"));
     } catch (const kelvane::GitError&) {
         co_return;
     }

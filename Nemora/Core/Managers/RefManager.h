@@ -37,8 +37,9 @@ public:
 
     // True when the refs or the tag list changed; a failure changes nothing.
     QCoro::Task<bool> loadRefs();
-    // Asks `origin`; any failure keeps the names it had.
-    QCoro::Task<void> loadRemoteTagNames();
+    // Asks `origin`; any failure keeps the names it had. A cancelled token
+    // keeps them too (git's answer is dropped) and ends in CancellationError.
+    QCoro::Task<void> loadRemoteTagNames(CancellationToken token = CancellationToken::none());
     bool hasRemoteTag(const std::string& name) const { return remoteTagNames_.contains(name); }
     // After a tag was pushed to, or deleted from, `origin`.
     void insertRemoteTagName(const std::string& name);

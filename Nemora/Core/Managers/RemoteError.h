@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Services/Analytics/AnalyticsDescribable.h"
+#include "Core/Services/GitHub/GitAuthProvider.h"
 #include "Core/Services/LocalizedError.h"
 
 #include <QString>
@@ -13,26 +14,34 @@ namespace nemora {
 class RemoteError : public std::runtime_error, public LocalizedError, public AnalyticsDescribable {
 public:
     enum class Case {
-        noRemote,                // no usable origin remote on the connected provider
+        noRemote,                // no origin remote on GitHub or GitLab
         requiresAuthentication,  // a signed-in account is needed
+        unexpectedCloneURL,      // a new hosted repository answered with a clone URL not on its provider
     };
 
-    // `provider` names the connected hosting provider.
-    static RemoteError noRemote(const QString& provider) { return RemoteError(Case::noRemote, provider); }
-    static RemoteError requiresAuthentication() { return RemoteError(Case::requiresAuthentication, {}); }
+    // `provider`: the connected provider, where a repository could be created.
+    static RemoteError noRemote(GitAuthProvider provider) { return RemoteError(Case::noRemote, provider); }
+    static RemoteError requiresAuthentication() {
+        return RemoteError(Case::requiresAuthentication, GitAuthProvider::github);
+    }
+    // The repository exists on `provider` now; it was not added as origin.
+    static RemoteError unexpectedCloneURL(GitAuthProvider provider) {
+        return RemoteError(Case::unexpectedCloneURL, provider);
+    }
 
     Case kind() const { return kind_; }
-    const QString& provider() const { return provider_; }
+    GitAuthProvider provider() const { return provider_; }
 
+    // None for requiresAuthentication: it is answered with the sign-in, not a message.
     std::optional<QString> errorDescription() const override;
-    // "noRemote(<provider>)" or "requiresAuthentication".
+    // "noRemote(<provider>)", "requiresAuthentication" or "unexpectedCloneURL(<provider>)".
     QString analyticsDescription() const override;
 
 private:
-    RemoteError(Case kind, QString provider);
+    RemoteError(Case kind, GitAuthProvider provider);
 
     Case kind_;
-    QString provider_;
+    GitAuthProvider provider_;
 };
 
 }  // namespace nemora

@@ -109,7 +109,7 @@ public:
     void signOut();
 
     // A repository (on GitLab: a project) of the signed-in user.
-    QCoro::Task<CreateRepoResponse> createRepo(QString name, bool isPrivate);
+    QCoro::Task<CreateRepoResponse> createRepo(QString name, bool isPrivate) override;
 
 signals:
     void isAuthenticatedChanged();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Core/Services/GitHub/CreateRepoResponse.h"
 #include "Core/Services/GitHub/GitAuthProvider.h"
+
+#include <QCoroTask>
+#include <QString>
 
 namespace nemora {
 
@@ -10,6 +14,8 @@ public:
     virtual ~GitHubAuthManaging() = default;
     virtual bool isAuthenticated() const = 0;
     virtual GitAuthProvider connectedProvider() const = 0;
+    // Creates a repository of the signed-in user on the connected provider.
+    virtual QCoro::Task<CreateRepoResponse> createRepo(QString name, bool isPrivate) = 0;
 };
 
 }  // namespace nemora

@@ -73,7 +73,7 @@ TEST(GitOperationAnalyticsTest, ErrorIdentifiers) {
 
     EXPECT_EQ(analyticsType(std::make_exception_ptr(GitError::pushRejected("any reason"))), QStringLiteral("pushRejected"));
     EXPECT_EQ(analyticsType(std::make_exception_ptr(GitError::notARepository())), QStringLiteral("notARepository"));
-    EXPECT_EQ(analyticsType(std::make_exception_ptr(RemoteError::noRemote("github"))), QStringLiteral("noRemote"));
+    EXPECT_EQ(analyticsType(std::make_exception_ptr(RemoteError::noRemote(GitAuthProvider::github))), QStringLiteral("noRemote"));
     EXPECT_EQ(analyticsType(std::make_exception_ptr(RemoteError::requiresAuthentication())),
               QStringLiteral("requiresAuthentication"));
     EXPECT_EQ(analyticsType(std::make_exception_ptr(std::runtime_error("Connection refused: port 80"))),

@@ -1,0 +1,303 @@
+#include "Core/Git/RepositoryContext.h"
+
+#include "Core/Managers/BranchManager.h"
+#include "Core/Managers/CommitDisplayStore.h"
+#include "Core/Managers/CommitManager.h"
+#include "Core/Managers/ConflictManager.h"
+#include "Core/Managers/RefManager.h"
+#include "Core/Managers/RefOperationTracker.h"
+#include "Core/Managers/RemoteOperationsManager.h"
+#include "Core/Managers/StashManager.h"
+#include "Core/Managers/WorkingTreeManager.h"
+#include "Core/Services/GitActionHistory.h"
+#include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/LifetimeGuard.h"
+
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace nemora {
+
+namespace {
+
+constexpr std::int64_t minimumCommitReload = 500;
+
+// Awaits every child in order and rethrows the first failure met, after the
+// rest ended: none of them is left running behind the caller's back.
+QCoro::Task<std::vector<bool>> awaitInOrder(std::vector<QCoro::Task<bool>> children) {
+    std::vector<bool> results;
+    std::exception_ptr failure;
+    for (auto& child : children) {
+        bool changed = false;
+        try {
+            changed = co_await std::move(child);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        results.push_back(changed);
+    }
+    if (failure) std::rethrow_exception(failure);
+    co_return results;
+}
+
+// Cherry-pick, revert and rebase can skip the stopped step; a merge cannot.
+bool canSkip(kelvane::ConflictOperation operation) {
+    return operation != kelvane::ConflictOperation::merge;
+}
+
+}  // namespace
+
+RepositoryContext::RepositoryContext(std::filesystem::path repoURL, GitHubAuthManaging& authManager,
+                                     CrashReporting& crashReporter, QObject* parent)
+    : RepositoryContext(std::make_shared<kelvane::GitRepository>(
+                            repoURL, std::make_shared<kelvane::ObjectCache>(cacheMaxObjects, cacheMaxMemory)),
+                        repoURL, authManager, crashReporter, Clock::steady(), parent) {}
+
+RepositoryContext::RepositoryContext(std::shared_ptr<kelvane::GitRepositoryProtocol> repository,
+                                     std::filesystem::path repoURL, GitHubAuthManaging& authManager,
+                                     CrashReporting& crashReporter, Clock& clock, QObject* parent)
+    : QObject(parent),
+      repoURL_(std::move(repoURL)),
+      repository_(std::move(repository)),
+      actionHistory_(std::make_unique<GitActionHistory>()),
+      refOperations_(std::make_unique<RefOperationTracker>()),
+      remoteOperationsManager_(std::make_unique<RemoteOperationsManager>(repository_, repoURL_, authManager,
+                                                                         crashReporter, *refOperations_, clock)),
+      conflictManager_(std::make_unique<ConflictManager>(repository_)),
+      refManager_(std::make_unique<RefManager>(repository_, actionHistory_.get())),
+      stashManager_(std::make_unique<StashManager>(repository_, actionHistory_.get())),
+      // The commit manager's undo entries move the branch back through it.
+      branchManager_(std::make_unique<BranchManager>(repository_, actionHistory_.get())),
+      commitManager_(std::make_unique<CommitManager>(repository_, actionHistory_.get(), branchManager_.get())),
+      workingTreeManager_(std::make_unique<WorkingTreeManager>(repository_, repoURL_, conflictManager_.get(),
+                                                               actionHistory_.get())),
+      displayStore_(std::make_unique<CommitDisplayStore>(static_cast<const CommitDisplaySource&>(*this))) {
+    remoteOperationsManager_->setBranchManager(branchManager_.get());
+    remoteOperationsManager_->setRefManager(refManager_.get());
+    // Weakly: neither keeps a closed repository alive.
+    QPointer<RepositoryContext> self(this);
+    remoteOperationsManager_->setRefreshRefs([self] { return refreshRefsAfterRemoteWork(self); });
+    remoteOperationsManager_->setRefreshCommits([self] { return refreshCommitsAfterRemoteWork(self); });
+}
+
+RepositoryContext::~RepositoryContext() {
+    cancelBackgroundWork();
+    // The display store reads the managers until it goes.
+    displayStore_.reset();
+}
+
+QCoro::Task<void> RepositoryContext::refreshRefsAfterRemoteWork(QPointer<RepositoryContext> context) {
+    if (!context) co_return;
+    LifetimeGuard guard(context.data());
+    auto refreshing = context->refreshBranches();
+    co_await std::move(refreshing);
+    guard.throwIfGone();
+    // After remote work the refs go every time, changed or not.
+    context->invalidateRefsAndBranches();
+}
+
+QCoro::Task<void> RepositoryContext::refreshCommitsAfterRemoteWork(QPointer<RepositoryContext> context) {
+    if (!context) co_return;
+    auto refreshing = context->refreshCommits();
+    co_await std::move(refreshing);
+}
+
+// MARK: loads
+
+QCoro::Task<void> RepositoryContext::loadInitialData(std::int64_t commitLimit) {
+    LifetimeGuard guard(this);
+    // Started together: each child's git runs while the others' do.
+    std::vector<QCoro::Task<bool>> children;
+    children.push_back(loadStashesThenCommits(commitLimit));
+    children.push_back(refreshWorkingTree());
+    children.push_back(refManager_->loadRefs());
+    children.push_back(branchManager_->loadHEAD());
+    children.push_back(branchManager_->reloadBranchSyncState());
+    auto all = awaitInOrder(std::move(children));
+    co_await std::move(all);
+    guard.throwIfGone();
+
+    branchManager_->updateBranches(refManager_->refsByCommit());
+    invalidateRefsAndBranches();
+    startRemoteTagNameLoad();
+}
+
+QCoro::Task<bool> RepositoryContext::loadStashesThenCommits(std::int64_t commitLimit) {
+    LifetimeGuard guard(this);
+    auto stashes = stashManager_->loadStashes();
+    co_await std::move(stashes);
+    guard.throwIfGone();
+    auto commits = commitManager_->loadCommits(commitLimit, stashRefs());
+    co_return co_await std::move(commits);
+}
+
+void RepositoryContext::startRemoteTagNameLoad() {
+    CancellationToken token;
+    backgroundTasks_.track(token);
+    emit backgroundTasksChanged();
+    // The load keeps the names it had on any failure; a cancellation means
+    // the repository closed.
+    startDetached(loadRemoteTagNames(QPointer<RefManager>(refManager_.get()), token), [](const std::exception_ptr&) {});
+}
+
+QCoro::Task<void> RepositoryContext::loadRemoteTagNames(QPointer<RefManager> refs, CancellationToken token) {
+    if (!refs || token.isCancelled()) co_return;
+    co_await refs->loadRemoteTagNames(token);
+}
+
+QCoro::Task<void> RepositoryContext::refreshBranches() {
+    LifetimeGuard guard(this);
+    std::vector<QCoro::Task<bool>> children;
+    children.push_back(refManager_->loadRefs());
+    children.push_back(branchManager_->loadHEAD());
+    children.push_back(branchManager_->reloadBranchSyncState());
+    auto all = awaitInOrder(std::move(children));
+    const std::vector<bool> changed = co_await std::move(all);
+    guard.throwIfGone();
+
+    const bool branchesChanged = branchManager_->updateBranches(refManager_->refsByCommit());
+    if (branchesChanged || std::find(changed.begin(), changed.end(), true) != changed.end()) {
+        invalidateRefsAndBranches();
+    }
+}
+
+QCoro::Task<void> RepositoryContext::refreshCommits() {
+    LifetimeGuard guard(this);
+    const auto loaded = static_cast<std::int64_t>(commitManager_->commitIDs().size());
+    auto load = commitManager_->loadCommits(std::max(minimumCommitReload, loaded), stashRefs());
+    const bool changed = co_await std::move(load);
+    guard.throwIfGone();
+    if (changed) invalidateCommits();
+}
+
+QCoro::Task<void> RepositoryContext::refreshStashes() {
+    LifetimeGuard guard(this);
+    auto load = stashManager_->loadStashes();
+    const bool changed = co_await std::move(load);
+    guard.throwIfGone();
+    // The commit list is left alone: stash commits come and go through the
+    // engine's events.
+    if (changed) invalidateStashes();
+}
+
+QCoro::Task<bool> RepositoryContext::refreshWorkingTree() { return workingTreeManager_->loadWorkingTree(); }
+
+void RepositoryContext::cancelBackgroundWork() {
+    backgroundTasks_.cancelAll();
+    emit backgroundTasksChanged();
+}
+
+std::vector<std::string> RepositoryContext::stashRefs() const {
+    std::vector<std::string> ids;
+    ids.reserve(stashManager_->stashes().size());
+    for (const auto& stash : stashManager_->stashes()) ids.push_back(stash.hash);
+    return ids;
+}
+
+// MARK: invalidation
+
+void RepositoryContext::invalidateRefsAndBranches() {
+    displayStore_->invalidateRefsAndBranches();
+    raiseDisplayInvalidationVersion();
+}
+
+void RepositoryContext::invalidateCommits() {
+    displayStore_->invalidateCommits();
+    raiseDisplayInvalidationVersion();
+}
+
+void RepositoryContext::invalidateStashes() {
+    displayStore_->invalidateStashes();
+    raiseDisplayInvalidationVersion();
+}
+
+void RepositoryContext::raiseDisplayInvalidationVersion() {
+    ++displayInvalidationVersion_;
+    emit displayInvalidationVersionChanged();
+}
+
+// MARK: queries
+
+std::optional<std::string> RepositoryContext::currentBranchName() const {
+    const auto& lists = branchManager_->branches();
+    if (!lists) return std::nullopt;
+    return lists->current;
+}
+
+const std::optional<kelvane::Branches>& RepositoryContext::branches() const { return branchManager_->branches(); }
+
+bool RepositoryContext::hasChanges() const { return workingTreeManager_->hasChanges(); }
+
+ConflictState RepositoryContext::conflictState() const {
+    ConflictState state;
+    state.operation = conflictManager_->currentOperation();
+    state.hasUnmergedFiles = workingTreeManager_->hasUnmergedFiles();
+    state.canContinue = conflictManager_->canContinueOperation();
+    state.rebaseHeadName = conflictManager_->rebaseHeadName();
+    state.rebaseOnto = conflictManager_->rebaseOnto();
+    state.theirsBranchName = conflictManager_->theirsBranchName();
+    return state;
+}
+
+bool RepositoryContext::isEmptyStop() const {
+    const auto operation = currentOperation();
+    if (!operation) return false;
+    if (!canSkip(*operation)) return false;
+    if (!canContinueOperation()) return false;
+    return workingTreeManager_->staged().empty();
+}
+
+bool RepositoryContext::isPushing() const { return remoteOperationsManager_->isPushing(); }
+bool RepositoryContext::isPulling() const { return remoteOperationsManager_->isPulling(); }
+bool RepositoryContext::isFetching() const { return remoteOperationsManager_->isFetching(); }
+bool RepositoryContext::isSyncing() const { return remoteOperationsManager_->isSyncing(); }
+
+BranchSyncStatus RepositoryContext::branchSyncStatus() const {
+    const auto branch = currentBranchName();
+    if (!branch) return BranchSyncStatus::synced;
+    return branchSyncStatus(*branch);
+}
+
+std::int64_t RepositoryContext::currentBranchAheadCount() const {
+    const auto branch = currentBranchName();
+    return branch ? displayStore_->aheadCount(*branch) : 0;
+}
+
+std::int64_t RepositoryContext::currentBranchBehindCount() const {
+    const auto branch = currentBranchName();
+    return branch ? displayStore_->behindCount(*branch) : 0;
+}
+
+BranchSyncStatus RepositoryContext::branchSyncStatus(const std::string& branch) const {
+    return displayStore_->branchSyncStatus(branch);
+}
+
+const CommitDisplayPayload& RepositoryContext::commitDisplayPayload(const kelvane::Commit& commit) const {
+    return displayStore_->payload(commit);
+}
+
+CommitContext RepositoryContext::resolveCommitContext(const std::string& ref, const CommitContextSource& source) const {
+    return displayStore_->resolveCommitContext(ref, source);
+}
+
+// MARK: display source
+
+const kelvane::RefsByCommit& RepositoryContext::refsByCommit() const { return refManager_->refsByCommit(); }
+bool RepositoryContext::hasRemoteTag(const std::string& name) const { return refManager_->hasRemoteTag(name); }
+const CommitDisplaySource::Upstreams& RepositoryContext::upstreams() const { return branchManager_->upstreams(); }
+const CommitDisplaySource::AheadBehindCounts& RepositoryContext::aheadBehind() const {
+    return branchManager_->aheadBehind();
+}
+bool RepositoryContext::isDetachedHead(const std::string& commitId) const {
+    return branchManager_->isDetachedHead(commitId);
+}
+const std::vector<kelvane::Stash>& RepositoryContext::stashes() const { return stashManager_->stashes(); }
+bool RepositoryContext::isStashCommit(const std::string& commitId) const {
+    return stashManager_->isStashCommit(commitId);
+}
+
+}  // namespace nemora

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "Core/Domain/BranchSyncStatus.h"
+#include "Core/Domain/CommitContext.h"
+#include "Core/Domain/CommitContextSource.h"
+#include "Core/Domain/CommitDisplayPayload.h"
+#include "Core/Domain/Conflict/ConflictState.h"
+#include "Core/Managers/CommitDisplaySource.h"
+#include "Core/Utilities/Clock.h"
+#include "Core/Utilities/TaskTracker.h"
+
+#include "Models/Branches.h"
+#include "Models/Commit.h"
+#include "Models/ConflictOperation.h"
+#include "Protocols/GitRepositoryProtocol.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace nemora {
+
+class BranchManager;
+class CommitDisplayStore;
+class CommitManager;
+class ConflictManager;
+class CrashReporting;
+class GitActionHistory;
+class GitHubAuthManaging;
+class RefManager;
+class RefOperationTracker;
+class RemoteOperationsManager;
+class StashManager;
+class WorkingTreeManager;
+
+// The model of one open repository: its engine, the managers that hold its
+// state, the shared undo history, the tracker of running ref operations and
+// the display data of commit rows. It performs the initial load and the
+// refreshes that the rest of the window asks for after something changed, and
+// answers the read-only queries views need through one object. Lives on the
+// GUI thread.
+class RepositoryContext : public QObject, private CommitDisplaySource {
+    Q_OBJECT
+
+public:
+    // The engine's object cache per open repository.
+    static constexpr std::int64_t cacheMaxObjects = 5000;
+    static constexpr std::int64_t cacheMaxMemory = 200'000'000;
+
+    // Opens nothing yet: a folder that is no repository shows only in the
+    // initial load. The sign-in manager and the crash reporter go to the
+    // remote operations manager and must outlive the context.
+    RepositoryContext(std::filesystem::path repoURL, GitHubAuthManaging& authManager, CrashReporting& crashReporter,
+                      QObject* parent = nullptr);
+    // Over a given engine and clock (tests, benchmarks).
+    RepositoryContext(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, std::filesystem::path repoURL,
+                      GitHubAuthManaging& authManager, CrashReporting& crashReporter, Clock& clock,
+                      QObject* parent = nullptr);
+    ~RepositoryContext() override;
+
+    const std::shared_ptr<kelvane::GitRepositoryProtocol>& repository() const { return repository_; }
+    const std::filesystem::path& repoURL() const { return repoURL_; }
+    ConflictManager& conflictManager() const { return *conflictManager_; }
+    RefManager& refManager() const { return *refManager_; }
+    StashManager& stashManager() const { return *stashManager_; }
+    CommitManager& commitManager() const { return *commitManager_; }
+    BranchManager& branchManager() const { return *branchManager_; }
+    CommitDisplayStore& displayStore() const { return *displayStore_; }
+    WorkingTreeManager& workingTreeManager() const { return *workingTreeManager_; }
+    RemoteOperationsManager& remoteOperationsManager() const { return *remoteOperationsManager_; }
+    GitActionHistory& actionHistory() const { return *actionHistory_; }
+    RefOperationTracker& refOperations() const { return *refOperations_; }
+
+    // Moves by one with every invalidation of commit-row display data.
+    int displayInvalidationVersion() const { return displayInvalidationVersion_; }
+    const TaskTracker& backgroundTasks() const { return backgroundTasks_; }
+
+    // The first load when the repository opens: stashes then commits, the
+    // working tree, refs, HEAD, upstreams and counts all at once; then the
+    // branch lists; then, in the background, the tag names of origin. The
+    // first failure, in that order, is thrown and nothing further runs.
+    QCoro::Task<void> loadInitialData(std::int64_t commitLimit);
+    // Each publishes display data again only when its reload changed something.
+    QCoro::Task<void> refreshBranches();
+    // Reloads as many commits as are loaded, at least 500.
+    QCoro::Task<void> refreshCommits();
+    QCoro::Task<void> refreshStashes();
+    QCoro::Task<bool> refreshWorkingTree();
+    // Cancels the background work (the tag-name load) and forgets it.
+    void cancelBackgroundWork();
+
+    std::optional<std::string> currentBranchName() const;
+    const std::optional<kelvane::Branches>& branches() const override;
+    bool hasChanges() const;
+    ConflictState conflictState() const;
+    std::optional<kelvane::ConflictOperation> currentOperation() const { return conflictState().operation; }
+    bool canContinueOperation() const { return conflictState().canContinue; }
+    bool isInConflictMode() const { return conflictState().isActive(); }
+    // A stopped step whose continuation would make an empty commit.
+    bool isEmptyStop() const;
+    bool isPushing() const;
+    bool isPulling() const;
+    bool isFetching() const;
+    bool isSyncing() const;
+    // Of the current branch; in step (none ahead or behind) when HEAD is detached.
+    BranchSyncStatus branchSyncStatus() const;
+    std::int64_t currentBranchAheadCount() const;
+    std::int64_t currentBranchBehindCount() const;
+    BranchSyncStatus branchSyncStatus(const std::string& branch) const;
+    const CommitDisplayPayload& commitDisplayPayload(const kelvane::Commit& commit) const;
+    CommitContext resolveCommitContext(const std::string& ref, const CommitContextSource& source) const;
+
+signals:
+    void displayInvalidationVersionChanged();
+    void backgroundTasksChanged();
+
+private:
+    // What the display store reads, answered from the managers.
+    const kelvane::RefsByCommit& refsByCommit() const override;
+    bool hasRemoteTag(const std::string& name) const override;
+    const Upstreams& upstreams() const override;
+    const AheadBehindCounts& aheadBehind() const override;
+    bool isDetachedHead(const std::string& commitId) const override;
+    const std::vector<kelvane::Stash>& stashes() const override;
+    bool isStashCommit(const std::string& commitId) const override;
+
+    void invalidateRefsAndBranches();
+    void invalidateCommits();
+    void invalidateStashes();
+    void raiseDisplayInvalidationVersion();
+    std::vector<std::string> stashRefs() const;
+    QCoro::Task<bool> loadStashesThenCommits(std::int64_t commitLimit);
+    void startRemoteTagNameLoad();
+
+    static QCoro::Task<void> loadRemoteTagNames(QPointer<RefManager> refs, CancellationToken token);
+    static QCoro::Task<void> refreshRefsAfterRemoteWork(QPointer<RepositoryContext> context);
+    static QCoro::Task<void> refreshCommitsAfterRemoteWork(QPointer<RepositoryContext> context);
+
+    // Declaration order is construction order; the tracker and the history
+    // outlive the managers that use them.
+    TaskTracker backgroundTasks_;
+    int displayInvalidationVersion_ = 0;
+    std::filesystem::path repoURL_;
+    std::shared_ptr<kelvane::GitRepositoryProtocol> repository_;
+    std::unique_ptr<GitActionHistory> actionHistory_;
+    std::unique_ptr<RefOperationTracker> refOperations_;
+    std::unique_ptr<RemoteOperationsManager> remoteOperationsManager_;
+    std::unique_ptr<ConflictManager> conflictManager_;
+    std::unique_ptr<RefManager> refManager_;
+    std::unique_ptr<StashManager> stashManager_;
+    std::unique_ptr<BranchManager> branchManager_;
+    std::unique_ptr<CommitManager> commitManager_;
+    std::unique_ptr<WorkingTreeManager> workingTreeManager_;
+    std::unique_ptr<CommitDisplayStore> displayStore_;
+};
+
+}  // namespace nemora

@@ -1,0 +1,350 @@
+#include "Core/Managers/RemoteOperationsManager.h"
+
+#include "Core/Managers/BranchManager.h"
+#include "Core/Managers/RefManager.h"
+#include "Core/Managers/RefOperationTracker.h"
+#include "Core/Managers/RemoteError.h"
+#include "Core/Services/Analytics/AnalyticsType.h"
+#include "Core/Services/Analytics/CrashReportArea.h"
+#include "Core/Services/Analytics/CrashReporting.h"
+#include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/LifetimeGuard.h"
+#include "Core/Utilities/Observable.h"
+
+#include <QString>
+
+#include <chrono>
+
+namespace nemora {
+
+namespace {
+
+using RemoteName = std::optional<std::string>;
+using BranchName = std::optional<std::string>;
+
+constexpr auto origin = "origin";
+
+// Full ref names, so a branch whose name starts with "+" is never read as a
+// forced refspec and a tag of the same name is never pushed instead.
+std::string localBranchRef(const std::string& branch) { return "refs/heads/" + branch; }
+
+}  // namespace
+
+RemoteOperationsManager::RemoteOperationsManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository,
+                                                 std::filesystem::path repoURL, GitHubAuthManaging& authManager,
+                                                 CrashReporting& crashReporter, RefOperationTracker& refOperations,
+                                                 Clock& clock, QObject* parent)
+    : QObject(parent),
+      engine_(std::move(repository), this),
+      repoURL_(std::move(repoURL)),
+      authManager_(authManager),
+      crashReporter_(crashReporter),
+      refOperations_(refOperations),
+      clock_(clock) {
+    connect(&refOperations_, &RefOperationTracker::operationsChanged, this, &RemoteOperationsManager::updateSyncFlags);
+    updateSyncFlags();
+}
+
+RemoteOperationsManager::~RemoteOperationsManager() {
+    // A loop without its manager has nothing left to do.
+    stopAutoFetch();
+}
+
+void RemoteOperationsManager::setBranchManager(BranchManager* manager) { branchManager_ = manager; }
+
+void RemoteOperationsManager::setRefManager(RefManager* manager) { refManager_ = manager; }
+
+std::optional<GitHubRemote> RemoteOperationsManager::originRemote() const {
+    return GitHubRemote::origin(QString::fromStdString(repoURL_.string()));
+}
+
+std::optional<std::string> RemoteOperationsManager::currentBranch() const {
+    if (!branchManager_ || !branchManager_->branches()) return std::nullopt;
+    return branchManager_->branches()->current;
+}
+
+void RemoteOperationsManager::authorizeRemoteOperation() const {
+    if (!originRemote()) throw RemoteError::noRemote(authManager_.connectedProvider());
+    if (!authManager_.isAuthenticated()) throw RemoteError::requiresAuthentication();
+}
+
+void RemoteOperationsManager::setIsFetching(bool fetching) {
+    if (assignIfChanged(isFetching_, fetching)) emit isFetchingChanged();
+}
+
+void RemoteOperationsManager::updateSyncFlags() {
+    const bool wasSyncing = isSyncing();
+    if (assignIfChanged(isPushing_, refOperations_.isRunning(RefOperation::Kind::push()))) emit isPushingChanged();
+    if (assignIfChanged(isPulling_, refOperations_.isRunning(RefOperation::Kind::pull()))) emit isPullingChanged();
+    if (wasSyncing != isSyncing()) emit isSyncingChanged();
+}
+
+// MARK: automatic fetch
+
+void RemoteOperationsManager::setAutoFetchInterval(int minutes) {
+    if (!assignIfChanged(autoFetchInterval_, minutes)) return;
+    emit autoFetchIntervalChanged();
+    restartAutoFetchTimer();
+}
+
+void RemoteOperationsManager::startAutoFetch() { restartAutoFetchTimer(); }
+
+void RemoteOperationsManager::stopAutoFetch() {
+    if (autoFetchTask_) autoFetchTask_->cancel();
+    autoFetchTask_.reset();
+}
+
+void RemoteOperationsManager::restartAutoFetchTimer() {
+    stopAutoFetch();
+    if (autoFetchInterval_ < 1) return;
+    CancellationToken token;
+    autoFetchTask_ = token;
+    const Clock::Duration period = std::chrono::minutes(autoFetchInterval_);
+    QPointer<RemoteOperationsManager> self(this);
+    startDetached(autoFetchLoop(self, clock_, period, token), [self](std::exception_ptr error) {
+        // fetchIfNeeded records its own failures; what is left is the loop
+        // being stopped.
+        if (isCancellation(error) || !self) return;
+        self->recordRefreshFailure(error, CrashReportOutcome::backgroundRefreshFailed, AnalyticsGitOperation::fetch);
+    });
+}
+
+QCoro::Task<void> RemoteOperationsManager::autoFetchLoop(QPointer<RemoteOperationsManager> manager, Clock& clock,
+                                                         Clock::Duration period, CancellationToken token) {
+    while (!token.isCancelled() && manager) {
+        co_await clock.sleep(period, token);
+        if (token.isCancelled()) co_return;
+        if (!manager) co_return;
+        auto check = manager->fetchIfNeeded();
+        co_await std::move(check);
+    }
+}
+
+QCoro::Task<void> RemoteOperationsManager::fetchIfNeeded() {
+    if (isFetching_) co_return;
+    if (autoFetchInterval_ < 1) co_return;
+    if (lastFetchDate_) {
+        const auto elapsed = clock_.now() - *lastFetchDate_;
+        if (elapsed < std::chrono::minutes(autoFetchInterval_)) co_return;
+    }
+    setIsFetching(true);
+    LifetimeGuard guard(this);
+    std::exception_ptr failure;
+    try {
+        auto fetching = performFetch();
+        co_await std::move(fetching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    guard.throwIfGone();
+    setIsFetching(false);
+    if (failure && !isCancellation(failure)) {
+        recordRefreshFailure(failure, CrashReportOutcome::backgroundRefreshFailed, AnalyticsGitOperation::fetch);
+    }
+}
+
+QCoro::Task<void> RemoteOperationsManager::fetch() {
+    if (isFetching_) co_return;
+    setIsFetching(true);
+    LifetimeGuard guard(this);
+    std::exception_ptr failure;
+    try {
+        auto fetching = performFetch();
+        co_await std::move(fetching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    guard.throwIfGone();
+    setIsFetching(false);
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> RemoteOperationsManager::performFetch() {
+    // Only origins on GitHub or GitLab are fetched; elsewhere nothing runs,
+    // silently, and the check counts as done.
+    if (!originRemote()) {
+        lastFetchDate_ = clock_.now();
+        co_return;
+    }
+    co_await engine_.call(&kelvane::RemoteWritable::fetch, RemoteName(), true, CancellationToken::none());
+    lastFetchDate_ = clock_.now();
+}
+
+// MARK: tracked operations
+
+QCoro::Task<void> RemoteOperationsManager::pull() {
+    auto pulling = refOperations_.perform(
+        RefOperation::Kind::pull(), currentBranch(), [this] { return pullBody(); },
+        [this] { return refreshAfterSync(AnalyticsGitOperation::pull, true); });
+    co_await std::move(pulling);
+}
+
+QCoro::Task<void> RemoteOperationsManager::pullBody() {
+    authorizeRemoteOperation();
+    co_await engine_.call(&kelvane::RemoteWritable::pull, RemoteName(), BranchName(), CancellationToken::none());
+}
+
+QCoro::Task<void> RemoteOperationsManager::push() { return trackedPush(currentBranch(), false); }
+
+QCoro::Task<void> RemoteOperationsManager::push(std::string branch) { return trackedPush(std::move(branch), false); }
+
+QCoro::Task<void> RemoteOperationsManager::forcePush() { return trackedPush(currentBranch(), true); }
+
+QCoro::Task<void> RemoteOperationsManager::trackedPush(std::optional<std::string> branch, bool force) {
+    auto body = [this, branch, force]() -> QCoro::Task<void> {
+        authorizeRemoteOperation();
+        return pushBranch(branch, force);
+    };
+    auto pushing = refOperations_.perform(RefOperation::Kind::push(), branch, body,
+                                          [this] { return refreshAfterSync(AnalyticsGitOperation::push, false); });
+    co_await std::move(pushing);
+}
+
+QCoro::Task<void> RemoteOperationsManager::pushBranch(std::optional<std::string> branch, bool force) {
+    if (!branch) {
+        // No current branch: git decides by its own defaults.
+        co_await engine_.call(&kelvane::BranchWritable::push, RemoteName(), BranchName(), false, force,
+                              CancellationToken::none());
+        co_return;
+    }
+    std::optional<kelvane::Upstream> upstream;
+    if (branchManager_) {
+        LifetimeGuard guard(this);
+        auto lookup = branchManager_->upstream(*branch);
+        upstream = co_await std::move(lookup);
+        guard.throwIfGone();
+    }
+    if (upstream) {
+        // This branch onto its upstream's branch, which may have another name.
+        const std::string refspec = localBranchRef(*branch) + ":" + localBranchRef(upstream->branch);
+        co_await engine_.call(&kelvane::BranchWritable::push, RemoteName(upstream->remote), BranchName(refspec), false,
+                              force, CancellationToken::none());
+        co_return;
+    }
+    co_await engine_.call(&kelvane::BranchWritable::push, RemoteName(origin), BranchName(localBranchRef(*branch)), true,
+                          force, CancellationToken::none());
+}
+
+QCoro::Task<void> RemoteOperationsManager::pushTag(std::string name, bool force) {
+    auto pushing = refOperations_.perform(
+        RefOperation::Kind::remote(RemoteRefAction::push, RemoteRefKind::tag), name,
+        [this, name, force] { return pushTagBody(name, force); },
+        [this] { return refreshAfterSync(AnalyticsGitOperation::pushTag, false); });
+    co_await std::move(pushing);
+}
+
+QCoro::Task<void> RemoteOperationsManager::pushTagBody(std::string name, bool force) {
+    authorizeRemoteOperation();
+    co_await engine_.call(static_cast<void (kelvane::TagWritable::*)(const std::string&, const std::string&, bool)>(
+                              &kelvane::TagWritable::pushTag),
+                          name, std::string(origin), force);
+    if (refManager_) refManager_->insertRemoteTagName(name);
+}
+
+QCoro::Task<void> RemoteOperationsManager::deleteRemoteTag(std::string name) {
+    auto deleting = refOperations_.perform(
+        RefOperation::Kind::remote(RemoteRefAction::delete_, RemoteRefKind::tag), name,
+        [this, name] { return deleteRemoteTagBody(name); },
+        [this] { return refreshAfterSync(AnalyticsGitOperation::deleteRemoteTag, false); });
+    co_await std::move(deleting);
+}
+
+QCoro::Task<void> RemoteOperationsManager::deleteRemoteTagBody(std::string name) {
+    authorizeRemoteOperation();
+    co_await engine_.call(&kelvane::TagWritable::deleteRemoteTag, name, std::string(origin));
+    if (refManager_) refManager_->removeRemoteTagName(name);
+}
+
+QCoro::Task<void> RemoteOperationsManager::deleteRemoteBranch(std::string name) {
+    auto deleting = refOperations_.perform(
+        RefOperation::Kind::remote(RemoteRefAction::delete_, RemoteRefKind::branch), name,
+        [this, name] { return deleteRemoteBranchBody(name); },
+        [this] { return refreshAfterSync(AnalyticsGitOperation::deleteRemoteBranch, false); });
+    co_await std::move(deleting);
+}
+
+QCoro::Task<void> RemoteOperationsManager::deleteRemoteBranchBody(std::string name) {
+    authorizeRemoteOperation();
+    co_await engine_.call(&kelvane::BranchWritable::deleteRemoteBranch, name);
+}
+
+QCoro::Task<void> RemoteOperationsManager::createAndPush(QString name, bool isPrivate) {
+    // No origin test: the repository is expected to have none.
+    if (!authManager_.isAuthenticated()) throw RemoteError::requiresAuthentication();
+    const auto branch = currentBranch();
+    auto creating = refOperations_.perform(
+        RefOperation::Kind::push(), branch, [this, name, isPrivate, branch] {
+            return createAndPushBody(name, isPrivate, branch);
+        },
+        [this] { return refreshAfterSync(AnalyticsGitOperation::createRemote, false); });
+    co_await std::move(creating);
+}
+
+QCoro::Task<void> RemoteOperationsManager::createAndPushBody(QString name, bool isPrivate,
+                                                             std::optional<std::string> branch) {
+    const GitAuthProvider provider = authManager_.connectedProvider();
+    LifetimeGuard guard(this);
+    auto creating = authManager_.createRepo(name, isPrivate);
+    const CreateRepoResponse created = co_await std::move(creating);
+    guard.throwIfGone();
+    // The answer comes from the network: anything but https on the provider's
+    // host (another host, git's "ext::" command transport) never reaches git.
+    if (!isAcceptedCloneURL(created.cloneURL, provider)) throw RemoteError::unexpectedCloneURL(provider);
+    co_await engine_.call(&kelvane::RemoteWritable::addRemote, std::string(origin), created.cloneURL.toStdString(),
+                          repoURL_);
+    BranchName target;
+    if (branch) target = localBranchRef(*branch);
+    co_await engine_.call(&kelvane::BranchWritable::push, RemoteName(origin), target, true, false,
+                          CancellationToken::none());
+}
+
+bool RemoteOperationsManager::isAcceptedCloneURL(const QString& url, GitAuthProvider provider) {
+    const QString prefix = QStringLiteral("https://") + host(provider) + QLatin1Char('/');
+    if (!url.startsWith(prefix) || url.size() == prefix.size()) return false;
+    // No blanks or control characters: git would read them in ways a URL
+    // never needs.
+    for (const QChar character : url) {
+        if (character.unicode() <= 0x20 || character.unicode() == 0x7f) return false;
+    }
+    return true;
+}
+
+// MARK: reloads and records
+
+QCoro::Task<void> RemoteOperationsManager::refreshAfterSync(AnalyticsGitOperation operation, bool withCommits) {
+    LifetimeGuard guard(this);
+    std::exception_ptr failure;
+    try {
+        if (auto refresh = refreshRefs_) {
+            auto refreshing = refresh();
+            co_await std::move(refreshing);
+            guard.throwIfGone();
+        }
+        if (withCommits) {
+            if (auto refresh = refreshCommits_) {
+                auto refreshing = refresh();
+                co_await std::move(refreshing);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    guard.throwIfGone();
+    // The operation itself succeeded; a failed reload only leaves a record.
+    if (failure && !isCancellation(failure)) {
+        recordRefreshFailure(failure, CrashReportOutcome::postOperationRefreshFailed, operation);
+    }
+}
+
+void RemoteOperationsManager::recordRefreshFailure(const std::exception_ptr& error, CrashReportOutcome outcome,
+                                                   AnalyticsGitOperation operation) {
+    crashReporter_.record(analyticsType(error), AnalyticsProperties{
+                                                    {QStringLiteral("area"),
+                                                     AnalyticsValue::string(rawValue(CrashReportArea::remoteRefresh))},
+                                                    {QStringLiteral("outcome"), AnalyticsValue::string(rawValue(outcome))},
+                                                    {QStringLiteral("operation"), AnalyticsValue::string(rawValue(operation))},
+                                                });
+}
+
+}  // namespace nemora
