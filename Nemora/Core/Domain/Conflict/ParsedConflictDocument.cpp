@@ -63,7 +63,7 @@ ParsedConflictDocument::Rendered ParsedConflictDocument::render(
             writer.write(segment.text);
             continue;
         }
-        const ConflictHunk& hunk = hunks[static_cast<std::size_t>(segment.hunkIndex)];
+        const ConflictHunk& hunk = hunks.at(static_cast<std::size_t>(segment.hunkIndex));
         const HunkRendering rendering = choose(hunk);
         if (rendering.resolvedLines) {
             writer.writeAll(*rendering.resolvedLines);

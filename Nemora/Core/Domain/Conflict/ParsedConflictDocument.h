@@ -43,7 +43,9 @@ struct ParsedConflictDocument {
     };
 
     // The file text with each hunk written as `choose` says, lines joined with
-    // `lineEnding`. `choose` is called once per hunk, in file order.
+    // `lineEnding`. `choose` is called once per hunk, in file order. A
+    // segment naming no hunk (never made by the parser) throws
+    // std::out_of_range.
     Rendered render(const std::function<HunkRendering(const ConflictHunk&)>& choose) const;
 
     friend bool operator==(const ParsedConflictDocument&, const ParsedConflictDocument&) = default;
