@@ -1,6 +1,7 @@
 #include "Features/Conflict/Domain/HunkSelection.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nemora {
 
@@ -37,9 +38,13 @@ void HunkSelection::toggleAll(ConflictSide side, const ConflictHunk& hunk) {
         std::erase_if(order, [side](const ConflictSelectedLine& entry) { return entry.side == side; });
         return;
     }
+    std::set<int> all;
     for (int i = 0; i < count; ++i) {
-        if (selectedLines[side].insert(i).second) order.push_back(ConflictSelectedLine::line(side, i));
+        all.insert(i);
+        if (!isSelected(i, side)) order.push_back(ConflictSelectedLine::line(side, i));
     }
+    // Exactly the side's lines: a stale tick past them leaves the set.
+    selectedLines[side] = std::move(all);
 }
 
 void HunkSelection::toggleEmpty(ConflictSide side) {

@@ -80,6 +80,11 @@ TEST(ConflictSelectionTest, ClicksDecideTheLinesWrittenInTheirOrder) {
         // Possible only with a stale action: an index past the side's lines.
         {"a stale index writes an empty line", {A::line(1, 3, theirs)},
          std::string("top\n") + hunk0Block + "\nmid\n\nend", false},
+        // `all` makes the ticked set exactly the side's lines; the stale
+        // entry keeps its place in the order, and ticking it again adds it.
+        {"a stale tick through all",
+         {A::line(1, 3, theirs), A::all(1, theirs), A::line(1, 3, theirs)},
+         std::string("top\n") + hunk0Block + "\nmid\n\nkept\n\nend", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
