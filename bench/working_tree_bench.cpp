@@ -33,9 +33,12 @@ struct BenchRepository {
     fs::path root;
     BenchRepository() {
         root = scratch.newRepository("repo");
+        // Every tracked path starts as the empty blob, which a new repository lacks.
+        std::string emptyBlob = bench::git(root, {"hash-object", "-w", "--stdin"}, "");
+        emptyBlob.resize(40);
         std::string info;
         for (int i = 0; i < trackedChanged; ++i) {
-            info += "100644 e69de29bb2d1d6434b8b29ae77e5a5ad84d1f90b\t" + pathOf("tracked", i) + "\n";
+            info += "100644 " + emptyBlob + "\t" + pathOf("tracked", i) + "\n";
         }
         bench::git(root, {"update-index", "--add", "--index-info"}, info);
         std::string tree = bench::git(root, {"write-tree"});
@@ -104,6 +107,8 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Made before the first timing so that no benchmark pays for the tree.
+    repository();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 #include "App/Shell/FirstPaintNotifier.h"
 #include "App/Shell/MainWindow.h"
 #include "App/Shell/QuitSignalWatcher.h"
+#include "Core/Services/Authentication/KeychainService.h"
 
 #include <QApplication>
 
@@ -42,5 +43,9 @@ int main(int argc, char** argv) {
     }
 
     window.show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // A sign-out or session save made just before quitting must reach the
+    // keyring while the application (and its bus connection) still exists.
+    KeychainService::waitForPendingWrites();
+    return code;
 }

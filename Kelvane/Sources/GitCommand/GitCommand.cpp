@@ -169,6 +169,9 @@ std::vector<std::string> GitCommand::arguments() const {
             return a;
         },
         [](const ResetToCommit& c) { return Args{"reset", rawValue(c.mode), c.target}; },
+        [](const ResetKeep& c) { return Args{"reset", "--keep", c.target}; },
+        // The empty old value makes git refuse when the tag exists again.
+        [](const RestoreTag& c) { return Args{"update-ref", "refs/tags/" + c.name, c.objectId, ""}; },
         [](const CherryPick& c) { return diff3({"cherry-pick", c.commitHash}); },
         [](const Revert& c) {
             Args a = diff3({"revert"});
@@ -363,6 +366,8 @@ void GitCommand::validate() const {
         [](const DeleteBranch& c) { refuseOptionLike({&c.name}); },
         [](const DeleteRemoteBranch& c) { refuseOptionLike({&c.remote, &c.branch}); },
         [](const ResetToCommit& c) { refuseOptionLike({&c.target}); },
+        [](const ResetKeep& c) { refuseOptionLike({&c.target}); },
+        [](const RestoreTag& c) { refuseOptionLike({&c.name, &c.objectId}); },
         [](const CherryPick& c) { refuseOptionLike({&c.commitHash}); },
         [](const Revert& c) { refuseOptionLike({&c.commitHash}); },
         [](const Rebase& c) { refuseOptionLike({&c.onto}); refuseOptionLike(c.branch); },
@@ -416,8 +421,9 @@ const char* GitCommand::caseName() const {
         "addAll", "resetAll", "restoreAll", "resetHardHEAD", "cherryPickSkip", "cherryPickContinue",
         "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
         "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
-        "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage"};
-    static_assert(std::size(names) == caseCount && caseCount == 80);
+        "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage", "resetKeep",
+        "restoreTag"};
+    static_assert(std::size(names) == caseCount && caseCount == 82);
     return names[value_.index()];
 }
 

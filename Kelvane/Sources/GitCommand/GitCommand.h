@@ -108,6 +108,8 @@ public:
     struct SymbolicRef {};
     struct StashList {};
     struct BranchSyncState {};
+    struct ResetKeep { Text target; };
+    struct RestoreTag { Text name; Text objectId; };
 
     using Value = std::variant<
         Push, Fetch, Pull, AddRemote, Clone, Merge, Add, AddPaths, Reset, ResetPaths, Log, ShowCommit, Commit,
@@ -120,7 +122,7 @@ public:
         AddAll, ResetAll, RestoreAll, ResetHardHEAD, CherryPickSkip, CherryPickContinue, MergeContinue,
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
-        StashRestoreUntrackedFiles, ShowIndexStage>;
+        StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

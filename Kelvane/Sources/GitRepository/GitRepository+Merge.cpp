@@ -120,4 +120,13 @@ void GitRepository::reset(const std::string& target, ResetMode mode) {
     eventPublisher_->send(GitEvent{GitEvent::ResetCompleted{mode}});
 }
 
+void GitRepository::resetKeepingChanges(const std::string& target) {
+    // Listeners see a hard reset: branch, index and files moved to the target.
+    eventPublisher_->send(GitEvent{GitEvent::StartResetting{ResetMode::hard}});
+    const CommandResult result = commandRunner_->run(GitCommand::ResetKeep{target});
+    if (result.exitCode != 0) throw GitError::resetFailed(target);
+    invalidateHeadRefsCommitsAndIndex();
+    eventPublisher_->send(GitEvent{GitEvent::ResetCompleted{ResetMode::hard}});
+}
+
 }  // namespace kelvane

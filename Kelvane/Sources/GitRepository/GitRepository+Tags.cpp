@@ -1,6 +1,7 @@
 #include "GitRepository/GitRepository.h"
 
 #include "GitCommand/GitError.h"
+#include "Extensions/StringExtensions.h"
 #include "ObjectCache/CacheKey.h"
 
 #include <array>
@@ -130,6 +131,30 @@ void GitRepository::moveTag(const std::string& name, const std::string& target) 
     if (moved.exitCode != 0) throw GitError::tagMoveFailed(name);
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::TagMoved{name, target}});
+}
+
+std::optional<std::string> GitRepository::getTagObject(const std::string& name) {
+    if (looksLikeOption(name)) throw GitError::invalidName(name);
+    const CommandResult result = commandRunner_->run(GitCommand::RevParse{"refs/tags/" + name});
+    if (result.exitCode != 0) return std::nullopt;
+    std::string_view id = trimmingLineBreaks(result.standardOutput);
+    if (id.empty()) return std::nullopt;
+    return std::string(id);
+}
+
+std::optional<std::string> GitRepository::resolveCommit(const std::string& revision) {
+    const CommandResult result = commandRunner_->run(GitCommand::RevParse{revision + "^{commit}"});
+    if (result.exitCode != 0) return std::nullopt;
+    std::string_view id = trimmingLineBreaks(result.standardOutput);
+    if (id.empty()) return std::nullopt;
+    return std::string(id);
+}
+
+void GitRepository::restoreTag(const std::string& name, const std::string& objectId) {
+    const CommandResult result = commandRunner_->run(GitCommand::RestoreTag{name, objectId});
+    if (result.exitCode != 0) throw GitError::tagCreationFailed(name);
+    cache_->remove(CacheKey::refs());
+    eventPublisher_->send(GitEvent{GitEvent::TagCreated{name}});
 }
 
 }  // namespace kelvane

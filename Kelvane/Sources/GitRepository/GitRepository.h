@@ -103,6 +103,9 @@ public:
     void deleteRemoteTag(const std::string& name, const std::string& remote) override;
     void pushTag(const std::string& name, const std::string& remote, bool force) override;
     void moveTag(const std::string& name, const std::string& target) override;
+    std::optional<std::string> getTagObject(const std::string& name) override;
+    std::optional<std::string> resolveCommit(const std::string& revision) override;
+    void restoreTag(const std::string& name, const std::string& objectId) override;
 
     // RemoteWritable: GitRepository+Remotes.cpp
     void fetch(const std::optional<std::string>& remote, bool prune,
@@ -135,6 +138,7 @@ public:
     void revertCommit(const std::string& commitHash) override;
     void revertHunk(const DiffHunk& hunk, const std::string& path) override;
     void reset(const std::string& target, ResetMode mode) override;
+    void resetKeepingChanges(const std::string& target) override;
 
     // StashReadable, StashWritable: GitRepository+Stash.cpp
     std::vector<Stash> getStashes() override;

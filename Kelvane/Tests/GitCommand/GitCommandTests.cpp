@@ -137,6 +137,8 @@ std::vector<ArgumentCase> argumentCases() {
         {"symbolicRef", GitCommand::SymbolicRef{}, {"symbolic-ref", "HEAD"}},
         {"stashList", GitCommand::StashList{}, {"stash", "list", "--format=%gd%x00%H%x00%at%x00%gs"}},
         {"branchSyncState", GitCommand::BranchSyncState{}, {"for-each-ref", "--format=%(refname)%00%(upstream:remotename)%00%(upstream)%00%(upstream:track)", "refs/heads"}},
+        {"resetKeep", GitCommand::ResetKeep{"abc"}, {"reset", "--keep", "abc"}},
+        {"restoreTag", GitCommand::RestoreTag{"v1", "0123"}, {"update-ref", "refs/tags/v1", "0123", ""}},
     };
 }
 
@@ -161,7 +163,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 80u);
+    EXPECT_EQ(seen, 82u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

@@ -233,6 +233,47 @@ TEST(GitRepositoryMergeTest, ResetModesMoveHeadIndexAndFilesAsNamed) {
     }
 }
 
+TEST(GitRepositoryMergeTest, KeepingResetMovesPastUnrelatedChangesAndRefusesOverlappingOnes) {
+    GitFixture fixture;
+    const std::string first = fixture.commitFile("f", "one\n", "one");
+    fixture.commitFile("g", "g\n", "g");
+    fixture.commitFile("f", "two\n", "two");
+    auto cache = std::make_shared<ObjectCache>();
+    GitRepository repo(fixture.repo(), cache);
+    const StaleCacheEntries stale{fixture.repo()};
+    stale.fill(*cache);
+    auto stream = repo.events();
+
+    // "g" differs between HEAD and the target too, but "f" does not carry a
+    // local change there: only a change to "f" is in the way.
+    fixture.write("f", "local\n");
+    const std::string tip = fixture.head();
+    const auto refused = caughtGitError([&] { repo.resetKeepingChanges(first); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), GitError::Case::resetFailed);
+    EXPECT_EQ(fixture.head(), tip);
+    EXPECT_EQ(fixture.read("f"), "local\n");
+    EXPECT_EQ(drainEventNames(stream), std::vector<std::string>{"startResetting"});
+
+    fixture.gitOK({"checkout", "--", "f"});
+    fixture.write("untracked", "u\n");
+    fixture.write("notes", "n\n");
+    fixture.gitOK({"add", "notes"});
+    repo.resetKeepingChanges(first);
+    const auto events = drainEvents(stream);
+    ASSERT_EQ(eventNames(events), (std::vector<std::string>{"startResetting", "resetCompleted"}));
+    EXPECT_EQ(events[1].as<GitEvent::ResetCompleted>()->mode, ResetMode::hard);
+    EXPECT_EQ(fixture.head(), first);
+    EXPECT_EQ(fixture.read("f"), "one\n");
+    EXPECT_FALSE(fixture.exists("g"));
+    EXPECT_EQ(fixture.read("untracked"), "u\n");
+    EXPECT_EQ(fixture.read("notes"), "n\n");
+    // The keeping reset ends with a mixed reset of the index: a staged
+    // addition stays on disk but is no longer staged.
+    EXPECT_EQ(statusOf(fixture), "?? notes\n?? untracked\n");
+    EXPECT_EQ(stale.remaining(*cache), std::vector<std::string>{});
+}
+
 TEST(GitRepositoryMergeTest, CherryPickStashesOnlyADirtyTreeAndReportsItsOwnFailureOverAFailedPop) {
     const std::string stashHash(40, 'a');
     auto scripted = [&](bool dirty) {

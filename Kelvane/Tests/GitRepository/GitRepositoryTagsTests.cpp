@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace kelvane;
@@ -57,6 +58,54 @@ TEST(GitRepositoryTagsTest, CreatesAndDeletesTagsAndDropsTheCachedRefs) {
     repo.getRefs();
     EXPECT_EQ(runner->runCount("showRef"), 3);
     EXPECT_EQ(drainEventNames(events), (Names{"tagCreated", "tagCreated", "tagDeleted"}));
+}
+
+TEST(GitRepositoryTagsTest, RestoredTagIsTheSameObjectAndRefusesToOverwrite) {
+    GitFixture fixture;
+    const std::string first = fixture.commitFile("f.txt", "one\n", "first");
+    auto runner = std::make_shared<SimpleGitRunner>(fixture.repo());
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>(), runner, runner);
+    repo.createTag("annotated", "HEAD", "Release notes");
+    repo.createTag("light", "HEAD", std::nullopt);
+    const std::string annotatedObject = firstLine(fixture.gitOK({"rev-parse", "refs/tags/annotated"}));
+    const std::string before = fixture.gitOK({"cat-file", "tag", "annotated"});
+
+    EXPECT_EQ(repo.getTagObject("annotated"), annotatedObject);
+    EXPECT_NE(annotatedObject, first);
+    EXPECT_EQ(repo.getTagObject("light"), first);
+    EXPECT_EQ(repo.getTagObject("missing"), std::nullopt);
+
+    auto events = repo.events();
+    repo.deleteTag("annotated");
+    repo.restoreTag("annotated", annotatedObject);
+    EXPECT_EQ(fixture.gitOK({"cat-file", "tag", "annotated"}), before);
+    EXPECT_EQ(drainEventNames(events), (Names{"tagDeleted", "tagCreated"}));
+    const RefsByCommit refs = repo.getRefs();
+    ASSERT_NE(refs.find(first), nullptr);
+    const auto& atFirst = *refs.find(first);
+    EXPECT_NE(std::find(atFirst.begin(), atFirst.end(), GitRef{"annotated", first, RefType::tag}), atFirst.end());
+
+    // An existing tag is never overwritten, and a vanished object is refused.
+    EXPECT_EQ(errorOf([&] { repo.restoreTag("light", annotatedObject); }), GitError::Case::tagCreationFailed);
+    EXPECT_EQ(firstLine(fixture.gitOK({"rev-parse", "refs/tags/light"})), first);
+    EXPECT_EQ(errorOf([&] { repo.restoreTag("gone", std::string(40, '1')); }), GitError::Case::tagCreationFailed);
+    EXPECT_FALSE(repo.getTagObject("gone"));
+    EXPECT_EQ(drainEventNames(events), Names{});
+}
+
+TEST(GitRepositoryTagsTest, ResolvedCommitsAreReadPastTheCache) {
+    GitFixture fixture;
+    const std::string first = fixture.commitFile("f.txt", "one\n", "first");
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+    repo.createTag("annotated", "HEAD", "Notes");
+    EXPECT_EQ(repo.getHEAD(), first);
+
+    const std::string second = fixture.commitFile("f.txt", "two\n", "outside the engine");
+    EXPECT_EQ(repo.resolveCommit("HEAD"), second);
+    EXPECT_EQ(repo.resolveCommit("refs/heads/main"), second);
+    EXPECT_EQ(repo.resolveCommit("annotated"), first);
+    EXPECT_EQ(repo.resolveCommit("refs/heads/missing"), std::nullopt);
+    EXPECT_EQ(errorOf([&] { repo.resolveCommit("--all"); }), GitError::Case::invalidName);
 }
 
 TEST(GitRepositoryTagsTest, MoveKeepsTheKindAndMessageOfTheTag) {

@@ -1,6 +1,6 @@
 #include "Core/Utilities/StringExtensions.h"
 
-#include "Extensions/StringExtensions.h"
+#include "Extensions/CaseFolding.h"
 
 #include <QLocale>
 
@@ -77,12 +77,16 @@ bool isNotRepositoryMessage(const QString& text) {
     return lower.contains(QLatin1String("not a git repository")) || lower.contains(QLatin1String("not a repository"));
 }
 
+QString foldedForMatching(const QString& text) {
+    // Full Unicode case folding ("ß" matches "SS").
+    return QString::fromStdString(kelvane::foldCase(withoutDiacritics(text).toStdString()));
+}
+
 bool matches(const QString& text, const QString& query) {
     if (query.isEmpty()) return false;
-    const QString foldedQuery = withoutDiacritics(query);
+    const QString foldedQuery = foldedForMatching(query);
     if (foldedQuery.isEmpty()) return false;
-    // Full Unicode case folding ("ß" matches "SS").
-    return kelvane::containsCaseInsensitive(withoutDiacritics(text).toStdString(), foldedQuery.toStdString());
+    return foldedForMatching(text).contains(foldedQuery);
 }
 
 PathParts splitPath(const QString& path) {

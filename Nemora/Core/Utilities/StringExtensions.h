@@ -26,6 +26,12 @@ bool isNotRepositoryMessage(const QString& text);
 // matches nothing.
 bool matches(const QString& text, const QString& query);
 
+// The form `matches` compares: without diacritics and under full case folding.
+// `matches(text, query)` is `foldedForMatching(text).contains(foldedForMatching(query))`
+// for a query whose folded form is not empty, so callers that test many texts
+// against one query fold each text once.
+QString foldedForMatching(const QString& text);
+
 // Splits at the last "/": ("src/app/", "main.cpp"); no "/" gives an empty dir.
 PathParts splitPath(const QString& path);
 

@@ -315,12 +315,15 @@ public:
 
     kelvane::RefsByCommit getRefs() override { return call(NEMORA_FAKE_OPERATION(getRefs)); }
     std::unordered_set<std::string> getRemoteTagNames(const std::string& remote) override { return call(NEMORA_FAKE_OPERATION(getRemoteTagNames), remote); }
+    std::optional<std::string> getTagObject(const std::string& name) override { return call(NEMORA_FAKE_OPERATION(getTagObject), name); }
+    std::optional<std::string> resolveCommit(const std::string& revision) override { return call(NEMORA_FAKE_OPERATION(resolveCommit), revision); }
 
     void fetch(const std::optional<std::string>& remote, bool prune, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override { call(NEMORA_FAKE_OPERATION(fetch), remote, prune, token); }
     void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override { call(NEMORA_FAKE_OPERATION(pull), remote, branch, token); }
     void addRemote(const std::string& name, const std::string& url, const std::filesystem::path& folder) override { call(NEMORA_FAKE_OPERATION(addRemote), name, url, folder); }
 
     void reset(const std::string& target, kelvane::ResetMode mode) override { call(NEMORA_FAKE_OPERATION(reset), target, mode); }
+    void resetKeepingChanges(const std::string& target) override { call(NEMORA_FAKE_OPERATION(resetKeepingChanges), target); }
 
     void revertCommit(const std::string& commitHash) override { call(NEMORA_FAKE_OPERATION(revertCommit), commitHash); }
     void revertHunk(const kelvane::DiffHunk& hunk, const std::string& path) override { call(NEMORA_FAKE_OPERATION(revertHunk), hunk, path); }
@@ -353,6 +356,7 @@ public:
     void pushTag(const std::string& name, const std::string& remote, bool force) override { call(pushTagOperation, "pushTag", name, remote, force); }
     using kelvane::TagWritable::pushTag;
     void moveTag(const std::string& name, const std::string& target) override { call(NEMORA_FAKE_OPERATION(moveTag), name, target); }
+    void restoreTag(const std::string& name, const std::string& objectId) override { call(NEMORA_FAKE_OPERATION(restoreTag), name, objectId); }
 
     kelvane::WorkingTreeStatus getWorkingTreeStatus() override { return call(NEMORA_FAKE_OPERATION(getWorkingTreeStatus)); }
 #undef NEMORA_FAKE_OPERATION

@@ -2,6 +2,7 @@
 
 #include "Core/Services/Authentication/KeychainError.h"
 #include "Core/Services/Authentication/KeychainTokenCache.h"
+#include "Core/Services/Authentication/KeychainWriteQueue.h"
 #include "Core/Services/Authentication/QtKeychainSecretStore.h"
 #include "Core/Utilities/BundleInfo.h"
 
@@ -32,6 +33,8 @@ std::shared_ptr<SecretStore> KeychainService::secretStore() {
 }
 
 void KeychainService::setSecretStore(std::shared_ptr<SecretStore> store) {
+    // Writes asked for so far belong to the store being replaced.
+    waitForPendingWrites();
     {
         std::lock_guard lock(storeMutex);
         currentStore = std::move(store);
@@ -40,9 +43,33 @@ void KeychainService::setSecretStore(std::shared_ptr<SecretStore> store) {
 }
 
 void KeychainService::save(const QString& value, const QString& account) {
-    const std::int32_t status = secretStore()->write(account, value.toUtf8());
+    std::int32_t status = SecretStore::statusFailure;
+    KeychainWriteQueue::shared().run([&] { status = secretStore()->write(account, value.toUtf8()); });
     if (status != SecretStore::statusSuccess) throw KeychainError::saveFailed(status);
     KeychainTokenCache::shared().store(KeychainTokenCache::Entry::value(value), account);
+}
+
+void KeychainService::saveLater(const char* account, const QString& value) {
+    const QString name = QString::fromLatin1(account);
+    const auto entry = KeychainTokenCache::Entry::value(value);
+    KeychainTokenCache::shared().store(entry, name);
+    KeychainWriteQueue::shared().post([name, value, entry] {
+        if (secretStore()->write(name, value.toUtf8()) == SecretStore::statusSuccess) return;
+        // Unless a later call changed it meanwhile, the cache must not claim
+        // what the keychain does not hold.
+        KeychainTokenCache& cache = KeychainTokenCache::shared();
+        if (cache.value(name) == entry) cache.removeValue(name);
+    });
+}
+
+void KeychainService::removeLater(const char* account) {
+    const QString name = QString::fromLatin1(account);
+    KeychainTokenCache::shared().store(KeychainTokenCache::Entry::missing(), name);
+    KeychainWriteQueue::shared().post([name] { secretStore()->remove(name); });
+}
+
+void KeychainService::waitForPendingWrites() {
+    KeychainWriteQueue::shared().waitUntilIdle();
 }
 
 std::optional<QString> KeychainService::load(const QString& account) {
@@ -64,7 +91,7 @@ std::optional<QString> KeychainService::load(const QString& account) {
 }
 
 void KeychainService::remove(const QString& account) {
-    secretStore()->remove(account);
+    KeychainWriteQueue::shared().run([&] { secretStore()->remove(account); });
     KeychainTokenCache::shared().removeValue(account);
 }
 

@@ -14,8 +14,10 @@ namespace nemora {
 // (service: the bundle identifier; account: the names below), behind the
 // process-wide KeychainTokenCache. After an account's first definite answer
 // (a token, or "not found") its reads come from the cache until a save or
-// delete of that account. Every call may block for as long as the keychain
-// takes: call them off the GUI thread.
+// delete of that account. Writes and deletes reach the keychain one at a time
+// in call order (KeychainWriteQueue). The blocking calls may wait for as long
+// as the keychain takes: call them off the GUI thread; the GUI thread uses the
+// "Later" forms.
 class KeychainService {
 public:
     KeychainService() = delete;
@@ -38,6 +40,14 @@ public:
     static void saveSupabaseRefreshToken(const QString& token);
     static std::optional<QString> loadSupabaseRefreshToken();
     static void deleteSupabaseRefreshToken();
+
+    // Return at once; the keychain write follows in call order. Loads answer
+    // from the cache as if it had happened; a save that then fails forgets the
+    // cached value, so the next load asks the keychain again.
+    static void saveLater(const char* account, const QString& value);
+    static void removeLater(const char* account);
+    // Blocks until every write and delete asked for so far has reached the store.
+    static void waitForPendingWrites();
 
     // The store behind the operations: the Secret Service under the bundle
     // identifier until another is set. Setting one empties the cache.

@@ -106,16 +106,10 @@ void SupabaseTokenProvider::setSession(const QString& accessToken, const std::op
 void SupabaseTokenProvider::storeSession(const QString& accessToken, const std::optional<QString>& refreshToken,
                                          std::optional<double> expiresIn) {
     setCachedToken(accessToken);
-    try {
-        KeychainService::saveSupabaseToken(accessToken);
-    } catch (...) {
-    }
+    KeychainService::saveLater(KeychainService::supabaseTokenAccount, accessToken);
     if (refreshToken) {
         cachedRefreshToken_ = *refreshToken;
-        try {
-            KeychainService::saveSupabaseRefreshToken(*refreshToken);
-        } catch (...) {
-        }
+        KeychainService::saveLater(KeychainService::supabaseRefreshTokenAccount, *refreshToken);
     }
     if (expiresIn && std::isfinite(*expiresIn)) {
         const QDateTime expiry = now_().addMSecs(static_cast<qint64>(std::llround(*expiresIn * 1000.0)));
@@ -205,8 +199,8 @@ QCoro::Task<void> SupabaseTokenProvider::refreshTokenIfPossible() {
     }
     if (invalidatesSupabaseSession(failure)) {
         reset();
-        KeychainService::deleteSupabaseToken();
-        KeychainService::deleteSupabaseRefreshToken();
+        KeychainService::removeLater(KeychainService::supabaseTokenAccount);
+        KeychainService::removeLater(KeychainService::supabaseRefreshTokenAccount);
         throw wirehaul::TokenProvidableError::missing();
     }
     std::rethrow_exception(failure);

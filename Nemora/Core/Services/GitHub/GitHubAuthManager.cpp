@@ -297,9 +297,9 @@ void GitHubAuthManager::signOut() {
     std::optional<QString> username = defaults_.string(QString::fromLatin1(credentialUsernameKey));
     if (!username && currentUser_) username = currentUser_->login;
 
-    KeychainService::deleteToken();
-    KeychainService::deleteSupabaseToken();
-    KeychainService::deleteSupabaseRefreshToken();
+    KeychainService::removeLater(KeychainService::tokenAccount);
+    KeychainService::removeLater(KeychainService::supabaseTokenAccount);
+    KeychainService::removeLater(KeychainService::supabaseRefreshTokenAccount);
     tokenProvider_->reset();
     if (supabaseTokenProvider_) supabaseTokenProvider_->reset();
     defaults_.remove(QString::fromLatin1(connectedProviderKey));

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 using namespace nemora;
 using nemora::testing::FakeSecretStore;
 
@@ -117,6 +120,40 @@ TEST_F(KeychainServiceTest, NonASCIITokensRoundTrip) {
     KeychainService::saveToken(QString::fromUtf8("tök€n"));
     KeychainService::setSecretStore(store);  // empties the cache
     EXPECT_EQ(KeychainService::loadToken(), QString::fromUtf8("tök€n"));
+}
+
+TEST_F(KeychainServiceTest, LaterWritesLeaveTheCallerAtOnceAndReachTheStoreInCallOrder) {
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    store->onWrite = [answered] { answered.wait(); };
+
+    // The keyring does not answer, yet the caller goes on and loads already
+    // see what was asked for.
+    KeychainService::saveLater(KeychainService::supabaseTokenAccount, "access");
+    KeychainService::saveLater(KeychainService::tokenAccount, "provider");
+    KeychainService::removeLater(KeychainService::tokenAccount);
+    EXPECT_EQ(KeychainService::loadSupabaseToken(), QString("access"));
+    EXPECT_EQ(KeychainService::loadToken(), std::nullopt);
+    EXPECT_EQ(store->reads, 0);
+
+    // A blocking save from another thread waits behind them.
+    std::thread saver([] { KeychainService::saveToken("again"); });
+    answer.set_value();
+    saver.join();
+    KeychainService::waitForPendingWrites();
+    EXPECT_EQ(store->log, QStringList({"write supabase.token=access", "write github.token=provider",
+                                       "remove github.token", "write github.token=again"}));
+    EXPECT_EQ(KeychainService::loadToken(), QString("again"));
+    EXPECT_EQ(store->item("github.token"), QByteArray("again"));
+}
+
+TEST_F(KeychainServiceTest, ALaterSaveThatFailsIsForgottenSoTheNextLoadAsksTheStore) {
+    store->plant("supabase.token", "old");
+    store->writeStatus = SecretStore::statusAuthFailed;
+    KeychainService::saveLater(KeychainService::supabaseTokenAccount, "new");
+    KeychainService::waitForPendingWrites();
+    EXPECT_EQ(KeychainService::loadSupabaseToken(), QString("old"));
+    EXPECT_EQ(store->reads, 1);
 }
 
 }  // namespace

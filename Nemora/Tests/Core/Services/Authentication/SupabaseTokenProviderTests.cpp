@@ -231,6 +231,7 @@ TEST_F(SupabaseTokenProviderTest, SetTokenChangesTheBearerTokenInMemoryOnly) {
     auto provider = signedIn(3600);
     provider->setToken("replaced");
     EXPECT_EQ(provider->token().optional(), std::optional<std::string>("replaced"));
+    KeychainService::waitForPendingWrites();
     EXPECT_EQ(secrets->item("supabase.token"), QByteArray("old-access"));
     EXPECT_EQ(provider->cachedExpiresAt(), start.addSecs(3600));
 

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 using namespace nemora;
@@ -236,6 +237,7 @@ TEST_F(GitHubAuthManagerTest, CallbacksThatDoNotAnswerThePendingSignInAreIgnored
     manager->signOut();
     waitForTask(manager->handleCallback(answer));
     EXPECT_FALSE(manager->isAuthenticated());
+    KeychainService::waitForPendingWrites();
     EXPECT_EQ(secrets->item("github.token"), std::nullopt);
 }
 
@@ -389,6 +391,26 @@ TEST_F(GitHubAuthManagerTest, ASignOutWhileTheKeyringIsSlowIsNotUndoneByItsAnswe
     ASSERT_TRUE(processEventsUntil(
         [&] { return manager->keychainStatus() == GitHubAuthManager::KeychainStatus::available; }));
     EXPECT_FALSE(manager->isAuthenticated());
+}
+
+TEST_F(GitHubAuthManagerTest, SignOutDoesNotWaitForAKeyringThatHangsAndStillErasesEverything) {
+    auto manager = makeManager();
+    const QUrl callback = startSignIn(*manager, GitAuthProvider::github);
+    waitForTask(manager->handleCallback(withFragment(callback, "access_token=access&refresh_token=r&provider_token=gho")));
+    ASSERT_TRUE(manager->isAuthenticated());
+    KeychainService::waitForPendingWrites();
+    ASSERT_EQ(secrets->itemCount(), 3);
+
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    secrets->onWrite = [answered] { answered.wait(); };
+    manager->signOut();  // would never return if it waited for the keyring
+    EXPECT_FALSE(manager->isAuthenticated());
+    EXPECT_EQ(KeychainService::loadToken(), std::nullopt);
+
+    answer.set_value();
+    KeychainService::waitForPendingWrites();
+    EXPECT_EQ(secrets->itemCount(), 0);
 }
 
 TEST_F(GitHubAuthManagerTest, SigningInToAnotherAccountFirstErasesTheGitCredentialOfTheFirst) {

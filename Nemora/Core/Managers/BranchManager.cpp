@@ -1,0 +1,397 @@
+#include "Core/Managers/BranchManager.h"
+
+#include "Core/Managers/UndoError.h"
+#include "Core/Services/GitActionHistory.h"
+#include "Core/Utilities/Localized.h"
+#include "Core/Utilities/Observable.h"
+
+#include "GitCommand/GitError.h"
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace nemora {
+
+namespace {
+
+using kelvane::GitCommand;
+using kelvane::GitEvent;
+using Step = std::function<QCoro::Task<void>(BranchManager&)>;
+
+QCoro::Task<void> runStep(QPointer<BranchManager> manager, Step step) {
+    if (!manager) co_return;
+    co_await step(*manager);
+}
+
+// Undo and redo operations hold the manager weakly and do nothing once it is gone.
+GitActionRecord::Operation weakly(BranchManager* manager, Step step) {
+    return [manager = QPointer<BranchManager>(manager), step = std::move(step)](RepositoryContext&) {
+        return runStep(manager, step);
+    };
+}
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+}  // namespace
+
+BranchManager::BranchManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository,
+                             GitActionHistory* actionHistory, QObject* parent)
+    : QObject(parent), repository_(repository), actionHistory_(actionHistory), engine_(std::move(repository), this) {}
+
+bool BranchManager::canRecord() const {
+    return actionHistory_ && !actionHistory_->isPerformingUndoRedo();
+}
+
+QCoro::Task<std::optional<std::string>> BranchManager::readHEAD() {
+    // Past the engine's cache: a commit made in a terminal must be seen.
+    co_return co_await engine_.call(&kelvane::RefReadable::resolveCommit, std::string("HEAD"));
+}
+
+QCoro::Task<bool> BranchManager::isWorkingTreeDirty() {
+    const kelvane::WorkingTreeStatus status = co_await engine_.call(&kelvane::WorkingTreeReadable::getWorkingTreeStatus);
+    co_return !status.files().empty();
+}
+
+QCoro::Task<void> BranchManager::runWorkflow(std::optional<std::string> name, std::vector<GitCommand> commands,
+                                             GitEvent onComplete, bool carryChanges) {
+    if (carryChanges) {
+        // Stash everything (untracked files too), run, and bring it back.
+        commands.insert(commands.begin(), GitCommand{GitCommand::StashPush{std::nullopt}});
+        commands.push_back(GitCommand{GitCommand::StashPop{0}});
+    }
+    const kelvane::GitWorkflow workflow{std::move(name), std::move(commands), std::move(onComplete)};
+    co_await engine_.call(&kelvane::GitRepositoryProtocol::executeWorkflow, workflow);
+}
+
+std::optional<std::string> BranchManager::localBranchHash(const std::string& name) const {
+    if (!branches_) return std::nullopt;
+    for (const kelvane::GitRef& ref : branches_->local) {
+        if (ref.name == name) return ref.hash;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<bool> BranchManager::loadHEAD() {
+    // Both reads run at once; a failure of either is rethrown after both ended.
+    auto nameTask = engine_.call(&kelvane::CommitReadable::getHEADBranch);
+    auto headTask = engine_.call(&kelvane::CommitReadable::getHEAD);
+    std::optional<std::string> name;
+    std::optional<std::string> head;
+    std::exception_ptr failure;
+    try {
+        name = co_await std::move(nameTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        head = co_await std::move(headTask);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
+
+    bool changed = false;
+    if (assignIfChanged(currentBranchName_, std::move(name))) {
+        changed = true;
+        emit currentBranchNameChanged();
+    }
+    if (assignIfChanged(currentBranchHash_, std::move(head))) {
+        changed = true;
+        emit currentBranchHashChanged();
+    }
+    co_return changed;
+}
+
+QCoro::Task<bool> BranchManager::reloadBranchSyncState() {
+    std::unordered_map<std::string, kelvane::BranchSyncState> states;
+    try {
+        states = co_await engine_.call(&kelvane::BranchReadable::getBranchSyncState);
+    } catch (const kelvane::GitError&) {
+        co_return false;
+    }
+    Upstreams upstreams;
+    AheadBehindCounts counts;
+    for (const auto& [branch, state] : states) {
+        upstreams.emplace(branch, state.upstream);
+        if (state.aheadBehind.ahead != 0 || state.aheadBehind.behind != 0) counts.emplace(branch, state.aheadBehind);
+    }
+    bool changed = false;
+    if (assignIfChanged(upstreams_, std::move(upstreams))) {
+        changed = true;
+        emit upstreamsChanged();
+    }
+    if (assignIfChanged(aheadBehind_, std::move(counts))) {
+        changed = true;
+        emit aheadBehindChanged();
+    }
+    co_return changed;
+}
+
+bool BranchManager::updateBranches(const kelvane::RefsByCommit& refsByCommit) {
+    kelvane::Branches branches;
+    for (const auto& [commit, refs] : refsByCommit) {
+        for (const kelvane::GitRef& ref : refs) {
+            if (ref.type == kelvane::RefType::localBranch) branches.local.push_back(ref);
+            else if (ref.type == kelvane::RefType::remoteBranch) branches.remote.push_back(ref);
+        }
+    }
+    branches.current = currentBranchName_;
+    if (!assignIfChanged(branches_, std::move(branches))) return false;
+    emit branchesChanged();
+    return true;
+}
+
+QCoro::Task<std::optional<kelvane::Upstream>> BranchManager::upstream(std::string branch) {
+    if (auto found = upstreams_.find(branch); found != upstreams_.end()) co_return found->second;
+    std::optional<kelvane::Upstream> upstream;
+    try {
+        upstream = co_await engine_.call(&kelvane::BranchReadable::getUpstream, std::optional<std::string>(branch));
+    } catch (const kelvane::GitError&) {
+        co_return std::nullopt;
+    }
+    if (!upstream) co_return std::nullopt;
+    // Another read may have filled the entry meanwhile; only a real change signals.
+    auto [entry, inserted] = upstreams_.try_emplace(branch, *upstream);
+    if (!inserted && entry->second != *upstream) {
+        entry->second = *upstream;
+        inserted = true;
+    }
+    if (inserted) emit upstreamsChanged();
+    co_return upstream;
+}
+
+bool BranchManager::isDetachedHead(const std::string& commitId) const {
+    if (branches_ && branches_->current) return false;
+    return currentBranchHash_ && *currentBranchHash_ == commitId;
+}
+
+bool BranchManager::hasRemoteBranch(const std::string& branch) const {
+    return upstreams_.contains(branch);
+}
+
+QCoro::Task<void> BranchManager::checkoutBranch(std::string name, bool createNew) {
+    const std::optional<std::string> previousBranch = branches_ ? branches_->current : std::nullopt;
+    const std::optional<std::string> previousCommit = currentBranchHash_;
+
+    if (co_await isWorkingTreeDirty()) {
+        // Lists and events are named before the await: g++ 12 mishandles
+        // braced temporaries inside one.
+        std::vector<GitCommand> commands;
+        commands.emplace_back(GitCommand::Checkout{name, createNew});
+        GitEvent done{GitEvent::BranchChanged{name}};
+        co_await runWorkflow(std::nullopt, std::move(commands), std::move(done), true);
+    } else {
+        co_await engine_.call(&kelvane::BranchWritable::checkoutBranch, name, createNew);
+    }
+
+    if (!canRecord()) co_return;
+    const std::optional<std::string> previous = previousBranch ? previousBranch : previousCommit;
+    GitActionRecord record;
+    if (createNew) {
+        record.name = Localized(QStringLiteral("gitAction.createBranch"), name);
+        record.undoOperation = weakly(this, [previous, name](BranchManager& manager) -> QCoro::Task<void> {
+            if (previous) co_await manager.checkoutBranch(*previous, false);
+            co_await manager.deleteBranch(name);
+        });
+    } else {
+        record.name = Localized(QStringLiteral("gitAction.checkout"), name);
+        record.undoOperation = weakly(this, [previous](BranchManager& manager) -> QCoro::Task<void> {
+            if (previous) co_await manager.checkoutBranch(*previous, false);
+        });
+        record.redoOperation = weakly(this, [name](BranchManager& manager) -> QCoro::Task<void> {
+            co_await manager.checkoutBranch(name, false);
+        });
+    }
+    actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<void> BranchManager::createBranchFromCommit(std::string name, std::string commit) {
+    const bool dirty = co_await isWorkingTreeDirty();
+    std::vector<GitCommand> commands;
+    commands.emplace_back(GitCommand::Checkout{commit, false});
+    commands.emplace_back(GitCommand::Checkout{name, true});
+    GitEvent done{GitEvent::BranchChanged{name}};
+    co_await runWorkflow(std::nullopt, std::move(commands), std::move(done), dirty);
+}
+
+QCoro::Task<void> BranchManager::checkoutMatchingRemote(std::string branch) {
+    const bool dirty = co_await isWorkingTreeDirty();
+    std::vector<GitCommand> commands;
+    commands.emplace_back(GitCommand::CheckoutForce{branch, "origin/" + branch});
+    GitEvent done{GitEvent::BranchChanged{branch}};
+    co_await runWorkflow(std::nullopt, std::move(commands), std::move(done), dirty);
+}
+
+QCoro::Task<void> BranchManager::deleteBranch(std::string name) {
+    const std::optional<std::string> hash = localBranchHash(name);
+    const std::optional<std::string> previous = branches_ && branches_->current ? branches_->current : currentBranchHash_;
+
+    co_await engine_.call(&kelvane::BranchWritable::deleteBranch, name, true);
+
+    if (!hash || !canRecord()) co_return;
+    GitActionRecord record;
+    record.name = Localized(QStringLiteral("gitAction.deleteBranch"), name);
+    // Re-created at its former commit; then back to where HEAD was, so that
+    // HEAD is as before and the redo can delete the branch again.
+    record.undoOperation = weakly(this, [hash, name, previous](BranchManager& manager) -> QCoro::Task<void> {
+        co_await manager.checkoutBranch(*hash, false);
+        co_await manager.checkoutBranch(name, true);
+        if (previous) co_await manager.checkoutBranch(*previous, false);
+    });
+    record.redoOperation = weakly(this, [name](BranchManager& manager) -> QCoro::Task<void> {
+        co_await manager.deleteBranch(name);
+    });
+    actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<void> BranchManager::merge(std::string branch) {
+    const std::optional<std::string> previousHash = currentBranchHash_;
+    co_await engine_.call(&kelvane::MergeWritable::merge, branch, true);
+
+    if (!previousHash || !canRecord()) co_return;
+    const std::optional<std::string> mergedHead = co_await readHEAD();
+    if (!mergedHead || !canRecord()) co_return;
+    GitActionRecord record;
+    record.name = Localized(QStringLiteral("gitAction.mergeBranch"), branch);
+    record.undoOperation = weakly(this, [head = *mergedHead, previousHash](BranchManager& manager) {
+        return manager.rewindHead(head, *previousHash, RewindMode::keepChanges);
+    });
+    actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<void> BranchManager::merge(std::string branch, std::string into) {
+    if (branch == into) co_return;
+    const std::optional<std::string> targetHash = localBranchHash(into);
+    const std::optional<std::string> previous = branches_ && branches_->current ? branches_->current : currentBranchHash_;
+    const QString name = Localized(QStringLiteral("gitAction.mergeInto"), branch, into);
+
+    bool failed = false;
+    std::exception_ptr failure;
+    std::vector<GitCommand> commands;
+    commands.emplace_back(GitCommand::Checkout{into, false});
+    commands.emplace_back(GitCommand::Merge{branch, true});
+    GitEvent done{GitEvent::OperationCompleted{kelvane::ConflictOperation::merge, branch}};
+    try {
+        co_await runWorkflow(name.toStdString(), std::move(commands), std::move(done), false);
+    } catch (...) {
+        failed = true;
+        failure = std::current_exception();
+    }
+    if (failed) {
+        // The checkout may have happened before the merge stopped.
+        bool headChanged = false;
+        try {
+            headChanged = co_await loadHEAD();
+        } catch (const std::exception&) {
+        }
+        if (headChanged && branches_) {
+            kelvane::Branches branches = *branches_;
+            branches.current = currentBranchName_;
+            if (assignIfChanged(branches_, std::move(branches))) emit branchesChanged();
+        }
+        std::rethrow_exception(failure);
+    }
+
+    if (!targetHash || !canRecord()) co_return;
+    const std::optional<std::string> mergedTip = co_await readHEAD();
+    if (!mergedTip || !canRecord()) co_return;
+    GitActionRecord record;
+    record.name = name;
+    record.undoOperation = weakly(this, [into, tip = *mergedTip, targetHash, previous](BranchManager& manager)
+                                            -> QCoro::Task<void> {
+        // Refuse before the checkout when the target has moved on since.
+        const std::optional<std::string> current = co_await manager.branchTip(into);
+        if (current != tip) throw UndoError::headMoved();
+        co_await manager.checkoutBranch(into, false);
+        co_await manager.rewindHead(tip, *targetHash, RewindMode::keepChanges);
+        if (previous && *previous != into) co_await manager.checkoutBranch(*previous, false);
+    });
+    actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<void> BranchManager::rebase(std::optional<std::string> branch, std::string onto) {
+    std::optional<std::string> rememberedHash;
+    std::optional<std::string> returnTo;
+    if (branch) {
+        rememberedHash = localBranchHash(*branch);
+        if (!branches_ || !branches_->current || *branches_->current != *branch) {
+            returnTo = branches_ && branches_->current ? branches_->current : currentBranchHash_;
+            std::vector<GitCommand> commands;
+            commands.emplace_back(GitCommand::Checkout{*branch, false});
+            commands.emplace_back(GitCommand::Rebase{std::nullopt, onto});
+            GitEvent done{GitEvent::OperationCompleted{kelvane::ConflictOperation::rebase, *branch}};
+            co_await runWorkflow(std::nullopt, std::move(commands), std::move(done), false);
+        } else {
+            co_await engine_.call(&kelvane::RebaseWritable::rebase, branch, onto);
+        }
+    } else {
+        rememberedHash = currentBranchHash_;
+        co_await engine_.call(&kelvane::RebaseWritable::rebase, std::optional<std::string>(), onto);
+    }
+
+    if (!rememberedHash || !canRecord()) co_return;
+    const std::optional<std::string> rebasedHead = co_await readHEAD();
+    if (!rebasedHead || !canRecord()) co_return;
+    GitActionRecord record;
+    record.name = Localized(QStringLiteral("gitAction.rebaseOnto"),
+                            branch ? text(*branch) : Localized(QStringLiteral("gitAction.currentBranch")), onto);
+    record.undoOperation = weakly(this, [head = *rebasedHead, rememberedHash, returnTo](BranchManager& manager)
+                                            -> QCoro::Task<void> {
+        co_await manager.rewindHead(head, *rememberedHash, RewindMode::keepChanges);
+        if (returnTo) co_await manager.checkoutBranch(*returnTo, false);
+    });
+    actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<void> BranchManager::reset(std::string target, kelvane::ResetMode mode) {
+    const std::optional<std::string> previousHash = currentBranchHash_;
+    co_await engine_.call(&kelvane::ResetWritable::reset, target, mode);
+
+    if (!previousHash || !canRecord()) co_return;
+    const std::optional<std::string> resetHead = co_await readHEAD();
+    if (!resetHead || !canRecord()) co_return;
+    // A soft or mixed reset left the files alone; its undo does the same.
+    const RewindMode undoMode = mode == kelvane::ResetMode::soft    ? RewindMode::soft
+                                : mode == kelvane::ResetMode::mixed ? RewindMode::mixed
+                                                                    : RewindMode::keepChanges;
+    GitActionRecord record;
+    record.name = Localized(QStringLiteral("gitAction.reset"));
+    record.undoOperation = weakly(this, [head = *resetHead, previousHash, undoMode](BranchManager& manager) {
+        return manager.rewindHead(head, *previousHash, undoMode);
+    });
+    actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<std::optional<std::string>> BranchManager::branchTip(std::string name) {
+    co_return co_await engine_.call(&kelvane::RefReadable::resolveCommit, "refs/heads/" + name);
+}
+
+QCoro::Task<void> BranchManager::rewindHead(std::string expectedHead, std::string target, RewindMode mode) {
+    const std::optional<std::string> head = co_await readHEAD();
+    if (head != expectedHead) throw UndoError::headMoved();
+    switch (mode) {
+    case RewindMode::soft:
+        co_await engine_.call(&kelvane::ResetWritable::reset, target, kelvane::ResetMode::soft);
+        break;
+    case RewindMode::mixed:
+        co_await engine_.call(&kelvane::ResetWritable::reset, target, kelvane::ResetMode::mixed);
+        break;
+    case RewindMode::keepChanges: {
+        bool refused = false;
+        try {
+            co_await engine_.call(&kelvane::ResetWritable::resetKeepingChanges, target);
+        } catch (const kelvane::GitError& error) {
+            if (error.kind() != kelvane::GitError::Case::resetFailed) throw;
+            refused = true;
+        }
+        // git refuses with the index and files untouched.
+        if (refused) throw UndoError::localChangesInTheWay();
+        break;
+    }
+    }
+}
+
+}  // namespace nemora

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Core/Git/EngineClient.h"
+
+#include "Models/AheadBehind.h"
+#include "Models/Branches.h"
+#include "Models/ResetMode.h"
+#include "Models/Upstream.h"
+#include "Protocols/GitRepositoryProtocol.h"
+#include "RefReader/RefsByCommit.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace nemora {
+
+class GitActionHistory;
+
+// Branch state of one open repository (HEAD, the branch lists, upstreams and
+// their ahead/behind counts) and every local branch operation, each of which
+// records its undo in the shared history.
+class BranchManager : public QObject {
+    Q_OBJECT
+
+public:
+    // How an undo moves the current branch back: soft and mixed leave the files
+    // alone; `keepChanges` moves index and files but refuses, changing nothing,
+    // where an uncommitted change would be overwritten.
+    enum class RewindMode { soft, mixed, keepChanges };
+
+    using Upstreams = std::unordered_map<std::string, kelvane::Upstream>;
+    using AheadBehindCounts = std::unordered_map<std::string, kelvane::AheadBehind>;
+
+    BranchManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, GitActionHistory* actionHistory,
+                  QObject* parent = nullptr);
+
+    const std::optional<kelvane::Branches>& branches() const { return branches_; }
+    const std::optional<std::string>& currentBranchHash() const { return currentBranchHash_; }
+    const std::optional<std::string>& currentBranchName() const { return currentBranchName_; }
+    const Upstreams& upstreams() const { return upstreams_; }
+    const AheadBehindCounts& aheadBehind() const { return aheadBehind_; }
+
+    // True when the branch name or HEAD's commit changed.
+    QCoro::Task<bool> loadHEAD();
+    // True when upstreams or counts changed; a failed read changes nothing.
+    QCoro::Task<bool> reloadBranchSyncState();
+    bool updateBranches(const kelvane::RefsByCommit& refsByCommit);
+
+    QCoro::Task<std::optional<kelvane::Upstream>> upstream(std::string branch);
+    bool isDetachedHead(const std::string& commitId) const;
+    bool hasRemoteBranch(const std::string& branch) const;
+
+    QCoro::Task<void> checkoutBranch(std::string name, bool createNew);
+    QCoro::Task<void> createBranchFromCommit(std::string name, std::string commit);
+    QCoro::Task<void> checkoutMatchingRemote(std::string branch);
+    QCoro::Task<void> deleteBranch(std::string name);
+    QCoro::Task<void> merge(std::string branch);
+    QCoro::Task<void> merge(std::string branch, std::string into);
+    QCoro::Task<void> rebase(std::optional<std::string> branch, std::string onto);
+    QCoro::Task<void> reset(std::string target, kelvane::ResetMode mode);
+
+    // The reversing step of the undo entries that move a branch back: refuses
+    // with UndoError::headMoved, changing nothing, unless HEAD is still at
+    // `expectedHead` (where the undone action left it), then moves the current
+    // branch to `target`. Records nothing.
+    QCoro::Task<void> rewindHead(std::string expectedHead, std::string target, RewindMode mode);
+    // The commit a local branch points at, read from git now; none without it.
+    QCoro::Task<std::optional<std::string>> branchTip(std::string name);
+
+signals:
+    void branchesChanged();
+    void currentBranchHashChanged();
+    void currentBranchNameChanged();
+    void upstreamsChanged();
+    void aheadBehindChanged();
+
+private:
+    bool canRecord() const;
+    QCoro::Task<bool> isWorkingTreeDirty();
+    QCoro::Task<void> runWorkflow(std::optional<std::string> name, std::vector<kelvane::GitCommand> commands,
+                                  kelvane::GitEvent onComplete, bool carryChanges);
+    QCoro::Task<std::optional<std::string>> readHEAD();
+    std::optional<std::string> localBranchHash(const std::string& name) const;
+
+    std::shared_ptr<kelvane::GitRepositoryProtocol> repository_;
+    QPointer<GitActionHistory> actionHistory_;
+    EngineClient engine_;
+    std::optional<kelvane::Branches> branches_;
+    std::optional<std::string> currentBranchHash_;
+    std::optional<std::string> currentBranchName_;
+    Upstreams upstreams_;
+    AheadBehindCounts aheadBehind_;
+};
+
+}  // namespace nemora

@@ -1,0 +1,176 @@
+#include "Core/Managers/CommitManager.h"
+
+#include "Core/Managers/BranchManager.h"
+#include "Core/Services/GitActionHistory.h"
+#include "Core/Utilities/Localized.h"
+#include "Core/Utilities/Observable.h"
+
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+namespace nemora {
+
+namespace {
+
+// Moves the branch back over the commit the action made, unless HEAD has
+// moved since, and takes that commit out of the list.
+QCoro::Task<void> undoCreatedCommit(QPointer<CommitManager> commits, QPointer<BranchManager> branches,
+                                    std::string createdHead, BranchManager::RewindMode mode) {
+    if (!branches) co_return;
+    co_await branches->rewindHead(createdHead, createdHead + "~1", mode);
+    if (commits) commits->removeCommit(createdHead);
+}
+
+GitActionRecord::Operation undoOf(CommitManager* commits, BranchManager* branches, std::string createdHead,
+                                  BranchManager::RewindMode mode) {
+    return [commits = QPointer<CommitManager>(commits), branches = QPointer<BranchManager>(branches),
+            createdHead = std::move(createdHead), mode](RepositoryContext&) {
+        return undoCreatedCommit(commits, branches, createdHead, mode);
+    };
+}
+
+}  // namespace
+
+CommitManager::CommitManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository,
+                             GitActionHistory* actionHistory, BranchManager* branchManager, QObject* parent)
+    : QObject(parent), actionHistory_(actionHistory), branchManager_(branchManager),
+      engine_(std::move(repository), this) {}
+
+QCoro::Task<std::optional<std::string>> CommitManager::readHEAD() {
+    // Past the engine's cache: a commit made in a terminal must be seen.
+    co_return co_await engine_.call(&kelvane::RefReadable::resolveCommit, std::string("HEAD"));
+}
+
+bool CommitManager::canRecord() const {
+    return actionHistory_ && !actionHistory_->isPerformingUndoRedo();
+}
+
+std::vector<kelvane::Commit> CommitManager::withoutStashInternals(std::deque<kelvane::Commit> commits,
+                                                                  const std::vector<std::string>& stashRefs) {
+    std::unordered_set<std::string_view> hidden;
+    if (!stashRefs.empty()) {
+        const std::unordered_set<std::string_view> stashes(stashRefs.begin(), stashRefs.end());
+        std::unordered_map<std::string_view, const std::vector<std::string>*> parentsOf;
+        parentsOf.reserve(commits.size());
+        for (const kelvane::Commit& commit : commits) parentsOf[commit.id] = &commit.parents;
+
+        // Only a stash entry's own commit names its index commit (second
+        // parent) and its untracked-files commit (third parent); a merge that
+        // looks the same keeps both parents visible.
+        for (const kelvane::Commit& commit : commits) {
+            if (commit.parents.size() < 2 || !stashes.contains(commit.id)) continue;
+            const auto index = parentsOf.find(commit.parents[1]);
+            if (index != parentsOf.end() && *index->second == std::vector<std::string>{commit.parents[0]}) {
+                hidden.insert(commit.parents[1]);
+            }
+            if (commit.parents.size() > 2) {
+                const auto untracked = parentsOf.find(commit.parents[2]);
+                if (untracked != parentsOf.end() && untracked->second->empty()) hidden.insert(commit.parents[2]);
+            }
+        }
+    }
+    std::vector<kelvane::Commit> kept;
+    kept.reserve(commits.size());
+    for (kelvane::Commit& commit : commits) {
+        if (!hidden.contains(commit.id)) kept.push_back(std::move(commit));
+    }
+    return kept;
+}
+
+QCoro::Task<bool> CommitManager::loadCommits(std::int64_t limit, std::vector<std::string> stashRefs) {
+    std::deque<kelvane::Commit> loaded =
+        co_await engine_.call(&kelvane::CommitReadable::getAllCommits, limit, stashRefs);
+    std::vector<kelvane::Commit> commits = withoutStashInternals(std::move(loaded), stashRefs);
+
+    bool same = commits.size() == commitIDs_.size();
+    for (std::size_t row = 0; same && row < commits.size(); ++row) same = commits[row].id == commitIDs_[row];
+    if (same) co_return false;
+
+    std::deque<std::string> ids;
+    CommitIndex index;
+    index.reserve(commits.size());
+    for (kelvane::Commit& commit : commits) {
+        ids.push_back(commit.id);
+        index.try_emplace(commit.id, std::move(commit));
+    }
+    if (assignIfChanged(commitIndex_, std::move(index))) emit commitIndexChanged();
+    if (assignIfChanged(commitIDs_, std::move(ids))) emit commitIDsChanged();
+    co_return true;
+}
+
+void CommitManager::addCommit(const kelvane::Commit& commit) {
+    if (commitIndex_.contains(commit.id)) return;
+    emit commitAboutToBePrepended();
+    commitIndex_.emplace(commit.id, commit);
+    commitIDs_.push_front(commit.id);
+    emit commitPrepended();
+}
+
+void CommitManager::removeCommit(const std::string& id) {
+    commitIndex_.erase(id);
+    for (std::size_t row = 0; row < commitIDs_.size();) {
+        if (commitIDs_[row] != id) {
+            ++row;
+            continue;
+        }
+        const auto signalRow = static_cast<qsizetype>(row);
+        emit commitAboutToBeRemoved(signalRow);
+        commitIDs_.erase(commitIDs_.begin() + static_cast<std::ptrdiff_t>(row));
+        emit commitRemoved(signalRow);
+    }
+}
+
+const kelvane::Commit* CommitManager::commitFor(const std::string& id) const {
+    const auto found = commitIndex_.find(id);
+    return found == commitIndex_.end() ? nullptr : &found->second;
+}
+
+void CommitManager::selectCommit(const std::optional<std::string>& id) {
+    if (assignIfChanged(selectedCommitId_, id)) emit selectedCommitIdChanged();
+}
+
+QCoro::Task<void> CommitManager::commit(std::string message) {
+    co_await engine_.call(&kelvane::CommitWritable::commit, message);
+    if (!canRecord()) co_return;
+    // The new commit reaches the list through the engine's event.
+    const std::optional<std::string> head = co_await readHEAD();
+    if (!head || !canRecord()) co_return;
+    GitActionRecord record;
+    record.name = Localized(QStringLiteral("workingTree.commitSection.commit"));
+    // The commit's changes go back to the index.
+    record.undoOperation = undoOf(this, branchManager_, *head, BranchManager::RewindMode::soft);
+    actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<void> CommitManager::cherryPick(std::string hash) {
+    co_await applyCommitCreatingOperation(CreatingOperation::cherryPick, std::move(hash));
+}
+
+QCoro::Task<void> CommitManager::revertCommit(std::string hash) {
+    co_await applyCommitCreatingOperation(CreatingOperation::revert, std::move(hash));
+}
+
+QCoro::Task<void> CommitManager::applyCommitCreatingOperation(CreatingOperation operation, std::string hash) {
+    const QString name = operation == CreatingOperation::cherryPick ? Localized(QStringLiteral("gitAction.cherryPick"))
+                                                                    : Localized(QStringLiteral("gitAction.revert"));
+    const std::optional<std::string> before = co_await readHEAD();
+    if (operation == CreatingOperation::cherryPick) {
+        co_await engine_.call(&kelvane::CherryPickWritable::cherryPick, hash);
+    } else {
+        co_await engine_.call(&kelvane::RevertWritable::revertCommit, hash);
+    }
+    const std::optional<std::string> head = co_await readHEAD();
+    if (!head) co_return;
+    const std::optional<kelvane::Commit> created = co_await engine_.call(&kelvane::CommitReadable::getCommit, *head);
+    if (created) addCommit(*created);
+
+    // An empty pick leaves HEAD where it was: there is nothing to undo.
+    if (head == before || !canRecord()) co_return;
+    GitActionRecord record;
+    record.name = name;
+    record.undoOperation = undoOf(this, branchManager_, *head, BranchManager::RewindMode::keepChanges);
+    actionHistory_->record(std::move(record));
+}
+
+}  // namespace nemora

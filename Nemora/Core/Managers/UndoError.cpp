@@ -1,0 +1,33 @@
+#include "Core/Managers/UndoError.h"
+
+#include "Core/Utilities/Localized.h"
+
+namespace nemora {
+
+namespace {
+
+QString message(UndoError::Case kind) {
+    switch (kind) {
+    case UndoError::Case::headMoved: return Localized(QStringLiteral("error.undo.headMoved"));
+    case UndoError::Case::localChangesInTheWay: return Localized(QStringLiteral("error.undo.localChangesInTheWay"));
+    }
+    return {};
+}
+
+}  // namespace
+
+UndoError::UndoError(Case kind) : std::runtime_error(message(kind).toStdString()), kind_(kind) {}
+
+std::optional<QString> UndoError::errorDescription() const {
+    return message(kind_);
+}
+
+QString UndoError::analyticsDescription() const {
+    switch (kind_) {
+    case Case::headMoved: return QStringLiteral("headMoved");
+    case Case::localChangesInTheWay: return QStringLiteral("localChangesInTheWay");
+    }
+    return {};
+}
+
+}  // namespace nemora

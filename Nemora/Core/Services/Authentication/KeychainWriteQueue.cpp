@@ -1,0 +1,68 @@
+#include "Core/Services/Authentication/KeychainWriteQueue.h"
+
+#include <exception>
+#include <future>
+
+namespace nemora {
+
+KeychainWriteQueue::KeychainWriteQueue() : thread_([this] { loop(); }) {}
+
+KeychainWriteQueue::~KeychainWriteQueue() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    // What was posted still runs: a sign-out must reach the keyring.
+    thread_.join();
+}
+
+KeychainWriteQueue& KeychainWriteQueue::shared() {
+    static KeychainWriteQueue instance;
+    return instance;
+}
+
+void KeychainWriteQueue::post(std::function<void()> work) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(work));
+    }
+    changed_.notify_all();
+}
+
+void KeychainWriteQueue::run(const std::function<void()>& work) {
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    post([&work, &done] {
+        try {
+            work();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
+
+void KeychainWriteQueue::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pending_.empty() && !running_; });
+}
+
+void KeychainWriteQueue::loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+        if (pending_.empty()) return;
+        std::function<void()> work = std::move(pending_.front());
+        pending_.pop_front();
+        running_ = true;
+        lock.unlock();
+        work();
+        lock.lock();
+        running_ = false;
+        changed_.notify_all();
+    }
+}
+
+}  // namespace nemora

@@ -1,0 +1,547 @@
+// The three managers' undo and redo entries against real git in scratch
+// repositories: every entry leaves branches, tags, HEAD and files as they were,
+// never loses uncommitted work, and refuses once HEAD has moved on.
+#include "Core/Managers/BranchManager.h"
+#include "Core/Managers/CommitManager.h"
+#include "Core/Managers/RefManager.h"
+#include "Core/Managers/UndoError.h"
+#include "Core/Services/GitActionHistory.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/TaskWait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+using namespace nemora;
+using nemora::testing::waitForTask;
+
+namespace {
+
+alignas(std::max_align_t) unsigned char contextStorage[64];
+RepositoryContext& unusedContext() {
+    // The managers' entries never read the context.
+    return *reinterpret_cast<RepositoryContext*>(contextStorage);
+}
+
+// A scratch repository with git isolated from the user's configuration.
+class Scratch {
+public:
+    Scratch() {
+        const QString home = folder_.filePath(QStringLiteral("home"));
+        QDir().mkpath(home);
+        QDir().mkpath(path());
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+        qputenv("GIT_CONFIG_NOSYSTEM", "1");
+        qputenv("GIT_CONFIG_GLOBAL", (home + "/.gitconfig").toUtf8());
+        qputenv("LC_ALL", "C");
+        // Fixed dates: a tag or commit made again is the same object.
+        qputenv("GIT_COMMITTER_DATE", "1600000000 +0000");
+        qputenv("GIT_AUTHOR_DATE", "1600000000 +0000");
+        QFile config(home + "/.gitconfig");
+        config.open(QIODevice::WriteOnly);
+        config.write("[user]\n\tname = Test User\n\temail = test@example.com\n[init]\n\tdefaultBranch = main\n"
+                     "[commit]\n\tgpgsign = false\n[tag]\n\tgpgsign = false\n[advice]\n\tdetachedHead = false\n");
+        config.close();
+        git({"init", "-q"});
+    }
+
+    QString path() const { return folder_.filePath(QStringLiteral("repo")); }
+
+    std::string git(const std::vector<std::string>& arguments) const {
+        QStringList list;
+        for (const std::string& argument : arguments) list << QString::fromStdString(argument);
+        QProcess process;
+        process.setWorkingDirectory(path());
+        process.start(QStringLiteral("git"), list);
+        process.waitForFinished(-1);
+        const QByteArray out = process.readAllStandardOutput();
+        EXPECT_EQ(process.exitCode(), 0) << list.join(' ').toStdString() << ": "
+                                         << process.readAllStandardError().toStdString();
+        return out.toStdString();
+    }
+
+    std::string line(const std::vector<std::string>& arguments) const {
+        std::string out = git(arguments);
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+
+    void write(const QString& file, const QByteArray& content) const {
+        QFile out(path() + "/" + file);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write(content);
+    }
+
+    QByteArray read(const QString& file) const {
+        QFile in(path() + "/" + file);
+        in.open(QIODevice::ReadOnly);
+        return in.readAll();
+    }
+
+    std::string commit(const QString& file, const QByteArray& content, const QString& message) const {
+        write(file, content);
+        git({"add", "--", file.toStdString()});
+        git({"commit", "-q", "-m", message.toStdString()});
+        return line({"rev-parse", "HEAD"});
+    }
+
+    // Everything an undo must put back: refs (tag objects included), where HEAD
+    // points, the index and every file's bytes.
+    std::string snapshot() const {
+        std::string state = git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/heads", "refs/tags"});
+        state += "HEAD " + line({"rev-parse", "--symbolic-full-name", "HEAD"}) + " " + line({"rev-parse", "HEAD"}) + "\n";
+        state += git({"status", "--porcelain=v1", "-uall"});
+        state += git({"ls-files", "--stage"});
+        const QString files = QString::fromStdString(git({"ls-files", "-co", "--exclude-standard"}));
+        for (const QString& file : files.split('\n', Qt::SkipEmptyParts)) {
+            state += file.toStdString() + ": " + read(file).toStdString() + "\n";
+        }
+        return state;
+    }
+
+private:
+    QTemporaryDir folder_;
+};
+
+// The managers of one open repository, refreshed the way the repository model
+// refreshes them after each change.
+struct Model {
+    explicit Model(const Scratch& scratch)
+        : engine(std::make_shared<kelvane::GitRepository>(scratch.path().toStdString(),
+                                                          std::make_shared<kelvane::ObjectCache>())),
+          branches(engine, &history), refs(engine, &history), commits(engine, &history, &branches) {}
+
+    void refresh() {
+        waitForTask(refs.loadRefs());
+        waitForTask(branches.loadHEAD());
+        branches.updateBranches(refs.refsByCommit());
+        waitForTask(commits.loadCommits(1000, {}));
+    }
+
+    void undo() {
+        refresh();
+        waitForTask(history.undo(unusedContext()));
+    }
+
+    void redo() {
+        refresh();
+        waitForTask(history.redo(unusedContext()));
+    }
+
+    std::shared_ptr<kelvane::GitRepository> engine;
+    GitActionHistory history;
+    BranchManager branches;
+    RefManager refs;
+    CommitManager commits;
+};
+
+// main: one, two (f); feature from one: g; a lightweight and an annotated tag.
+struct Base {
+    std::string one, two, feature;
+};
+
+Base makeBase(const Scratch& scratch) {
+    Base base;
+    base.one = scratch.commit("f", "one\n", "one");
+    scratch.git({"checkout", "-q", "-b", "feature"});
+    base.feature = scratch.commit("g", "feature\n", "feature");
+    scratch.git({"checkout", "-q", "main"});
+    base.two = scratch.commit("f", "two\n", "two");
+    scratch.git({"tag", "light", base.one});
+    scratch.git({"tag", "-a", "-m", "Release notes\n\nSecond paragraph.", "annotated", base.one});
+    return base;
+}
+
+using Action = std::function<QCoro::Task<void>(Model&, const Base&)>;
+
+struct UndoCase {
+    const char* label;
+    std::function<void(const Scratch&, const Base&)> setup;
+    Action action;
+    bool redoable;
+};
+
+}  // namespace
+
+TEST(ManagerUndoTest, EveryEntryIsUndoneAndRedoneExactly) {
+    using kelvane::ResetMode;
+    const std::vector<UndoCase> cases{
+        {"checkout", {}, [](Model& m, const Base&) { return m.branches.checkoutBranch("feature", false); }, true},
+        {"checkout carrying untracked files", [](const Scratch& s, const Base&) { s.write("notes", "keep\n"); },
+         [](Model& m, const Base&) { return m.branches.checkoutBranch("feature", false); }, true},
+        {"checkout of a commit", {}, [](Model& m, const Base& b) { return m.branches.checkoutBranch(b.one, false); },
+         true},
+        {"create branch", {}, [](Model& m, const Base&) { return m.branches.checkoutBranch("topic", true); }, false},
+        {"delete branch", {}, [](Model& m, const Base&) { return m.branches.deleteBranch("feature"); }, true},
+        {"merge", {}, [](Model& m, const Base&) { return m.branches.merge("feature"); }, false},
+        {"merge into another branch", {},
+         [](Model& m, const Base&) { return m.branches.merge("main", "feature"); }, false},
+        {"rebase of another branch", {},
+         [](Model& m, const Base&) { return m.branches.rebase(std::string("feature"), "main"); }, false},
+        {"rebase of the current branch", [](const Scratch& s, const Base&) { s.git({"checkout", "-q", "feature"}); },
+         [](Model& m, const Base&) { return m.branches.rebase(std::nullopt, "main"); }, false},
+        {"soft reset", {}, [](Model& m, const Base& b) { return m.branches.reset(b.one, ResetMode::soft); }, false},
+        {"mixed reset", {}, [](Model& m, const Base& b) { return m.branches.reset(b.one, ResetMode::mixed); }, false},
+        {"hard reset", {}, [](Model& m, const Base& b) { return m.branches.reset(b.one, ResetMode::hard); }, false},
+        {"create lightweight tag", {},
+         [](Model& m, const Base& b) { return m.refs.createTag("v2", b.two, std::nullopt); }, true},
+        {"create annotated tag", {},
+         [](Model& m, const Base&) { return m.refs.createTag("v2", "HEAD", std::string("Notes")); }, true},
+        {"delete annotated tag", {}, [](Model& m, const Base&) { return m.refs.deleteTag("annotated"); }, true},
+        {"delete lightweight tag", {}, [](Model& m, const Base&) { return m.refs.deleteTag("light"); }, true},
+        {"move annotated tag", {}, [](Model& m, const Base& b) { return m.refs.moveTag("annotated", b.two); }, true},
+        {"commit", [](const Scratch& s, const Base&) {
+             s.write("f", "staged\n");
+             s.git({"add", "f"});
+         },
+         [](Model& m, const Base&) { return m.commits.commit("Staged work"); }, false},
+        {"cherry-pick", {}, [](Model& m, const Base& b) { return m.commits.cherryPick(b.feature); }, false},
+        {"revert", {}, [](Model& m, const Base& b) { return m.commits.revertCommit(b.two); }, false},
+    };
+    for (const UndoCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const Base base = makeBase(scratch);
+        if (c.setup) c.setup(scratch, base);
+        Model model(scratch);
+        model.refresh();
+        const std::string before = scratch.snapshot();
+
+        waitForTask(c.action(model, base));
+        const std::string after = scratch.snapshot();
+        EXPECT_NE(after, before);
+        ASSERT_EQ(model.history.undoStack().size(), 1);
+
+        model.undo();
+        EXPECT_EQ(scratch.snapshot(), before);
+        EXPECT_EQ(model.history.undoStack().size(), 0);
+        EXPECT_EQ(scratch.line({"stash", "list"}), "");
+        if (!c.redoable) continue;
+        model.redo();
+        EXPECT_EQ(scratch.snapshot(), after);
+        EXPECT_EQ(model.history.undoStack().size(), 1);
+    }
+}
+
+TEST(ManagerUndoTest, RestoredAnnotatedTagIsTheSameObject) {
+    Scratch scratch;
+    makeBase(scratch);
+    Model model(scratch);
+    model.refresh();
+    const std::string tagObject = scratch.git({"cat-file", "tag", "annotated"});
+
+    waitForTask(model.refs.deleteTag("annotated"));
+    model.undo();
+    EXPECT_EQ(scratch.git({"cat-file", "tag", "annotated"}), tagObject);
+}
+
+TEST(ManagerUndoTest, DeletedTagWhoseObjectWasPrunedComesBackLightweight) {
+    Scratch scratch;
+    const Base base = makeBase(scratch);
+    Model model(scratch);
+    model.refresh();
+
+    waitForTask(model.refs.deleteTag("annotated"));
+    scratch.git({"reflog", "expire", "--expire=now", "--all"});
+    scratch.git({"gc", "-q", "--prune=now"});
+    model.undo();
+    EXPECT_EQ(scratch.line({"cat-file", "-t", "annotated"}), "commit");
+    EXPECT_EQ(scratch.line({"rev-parse", "annotated"}), base.one);
+}
+
+TEST(ManagerUndoTest, UndoKeepsUnrelatedLocalChangesByteForByte) {
+    // The merge brings in "g"; changes to "f" and an untracked file are unrelated.
+    Scratch scratch;
+    const Base base = makeBase(scratch);
+    Model model(scratch);
+    model.refresh();
+    waitForTask(model.branches.merge("feature"));
+    const QByteArray binary("\x00\xff\r\nno newline", 14);
+    scratch.write("f", binary);
+    scratch.write("untracked.bin", binary);
+    scratch.write("staged", "staged\n");
+    scratch.git({"add", "staged"});
+
+    model.undo();
+    EXPECT_EQ(scratch.line({"rev-parse", "HEAD"}), base.two);
+    // git moves the index back with the branch: what was staged stays in the
+    // files, unstaged.
+    EXPECT_EQ(scratch.git({"status", "--porcelain=v1", "-uall"}), " M f\n?? staged\n?? untracked.bin\n");
+    EXPECT_EQ(scratch.read("staged"), "staged\n");
+    EXPECT_EQ(scratch.read("f"), binary);
+    EXPECT_EQ(scratch.read("untracked.bin"), binary);
+}
+
+TEST(ManagerUndoTest, CheckoutWithOnlyUntrackedFilesCarriesThemAcross) {
+    Scratch scratch;
+    makeBase(scratch);
+    scratch.write("notes", "keep me\n");
+    Model model(scratch);
+    model.refresh();
+
+    waitForTask(model.branches.checkoutBranch("feature", false));
+    EXPECT_EQ(scratch.line({"symbolic-ref", "HEAD"}), "refs/heads/feature");
+    EXPECT_EQ(scratch.read("notes"), "keep me\n");
+    EXPECT_EQ(scratch.git({"status", "--porcelain=v1", "-uall"}), "?? notes\n");
+    EXPECT_EQ(scratch.line({"stash", "list"}), "");
+}
+
+TEST(ManagerUndoTest, UndoThatWouldOverwriteLocalChangesRefusesAndChangesNothing) {
+    struct Case {
+        const char* label;
+        Action action;
+        QString changedFile;  // a file the undo would have to rewrite
+    };
+    const std::vector<Case> cases{
+        {"merge", [](Model& m, const Base&) { return m.branches.merge("feature"); }, "g"},
+        {"cherry-pick", [](Model& m, const Base& b) { return m.commits.cherryPick(b.feature); }, "g"},
+        {"hard reset", [](Model& m, const Base& b) { return m.branches.reset(b.one, kelvane::ResetMode::hard); }, "f"},
+        {"rebase", [](Model& m, const Base&) { return m.branches.rebase(std::string("feature"), "main"); }, "f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const Base base = makeBase(scratch);
+        Model model(scratch);
+        model.refresh();
+        waitForTask(c.action(model, base));
+        scratch.write(c.changedFile, "precious local work\n");
+        const std::string before = scratch.snapshot();
+
+        try {
+            model.undo();
+            ADD_FAILURE() << "the undo ran";
+        } catch (const UndoError& error) {
+            EXPECT_EQ(error.kind(), UndoError::Case::localChangesInTheWay);
+        }
+        EXPECT_EQ(scratch.snapshot(), before);
+        EXPECT_EQ(model.history.undoStack().size(), 1);
+    }
+}
+
+TEST(ManagerUndoTest, UndoAfterHeadMovedElsewhereRefusesAndChangesNothing) {
+    struct Case {
+        const char* label;
+        Action action;
+        std::function<void(const Scratch&)> outside;  // what the user did in a terminal
+        bool needsStagedChange = false;
+    };
+    const auto outsideCommit = [](const Scratch& s) { s.commit("h", "outside\n", "outside"); };
+    const auto outsideCheckout = [](const Scratch& s) { s.git({"checkout", "-q", "feature"}); };
+    const std::vector<Case> cases{
+        {"commit, then a commit outside", [](Model& m, const Base&) { return m.commits.commit("work"); },
+         outsideCommit, true},
+        {"merge, then a checkout outside", [](Model& m, const Base&) { return m.branches.merge("feature"); },
+         outsideCheckout},
+        {"cherry-pick, then a commit outside",
+         [](Model& m, const Base& b) { return m.commits.cherryPick(b.feature); }, outsideCommit},
+        {"reset, then a checkout outside",
+         [](Model& m, const Base& b) { return m.branches.reset(b.one, kelvane::ResetMode::soft); }, outsideCheckout},
+        {"merge into, then a commit on the target outside",
+         [](Model& m, const Base&) { return m.branches.merge("main", "feature"); },
+         [](const Scratch& s) {
+             s.git({"checkout", "-q", "feature"});
+             s.commit("h", "outside\n", "outside");
+             s.git({"checkout", "-q", "main"});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const Base base = makeBase(scratch);
+        if (c.needsStagedChange) {
+            scratch.write("f", "staged\n");
+            scratch.git({"add", "f"});
+        }
+        Model model(scratch);
+        model.refresh();
+        waitForTask(c.action(model, base));
+        c.outside(scratch);
+        const std::string before = scratch.snapshot();
+
+        try {
+            model.undo();
+            ADD_FAILURE() << "the undo ran";
+        } catch (const UndoError& error) {
+            EXPECT_EQ(error.kind(), UndoError::Case::headMoved);
+        }
+        EXPECT_EQ(scratch.snapshot(), before);
+        EXPECT_EQ(model.history.undoStack().size(), 1);
+    }
+}
+
+TEST(ManagerUndoTest, EmptyCherryPickRecordsNothing) {
+    Scratch scratch;
+    const Base base = makeBase(scratch);
+    scratch.git({"checkout", "-q", "-b", "same", base.one});
+    const std::string sameChange = scratch.commit("f", "two\n", "the same change as two");
+    scratch.git({"checkout", "-q", "main"});
+    Model model(scratch);
+    model.refresh();
+
+    waitForTask(model.commits.cherryPick(sameChange));
+    EXPECT_EQ(scratch.line({"rev-parse", "HEAD"}), base.two);
+    EXPECT_TRUE(model.history.undoStack().isEmpty());
+}
+
+TEST(ManagerUndoTest, NothingIsRecordedWithoutAHistoryOrDuringAnUndo) {
+    Scratch scratch;
+    makeBase(scratch);
+    auto engine = std::make_shared<kelvane::GitRepository>(scratch.path().toStdString(),
+                                                           std::make_shared<kelvane::ObjectCache>());
+    RefManager refs(engine, nullptr);
+    waitForTask(refs.createTag("v2", "HEAD", std::nullopt));
+    EXPECT_EQ(scratch.line({"rev-parse", "v2"}), scratch.line({"rev-parse", "HEAD"}));
+
+    Model model(scratch);
+    model.refresh();
+    waitForTask(model.refs.deleteTag("v2"));
+    model.undo();
+    model.redo();
+    model.undo();
+    EXPECT_EQ(model.history.undoStack().size(), 0);
+    EXPECT_EQ(model.history.redoStack().size(), 1);
+}
+
+TEST(CommitManagerHistoryTest, StashRuleHidesOnlyAStashEntrysInternalCommits) {
+    Scratch scratch;
+    const std::string one = scratch.commit("f", "one\n", "one");
+    scratch.git({"checkout", "-q", "-b", "side"});
+    const std::string side = scratch.commit("s", "side\n", "side");
+    scratch.git({"checkout", "-q", "main"});
+    scratch.git({"merge", "-q", "--no-ff", "-m", "merge side", "side"});
+    const std::string merge = scratch.line({"rev-parse", "HEAD"});
+    scratch.write("f", "changed\n");
+    scratch.write("new-untracked", "u\n");
+    scratch.git({"stash", "push", "-q", "--include-untracked"});
+    const std::string stash = scratch.line({"rev-parse", "stash@{0}"});
+    const std::string stashIndex = scratch.line({"rev-parse", "stash@{0}^2"});
+    const std::string stashUntracked = scratch.line({"rev-parse", "stash@{0}^3"});
+
+    Model model(scratch);
+    waitForTask(model.commits.loadCommits(100, {stash}));
+    const auto& ids = model.commits.commitIDs();
+    const auto has = [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    EXPECT_TRUE(has(merge));
+    EXPECT_TRUE(has(side)) << "the merge's one-commit second parent is real history";
+    EXPECT_TRUE(has(one));
+    EXPECT_TRUE(has(stash));
+    EXPECT_FALSE(has(stashIndex));
+    EXPECT_FALSE(has(stashUntracked));
+    EXPECT_EQ(ids.size(), 4u);
+    ASSERT_NE(model.commits.commitFor(merge), nullptr);
+    EXPECT_EQ(model.commits.commitFor(merge)->parents, (std::vector<std::string>{one, side}));
+}
+
+TEST(ManagerStateTest, EqualReloadsSignalNothing) {
+    Scratch scratch;
+    const Base base = makeBase(scratch);
+    scratch.git({"update-ref", "refs/remotes/origin/main", base.one});
+    scratch.git({"config", "remote.origin.url", "/nonexistent"});
+    scratch.git({"config", "remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*"});
+    scratch.git({"branch", "--set-upstream-to=origin/main", "main"});
+    scratch.git({"branch", "--track", "level", "origin/main"});
+    Model model(scratch);
+    QSignalSpy ids(&model.commits, &CommitManager::commitIDsChanged);
+    QSignalSpy index(&model.commits, &CommitManager::commitIndexChanged);
+    QSignalSpy refs(&model.refs, &RefManager::refsByCommitChanged);
+    QSignalSpy tags(&model.refs, &RefManager::tagsChanged);
+    QSignalSpy head(&model.branches, &BranchManager::currentBranchHashChanged);
+    QSignalSpy name(&model.branches, &BranchManager::currentBranchNameChanged);
+    QSignalSpy branches(&model.branches, &BranchManager::branchesChanged);
+    QSignalSpy upstreams(&model.branches, &BranchManager::upstreamsChanged);
+    QSignalSpy counts(&model.branches, &BranchManager::aheadBehindChanged);
+    const std::vector<QSignalSpy*> spies{&ids, &index, &refs, &tags, &head, &name, &branches, &upstreams, &counts};
+
+    const auto load = [&] {
+        const bool refsChanged = waitForTask(model.refs.loadRefs());
+        const bool headChanged = waitForTask(model.branches.loadHEAD());
+        const bool syncChanged = waitForTask(model.branches.reloadBranchSyncState());
+        const bool branchesChanged = model.branches.updateBranches(model.refs.refsByCommit());
+        const bool commitsChanged = waitForTask(model.commits.loadCommits(100, {}));
+        return std::vector<bool>{refsChanged, headChanged, syncChanged, branchesChanged, commitsChanged};
+    };
+    EXPECT_EQ(load(), std::vector<bool>(5, true));
+    for (QSignalSpy* spy : spies) EXPECT_EQ(spy->count(), 1) << spy->signal().toStdString();
+    EXPECT_EQ(model.branches.currentBranchName(), "main");
+    EXPECT_EQ(model.branches.currentBranchHash(), base.two);
+    EXPECT_EQ(model.branches.upstreams().size(), 2u);
+    ASSERT_EQ(model.branches.aheadBehind().size(), 1u) << "a branch level with its upstream has no counts";
+    EXPECT_EQ(model.branches.aheadBehind().at("main"), (kelvane::AheadBehind{1, 0}));
+    EXPECT_TRUE(model.branches.hasRemoteBranch("level"));
+    EXPECT_EQ(model.refs.tags().size(), 2u);
+    std::vector<std::string> loaded(model.commits.commitIDs().begin(), model.commits.commitIDs().end());
+    std::sort(loaded.begin(), loaded.end());
+    std::vector<std::string> expected{base.two, base.feature, base.one};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(loaded, expected);
+    const kelvane::Commit* kept = model.commits.commitFor(base.two);
+
+    EXPECT_EQ(load(), std::vector<bool>(5, false));
+    for (QSignalSpy* spy : spies) EXPECT_EQ(spy->count(), 1) << spy->signal().toStdString();
+    EXPECT_EQ(model.commits.commitFor(base.two), kept) << "an unchanged load keeps the loaded commits";
+}
+
+TEST(ManagerStateTest, CommitListSignalsEachInPlaceChangeByRow) {
+    Scratch scratch;
+    const Base base = makeBase(scratch);
+    Model model(scratch);
+    QSignalSpy ids(&model.commits, &CommitManager::commitIDsChanged);
+    waitForTask(model.commits.loadCommits(100, {}));
+    ASSERT_EQ(ids.count(), 1);
+
+    QSignalSpy aboutToPrepend(&model.commits, &CommitManager::commitAboutToBePrepended);
+    QSignalSpy prepended(&model.commits, &CommitManager::commitPrepended);
+    QSignalSpy aboutToRemove(&model.commits, &CommitManager::commitAboutToBeRemoved);
+    QSignalSpy removed(&model.commits, &CommitManager::commitRemoved);
+    const auto& list = model.commits.commitIDs();
+    const auto featureRow = std::find(list.begin(), list.end(), base.feature) - list.begin();
+    QObject::connect(&model.commits, &CommitManager::commitAboutToBeRemoved, [&](qsizetype row) {
+        // Still in place while the table is told.
+        EXPECT_EQ(model.commits.commitIDs().at(static_cast<std::size_t>(row)), base.feature);
+    });
+
+    kelvane::Commit known;
+    known.id = base.one;
+    model.commits.addCommit(known);
+    model.commits.removeCommit("0000000000000000000000000000000000000000");
+    EXPECT_EQ(aboutToPrepend.count() + prepended.count() + aboutToRemove.count() + removed.count(), 0);
+
+    kelvane::Commit fresh;
+    fresh.id = "1111111111111111111111111111111111111111";
+    model.commits.addCommit(fresh);
+    EXPECT_EQ(prepended.count(), 1);
+    EXPECT_EQ(model.commits.commitIDs().front(), fresh.id);
+    model.commits.removeCommit(base.feature);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).value<qsizetype>(), featureRow + 1) << "one row below the new front";
+    EXPECT_EQ(model.commits.commitIDs().size(), 3u);
+    EXPECT_EQ(model.commits.commitIDs().front(), fresh.id);
+    EXPECT_EQ(model.commits.commitFor(base.feature), nullptr);
+    EXPECT_EQ(ids.count(), 1) << "in-place changes do not reset the list";
+
+    QSignalSpy selected(&model.commits, &CommitManager::selectedCommitIdChanged);
+    model.commits.selectCommit(base.one);
+    model.commits.selectCommit(base.one);
+    model.commits.selectCommit(std::nullopt);
+    EXPECT_EQ(selected.count(), 2);
+}
+
+TEST(ManagerStateTest, EmptyRepositoryLoadsAnEmptyListWithoutChange) {
+    Scratch scratch;
+    Model model(scratch);
+    QSignalSpy ids(&model.commits, &CommitManager::commitIDsChanged);
+    EXPECT_FALSE(waitForTask(model.commits.loadCommits(100, {})));
+    EXPECT_EQ(ids.count(), 0);
+}
