@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,6 +30,20 @@ public:
         auto it = index_.find(key);
         return it == index_.end() ? nullptr : &entries_[it->second].second;
     }
+
+    Value* find(const Key& key) {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : &entries_[it->second].second;
+    }
+
+    // The key's place in iteration order.
+    std::optional<std::size_t> position(const Key& key) const {
+        auto it = index_.find(key);
+        return it == index_.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+    }
+
+    // The value at a place in iteration order; its key stays.
+    Value& valueAt(std::size_t position) { return entries_[position].second; }
 
     bool contains(const Key& key) const { return index_.count(key) != 0; }
     std::size_t size() const { return entries_.size(); }
