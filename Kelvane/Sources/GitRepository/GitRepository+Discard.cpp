@@ -90,7 +90,7 @@ void GitRepository::discardAllFiles() {
 void GitRepository::discardHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
     const std::lock_guard writes(*writeLock_);
     std::string patch = patchGenerator_.generateReversePatch(hunk, file);
-    if (reversedPatchWritesReplacementCharacter(hunk) || !hunkIsCurrent(hunk, file, false)) {
+    if (reversedPatchWritesReplacementCharacter(hunk) || !currentDiffHolding(hunk, file, false)) {
         throw GitError::discardHunkFailed(file.path());
     }
     if (!commandRunner_->run(GitCommand::ApplyPatch{patch, false, false}).succeeded()) {

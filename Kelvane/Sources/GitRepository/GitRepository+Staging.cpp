@@ -58,6 +58,11 @@ bool isDeletionOfEmptyFile(std::string_view diff, const std::vector<DiffHunk>& h
     return diff.find("\ndeleted file mode ") != std::string_view::npos;
 }
 
+// A staged diff that removes the path from the index.
+bool announcesDeletion(std::string_view diff) {
+    return diff.substr(0, 18) == "deleted file mode " || diff.find("\ndeleted file mode ") != std::string_view::npos;
+}
+
 bool isDeletedInWorkingTree(const WorkingTreeFile& file) {
     return file.unstaged() && file.unstaged()->is(GitChangeType::Case::deleted);
 }
@@ -96,9 +101,10 @@ bool writesReplacementCharacter(std::string_view patch) {
 // Whether `hunk` is still in the file's staged diff, as the staged-side check
 // of unstaging needs. Also gives the other staged hunks and whether git
 // announced a new file, which tell whether unstaging can leave only a
-// remainder that the cleanup removes.
+// remainder that the cleanup removes, and whether it announced a deletion,
+// which leaves nothing in the index to unstage from.
 bool stagedHunkIsCurrent(GitCommandable& runner, const GitDiffParser& parser, const DiffHunk& hunk,
-                         const WorkingTreeFile& file, std::vector<DiffHunk>& others, bool& newFile) {
+                         const WorkingTreeFile& file, std::vector<DiffHunk>& others, bool& newFile, bool& deletion) {
     const auto& change = file.staged();
     if (!change) return false;
     const bool deleted = change->is(GitChangeType::Case::deleted);
@@ -115,6 +121,7 @@ bool stagedHunkIsCurrent(GitCommandable& runner, const GitDiffParser& parser, co
     }
     newFile = result.standardOutput.substr(0, 14) == "new file mode " ||
               result.standardOutput.find("\nnew file mode ") != std::string::npos;
+    deletion = announcesDeletion(result.standardOutput);
     return found;
 }
 
@@ -195,12 +202,15 @@ void GitRepository::unstageAllFiles() {
 
 void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
     const std::lock_guard writes(*writeLock_);
-    checkIndex(file);
     if (file.unstaged() && file.unstaged()->is(GitChangeType::Case::untracked)) {
+        checkIndex(file);
         throw GitError::cannotStageHunkFromUntrackedFile();
     }
     std::string patch = patchGenerator_.generatePatch(hunk, file);
-    if (writesReplacementCharacter(patch) || !hunkIsCurrent(hunk, file, false)) {
+    // A hunk of the unstaged diff exists only for a path in the index, so the
+    // index is looked up only when the hunk is not there.
+    if (writesReplacementCharacter(patch) || !currentDiffHolding(hunk, file, false)) {
+        checkIndex(file);
         throw GitError::stageHunkFailed(file.path());
     }
     if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, false}).succeeded()) {
@@ -213,12 +223,14 @@ void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file)
 
 void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
     const std::lock_guard writes(*writeLock_);
-    checkIndex(file);
     std::string patch = patchGenerator_.generateReversePatch(hunk, file);
     std::vector<DiffHunk> others;
-    bool newFile = true;
+    bool newFile = true, deletion = false;
+    // The staged diff shows the path in the index unless it announces its
+    // deletion; only then, or when it lacks the hunk, is the index looked up.
     if (writesReplacementCharacter(patch) ||
-        !stagedHunkIsCurrent(*commandRunner_, diffParser_, hunk, file, others, newFile)) {
+        !stagedHunkIsCurrent(*commandRunner_, diffParser_, hunk, file, others, newFile, deletion) || deletion) {
+        checkIndex(file);
         throw GitError::unstageHunkFailed(file.path());
     }
     if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, false}).succeeded()) {
@@ -232,17 +244,22 @@ void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& fil
 void GitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum,
                               std::optional<std::int64_t> newNum, const DiffHunk& hunk, const WorkingTreeFile& file) {
     const std::lock_guard writes(*writeLock_);
-    checkIndex(file);
     if (file.unstaged() && file.unstaged()->is(GitChangeType::Case::untracked)) {
+        checkIndex(file);
         throw GitError::cannotStageHunkFromUntrackedFile();
     }
     // An index outside the hunk is the caller's mistake; it must not pass for success.
     if (lineIndex < 0 || static_cast<std::uint64_t>(lineIndex) >= hunk.lines.size()) {
+        checkIndex(file);
         throw GitError::stageHunkFailed(file.path());
     }
     std::string patch = patchGenerator_.generateSingleLinePatch(lineIndex, hunk, file, oldNum, newNum);
-    if (patch.empty()) return;
-    if (writesReplacementCharacter(patch) || !hunkIsCurrent(hunk, file, false)) {
+    if (patch.empty()) {
+        checkIndex(file);
+        return;
+    }
+    if (writesReplacementCharacter(patch) || !currentDiffHolding(hunk, file, false)) {
+        checkIndex(file);
         throw GitError::stageHunkFailed(file.path());
     }
     if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, true}).succeeded()) {
@@ -257,13 +274,19 @@ void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64
                                 std::optional<std::int64_t> newNum, const DiffHunk& hunk,
                                 const WorkingTreeFile& file) {
     const std::lock_guard writes(*writeLock_);
-    checkIndex(file);
     if (lineIndex < 0 || static_cast<std::uint64_t>(lineIndex) >= hunk.lines.size()) {
+        checkIndex(file);
         throw GitError::unstageHunkFailed(file.path());
     }
     std::string patch = patchGenerator_.generateReverseSingleLinePatch(lineIndex, hunk, file, oldNum, newNum);
-    if (patch.empty()) return;
-    if (writesReplacementCharacter(patch) || !hunkIsCurrent(hunk, file, true)) {
+    if (patch.empty()) {
+        checkIndex(file);
+        return;
+    }
+    std::optional<std::string> current;
+    if (!writesReplacementCharacter(patch)) current = currentDiffHolding(hunk, file, true);
+    if (!current || announcesDeletion(*current)) {
+        checkIndex(file);
         throw GitError::unstageHunkFailed(file.path());
     }
     if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, true}).succeeded()) {
@@ -279,17 +302,19 @@ void GitRepository::checkIndex(const WorkingTreeFile& file) {
     throw GitError::fileNotInIndex(file.path());
 }
 
-bool GitRepository::hunkIsCurrent(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged) {
-    std::vector<DiffHunk> current;
-    try {
-        current = staged ? getStagedDiff(file) : getUnstagedDiff(file);
-    } catch (const GitError&) {
-        return false;
+std::optional<std::string> GitRepository::currentDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file,
+                                                             bool staged) {
+    const auto& change = staged ? file.staged() : file.unstaged();
+    if (!change) return std::nullopt;
+    const bool untracked = !staged && change->is(GitChangeType::Case::untracked);
+    // The same runs as getStagedDiff and getUnstagedDiff.
+    CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), staged, untracked, false});
+    // "--no-index" exits with 1 when the files differ.
+    if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) return std::nullopt;
+    for (const auto& candidate : diffParser_.parse(result.standardOutput)) {
+        if (sameHunk(candidate, hunk)) return std::move(result.standardOutput);
     }
-    for (const auto& candidate : current) {
-        if (sameHunk(candidate, hunk)) return true;
-    }
-    return false;
+    return std::nullopt;
 }
 
 // Once every line of a file deleted from the working tree is staged, the

@@ -208,10 +208,10 @@ private:
     // Private helpers of GitRepository+Staging.cpp.
     PatchGenerator patchGenerator_;
     void checkIndex(const WorkingTreeFile& file);
-    // True when the file's diff (staged or unstaged side) still holds the
-    // hunk exactly as given: a stale hunk's numbers could put a change at the
-    // wrong place.
-    bool hunkIsCurrent(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged);
+    // The file's diff (staged or unstaged side) as git printed it, when it
+    // still holds the hunk exactly as given: a stale hunk's numbers could put
+    // a change at the wrong place.
+    std::optional<std::string> currentDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged);
     void cleanupAfterUnstaging(const std::string& path);
     void completeStagedDeletion(const std::string& path);
 

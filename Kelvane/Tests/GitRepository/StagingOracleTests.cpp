@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -491,19 +492,12 @@ private:
         return true;
     }
 
-    // Every file's index entry and working file, one git run in all: the
-    // listing's blob ids against those of the expected contents.
+    // Every file's index entry and working file, without starting git: the
+    // blob ids read from the index file against those of the expected
+    // contents. A git run per check would cost more than the step it checks.
     std::optional<std::string> check() {
         std::map<std::string, std::string> ids;
-        const std::string listing = fixture_.gitOK({"ls-files", "-z", "--stage"});
-        for (std::size_t at = 0; at < listing.size();) {
-            const std::size_t end = listing.find('\0', at);
-            const std::string record = listing.substr(at, end - at);
-            at = end + 1;
-            const std::size_t firstSpace = record.find(' ');
-            ids[record.substr(record.find('\t') + 1)] =
-                record.substr(firstSpace + 1, record.find(' ', firstSpace + 1) - firstSpace - 1);
-        }
+        if (auto problem = readIndexIds(fixture_.repo() / ".git" / "index", ids)) return problem;
         for (const auto& file : files_) {
             auto found = ids.find(file.path);
             const bool indexAgrees = found == ids.end() ? !file.index : file.index && blobId(*file.index) == found->second;
@@ -512,6 +506,41 @@ private:
             auto shown = fixture_.git({"show", ":" + file.path});
             const Content index = shown.exitCode == 0 ? Content(shown.out) : std::nullopt;
             return report(file, "index " + describe(index) + ", working file " + describe(work));
+        }
+        return std::nullopt;
+    }
+
+    // Path to hex blob id of every entry of an index file in the version 2
+    // or 3 layout (what git writes unless told otherwise): a 12-byte header,
+    // then per entry 40 bytes of stat data, the 20-byte id, 16 bits of flags
+    // (and 16 more when the extended bit is set in version 3), the path and
+    // 1 to 8 NULs that pad the entry to a multiple of 8 bytes.
+    std::optional<std::string> readIndexIds(const std::filesystem::path& location,
+                                            std::map<std::string, std::string>& ids) const {
+        std::ifstream in(location, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto number = [&](std::size_t at, int width) {
+            std::uint32_t value = 0;
+            for (int i = 0; i < width; ++i) value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+            return value;
+        };
+        if (bytes.size() < 12 || bytes.compare(0, 4, "DIRC") != 0) return "step " + std::to_string(step_) + ": no index";
+        const std::uint32_t version = number(4, 4), count = number(8, 4);
+        if (version != 2 && version != 3) return "index version " + std::to_string(version) + " is not read here";
+        static const char* digits = "0123456789abcdef";
+        std::size_t at = 12;
+        for (std::uint32_t entry = 0; entry < count; ++entry) {
+            std::string id;
+            for (int i = 0; i < 20; ++i) {
+                const auto byte = static_cast<unsigned char>(bytes.at(at + 40 + i));
+                id += digits[byte >> 4];
+                id += digits[byte & 0xf];
+            }
+            const std::uint32_t flags = number(at + 60, 2);
+            const std::size_t pathAt = at + 62 + ((flags & 0x4000) ? 2 : 0);
+            const std::size_t pathEnd = bytes.find('\0', pathAt);
+            ids[bytes.substr(pathAt, pathEnd - pathAt)] = id;
+            at += (pathEnd - at + 8) & ~std::size_t{7};
         }
         return std::nullopt;
     }
