@@ -1,6 +1,7 @@
 #include "Diffing/GitDiffParser.h"
 
 #include "Diffing/MyersDiff.h"
+#include "Diffing/SegmentStorage.h"
 #include "Diffing/WordTokenizer.h"
 
 #include <unicode/bytestream.h>
@@ -120,8 +121,31 @@ public:
     static std::size_t budgetForDiff(std::size_t bytes) { return 4 * bytes + 1'000'000; }
 
     std::pair<std::vector<Segment>, std::vector<Segment>> compare(std::string_view oldText, std::string_view newText) {
-        std::size_t oldLead = tokenizer_.split(oldText, oldTokens_);
-        std::size_t newLead = tokenizer_.split(newText, newTokens_);
+        run(oldText, newText);
+        return {segments(oldText.substr(0, oldLead_), oldTokens_, oldChanged_),
+                segments(newText.substr(0, newLead_), newTokens_, newChanged_)};
+    }
+
+    // The same comparison, its segments written into `storage` after the
+    // two texts (which must be there already).
+    std::pair<SegmentList, SegmentList> compareInto(SegmentStorage& storage, const SegmentList& oldLine,
+                                                    const SegmentList& newLine) {
+        const std::string_view oldText = oldLine.text(), newText = newLine.text();
+        run(oldText, newText);
+        return {cutInto(storage, oldLine, oldLead_, oldTokens_, oldChanged_),
+                cutInto(storage, newLine, newLead_, newTokens_, newChanged_)};
+    }
+
+    std::vector<std::string> tokenize(std::string_view text) {
+        std::vector<std::string> result;
+        for (auto token : tokenizer_.tokenize(text)) result.emplace_back(token);
+        return result;
+    }
+
+private:
+    void run(std::string_view oldText, std::string_view newText) {
+        oldLead_ = tokenizer_.split(oldText, oldTokens_);
+        newLead_ = tokenizer_.split(newText, newTokens_);
 
         interner_.reset();
         oldIds_.clear();
@@ -135,26 +159,37 @@ public:
         for (auto id : oldIds_) presence_[id] |= 1;
         for (auto id : newIds_) presence_[id] |= 2;
         auto keep = [&](std::uint32_t id) { return presence_[id] == 3; };
-        std::vector<char> oldChanged(oldIds_.size(), 1), newChanged(newIds_.size(), 1);
+        oldChanged_.assign(oldIds_.size(), 1);
+        newChanged_.assign(newIds_.size(), 1);
         filter(oldIds_, keep, oldKept_, oldPositions_);
         filter(newIds_, keep, newKept_, newPositions_);
         const std::size_t budget = std::min(256 * (oldKept_.size() + newKept_.size()) + 1'000'000, parseBudget_);
         MyersDiff::Result result = MyersDiff::compare(oldKept_, newKept_, budget);
         parseBudget_ -= result.work;
-        for (std::size_t i = 0; i < oldKept_.size(); ++i) oldChanged[oldPositions_[i]] = result.removed[i];
-        for (std::size_t i = 0; i < newKept_.size(); ++i) newChanged[newPositions_[i]] = result.inserted[i];
-
-        return {segments(oldText.substr(0, oldLead), oldTokens_, oldChanged),
-                segments(newText.substr(0, newLead), newTokens_, newChanged)};
+        for (std::size_t i = 0; i < oldKept_.size(); ++i) oldChanged_[oldPositions_[i]] = result.removed[i];
+        for (std::size_t i = 0; i < newKept_.size(); ++i) newChanged_[newPositions_[i]] = result.inserted[i];
     }
 
-    std::vector<std::string> tokenize(std::string_view text) {
-        std::vector<std::string> result;
-        for (auto token : tokenizer_.tokenize(text)) result.emplace_back(token);
-        return result;
+    // The line's lead and tokens as segment ends in `storage`; the line's
+    // text is read where it already is.
+    static SegmentList cutInto(SegmentStorage& storage, const SegmentList& line, std::size_t lead,
+                               const std::vector<std::string_view>& tokens, const std::vector<char>& changed) {
+        const std::string_view text = line.text();
+        if (text.size() > SegmentStorage::wideLimit) return line;
+        const bool wide = text.size() > SegmentStorage::narrowLimit;
+        std::uint32_t first = 0, count = 0;
+        auto add = [&](std::size_t end, bool highlighted) {
+            const std::uint32_t at = storage.appendBound(static_cast<std::uint32_t>(end), highlighted, wide);
+            if (count++ == 0) first = at;
+        };
+        if (lead > 0) add(lead, false);
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            add(static_cast<std::size_t>(tokens[i].data() + tokens[i].size() - text.data()), changed[i] != 0);
+        }
+        return SegmentList::cut(line.storage(), line.textOffset(), static_cast<std::uint32_t>(text.size()), first, count,
+                                wide);
     }
 
-private:
     template <typename Keep>
     static void filter(const std::vector<std::uint32_t>& ids, Keep keep, std::vector<std::uint32_t>& kept,
                        std::vector<std::size_t>& positions) {
@@ -183,36 +218,37 @@ private:
     std::vector<std::uint32_t> oldIds_, newIds_, oldKept_, newKept_;
     std::vector<std::size_t> oldPositions_, newPositions_;
     std::vector<unsigned char> presence_;
+    std::vector<char> oldChanged_, newChanged_;
+    std::size_t oldLead_ = 0, newLead_ = 0;
     std::size_t parseBudget_;
 };
 
-// A line's text; lines fresh from the parse have one segment, read in place.
-std::string_view textOf(const DiffLine& line, std::string& storage) {
-    if (line.segments.size() == 1) return line.segments.front().text;
-    storage = line.text();
-    return storage;
+// A line whose text lies in `storage`, where its segment ends can go too.
+DiffLine inStorage(DiffLine line, SegmentStorage& storage) {
+    if (line.segments.storage() == &storage) return line;
+    const std::string_view text = line.segments.text();
+    const std::uint32_t offset = storage.appendText(text);
+    line.segments = SegmentList::plain(&storage, offset, static_cast<std::uint32_t>(text.size()));
+    return line;
 }
 
-DiffHunk enhance(DiffHunk hunk, WordDiffer& differ) {
+DiffHunk enhance(DiffHunk hunk, WordDiffer& differ, SegmentStorage& storage) {
     // Rewritten in place: the result never has more lines than the input.
     std::vector<DiffLine>& lines = hunk.lines;
     std::size_t out = 0;
     for (std::size_t i = 0; i < lines.size();) {
         if (lines[i].type == LineType::removed && i + 1 < lines.size() && lines[i + 1].type == LineType::added) {
-            std::string oldJoined, newJoined;
-            std::string_view oldText = textOf(lines[i], oldJoined);
-            std::string_view newText = textOf(lines[i + 1], newJoined);
             // Only byte-identical texts merge: canonically equivalent but
             // different bytes are a real change that staging must carry.
-            if (oldText == newText && !hunk.hasNoNewlineAtEnd) {
+            if (lines[i].segments.text() == lines[i + 1].segments.text() && !hunk.hasNoNewlineAtEnd) {
                 if (out != i) lines[out] = std::move(lines[i]);
                 lines[out++].type = LineType::unchanged;
             } else {
-                auto [oldSegments, newSegments] = differ.compare(oldText, newText);
-                const int oldId = lines[i].id;
-                const int newId = lines[i + 1].id;
-                lines[out] = DiffLine{oldId, LineType::removed, std::move(oldSegments)};
-                lines[out + 1] = DiffLine{newId, LineType::added, std::move(newSegments)};
+                DiffLine oldLine = inStorage(std::move(lines[i]), storage);
+                DiffLine newLine = inStorage(std::move(lines[i + 1]), storage);
+                auto [oldSegments, newSegments] = differ.compareInto(storage, oldLine.segments, newLine.segments);
+                lines[out] = DiffLine{oldLine.id, LineType::removed, std::move(oldSegments)};
+                lines[out + 1] = DiffLine{newLine.id, LineType::added, std::move(newSegments)};
                 out += 2;
             }
             i += 2;
@@ -264,11 +300,46 @@ std::optional<HunkCounts> readHunkCounts(std::string_view line) {
     return HunkCounts{*oldCount, *newCount};
 }
 
+// Holds a reference to a storage for the parse's own use.
+class StorageHold {
+public:
+    explicit StorageHold(std::size_t textCapacity) : storage_(SegmentStorage::create(textCapacity)) {}
+    ~StorageHold() { SegmentStorage::release(storage_); }
+    StorageHold(const StorageHold&) = delete;
+    StorageHold& operator=(const StorageHold&) = delete;
+
+    SegmentStorage& get() { return *storage_; }
+    // Room for `bytes` more text and `slots` more segment ends, in a new
+    // storage when this one's 32-bit offsets would run out.
+    SegmentStorage& withRoomFor(std::size_t bytes, std::size_t slots) {
+        constexpr std::size_t limit = 0xffffffffu;
+        if (storage_->textSize() + bytes > limit || storage_->boundSlots() + slots > limit) {
+            SegmentStorage::release(storage_);
+            storage_ = SegmentStorage::create(std::min(bytes, limit));
+        }
+        return *storage_;
+    }
+
+private:
+    SegmentStorage* storage_;
+};
+
 class HunkBuilder {
 public:
-    explicit HunkBuilder(std::vector<DiffHunk>& out) : out_(out) {}
+    // `lineCount` bounds the lines still to come, so that no hunk reserves
+    // more lines than the text holds.
+    HunkBuilder(std::vector<DiffHunk>& out, StorageHold& storage, std::size_t lineCount)
+        : out_(out), storage_(storage), linesLeft_(lineCount) {}
 
     void line(std::string_view line) {
+        if (linesLeft_ > 0) --linesLeft_;
+        lineInside(line);
+    }
+
+    void finish() { closeHunk(); }
+
+private:
+    void lineInside(std::string_view line) {
         if (startsWith(line, "@@ ")) {
             openHunk(line);
             return;
@@ -285,9 +356,6 @@ public:
         if (open_ && !counted_ && !line.empty()) bodyLine(line);
     }
 
-    void finish() { closeHunk(); }
-
-private:
     void openHunk(std::string_view line) {
         closeHunk();
         open_ = true;
@@ -298,7 +366,9 @@ private:
         auto counts = readHunkCounts(line);
         counted_ = counts.has_value();
         // The body has at most old + new lines; no more than the text can hold.
-        if (counts) hunk_.lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, 1u << 16)));
+        if (counts) {
+            hunk_.lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, linesLeft_)));
+        }
         oldLeft_ = counts ? counts->oldCount : 0;
         newLeft_ = counts ? counts->newCount : 0;
         bodyDone_ = counted_ && oldLeft_ == 0 && newLeft_ == 0;
@@ -339,7 +409,7 @@ private:
         }
         if (!fits) {
             bodyDone_ = true;
-            this->line(line);
+            lineInside(line);
         } else if (oldLeft_ == 0 && newLeft_ == 0) {
             bodyDone_ = true;
         }
@@ -357,12 +427,12 @@ private:
     void addLine(LineType type, std::string_view text) {
         if (type != LineType::added && oldLeft_ > 0) --oldLeft_;
         if (type != LineType::removed && newLeft_ > 0) --newLeft_;
-        // Built in place: a braced list would copy the text once more.
+        SegmentStorage& storage = storage_.withRoomFor(text.size(), 0);
+        const std::uint32_t offset = storage.appendText(text);
         DiffLine& added = hunk_.lines.emplace_back();
         added.id = counter_++;
         added.type = type;
-        added.segments.reserve(1);
-        added.segments.push_back(Segment{0, std::string(text), false});
+        added.segments = SegmentList::plain(&storage, offset, static_cast<std::uint32_t>(text.size()));
         lastType_ = type;
     }
 
@@ -376,6 +446,8 @@ private:
     }
 
     std::vector<DiffHunk>& out_;
+    StorageHold& storage_;
+    std::size_t linesLeft_;
     bool open_ = false;
     DiffHunk hunk_;
     std::optional<LineType> lastType_;
@@ -391,7 +463,9 @@ private:
 std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
     const std::size_t diffBytes = diff.size();
     std::vector<DiffHunk> hunks;
-    HunkBuilder builder(hunks);
+    // The line texts are at most the diff's bytes: one allocation holds them all.
+    StorageHold storage(std::min<std::size_t>(diffBytes, 0xffffffffu));
+    HunkBuilder builder(hunks, storage, static_cast<std::size_t>(std::count(diff.begin(), diff.end(), '\n')) + 1);
     while (!diff.empty()) {
         auto cut = diff.find('\n');
         builder.line(diff.substr(0, cut));
@@ -401,7 +475,12 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
     builder.finish();
 
     WordDiffer differ(WordDiffer::budgetForDiff(diffBytes));
-    for (auto& hunk : hunks) hunk = enhance(std::move(hunk), differ);
+    for (auto& hunk : hunks) {
+        // Segment ends of a pair take at most a slot or two per byte.
+        std::size_t bytes = 0;
+        for (const auto& line : hunk.lines) bytes += line.segments.text().size();
+        hunk = enhance(std::move(hunk), differ, storage.withRoomFor(0, 2 * bytes + 2 * hunk.lines.size()));
+    }
     return hunks;
 }
 
@@ -416,7 +495,8 @@ std::string GitDiffParser::stripContextHint(std::string_view headerLine) {
 
 DiffHunk GitDiffParser::enhanceWithWordDiff(DiffHunk hunk) {
     WordDiffer differ;
-    return enhance(std::move(hunk), differ);
+    StorageHold storage(0);
+    return enhance(std::move(hunk), differ, storage.get());
 }
 
 std::pair<std::vector<Segment>, std::vector<Segment>> GitDiffParser::wordDiff(std::string_view oldText,

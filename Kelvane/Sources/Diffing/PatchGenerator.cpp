@@ -98,7 +98,7 @@ void appendBody(std::string& out, const DiffHunk& hunk, bool reversed) {
         if (line.type == LineType::added) prefix = reversed ? '-' : '+';
         if (line.type == LineType::removed) prefix = reversed ? '+' : '-';
         out += prefix;
-        for (const auto& segment : line.segments) out += segment.text;
+        out += line.segments.text();
         out += '\n';
         if (marks[i]) out += markerLine;
     }

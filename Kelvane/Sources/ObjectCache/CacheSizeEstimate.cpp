@@ -21,6 +21,20 @@ std::int64_t mapSize(const Map& map) {
     return total;
 }
 
+// Code points, with CR LF as one: close to the character count, read from
+// the bytes alone, since a large diff would spend long in a character
+// iterator only to size a cache entry.
+std::int64_t characterCount(std::string_view text) {
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80) continue;
+        if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 std::int64_t estimatedCacheSize(std::string_view text) {
@@ -76,7 +90,7 @@ std::int64_t estimatedCacheSize(const std::vector<DiffHunk>& hunks) {
     for (const DiffHunk& hunk : hunks) {
         total += 100;
         for (const DiffLine& line : hunk.lines) {
-            for (const Segment& segment : line.segments) total += estimatedCacheSize(segment.text);
+            total += characterCount(line.segments.text());
         }
     }
     return total;

@@ -1,0 +1,55 @@
+#include "Diffing/SegmentStorage.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace kelvane {
+
+SegmentStorage* SegmentStorage::create(std::size_t textCapacity) {
+    auto* storage = new SegmentStorage();
+    storage->text_.reserve(textCapacity);
+    return storage;
+}
+
+void SegmentStorage::retain(const SegmentStorage* storage) noexcept {
+    if (storage) storage->references_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void SegmentStorage::release(const SegmentStorage* storage) noexcept {
+    if (storage && storage->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete storage;
+}
+
+std::uint32_t SegmentStorage::appendText(std::string_view text) {
+    // Offsets are 32 bits; a parse starts a new storage long before that.
+    if (text_.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("diff text storage is full");
+    }
+    const auto offset = static_cast<std::uint32_t>(text_.size());
+    text_.append(text);
+    return offset;
+}
+
+std::uint32_t SegmentStorage::appendBound(std::uint32_t end, bool highlighted, bool wide) {
+    if (bounds_.size() + 2 > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("diff bound storage is full");
+    const auto offset = static_cast<std::uint32_t>(bounds_.size());
+    const std::uint16_t mark = highlighted ? 0x8000 : 0;
+    if (wide) {
+        bounds_.push_back(static_cast<std::uint16_t>(mark | ((end >> 16) & 0x7fff)));
+        bounds_.push_back(static_cast<std::uint16_t>(end & 0xffff));
+    } else {
+        bounds_.push_back(static_cast<std::uint16_t>(mark | (end & 0x7fff)));
+    }
+    return offset;
+}
+
+std::uint32_t SegmentStorage::boundEnd(std::uint32_t offset, std::size_t i, bool wide) const {
+    if (!wide) return bounds_[offset + i] & 0x7fffu;
+    const std::size_t at = offset + 2 * i;
+    return (static_cast<std::uint32_t>(bounds_[at] & 0x7fffu) << 16) | bounds_[at + 1];
+}
+
+bool SegmentStorage::boundHighlighted(std::uint32_t offset, std::size_t i, bool wide) const {
+    return (bounds_[offset + (wide ? 2 * i : i)] & 0x8000u) != 0;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace kelvane {
+
+// What the lines of one parse point into: their texts end to end, and the end
+// offset of each word segment of the lines cut into several. Filled while one
+// parse builds it, read-only once its lines are handed out; counted
+// references keep it alive while any line points into it.
+class SegmentStorage {
+public:
+    // A new storage with one reference, held by the caller.
+    static SegmentStorage* create(std::size_t textCapacity = 0);
+    static void retain(const SegmentStorage* storage) noexcept;
+    static void release(const SegmentStorage* storage) noexcept;
+
+    SegmentStorage(const SegmentStorage&) = delete;
+    SegmentStorage& operator=(const SegmentStorage&) = delete;
+
+    // Appends `text`; returns its offset.
+    std::uint32_t appendText(std::string_view text);
+    // Appends one segment end (relative to the line's start); `wide` ends take
+    // two slots. Returns the offset of the first slot.
+    std::uint32_t appendBound(std::uint32_t end, bool highlighted, bool wide);
+
+    std::string_view text(std::uint32_t offset, std::uint32_t length) const { return {text_.data() + offset, length}; }
+    // The end and highlight of segment `i` of a line whose ends start at `offset`.
+    std::uint32_t boundEnd(std::uint32_t offset, std::size_t i, bool wide) const;
+    bool boundHighlighted(std::uint32_t offset, std::size_t i, bool wide) const;
+
+    // Whether a line of this length can take part in the compact form at all.
+    static constexpr std::uint32_t narrowLimit = 0x7fff;
+    static constexpr std::uint32_t wideLimit = 0x7fffffff;
+    std::size_t textSize() const { return text_.size(); }
+    std::size_t boundSlots() const { return bounds_.size(); }
+
+private:
+    SegmentStorage() = default;
+
+    // A line's ends: narrow ones are one slot (15 bits of offset, the top bit
+    // the highlight); wide ones two (31 bits, the top bit of the first the
+    // highlight). A deque grows without copying what it holds.
+    std::string text_;
+    std::deque<std::uint16_t> bounds_;
+    mutable std::atomic<std::size_t> references_{1};
+};
+
+}  // namespace kelvane
