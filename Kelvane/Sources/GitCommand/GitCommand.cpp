@@ -172,6 +172,12 @@ std::vector<std::string> GitCommand::arguments() const {
         [](const ResetKeep& c) { return Args{"reset", "--keep", c.target}; },
         // The empty old value makes git refuse when the tag exists again.
         [](const RestoreTag& c) { return Args{"update-ref", "refs/tags/" + c.name, c.objectId, ""}; },
+        [](const Renames& c) {
+            Args a{"diff"};
+            if (c.staged) a.emplace_back("--cached");
+            a.insert(a.end(), {"-z", "--name-status", "--find-renames", "--diff-filter=R"});
+            return a;
+        },
         [](const CherryPick& c) { return diff3({"cherry-pick", c.commitHash}); },
         [](const Revert& c) {
             Args a = diff3({"revert"});
@@ -422,8 +428,8 @@ const char* GitCommand::caseName() const {
         "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
         "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
         "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage", "resetKeep",
-        "restoreTag"};
-    static_assert(std::size(names) == caseCount && caseCount == 82);
+        "restoreTag", "renames"};
+    static_assert(std::size(names) == caseCount && caseCount == 83);
     return names[value_.index()];
 }
 

@@ -110,6 +110,9 @@ public:
     struct BranchSyncState {};
     struct ResetKeep { Text target; };
     struct RestoreTag { Text name; Text objectId; };
+    // The renames git finds between HEAD and the index (staged) or the index
+    // and the working tree, without the rest of a status.
+    struct Renames { bool staged = false; };
 
     using Value = std::variant<
         Push, Fetch, Pull, AddRemote, Clone, Merge, Add, AddPaths, Reset, ResetPaths, Log, ShowCommit, Commit,
@@ -122,7 +125,7 @@ public:
         AddAll, ResetAll, RestoreAll, ResetHardHEAD, CherryPickSkip, CherryPickContinue, MergeContinue,
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
-        StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag>;
+        StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

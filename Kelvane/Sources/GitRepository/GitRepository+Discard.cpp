@@ -1,6 +1,7 @@
 #include "GitRepository/GitRepository.h"
 
 #include "GitCommand/GitError.h"
+#include "GitRepository/RenamedPaths.h"
 
 #include <filesystem>
 
@@ -35,10 +36,9 @@ bool reversedPatchWritesReplacementCharacter(const DiffHunk& hunk) {
 
 void GitRepository::discardFile(const std::string& path) {
     const std::lock_guard writes(*writeLock_);
-    WorkingTreeStatus status = workingTree_->workingTreeStatus();
-    const WorkingTreeFile* entry = status.files().find(path);
-    if (entry && entry->unstaged() && entry->unstaged()->is(GitChangeType::Case::renamed)) {
-        const std::string previous = entry->unstaged()->renamedFrom();
+    const auto renames = renamedPaths(*commandRunner_, false);
+    if (auto found = renames.find(path); found != renames.end()) {
+        const std::string previous = found->second;
         removeIfPresent(url_ / path);
         if (!commandRunner_->run(GitCommand::Restore{previous}).succeeded()) {
             throw GitError::discardFileFailed(previous);

@@ -2,6 +2,7 @@
 
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
+#include "GitRepository/RenamedPaths.h"
 
 #include <string_view>
 
@@ -11,21 +12,19 @@ namespace {
 
 using LineType = DiffLine::LineType;
 
-// The previous path of a rename on the chosen side of the path's status entry.
-std::optional<std::string> renamedFrom(const WorkingTreeStatus& status, const std::string& path, bool stagedSide) {
-    const WorkingTreeFile* file = status.files().find(path);
-    if (!file) return std::nullopt;
-    const auto& change = stagedSide ? file->staged() : file->unstaged();
-    if (!change || !change->is(GitChangeType::Case::renamed)) return std::nullopt;
-    return change->renamedFrom();
+// The previous path of a rename of `path` on the chosen side.
+std::optional<std::string> renamedFrom(const std::map<std::string, std::string>& renames, const std::string& path) {
+    auto found = renames.find(path);
+    if (found == renames.end()) return std::nullopt;
+    return found->second;
 }
 
-std::vector<std::string> withPreviousPaths(const WorkingTreeStatus& status, const std::vector<std::string>& paths,
-                                           bool stagedSide) {
+std::vector<std::string> withPreviousPaths(const std::map<std::string, std::string>& renames,
+                                           const std::vector<std::string>& paths) {
     std::vector<std::string> result;
     for (const auto& path : paths) {
         result.push_back(path);
-        if (auto previous = renamedFrom(status, path, stagedSide)) result.push_back(*previous);
+        if (auto previous = renamedFrom(renames, path)) result.push_back(*previous);
     }
     return result;
 }
@@ -142,8 +141,7 @@ bool cleanupMayApply(const std::vector<DiffHunk>& others, bool newFile) {
 
 void GitRepository::stageFile(const std::string& path) {
     const std::lock_guard writes(*writeLock_);
-    WorkingTreeStatus status = workingTree_->workingTreeStatus();
-    if (auto previous = renamedFrom(status, path, false)) {
+    if (auto previous = renamedFrom(renamedPaths(*commandRunner_, false), path)) {
         commandRunner_->run(GitCommand::Add{path});
         if (!commandRunner_->run(GitCommand::Add{*previous}).succeeded()) throw GitError::stageFailed(path);
     } else if (!commandRunner_->run(GitCommand::Add{path}).succeeded()) {
@@ -156,8 +154,8 @@ void GitRepository::stageFile(const std::string& path) {
 void GitRepository::stageFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     const std::lock_guard writes(*writeLock_);
-    WorkingTreeStatus status = workingTree_->workingTreeStatus();
-    if (!commandRunner_->run(GitCommand::AddPaths{withPreviousPaths(status, paths, false)}).succeeded()) {
+    const auto renames = renamedPaths(*commandRunner_, false);
+    if (!commandRunner_->run(GitCommand::AddPaths{withPreviousPaths(renames, paths)}).succeeded()) {
         throw GitError::stageAllFailed();
     }
     workingTree_->invalidateIndexCache();
@@ -172,8 +170,7 @@ void GitRepository::stageAllFiles() {
 
 void GitRepository::unstageFile(const std::string& path) {
     const std::lock_guard writes(*writeLock_);
-    WorkingTreeStatus status = workingTree_->workingTreeStatus();
-    if (auto previous = renamedFrom(status, path, true)) {
+    if (auto previous = renamedFrom(renamedPaths(*commandRunner_, true), path)) {
         commandRunner_->run(GitCommand::Reset{path});
         if (!commandRunner_->run(GitCommand::Reset{*previous}).succeeded()) throw GitError::unstageFailed(path);
     } else if (!commandRunner_->run(GitCommand::Reset{path}).succeeded()) {
@@ -186,8 +183,8 @@ void GitRepository::unstageFile(const std::string& path) {
 void GitRepository::unstageFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     const std::lock_guard writes(*writeLock_);
-    WorkingTreeStatus status = workingTree_->workingTreeStatus();
-    if (!commandRunner_->run(GitCommand::ResetPaths{withPreviousPaths(status, paths, true)}).succeeded()) {
+    const auto renames = renamedPaths(*commandRunner_, true);
+    if (!commandRunner_->run(GitCommand::ResetPaths{withPreviousPaths(renames, paths)}).succeeded()) {
         throw GitError::unstageAllFailed();
     }
     workingTree_->invalidateIndexCache();

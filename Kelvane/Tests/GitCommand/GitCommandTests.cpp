@@ -139,6 +139,9 @@ std::vector<ArgumentCase> argumentCases() {
         {"branchSyncState", GitCommand::BranchSyncState{}, {"for-each-ref", "--format=%(refname)%00%(upstream:remotename)%00%(upstream)%00%(upstream:track)", "refs/heads"}},
         {"resetKeep", GitCommand::ResetKeep{"abc"}, {"reset", "--keep", "abc"}},
         {"restoreTag", GitCommand::RestoreTag{"v1", "0123"}, {"update-ref", "refs/tags/v1", "0123", ""}},
+        {"renames in the working tree", GitCommand::Renames{}, {"diff", "-z", "--name-status", "--find-renames", "--diff-filter=R"}},
+        {"staged renames", GitCommand::Renames{true},
+         {"diff", "--cached", "-z", "--name-status", "--find-renames", "--diff-filter=R"}},
     };
 }
 
@@ -163,7 +166,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 82u);
+    EXPECT_EQ(seen, 83u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

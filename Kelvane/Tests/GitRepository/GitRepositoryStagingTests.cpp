@@ -536,6 +536,67 @@ TEST(GitRepositoryStagingTest, StagingARenameAddsBothPaths) {
     EXPECT_EQ(s.index("new.txt"), "same\ncontent\nhere\n");
 }
 
+// Both halves of a rename move together, on either side, whether one path
+// or a list is given.
+TEST(GitRepositoryStagingTest, RenamesMoveBothPathsInAndOutOfTheIndex) {
+    struct Case {
+        const char* name;
+        bool staged;  // the rename starts staged (to unstage) or in the working tree (to stage)
+        void (*act)(GitRepository&);
+    };
+    const Case cases[] = {
+        {"unstageFile", true, [](GitRepository& r) { r.unstageFile("new.txt"); }},
+        {"unstageFiles", true, [](GitRepository& r) { r.unstageFiles({"new.txt"}); }},
+        {"stageFiles", false, [](GitRepository& r) { r.stageFiles({"new.txt"}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        s.fixture.commitFile("old.txt", "same\ncontent\nhere\n", "base");
+        s.fixture.commitFile("other.txt", "o\n", "other");
+        s.fixture.gitOK({"mv", "old.txt", "new.txt"});
+        if (!c.staged) {
+            s.fixture.gitOK({"reset", "-q"});
+            s.fixture.gitOK({"add", "-N", "new.txt"});
+        }
+        c.act(s.repo);
+        if (c.staged) {
+            EXPECT_EQ(s.index("old.txt"), "same\ncontent\nhere\n");
+            EXPECT_EQ(s.index("new.txt"), std::nullopt);
+        } else {
+            EXPECT_EQ(s.index("old.txt"), std::nullopt);
+            EXPECT_EQ(s.index("new.txt"), "same\ncontent\nhere\n");
+        }
+        EXPECT_EQ(s.index("other.txt"), "o\n");
+    }
+}
+
+// A staged deletion has hunks in the staged diff, but nothing left in the
+// index to take them out of.
+TEST(GitRepositoryStagingTest, HunksOfAStagedDeletionAreNotInTheIndex) {
+    Scratch s;
+    s.fixture.commitFile("gone.txt", "a\nb\n", "base");
+    s.fixture.gitOK({"rm", "-q", "--cached", "gone.txt"});
+    const WorkingTreeFile file("gone.txt", GitChangeType::deleted(), GitChangeType::untracked());
+    auto hunks = s.repo.getStagedDiff(file);
+    ASSERT_EQ(hunks.size(), 1u);
+    s.eventNames();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (attempt == 0) {
+                s.repo.unstageHunk(hunks[0], file);
+            } else {
+                s.repo.unstageLine(0, 1, std::nullopt, hunks[0], file);
+            }
+            ADD_FAILURE() << attempt;
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), GitError::Case::fileNotInIndex) << attempt;
+        }
+    }
+    EXPECT_EQ(s.index("gone.txt"), std::nullopt);
+    EXPECT_TRUE(s.eventNames().empty());
+}
+
 TEST(GitRepositoryDiscardTest, FilesAreDiscardedByKind) {
     Scratch s;
     s.fixture.commitFile("tracked.txt", "t\n", "base");
