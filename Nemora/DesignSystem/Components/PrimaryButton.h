@@ -1,0 +1,15 @@
+#pragma once
+
+#include "DesignSystem/Components/ActionButton.h"
+
+namespace nemora {
+
+// The primary face of ActionButton.
+class PrimaryButton : public ActionButton {
+    Q_OBJECT
+
+public:
+    explicit PrimaryButton(QWidget* parent = nullptr) : ActionButton(Style::primary, parent) {}
+};
+
+}  // namespace nemora

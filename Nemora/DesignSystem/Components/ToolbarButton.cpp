@@ -1,0 +1,68 @@
+#include "DesignSystem/Components/ToolbarButton.h"
+
+#include "DesignSystem/AccentSpinner.h"
+#include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/HoverCursor.h"
+
+#include <QPainter>
+
+namespace nemora {
+
+ToolbarButton::ToolbarButton(const QString& title, const QString& systemImage, QWidget* parent)
+    : QAbstractButton(parent), systemImage_(systemImage), spinner_(new AccentSpinner(iconSide, std::nullopt, this)) {
+    setText(title);
+    setIcon(SystemSymbol::icon(systemImage));
+    spinner_->hide();
+    HoverCursor::pointingHand(this);
+    refreshToolTip();
+}
+
+void ToolbarButton::setLoading(bool loading) {
+    if (isLoading_ == loading) return;
+    isLoading_ = loading;
+    spinner_->setVisible(loading);
+    setEnabled(!loading);
+    update();
+}
+
+void ToolbarButton::setKeyboardShortcut(const std::optional<KeyboardShortcut>& shortcut) {
+    shortcut_ = shortcut;
+    setShortcut(shortcut ? shortcut->sequence() : QKeySequence());
+    refreshToolTip();
+}
+
+void ToolbarButton::setHelp(const std::optional<QString>& help) {
+    help_ = help;
+    refreshToolTip();
+}
+
+QString ToolbarButton::resolvedHelpText(const QString& title, const std::optional<QString>& help,
+                                        const std::optional<KeyboardShortcut>& shortcut) {
+    const QString text = help.value_or(title);
+    return shortcut ? text + QChar(' ') + shortcut->menuSymbol() : text;
+}
+
+void ToolbarButton::refreshToolTip() {
+    setToolTip(resolvedHelpText(text(), help_, shortcut_));
+}
+
+QSize ToolbarButton::sizeHint() const {
+    return {iconSide + 12, iconSide + 12};
+}
+
+QRect ToolbarButton::iconRect() const {
+    return {(width() - iconSide) / 2, (height() - iconSide) / 2, iconSide, iconSide};
+}
+
+void ToolbarButton::paintEvent(QPaintEvent*) {
+    if (isLoading_) return;
+    QPainter painter(this);
+    icon().paint(&painter, iconRect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+}
+
+void ToolbarButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    spinner_->setGeometry(iconRect());
+}
+
+}  // namespace nemora
