@@ -1,0 +1,48 @@
+#pragma once
+
+#include "DesignSystem/Components/RefChipPainter.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace nemora {
+
+class AccentSpinner;
+
+// One ref chip standing alone (forms, popovers, toolbar). Without a ref it
+// draws nothing and takes no space.
+class RefView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RefView(QWidget* parent = nullptr);
+
+    void setRef(const std::optional<kelvane::GitRef>& ref);
+    void setSynced(bool isSynced);
+    void setStyle(RefChipPainter::Style style);
+    void setLoading(bool loading);
+    void setBackgroundStyle(RefChipPainter::BackgroundStyle style);
+
+    // The chip as painted now; absent without a ref.
+    std::optional<RefChipPainter::Chip> chip() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void changed();
+
+    std::optional<kelvane::GitRef> ref_;
+    bool isSynced_ = false;
+    RefChipPainter::Style style_ = RefChipPainter::Style::regular;
+    bool isLoading_ = false;
+    RefChipPainter::BackgroundStyle backgroundStyle_ = RefChipPainter::BackgroundStyle::glass;
+    AccentSpinner* spinner_;
+};
+
+}  // namespace nemora
