@@ -3,6 +3,7 @@
 #include "Core/Domain/GitChangeTypePresentation.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QIcon>
 #include <QPainter>
 
@@ -15,7 +16,10 @@ const QMargins rowPadding{8, 2, 8, 2};
 constexpr int textPadding = 4;
 
 QPixmap tintedIcon(const QString& name, const QColor& color, int side, qreal ratio) {
-    const QIcon icon = QIcon::fromTheme(name);
+    static QHash<QString, QIcon> icons;
+    auto found = icons.constFind(name);
+    if (found == icons.constEnd()) found = icons.insert(name, QIcon::fromTheme(name));
+    const QIcon icon = *found;
     QPixmap pixmap(QSize(side, side) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);

@@ -34,7 +34,11 @@ QString SystemSymbol::themeName(const QString& symbol) {
 }
 
 QIcon SystemSymbol::icon(const QString& symbol) {
-    return QIcon::fromTheme(themeName(symbol));
+    // A theme lookup searches the icon directories; rows paint thousands.
+    static QHash<QString, QIcon> icons;
+    auto found = icons.constFind(symbol);
+    if (found == icons.constEnd()) found = icons.insert(symbol, QIcon::fromTheme(themeName(symbol)));
+    return *found;
 }
 
 }  // namespace nemora

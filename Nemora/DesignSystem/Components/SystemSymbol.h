@@ -12,7 +12,8 @@ class SystemSymbol {
 public:
     // The freedesktop name for `symbol`, or `symbol` itself when unmapped.
     static QString themeName(const QString& symbol);
-    // The themed icon; null when the theme has none.
+    // The themed icon; null when the theme has none. GUI thread only: the
+    // lookups are kept for the life of the application.
     static QIcon icon(const QString& symbol);
 };
 
