@@ -173,8 +173,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
     if (isLoading_ || iconName_) {
         const QRect leading = leadingRect();
         if (!isLoading_) {
-            const QIcon icon = SystemSymbol::icon(*iconName_);
-            if (!icon.isNull()) icon.paint(&painter, leading);
+            SystemSymbol::paint(painter, leading, *iconName_, foreground);
         }
         x = leading.right() + 1 + spacing;
     }

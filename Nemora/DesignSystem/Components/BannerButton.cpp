@@ -32,10 +32,10 @@ void BannerButton::paintEvent(QPaintEvent*) {
     const QRect label(chevron.left() - padding - labelWidth, content.top(), labelWidth, content.height());
     const QRect icon(label.left() - padding / 2 - contentHeight, centreY - contentHeight / 2, contentHeight,
                      contentHeight);
-    SystemSymbol::icon(systemImage_).paint(&painter, icon);
+    SystemSymbol::paint(painter, icon, systemImage_, foreground_);
     painter.setPen(foreground_);
     painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, text());
-    SystemSymbol::icon(QStringLiteral("chevron.right")).paint(&painter, chevron);
+    SystemSymbol::paint(painter, chevron, QStringLiteral("chevron.right"), foreground_);
 }
 
 }  // namespace nemora

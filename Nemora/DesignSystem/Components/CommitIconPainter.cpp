@@ -3,7 +3,9 @@
 #include "DesignSystem/Components/AvatarPainter.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 
 namespace nemora {
 
@@ -21,7 +23,10 @@ void CommitIconPainter::paint(QPainter& painter, const QRect& rect, Kind kind, c
                               const std::optional<QImage>& avatar) {
     const QRect area = iconRect(rect, kind);
     switch (kind) {
-    case Kind::stash: SystemSymbol::icon(QStringLiteral("tray.full.fill")).paint(&painter, area); break;
+    case Kind::stash:
+        SystemSymbol::paint(painter, area, QStringLiteral("tray.full.fill"),
+                            QGuiApplication::palette().color(QPalette::Text));
+        break;
     case Kind::merge:
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);

@@ -1,10 +1,10 @@
 #include "DesignSystem/Components/FileRowPainter.h"
 
 #include "Core/Domain/GitChangeTypePresentation.h"
+#include "DesignSystem/Components/SystemSymbol.h"
 
 #include <QFontDatabase>
 #include <QHash>
-#include <QIcon>
 #include <QPainter>
 
 namespace nemora {
@@ -16,26 +16,21 @@ const QMargins rowPadding{8, 2, 8, 2};
 constexpr int textPadding = 4;
 
 QPixmap tintedIcon(const QString& name, const QColor& color, int side, qreal ratio) {
-    static QHash<QString, QIcon> icons;
-    auto found = icons.constFind(name);
-    if (found == icons.constEnd()) found = icons.insert(name, QIcon::fromTheme(name));
-    const QIcon icon = *found;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    if (!icon.isNull()) {
-        icon.paint(&painter, QRect(0, 0, side, side));
-    } else {
-        // No themed icon: a dot in the change's colour still tells the kind.
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(Qt::black);
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QRectF(side * 0.25, side * 0.25, side * 0.5, side * 0.5));
-    }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(0, 0, side, side), color);
-    return pixmap;
+    QPixmap icon = SystemSymbol::pixmap(name, side, color, ratio);
+    if (!icon.isNull()) return icon;
+    // No icon at all: a dot in the change's colour still tells the kind.
+    static QHash<QString, QPixmap> dots;
+    const QString key = QStringLiteral("%1|%2|%3").arg(color.rgba()).arg(side).arg(ratio);
+    if (const auto found = dots.constFind(key); found != dots.constEnd()) return *found;
+    QPixmap dot(QSize(side, side) * ratio);
+    dot.setDevicePixelRatio(ratio);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(color);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(side * 0.25, side * 0.25, side * 0.5, side * 0.5));
+    return dots.insert(key, dot).value();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/GitRefExtensions.h"
 #include "DesignSystem/AccentSpinner.h"
+#include "DesignSystem/Components/CapsuleStripCache.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 #include "DesignSystem/GlassBackground.h"
 
@@ -71,8 +72,8 @@ QSize RefChipPainter::sizeHint(const Chip& chip, const QFont& base) {
     return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
 }
 
-void RefChipPainter::paint(QPainter& painter, const QRect& rect, const Chip& chip, const QPalette& palette,
-                           bool reduceGlass) {
+void RefChipPainter::paintBackground(QPainter& painter, const QRect& rect, const Chip& chip, const QPalette& palette,
+                                     bool reduceGlass) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor chipTint = tint(chip.style, chip.accentColor, chip.isDark);
@@ -83,12 +84,30 @@ void RefChipPainter::paint(QPainter& painter, const QRect& rect, const Chip& chi
         painter.setPen(Qt::NoPen);
         QColor shadow(0, 0, 0);
         shadow.setAlphaF(0.15f);
-        painter.fillPath(capsule.translated(0, 2), shadow);
+        painter.fillPath(capsule.translated(0, shadowOffset), shadow);
         painter.fillPath(capsule, chipTint);
     } else {
         GlassBackground::paint(painter, capsule, chipTint, reduceGlass, palette);
     }
+    painter.restore();
+}
 
+void RefChipPainter::paint(QPainter& painter, const QRect& rect, const Chip& chip, const QPalette& palette,
+                           bool reduceGlass) {
+    const bool solid = chip.backgroundStyle == BackgroundStyle::solid;
+    const QString look = QStringLiteral("chip|%1|%2|%3|%4")
+                             .arg(solid ? 's' : reduceGlass ? 'r' : 'g')
+                             .arg(tint(chip.style, chip.accentColor, chip.isDark).rgba(), 0, 16)
+                             .arg(palette.color(QPalette::Active, QPalette::Window).rgba(), 0, 16)
+                             .arg(chip.isDark ? 'd' : 'l');
+    const QMargins overhang(0, 0, 0, solid ? shadowOffset : 0);
+    const auto direct = [&](QPainter& target, const QRect& area) {
+        paintBackground(target, area, chip, palette, reduceGlass);
+    };
+    CapsuleStripCache::draw(painter, rect, look, overhang, direct);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     const QMargins margins = padding(chip.style);
     const QRect content = rect.marginsRemoved(margins);
     const QColor fore = foreground(chip.style);
@@ -103,7 +122,7 @@ void RefChipPainter::paint(QPainter& painter, const QRect& rect, const Chip& chi
         const int start = static_cast<int>((90 - chip.spinnerRotation) * 16);
         painter.drawArc(ring, start, static_cast<int>(-360 * 16 * AccentSpinner::arcFraction));
     } else if (!leading.isEmpty()) {
-        SystemSymbol::icon(leading).paint(&painter, mark);
+        SystemSymbol::paint(painter, mark, leading, fore);
     }
 
     const QFont chipFont = font(painter.font());
@@ -116,7 +135,7 @@ void RefChipPainter::paint(QPainter& painter, const QRect& rect, const Chip& chi
     painter.drawText(QRect(x, content.top(), advance, content.height()), Qt::AlignVCenter | Qt::AlignLeft, name);
     x += advance + iconSpacing;
     for (const QString& symbol : presenceIcons(chip.ref.type, chip.isSynced)) {
-        SystemSymbol::icon(symbol).paint(&painter, QRect(x, centreY - iconSide / 2, iconSide, iconSide));
+        SystemSymbol::paint(painter, QRect(x, centreY - iconSide / 2, iconSide, iconSide), symbol, fore);
         x += iconSide + iconSpacing;
     }
     painter.restore();

@@ -38,6 +38,8 @@ public:
     static constexpr int markSpacing = 8;
     static constexpr int iconSpacing = 6;
     static constexpr int iconSide = 12;
+    // How far below the chip the solid style's shadow falls.
+    static constexpr int shadowOffset = 2;
 
     // Symbol names of the icons after the name: where the ref lives.
     static QStringList presenceIcons(kelvane::RefType type, bool isSynced);
@@ -51,6 +53,9 @@ public:
     static QFont font(const QFont& base);
 
     static QSize sizeHint(const Chip& chip, const QFont& base);
+    // The capsule alone, painted afresh; paint() draws the same from a cache.
+    static void paintBackground(QPainter& painter, const QRect& rect, const Chip& chip, const QPalette& palette,
+                                bool reduceGlass = false);
     static void paint(QPainter& painter, const QRect& rect, const Chip& chip, const QPalette& palette,
                       bool reduceGlass = false);
 };

@@ -57,7 +57,8 @@ QRect ToolbarButton::iconRect() const {
 void ToolbarButton::paintEvent(QPaintEvent*) {
     if (isLoading_) return;
     QPainter painter(this);
-    icon().paint(&painter, iconRect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    SystemSymbol::paint(painter, iconRect(), systemImage_,
+                        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
 }
 
 void ToolbarButton::resizeEvent(QResizeEvent* event) {

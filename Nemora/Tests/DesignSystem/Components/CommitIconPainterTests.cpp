@@ -34,3 +34,21 @@ TEST(CommitIconPainterTest, MergeDotTakesTheAccentColour) {
     EXPECT_EQ(image.pixelColor(image.rect().center()), QColor(Qt::blue));
     EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);
 }
+
+// Scaled pictures are kept; a second author's picture of the same size must
+// not come out as the first one's.
+TEST(CommitIconPainterTest, EachAuthorsPictureIsCutToACircle) {
+    QImage canvas(40, 30, QImage::Format_ARGB32_Premultiplied);
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::red)}) {
+        SCOPED_TRACE(colour.name().toStdString());
+        QImage picture(128, 96, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(colour);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        CommitIconPainter::paint(painter, canvas.rect(), Kind::avatar, Qt::green, picture);
+        painter.end();
+        const QRect icon = CommitIconPainter::iconRect(canvas.rect(), Kind::avatar);
+        EXPECT_EQ(canvas.pixelColor(icon.center()), colour);
+        EXPECT_EQ(canvas.pixelColor(icon.topLeft()).alpha(), 0);
+    }
+}
