@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AccentSpinner.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/GlassBackground.h"
 #include "DesignSystem/HoverCursor.h"
 #include "DesignSystem/MaterialBackground.h"
@@ -23,14 +24,21 @@ QFont calloutFont(const QFont& base) {
 
 }  // namespace
 
-ActionButton::ActionButton(Style style, QWidget* parent)
-    : QAbstractButton(parent), style_(style), spinner_(new AccentSpinner(spinnerSize, std::nullopt, this)) {
+ActionButton::ActionButton(Style style, QWidget* parent, Clock& clock)
+    : QAbstractButton(parent),
+      style_(style),
+      spinner_(new AccentSpinner(spinnerSize, std::nullopt, this)),
+      transition_(*this, clock, DesignKit::Animation::bouncy200(), [this] {
+          updateGeometry();
+          update();
+      }) {
     spinner_->hide();
     setFont(calloutFont(font()));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     HoverCursor::pointingHand(this);
     connect(&ViewEnvironment::application(), &ViewEnvironment::anyChanged, this, &ActionButton::refreshEnvironment);
     refreshEnvironment();
+    transition_.finish();
 }
 
 ActionButton::~ActionButton() = default;
@@ -127,7 +135,7 @@ QString ActionButton::hintText() const {
     return hint ? hint->menuSymbol() : QString();
 }
 
-QSize ActionButton::sizeHint() const {
+QSize ActionButton::targetSize() const {
     const QFontMetrics metrics(font());
     int width = 0;
     int height = 0;
@@ -150,10 +158,23 @@ QSize ActionButton::sizeHint() const {
     return {width + padding.left() + padding.right(), height + padding.top() + padding.bottom()};
 }
 
+int ActionButton::sizeHintWidth() const {
+    if (!transition_.isRunning()) return targetSize().width();
+    return std::max(0, qRound(from_.width + (shown_.width - from_.width) * transition_.progress()));
+}
+
+QSize ActionButton::sizeHint() const {
+    return {sizeHintWidth(), targetSize().height()};
+}
+
+ActionButton::Shown ActionButton::shownNow() const {
+    return {isTitleShown() ? *title_ : QString(), hintText(), isLoading_, targetSize().width()};
+}
+
 QRect ActionButton::leadingRect() const {
     const int side = isLoading_ ? spinnerSize : iconSize;
     const QMargins padding = contentPadding();
-    const int contentWidth = sizeHint().width() - padding.left() - padding.right();
+    const int contentWidth = targetSize().width() - padding.left() - padding.right();
     const int left = (width() - contentWidth) / 2;
     return {left, (height() - side) / 2, side, side};
 }
@@ -169,27 +190,45 @@ void ActionButton::paintEvent(QPaintEvent*) {
     }
 
     const QColor foreground = foregroundColor();
+    // Fading in what changed, and out what it replaced, in the same place.
+    const double shownOpacity = transition_.isRunning() ? transition_.clampedProgress() : 1.0;
+    const auto fading = [&](auto changed) { return transition_.isRunning() && changed; };
     int x = leadingRect().left();
     if (isLoading_ || iconName_) {
         const QRect leading = leadingRect();
-        if (!isLoading_) {
-            SystemSymbol::paint(painter, leading, *iconName_, foreground);
+        if (iconName_) {
+            // The icon gives way to the spinner and comes back from it.
+            double opacity = isLoading_ ? 0.0 : 1.0;
+            if (fading(from_.loading != isLoading_)) opacity = isLoading_ ? 1 - shownOpacity : shownOpacity;
+            if (opacity > 0) {
+                painter.setOpacity(opacity);
+                SystemSymbol::paint(painter, QRect(leading.center() - QPoint(iconSize / 2, iconSize / 2),
+                                                   QSize(iconSize, iconSize)),
+                                    *iconName_, foreground);
+                painter.setOpacity(1);
+            }
         }
         x = leading.right() + 1 + spacing;
     }
     painter.setFont(font());
     const QFontMetrics metrics(font());
-    if (isTitleShown()) {
-        painter.setPen(foreground);
-        const int advance = metrics.horizontalAdvance(*title_);
-        painter.drawText(QRect(x, 0, advance, height()), Qt::AlignVCenter | Qt::AlignLeft, *title_);
-        x += advance + spacing;
-    }
-    if (const QString hint = hintText(); !hint.isEmpty()) {
-        painter.setPen(palette().color(QPalette::PlaceholderText));
-        painter.drawText(QRect(x, 0, metrics.horizontalAdvance(hint), height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         hint);
-    }
+    const auto drawFaded = [&](const QString& now, const QString& before, const QColor& colour, bool animate) {
+        const QRect area(x, 0, std::max(metrics.horizontalAdvance(now), metrics.horizontalAdvance(before)), height());
+        painter.setPen(colour);
+        if (animate && fading(before != now) && !before.isEmpty()) {
+            painter.setOpacity(1 - shownOpacity);
+            painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, before);
+        }
+        if (!now.isEmpty()) {
+            painter.setOpacity(animate && fading(before != now) ? shownOpacity : 1.0);
+            painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, now);
+        }
+        painter.setOpacity(1);
+    };
+    const QString title = isTitleShown() ? *title_ : QString();
+    drawFaded(title, from_.title, foreground, ViewEnvironment::animatesButtonTitles(this));
+    if (!title.isEmpty()) x += metrics.horizontalAdvance(title) + spacing;
+    drawFaded(hintText(), from_.hint, palette().color(QPalette::PlaceholderText), true);
 }
 
 void ActionButton::resizeEvent(QResizeEvent* event) {
@@ -216,6 +255,22 @@ void ActionButton::refreshEnvironment() {
 }
 
 void ActionButton::contentChanged() {
+    const Shown now = shownNow();
+    if (now != shown_) {
+        const bool onlyTitle = now.loading == shown_.loading && now.hint == shown_.hint;
+        // A change mid-way moves on from where the width is now.
+        const int widthNow = transition_.isRunning() ? sizeHintWidth() : shown_.width;
+        from_ = shown_;
+        from_.width = widthNow;
+        shown_ = now;
+        // Nothing moves before anyone sees it, and titles only where the
+        // environment asks for it.
+        if (!isVisible() || (onlyTitle && !ViewEnvironment::animatesButtonTitles(this))) {
+            transition_.finish();
+        } else {
+            transition_.start();
+        }
+    }
     updateGeometry();
     spinner_->setGeometry(leadingRect());
     update();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Utilities/Clock.h"
+#include "DesignSystem/ClockedTransition.h"
 #include "DesignSystem/KeyboardShortcut.h"
 
 #include <QAbstractButton>
@@ -20,7 +22,9 @@ class ShortcutHintMonitor;
 // optional icon and title. While loading the icon gives way to a spinner;
 // the button stays clickable, so callers that must refuse a second click
 // disable it themselves. While the user holds the modifier of its shortcut
-// it shows the shortcut's glyphs beside the title. Listen to clicked().
+// it shows the shortcut's glyphs beside the title. Changes of loading, hint
+// and (when the environment animates titles) title fade and resize on the
+// bouncy spring. Listen to clicked().
 class ActionButton : public QAbstractButton {
     Q_OBJECT
 
@@ -33,7 +37,7 @@ public:
         bool shift = false;
     };
 
-    explicit ActionButton(Style style, QWidget* parent = nullptr);
+    explicit ActionButton(Style style, QWidget* parent = nullptr, Clock& clock = Clock::steady());
     ~ActionButton() override;
 
     Style style() const { return style_; }
@@ -72,8 +76,12 @@ public:
     // The widget showing the spinner while loading.
     AccentSpinner* spinner() const { return spinner_; }
 
+    // The size the content takes once any change has settled; sizeHint()
+    // moves towards it.
+    QSize targetSize() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    bool isAnimating() const { return transition_.isRunning(); }
 
     static constexpr int iconSize = 14;
     static constexpr int spinnerSize = 16;
@@ -84,6 +92,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the content shows; a change between two of them is animated.
+    struct Shown {
+        QString title;
+        QString hint;
+        bool loading = false;
+        int width = 0;
+
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+
+    Shown shownNow() const;
+    int sizeHintWidth() const;
     void refreshEnvironment();
     void contentChanged();
     QRect leadingRect() const;
@@ -99,6 +119,9 @@ private:
     AccentSpinner* spinner_;
     QPointer<ShortcutHintMonitor> monitor_;
     QList<QMetaObject::Connection> monitorConnections_;
+    Shown shown_;
+    Shown from_;
+    ClockedTransition transition_;
 };
 
 }  // namespace nemora

@@ -9,7 +9,8 @@ class PrimaryButton : public ActionButton {
     Q_OBJECT
 
 public:
-    explicit PrimaryButton(QWidget* parent = nullptr) : ActionButton(Style::primary, parent) {}
+    explicit PrimaryButton(QWidget* parent = nullptr, Clock& clock = Clock::steady())
+        : ActionButton(Style::primary, parent, clock) {}
 };
 
 }  // namespace nemora

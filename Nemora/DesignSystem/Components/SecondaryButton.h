@@ -9,7 +9,8 @@ class SecondaryButton : public ActionButton {
     Q_OBJECT
 
 public:
-    explicit SecondaryButton(QWidget* parent = nullptr) : ActionButton(Style::secondary, parent) {}
+    explicit SecondaryButton(QWidget* parent = nullptr, Clock& clock = Clock::steady())
+        : ActionButton(Style::secondary, parent, clock) {}
 };
 
 }  // namespace nemora

@@ -2,16 +2,26 @@
 
 #include "DesignSystem/AccentSpinner.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/HoverCursor.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 
 namespace nemora {
 
-ToolbarButton::ToolbarButton(const QString& title, const QString& systemImage, QWidget* parent)
-    : QAbstractButton(parent), systemImage_(systemImage), spinner_(new AccentSpinner(iconSide, std::nullopt, this)) {
+ToolbarButton::ToolbarButton(const QString& title, const QString& systemImage, QWidget* parent, Clock& clock)
+    : QAbstractButton(parent),
+      systemImage_(systemImage),
+      spinner_(new AccentSpinner(iconSide, std::nullopt, this)),
+      spinnerOpacity_(new QGraphicsOpacityEffect(spinner_)),
+      transition_(*this, clock, DesignKit::Animation::bouncy200(), [this] {
+          refreshSpinner();
+          update();
+      }) {
     setText(title);
     setIcon(SystemSymbol::icon(systemImage));
+    spinner_->setGraphicsEffect(spinnerOpacity_);
     spinner_->hide();
     HoverCursor::pointingHand(this);
     refreshToolTip();
@@ -20,9 +30,26 @@ ToolbarButton::ToolbarButton(const QString& title, const QString& systemImage, Q
 void ToolbarButton::setLoading(bool loading) {
     if (isLoading_ == loading) return;
     isLoading_ = loading;
-    spinner_->setVisible(loading);
     setEnabled(!loading);
+    if (isVisible()) {
+        transition_.start();
+    } else {
+        transition_.finish();
+    }
+    refreshSpinner();
     update();
+}
+
+double ToolbarButton::iconOpacity() const {
+    if (!transition_.isRunning()) return isLoading_ ? 0.0 : 1.0;
+    const double progress = transition_.clampedProgress();
+    return isLoading_ ? 1 - progress : progress;
+}
+
+void ToolbarButton::refreshSpinner() {
+    const double opacity = 1 - iconOpacity();
+    spinnerOpacity_->setOpacity(opacity);
+    spinner_->setVisible(opacity > 0);
 }
 
 void ToolbarButton::setKeyboardShortcut(const std::optional<KeyboardShortcut>& shortcut) {
@@ -55,8 +82,10 @@ QRect ToolbarButton::iconRect() const {
 }
 
 void ToolbarButton::paintEvent(QPaintEvent*) {
-    if (isLoading_) return;
+    const double opacity = iconOpacity();
+    if (opacity <= 0) return;
     QPainter painter(this);
+    painter.setOpacity(opacity);
     SystemSymbol::paint(painter, iconRect(), systemImage_,
                         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
 }

@@ -139,3 +139,47 @@ TEST(ActionButtonTest, TintsOnlyPrimaryCapsulesOfAVisibleColour) {
     EXPECT_EQ(secondary.capsuleTint(), std::nullopt);
     EXPECT_EQ(secondary.foregroundColor(), QColor(Qt::red));
 }
+
+TEST(ActionButtonTest, ResizesOnTheSpringOnlyWhenShownAndTitlesOnlyWhenAsked) {
+    struct Case {
+        const char* name;
+        bool shown;
+        bool animatesTitles;
+        bool changeTitle;  // else start loading
+        bool animates;
+    };
+    for (const Case& c : {Case{"loading while shown", true, false, false, true},
+                          Case{"loading while hidden", false, true, false, false},
+                          Case{"title with titles animated", true, true, true, true},
+                          Case{"title with titles not animated", true, false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        nemora::testing::ManualClock clock;
+        QWidget window;
+        ViewEnvironment::of(&window).setAnimatesButtonTitles(c.animatesTitles);
+        nemora::PrimaryButton button(&window, clock);
+        button.setTitle(QStringLiteral("Commit"));
+        if (c.shown) window.show();
+        const int before = button.sizeHint().width();
+        if (c.changeTitle) {
+            button.setTitle(QStringLiteral("Commit and push"));
+        } else {
+            button.setLoading(true);
+        }
+        const int after = button.targetSize().width();
+        ASSERT_GT(after, before);
+        if (!c.animates) {
+            EXPECT_FALSE(button.isAnimating());
+            EXPECT_EQ(button.sizeHint().width(), after);
+            continue;
+        }
+        EXPECT_TRUE(button.isAnimating());
+        EXPECT_EQ(button.sizeHint().width(), before);
+        clock.advance(48ms);
+        EXPECT_GT(button.sizeHint().width(), before);
+        EXPECT_LT(button.sizeHint().width(), after);
+        clock.advance(1s);
+        EXPECT_FALSE(button.isAnimating());
+        EXPECT_EQ(button.sizeHint().width(), after);
+        EXPECT_EQ(clock.pendingTimerCount(), 0u) << "frames stop with the motion";
+    }
+}
