@@ -3,6 +3,8 @@
 #include "DesignSystem/AccentSpinner.h"
 #include "DesignSystem/ViewEnvironment.h"
 
+#include "Support/ManualClock.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -13,6 +15,18 @@ using kelvane::RefType;
 using nemora::RefChipPainter;
 using nemora::RefView;
 using Style = RefChipPainter::Style;
+using namespace std::chrono_literals;
+
+namespace {
+
+QImage rendered(QWidget& view) {
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.render(&image, {}, {}, QWidget::RenderFlags());
+    return image;
+}
+
+}  // namespace
 
 TEST(RefChipPainterTest, PresenceIconsFollowTheTypeAndSync) {
     const QString local = "display", remote = "antenna.radiowaves.left.and.right";
@@ -91,4 +105,41 @@ TEST(RefViewTest, WithoutARefTakesNoSpaceAndDrawsNothing) {
     EXPECT_EQ(spinner->geometry().left(), 6);
     view.setRef(std::nullopt);
     EXPECT_FALSE(spinner->isVisibleTo(&view));
+}
+
+TEST(RefViewTest, ChangesOfStateCrossFadeAndResizeOnlyOnView) {
+    nemora::testing::ManualClock clock;
+    RefView view(nullptr, clock);
+    view.setRef(GitRef("main", "a", RefType::localBranch));
+    view.setSynced(false);
+    EXPECT_FALSE(view.isAnimating()) << "set up before it is shown";
+    view.show();
+    view.resize(view.sizeHint());
+    // In the empty leading mark, clear of text and rim.
+    const QPoint probe(RefChipPainter::padding(Style::regular).left() + 2, view.height() / 2);
+    const QColor regular = rendered(view).pixelColor(probe);
+    const int narrow = view.sizeHint().width();
+
+    view.setSynced(true);
+    view.setStyle(Style::deleted);
+    EXPECT_TRUE(view.isAnimating());
+    EXPECT_EQ(view.sizeHint().width(), narrow);
+    EXPECT_EQ(rendered(view).pixelColor(probe), regular);
+    clock.advance(48ms);
+    const QColor between = rendered(view).pixelColor(probe);
+    EXPECT_NE(between, regular);
+    EXPECT_GT(view.sizeHint().width(), narrow) << "a second presence icon widens it";
+    clock.advance(1s);
+    EXPECT_FALSE(view.isAnimating());
+    EXPECT_EQ(clock.pendingTimerCount(), 0u);
+
+    RefView settled;
+    settled.setRef(GitRef("main", "a", RefType::localBranch));
+    settled.setSynced(true);
+    settled.setStyle(Style::deleted);
+    settled.resize(settled.sizeHint());
+    EXPECT_EQ(view.sizeHint(), settled.sizeHint());
+    view.resize(view.sizeHint());
+    EXPECT_EQ(rendered(view).pixelColor(probe), rendered(settled).pixelColor(probe));
+    EXPECT_NE(between, rendered(settled).pixelColor(probe));
 }
