@@ -2,6 +2,10 @@
 
 #include "Core/Git/RepositoryActionErrorRouter.h"
 #include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositoryUIState.h"
+#include "Core/Git/EngineClient.h"
+#include "Core/Git/RebaseSummary.h"
+#include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Managers/BranchManager.h"
 #include "Core/Managers/CommitManager.h"
 #include "Core/Managers/RefOperationTracker.h"
@@ -104,6 +108,44 @@ QCoro::Task<bool> RepositoryActions::merge(std::string branch, std::string into,
     auto& branches = context_.branchManager();
     return runGitOperation(AnalyticsGitOperation::merge, source, noCount,
                            [&branches, branch, into] { return branches.merge(branch, into); });
+}
+
+QCoro::Task<bool> RepositoryActions::rebase(std::optional<std::string> branch, std::string onto,
+                                            AnalyticsSource source) {
+    LifetimeGuard guard(this);
+    auto computing = rebaseRange(context_.repository(), branch, onto);
+    const auto range = co_await std::move(computing);
+    if (!guard) co_return false;
+    auto& branches = context_.branchManager();
+    auto running = runGitOperation(AnalyticsGitOperation::rebase, source, noCount,
+                                   [&branches, branch, onto] { return branches.rebase(branch, onto); });
+    const bool succeeded = co_await std::move(running);
+    if (succeeded) {
+        auto presenting = presentRebaseSummaryIfFinished(range);
+        co_await std::move(presenting);
+    }
+    co_return succeeded;
+}
+
+QCoro::Task<void> RepositoryActions::presentRebaseSummaryIfFinished(std::optional<RebaseRange> range) {
+    LifetimeGuard guard(this);
+    try {
+        if (!range) {
+            auto reading = rebaseInProgressRange(context_.repository());
+            range = co_await std::move(reading);
+            guard.throwIfGone();
+            if (!range) co_return;
+        }
+        const EngineClient engine(context_.repository(), this);
+        const auto operation = co_await engine.call(&kelvane::ConflictReadable::conflictOperation);
+        if (operation) co_return;
+        auto making = RebaseSummary::make(*range, context_.repository());
+        auto summary = co_await std::move(making);
+        guard.throwIfGone();
+        uiState_.setRebaseSummary(std::move(summary));
+    } catch (...) {
+        // Nothing is presented; the rebase itself succeeded.
+    }
 }
 
 QCoro::Task<bool> RepositoryActions::reset(std::string target, kelvane::ResetMode mode, AnalyticsSource source) {

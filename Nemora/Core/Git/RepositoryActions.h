@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Git/RebaseRange.h"
 #include "Core/Services/Analytics/AnalyticsGitOperation.h"
 #include "Core/Services/Analytics/AnalyticsSource.h"
 #include "Features/Diff/DiffLineModel.h"
@@ -45,6 +46,8 @@ public:
     QCoro::Task<bool> deleteBranch(std::string name, AnalyticsSource source);
     QCoro::Task<bool> merge(std::string branch, AnalyticsSource source);
     QCoro::Task<bool> merge(std::string branch, std::string into, AnalyticsSource source);
+    // Presents the summary of what the rebase rewrote once it finished.
+    QCoro::Task<bool> rebase(std::optional<std::string> branch, std::string onto, AnalyticsSource source);
     QCoro::Task<bool> reset(std::string target, kelvane::ResetMode mode, AnalyticsSource source);
     QCoro::Task<bool> resetCurrentBranchToRemote(std::string ref, AnalyticsSource source);
     QCoro::Task<bool> cherryPick(std::string hash, AnalyticsSource source);
@@ -78,6 +81,11 @@ public:
     QCoro::Task<bool> dropStash(std::int64_t index, AnalyticsSource source);
     QCoro::Task<bool> popStash(std::int64_t index, AnalyticsSource source);
     QCoro::Task<bool> applyStash(std::int64_t index, AnalyticsSource source);
+
+    // When no git operation is in progress any more, presents the summary of
+    // the rebase over `range` (or clears it when there is nothing to review).
+    // Without a range: the range the stopped rebase recorded, read now.
+    QCoro::Task<void> presentRebaseSummaryIfFinished(std::optional<RebaseRange> range);
 
 private:
     using Body = std::function<QCoro::Task<void>()>;

@@ -32,4 +32,13 @@ void RepositoryUIState::setSuggestedTokens(std::vector<SearchToken> tokens) {
     if (assignIfChanged(suggestedTokens_, std::move(tokens))) emit suggestedTokensChanged();
 }
 
+void RepositoryUIState::setRebaseSummary(std::optional<RebaseSummary> summary) {
+    if (assignIfChanged(rebaseSummary_, std::move(summary))) emit rebaseSummaryChanged();
+}
+
+void RepositoryUIState::setBatchResolve(ConflictBatchResolveProgress* progress) {
+    batchResolve_ = progress;
+    emit batchResolveChanged();
+}
+
 }  // namespace nemora

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "Core/Domain/SearchToken.h"
+#include "Core/Git/RebaseSummary.h"
+#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 
 #include <QObject>
+#include <QPointer>
+
+#include <optional>
 
 #include <vector>
 
@@ -25,6 +30,10 @@ public:
     bool showForceAbortMerge() const { return showForceAbortMerge_; }
     bool showPullRejected() const { return showPullRejected_; }
     const std::vector<SearchToken>& suggestedTokens() const { return suggestedTokens_; }
+    // Set: the summary of a finished rebase is presented.
+    const std::optional<RebaseSummary>& rebaseSummary() const { return rebaseSummary_; }
+    // Set: the progress of a batch conflict resolution is shown. Not owned.
+    ConflictBatchResolveProgress* batchResolve() const { return batchResolve_; }
 
     void setShowWorkingTreeView(bool value);
     void setToggleInspector(bool value);
@@ -33,6 +42,9 @@ public:
     void setShowForceAbortMerge(bool value);
     void setShowPullRejected(bool value);
     void setSuggestedTokens(std::vector<SearchToken> tokens);
+    void setRebaseSummary(std::optional<RebaseSummary> summary);
+    // Notifies on every assignment, the same progress included.
+    void setBatchResolve(ConflictBatchResolveProgress* progress);
 
 signals:
     void showWorkingTreeViewChanged();
@@ -42,6 +54,8 @@ signals:
     void showForceAbortMergeChanged();
     void showPullRejectedChanged();
     void suggestedTokensChanged();
+    void rebaseSummaryChanged();
+    void batchResolveChanged();
 
 private:
     bool showWorkingTreeView_ = false;
@@ -51,6 +65,8 @@ private:
     bool showForceAbortMerge_ = false;
     bool showPullRejected_ = false;
     std::vector<SearchToken> suggestedTokens_;
+    std::optional<RebaseSummary> rebaseSummary_;
+    QPointer<ConflictBatchResolveProgress> batchResolve_;
 };
 
 }  // namespace nemora
