@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Made before the first timing so that no benchmark pays for the fixture.
+    opened();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
