@@ -8,7 +8,9 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Managers/BranchManager.h"
 #include "Core/Managers/CommitManager.h"
+#include "Core/Managers/RefManager.h"
 #include "Core/Managers/RefOperationTracker.h"
+#include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Managers/StashManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/Analytics/AnalyticsReporting.h"
@@ -310,6 +312,161 @@ QCoro::Task<bool> RepositoryActions::applyStash(std::int64_t index, AnalyticsSou
     auto& stashes = context_.stashManager();
     return runGitOperation(AnalyticsGitOperation::applyStash, source, noCount,
                            [&stashes, index] { return stashes.applyStash(index); });
+}
+
+QCoro::Task<bool> RepositoryActions::createTag(std::string name, std::string ref, std::optional<std::string> message,
+                                               AnalyticsSource source) {
+    auto& refs = context_.refManager();
+    return runGitOperation(AnalyticsGitOperation::createTag, source, noCount,
+                           [&refs, name, ref, message] { return refs.createTag(name, ref, message); });
+}
+
+QCoro::Task<bool> RepositoryActions::deleteTag(std::string name, AnalyticsSource source) {
+    auto* context = &context_;
+    return runGitOperation(AnalyticsGitOperation::deleteTag, source, noCount, [context, name]() -> QCoro::Task<void> {
+        auto& tracker = context->refOperations();
+        auto& refs = context->refManager();
+        auto performing = tracker.perform(
+            RefOperation::Kind::deleteLocal(), name, [&refs, name] { return refs.deleteTag(name); },
+            [context] { return context->refreshBranches(); });
+        co_await std::move(performing);
+    });
+}
+
+QCoro::Task<bool> RepositoryActions::pushTag(std::string name, AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::pushTag, source, noCount,
+                           [&remote, name] { return remote.pushTag(name, false); });
+}
+
+QCoro::Task<bool> RepositoryActions::deleteRemoteTag(std::string name, AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::deleteRemoteTag, source, noCount,
+                           [&remote, name] { return remote.deleteRemoteTag(name); });
+}
+
+QCoro::Task<bool> RepositoryActions::moveTag(std::string name, std::string target, bool push,
+                                             AnalyticsSource source) {
+    auto* context = &context_;
+    return runGitOperation(AnalyticsGitOperation::moveTag, source, noCount,
+                           [context, name, target, push]() -> QCoro::Task<void> {
+                               auto moving = context->refManager().moveTag(name, target);
+                               co_await std::move(moving);
+                               if (!push) co_return;
+                               // The remote still has the old tag: only a forced push replaces it.
+                               auto pushing = context->remoteOperationsManager().pushTag(name, true);
+                               co_await std::move(pushing);
+                           });
+}
+
+QCoro::Task<bool> RepositoryActions::deleteRemoteBranch(std::string name, AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::deleteRemoteBranch, source, noCount,
+                           [&remote, name] { return remote.deleteRemoteBranch(name); });
+}
+
+QCoro::Task<bool> RepositoryActions::push(AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::push, source, noCount, [&remote] { return remote.push(); });
+}
+
+QCoro::Task<bool> RepositoryActions::push(std::string branch, AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::push, source, noCount,
+                           [&remote, branch] { return remote.push(branch); });
+}
+
+QCoro::Task<bool> RepositoryActions::forcePush(AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::forcePush, source, noCount,
+                           [&remote] { return remote.forcePush(); });
+}
+
+QCoro::Task<bool> RepositoryActions::pull(AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::pull, source, noCount, [&remote] { return remote.pull(); });
+}
+
+QCoro::Task<bool> RepositoryActions::pull(std::string branch, AnalyticsSource source) {
+    if (context_.currentBranchName() == branch) return pull(source);
+    auto* context = &context_;
+    return runGitOperation(AnalyticsGitOperation::pull, source, noCount, [context, branch]() -> QCoro::Task<void> {
+        auto checkingOut = context->branchManager().checkoutBranch(branch, false);
+        co_await std::move(checkingOut);
+        auto pulling = context->remoteOperationsManager().pull();
+        co_await std::move(pulling);
+    });
+}
+
+QCoro::Task<std::optional<std::string>> RepositoryActions::currentUpstreamRefName() {
+    const auto branch = context_.currentBranchName();
+    if (!branch) co_return std::nullopt;
+    LifetimeGuard guard(this);
+    std::optional<kelvane::Upstream> upstream;
+    try {
+        auto reading = context_.branchManager().upstream(*branch);
+        upstream = co_await std::move(reading);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (!guard || !upstream) co_return std::nullopt;
+    co_return upstream->refName();
+}
+
+QCoro::Task<bool> RepositoryActions::pullRebase(AnalyticsSource source) {
+    LifetimeGuard guard(this);
+    auto reading = currentUpstreamRefName();
+    const auto upstream = co_await std::move(reading);
+    if (!guard || !upstream) co_return false;
+    auto computing = rebaseRange(context_.repository(), std::nullopt, *upstream);
+    const auto range = co_await std::move(computing);
+    if (!guard) co_return false;
+    auto& branches = context_.branchManager();
+    auto running = runGitOperation(AnalyticsGitOperation::pullRebase, source, noCount,
+                                   [&branches, onto = *upstream] { return branches.rebase(std::nullopt, onto); });
+    const bool succeeded = co_await std::move(running);
+    if (!guard) co_return succeeded;
+    // Also after a failure: a rebase stopped on conflicts shows nothing there,
+    // one that failed otherwise may still have finished.
+    auto presenting = presentRebaseSummaryIfFinished(range);
+    co_await std::move(presenting);
+    co_return succeeded;
+}
+
+QCoro::Task<bool> RepositoryActions::pullMerge(AnalyticsSource source) {
+    LifetimeGuard guard(this);
+    auto reading = currentUpstreamRefName();
+    const auto upstream = co_await std::move(reading);
+    if (!guard || !upstream) co_return false;
+    auto& branches = context_.branchManager();
+    auto running = runGitOperation(AnalyticsGitOperation::pullMerge, source, noCount,
+                                   [&branches, branch = *upstream] { return branches.merge(branch); });
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<bool> RepositoryActions::pullResetToRemote(AnalyticsSource source) {
+    LifetimeGuard guard(this);
+    auto reading = currentUpstreamRefName();
+    const auto upstream = co_await std::move(reading);
+    if (!guard || !upstream) co_return false;
+    auto resetting = reset(*upstream, kelvane::ResetMode::hard, source);
+    co_return co_await std::move(resetting);
+}
+
+QCoro::Task<bool> RepositoryActions::fetch(AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::fetch, source, noCount, [&remote] { return remote.fetch(); });
+}
+
+QCoro::Task<bool> RepositoryActions::createAndPush(QString name, bool isPrivate, AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    auto* uiState = &uiState_;
+    return runGitOperation(AnalyticsGitOperation::createRemote, source, noCount,
+                           [&remote, uiState, name, isPrivate]() -> QCoro::Task<void> {
+                               auto creating = remote.createAndPush(name, isPrivate);
+                               co_await std::move(creating);
+                               uiState->setShowCreateRemoteRepo(false);
+                           });
 }
 
 }  // namespace nemora

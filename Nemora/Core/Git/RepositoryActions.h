@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -82,6 +83,33 @@ public:
     QCoro::Task<bool> popStash(std::int64_t index, AnalyticsSource source);
     QCoro::Task<bool> applyStash(std::int64_t index, AnalyticsSource source);
 
+    // Tags and remote refs. A tag moved with `push` replaces the remote's tag;
+    // a failed move pushes nothing.
+    QCoro::Task<bool> createTag(std::string name, std::string ref, std::optional<std::string> message,
+                                AnalyticsSource source);
+    QCoro::Task<bool> deleteTag(std::string name, AnalyticsSource source);
+    QCoro::Task<bool> pushTag(std::string name, AnalyticsSource source);
+    QCoro::Task<bool> deleteRemoteTag(std::string name, AnalyticsSource source);
+    QCoro::Task<bool> moveTag(std::string name, std::string target, bool push, AnalyticsSource source);
+    // `name` as the remote branch list shows it ("origin/feature").
+    QCoro::Task<bool> deleteRemoteBranch(std::string name, AnalyticsSource source);
+
+    // Push, pull and fetch. Where a push goes is the remote manager's choice.
+    QCoro::Task<bool> push(AnalyticsSource source);
+    QCoro::Task<bool> push(std::string branch, AnalyticsSource source);
+    QCoro::Task<bool> forcePush(AnalyticsSource source);
+    QCoro::Task<bool> pull(AnalyticsSource source);
+    // Another branch is checked out (never created) first, then pulled.
+    QCoro::Task<bool> pull(std::string branch, AnalyticsSource source);
+    // The follow-ups of a rejected pull, against the current branch's
+    // upstream; without one they do nothing at all and give false.
+    QCoro::Task<bool> pullRebase(AnalyticsSource source);
+    QCoro::Task<bool> pullMerge(AnalyticsSource source);
+    QCoro::Task<bool> pullResetToRemote(AnalyticsSource source);
+    QCoro::Task<bool> fetch(AnalyticsSource source);
+    // Closes the create-remote sheet only when everything succeeded.
+    QCoro::Task<bool> createAndPush(QString name, bool isPrivate, AnalyticsSource source);
+
     // When no git operation is in progress any more, presents the summary of
     // the rebase over `range` (or clears it when there is nothing to review).
     // Without a range: the range the stopped rebase recorded, read now.
@@ -89,6 +117,10 @@ public:
 
 private:
     using Body = std::function<QCoro::Task<void>()>;
+
+    // "remote/branch" of the current branch's upstream; nothing when there is
+    // no current branch, no upstream, or it cannot be read.
+    QCoro::Task<std::optional<std::string>> currentUpstreamRefName();
 
     // Reports the start, runs the body through the router, reports the
     // outcome; true when the body succeeded.

@@ -90,6 +90,12 @@ TEST(RepositoryActionsTest, EachActionReportsItsOperationAndItemCount) {
         {[src](RepositoryActions& a) { return a.dropStash(0, src); }, "drop_stash", "<absent>"},
         {[src](RepositoryActions& a) { return a.popStash(0, src); }, "pop_stash", "<absent>"},
         {[src](RepositoryActions& a) { return a.applyStash(1, src); }, "apply_stash", "<absent>"},
+        {[src](RepositoryActions& a) { return a.createTag("v1", "abc", std::nullopt, src); }, "create_tag",
+         "<absent>"},
+        {[src](RepositoryActions& a) { return a.deleteTag("v1", src); }, "delete_tag", "<absent>"},
+        {[src](RepositoryActions& a) { return a.moveTag("v1", "abc", false, src); }, "move_tag", "<absent>"},
+        // Without an origin on a hosting provider a fetch runs nothing and succeeds.
+        {[src](RepositoryActions& a) { return a.fetch(src); }, "fetch", "<absent>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation.toStdString());
@@ -137,4 +143,49 @@ TEST(RepositoryActionsTest, DiscardWhoseEngineCallFailsRecordsNoUndoEntry) {
     EXPECT_FALSE(waitForTask(f.actions.discardFile("a.txt", AnalyticsSource::contextMenu)));
     EXPECT_EQ(f.crashes.count(), 1u);
     EXPECT_FALSE(f.context.actionHistory().canUndo());
+}
+
+TEST(RepositoryActionsTest, TagMoveWithoutPushOrWithAFailedMoveNeverContactsTheRemote) {
+    {
+        Facade f;
+        EXPECT_TRUE(waitForTask(f.actions.moveTag("v1", "abc", false, AnalyticsSource::contextMenu)));
+        EXPECT_EQ(f.fake->callCount(&Protocol::moveTag), 1);
+        EXPECT_EQ(f.fake->callCount(nemora::testing::FakeGitRepository::pushTagOperation), 0);
+    }
+    {
+        Facade f;
+        f.fake->on(&Protocol::moveTag).throws(GitError::tagMoveFailed("v1"));
+        EXPECT_FALSE(waitForTask(f.actions.moveTag("v1", "nowhere", true, AnalyticsSource::contextMenu)));
+        EXPECT_EQ(f.fake->callCount(nemora::testing::FakeGitRepository::pushTagOperation), 0);
+        EXPECT_EQ(f.analytics.names(), QStringList({"git_operation_started", "git_operation_failed"}));
+        EXPECT_EQ(f.alerts.shownCount(), 1);
+    }
+}
+
+TEST(RepositoryActionsTest, PullFollowUpsWithoutUpstreamDoNothingAtAll) {
+    using Follow = std::function<QCoro::Task<bool>(RepositoryActions&)>;
+    const std::vector<std::pair<const char*, Follow>> followUps = {
+        {"rebase", [](RepositoryActions& a) { return a.pullRebase(AnalyticsSource::button); }},
+        {"merge", [](RepositoryActions& a) { return a.pullMerge(AnalyticsSource::button); }},
+        {"reset", [](RepositoryActions& a) { return a.pullResetToRemote(AnalyticsSource::button); }},
+    };
+    for (const bool detached : {false, true}) {
+        for (const auto& [name, followUp] : followUps) {
+            SCOPED_TRACE(std::string(name) + (detached ? ", detached HEAD" : ", branch without upstream"));
+            Facade f;
+            kelvane::Branches branches;
+            if (!detached) branches.current = "main";
+            f.fake->on(&Protocol::getBranches).returns(branches);
+            waitForTask(f.context.refreshBranches());
+            f.fake->clearCalls();
+
+            EXPECT_FALSE(waitForTask(followUp(f.actions)));
+            EXPECT_TRUE(f.analytics.names().isEmpty());
+            EXPECT_EQ(f.alerts.shownCount(), 0);
+            EXPECT_EQ(f.crashes.count(), 0u);
+            EXPECT_EQ(f.fake->callCount(&Protocol::rebase), 0);
+            EXPECT_EQ(f.fake->callCount(&Protocol::merge), 0);
+            EXPECT_EQ(f.fake->callCount(&Protocol::reset), 0);
+        }
+    }
 }
