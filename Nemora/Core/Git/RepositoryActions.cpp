@@ -31,11 +31,13 @@ std::int64_t countOf(const std::vector<std::string>& paths) { return static_cast
 }  // namespace
 
 RepositoryActions::RepositoryActions(RepositoryContext& context, RepositoryUIState& uiState,
+                                     RepositorySelectionController& selection,
                                      RepositoryActionErrorRouter& errorRouter, AnalyticsReporting& analyticsReporter,
                                      Clock& clock, QObject* parent)
     : QObject(parent),
       context_(context),
       uiState_(uiState),
+      selection_(selection),
       errorRouter_(errorRouter),
       analyticsReporter_(analyticsReporter),
       clock_(clock) {}

@@ -25,6 +25,7 @@ class AnalyticsReporting;
 class Clock;
 class RepositoryActionErrorRouter;
 class RepositoryContext;
+class RepositorySelectionController;
 class RepositoryUIState;
 
 // The one way the repository screen runs a user's git action: each action is
@@ -36,8 +37,9 @@ class RepositoryActions : public QObject {
     Q_OBJECT
 
 public:
-    RepositoryActions(RepositoryContext& context, RepositoryUIState& uiState, RepositoryActionErrorRouter& errorRouter,
-                      AnalyticsReporting& analyticsReporter, Clock& clock, QObject* parent = nullptr);
+    RepositoryActions(RepositoryContext& context, RepositoryUIState& uiState, RepositorySelectionController& selection,
+                      RepositoryActionErrorRouter& errorRouter, AnalyticsReporting& analyticsReporter, Clock& clock,
+                      QObject* parent = nullptr);
 
     // Branches, commits and history.
     QCoro::Task<bool> commit(std::string message, AnalyticsSource source);
@@ -129,6 +131,7 @@ private:
 
     RepositoryContext& context_;
     RepositoryUIState& uiState_;
+    RepositorySelectionController& selection_;
     RepositoryActionErrorRouter& errorRouter_;
     AnalyticsReporting& analyticsReporter_;
     Clock& clock_;

@@ -1,5 +1,7 @@
 #include "Core/Git/RepositoryUIState.h"
 
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
 #include "Core/Utilities/Observable.h"
 
 namespace nemora {
@@ -39,6 +41,11 @@ void RepositoryUIState::setRebaseSummary(std::optional<RebaseSummary> summary) {
 void RepositoryUIState::setBatchResolve(ConflictBatchResolveProgress* progress) {
     batchResolve_ = progress;
     emit batchResolveChanged();
+}
+
+bool RepositoryUIState::showWorkingTreeBanner(const RepositoryContext& context,
+                                              const RepositorySelectionController& selection) const {
+    return context.hasChanges() && !showWorkingTreeView_ && !selection.selectedFile();
 }
 
 }  // namespace nemora

@@ -13,6 +13,9 @@
 
 namespace nemora {
 
+class RepositoryContext;
+class RepositorySelectionController;
+
 // The flags of the repository screen that several parts write: which panes
 // are shown, the prompts raised after failed actions, and the search tokens
 // offered to the commit search. Setters notify only on a real change. Lives on
@@ -45,6 +48,10 @@ public:
     void setRebaseSummary(std::optional<RebaseSummary> summary);
     // Notifies on every assignment, the same progress included.
     void setBatchResolve(ConflictBatchResolveProgress* progress);
+
+    // The commit list's banner about uncommitted changes: there are changes,
+    // the working-tree view is hidden and no file is selected.
+    bool showWorkingTreeBanner(const RepositoryContext& context, const RepositorySelectionController& selection) const;
 
 signals:
     void showWorkingTreeViewChanged();

@@ -4,6 +4,7 @@
 
 #include "Core/Git/RepositoryActionErrorRouter.h"
 #include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Services/GitHub/AuthenticationRequesting.h"
 #include "GitRepository/GitRepository.h"
@@ -41,7 +42,8 @@ struct Opened {
     RepositoryContext context{repo, fixture.repo(), auth, crashes, clock};
     RepositoryUIState uiState;
     RepositoryActionErrorRouter router{context, uiState, alerts, analytics, crashes, signIn};
-    RepositoryActions actions{context, uiState, router, analytics, clock};
+    RepositorySelectionController selection{context, uiState, analytics};
+    RepositoryActions actions{context, uiState, selection, router, analytics, clock};
     std::string base;
 
     // base; `topic` adds one.txt and two.txt; checked out on the base branch.

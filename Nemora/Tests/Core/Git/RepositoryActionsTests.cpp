@@ -4,6 +4,7 @@
 
 #include "Core/Git/RepositoryActionErrorRouter.h"
 #include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Services/GitActionHistory.h"
 #include "Core/Services/GitHub/AuthenticationRequesting.h"
@@ -42,7 +43,8 @@ struct Facade {
     RepositoryContext context{fake, fake->url(), auth, crashes, clock};
     RepositoryUIState uiState;
     RepositoryActionErrorRouter router{context, uiState, alerts, analytics, crashes, signIn};
-    RepositoryActions actions{context, uiState, router, analytics, clock};
+    RepositorySelectionController selection{context, uiState, analytics};
+    RepositoryActions actions{context, uiState, selection, router, analytics, clock};
 
     QString text(const nemora::testing::RecordingAnalyticsReporter::Event& event, const char* key) const {
         const auto value = event.properties.value(QString::fromLatin1(key));
