@@ -3,6 +3,8 @@
 #include "Core/Git/RebaseRange.h"
 #include "Core/Services/Analytics/AnalyticsGitOperation.h"
 #include "Core/Services/Analytics/AnalyticsSource.h"
+#include "Core/Utilities/Cancellation.h"
+#include "Features/Conflict/Flows/ConflictBatchResolveFlowProtocol.h"
 #include "Features/Diff/DiffLineModel.h"
 
 #include "Diffing/DiffHunk.h"
@@ -11,10 +13,12 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,9 +41,12 @@ class RepositoryActions : public QObject {
     Q_OBJECT
 
 public:
+    // Without `resolveFlows` the language-model resolution starts nothing.
     RepositoryActions(RepositoryContext& context, RepositoryUIState& uiState, RepositorySelectionController& selection,
                       RepositoryActionErrorRouter& errorRouter, AnalyticsReporting& analyticsReporter, Clock& clock,
-                      QObject* parent = nullptr);
+                      ConflictBatchResolveFlowProtocol::Factory resolveFlows = {}, QObject* parent = nullptr);
+    // Cancels a batch resolution still running.
+    ~RepositoryActions() override;
 
     // Branches, commits and history.
     QCoro::Task<bool> commit(std::string message, AnalyticsSource source);
@@ -112,6 +119,35 @@ public:
     // Closes the create-remote sheet only when everything succeeded.
     QCoro::Task<bool> createAndPush(QString name, bool isPrivate, AnalyticsSource source);
 
+    // Undo and redo of the newest recorded action; afterwards the working tree
+    // is brought forward when it has changes. An empty history succeeds.
+    QCoro::Task<bool> performUndo(AnalyticsSource source);
+    QCoro::Task<bool> performRedo(AnalyticsSource source);
+
+    // A merge, rebase, cherry-pick or revert that stopped. Each step reloads
+    // the working tree whatever happened, and branches and commits after a
+    // success; true when the step and the reload both succeeded.
+    QCoro::Task<bool> continueOperation(AnalyticsSource source);
+    QCoro::Task<bool> skipOperation(AnalyticsSource source);
+    // Both cancel and remove a batch resolution first.
+    QCoro::Task<bool> abortOperation(AnalyticsSource source);
+    // A hard reset to where the merge started, for a merge git cannot abort.
+    QCoro::Task<bool> forceAbortMerge(AnalyticsSource source);
+    // Continues past a stop whose conflicts are all resolved, or skips it when
+    // continuing would make an empty commit. Presents no rebase summary.
+    QCoro::Task<bool> advanceResolvedStop(AnalyticsSource source);
+    // A modify/delete conflict: keep the file, delete it, or keep the base.
+    QCoro::Task<bool> resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase, AnalyticsSource source);
+
+    // Language-model resolution, shown through the UI state's batch progress.
+    // All files: round after round, continuing the operation in between,
+    // until it finished or a round needs the user. One file: one round, never
+    // continuing. Ignored while a resolution runs.
+    void startResolveAllConflicts(AnalyticsSource source);
+    void startResolveConflicts(kelvane::WorkingTreeFile file, AnalyticsSource source);
+    // Cancels the batch resolution and removes its progress.
+    void dismissResolveAll();
+
     // When no git operation is in progress any more, presents the summary of
     // the rebase over `range` (or clears it when there is nothing to review).
     // Without a range: the range the stopped rebase recorded, read now.
@@ -128,6 +164,21 @@ private:
     // outcome; true when the body succeeded.
     QCoro::Task<bool> runGitOperation(AnalyticsGitOperation operation, AnalyticsSource source,
                                       std::optional<std::int64_t> itemCount, Body body);
+    // A conflict step: its clicked and completed events around the
+    // operation, then the reloads and the selection update.
+    QCoro::Task<bool> runConflictOperation(AnalyticsGitOperation operation, AnalyticsSource source, Body body);
+    QCoro::Task<bool> stepAndPresentRebaseSummary(AnalyticsGitOperation operation, AnalyticsSource source, Body body);
+    void selectionAfterUndoOrRedo();
+
+    using Progress = ConflictBatchResolveProgress;
+    // Null when no resolution may start (one is running, or no flows).
+    std::shared_ptr<Progress> beginBatchResolve();
+    // Removes the progress unless another one replaced it meanwhile.
+    void endBatchResolve(const Progress* progress);
+    static QCoro::Task<void> resolveAllConflicts(QPointer<RepositoryActions> self, std::shared_ptr<Progress> progress,
+                                                 CancellationToken token, AnalyticsSource source);
+    static QCoro::Task<void> resolveConflicts(QPointer<RepositoryActions> self, kelvane::WorkingTreeFile file,
+                                              std::shared_ptr<Progress> progress, CancellationToken token);
 
     RepositoryContext& context_;
     RepositoryUIState& uiState_;
@@ -135,6 +186,9 @@ private:
     RepositoryActionErrorRouter& errorRouter_;
     AnalyticsReporting& analyticsReporter_;
     Clock& clock_;
+    ConflictBatchResolveFlowProtocol::Factory resolveFlows_;
+    // The progress the UI state shows; a flow still ending keeps its own.
+    std::shared_ptr<Progress> batchResolve_;
 };
 
 }  // namespace nemora

@@ -4,6 +4,7 @@
 
 #include "Core/Git/RepositoryActionErrorRouter.h"
 #include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Services/GitHub/AuthenticationRequesting.h"
 #include "GitRepository/GitRepository.h"
@@ -60,7 +61,8 @@ struct WithOrigin {
         waitForTask(context->loadInitialData(1000));
         context->cancelBackgroundWork();
         router = std::make_unique<RepositoryActionErrorRouter>(*context, uiState, alerts, analytics, crashes, signIn);
-        actions = std::make_unique<RepositoryActions>(*context, uiState, *router, analytics, clock);
+        selection = std::make_unique<RepositorySelectionController>(*context, uiState, analytics);
+        actions = std::make_unique<RepositoryActions>(*context, uiState, *selection, *router, analytics, clock);
     }
 
     std::string inOrigin(const std::string& ref) const {
@@ -101,6 +103,7 @@ struct WithOrigin {
     std::shared_ptr<kelvane::GitRepository> repo;
     std::unique_ptr<RepositoryContext> context;
     std::unique_ptr<RepositoryActionErrorRouter> router;
+    std::unique_ptr<RepositorySelectionController> selection;
     std::unique_ptr<RepositoryActions> actions;
 };
 
