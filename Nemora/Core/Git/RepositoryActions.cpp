@@ -647,6 +647,15 @@ QCoro::Task<bool> RepositoryActions::resolveDeleteConflict(std::string filePath,
 
 // MARK: language-model resolution
 
+QCoro::Task<std::optional<std::string>> RepositoryActions::readHead() {
+    const EngineClient engine(context_.repository(), this);
+    try {
+        co_return co_await engine.call(&kelvane::RefReadable::resolveCommit, std::string("HEAD"));
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 void RepositoryActions::dismissResolveAll() {
     if (auto* progress = uiState_.batchResolve()) progress->cancel();
     uiState_.setBatchResolve(nullptr);
@@ -748,15 +757,31 @@ QCoro::Task<void> RepositoryActions::resolveAllConflicts(QPointer<RepositoryActi
         }
         if (self->context_.conflictManager().currentOperation()) {
             progress->setPhase(Progress::Phase{Progress::Phase::Case::continuing});
+            auto readingHead = self->readHead();
+            const auto headBefore = co_await std::move(readingHead);
+            if (!self) co_return;
             auto advancing = self->advanceResolvedStop(source);
             const bool advanced = co_await std::move(advancing);
             if (!self) co_return;
+            const bool stoppedAgain = self->context_.workingTreeManager().hasUnmergedFiles();
             if (!advanced) {
-                progress->finish(Progress::Finish::failed);
-                co_return;
+                // git fails a continue that commits the resolved step and then
+                // stops on the next one; only a HEAD that moved tells them apart
+                // from a continue that did nothing.
+                bool movedOn = false;
+                if (stoppedAgain && self->context_.conflictManager().currentOperation()) {
+                    auto readingAgain = self->readHead();
+                    const auto headAfter = co_await std::move(readingAgain);
+                    if (!self) co_return;
+                    movedOn = headAfter && headAfter != headBefore;
+                }
+                if (!movedOn) {
+                    progress->finish(Progress::Finish::failed);
+                    co_return;
+                }
             }
             // The next step stopped on new conflicts: another round.
-            if (self->context_.workingTreeManager().hasUnmergedFiles()) {
+            if (stoppedAgain) {
                 progress->setRound(progress->round() + 1);
                 continue;
             }

@@ -170,6 +170,9 @@ private:
     QCoro::Task<bool> stepAndPresentRebaseSummary(AnalyticsGitOperation operation, AnalyticsSource source, Body body);
     void selectionAfterUndoOrRedo();
 
+    // The commit HEAD names; nothing when it cannot be read.
+    QCoro::Task<std::optional<std::string>> readHead();
+
     using Progress = ConflictBatchResolveProgress;
     // Null when no resolution may start (one is running, or no flows).
     std::shared_ptr<Progress> beginBatchResolve();
