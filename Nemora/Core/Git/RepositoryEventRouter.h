@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -44,6 +45,9 @@ public:
     void receive(const kelvane::GitEvent& event);
 
     bool isReading() const { return subscription_ != nullptr; }
+    // Work is running or queued.
+    bool isBusy() const { return processor_.isDraining(); }
+    std::size_t queuedWorkCount() const { return processor_.pendingCount(); }
 
 private:
     // One step of an event's work; each sees the cancellation of stop().
