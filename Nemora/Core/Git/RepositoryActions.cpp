@@ -729,6 +729,10 @@ QCoro::Task<void> RepositoryActions::resolveAllConflicts(QPointer<RepositoryActi
                                                          AnalyticsSource source) {
     if (!self) co_return;
     auto flow = self->resolveFlows_();
+    if (!flow) {
+        progress->finish(Progress::Finish::failed);
+        co_return;
+    }
     auto reading = rebaseInProgressRange(self->context_.repository());
     const auto range = co_await std::move(reading);
     while (true) {
@@ -801,6 +805,10 @@ QCoro::Task<void> RepositoryActions::resolveConflicts(QPointer<RepositoryActions
                                                       std::shared_ptr<Progress> progress, CancellationToken token) {
     if (!self) co_return;
     auto flow = self->resolveFlows_();
+    if (!flow) {
+        progress->finish(Progress::Finish::failed);
+        co_return;
+    }
     std::vector<kelvane::WorkingTreeFile> files{file};
     auto round = runRound(*flow, std::move(files), *progress);
     const auto outcome = co_await std::move(round);
