@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace nemora {
+
+// Decides which changed paths of a repository folder matter to the window.
+// Paths are relative to the repository root ("src/a.c", ".git/HEAD"), so
+// the folders above the repository never decide anything.
+class RepositoryWatchEventFilter {
+public:
+    // The paths worth a reload, in input order, duplicates kept.
+    static QStringList relevantPaths(const QStringList& relativePaths);
+
+    static bool isRelevant(const QString& relativePath);
+
+    // A folder (relative to the root) in which no watch is placed: build and
+    // dependency folders, and git's object store.
+    static bool isIgnoredDirectory(const QString& relativePath);
+
+    // HEAD, packed-refs or anything under refs/: a commit, checkout, reset or
+    // branch change happened.
+    static bool isReferenceChange(const QString& relativePath);
+};
+
+}  // namespace nemora

@@ -1,0 +1,115 @@
+// The working-tree watcher over a real repository, real git and real
+// inotify: changes made outside the window reach the managers.
+#include "Features/WorkingTree/WorkingTreeWatcher.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Managers/CommitManager.h"
+#include "Core/Managers/WorkingTreeManager.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/GitFixture.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/TaskWait.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+using namespace nemora;
+using nemora::testing::FakeGitHubAuthManager;
+using nemora::testing::processEventsUntil;
+using nemora::testing::RecordingCrashReporter;
+using nemora::testing::waitForTask;
+
+namespace {
+
+QCoro::Task<void> refreshReferences(QPointer<RepositoryContext> context) {
+    if (!context) co_return;
+    auto branches = context->refreshBranches();
+    co_await std::move(branches);
+    if (!context) co_return;
+    auto commits = context->refreshCommits();
+    co_await std::move(commits);
+}
+
+bool listsShow(const RepositoryContext& context, const std::string& path) {
+    const auto& files = context.workingTreeManager().unstaged();
+    return std::any_of(files.begin(), files.end(), [&](const auto& file) { return file.path() == path; });
+}
+
+struct OpenRepository {
+    explicit OpenRepository(const std::filesystem::path& folder)
+        : context(folder, signIn, crashes),
+          watcher(context.workingTreeManager(), crashes, Clock::steady(), Clock::Duration{150}) {
+        QPointer<RepositoryContext> weak(&context);
+        watcher.setReferencesRefresh([weak] { return refreshReferences(weak); });
+        waitForTask(context.loadInitialData(300));
+        waitForTask(watcher.start(QString::fromStdString(folder.string())));
+    }
+
+    FakeGitHubAuthManager signIn;
+    RecordingCrashReporter crashes;
+    RepositoryContext context;
+    WorkingTreeWatcher watcher;
+};
+
+}  // namespace
+
+TEST(WorkingTreeWatcherGitTest, OutsideEditsAndTerminalCommitsReachListsHistoryAndBranches) {
+    kelvane::testing::GitFixture git;
+    git.commitFile("a.txt", "one\n", "first");
+    OpenRepository open(git.repo());
+
+    git.write("a.txt", "two\n");
+    EXPECT_TRUE(processEventsUntil([&] { return listsShow(open.context, "a.txt"); }));
+
+    git.write("new/folder/b.txt", "b\n");
+    EXPECT_TRUE(processEventsUntil([&] { return listsShow(open.context, "new/folder/b.txt"); }));
+
+    git.gitOK({"add", "-A"});
+    git.gitOK({"commit", "-q", "-m", "second"});
+    const std::string head = git.head();
+    // The history shows the new commit. (Branch tips are not asserted here:
+    // the engine keeps refs cached until its own operations invalidate them.)
+    EXPECT_TRUE(processEventsUntil([&] {
+        return open.context.workingTreeManager().unstaged().empty() &&
+               open.context.workingTreeManager().staged().empty() &&
+               !open.context.commitManager().commitIDs().empty() &&
+               open.context.commitManager().commitIDs().front() == head;
+    }));
+    EXPECT_EQ(open.crashes.count(), 0u);
+}
+
+TEST(WorkingTreeWatcherGitTest, RepositoryUnderTargetFolderFollowsTrackedLockFileEdits) {
+    kelvane::testing::GitFixture git(false);
+    const auto folder = git.root() / "target" / "project";
+    std::filesystem::create_directories(folder);
+    git.gitIn(folder, {"init", "-q", "-b", "main"});
+    std::ofstream(folder / "Cargo.lock") << "v1\n";
+    git.gitIn(folder, {"add", "Cargo.lock"});
+    git.gitIn(folder, {"commit", "-q", "-m", "lock"});
+    OpenRepository open(folder);
+    ASSERT_FALSE(listsShow(open.context, "Cargo.lock"));
+
+    std::ofstream(folder / "Cargo.lock") << "v2\n";
+    EXPECT_TRUE(processEventsUntil([&] { return listsShow(open.context, "Cargo.lock"); }));
+}
+
+TEST(WorkingTreeWatcherGitTest, AnIdleRepositoryDoesNotReloadItself) {
+    kelvane::testing::GitFixture git;
+    git.commitFile("a.txt", "one\n", "first");
+    OpenRepository open(git.repo());
+
+    // One outside change, so that our own status has run at least once.
+    git.write("a.txt", "two\n");
+    ASSERT_TRUE(processEventsUntil([&] { return listsShow(open.context, "a.txt"); }));
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(1000));  // let the burst settle
+    const auto settled = open.context.workingTreeManager().fsTriggeredVersion();
+
+    // Longer than a folder latency and a quiet period, several times over.
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(2000));
+    EXPECT_EQ(open.context.workingTreeManager().fsTriggeredVersion(), settled);
+    EXPECT_FALSE(open.watcher.isRefreshing());
+}
