@@ -46,6 +46,8 @@ TEST(StringExtensionsTest, CharacterCountAgreesWithPrefixCharacters) {
     for (const auto& c : cases) {
         EXPECT_EQ(characterCount(c.text), c.count) << c.text;
         EXPECT_EQ(prefixCharacters(c.text, c.count), c.text) << c.text;
-        if (c.count > 0) EXPECT_LT(prefixCharacters(c.text, c.count - 1).size(), c.text.size()) << c.text;
+        if (c.count > 0) {
+            EXPECT_LT(prefixCharacters(c.text, c.count - 1).size(), c.text.size()) << c.text;
+        }
     }
 }
