@@ -82,29 +82,6 @@ std::string prefixCharacters(std::string_view text, std::size_t count) {
     return std::string(text.substr(0, static_cast<std::size_t>(boundary)));
 }
 
-std::size_t characterCount(std::string_view text) {
-    if (isAscii(text)) {
-        std::size_t count = text.size();
-        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-            if (text[i] == '\r' && text[i + 1] == '\n') --count;
-        }
-        return count;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) {
-        utext_close(ut);
-        return text.size();
-    }
-    it->setText(ut, status);
-    std::size_t count = 0;
-    it->first();
-    while (it->next() != icu::BreakIterator::DONE) ++count;
-    utext_close(ut);
-    return count;
-}
-
 std::string shortHash(std::string_view text) {
     return prefixCharacters(text, 7);
 }

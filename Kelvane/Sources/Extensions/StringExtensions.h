@@ -16,9 +16,6 @@ std::string_view trimmedView(std::string_view text);
 // The first `count` user-perceived characters (grapheme clusters), or all of
 // the text when it is shorter.
 std::string prefixCharacters(std::string_view text, std::size_t count);
-// The number of user-perceived characters, counted as prefixCharacters
-// counts them.
-std::size_t characterCount(std::string_view text);
 
 // The short form of an object id: its first seven characters.
 std::string shortHash(std::string_view text);
