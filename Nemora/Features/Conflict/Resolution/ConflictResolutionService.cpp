@@ -15,7 +15,6 @@
 #include "Features/Conflict/Resolution/ConflictResolutionLog.h"
 #include "Features/Conflict/Resolution/ConflictResolutionPostProcessing.h"
 
-#include "Extensions/StringExtensions.h"
 #include "Service/NetworkService.h"
 
 #include <algorithm>

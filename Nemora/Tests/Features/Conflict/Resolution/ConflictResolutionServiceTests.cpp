@@ -1,6 +1,7 @@
 #include "Features/Conflict/Resolution/ConflictResolver.h"
 
 #include "Core/Domain/Conflict/ConflictParser.h"
+#include "Core/Services/Backend/LanguageModelBackendError.h"
 #include "Core/Utilities/Localized.h"
 #include "Features/Conflict/Prompt/ConflictDocumentContext.h"
 #include "Features/Conflict/Prompt/ConflictPromptBuilder.h"
@@ -316,6 +317,25 @@ TEST(ConflictResolutionServiceTest, OverTheBackendTheAnswerIsDecodedAndChecked) 
               (nlohmann::json{{"system", ConflictResolutionService::systemText()},
                               {"prompt", ConflictPromptBuilder::buildPrompt(input)},
                               {"conflictNumbers", {1, 2}}}));
+}
+
+TEST(ConflictResolutionServiceTest, WithoutAConfiguredBackendNothingIsSent) {
+    const auto document = parsedFile();
+    LanguageModelBackendStub stub;
+    stub.defaults->remove(APIConfig::languageModelBackendURLKey);
+    ConflictResolver resolver(
+        std::make_unique<ConflictResolutionService>(stub.session(QString("access-1")), stub.config()));
+    const auto failure = failureOf(resolver.resolve(inputFor(document), document));
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LanguageModelBackendError& error) {
+        EXPECT_EQ(error.kind(), LanguageModelBackendError::Case::notConfigured);
+    } catch (...) {
+        ADD_FAILURE() << "another error";
+    }
+    EXPECT_TRUE(stub.modelRequests().empty());
+    EXPECT_FALSE(resolver.isLoading());
 }
 
 TEST(ConflictResolutionServiceTest, LoadingNotifiesOnceEachWayAndEndsAfterAThrowOrCancellation) {
