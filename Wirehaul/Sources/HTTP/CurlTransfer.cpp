@@ -346,6 +346,11 @@ CurlTransfer::Hop CurlTransfer::transfer(const URLRequest& request, const Option
     if (request.maxBodySize > 0)
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodySize));
     curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+    if (!options.trustedCertificatesPEM.empty()) {
+        curl_blob blob{const_cast<char*>(options.trustedCertificatesPEM.data()), options.trustedCertificatesPEM.size(),
+                       CURL_BLOB_COPY};
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    }
 
     // Headers: an empty value needs curl's "Name;" form; "Expect:" stops the
     // 100-continue pause before larger bodies.

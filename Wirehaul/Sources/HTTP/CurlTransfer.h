@@ -35,6 +35,10 @@ public:
         // When set, the answer's body is written here instead of into memory.
         std::FILE* bodyFile = nullptr;
         RedirectPolicy redirects = RedirectPolicy::sameOrigin;
+        // PEM certificates to trust instead of the system store; empty: the
+        // system store. Lets a local https server with its own certificate
+        // be reached (tests); verification itself is never turned off.
+        std::string trustedCertificatesPEM;
     };
 
     struct Result {

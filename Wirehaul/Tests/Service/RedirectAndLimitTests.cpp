@@ -181,6 +181,60 @@ TEST_F(WirehaulRedirectTest, ARedirectLoopEndsWithTooManyRedirects) {
     EXPECT_EQ(error.code(), URLError::Code::httpTooManyRedirects);
 }
 
+// Over real TLS: an https server that trusts only its own certificate sends a
+// credentialed call on to plain http. Nothing may travel in the clear.
+TEST(WirehaulTLSRedirectTest, AnHttpsCallRefusesToGoOnOverPlainHTTPAndSendsNothingThere) {
+    const wirehaul::test::SelfSignedCertificate certificate;
+    LocalServer plain;
+    plain.server.Post("/landing", [&plain](const httplib::Request& req, httplib::Response& res) {
+        plain.record(req);
+        res.set_content("{}", "application/json");
+    });
+    plain.server.Get("/landing", [&plain](const httplib::Request& req, httplib::Response& res) {
+        plain.record(req);
+        res.set_content("{}", "application/json");
+    });
+    plain.start();
+    LocalServer secure(certificate);
+    secure.server.Post("/api/ok", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"ok":true})", "application/json");
+    });
+    for (int status : {301, 302, 303, 307, 308}) {
+        auto down = [&plain, status](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(plain.url("/landing"), status);
+        };
+        secure.server.Post("/api/down/" + std::to_string(status), down);
+    }
+    secure.start();
+
+    URLRequest request;
+    request.httpMethod = "post";
+    request.httpBody = R"({"refresh_token":"r-secret"})";
+    request.allHTTPHeaderFields = {{"Content-Type", "application/json"},
+                                   {"apikey", "publishable-key"},
+                                   {"Authorization", "Bearer a-secret"}};
+    request.timeoutInterval = 5;
+    CurlTransfer::Options trusting;
+    trusting.trustedCertificatesPEM = certificate.pem();
+
+    // The TLS path itself works, and only because the certificate is trusted.
+    request.url = secure.url("/api/ok");
+    EXPECT_EQ(CurlTransfer::perform(request, trusting, CancellationToken::none()).response.statusCode, 200);
+    EXPECT_NE(captureURLError([&] { CurlTransfer::perform(request, {}, CancellationToken::none()); }).code(),
+              URLError::Code::redirectRefused);
+
+    for (auto policy : {Policy::sameOrigin, Policy::anyOrigin}) {
+        trusting.redirects = policy;
+        for (int status : {301, 302, 303, 307, 308}) {
+            request.url = secure.url("/api/down/" + std::to_string(status));
+            const URLError error =
+                captureURLError([&] { CurlTransfer::perform(request, trusting, CancellationToken::none()); });
+            EXPECT_EQ(error.code(), URLError::Code::redirectRefused) << status;
+        }
+    }
+    EXPECT_EQ(plain.requestCount(), 0u);
+}
+
 namespace {
 
 class WirehaulLimitTest : public ::testing::Test {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Support/SelfSignedCertificate.h"
+
 #include <httplib.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -12,13 +15,23 @@
 
 namespace wirehaul::test {
 
-// A cpp-httplib server on 127.0.0.1 on an ephemeral port. Register handlers
-// on `server`, then start(); the destructor releases held handlers and stops.
+// A cpp-httplib server on 127.0.0.1 on an ephemeral port, plain or https
+// with the given certificate. Register handlers on `server`, then start();
+// the destructor releases held handlers and stops.
 class LocalServer {
-public:
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> owned_;
+    std::string scheme_ = "http";
 
-    LocalServer() = default;
+public:
+    httplib::Server& server;
+
+    LocalServer() : owned_(std::make_unique<httplib::Server>()), server(*owned_) {}
+    explicit LocalServer(const SelfSignedCertificate& certificate)
+        : owned_(std::make_unique<httplib::SSLServer>(certificate.certificate(), certificate.key())),
+          scheme_("https"),
+          server(*owned_) {
+        if (!owned_->is_valid()) throw std::runtime_error("cannot set up the https test server");
+    }
     ~LocalServer() {
         release();
         if (thread_.joinable()) {
@@ -37,7 +50,9 @@ public:
     }
 
     int port() const { return port_; }
-    std::string url(const std::string& path = "") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path = "") const {
+        return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
     void record(const httplib::Request& request) {
         std::lock_guard lock(mutex_);
