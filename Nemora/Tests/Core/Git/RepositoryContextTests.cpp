@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <stdexcept>
@@ -197,10 +198,12 @@ TEST(RepositoryContextTest, RefsMovedOutsideAreReadPastTheEnginesCache) {
     EXPECT_EQ(o.context.branchManager().currentBranchHash(), "c1");
     ASSERT_NE(o.context.refManager().refsByCommit().find("c1"), nullptr);
     EXPECT_EQ(o.context.commitManager().commitIDs().size(), 2u);
-    // The drop ends before any read starts.
+    // The drop ends before any read starts (the initial load's tag-name
+    // lookup may still run alongside).
     const auto log = o.fake->callLog();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front(), "dropCachedRefs()");
+    const auto drop = std::find(log.begin(), log.end(), "dropCachedRefs()");
+    ASSERT_NE(drop, log.end());
+    for (auto call = log.begin(); call != drop; ++call) EXPECT_EQ(call->rfind("getRemoteTagNames", 0), 0u) << *call;
     EXPECT_EQ(o.fake->callCount(&Protocol::dropCachedRefs), 1u);
 }
 
