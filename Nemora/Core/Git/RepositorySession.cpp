@@ -1,6 +1,5 @@
 #include "Core/Git/RepositorySession.h"
 
-#include "Core/Git/GitEventBridge.h"
 #include "Core/Git/RepositoryActionErrorRouter.h"
 #include "Core/Git/RepositoryActions.h"
 #include "Core/Git/RepositoryContext.h"
@@ -63,7 +62,6 @@ RepositorySession::RepositorySession(std::unique_ptr<RepositoryContext> context,
 
 RepositorySession::~RepositorySession() {
     // The watchers and the router go before the context they refresh.
-    ownOperations_.reset();
     workingTreeWatcher_.reset();
     eventRouter_.reset();
 }
@@ -105,7 +103,6 @@ QCoro::Task<void> RepositorySession::start(std::int64_t commitLimit, int autoFet
 
 void RepositorySession::shutdown() {
     shutDown_ = true;
-    ownOperations_.reset();
     if (workingTreeWatcher_) {
         workingTreeWatcher_->stop();
         workingTreeWatcher_.reset();
@@ -175,8 +172,7 @@ void RepositorySession::workingTreeChangeFlagChanged() {
 void RepositorySession::followOwnOperations() {
     // Every engine event is an operation of this window; ref writes the
     // folder watcher sees around it are its own, refreshed by the router.
-    ownOperations_ = std::make_unique<GitEventBridge>(context_->repository()->events());
-    connect(ownOperations_.get(), &GitEventBridge::eventReceived, this, [this](const kelvane::GitEvent&) {
+    connect(eventRouter_.get(), &RepositoryEventRouter::eventRead, this, [this] {
         if (!workingTreeWatcher_) return;
         workingTreeWatcher_->beginOwnOperation();
         workingTreeWatcher_->endOwnOperation();

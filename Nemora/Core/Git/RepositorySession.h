@@ -18,7 +18,6 @@ class AnalyticsReporting;
 class AuthenticationRequesting;
 class CrashReporting;
 class ErrorReporting;
-class GitEventBridge;
 class RepositoryActionErrorRouter;
 class RepositoryActions;
 class RepositoryContext;
@@ -104,7 +103,6 @@ private:
     std::unique_ptr<RepositoryActions> actions_;
     std::unique_ptr<RepositoryEventRouter> eventRouter_;
     std::unique_ptr<WorkingTreeWatcher> workingTreeWatcher_;
-    std::unique_ptr<GitEventBridge> ownOperations_;
 
     bool observing_ = false;
     bool flagCheckQueued_ = false;

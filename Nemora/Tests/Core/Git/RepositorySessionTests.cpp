@@ -4,7 +4,6 @@
 // activation and the interval setting.
 #include "Core/Git/RepositorySession.h"
 
-#include "Core/Git/GitEventBridge.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositoryEventRouter.h"
 #include "Core/Git/RepositoryUIState.h"
@@ -502,13 +501,10 @@ TEST(RepositorySessionTest, RefMovesRightAfterAnEngineEventAreTheWindowsOwn) {
         // Staging needs no routed refresh, so any ref or commit read below is
         // the folder watcher's.
         if (c.engineEvent) {
-            // Delivered to the session along with this listener.
-            GitEventBridge listener(fake.events());
-            bool heard = false;
-            QObject::connect(&listener, &GitEventBridge::eventReceived, [&heard] { heard = true; });
+            bool read = false;
+            QObject::connect(session->eventRouter(), &RepositoryEventRouter::eventRead, [&read] { read = true; });
             fake.sendEvent(kelvane::GitEvent{kelvane::GitEvent::FileStaged{"a.txt"}});
-            ASSERT_TRUE(processEventsUntil([&] { return heard; }, 5s));
-            drainEvents();
+            ASSERT_TRUE(processEventsUntil([&] { return read; }, 5s));
         }
         QFile ref(w.repository.folder.filePath(QStringLiteral(".git/refs/heads/main")));
         ASSERT_TRUE(ref.open(QIODevice::WriteOnly));
