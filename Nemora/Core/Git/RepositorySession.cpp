@@ -60,11 +60,7 @@ RepositorySession::RepositorySession(std::unique_ptr<RepositoryContext> context,
       actions_(std::make_unique<RepositoryActions>(*context_, *uiState_, *selection_, *errorRouter_,
                                                    analyticsReporter_, clock_, std::move(resolveFlows))) {}
 
-RepositorySession::~RepositorySession() {
-    // The watchers and the router go before the context they refresh.
-    workingTreeWatcher_.reset();
-    eventRouter_.reset();
-}
+RepositorySession::~RepositorySession() = default;
 
 QCoro::Task<void> RepositorySession::start(std::int64_t commitLimit, int autoFetchInterval) {
     LifetimeGuard guard(this);
