@@ -32,6 +32,7 @@ void RepositoryEventRouter::start() {
     if (subscription_) return;
     subscription_ = std::make_unique<GitEventBridge>(context_.repository()->events());
     connect(subscription_.get(), &GitEventBridge::eventReceived, this, &RepositoryEventRouter::receive);
+    connect(subscription_.get(), &GitEventBridge::eventReceived, this, &RepositoryEventRouter::eventRead);
 }
 
 void RepositoryEventRouter::stop() {

@@ -49,6 +49,11 @@ public:
     bool isBusy() const { return processor_.isDraining(); }
     std::size_t queuedWorkCount() const { return processor_.pendingCount(); }
 
+signals:
+    // Every event read from the engine, after its work was queued (or it was
+    // ignored).
+    void eventRead(const kelvane::GitEvent& event);
+
 private:
     // One step of an event's work; each sees the cancellation of stop().
     using Step = std::function<QCoro::Task<void>(CancellationToken)>;
