@@ -46,6 +46,11 @@ RefsByCommit GitRepository::getRefs() {
     return refReader_->getRefs();
 }
 
+void GitRepository::dropCachedRefs() {
+    invalidateHeadRefsAndIndex();
+    cache_->remove(CacheKey::stashes());
+}
+
 std::unordered_set<std::string> GitRepository::getRemoteTagNames(const std::string& remote) {
     const CommandResult result = backgroundRunner_->run(GitCommand::LsRemoteTags{remote});
     if (result.exitCode != 0) return {};

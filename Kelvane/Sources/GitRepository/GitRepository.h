@@ -106,6 +106,7 @@ public:
     std::optional<std::string> getTagObject(const std::string& name) override;
     std::optional<std::string> resolveCommit(const std::string& revision) override;
     void restoreTag(const std::string& name, const std::string& objectId) override;
+    void dropCachedRefs() override;
 
     // RemoteWritable: GitRepository+Remotes.cpp
     void fetch(const std::optional<std::string>& remote, bool prune,

@@ -22,6 +22,10 @@ public:
     // The commit `revision` names at this moment, read from git past every
     // cache (what a safety check needs); none when it names nothing.
     virtual std::optional<std::string> resolveCommit(const std::string& revision) = 0;
+    // Forgets the cached HEAD, refs, stash list and index listing. Only the
+    // engine's own operations drop them otherwise, so call this before
+    // reading after git ran outside (a commit in a terminal).
+    virtual void dropCachedRefs() = 0;
 };
 
 }  // namespace kelvane

@@ -108,6 +108,38 @@ TEST(GitRepositoryTagsTest, ResolvedCommitsAreReadPastTheCache) {
     EXPECT_EQ(errorOf([&] { repo.resolveCommit("--all"); }), GitError::Case::invalidName);
 }
 
+TEST(GitRepositoryTagsTest, RefsMovedByPlainGitAreSeenOnceTheCacheIsDropped) {
+    GitFixture fixture;
+    const std::string first = fixture.commitFile("f.txt", "one\n", "first");
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+    ASSERT_EQ(repo.getHEAD(), first);
+    ASSERT_NE(repo.getRefs().find(first), nullptr);
+    ASSERT_TRUE(repo.getStashes().empty());
+
+    // A terminal: a commit, a new branch and a stash, none through the engine.
+    const std::string second = fixture.commitFile("f.txt", "two\n", "outside");
+    fixture.gitOK({"branch", "side", first});
+    fixture.write("f.txt", "dirty\n");
+    fixture.gitOK({"stash", "push", "-q", "-m", "outside stash"});
+    EXPECT_EQ(repo.getHEAD(), first) << "served from the cache until dropped";
+
+    repo.dropCachedRefs();
+    EXPECT_EQ(repo.getHEAD(), second);
+    EXPECT_EQ(repo.getHEADBranch(), "main");
+    const RefsByCommit refs = repo.getRefs();
+    ASSERT_NE(refs.find(second), nullptr);
+    EXPECT_EQ(refs.find(second)->front(), (GitRef{"main", second, RefType::localBranch}));
+    ASSERT_NE(refs.find(first), nullptr);
+    EXPECT_EQ(refs.find(first)->front(), (GitRef{"side", first, RefType::localBranch}));
+    ASSERT_EQ(repo.getStashes().size(), 1u);
+    EXPECT_NE(repo.getStashes().front().message.find("outside stash"), std::string::npos);
+
+    // Dropping again, with nothing cached, is harmless.
+    repo.dropCachedRefs();
+    repo.dropCachedRefs();
+    EXPECT_EQ(repo.getHEAD(), second);
+}
+
 TEST(GitRepositoryTagsTest, MoveKeepsTheKindAndMessageOfTheTag) {
     GitFixture fixture;
     const std::string first = fixture.commitFile("f.txt", "one\n", "first");

@@ -63,6 +63,7 @@ RepositoryContext::RepositoryContext(std::shared_ptr<kelvane::GitRepositoryProto
     : QObject(parent),
       repoURL_(std::move(repoURL)),
       repository_(std::move(repository)),
+      engine_(repository_, this),
       actionHistory_(std::make_unique<GitActionHistory>()),
       refOperations_(std::make_unique<RefOperationTracker>()),
       remoteOperationsManager_(std::make_unique<RemoteOperationsManager>(repository_, repoURL_, authManager,
@@ -172,6 +173,15 @@ QCoro::Task<void> RepositoryContext::refreshCommits() {
     const bool changed = co_await std::move(load);
     guard.throwIfGone();
     if (changed) invalidateCommits();
+}
+
+QCoro::Task<void> RepositoryContext::refreshRefsMovedOutside() {
+    auto drop = engine_.call(&kelvane::RefReadable::dropCachedRefs);
+    co_await std::move(drop);
+    auto branches = refreshBranches();
+    co_await std::move(branches);
+    auto commits = refreshCommits();
+    co_await std::move(commits);
 }
 
 QCoro::Task<void> RepositoryContext::refreshStashes() {

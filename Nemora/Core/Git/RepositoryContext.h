@@ -5,6 +5,7 @@
 #include "Core/Domain/CommitContextSource.h"
 #include "Core/Domain/CommitDisplayPayload.h"
 #include "Core/Domain/Conflict/ConflictState.h"
+#include "Core/Git/EngineClient.h"
 #include "Core/Managers/CommitDisplaySource.h"
 #include "Core/Utilities/Clock.h"
 #include "Core/Utilities/TaskTracker.h"
@@ -91,6 +92,10 @@ public:
     // Reloads as many commits as are loaded, at least 500.
     QCoro::Task<void> refreshCommits();
     QCoro::Task<void> refreshStashes();
+    // After git moved HEAD or refs outside the window (a commit or checkout in
+    // a terminal): the engine's cached refs go first, since only its own
+    // operations drop them, then branches and commits reload.
+    QCoro::Task<void> refreshRefsMovedOutside();
     QCoro::Task<bool> refreshWorkingTree();
     // Cancels the background work (the tag-name load) and forgets it.
     void cancelBackgroundWork();
@@ -148,6 +153,7 @@ private:
     int displayInvalidationVersion_ = 0;
     std::filesystem::path repoURL_;
     std::shared_ptr<kelvane::GitRepositoryProtocol> repository_;
+    EngineClient engine_;
     std::unique_ptr<GitActionHistory> actionHistory_;
     std::unique_ptr<RefOperationTracker> refOperations_;
     std::unique_ptr<RemoteOperationsManager> remoteOperationsManager_;

@@ -1,12 +1,12 @@
 #include "Core/Git/RepositoryWatcher.h"
 
 #include "Core/Git/RepositoryWatchEventFilter.h"
+#include "Core/Utilities/BlockingCall.h"
+#include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
 
-#include <QCoroFuture>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -39,7 +39,7 @@ struct WalkResult {
 
 // Watches `relativeFolder` and every folder below it that is not ignored.
 // Symbolic links are never followed. Runs on any thread: inotify descriptors
-// may be shared.
+// may be shared. A folder watched already keeps its watch descriptor.
 void walk(int descriptor, const QString& rootPath, const QString& relativeFolder, bool collectEntries,
           const std::atomic<bool>* cancelled, WalkResult& result) {
     std::vector<QString> pending{relativeFolder};
@@ -77,6 +77,35 @@ void walk(int descriptor, const QString& rootPath, const QString& relativeFolder
     }
 }
 
+// Events queued for folders whose walk is still running; past this, they
+// count as lost.
+constexpr std::size_t maxDeferredEvents = 16384;
+
+}  // namespace
+
+struct RepositoryWatcher::Instance {
+    explicit Instance(int descriptor) : descriptor(descriptor) {}
+    ~Instance() { ::close(descriptor); }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    const int descriptor;
+    std::atomic<bool> stopped{false};
+};
+
+namespace {
+
+QCoro::Task<WalkResult> walkOffThread(std::shared_ptr<const void> keepOpen, int descriptor,
+                                      const std::atomic<bool>* stopped, QString rootPath, QString relativeFolder,
+                                      bool collectEntries) {
+    auto walking = runBlocking([keepOpen, descriptor, stopped, rootPath, relativeFolder, collectEntries] {
+        WalkResult result;
+        walk(descriptor, rootPath, relativeFolder, collectEntries, stopped, result);
+        return result;
+    });
+    co_return co_await std::move(walking);
+}
+
 }  // namespace
 
 RepositoryWatcher::RepositoryWatcher(QString rootPath, Clock& clock, Clock::Duration latency, QObject* parent)
@@ -87,41 +116,24 @@ RepositoryWatcher::RepositoryWatcher(QString rootPath, Clock& clock, Clock::Dura
 RepositoryWatcher::~RepositoryWatcher() { stop(); }
 
 QCoro::Task<void> RepositoryWatcher::start() {
-    if (descriptor_ >= 0) co_return;
+    if (instance_) co_return;
     const int descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (descriptor < 0) {
         qWarning("Repository watcher: inotify unavailable (%s); outside changes are not followed",
                  std::strerror(errno));
         co_return;
     }
-    descriptor_ = descriptor;
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    walkCancelled_ = cancelled;
+    auto instance = std::make_shared<Instance>(descriptor);
+    instance_ = instance;
 
     LifetimeGuard guard(this);
-    const QString root = rootPath_;
-    auto future = QtConcurrent::run([descriptor, root, cancelled] {
-        WalkResult result;
-        walk(descriptor, root, QString(), false, cancelled.get(), result);
-        return result;
-    });
-    WalkResult result = co_await std::move(future);
-    // Stopped or destroyed meanwhile: the walk still used the descriptor,
-    // so stop() left closing it to us.
-    if (!guard.isAlive() || *cancelled) {
-        ::close(descriptor);
-        co_return;
-    }
-    walkCancelled_.reset();
+    auto walking = walkOffThread(instance, descriptor, &instance->stopped, rootPath_, QString(), false);
+    WalkResult result = co_await std::move(walking);
+    if (!guard.isAlive() || instance_ != instance) co_return;  // stopped meanwhile
 
     directories_ = std::move(result.directories);
-    if (result.limitReached && !limitLogged_) {
-        limitLogged_ = true;
-        qWarning("Repository watcher: inotify watch limit reached after %lld folders; changes in the rest of %s "
-                 "are not followed",
-                 static_cast<long long>(directories_.size()), qPrintable(rootPath_));
-    }
-    notifier_ = new QSocketNotifier(descriptor_, QSocketNotifier::Read, this);
+    if (result.limitReached) noteLimitReached();
+    notifier_ = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &RepositoryWatcher::readEvents);
     // Changes made during the walk sit in the kernel queue; read them now.
     readEvents();
@@ -130,25 +142,27 @@ QCoro::Task<void> RepositoryWatcher::start() {
 void RepositoryWatcher::stop() {
     delete notifier_;
     notifier_ = nullptr;
-    if (walkCancelled_) {
-        *walkCancelled_ = true;  // start() closes the descriptor once the walk is over
-        walkCancelled_.reset();
-    } else if (descriptor_ >= 0) {
-        ::close(descriptor_);
+    if (instance_) {
+        instance_->stopped = true;  // running walks end early and report nothing
+        instance_.reset();
     }
-    descriptor_ = -1;
     directories_.clear();
+    walksInFlight_ = 0;
+    rewalkRunning_ = false;
+    rewalkAgain_ = false;
+    deferred_.clear();
     pendingDelivery_.cancel();
     deliveryScheduled_ = false;
+    deliveryDue_ = false;
     pendingPaths_.clear();
     pendingEverything_ = false;
 }
 
 void RepositoryWatcher::readEvents() {
-    if (descriptor_ < 0) return;
+    if (!instance_) return;
     alignas(inotify_event) char buffer[64 * 1024];
     for (;;) {
-        const ssize_t length = ::read(descriptor_, buffer, sizeof buffer);
+        const ssize_t length = ::read(instance_->descriptor, buffer, sizeof buffer);
         if (length <= 0) return;  // EAGAIN: drained
         processEventBuffer(QByteArray(buffer, static_cast<qsizetype>(length)));
     }
@@ -164,41 +178,111 @@ void RepositoryWatcher::processEventBuffer(const QByteArray& buffer) {
         if (offset > buffer.size()) return;
         const QString name = header.len > 0 ? QFile::decodeName(QByteArray(nameStart, qstrnlen(nameStart, header.len)))
                                             : QString();
-
-        if (header.mask & IN_Q_OVERFLOW) {
-            pendingEverything_ = true;
-            scheduleDelivery();
-            continue;
-        }
-        const auto folder = directories_.constFind(header.wd);
-        if (folder == directories_.cend()) continue;
-        const QString folderPath = *folder;
-        if (header.mask & IN_IGNORED) {
-            directories_.remove(header.wd);
-            continue;
-        }
-        if (name.isEmpty()) continue;  // the folder itself; its parent reports it by name
-        const QString path = joined(folderPath, name);
-        addChangedPath(path);
-        if ((header.mask & IN_ISDIR) && (header.mask & (IN_CREATE | IN_MOVED_TO))) watchNewDirectory(path);
+        handleEvent(header.wd, header.mask, name);
     }
 }
 
+void RepositoryWatcher::handleEvent(int watch, std::uint32_t mask, const QString& name) {
+    if (mask & IN_Q_OVERFLOW) {
+        pendingEverything_ = true;
+        scheduleDelivery();
+        // Folders made while events were lost have no watch yet.
+        rewalkEverything();
+        return;
+    }
+    const auto folder = directories_.constFind(watch);
+    if (folder == directories_.cend()) {
+        // A folder added by a walk that has not reported back: its events
+        // count once its watch descriptor is known.
+        if (walksInFlight_ > 0) {
+            if (deferred_.size() < maxDeferredEvents) {
+                deferred_.push_back(DeferredEvent{watch, mask, name});
+            } else {
+                pendingEverything_ = true;
+                scheduleDelivery();
+            }
+        }
+        return;
+    }
+    const QString folderPath = *folder;
+    if (mask & IN_IGNORED) {
+        directories_.remove(watch);
+        return;
+    }
+    if (name.isEmpty()) return;  // the folder itself; its parent reports it by name
+    const QString path = joined(folderPath, name);
+    addChangedPath(path);
+    if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO))) watchNewDirectory(path);
+}
+
 void RepositoryWatcher::watchNewDirectory(const QString& relativePath) {
-    if (descriptor_ < 0 || RepositoryWatchEventFilter::isIgnoredDirectory(relativePath)) return;
+    if (!instance_ || RepositoryWatchEventFilter::isIgnoredDirectory(relativePath)) return;
     // Whatever appeared before the watch was in place raises no event of its
-    // own: report what the folder already holds.
+    // own: the walk reports what the folder already holds.
+    walkInBackground(relativePath, true, false);
+}
+
+void RepositoryWatcher::rewalkEverything() {
+    if (!instance_) return;
+    if (rewalkRunning_) {
+        rewalkAgain_ = true;
+        return;
+    }
+    rewalkRunning_ = true;
+    walkInBackground(QString(), false, true);
+}
+
+void RepositoryWatcher::walkInBackground(const QString& relativeFolder, bool reportEntries, bool rewalk) {
+    ++walksInFlight_;
+    startDetached(runWalk(instance_, relativeFolder, reportEntries, rewalk), [](const std::exception_ptr&) {
+        // runWalk handles its own failures; only its owner's end lands here.
+    });
+}
+
+QCoro::Task<void> RepositoryWatcher::runWalk(std::shared_ptr<Instance> instance, QString relativeFolder,
+                                             bool reportEntries, bool rewalk) {
+    LifetimeGuard guard(this);
     WalkResult result;
-    walk(descriptor_, rootPath_, relativePath, true, nullptr, result);
+    bool failed = false;
+    try {
+        auto walking = walkOffThread(instance, instance->descriptor, &instance->stopped, rootPath_,
+                                     relativeFolder, reportEntries);
+        result = co_await std::move(walking);
+    } catch (...) {
+        failed = true;
+    }
+    if (!guard.isAlive() || instance_ != instance) co_return;  // stopped meanwhile
+
+    --walksInFlight_;
+    // A folder watched twice keeps its descriptor; the newer path wins (a
+    // folder renamed meanwhile).
     for (auto it = result.directories.cbegin(); it != result.directories.cend(); ++it) {
         directories_.insert(it.key(), it.value());
     }
     for (const auto& entry : std::as_const(result.entries)) addChangedPath(entry);
-    if (result.limitReached && !limitLogged_) {
-        limitLogged_ = true;
-        qWarning("Repository watcher: inotify watch limit reached; new folders of %s are not followed",
-                 qPrintable(rootPath_));
+    if (result.limitReached) noteLimitReached();
+    if (failed) {
+        qWarning("Repository watcher: walking %s failed; reporting everything as changed",
+                 qPrintable(joined(rootPath_, relativeFolder)));
+        pendingEverything_ = true;
+        scheduleDelivery();
     }
+    if (rewalk) {
+        rewalkRunning_ = false;
+        if (std::exchange(rewalkAgain_, false)) rewalkEverything();
+    }
+
+    auto deferred = std::exchange(deferred_, {});
+    for (const auto& event : deferred) handleEvent(event.watch, event.mask, event.name);
+    if (walksInFlight_ == 0 && deliveryDue_) deliver();
+}
+
+void RepositoryWatcher::noteLimitReached() {
+    if (limitLogged_) return;
+    limitLogged_ = true;
+    qWarning("Repository watcher: inotify watch limit reached after %lld folders; changes in the rest of %s "
+             "are not followed",
+             static_cast<long long>(directories_.size()), qPrintable(rootPath_));
 }
 
 void RepositoryWatcher::addChangedPath(const QString& relativePath) {
@@ -214,7 +298,14 @@ void RepositoryWatcher::scheduleDelivery() {
 }
 
 void RepositoryWatcher::deliver() {
+    pendingDelivery_.cancel();
     deliveryScheduled_ = false;
+    // What the running walks find belongs in this batch: one report, not two.
+    if (walksInFlight_ > 0) {
+        deliveryDue_ = true;
+        return;
+    }
+    deliveryDue_ = false;
     QSet<QString> paths = std::exchange(pendingPaths_, {});
     const bool everything = std::exchange(pendingEverything_, false);
     if (paths.isEmpty() && !everything) return;

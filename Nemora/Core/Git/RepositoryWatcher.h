@@ -10,8 +10,9 @@
 #include <QSet>
 #include <QString>
 
-#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -38,6 +39,9 @@ public:
 
     bool isWatching() const { return notifier_ != nullptr; }
     std::size_t watchCount() const { return directories_.size(); }
+    // Folders are being walked off the GUI thread: new ones, or the whole
+    // tree again after the kernel dropped events. Batches wait for them.
+    bool isWalking() const { return walksInFlight_ > 0; }
 
     // Decodes raw inotify records as read from the descriptor; the
     // descriptor's reader and tests that craft records both come here.
@@ -49,25 +53,46 @@ signals:
     void repositoryChanged(const QSet<QString>& relativePaths, bool everything);
 
 private:
+    // The inotify descriptor, closed when its last user is done: walks still
+    // running on the pool keep it open after stop().
+    struct Instance;
+    // An event of a folder whose walk has not reported back yet.
+    struct DeferredEvent {
+        int watch;
+        std::uint32_t mask;
+        QString name;
+    };
+
     void readEvents();
+    void handleEvent(int watch, std::uint32_t mask, const QString& name);
     void addChangedPath(const QString& relativePath);
     void watchNewDirectory(const QString& relativePath);
+    void rewalkEverything();
+    void walkInBackground(const QString& relativeFolder, bool reportEntries, bool rewalk);
+    QCoro::Task<void> runWalk(std::shared_ptr<Instance> instance, QString relativeFolder, bool reportEntries,
+                              bool rewalk);
+    void noteLimitReached();
     void scheduleDelivery();
     void deliver();
 
     QString rootPath_;
     Clock& clock_;
     Clock::Duration latency_;
-    int descriptor_ = -1;
+    std::shared_ptr<Instance> instance_;
     QSocketNotifier* notifier_ = nullptr;
-    std::shared_ptr<std::atomic<bool>> walkCancelled_;
     QHash<int, QString> directories_;  // watch descriptor -> folder relative to the root ("" is the root)
     bool limitLogged_ = false;
+
+    int walksInFlight_ = 0;
+    bool rewalkRunning_ = false;
+    bool rewalkAgain_ = false;
+    std::vector<DeferredEvent> deferred_;
 
     QSet<QString> pendingPaths_;
     bool pendingEverything_ = false;
     CancellationToken pendingDelivery_;
     bool deliveryScheduled_ = false;
+    bool deliveryDue_ = false;  // the latency passed while walks were running
 };
 
 }  // namespace nemora

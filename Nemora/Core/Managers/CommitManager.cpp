@@ -94,8 +94,12 @@ QCoro::Task<bool> CommitManager::loadCommits(std::int64_t limit, std::vector<std
         ids.push_back(commit.id);
         index.try_emplace(commit.id, std::move(commit));
     }
-    if (assignIfChanged(commitIndex_, std::move(index))) emit commitIndexChanged();
-    if (assignIfChanged(commitIDs_, std::move(ids))) emit commitIDsChanged();
+    const bool indexChanged = assignIfChanged(commitIndex_, std::move(index));
+    const bool idsChanged = assignIfChanged(commitIDs_, std::move(ids));
+    // Before any observer runs: the search points into the old lists.
+    search_.commitsChanged();
+    if (indexChanged) emit commitIndexChanged();
+    if (idsChanged) emit commitIDsChanged();
     co_return true;
 }
 
@@ -104,11 +108,12 @@ void CommitManager::addCommit(const kelvane::Commit& commit) {
     emit commitAboutToBePrepended();
     commitIndex_.emplace(commit.id, commit);
     commitIDs_.push_front(commit.id);
+    search_.commitsChanged();
     emit commitPrepended();
 }
 
 void CommitManager::removeCommit(const std::string& id) {
-    commitIndex_.erase(id);
+    if (commitIndex_.erase(id) > 0) search_.commitsChanged();
     for (std::size_t row = 0; row < commitIDs_.size();) {
         if (commitIDs_[row] != id) {
             ++row;
@@ -117,6 +122,7 @@ void CommitManager::removeCommit(const std::string& id) {
         const auto signalRow = static_cast<qsizetype>(row);
         emit commitAboutToBeRemoved(signalRow);
         commitIDs_.erase(commitIDs_.begin() + static_cast<std::ptrdiff_t>(row));
+        search_.commitsChanged();
         emit commitRemoved(signalRow);
     }
 }

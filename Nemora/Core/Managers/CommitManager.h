@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Git/EngineClient.h"
+#include "Core/Managers/CommitSearch.h"
 
 #include "Models/Commit.h"
 #include "Protocols/GitRepositoryProtocol.h"
@@ -39,6 +40,10 @@ public:
     const std::deque<std::string>& commitIDs() const { return commitIDs_; }
     const CommitIndex& commitIndex() const { return commitIndex_; }
     const std::optional<std::string>& selectedCommitId() const { return selectedCommitId_; }
+    // The commit list's search over the loaded history; kept current with
+    // every change of the list.
+    CommitSearch& search() { return search_; }
+    const CommitSearch& search() const { return search_; }
 
     // True when the id list changed. Internal commits of the stash entries
     // whose ids are in `stashRefs` are left out.
@@ -82,6 +87,8 @@ private:
     EngineClient engine_;
     std::deque<std::string> commitIDs_;
     CommitIndex commitIndex_;
+    // After the lists it reads.
+    CommitSearch search_{commitIDs_, commitIndex_};
     std::optional<std::string> selectedCommitId_;
 };
 

@@ -317,6 +317,7 @@ public:
     std::unordered_set<std::string> getRemoteTagNames(const std::string& remote) override { return call(NEMORA_FAKE_OPERATION(getRemoteTagNames), remote); }
     std::optional<std::string> getTagObject(const std::string& name) override { return call(NEMORA_FAKE_OPERATION(getTagObject), name); }
     std::optional<std::string> resolveCommit(const std::string& revision) override { return call(NEMORA_FAKE_OPERATION(resolveCommit), revision); }
+    void dropCachedRefs() override { call(NEMORA_FAKE_OPERATION(dropCachedRefs)); }
 
     void fetch(const std::optional<std::string>& remote, bool prune, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override { call(NEMORA_FAKE_OPERATION(fetch), remote, prune, token); }
     void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override { call(NEMORA_FAKE_OPERATION(pull), remote, branch, token); }

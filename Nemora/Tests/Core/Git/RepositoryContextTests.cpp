@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -174,6 +176,35 @@ TEST(RepositoryContextTest, RefreshesInvalidateDisplayDataOnlyWhenSomethingChang
     }
     EXPECT_EQ(o.context.currentBranchAheadCount(), 2);
     EXPECT_EQ(o.context.branchSyncStatus(), BranchSyncStatus::ahead);
+}
+
+TEST(RepositoryContextTest, RefsMovedOutsideAreReadPastTheEnginesCache) {
+    Opened o;
+    // The engine's cache: the old tip until dropped.
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    o.fake->on(&Protocol::getRefs).answers([dropped] { return mainAt(*dropped ? "c1" : "c0"); });
+    o.fake->on(&Protocol::getHEAD).answers(
+        [dropped] { return std::optional<std::string>(*dropped ? "c1" : "c0"); });
+    o.fake->on(&Protocol::getHEADBranch).returns(std::optional<std::string>("main"));
+    o.fake->on(&Protocol::dropCachedRefs).answers([dropped] { *dropped = true; });
+    o.fake->on(&Protocol::getAllCommits).returns(history(1));
+    waitForTask(o.context.loadInitialData(300));
+    ASSERT_EQ(o.context.branchManager().currentBranchHash(), "c0");
+
+    o.fake->on(&Protocol::getAllCommits).returns(history(2));
+    o.fake->clearCalls();
+    waitForTask(o.context.refreshRefsMovedOutside());
+
+    EXPECT_EQ(o.context.branchManager().currentBranchHash(), "c1");
+    ASSERT_NE(o.context.refManager().refsByCommit().find("c1"), nullptr);
+    EXPECT_EQ(o.context.commitManager().commitIDs().size(), 2u);
+    // The drop ends before any read starts (the initial load's tag-name
+    // lookup may still run alongside).
+    const auto log = o.fake->callLog();
+    const auto drop = std::find(log.begin(), log.end(), "dropCachedRefs()");
+    ASSERT_NE(drop, log.end());
+    for (auto call = log.begin(); call != drop; ++call) EXPECT_EQ(call->rfind("getRemoteTagNames", 0), 0u) << *call;
+    EXPECT_EQ(o.fake->callCount(&Protocol::dropCachedRefs), 1u);
 }
 
 TEST(RepositoryContextTest, RefreshCommitsReloadsWhatIsLoadedButAtLeast500) {

@@ -1,5 +1,6 @@
 #include "Core/Git/RepositoryWatcher.h"
 
+#include "Core/Utilities/BlockingCall.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
 #include "Support/TaskWait.h"
@@ -10,6 +11,7 @@
 
 #include <sys/inotify.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -45,24 +47,24 @@ public:
         std::ofstream(root_ / relative) << content;
     }
 
-    // Waits until the kernel's events opened a batch, then delivers it.
-    bool deliverBatch() {
-        if (!processEventsUntil([this] { return clock_.pendingTimerCount() > 0; }, std::chrono::seconds(5))) {
-            return false;
+    // Collects reports until `path` shows up. A batch is due a latency after
+    // its first change, or, when folders were being walked then, once the
+    // walks are over; a burst may arrive split.
+    bool reported(const QString& path) {
+        for (int round = 0; round < 10; ++round) {
+            if (contains(path)) return true;
+            if (!processEventsUntil([&] { return contains(path) || clock_.pendingTimerCount() > 0; },
+                                    std::chrono::seconds(5))) {
+                return false;
+            }
+            if (clock_.pendingTimerCount() > 0) clock_.advance(RepositoryWatcher::defaultLatency);
         }
-        clock_.advance(RepositoryWatcher::defaultLatency);
-        return true;
+        return contains(path);
     }
 
-    // Collects reports until `path` shows up (a burst may arrive split).
-    bool reported(const QString& path) {
-        for (int batch = 0; batch < 5; ++batch) {
-            for (const auto& report : reports_) {
-                if (report.paths.contains(path)) return true;
-            }
-            if (!deliverBatch()) return false;
-        }
-        return false;
+    bool contains(const QString& path) const {
+        return std::any_of(reports_.begin(), reports_.end(),
+                           [&](const Report& report) { return report.paths.contains(path); });
     }
 
     RepositoryWatcher& watcher() { return watcher_; }
@@ -82,6 +84,19 @@ QByteArray overflowRecord() {
     event.mask = IN_Q_OVERFLOW;
     QByteArray buffer(sizeof event, '\0');
     std::memcpy(buffer.data(), &event, sizeof event);
+    return buffer;
+}
+
+// A record about a name in the repository's root folder, which is the first
+// watch of a new inotify instance.
+QByteArray rootRecord(std::uint32_t mask, const char* name) {
+    inotify_event event{};
+    event.wd = 1;
+    event.mask = mask;
+    event.len = 16;
+    QByteArray buffer(sizeof event + event.len, '\0');
+    std::memcpy(buffer.data(), &event, sizeof event);
+    std::memcpy(buffer.data() + sizeof event, name, std::strlen(name));
     return buffer;
 }
 
@@ -168,8 +183,94 @@ TEST(RepositoryWatcherTest, QueueOverflowReportsEverythingOncePerBatch) {
 
     folder.watcher().processEventBuffer(overflowRecord() + overflowRecord());
     folder.clock().advance(RepositoryWatcher::defaultLatency);
+    // The batch waits for the tree to be walked again.
+    ASSERT_TRUE(processEventsUntil([&] { return !folder.reports().empty(); }));
+    nemora::testing::drainEvents();
+    folder.clock().advance(std::chrono::seconds(5));
     ASSERT_EQ(folder.reports().size(), 1u);
     EXPECT_TRUE(folder.reports()[0].everything);
+    EXPECT_FALSE(folder.watcher().isWalking());
+}
+
+TEST(RepositoryWatcherTest, FoldersMadeWhileTheKernelDroppedEventsAreWatchedAfterTheOverflow) {
+    std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
+    long queueLimit = 0;
+    if (!(limitFile >> queueLimit) || queueLimit <= 0 || queueLimit > 200000) {
+        GTEST_SKIP() << "the kernel's event queue is too large to fill here";
+    }
+    kelvane::testing::GitFixture git;
+    git.commitFile("a.txt", "one\n", "first");
+    WatchedFolder folder(git.repo());
+
+    // Nothing reads the queue meanwhile (the test holds the GUI thread).
+    // Writes to two files in turn queue one event each (the kernel merges
+    // only repeats of the last one), so the queue overflows and the new
+    // folders' creation is lost.
+    {
+        std::ofstream first(git.repo() / "a.txt", std::ios::app);
+        std::ofstream second(git.repo() / "b.txt", std::ios::app);
+        for (long i = 0; i <= queueLimit; ++i) (i % 2 ? second : first) << 'x' << std::flush;
+    }
+    folder.write("lost/inner/first.txt");
+
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (folder.clock().pendingTimerCount() > 0) folder.clock().advance(RepositoryWatcher::defaultLatency);
+        return std::any_of(folder.reports().begin(), folder.reports().end(),
+                           [](const Report& report) { return report.everything; });
+    }));
+    EXPECT_FALSE(folder.watcher().isWalking());
+
+    folder.write("lost/inner/second.txt");
+    EXPECT_TRUE(folder.reported("lost/inner/second.txt"));
+}
+
+TEST(RepositoryWatcherTest, AFolderMovedInIsWalkedOffTheGuiThreadAndReportedInOneBatch) {
+    kelvane::testing::GitFixture git;
+    WatchedFolder folder(git.repo());
+    const std::size_t watchedBefore = folder.watcher().watchCount();
+
+    // Made outside, then moved in whole: the kernel reports one name.
+    const auto outside = git.root() / "outside-big";
+    for (int f = 0; f < 200; ++f) {
+        for (int i = 0; i < 5; ++i) {
+            const auto file = outside / ("d" + std::to_string(f)) / ("f" + std::to_string(i) + ".txt");
+            std::filesystem::create_directories(file.parent_path());
+            std::ofstream(file) << i;
+        }
+    }
+    std::filesystem::rename(outside, git.repo() / "big");
+
+    // The record the kernel queues for the move, handed over before the
+    // kernel's own is read. The walk runs on the pool: the window goes on.
+    folder.watcher().processEventBuffer(rootRecord(IN_MOVED_TO | IN_ISDIR, "big"));
+    EXPECT_TRUE(folder.watcher().isWalking());
+    EXPECT_EQ(folder.watcher().watchCount(), watchedBefore);
+
+    ASSERT_TRUE(folder.reported("big/d199/f4.txt"));
+    EXPECT_EQ(folder.watcher().watchCount(), watchedBefore + 201);
+    // What the walk found joins the batch of the move: one report, not two.
+    ASSERT_TRUE(folder.reports()[0].paths.contains("big"));
+    EXPECT_EQ(folder.reports()[0].paths.size(), 1u + 200u + 1000u);
+
+    // Watched from then on.
+    folder.write("big/d7/later.txt");
+    EXPECT_TRUE(folder.reported("big/d7/later.txt"));
+}
+
+TEST(RepositoryWatcherTest, StopDuringAWalkReportsNothing) {
+    kelvane::testing::GitFixture git;
+    WatchedFolder folder(git.repo());
+
+    folder.write("new/deeper/a.txt");
+    folder.watcher().processEventBuffer(rootRecord(IN_CREATE | IN_ISDIR, "new") + overflowRecord());
+    ASSERT_TRUE(folder.watcher().isWalking());
+    folder.watcher().stop();
+    EXPECT_FALSE(folder.watcher().isWalking());
+    blockingCallPool().waitForDone();
+    nemora::testing::drainEvents();
+    folder.clock().advance(std::chrono::seconds(5));
+    EXPECT_TRUE(folder.reports().empty());
+    EXPECT_EQ(folder.watcher().watchCount(), 0u);
 }
 
 TEST(RepositoryWatcherTest, StopDropsThePendingBatchAndEndsReports) {

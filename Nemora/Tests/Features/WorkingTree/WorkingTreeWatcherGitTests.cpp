@@ -3,7 +3,9 @@
 #include "Features/WorkingTree/WorkingTreeWatcher.h"
 
 #include "Core/Git/RepositoryContext.h"
+#include "Core/Managers/BranchManager.h"
 #include "Core/Managers/CommitManager.h"
+#include "Core/Managers/RefManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
@@ -27,16 +29,20 @@ namespace {
 
 QCoro::Task<void> refreshReferences(QPointer<RepositoryContext> context) {
     if (!context) co_return;
-    auto branches = context->refreshBranches();
-    co_await std::move(branches);
-    if (!context) co_return;
-    auto commits = context->refreshCommits();
-    co_await std::move(commits);
+    auto refresh = context->refreshRefsMovedOutside();
+    co_await std::move(refresh);
 }
 
 bool listsShow(const RepositoryContext& context, const std::string& path) {
     const auto& files = context.workingTreeManager().unstaged();
     return std::any_of(files.begin(), files.end(), [&](const auto& file) { return file.path() == path; });
+}
+
+bool branchAt(const RepositoryContext& context, const std::string& branch, const std::string& commit) {
+    const auto* refs = context.refManager().refsByCommit().find(commit);
+    return refs && std::any_of(refs->begin(), refs->end(), [&](const kelvane::GitRef& ref) {
+               return ref.name == branch && ref.type == kelvane::RefType::localBranch;
+           });
 }
 
 struct OpenRepository {
@@ -71,13 +77,23 @@ TEST(WorkingTreeWatcherGitTest, OutsideEditsAndTerminalCommitsReachListsHistoryA
     git.gitOK({"add", "-A"});
     git.gitOK({"commit", "-q", "-m", "second"});
     const std::string head = git.head();
-    // The history shows the new commit. (Branch tips are not asserted here:
-    // the engine keeps refs cached until its own operations invalidate them.)
+    // The history shows the new commit and the branch chip sits on it.
     EXPECT_TRUE(processEventsUntil([&] {
         return open.context.workingTreeManager().unstaged().empty() &&
                open.context.workingTreeManager().staged().empty() &&
                !open.context.commitManager().commitIDs().empty() &&
-               open.context.commitManager().commitIDs().front() == head;
+               open.context.commitManager().commitIDs().front() == head &&
+               open.context.branchManager().currentBranchHash() == head;
+    }));
+    EXPECT_TRUE(branchAt(open.context, "main", head));
+    EXPECT_EQ(open.context.currentBranchName(), "main");
+
+    // A branch switch in the terminal moves the current branch too.
+    git.gitOK({"checkout", "-q", "-b", "side", "HEAD~1"});
+    const std::string sideTip = git.head();
+    EXPECT_TRUE(processEventsUntil([&] {
+        return open.context.currentBranchName() == "side" &&
+               open.context.branchManager().currentBranchHash() == sideTip && branchAt(open.context, "side", sideTip);
     }));
     EXPECT_EQ(open.crashes.count(), 0u);
 }

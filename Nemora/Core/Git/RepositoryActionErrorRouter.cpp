@@ -1,0 +1,171 @@
+#include "Core/Git/RepositoryActionErrorRouter.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositoryUIState.h"
+#include "Core/Managers/RemoteError.h"
+#include "Core/Managers/WorkingTreeManager.h"
+#include "Core/Services/Analytics/AnalyticsReporting.h"
+#include "Core/Services/Analytics/AnalyticsType.h"
+#include "Core/Services/Analytics/ConflictAnalyticsEvent.h"
+#include "Core/Services/Analytics/CrashReportArea.h"
+#include "Core/Services/Analytics/CrashReporting.h"
+#include "Core/Services/Analytics/GitAnalyticsMapping.h"
+#include "Core/Services/Analytics/GitOperationAnalyticsEvent.h"
+#include "Core/Services/ErrorReporting.h"
+#include "Core/Services/GitHub/AuthenticationRequesting.h"
+
+#include <algorithm>
+
+namespace nemora {
+
+namespace {
+
+void reportPrompt(AnalyticsReporting& analytics, AnalyticsGitOperationPrompt prompt) {
+    analytics.track(GitOperationAnalyticsEvent::promptShown(prompt, std::nullopt));
+}
+
+}  // namespace
+
+RepositoryActionErrorRouter::RepositoryActionErrorRouter(RepositoryContext& context, RepositoryUIState& uiState,
+                                                         ErrorReporting& errorReporter,
+                                                         AnalyticsReporting& analyticsReporter,
+                                                         CrashReporting& crashReporter,
+                                                         AuthenticationRequesting& authenticationRequester)
+    : context_(context),
+      uiState_(uiState),
+      errorReporter_(errorReporter),
+      analyticsReporter_(analyticsReporter),
+      crashReporter_(crashReporter),
+      authenticationRequester_(authenticationRequester) {}
+
+QCoro::Task<bool> RepositoryActionErrorRouter::run(Body body) {
+    std::exception_ptr failure;
+    try {
+        auto work = body();
+        co_await std::move(work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return true;
+    auto routing = route(failure);
+    co_await std::move(routing);
+    co_return false;
+}
+
+RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const std::exception_ptr& error) {
+    using Git = kelvane::GitError::Case;
+    try {
+        std::rethrow_exception(error);
+    } catch (const RemoteError& remote) {
+        switch (remote.kind()) {
+        case RemoteError::Case::requiresAuthentication: return Route::authentication;
+        case RemoteError::Case::noRemote: return Route::createRemote;
+        case RemoteError::Case::unexpectedCloneURL: return Route::alert;
+        }
+    } catch (const kelvane::GitError& git) {
+        switch (git.kind()) {
+        case Git::pushRejected: return Route::forcePush;
+        case Git::pullRejected: return Route::pullRejected;
+        case Git::rebaseConflict:
+        case Git::cherryPickConflict:
+        case Git::revertConflict:
+        case Git::pullConflict:
+        case Git::conflictDetected: return Route::conflict;
+        case Git::operationAbortFailed:
+            // An abort failure without its operation is shown.
+            if (git.operation() == kelvane::ConflictOperation::merge) return Route::forceAbortMerge;
+            return Route::alert;
+        case Git::rebaseContinueFailed:
+        case Git::rebaseSkipFailed: return Route::continueFailed;
+        default: return Route::alert;
+        }
+    } catch (...) {
+    }
+    return Route::alert;
+}
+
+QCoro::Task<void> RepositoryActionErrorRouter::route(std::exception_ptr error) {
+    const auto type = analyticsType(error);
+    switch (classify(error)) {
+    case Route::authentication:
+        handleAuthenticationRequired();
+        co_return;
+    case Route::createRemote:
+        record(type, CrashReportOutcome::createRemotePrompt);
+        reportPrompt(analyticsReporter_, AnalyticsGitOperationPrompt::createRemote);
+        uiState_.setShowCreateRemoteRepo(true);
+        co_return;
+    case Route::forcePush:
+        record(type, CrashReportOutcome::forcePushPrompt);
+        reportPrompt(analyticsReporter_, AnalyticsGitOperationPrompt::forcePush);
+        uiState_.setShowForcePush(true);
+        co_return;
+    case Route::pullRejected:
+        record(type, CrashReportOutcome::pullRejectedPrompt);
+        reportPrompt(analyticsReporter_, AnalyticsGitOperationPrompt::pullRejected);
+        uiState_.setShowPullRejected(true);
+        co_return;
+    case Route::forceAbortMerge:
+        record(type, CrashReportOutcome::forceAbortMergePrompt);
+        reportPrompt(analyticsReporter_, AnalyticsGitOperationPrompt::forceAbortMerge);
+        uiState_.setShowForceAbortMerge(true);
+        co_return;
+    case Route::conflict: {
+        record(type, CrashReportOutcome::conflict);
+        auto tracking = refreshAndTrackConflict();
+        co_await std::move(tracking);
+        co_return;
+    }
+    case Route::continueFailed: {
+        record(type, CrashReportOutcome::operationContinueFailed);
+        auto reload = reloadWorkingTreeQuietly();
+        co_await std::move(reload);
+        co_return;
+    }
+    case Route::alert:
+        break;
+    }
+    record(type, CrashReportOutcome::presented);
+    errorReporter_.showAlert(error);
+}
+
+QCoro::Task<void> RepositoryActionErrorRouter::reloadWorkingTreeQuietly() {
+    try {
+        auto reload = context_.refreshWorkingTree();
+        co_await std::move(reload);
+    } catch (...) {
+        // Dropped: what was loaded before stays on screen.
+    }
+}
+
+void RepositoryActionErrorRouter::handleAuthenticationRequired() {
+    record(analyticsType(std::make_exception_ptr(RemoteError::requiresAuthentication())),
+           CrashReportOutcome::authRequired);
+    reportPrompt(analyticsReporter_, AnalyticsGitOperationPrompt::authRequired);
+    authenticationRequester_.requestAuthentication(AuthenticationRequestSource::repositoryAction);
+}
+
+QCoro::Task<void> RepositoryActionErrorRouter::refreshAndTrackConflict() {
+    // Counted with whatever working tree is loaded when the reload fails.
+    auto reload = reloadWorkingTreeQuietly();
+    co_await std::move(reload);
+    const auto& workingTree = context_.workingTreeManager();
+    const auto& unstaged = workingTree.unstaged();
+    const auto conflicted = std::count_if(unstaged.begin(), unstaged.end(), [](const GitFile& file) {
+        return file.changeType().is(kelvane::GitChangeType::Case::conflicted);
+    });
+    const auto total = static_cast<qint64>(unstaged.size() + workingTree.staged().size());
+    analyticsReporter_.track(ConflictAnalyticsEvent::detected(analyticsConflictOperation(context_.currentOperation()),
+                                                              static_cast<qint64>(conflicted), total));
+}
+
+void RepositoryActionErrorRouter::record(const QString& errorType, CrashReportOutcome outcome) {
+    crashReporter_.record(errorType,
+                          AnalyticsProperties{
+                              {QStringLiteral("area"), AnalyticsValue::string(rawValue(CrashReportArea::repositoryAction))},
+                              {QStringLiteral("outcome"), AnalyticsValue::string(rawValue(outcome))},
+                          });
+}
+
+
+}  // namespace nemora

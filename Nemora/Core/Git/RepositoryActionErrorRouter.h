@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Core/Services/Analytics/CrashReportOutcome.h"
+
+#include "GitCommand/GitError.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace nemora {
+
+class AnalyticsReporting;
+class AuthenticationRequesting;
+class CrashReporting;
+class ErrorReporting;
+class RepositoryContext;
+class RepositoryUIState;
+
+// Runs the body of a repository action and turns its failure into what the
+// user sees: a sign-in request, one of the screen's prompts, a refresh of the
+// conflict state, a reload, or an alert. Every failure leaves one crash
+// record. Never throws. GUI thread; all collaborators must outlive it.
+class RepositoryActionErrorRouter {
+public:
+    using Body = std::function<QCoro::Task<void>()>;
+
+    RepositoryActionErrorRouter(RepositoryContext& context, RepositoryUIState& uiState, ErrorReporting& errorReporter,
+                                AnalyticsReporting& analyticsReporter, CrashReporting& crashReporter,
+                                AuthenticationRequesting& authenticationRequester);
+
+    // True when the body returned normally, false when it threw, whatever
+    // became of the error.
+    QCoro::Task<bool> run(Body body);
+
+private:
+    enum class Route { authentication, createRemote, forcePush, pullRejected, forceAbortMerge, conflict, continueFailed, alert };
+
+    static Route classify(const std::exception_ptr& error);
+    QCoro::Task<void> route(std::exception_ptr error);
+    void handleAuthenticationRequired();
+    QCoro::Task<void> refreshAndTrackConflict();
+    QCoro::Task<void> reloadWorkingTreeQuietly();
+    void record(const QString& errorType, CrashReportOutcome outcome);
+
+    RepositoryContext& context_;
+    RepositoryUIState& uiState_;
+    ErrorReporting& errorReporter_;
+    AnalyticsReporting& analyticsReporter_;
+    CrashReporting& crashReporter_;
+    AuthenticationRequesting& authenticationRequester_;
+};
+
+}  // namespace nemora

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Core/Domain/SearchToken.h"
+#include "Core/Git/RebaseSummary.h"
+#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+#include <vector>
+
+namespace nemora {
+
+class RepositoryContext;
+class RepositorySelectionController;
+
+// The flags of the repository screen that several parts write: which panes
+// are shown, the prompts raised after failed actions, and the search tokens
+// offered to the commit search. Setters notify only on a real change. Lives on
+// the GUI thread, one per open repository.
+class RepositoryUIState : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RepositoryUIState(QObject* parent = nullptr) : QObject(parent) {}
+
+    bool showWorkingTreeView() const { return showWorkingTreeView_; }
+    bool toggleInspector() const { return toggleInspector_; }
+    bool showCreateRemoteRepo() const { return showCreateRemoteRepo_; }
+    bool showForcePush() const { return showForcePush_; }
+    bool showForceAbortMerge() const { return showForceAbortMerge_; }
+    bool showPullRejected() const { return showPullRejected_; }
+    const std::vector<SearchToken>& suggestedTokens() const { return suggestedTokens_; }
+    // Set: the summary of a finished rebase is presented.
+    const std::optional<RebaseSummary>& rebaseSummary() const { return rebaseSummary_; }
+    // Set: the progress of a batch conflict resolution is shown. Not owned.
+    ConflictBatchResolveProgress* batchResolve() const { return batchResolve_; }
+
+    void setShowWorkingTreeView(bool value);
+    void setToggleInspector(bool value);
+    void setShowCreateRemoteRepo(bool value);
+    void setShowForcePush(bool value);
+    void setShowForceAbortMerge(bool value);
+    void setShowPullRejected(bool value);
+    void setSuggestedTokens(std::vector<SearchToken> tokens);
+    void setRebaseSummary(std::optional<RebaseSummary> summary);
+    // Notifies on every assignment, the same progress included.
+    void setBatchResolve(ConflictBatchResolveProgress* progress);
+
+    // The commit list's banner about uncommitted changes: there are changes,
+    // the working-tree view is hidden and no file is selected.
+    bool showWorkingTreeBanner(const RepositoryContext& context, const RepositorySelectionController& selection) const;
+
+signals:
+    void showWorkingTreeViewChanged();
+    void toggleInspectorChanged();
+    void showCreateRemoteRepoChanged();
+    void showForcePushChanged();
+    void showForceAbortMergeChanged();
+    void showPullRejectedChanged();
+    void suggestedTokensChanged();
+    void rebaseSummaryChanged();
+    void batchResolveChanged();
+
+private:
+    bool showWorkingTreeView_ = false;
+    bool toggleInspector_ = true;
+    bool showCreateRemoteRepo_ = false;
+    bool showForcePush_ = false;
+    bool showForceAbortMerge_ = false;
+    bool showPullRejected_ = false;
+    std::vector<SearchToken> suggestedTokens_;
+    std::optional<RebaseSummary> rebaseSummary_;
+    QPointer<ConflictBatchResolveProgress> batchResolve_;
+};
+
+}  // namespace nemora

@@ -1,0 +1,85 @@
+#include "DesignSystem/Components/FileRowPainter.h"
+
+#include "Core/Domain/GitChangeTypePresentation.h"
+#include "DesignSystem/Components/SystemSymbol.h"
+
+#include <QFontDatabase>
+#include <QHash>
+#include <QPainter>
+
+namespace nemora {
+
+namespace {
+
+// Row padding around the label, then the path text's own vertical padding.
+const QMargins rowPadding{8, 2, 8, 2};
+constexpr int textPadding = 4;
+
+QPixmap tintedIcon(const QString& name, const QColor& color, int side, qreal ratio) {
+    QPixmap icon = SystemSymbol::pixmap(name, side, color, ratio);
+    if (!icon.isNull()) return icon;
+    // No icon at all: a dot in the change's colour still tells the kind.
+    static QHash<QString, QPixmap> dots;
+    const QString key = QStringLiteral("%1|%2|%3").arg(color.rgba()).arg(side).arg(ratio);
+    if (const auto found = dots.constFind(key); found != dots.constEnd()) return *found;
+    QPixmap dot(QSize(side, side) * ratio);
+    dot.setDevicePixelRatio(ratio);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(color);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(side * 0.25, side * 0.25, side * 0.5, side * 0.5));
+    return dots.insert(key, dot).value();
+}
+
+}  // namespace
+
+PathParts FileRowPainter::pathParts(const GitFile& file) {
+    return splitPath(QString::fromStdString(file.path()));
+}
+
+QFont FileRowPainter::font(const QFont& base) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const qreal size = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
+    font.setPointSizeF(std::max(size - 1, 8.0));
+    return font;
+}
+
+QSize FileRowPainter::sizeHint(const GitFile& file, const QFont& base) {
+    const QFontMetrics metrics(font(base));
+    const PathParts parts = pathParts(file);
+    const int width = rowPadding.left() + iconSide + iconSpacing + metrics.horizontalAdvance(parts.dir + parts.name) +
+                      rowPadding.right();
+    const int height = std::max(iconSide, metrics.height() + 2 * textPadding) + rowPadding.top() + rowPadding.bottom();
+    return {width, height};
+}
+
+void FileRowPainter::paint(QPainter& painter, const QRect& rect, const GitFile& file, const QPalette& palette) {
+    painter.save();
+    const QRect content = rect.marginsRemoved(rowPadding);
+    const auto change = file.changeType();
+    const QRect iconRect(content.left(), content.center().y() - iconSide / 2, iconSide, iconSide);
+    painter.drawPixmap(iconRect, tintedIcon(changeTypeIconName(change), changeTypeIconColor(change), iconSide,
+                                            painter.device() ? painter.device()->devicePixelRatioF() : 1.0));
+
+    const QFont rowFont = font(painter.font());
+    painter.setFont(rowFont);
+    const QFontMetrics metrics(rowFont);
+    const PathParts parts = pathParts(file);
+    QRect textRect = content;
+    textRect.setLeft(iconRect.right() + 1 + iconSpacing);
+    // A long path gives way at the directory first.
+    const int nameWidth = metrics.horizontalAdvance(parts.name);
+    const int dirRoom = std::max(0, textRect.width() - nameWidth);
+    const QString dir = metrics.elidedText(parts.dir, Qt::ElideMiddle, dirRoom);
+    painter.setPen(palette.color(QPalette::PlaceholderText));
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, dir);
+    textRect.setLeft(textRect.left() + metrics.horizontalAdvance(dir));
+    painter.setPen(palette.color(QPalette::WindowText));
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                     metrics.elidedText(parts.name, Qt::ElideMiddle, textRect.width()));
+    painter.restore();
+}
+
+}  // namespace nemora

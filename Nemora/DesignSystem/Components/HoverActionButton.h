@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QToolButton>
+
+#include <functional>
+
+namespace nemora {
+
+// The round button line tables move over the row under the mouse. It acts
+// on mouse press, without the usual press-and-release tracking, so the row
+// beneath cannot steal the click by re-laying out between the two.
+class HoverActionButton : public QToolButton {
+    Q_OBJECT
+
+public:
+    explicit HoverActionButton(QWidget* parent = nullptr);
+
+    std::function<void()> onDirectClick;
+
+    void setBackgroundColor(const QColor& color);
+    QColor backgroundColor() const { return backgroundColor_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor backgroundColor_;
+};
+
+}  // namespace nemora

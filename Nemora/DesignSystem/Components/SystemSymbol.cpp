@@ -1,0 +1,96 @@
+#include "DesignSystem/Components/SystemSymbol.h"
+
+#include "Core/Utilities/BundleExtensions.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPaintDevice>
+#include <QPainter>
+
+namespace nemora {
+
+namespace {
+
+QString bundledPath(const QString& symbol) {
+    return QStringLiteral(":/nemora/Symbols/%1.svg").arg(SystemSymbol::themeName(symbol));
+}
+
+// Enough for every symbol in a few colours and sizes; a flood of colours
+// (an animated tint) starts the set afresh rather than growing it.
+constexpr qsizetype maximumPixmaps = 512;
+
+}  // namespace
+
+QString SystemSymbol::themeName(const QString& symbol) {
+    static const QHash<QString, QString> names{
+        {"checkmark.circle.fill", "emblem-default"},
+        {"display", "computer"},
+        {"antenna.radiowaves.left.and.right", "network-wireless"},
+        {"tag", "tag"},
+        {"tag.fill", "tag"},
+        {"tray.full.fill", "mail-inbox"},
+        {"person.fill", "avatar-default"},
+        {"chevron.right", "go-next"},
+        {"doc.on.doc", "edit-copy"},
+        {"plus", "list-add"},
+        {"minus", "list-remove"},
+        {"arrow.up", "go-up"},
+        {"arrow.down", "go-down"},
+        {"arrow.clockwise", "view-refresh"},
+        {"trash", "edit-delete"},
+        {"xmark", "window-close"},
+        {"exclamationmark.triangle.fill", "dialog-warning"},
+        {"questionmark", "dialog-question"},
+        {"pencil", "document-edit"},
+        {"plus.circle.fill", "list-add"},
+        {"minus.circle.fill", "list-remove"},
+        {"arrow.right.circle.fill", "go-next"},
+        {"circle.fill", "media-record"},
+    };
+    return names.value(symbol, symbol);
+}
+
+bool SystemSymbol::hasBundledIcon(const QString& symbol) {
+    registerBundleResources();
+    return QFile::exists(bundledPath(symbol));
+}
+
+QIcon SystemSymbol::icon(const QString& symbol) {
+    // A theme lookup searches the icon directories; rows paint thousands.
+    static QHash<QString, QIcon> icons;
+    auto found = icons.constFind(symbol);
+    if (found == icons.constEnd()) {
+        QIcon icon = QIcon::fromTheme(themeName(symbol));
+        if (icon.isNull() && hasBundledIcon(symbol)) icon = QIcon(bundledPath(symbol));
+        found = icons.insert(symbol, icon);
+    }
+    return *found;
+}
+
+QPixmap SystemSymbol::pixmap(const QString& symbol, int side, const QColor& color, qreal devicePixelRatio) {
+    static QHash<QString, QPixmap> pixmaps;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(symbol).arg(side).arg(color.rgba(), 0, 16).arg(devicePixelRatio);
+    if (const auto found = pixmaps.constFind(key); found != pixmaps.constEnd()) return *found;
+    const QIcon source = icon(symbol);
+    QPixmap result;
+    if (!source.isNull()) {
+        result = QPixmap(QSize(side, side) * devicePixelRatio);
+        result.setDevicePixelRatio(devicePixelRatio);
+        result.fill(Qt::transparent);
+        QPainter painter(&result);
+        source.paint(&painter, QRect(0, 0, side, side));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRect(0, 0, side, side), color);
+    }
+    if (pixmaps.size() >= maximumPixmaps) pixmaps.clear();
+    pixmaps.insert(key, result);
+    return result;
+}
+
+void SystemSymbol::paint(QPainter& painter, const QRect& rect, const QString& symbol, const QColor& color) {
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QPixmap image = pixmap(symbol, std::min(rect.width(), rect.height()), color, ratio);
+    if (!image.isNull()) painter.drawPixmap(rect.topLeft(), image);
+}
+
+}  // namespace nemora

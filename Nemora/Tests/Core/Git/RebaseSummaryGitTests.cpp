@@ -1,0 +1,97 @@
+// Rebase ranges and summaries against real rebases in scratch repositories.
+#include "Core/Git/RebaseSummary.h"
+
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/GitFixture.h"
+#include "Support/TaskWait.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace nemora;
+using kelvane::testing::GitFixture;
+using nemora::testing::waitForTask;
+
+namespace {
+
+struct Scratch {
+    GitFixture fixture;
+    std::shared_ptr<kelvane::GitRepository> repo =
+        std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
+    std::string base;
+
+    // A base commit, then `topic` with two commits and the base branch with
+    // one more, checked out on `topic`.
+    Scratch() {
+        fixture.commitFile("base.txt", "base\n", "base");
+        base = trimmed(fixture.gitOK({"rev-parse", "--abbrev-ref", "HEAD"}));
+        fixture.gitOK({"checkout", "-q", "-b", "topic"});
+        fixture.commitFile("one.txt", "one\n", "one");
+        fixture.commitFile("two.txt", "two\n", "two");
+        fixture.gitOK({"checkout", "-q", base});
+    }
+    static std::string trimmed(std::string text) {
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    std::optional<RebaseRange> rangeBefore() {
+        fixture.gitOK({"checkout", "-q", "topic"});
+        return waitForTask(rebaseRange(repo, std::nullopt, base));
+    }
+    std::optional<RebaseSummary> summaryAfterRebase(const RebaseRange& range) {
+        fixture.gitOK({"rebase", "-q", base});
+        return waitForTask(RebaseSummary::make(range, repo));
+    }
+};
+
+}  // namespace
+
+TEST(RebaseSummaryGitTest, RebaseWithUnchangedPatchesGivesNoSummary) {
+    Scratch s;
+    s.fixture.commitFile("main.txt", "main\n", "main moves");
+    const auto range = s.rangeBefore();
+    ASSERT_TRUE(range.has_value());
+    EXPECT_EQ(range->originalHead, s.trimmed(s.fixture.gitOK({"rev-parse", "topic"})));
+    EXPECT_FALSE(s.summaryAfterRebase(*range).has_value());
+}
+
+TEST(RebaseSummaryGitTest, CommitAlreadyInTheTargetIsListedAsDropped) {
+    Scratch s;
+    s.fixture.commitFile("one.txt", "one\n", "one, applied upstream");
+    const auto range = s.rangeBefore();
+    ASSERT_TRUE(range.has_value());
+    const auto summary = s.summaryAfterRebase(*range);
+    ASSERT_TRUE(summary.has_value());
+    ASSERT_EQ(summary->dropped().size(), 1u);
+    EXPECT_EQ(summary->dropped()[0].subject, "one");
+    EXPECT_TRUE(summary->changed().empty());
+    EXPECT_TRUE(summary->needsReview());
+    // Each summary is new.
+    EXPECT_NE(waitForTask(RebaseSummary::make(*range, s.repo)), summary);
+}
+
+TEST(RebaseSummaryGitTest, StoppedRebaseHasItsRangeInProgressAndUnresolvableRefsNone) {
+    Scratch s;
+    s.fixture.commitFile("two.txt", "other\n", "conflicting two");
+    const auto range = s.rangeBefore();
+    ASSERT_TRUE(range.has_value());
+    EXPECT_EQ(waitForTask(rebaseInProgressRange(s.repo)), std::nullopt);
+    EXPECT_NE(s.fixture.git({"rebase", s.base}).exitCode, 0);
+    EXPECT_EQ(waitForTask(rebaseInProgressRange(s.repo)), range);
+
+    EXPECT_EQ(waitForTask(rebaseRange(s.repo, std::string("no-such-branch"), s.base)), std::nullopt);
+    EXPECT_EQ(waitForTask(rebaseRange(s.repo, std::nullopt, "no-such-target")), std::nullopt);
+}
+
+TEST(RebaseSummaryTest, AddedEntryNeedsReviewButIsNeitherChangedNorDropped) {
+    using Change = kelvane::RangeDiffEntry::Change;
+    RebaseSummary summary;
+    summary.entries = {{Change::unchanged, "a", "a2", "kept", ""}, {Change::added, std::nullopt, "b", "new", ""}};
+    EXPECT_TRUE(summary.needsReview());
+    EXPECT_TRUE(summary.changed().empty());
+    EXPECT_TRUE(summary.dropped().empty());
+    summary.entries.pop_back();
+    EXPECT_FALSE(summary.needsReview());
+}

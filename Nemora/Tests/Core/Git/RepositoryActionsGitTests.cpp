@@ -1,0 +1,166 @@
+// The facade over real git: conflicts reaching conflict mode, and the rebase
+// summary after finished and stopped rebases.
+#include "Core/Git/RepositoryActions.h"
+
+#include "Core/Git/RepositoryActionErrorRouter.h"
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
+#include "Core/Git/RepositoryUIState.h"
+#include "Core/Services/GitHub/AuthenticationRequesting.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/GitFixture.h"
+#include "Support/ManualClock.h"
+#include "Support/RecordingAnalyticsReporter.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/RecordingErrorReporter.h"
+#include "Support/TaskWait.h"
+
+#include <gtest/gtest.h>
+
+using namespace nemora;
+using kelvane::testing::GitFixture;
+using nemora::testing::waitForTask;
+
+namespace {
+
+struct NoSignIn final : AuthenticationRequesting {
+    void requestAuthentication(AuthenticationRequestSource) override {}
+};
+
+struct Opened {
+    GitFixture fixture;
+    std::shared_ptr<kelvane::GitRepository> repo =
+        std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
+    nemora::testing::FakeGitHubAuthManager auth;
+    nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingAnalyticsReporter analytics;
+    nemora::testing::RecordingErrorReporter alerts;
+    nemora::testing::ManualClock clock;
+    NoSignIn signIn;
+    RepositoryContext context{repo, fixture.repo(), auth, crashes, clock};
+    RepositoryUIState uiState;
+    RepositoryActionErrorRouter router{context, uiState, alerts, analytics, crashes, signIn};
+    RepositorySelectionController selection{context, uiState, analytics};
+    RepositoryActions actions{context, uiState, selection, router, analytics, clock};
+    std::string base;
+
+    // base; `topic` adds one.txt and two.txt; checked out on the base branch.
+    Opened() {
+        fixture.commitFile("base.txt", "base\n", "base");
+        base = trimmed(fixture.gitOK({"rev-parse", "--abbrev-ref", "HEAD"}));
+        fixture.gitOK({"checkout", "-q", "-b", "topic"});
+        fixture.commitFile("one.txt", "one\n", "one");
+        fixture.commitFile("two.txt", "two\n", "two");
+        fixture.gitOK({"checkout", "-q", base});
+    }
+    static std::string trimmed(std::string text) {
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    qint64 integer(const QString& event, const char* key) const {
+        return analytics.last(event)->properties.value(QString::fromLatin1(key))->primitiveValue().toLongLong();
+    }
+};
+
+}  // namespace
+
+TEST(RepositoryActionsGitTest, CherryPickStoppingOnConflictsSwitchesToConflictMode) {
+    Opened o;
+    // The picked commit changes two.txt, which conflicts, and adds three.txt,
+    // which git stages.
+    o.fixture.gitOK({"checkout", "-q", "topic"});
+    o.fixture.write("three.txt", "three\n");
+    o.fixture.gitOK({"add", "three.txt"});
+    o.fixture.commitFile("two.txt", "two, again\n", "two and three");
+    o.fixture.gitOK({"checkout", "-q", o.base});
+    o.fixture.commitFile("two.txt", "other\n", "conflicting two");
+
+    EXPECT_FALSE(waitForTask(o.actions.cherryPick(o.trimmed(o.fixture.gitOK({"rev-parse", "topic"})),
+                                                  AnalyticsSource::contextMenu)));
+
+    EXPECT_TRUE(o.context.isInConflictMode());
+    ASSERT_TRUE(o.analytics.last("conflict_detected").has_value());
+    EXPECT_EQ(o.analytics.last("conflict_detected")->properties.value("operation")->primitiveValue().toString(),
+              "cherry_pick");
+    EXPECT_EQ(o.integer("conflict_detected", "conflicted_file_count"), 1);
+    EXPECT_EQ(o.integer("conflict_detected", "total_file_count"), 2);
+    EXPECT_EQ(o.crashes.lastContextText("outcome"), QStringLiteral("conflict"));
+    EXPECT_EQ(o.alerts.shownCount(), 0);
+    EXPECT_EQ(o.analytics.count("git_operation_failed"), 1);
+}
+
+TEST(RepositoryActionsGitTest, RebaseSummaryFollowsWhatTheRebaseDid) {
+    struct Case {
+        const char* name;
+        const char* upstreamFile;
+        const char* upstreamContent;
+        bool succeeds;
+        std::vector<std::string> dropped;  // empty with `hasSummary` false: none
+        bool hasSummary;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged patches", "main.txt", "main\n", true, {}, false},
+        {"already applied commit", "one.txt", "one\n", true, {"one"}, true},
+        {"stopped on conflicts", "two.txt", "other\n", false, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened o;
+        o.fixture.commitFile(c.upstreamFile, c.upstreamContent, "upstream");
+        o.fixture.gitOK({"checkout", "-q", "topic"});
+
+        EXPECT_EQ(waitForTask(o.actions.rebase(std::nullopt, o.base, AnalyticsSource::button)), c.succeeds);
+
+        ASSERT_EQ(o.uiState.rebaseSummary().has_value(), c.hasSummary);
+        if (c.hasSummary) {
+            std::vector<std::string> dropped;
+            for (const auto& entry : o.uiState.rebaseSummary()->dropped()) dropped.push_back(entry.subject);
+            EXPECT_EQ(dropped, c.dropped);
+        }
+    }
+}
+
+TEST(RepositoryActionsGitTest, UndoAndRedoBringTheWorkingTreeForwardOnlyWhenItHasChanges) {
+    using Step = std::function<QCoro::Task<bool>(RepositoryActions&)>;
+    const Step undo = [](RepositoryActions& a) { return a.performUndo(AnalyticsSource::keyboardShortcut); };
+    const Step redo = [](RepositoryActions& a) { return a.performRedo(AnalyticsSource::menu); };
+    struct Case {
+        const char* name;
+        Step action;        // recorded for undo
+        std::vector<Step> then;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        // The undone discard brings the edit back.
+        {"undone discard", [](RepositoryActions& a) { return a.discardFile("base.txt", AnalyticsSource::button); },
+         {undo}, true},
+        {"undone tag", [](RepositoryActions& a) { return a.createTag("v1", "HEAD", std::nullopt, AnalyticsSource::button); },
+         {undo}, false},
+        // Redoing a mixed reset leaves the reset commit's changes unstaged.
+        {"redone reset",
+         [](RepositoryActions& a) { return a.reset("HEAD~1", kelvane::ResetMode::mixed, AnalyticsSource::button); },
+         {undo, redo}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened o;
+        o.fixture.write("base.txt", "edited\n");
+        if (std::string(c.name) != "undone discard") o.fixture.gitOK({"checkout", "--", "base.txt"});
+        if (std::string(c.name) == "redone reset") o.fixture.gitOK({"checkout", "-q", "topic"});
+        waitForTask(o.context.loadInitialData(100));
+        ASSERT_TRUE(waitForTask(c.action(o.actions)));
+        // Settle what the action left, as the event router would.
+        waitForTask(o.context.refreshWorkingTree());
+        o.uiState.setShowWorkingTreeView(false);
+        o.uiState.setToggleInspector(false);
+        o.analytics.clear();
+
+        for (const auto& step : c.then) EXPECT_TRUE(waitForTask(step(o.actions)));
+
+        EXPECT_EQ(o.uiState.showWorkingTreeView(), c.shown);
+        EXPECT_EQ(o.uiState.toggleInspector(), c.shown);
+        EXPECT_EQ(o.analytics.count("working_tree_opened"), c.shown ? 1 : 0);
+    }
+}

@@ -1,0 +1,40 @@
+#include "DesignSystem/Components/SystemSymbol.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using nemora::SystemSymbol;
+
+// The controls name these; whatever the desktop's theme, each must show.
+TEST(SystemSymbolTest, EveryNamedSymbolHasABundledDrawing) {
+    for (const char* symbol :
+         {"checkmark.circle.fill", "display", "antenna.radiowaves.left.and.right", "tag", "tag.fill",
+          "tray.full.fill", "person.fill", "chevron.right", "doc.on.doc", "plus", "minus", "arrow.up",
+          "arrow.down", "arrow.clockwise", "trash", "xmark", "exclamationmark.triangle.fill", "questionmark",
+          "pencil", "circle.fill",
+          // Change types of file rows come by their theme names.
+          "document-new", "document-edit", "edit-delete", "dialog-warning"}) {
+        SCOPED_TRACE(symbol);
+        EXPECT_TRUE(SystemSymbol::hasBundledIcon(symbol));
+        EXPECT_FALSE(SystemSymbol::icon(symbol).isNull());
+        // A drawing that renders to nothing means the SVG support is missing.
+        const QImage image = SystemSymbol::pixmap(symbol, 16, Qt::black).toImage();
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y) {
+            for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
+        }
+        EXPECT_TRUE(drawn);
+    }
+    EXPECT_FALSE(SystemSymbol::hasBundledIcon("no.such.symbol"));
+}
+
+TEST(SystemSymbolTest, PixmapsTakeTheColourTheyAreAskedFor) {
+    for (const QColor& colour : {QColor(Qt::white), QColor(255, 45, 85), QColor(0x34, 0xC7, 0x59)}) {
+        SCOPED_TRACE(colour.name().toStdString());
+        const QPixmap pixmap = SystemSymbol::pixmap("circle.fill", 16, colour, 2);
+        EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(16, 16));
+        const QImage image = pixmap.toImage();
+        EXPECT_EQ(image.pixelColor(image.rect().center()), colour);
+    }
+}
