@@ -6,14 +6,24 @@
 #include "Core/Git/EngineClient.h"
 #include "Core/Git/RebaseSummary.h"
 #include "Core/Utilities/LifetimeGuard.h"
+#include "Core/Git/RepositorySelectionController.h"
 #include "Core/Managers/BranchManager.h"
+#include "Core/Managers/ConflictManager.h"
 #include "Core/Managers/CommitManager.h"
+#include "Core/Managers/RefManager.h"
 #include "Core/Managers/RefOperationTracker.h"
+#include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Managers/StashManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/Analytics/AnalyticsReporting.h"
+#include "Core/Services/Analytics/ConflictAnalyticsEvent.h"
+#include "Core/Services/Analytics/GitAnalyticsMapping.h"
 #include "Core/Services/Analytics/GitOperationAnalyticsEvent.h"
+#include "Core/Services/GitActionHistory.h"
+#include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/Clock.h"
+
+#include <QtGlobal>
 
 #include <chrono>
 #include <utility>
@@ -26,19 +36,47 @@ constexpr std::optional<std::int64_t> noCount = std::nullopt;
 
 std::int64_t countOf(const std::vector<std::string>& paths) { return static_cast<std::int64_t>(paths.size()); }
 
+ConflictAnalyticsEvent conflictClickedEvent(AnalyticsGitOperation operation, AnalyticsConflictOperation conflict) {
+    switch (operation) {
+    case AnalyticsGitOperation::skipOperation: return ConflictAnalyticsEvent::skipClicked(conflict);
+    case AnalyticsGitOperation::abortOperation: return ConflictAnalyticsEvent::abortClicked(conflict);
+    default: return ConflictAnalyticsEvent::continueClicked(conflict);
+    }
+}
+
+ConflictAnalyticsEvent conflictCompletedEvent(AnalyticsGitOperation operation, AnalyticsConflictOperation conflict) {
+    switch (operation) {
+    case AnalyticsGitOperation::skipOperation: return ConflictAnalyticsEvent::skipCompleted(conflict);
+    case AnalyticsGitOperation::abortOperation: return ConflictAnalyticsEvent::aborted(conflict);
+    default: return ConflictAnalyticsEvent::continueCompleted(conflict);
+    }
+}
+
+AnalyticsConflictResolutionChoice deleteConflictChoice(bool keepFile, bool keepBase) {
+    if (keepBase) return AnalyticsConflictResolutionChoice::keepBase;
+    return keepFile ? AnalyticsConflictResolutionChoice::keepFile : AnalyticsConflictResolutionChoice::deleteFile;
+}
+
 }  // namespace
 
 RepositoryActions::RepositoryActions(RepositoryContext& context, RepositoryUIState& uiState,
                                      RepositorySelectionController& selection,
                                      RepositoryActionErrorRouter& errorRouter, AnalyticsReporting& analyticsReporter,
-                                     Clock& clock, QObject* parent)
+                                     Clock& clock, ConflictBatchResolveFlowProtocol::Factory resolveFlows,
+                                     QObject* parent)
     : QObject(parent),
       context_(context),
       uiState_(uiState),
       selection_(selection),
       errorRouter_(errorRouter),
       analyticsReporter_(analyticsReporter),
-      clock_(clock) {}
+      clock_(clock),
+      resolveFlows_(std::move(resolveFlows)) {}
+
+RepositoryActions::~RepositoryActions() {
+    // The flow would end quietly anyway; this stops its round early.
+    if (batchResolve_) batchResolve_->cancel();
+}
 
 QCoro::Task<bool> RepositoryActions::runGitOperation(AnalyticsGitOperation operation, AnalyticsSource source,
                                                      std::optional<std::int64_t> itemCount, Body body) {
@@ -312,6 +350,482 @@ QCoro::Task<bool> RepositoryActions::applyStash(std::int64_t index, AnalyticsSou
     auto& stashes = context_.stashManager();
     return runGitOperation(AnalyticsGitOperation::applyStash, source, noCount,
                            [&stashes, index] { return stashes.applyStash(index); });
+}
+
+QCoro::Task<bool> RepositoryActions::createTag(std::string name, std::string ref, std::optional<std::string> message,
+                                               AnalyticsSource source) {
+    auto& refs = context_.refManager();
+    return runGitOperation(AnalyticsGitOperation::createTag, source, noCount,
+                           [&refs, name, ref, message] { return refs.createTag(name, ref, message); });
+}
+
+QCoro::Task<bool> RepositoryActions::deleteTag(std::string name, AnalyticsSource source) {
+    auto* context = &context_;
+    return runGitOperation(AnalyticsGitOperation::deleteTag, source, noCount, [context, name]() -> QCoro::Task<void> {
+        auto& tracker = context->refOperations();
+        auto& refs = context->refManager();
+        auto performing = tracker.perform(
+            RefOperation::Kind::deleteLocal(), name, [&refs, name] { return refs.deleteTag(name); },
+            [context] { return context->refreshBranches(); });
+        co_await std::move(performing);
+    });
+}
+
+QCoro::Task<bool> RepositoryActions::pushTag(std::string name, AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::pushTag, source, noCount,
+                           [&remote, name] { return remote.pushTag(name, false); });
+}
+
+QCoro::Task<bool> RepositoryActions::deleteRemoteTag(std::string name, AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::deleteRemoteTag, source, noCount,
+                           [&remote, name] { return remote.deleteRemoteTag(name); });
+}
+
+QCoro::Task<bool> RepositoryActions::moveTag(std::string name, std::string target, bool push,
+                                             AnalyticsSource source) {
+    auto* context = &context_;
+    return runGitOperation(AnalyticsGitOperation::moveTag, source, noCount,
+                           [context, name, target, push]() -> QCoro::Task<void> {
+                               auto moving = context->refManager().moveTag(name, target);
+                               co_await std::move(moving);
+                               if (!push) co_return;
+                               // The remote still has the old tag: only a forced push replaces it.
+                               auto pushing = context->remoteOperationsManager().pushTag(name, true);
+                               co_await std::move(pushing);
+                           });
+}
+
+QCoro::Task<bool> RepositoryActions::deleteRemoteBranch(std::string name, AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::deleteRemoteBranch, source, noCount,
+                           [&remote, name] { return remote.deleteRemoteBranch(name); });
+}
+
+QCoro::Task<bool> RepositoryActions::push(AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::push, source, noCount, [&remote] { return remote.push(); });
+}
+
+QCoro::Task<bool> RepositoryActions::push(std::string branch, AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::push, source, noCount,
+                           [&remote, branch] { return remote.push(branch); });
+}
+
+QCoro::Task<bool> RepositoryActions::forcePush(AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::forcePush, source, noCount,
+                           [&remote] { return remote.forcePush(); });
+}
+
+QCoro::Task<bool> RepositoryActions::pull(AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::pull, source, noCount, [&remote] { return remote.pull(); });
+}
+
+QCoro::Task<bool> RepositoryActions::pull(std::string branch, AnalyticsSource source) {
+    if (context_.currentBranchName() == branch) return pull(source);
+    auto* context = &context_;
+    return runGitOperation(AnalyticsGitOperation::pull, source, noCount, [context, branch]() -> QCoro::Task<void> {
+        auto checkingOut = context->branchManager().checkoutBranch(branch, false);
+        co_await std::move(checkingOut);
+        auto pulling = context->remoteOperationsManager().pull();
+        co_await std::move(pulling);
+    });
+}
+
+QCoro::Task<std::optional<std::string>> RepositoryActions::currentUpstreamRefName() {
+    const auto branch = context_.currentBranchName();
+    if (!branch) co_return std::nullopt;
+    LifetimeGuard guard(this);
+    std::optional<kelvane::Upstream> upstream;
+    try {
+        auto reading = context_.branchManager().upstream(*branch);
+        upstream = co_await std::move(reading);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (!guard || !upstream) co_return std::nullopt;
+    co_return upstream->refName();
+}
+
+QCoro::Task<bool> RepositoryActions::pullRebase(AnalyticsSource source) {
+    LifetimeGuard guard(this);
+    auto reading = currentUpstreamRefName();
+    const auto upstream = co_await std::move(reading);
+    if (!guard || !upstream) co_return false;
+    auto computing = rebaseRange(context_.repository(), std::nullopt, *upstream);
+    const auto range = co_await std::move(computing);
+    if (!guard) co_return false;
+    auto& branches = context_.branchManager();
+    auto running = runGitOperation(AnalyticsGitOperation::pullRebase, source, noCount,
+                                   [&branches, onto = *upstream] { return branches.rebase(std::nullopt, onto); });
+    const bool succeeded = co_await std::move(running);
+    if (!guard) co_return succeeded;
+    // Also after a failure: a rebase stopped on conflicts shows nothing there,
+    // one that failed otherwise may still have finished.
+    auto presenting = presentRebaseSummaryIfFinished(range);
+    co_await std::move(presenting);
+    co_return succeeded;
+}
+
+QCoro::Task<bool> RepositoryActions::pullMerge(AnalyticsSource source) {
+    LifetimeGuard guard(this);
+    auto reading = currentUpstreamRefName();
+    const auto upstream = co_await std::move(reading);
+    if (!guard || !upstream) co_return false;
+    auto& branches = context_.branchManager();
+    auto running = runGitOperation(AnalyticsGitOperation::pullMerge, source, noCount,
+                                   [&branches, branch = *upstream] { return branches.merge(branch); });
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<bool> RepositoryActions::pullResetToRemote(AnalyticsSource source) {
+    LifetimeGuard guard(this);
+    auto reading = currentUpstreamRefName();
+    const auto upstream = co_await std::move(reading);
+    if (!guard || !upstream) co_return false;
+    auto resetting = reset(*upstream, kelvane::ResetMode::hard, source);
+    co_return co_await std::move(resetting);
+}
+
+QCoro::Task<bool> RepositoryActions::fetch(AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    return runGitOperation(AnalyticsGitOperation::fetch, source, noCount, [&remote] { return remote.fetch(); });
+}
+
+QCoro::Task<bool> RepositoryActions::createAndPush(QString name, bool isPrivate, AnalyticsSource source) {
+    auto& remote = context_.remoteOperationsManager();
+    auto* uiState = &uiState_;
+    return runGitOperation(AnalyticsGitOperation::createRemote, source, noCount,
+                           [&remote, uiState, name, isPrivate]() -> QCoro::Task<void> {
+                               auto creating = remote.createAndPush(name, isPrivate);
+                               co_await std::move(creating);
+                               uiState->setShowCreateRemoteRepo(false);
+                           });
+}
+
+// MARK: undo and redo
+
+QCoro::Task<bool> RepositoryActions::performUndo(AnalyticsSource source) {
+    LifetimeGuard guard(this);
+    auto* context = &context_;
+    auto running = runGitOperation(AnalyticsGitOperation::undo, source, noCount,
+                                   [context] { return context->actionHistory().undo(*context); });
+    const bool succeeded = co_await std::move(running);
+    if (guard) selectionAfterUndoOrRedo();
+    co_return succeeded;
+}
+
+QCoro::Task<bool> RepositoryActions::performRedo(AnalyticsSource source) {
+    LifetimeGuard guard(this);
+    auto* context = &context_;
+    auto running = runGitOperation(AnalyticsGitOperation::redo, source, noCount,
+                                   [context] { return context->actionHistory().redo(*context); });
+    const bool succeeded = co_await std::move(running);
+    if (guard) selectionAfterUndoOrRedo();
+    co_return succeeded;
+}
+
+void RepositoryActions::selectionAfterUndoOrRedo() {
+    // Also after a failure: a half-undone action may have left changes.
+    if (context_.hasChanges()) selection_.showWorkingTreeIfNeeded();
+}
+
+// MARK: conflict steps
+
+QCoro::Task<bool> RepositoryActions::runConflictOperation(AnalyticsGitOperation operation, AnalyticsSource source,
+                                                          Body body) {
+    LifetimeGuard guard(this);
+    const auto conflict = analyticsConflictOperation(context_.currentOperation());
+    analyticsReporter_.track(conflictClickedEvent(operation, conflict));
+    auto running = runGitOperation(operation, source, noCount, std::move(body));
+    const bool succeeded = co_await std::move(running);
+    if (!guard) co_return false;
+    // The working tree shows where the operation stands, whatever happened.
+    auto* context = &context_;
+    auto reloading = errorRouter_.run([context, succeeded]() -> QCoro::Task<void> {
+        auto tree = context->refreshWorkingTree();
+        co_await std::move(tree);
+        if (!succeeded) co_return;
+        auto branches = context->refreshBranches();
+        co_await std::move(branches);
+        auto commits = context->refreshCommits();
+        co_await std::move(commits);
+    });
+    const bool refreshed = co_await std::move(reloading);
+    if (!guard) co_return false;
+    if (!succeeded || !refreshed) co_return false;
+    analyticsReporter_.track(conflictCompletedEvent(operation, conflict));
+    selection_.updateAfterOperationProgress();
+    co_return true;
+}
+
+QCoro::Task<bool> RepositoryActions::stepAndPresentRebaseSummary(AnalyticsGitOperation operation,
+                                                                 AnalyticsSource source, Body body) {
+    LifetimeGuard guard(this);
+    // Read before the step: a step that finishes the rebase removes it.
+    auto reading = rebaseInProgressRange(context_.repository());
+    const auto range = co_await std::move(reading);
+    if (!guard) co_return false;
+    auto stepping = runConflictOperation(operation, source, std::move(body));
+    const bool succeeded = co_await std::move(stepping);
+    if (!guard || !succeeded) co_return succeeded;
+    if (range) {
+        auto presenting = presentRebaseSummaryIfFinished(range);
+        co_await std::move(presenting);
+    }
+    co_return succeeded;
+}
+
+QCoro::Task<bool> RepositoryActions::continueOperation(AnalyticsSource source) {
+    auto& conflicts = context_.conflictManager();
+    return stepAndPresentRebaseSummary(AnalyticsGitOperation::continueOperation, source,
+                                       [&conflicts] { return conflicts.continueOperation(); });
+}
+
+QCoro::Task<bool> RepositoryActions::skipOperation(AnalyticsSource source) {
+    auto& conflicts = context_.conflictManager();
+    return stepAndPresentRebaseSummary(AnalyticsGitOperation::skipOperation, source,
+                                       [&conflicts] { return conflicts.skipOperation(); });
+}
+
+QCoro::Task<bool> RepositoryActions::abortOperation(AnalyticsSource source) {
+    dismissResolveAll();
+    auto& conflicts = context_.conflictManager();
+    return runConflictOperation(AnalyticsGitOperation::abortOperation, source,
+                                [&conflicts] { return conflicts.abortOperation(); });
+}
+
+QCoro::Task<bool> RepositoryActions::forceAbortMerge(AnalyticsSource source) {
+    uiState_.setShowForceAbortMerge(false);
+    dismissResolveAll();
+    auto& conflicts = context_.conflictManager();
+    return runConflictOperation(AnalyticsGitOperation::abortOperation, source,
+                                [&conflicts] { return conflicts.forceAbortMerge(); });
+}
+
+QCoro::Task<bool> RepositoryActions::advanceResolvedStop(AnalyticsSource source) {
+    LifetimeGuard guard(this);
+    try {
+        auto reloading = context_.refreshWorkingTree();
+        co_await std::move(reloading);
+    } catch (...) {
+        // Decided on the state loaded before.
+    }
+    if (!guard) co_return false;
+    auto& conflicts = context_.conflictManager();
+    if (context_.isEmptyStop()) {
+        auto skipping = runConflictOperation(AnalyticsGitOperation::skipOperation, source,
+                                             [&conflicts] { return conflicts.skipOperation(); });
+        co_return co_await std::move(skipping);
+    }
+    auto continuing = runConflictOperation(AnalyticsGitOperation::continueOperation, source,
+                                           [&conflicts] { return conflicts.continueOperation(); });
+    co_return co_await std::move(continuing);
+}
+
+QCoro::Task<bool> RepositoryActions::resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase,
+                                                           AnalyticsSource source) {
+    // The file may be gone afterwards: its diff must not stay open.
+    if (const auto& selected = selection_.selectedFile(); selected && selected->path() == filePath) {
+        selection_.deselectFile();
+    }
+    LifetimeGuard guard(this);
+    auto& conflicts = context_.conflictManager();
+    auto running = runGitOperation(
+        AnalyticsGitOperation::resolveDeleteConflict, source, noCount,
+        [&conflicts, filePath, keepFile, keepBase] { return conflicts.resolveDeleteConflict(filePath, keepFile, keepBase); });
+    const bool succeeded = co_await std::move(running);
+    if (succeeded && guard) {
+        analyticsReporter_.track(ConflictAnalyticsEvent::deleteConflictResolved(deleteConflictChoice(keepFile, keepBase)));
+    }
+    co_return succeeded;
+}
+
+// MARK: language-model resolution
+
+QCoro::Task<std::optional<std::string>> RepositoryActions::readHead() {
+    const EngineClient engine(context_.repository(), this);
+    try {
+        co_return co_await engine.call(&kelvane::RefReadable::resolveCommit, std::string("HEAD"));
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+void RepositoryActions::dismissResolveAll() {
+    if (auto* progress = uiState_.batchResolve()) progress->cancel();
+    uiState_.setBatchResolve(nullptr);
+    batchResolve_.reset();
+}
+
+std::shared_ptr<RepositoryActions::Progress> RepositoryActions::beginBatchResolve() {
+    if (!resolveFlows_) return nullptr;
+    if (const auto* current = uiState_.batchResolve(); current && current->isRunning()) return nullptr;
+    auto progress = std::make_shared<Progress>();
+    progress->setTask(CancellationToken());
+    batchResolve_ = progress;
+    uiState_.setBatchResolve(progress.get());
+    return progress;
+}
+
+void RepositoryActions::endBatchResolve(const Progress* progress) {
+    if (batchResolve_.get() != progress) return;
+    batchResolve_.reset();
+    uiState_.setBatchResolve(nullptr);
+}
+
+namespace {
+
+void reportUnexpectedFlowFailure(std::exception_ptr error) {
+    // The flows end every failure in their progress; only a cancellation
+    // (the facade went away) may reach here.
+    if (!isCancellation(error)) qWarning("conflict resolution flow ended with an unexpected failure");
+}
+
+}  // namespace
+
+void RepositoryActions::startResolveAllConflicts(AnalyticsSource source) {
+    auto progress = beginBatchResolve();
+    if (!progress) return;
+    const auto token = *progress->task();
+    startDetached(resolveAllConflicts(QPointer<RepositoryActions>(this), progress, token, source),
+                  reportUnexpectedFlowFailure);
+}
+
+void RepositoryActions::startResolveConflicts(kelvane::WorkingTreeFile file, AnalyticsSource) {
+    auto progress = beginBatchResolve();
+    if (!progress) return;
+    const auto token = *progress->task();
+    startDetached(resolveConflicts(QPointer<RepositoryActions>(this), std::move(file), progress, token),
+                  reportUnexpectedFlowFailure);
+}
+
+namespace {
+
+using RoundOutcome = ConflictBatchResolveFlowProtocol::RoundOutcome;
+
+// A round that fails instead of answering ends the flow as failed, never
+// leaving the sheet spinning.
+QCoro::Task<std::optional<RoundOutcome>> runRound(ConflictBatchResolveFlowProtocol& flow,
+                                                  std::vector<kelvane::WorkingTreeFile> files,
+                                                  ConflictBatchResolveProgress& progress) {
+    try {
+        auto round = flow.resolveRound(std::move(files), progress);
+        co_return co_await std::move(round);
+    } catch (...) {
+        if (isCancellation(std::current_exception())) co_return RoundOutcome::cancelled;
+        co_return std::nullopt;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<void> RepositoryActions::resolveAllConflicts(QPointer<RepositoryActions> self,
+                                                         std::shared_ptr<Progress> progress, CancellationToken token,
+                                                         AnalyticsSource source) {
+    if (!self) co_return;
+    auto flow = self->resolveFlows_();
+    if (!flow) {
+        progress->finish(Progress::Finish::failed);
+        co_return;
+    }
+    auto reading = rebaseInProgressRange(self->context_.repository());
+    const auto range = co_await std::move(reading);
+    while (true) {
+        if (!self) co_return;
+        if (token.isCancelled()) {
+            progress->finish(Progress::Finish::cancelled);
+            co_return;
+        }
+        const auto files = self->context_.workingTreeManager().conflictedFiles();
+        if (!files.empty()) {
+            auto round = runRound(*flow, files, *progress);
+            const auto outcome = co_await std::move(round);
+            if (!self) co_return;
+            if (!outcome) {
+                progress->finish(Progress::Finish::failed);
+                co_return;
+            }
+            if (*outcome == RoundOutcome::cancelled || token.isCancelled()) {
+                progress->finish(Progress::Finish::cancelled);
+                co_return;
+            }
+            if (*outcome == RoundOutcome::needsAttention) {
+                progress->finish(Progress::Finish::needsAttention);
+                co_return;
+            }
+        }
+        if (self->context_.conflictManager().currentOperation()) {
+            progress->setPhase(Progress::Phase{Progress::Phase::Case::continuing});
+            auto readingHead = self->readHead();
+            const auto headBefore = co_await std::move(readingHead);
+            if (!self) co_return;
+            auto advancing = self->advanceResolvedStop(source);
+            const bool advanced = co_await std::move(advancing);
+            if (!self) co_return;
+            const bool stoppedAgain = self->context_.workingTreeManager().hasUnmergedFiles();
+            if (!advanced) {
+                // git fails a continue that commits the resolved step and then
+                // stops on the next one; only a HEAD that moved tells them apart
+                // from a continue that did nothing.
+                bool movedOn = false;
+                if (stoppedAgain && self->context_.conflictManager().currentOperation()) {
+                    auto readingAgain = self->readHead();
+                    const auto headAfter = co_await std::move(readingAgain);
+                    if (!self) co_return;
+                    movedOn = headAfter && headAfter != headBefore;
+                }
+                if (!movedOn) {
+                    progress->finish(Progress::Finish::failed);
+                    co_return;
+                }
+            }
+            // The next step stopped on new conflicts: another round.
+            if (stoppedAgain) {
+                progress->setRound(progress->round() + 1);
+                continue;
+            }
+        }
+        if (token.isCancelled()) {
+            progress->finish(Progress::Finish::cancelled);
+            co_return;
+        }
+        auto presenting = self->presentRebaseSummaryIfFinished(range);
+        co_await std::move(presenting);
+        if (self) self->endBatchResolve(progress.get());
+        co_return;
+    }
+}
+
+QCoro::Task<void> RepositoryActions::resolveConflicts(QPointer<RepositoryActions> self, kelvane::WorkingTreeFile file,
+                                                      std::shared_ptr<Progress> progress, CancellationToken token) {
+    if (!self) co_return;
+    auto flow = self->resolveFlows_();
+    if (!flow) {
+        progress->finish(Progress::Finish::failed);
+        co_return;
+    }
+    std::vector<kelvane::WorkingTreeFile> files{file};
+    auto round = runRound(*flow, std::move(files), *progress);
+    const auto outcome = co_await std::move(round);
+    if (!self) co_return;
+    if (!outcome) {
+        progress->finish(Progress::Finish::failed);
+    } else if (*outcome == RoundOutcome::cancelled || token.isCancelled()) {
+        progress->finish(Progress::Finish::cancelled);
+    } else if (*outcome == RoundOutcome::allResolved) {
+        self->endBatchResolve(progress.get());
+    } else {
+        // The sheet closes; the progress stays so the editor shows the
+        // file's suggestions.
+        progress->finish(Progress::Finish::needsAttention);
+        progress->setIsPresented(false);
+        self->selection_.setSelectedFile(GitFile::unstaged(std::move(file)));
+    }
 }
 
 }  // namespace nemora

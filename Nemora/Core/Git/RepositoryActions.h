@@ -3,6 +3,8 @@
 #include "Core/Git/RebaseRange.h"
 #include "Core/Services/Analytics/AnalyticsGitOperation.h"
 #include "Core/Services/Analytics/AnalyticsSource.h"
+#include "Core/Utilities/Cancellation.h"
+#include "Features/Conflict/Flows/ConflictBatchResolveFlowProtocol.h"
 #include "Features/Diff/DiffLineModel.h"
 
 #include "Diffing/DiffHunk.h"
@@ -11,9 +13,12 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,9 +41,12 @@ class RepositoryActions : public QObject {
     Q_OBJECT
 
 public:
+    // Without `resolveFlows` the language-model resolution starts nothing.
     RepositoryActions(RepositoryContext& context, RepositoryUIState& uiState, RepositorySelectionController& selection,
                       RepositoryActionErrorRouter& errorRouter, AnalyticsReporting& analyticsReporter, Clock& clock,
-                      QObject* parent = nullptr);
+                      ConflictBatchResolveFlowProtocol::Factory resolveFlows = {}, QObject* parent = nullptr);
+    // Cancels a batch resolution still running.
+    ~RepositoryActions() override;
 
     // Branches, commits and history.
     QCoro::Task<bool> commit(std::string message, AnalyticsSource source);
@@ -84,6 +92,62 @@ public:
     QCoro::Task<bool> popStash(std::int64_t index, AnalyticsSource source);
     QCoro::Task<bool> applyStash(std::int64_t index, AnalyticsSource source);
 
+    // Tags and remote refs. A tag moved with `push` replaces the remote's tag;
+    // a failed move pushes nothing.
+    QCoro::Task<bool> createTag(std::string name, std::string ref, std::optional<std::string> message,
+                                AnalyticsSource source);
+    QCoro::Task<bool> deleteTag(std::string name, AnalyticsSource source);
+    QCoro::Task<bool> pushTag(std::string name, AnalyticsSource source);
+    QCoro::Task<bool> deleteRemoteTag(std::string name, AnalyticsSource source);
+    QCoro::Task<bool> moveTag(std::string name, std::string target, bool push, AnalyticsSource source);
+    // `name` as the remote branch list shows it ("origin/feature").
+    QCoro::Task<bool> deleteRemoteBranch(std::string name, AnalyticsSource source);
+
+    // Push, pull and fetch. Where a push goes is the remote manager's choice.
+    QCoro::Task<bool> push(AnalyticsSource source);
+    QCoro::Task<bool> push(std::string branch, AnalyticsSource source);
+    QCoro::Task<bool> forcePush(AnalyticsSource source);
+    QCoro::Task<bool> pull(AnalyticsSource source);
+    // Another branch is checked out (never created) first, then pulled.
+    QCoro::Task<bool> pull(std::string branch, AnalyticsSource source);
+    // The follow-ups of a rejected pull, against the current branch's
+    // upstream; without one they do nothing at all and give false.
+    QCoro::Task<bool> pullRebase(AnalyticsSource source);
+    QCoro::Task<bool> pullMerge(AnalyticsSource source);
+    QCoro::Task<bool> pullResetToRemote(AnalyticsSource source);
+    QCoro::Task<bool> fetch(AnalyticsSource source);
+    // Closes the create-remote sheet only when everything succeeded.
+    QCoro::Task<bool> createAndPush(QString name, bool isPrivate, AnalyticsSource source);
+
+    // Undo and redo of the newest recorded action; afterwards the working tree
+    // is brought forward when it has changes. An empty history succeeds.
+    QCoro::Task<bool> performUndo(AnalyticsSource source);
+    QCoro::Task<bool> performRedo(AnalyticsSource source);
+
+    // A merge, rebase, cherry-pick or revert that stopped. Each step reloads
+    // the working tree whatever happened, and branches and commits after a
+    // success; true when the step and the reload both succeeded.
+    QCoro::Task<bool> continueOperation(AnalyticsSource source);
+    QCoro::Task<bool> skipOperation(AnalyticsSource source);
+    // Both cancel and remove a batch resolution first.
+    QCoro::Task<bool> abortOperation(AnalyticsSource source);
+    // A hard reset to where the merge started, for a merge git cannot abort.
+    QCoro::Task<bool> forceAbortMerge(AnalyticsSource source);
+    // Continues past a stop whose conflicts are all resolved, or skips it when
+    // continuing would make an empty commit. Presents no rebase summary.
+    QCoro::Task<bool> advanceResolvedStop(AnalyticsSource source);
+    // A modify/delete conflict: keep the file, delete it, or keep the base.
+    QCoro::Task<bool> resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase, AnalyticsSource source);
+
+    // Language-model resolution, shown through the UI state's batch progress.
+    // All files: round after round, continuing the operation in between,
+    // until it finished or a round needs the user. One file: one round, never
+    // continuing. Ignored while a resolution runs.
+    void startResolveAllConflicts(AnalyticsSource source);
+    void startResolveConflicts(kelvane::WorkingTreeFile file, AnalyticsSource source);
+    // Cancels the batch resolution and removes its progress.
+    void dismissResolveAll();
+
     // When no git operation is in progress any more, presents the summary of
     // the rebase over `range` (or clears it when there is nothing to review).
     // Without a range: the range the stopped rebase recorded, read now.
@@ -92,10 +156,32 @@ public:
 private:
     using Body = std::function<QCoro::Task<void>()>;
 
+    // "remote/branch" of the current branch's upstream; nothing when there is
+    // no current branch, no upstream, or it cannot be read.
+    QCoro::Task<std::optional<std::string>> currentUpstreamRefName();
+
     // Reports the start, runs the body through the router, reports the
     // outcome; true when the body succeeded.
     QCoro::Task<bool> runGitOperation(AnalyticsGitOperation operation, AnalyticsSource source,
                                       std::optional<std::int64_t> itemCount, Body body);
+    // A conflict step: its clicked and completed events around the
+    // operation, then the reloads and the selection update.
+    QCoro::Task<bool> runConflictOperation(AnalyticsGitOperation operation, AnalyticsSource source, Body body);
+    QCoro::Task<bool> stepAndPresentRebaseSummary(AnalyticsGitOperation operation, AnalyticsSource source, Body body);
+    void selectionAfterUndoOrRedo();
+
+    // The commit HEAD names; nothing when it cannot be read.
+    QCoro::Task<std::optional<std::string>> readHead();
+
+    using Progress = ConflictBatchResolveProgress;
+    // Null when no resolution may start (one is running, or no flows).
+    std::shared_ptr<Progress> beginBatchResolve();
+    // Removes the progress unless another one replaced it meanwhile.
+    void endBatchResolve(const Progress* progress);
+    static QCoro::Task<void> resolveAllConflicts(QPointer<RepositoryActions> self, std::shared_ptr<Progress> progress,
+                                                 CancellationToken token, AnalyticsSource source);
+    static QCoro::Task<void> resolveConflicts(QPointer<RepositoryActions> self, kelvane::WorkingTreeFile file,
+                                              std::shared_ptr<Progress> progress, CancellationToken token);
 
     RepositoryContext& context_;
     RepositoryUIState& uiState_;
@@ -103,6 +189,9 @@ private:
     RepositoryActionErrorRouter& errorRouter_;
     AnalyticsReporting& analyticsReporter_;
     Clock& clock_;
+    ConflictBatchResolveFlowProtocol::Factory resolveFlows_;
+    // The progress the UI state shows; a flow still ending keeps its own.
+    std::shared_ptr<Progress> batchResolve_;
 };
 
 }  // namespace nemora

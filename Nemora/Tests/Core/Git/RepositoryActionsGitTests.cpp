@@ -121,3 +121,46 @@ TEST(RepositoryActionsGitTest, RebaseSummaryFollowsWhatTheRebaseDid) {
         }
     }
 }
+
+TEST(RepositoryActionsGitTest, UndoAndRedoBringTheWorkingTreeForwardOnlyWhenItHasChanges) {
+    using Step = std::function<QCoro::Task<bool>(RepositoryActions&)>;
+    const Step undo = [](RepositoryActions& a) { return a.performUndo(AnalyticsSource::keyboardShortcut); };
+    const Step redo = [](RepositoryActions& a) { return a.performRedo(AnalyticsSource::menu); };
+    struct Case {
+        const char* name;
+        Step action;        // recorded for undo
+        std::vector<Step> then;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        // The undone discard brings the edit back.
+        {"undone discard", [](RepositoryActions& a) { return a.discardFile("base.txt", AnalyticsSource::button); },
+         {undo}, true},
+        {"undone tag", [](RepositoryActions& a) { return a.createTag("v1", "HEAD", std::nullopt, AnalyticsSource::button); },
+         {undo}, false},
+        // Redoing a mixed reset leaves the reset commit's changes unstaged.
+        {"redone reset",
+         [](RepositoryActions& a) { return a.reset("HEAD~1", kelvane::ResetMode::mixed, AnalyticsSource::button); },
+         {undo, redo}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened o;
+        o.fixture.write("base.txt", "edited\n");
+        if (std::string(c.name) != "undone discard") o.fixture.gitOK({"checkout", "--", "base.txt"});
+        if (std::string(c.name) == "redone reset") o.fixture.gitOK({"checkout", "-q", "topic"});
+        waitForTask(o.context.loadInitialData(100));
+        ASSERT_TRUE(waitForTask(c.action(o.actions)));
+        // Settle what the action left, as the event router would.
+        waitForTask(o.context.refreshWorkingTree());
+        o.uiState.setShowWorkingTreeView(false);
+        o.uiState.setToggleInspector(false);
+        o.analytics.clear();
+
+        for (const auto& step : c.then) EXPECT_TRUE(waitForTask(step(o.actions)));
+
+        EXPECT_EQ(o.uiState.showWorkingTreeView(), c.shown);
+        EXPECT_EQ(o.uiState.toggleInspector(), c.shown);
+        EXPECT_EQ(o.analytics.count("working_tree_opened"), c.shown ? 1 : 0);
+    }
+}

@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace nemora;
@@ -92,6 +94,12 @@ TEST(RepositoryActionsTest, EachActionReportsItsOperationAndItemCount) {
         {[src](RepositoryActions& a) { return a.dropStash(0, src); }, "drop_stash", "<absent>"},
         {[src](RepositoryActions& a) { return a.popStash(0, src); }, "pop_stash", "<absent>"},
         {[src](RepositoryActions& a) { return a.applyStash(1, src); }, "apply_stash", "<absent>"},
+        {[src](RepositoryActions& a) { return a.createTag("v1", "abc", std::nullopt, src); }, "create_tag",
+         "<absent>"},
+        {[src](RepositoryActions& a) { return a.deleteTag("v1", src); }, "delete_tag", "<absent>"},
+        {[src](RepositoryActions& a) { return a.moveTag("v1", "abc", false, src); }, "move_tag", "<absent>"},
+        // Without an origin on a hosting provider a fetch runs nothing and succeeds.
+        {[src](RepositoryActions& a) { return a.fetch(src); }, "fetch", "<absent>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation.toStdString());
@@ -139,4 +147,151 @@ TEST(RepositoryActionsTest, DiscardWhoseEngineCallFailsRecordsNoUndoEntry) {
     EXPECT_FALSE(waitForTask(f.actions.discardFile("a.txt", AnalyticsSource::contextMenu)));
     EXPECT_EQ(f.crashes.count(), 1u);
     EXPECT_FALSE(f.context.actionHistory().canUndo());
+}
+
+TEST(RepositoryActionsTest, TagMoveWithoutPushOrWithAFailedMoveNeverContactsTheRemote) {
+    {
+        Facade f;
+        EXPECT_TRUE(waitForTask(f.actions.moveTag("v1", "abc", false, AnalyticsSource::contextMenu)));
+        EXPECT_EQ(f.fake->callCount(&Protocol::moveTag), 1);
+        EXPECT_EQ(f.fake->callCount(nemora::testing::FakeGitRepository::pushTagOperation), 0);
+    }
+    {
+        Facade f;
+        f.fake->on(&Protocol::moveTag).throws(GitError::tagMoveFailed("v1"));
+        EXPECT_FALSE(waitForTask(f.actions.moveTag("v1", "nowhere", true, AnalyticsSource::contextMenu)));
+        EXPECT_EQ(f.fake->callCount(nemora::testing::FakeGitRepository::pushTagOperation), 0);
+        EXPECT_EQ(f.analytics.names(), QStringList({"git_operation_started", "git_operation_failed"}));
+        EXPECT_EQ(f.alerts.shownCount(), 1);
+    }
+}
+
+TEST(RepositoryActionsTest, PullFollowUpsWithoutUpstreamDoNothingAtAll) {
+    using Follow = std::function<QCoro::Task<bool>(RepositoryActions&)>;
+    const std::vector<std::pair<const char*, Follow>> followUps = {
+        {"rebase", [](RepositoryActions& a) { return a.pullRebase(AnalyticsSource::button); }},
+        {"merge", [](RepositoryActions& a) { return a.pullMerge(AnalyticsSource::button); }},
+        {"reset", [](RepositoryActions& a) { return a.pullResetToRemote(AnalyticsSource::button); }},
+    };
+    for (const bool detached : {false, true}) {
+        for (const auto& [name, followUp] : followUps) {
+            SCOPED_TRACE(std::string(name) + (detached ? ", detached HEAD" : ", branch without upstream"));
+            Facade f;
+            kelvane::Branches branches;
+            if (!detached) branches.current = "main";
+            f.fake->on(&Protocol::getBranches).returns(branches);
+            waitForTask(f.context.refreshBranches());
+            f.fake->clearCalls();
+
+            EXPECT_FALSE(waitForTask(followUp(f.actions)));
+            EXPECT_TRUE(f.analytics.names().isEmpty());
+            EXPECT_EQ(f.alerts.shownCount(), 0);
+            EXPECT_EQ(f.crashes.count(), 0u);
+            EXPECT_EQ(f.fake->callCount(&Protocol::rebase), 0);
+            EXPECT_EQ(f.fake->callCount(&Protocol::merge), 0);
+            EXPECT_EQ(f.fake->callCount(&Protocol::reset), 0);
+        }
+    }
+}
+
+TEST(RepositoryActionsTest, ConflictStepsReportTheirEventsReloadAndUpdateTheSelection) {
+    const auto src = AnalyticsSource::button;
+    struct Case {
+        const char* name;
+        Action action;
+        QString operation;
+        QString clicked;
+        QString completed;
+    };
+    const std::vector<Case> steps = {
+        {"continue", [src](RepositoryActions& a) { return a.continueOperation(src); }, "continue_operation",
+         "conflict_continue_clicked", "conflict_continue_completed"},
+        {"skip", [src](RepositoryActions& a) { return a.skipOperation(src); }, "skip_operation",
+         "conflict_skip_clicked", "conflict_skip_completed"},
+        {"abort", [src](RepositoryActions& a) { return a.abortOperation(src); }, "abort_operation",
+         "conflict_abort_clicked", "conflict_aborted"},
+        {"forced abort", [src](RepositoryActions& a) { return a.forceAbortMerge(src); }, "abort_operation",
+         "conflict_abort_clicked", "conflict_aborted"},
+    };
+    enum class Outcome { succeeds, stepFails, reloadFails };
+    for (const auto& step : steps) {
+        for (const auto outcome : {Outcome::succeeds, Outcome::stepFails, Outcome::reloadFails}) {
+            SCOPED_TRACE(std::string(step.name) + " " + std::to_string(static_cast<int>(outcome)));
+            Facade f;
+            // A merge is stopped until the step's git work ends it.
+            auto ended = std::make_shared<std::atomic<bool>>(false);
+            f.fake->on(&Protocol::conflictOperation).answers([ended]() -> std::optional<kelvane::ConflictOperation> {
+                if (*ended) return std::nullopt;
+                return kelvane::ConflictOperation::merge;
+            });
+            const bool stepFails = outcome == Outcome::stepFails;
+            auto end = [ended, stepFails] {
+                if (stepFails) throw GitError::mergeFailed("topic");
+                *ended = true;
+            };
+            f.fake->on(&Protocol::continueOperation).answers(end);
+            f.fake->on(&Protocol::skipOperation).answers(end);
+            f.fake->on(&Protocol::abortOperation).answers(end);
+            f.fake->on(&Protocol::reset).answers([end](const std::string&, kelvane::ResetMode) { end(); });
+            const kelvane::WorkingTreeFile edited("a.txt", std::nullopt, kelvane::GitChangeType::modified());
+            kelvane::WorkingTreeStatus::Files files;
+            files.insertOrAssign("a.txt", edited);
+            auto tree = f.fake->on(&Protocol::getWorkingTreeStatus);
+            tree.returnsOnce(kelvane::WorkingTreeStatus(files));
+            if (outcome == Outcome::reloadFails) tree.throwsOnce(GitError::notARepository());
+            tree.returns(kelvane::WorkingTreeStatus());
+            waitForTask(f.context.refreshWorkingTree());
+            f.selection.setSelectedFile(GitFile::unstaged(edited));
+            f.uiState.setShowWorkingTreeView(true);
+            f.uiState.setShowForceAbortMerge(true);
+            f.fake->clearCalls();
+
+            const bool succeeded = waitForTask(step.action(f.actions));
+
+            EXPECT_EQ(succeeded, outcome == Outcome::succeeds);
+            QStringList expected = {step.clicked, "git_operation_started"};
+            expected << (stepFails ? "git_operation_failed" : "git_operation_completed");
+            if (outcome == Outcome::succeeds) expected << step.completed;
+            EXPECT_EQ(f.analytics.names(), expected);
+            EXPECT_EQ(f.text(f.analytics.events()[0], "operation"), "merge");
+            EXPECT_EQ(f.text(f.analytics.events()[1], "operation"), step.operation);
+            if (outcome == Outcome::succeeds) {
+                EXPECT_EQ(f.text(f.analytics.events()[3], "operation"), "merge");
+            }
+            // The working tree reloads whatever happened; the rest only after a
+            // success, and not after the working tree's reload failed.
+            const std::size_t rest = outcome == Outcome::succeeds ? 1 : 0;
+            EXPECT_GE(f.fake->callCount(&Protocol::getWorkingTreeStatus), 1u);
+            EXPECT_EQ(f.fake->callCount(&Protocol::getRefs), rest);
+            EXPECT_EQ(f.fake->callCount(&Protocol::getAllCommits), rest);
+            // Only a completed step moves the selection: the merge is over
+            // and the tree clean, so the file and the working tree go.
+            EXPECT_EQ(f.selection.selectedFile().has_value(), outcome != Outcome::succeeds);
+            EXPECT_EQ(f.uiState.showWorkingTreeView(), outcome != Outcome::succeeds);
+            EXPECT_EQ(f.uiState.showForceAbortMerge(), std::string(step.name) != "forced abort");
+            EXPECT_EQ(f.alerts.shownCount(), outcome == Outcome::succeeds ? 0 : 1);
+        }
+    }
+}
+
+TEST(RepositoryActionsTest, UndoAndRedoWithAnEmptyHistorySucceedWithoutGit) {
+    Facade f;
+    EXPECT_TRUE(waitForTask(f.actions.performUndo(AnalyticsSource::keyboardShortcut)));
+    EXPECT_TRUE(waitForTask(f.actions.performRedo(AnalyticsSource::menu)));
+    EXPECT_EQ(f.analytics.names(), QStringList({"git_operation_started", "git_operation_completed",
+                                                "git_operation_started", "git_operation_completed"}));
+    EXPECT_EQ(f.text(f.analytics.events()[1], "operation"), "undo");
+    EXPECT_EQ(f.text(f.analytics.events()[3], "operation"), "redo");
+    EXPECT_TRUE(f.fake->calls().empty());
+    EXPECT_FALSE(f.uiState.showWorkingTreeView());
+}
+
+TEST(RepositoryActionsTest, WithoutResolutionFlowsTheResolveActionsStartNothing) {
+    Facade f;
+    f.actions.startResolveAllConflicts(AnalyticsSource::button);
+    f.actions.startResolveConflicts(kelvane::WorkingTreeFile("a.txt", std::nullopt, kelvane::GitChangeType::conflicted()),
+                                    AnalyticsSource::button);
+    nemora::testing::drainEvents();
+    EXPECT_EQ(f.uiState.batchResolve(), nullptr);
+    EXPECT_TRUE(f.fake->calls().empty());
 }

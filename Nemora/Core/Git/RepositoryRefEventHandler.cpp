@@ -1,0 +1,17 @@
+#include "Core/Git/RepositoryRefEventHandler.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Utilities/LifetimeGuard.h"
+
+#include <utility>
+
+namespace nemora {
+
+QCoro::Task<void> RepositoryRefEventHandler::refresh(CancellationToken token) {
+    LifetimeGuard guard(this, token);
+    auto refreshing = context_.refreshBranches();
+    co_await std::move(refreshing);
+    guard.throwIfGone();
+}
+
+}  // namespace nemora

@@ -1,0 +1,195 @@
+#include "Core/Git/RepositorySession.h"
+
+#include "Core/Git/GitEventBridge.h"
+#include "Core/Git/RepositoryActionErrorRouter.h"
+#include "Core/Git/RepositoryActions.h"
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositoryEventRouter.h"
+#include "Core/Git/RepositorySelectionController.h"
+#include "Core/Git/RepositoryUIState.h"
+#include "Core/Managers/RemoteOperationsManager.h"
+#include "Core/Managers/WorkingTreeManager.h"
+#include "Core/Services/Analytics/NoopAnalyticsReporter.h"
+#include "Core/Services/Analytics/NoopCrashReporter.h"
+#include "Core/Services/Analytics/WorkingTreeAnalyticsEvent.h"
+#include "Core/Services/ErrorReporting.h"
+#include "Core/Services/GitHub/ClosureAuthenticationRequester.h"
+#include "Core/Utilities/Cancellation.h"
+#include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/LifetimeGuard.h"
+#include "Features/WorkingTree/WorkingTreeWatcher.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <utility>
+
+namespace nemora {
+
+namespace {
+
+template <typename Reporter, typename Fallback>
+std::unique_ptr<Reporter> fallbackUnless(Reporter* given) {
+    if (given) return nullptr;
+    return std::make_unique<Fallback>();
+}
+
+}  // namespace
+
+RepositorySession::RepositorySession(std::unique_ptr<RepositoryContext> context, ErrorReporting& errorReporter,
+                                     AnalyticsReporting* analyticsReporter, CrashReporting* crashReporter,
+                                     SignInHandler onNeedsAuth, Clock& clock,
+                                     ConflictBatchResolveFlowProtocol::Factory resolveFlows, QObject* parent)
+    : QObject(parent),
+      context_(std::move(context)),
+      errorReporter_(errorReporter),
+      ownAnalyticsReporter_(fallbackUnless<AnalyticsReporting, NoopAnalyticsReporter>(analyticsReporter)),
+      ownCrashReporter_(fallbackUnless<CrashReporting, NoopCrashReporter>(crashReporter)),
+      analyticsReporter_(analyticsReporter ? *analyticsReporter : *ownAnalyticsReporter_),
+      crashReporter_(crashReporter ? *crashReporter : *ownCrashReporter_),
+      clock_(clock),
+      // Where the request came from does not change what the shell shows.
+      authenticationRequester_(std::make_unique<ClosureAuthenticationRequester>(
+          [onNeedsAuth = std::move(onNeedsAuth)](AuthenticationRequestSource) {
+              if (onNeedsAuth) onNeedsAuth();
+          })),
+      uiState_(std::make_unique<RepositoryUIState>()),
+      selection_(std::make_unique<RepositorySelectionController>(*context_, *uiState_, analyticsReporter_)),
+      errorRouter_(std::make_unique<RepositoryActionErrorRouter>(*context_, *uiState_, errorReporter_,
+                                                                 analyticsReporter_, crashReporter_,
+                                                                 *authenticationRequester_)),
+      actions_(std::make_unique<RepositoryActions>(*context_, *uiState_, *selection_, *errorRouter_,
+                                                   analyticsReporter_, clock_, std::move(resolveFlows))) {}
+
+RepositorySession::~RepositorySession() {
+    // The watchers and the router go before the context they refresh.
+    ownOperations_.reset();
+    workingTreeWatcher_.reset();
+    eventRouter_.reset();
+}
+
+QCoro::Task<void> RepositorySession::start(std::int64_t commitLimit, int autoFetchInterval) {
+    LifetimeGuard guard(this);
+    auto load = context_->loadInitialData(commitLimit);
+    co_await std::move(load);
+    guard.throwIfGone();
+    // Closed while loading: nothing may start behind the shell's back, not
+    // even the tag-name load the initial load just began.
+    if (shutDown_) {
+        context_->cancelBackgroundWork();
+        throw CancellationError();
+    }
+
+    const bool hasChanges = context_->hasChanges();
+    reportedHasChanges_ = hasChanges;
+    analyticsReporter_.track(WorkingTreeAnalyticsEvent::dirtyChanged(hasChanges));
+
+    startAutoFetch(autoFetchInterval);
+
+    eventRouter_ = std::make_unique<RepositoryEventRouter>(*context_, *selection_, errorReporter_);
+    eventRouter_->start();
+
+    observeWorkingTreeChanges();
+
+    workingTreeWatcher_ = std::make_unique<WorkingTreeWatcher>(context_->workingTreeManager(), crashReporter_, clock_,
+                                                               workingTreeQuietPeriod);
+    QPointer<RepositoryContext> weakContext(context_.get());
+    workingTreeWatcher_->setReferencesRefresh([weakContext] { return refreshReferences(weakContext); });
+    followOwnOperations();
+    auto watching = workingTreeWatcher_->start(QString::fromStdString(context_->repoURL().string()));
+    // A shutdown meanwhile destroys the watcher, whose start then ends with
+    // CancellationError.
+    co_await std::move(watching);
+    guard.throwIfGone();
+}
+
+void RepositorySession::shutdown() {
+    shutDown_ = true;
+    ownOperations_.reset();
+    if (workingTreeWatcher_) {
+        workingTreeWatcher_->stop();
+        workingTreeWatcher_.reset();
+    }
+    if (eventRouter_) {
+        eventRouter_->stop();
+        eventRouter_.reset();
+    }
+    context_->remoteOperationsManager().stopAutoFetch();
+    context_->cancelBackgroundWork();
+}
+
+void RepositorySession::resumeAutoFetch(int interval) {
+    // A closed session restarts no timer.
+    if (shutDown_) return;
+    startAutoFetch(interval);
+}
+
+void RepositorySession::pauseAutoFetch() { context_->remoteOperationsManager().stopAutoFetch(); }
+
+void RepositorySession::updateAutoFetchInterval(int interval) {
+    if (shutDown_) return;
+    auto& remote = context_->remoteOperationsManager();
+    if (remote.autoFetchInterval() == interval) return;
+    // The manager restarts its timer on the change (none below 1).
+    remote.setAutoFetchInterval(interval);
+    checkFetchDue();
+}
+
+void RepositorySession::startAutoFetch(int interval) {
+    auto& remote = context_->remoteOperationsManager();
+    remote.setAutoFetchInterval(interval);
+    // Restarted even when the interval was the same: the period counts from now.
+    remote.startAutoFetch();
+    checkFetchDue();
+}
+
+void RepositorySession::checkFetchDue() {
+    // fetchIfNeeded records its own failures; a cancellation means the
+    // repository closed meanwhile.
+    startDetached(context_->remoteOperationsManager().fetchIfNeeded(),
+                  [&reporter = errorReporter_](std::exception_ptr error) {
+                      if (!isCancellation(error)) reporter.showAlert(error);
+                  });
+}
+
+void RepositorySession::observeWorkingTreeChanges() {
+    if (std::exchange(observing_, true)) return;
+    connect(&context_->workingTreeManager(), &WorkingTreeManager::hasChangesChanged, this, [this] {
+        // Handled on a later turn, once the whole reload has been published:
+        // hiding looks at the operation in progress too.
+        if (std::exchange(flagCheckQueued_, true)) return;
+        QMetaObject::invokeMethod(this, &RepositorySession::workingTreeChangeFlagChanged, Qt::QueuedConnection);
+    });
+}
+
+void RepositorySession::workingTreeChangeFlagChanged() {
+    flagCheckQueued_ = false;
+    selection_->hideWorkingTreeIfClean();
+    const bool hasChanges = context_->hasChanges();
+    // A flag that flipped back within one turn is no change.
+    if (reportedHasChanges_ == hasChanges) return;
+    reportedHasChanges_ = hasChanges;
+    analyticsReporter_.track(WorkingTreeAnalyticsEvent::dirtyChanged(hasChanges));
+}
+
+void RepositorySession::followOwnOperations() {
+    // Every engine event is an operation of this window; ref writes the
+    // folder watcher sees around it are its own, refreshed by the router.
+    ownOperations_ = std::make_unique<GitEventBridge>(context_->repository()->events());
+    connect(ownOperations_.get(), &GitEventBridge::eventReceived, this, [this](const kelvane::GitEvent&) {
+        if (!workingTreeWatcher_) return;
+        workingTreeWatcher_->beginOwnOperation();
+        workingTreeWatcher_->endOwnOperation();
+    });
+}
+
+QCoro::Task<void> RepositorySession::refreshReferences(QPointer<RepositoryContext> context) {
+    if (!context) co_return;
+    auto branches = context->refreshBranches();
+    co_await std::move(branches);
+    if (!context) co_return;
+    auto commits = context->refreshCommits();
+    co_await std::move(commits);
+}
+
+}  // namespace nemora
