@@ -143,6 +143,27 @@ TEST(RepositoryActionsConflictGitTest, ResolvingAllFilesOfARebaseRunsARoundPerSt
     EXPECT_EQ(s.alerts.shownCount(), 0);
 }
 
+TEST(RepositoryActionsConflictGitTest, ResolvingAllWithNothingLeftToResolveContinuesTheRebaseAtOnce) {
+    Stopped s;
+    s.fixture.gitOK({"branch", "topic"});
+    s.divergeOn("f.txt", "topic");
+    s.fixture.gitOK({"checkout", "-q", "topic"});
+    s.open();
+    EXPECT_FALSE(waitForTask(s.actions->rebase(std::nullopt, "main", AnalyticsSource::button)));
+    s.resolveInGit("f.txt", "by hand\n");
+    waitForTask(s.context->refreshWorkingTree());
+    ASSERT_TRUE(s.context->workingTreeManager().conflictedFiles().empty());
+
+    s.actions->startResolveAllConflicts(AnalyticsSource::button);
+    ASSERT_TRUE(s.waitUntilFlowEnded());
+
+    EXPECT_TRUE(s.rounds->roundPaths.empty());
+    EXPECT_EQ(s.uiState.batchResolve(), nullptr);
+    EXPECT_FALSE(s.inProgress());
+    EXPECT_EQ(s.fixture.read("f.txt"), "by hand\n");
+    EXPECT_TRUE(s.uiState.rebaseSummary().has_value());
+}
+
 TEST(RepositoryActionsConflictGitTest, ABatchEndsShowingWhyWhenARoundOrTheAdvanceDoesNotResolveTheStop) {
     struct Case {
         const char* name;
