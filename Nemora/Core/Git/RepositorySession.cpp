@@ -177,11 +177,9 @@ void RepositorySession::followOwnOperations() {
 
 QCoro::Task<void> RepositorySession::refreshReferences(QPointer<RepositoryContext> context) {
     if (!context) co_return;
-    auto branches = context->refreshBranches();
-    co_await std::move(branches);
-    if (!context) co_return;
-    auto commits = context->refreshCommits();
-    co_await std::move(commits);
+    // Git outside the window moved refs the engine still has cached.
+    auto refresh = context->refreshRefsMovedOutside();
+    co_await std::move(refresh);
 }
 
 }  // namespace nemora

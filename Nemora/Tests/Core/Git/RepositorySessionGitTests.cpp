@@ -114,6 +114,10 @@ TEST(RepositorySessionGitTest, OutsideEditsAndTerminalCommitsReachTheOpenSession
     git.gitOK({"commit", "-q", "-m", "second"});
     const std::string head = git.head();
     EXPECT_TRUE(processEventsUntil([&] { return open.listsEmpty() && open.historyStartsAt(head); }));
+    // The branch chip follows the terminal commit past the engine's ref cache.
+    EXPECT_TRUE(processEventsUntil([&] {
+        return open.context().branchManager().currentBranchHash() == head && open.branchAt("main", head);
+    }));
     EXPECT_EQ(open.dirtyReports(), (std::vector<bool>{false, true, false}));
     EXPECT_EQ(open.crashes.count(), 0u);
 }

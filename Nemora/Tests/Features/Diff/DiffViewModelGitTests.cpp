@@ -1,0 +1,213 @@
+// The diff view model over real git: every kind of diff loads, a staged line
+// leaves all three panes at once, the working-tree refresh follows the lists,
+// and quick successive line clicks stage exactly the lines clicked.
+#include "Features/Diff/DiffViewModel.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Managers/WorkingTreeManager.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/GitFixture.h"
+#include "Support/RecordingAnalyticsReporter.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/RecordingErrorReporter.h"
+#include "Support/TaskWait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace nemora;
+using kelvane::testing::GitFixture;
+using nemora::testing::drainEvents;
+using nemora::testing::processEventsUntil;
+using nemora::testing::waitForTask;
+
+namespace {
+
+struct Open {
+    explicit Open(const std::filesystem::path& folder)
+        : session(std::make_unique<RepositoryContext>(folder, auth, crashes), alerts, &analytics, &crashes, {}) {
+        waitForTask(session.start(300, 0));
+    }
+    ~Open() {
+        session.shutdown();
+        drainEvents();
+    }
+
+    // The row of the working-tree lists for this path and side.
+    GitFile row(const std::string& path, bool stagedSide) const {
+        const auto& tree = session.context().workingTreeManager();
+        const auto& list = stagedSide ? tree.staged() : tree.unstaged();
+        auto found = std::find_if(list.begin(), list.end(), [&](const GitFile& f) { return f.path() == path; });
+        if (found == list.end()) throw std::runtime_error("no row for " + path);
+        return *found;
+    }
+
+    void show(const GitFile& file) {
+        model.setSelectedFile(file);
+        waitForTask(model.hunksForSelectedFile(file));
+    }
+
+    std::vector<std::string> texts() const {
+        std::vector<std::string> result;
+        for (const auto& hunk : model.hunkModels()) {
+            for (const auto& line : hunk.unifiedDiffLines) result.push_back(line.prefix + line.text->plainText());
+        }
+        return result;
+    }
+
+    // The first row of the unified pane showing this prefixed text, with its hunk.
+    std::pair<DiffLineModel, kelvane::DiffHunk> rowShowing(const std::string& text) const {
+        for (const auto& hunk : model.hunkModels()) {
+            for (const auto& line : hunk.unifiedDiffLines) {
+                if (line.prefix + line.text->plainText() == text) return {line, hunk.hunk};
+            }
+        }
+        throw std::runtime_error("no row shows " + text);
+    }
+
+    // Until the line actions are done and their reload is on screen.
+    bool settle(const std::vector<std::string>& gone) {
+        return processEventsUntil([&] {
+            if (model.pendingLineCount() != 0) return false;
+            auto shown = texts();
+            return std::none_of(gone.begin(), gone.end(), [&](const std::string& text) {
+                return std::find(shown.begin(), shown.end(), text) != shown.end();
+            });
+        });
+    }
+
+    nemora::testing::FakeGitHubAuthManager auth;
+    nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingAnalyticsReporter analytics;
+    nemora::testing::RecordingErrorReporter alerts;
+    RepositorySession session;
+    DiffViewModel model{session};
+};
+
+TEST(DiffViewModelGitTest, LoadsStagedUnstagedUntrackedDeletedAndCommittedDiffs) {
+    GitFixture git;
+    git.commitFile("staged.txt", "one\n", "base");
+    git.commitFile("deleted.txt", "gone\n", "base 2");
+    git.commitFile("changed.txt", "a\nb\n", "base 3");
+    const auto commit = git.commitFile("committed.txt", "new\n", "adds a file");
+    git.write("staged.txt", "two\n");
+    git.gitOK({"add", "staged.txt"});
+    git.write("changed.txt", "a\nB\n");
+    git.write("untracked.txt", "fresh\n");
+    std::filesystem::remove(git.repo() / "deleted.txt");
+    Open open(git.repo());
+
+    struct Case {
+        GitFile file;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases{
+        {open.row("staged.txt", true), {"-one", "+two"}},
+        {open.row("changed.txt", false), {" a", "-b", "+B"}},
+        {open.row("untracked.txt", false), {"+fresh"}},
+        {open.row("deleted.txt", false), {"-gone"}},
+        {GitFile::committed(kelvane::CommittedFile("committed.txt", kelvane::GitChangeType::added())), {"+new"}},
+    };
+    open.session.selection().setSelectedCommitId(commit);
+    for (const auto& c : cases) {
+        open.show(c.file);
+        EXPECT_TRUE(open.model.isRendered()) << c.file.id();
+        EXPECT_EQ(open.texts(), c.texts) << c.file.id();
+    }
+    EXPECT_EQ(open.alerts.shownCount(), 0);
+}
+
+TEST(DiffViewModelGitTest, AStagedLineLeavesAllThreePanesAtOnce) {
+    GitFixture git;
+    git.commitFile("f.txt", "a\nb\nc\n", "base");
+    git.write("f.txt", "a\nB\nc\nd\n");
+    Open open(git.repo());
+    open.show(open.row("f.txt", false));
+
+    auto [line, hunk] = open.rowShowing("+B");
+    const auto index = *line.hunkLineIndex;
+    open.model.stageLine(line, hunk, AnalyticsSource::button);
+    const auto& shown = open.model.hunkModels().front();
+    for (const auto* pane : {&shown.unifiedDiffLines, &shown.splitLeftLines, &shown.splitRightLines}) {
+        EXPECT_TRUE(std::none_of(pane->begin(), pane->end(), [&](const auto& row) { return row.hunkLineIndex == index; }));
+    }
+    EXPECT_EQ(shown.splitLeftLines.size(), shown.splitRightLines.size());
+
+    ASSERT_TRUE(open.settle({"+B"}));
+    // The engine stages a changed line with the removed line it replaces.
+    EXPECT_EQ(git.gitOK({"show", ":f.txt"}), "a\nB\nc\n");
+    EXPECT_EQ(open.alerts.shownCount(), 0);
+}
+
+TEST(DiffViewModelGitTest, TheRefreshReselectsARowStillListedAndClearsOneThatLeft) {
+    GitFixture git;
+    git.commitFile("a.txt", "a\n", "base");
+    git.commitFile("b.txt", "b\n", "base 2");
+    git.write("a.txt", "A\n");
+    git.write("b.txt", "B\n");
+    git.gitOK({"add", "b.txt"});
+    Open open(git.repo());
+
+    open.show(open.row("a.txt", false));
+    git.write("a.txt", "AA\n");
+    waitForTask(open.session.context().refreshWorkingTree());
+    waitForTask(open.model.refreshForWorkingTreeChange());
+    ASSERT_TRUE(open.model.selectedFile().has_value());
+    EXPECT_EQ(open.model.selectedFile()->id(), "a.txt::unstaged");
+    EXPECT_EQ(open.texts(), (std::vector<std::string>{"-a", "+AA"}));
+
+    open.show(open.row("b.txt", true));
+    git.gitOK({"reset", "-q", "--", "b.txt"});
+    waitForTask(open.session.context().refreshWorkingTree());
+    waitForTask(open.model.refreshForWorkingTreeChange());
+    EXPECT_FALSE(open.model.selectedFile().has_value());
+}
+
+// Two lines clicked in one event-loop turn; the index must hold exactly them.
+TEST(DiffViewModelGitTest, TwoQuickLineClicksStageOrUnstageExactlyThoseLines) {
+    struct Case {
+        std::string name;
+        std::string committed;
+        std::string working;
+        bool stageAllFirst;  // then the clicks unstage
+        std::vector<std::string> clicks;
+        std::string index;
+    };
+    const std::vector<Case> cases{
+        {"two added lines", "a\nb\nc\n", "a\nX\nY\nZ\nb\nc\n", false, {"+X", "+Y"}, "a\nX\nY\nb\nc\n"},
+        {"two added lines, lower first", "a\nb\nc\n", "a\nX\nY\nZ\nb\nc\n", false, {"+Y", "+X"},
+         "a\nX\nY\nb\nc\n"},
+        {"two removed lines", "a\nb\nc\nd\ne\n", "a\ne\n", false, {"-b", "-c"}, "a\nd\ne\n"},
+        {"two unstaged added lines", "a\nb\nc\n", "a\nX\nY\nZ\nb\nc\n", true, {"+X", "+Y"}, "a\nZ\nb\nc\n"},
+        {"two unstaged removed lines", "a\nb\nc\nd\ne\n", "a\ne\n", true, {"-c", "-d"}, "a\nc\nd\ne\n"},
+    };
+    for (const auto& c : cases) {
+        GitFixture git;
+        git.commitFile("f.txt", c.committed, "base");
+        git.write("f.txt", c.working);
+        if (c.stageAllFirst) git.gitOK({"add", "f.txt"});
+        Open open(git.repo());
+        open.show(open.row("f.txt", c.stageAllFirst));
+
+        for (const auto& text : c.clicks) {
+            auto [line, hunk] = open.rowShowing(text);
+            if (c.stageAllFirst) {
+                open.model.unstageLine(line, hunk, AnalyticsSource::button);
+            } else {
+                open.model.stageLine(line, hunk, AnalyticsSource::button);
+            }
+        }
+        ASSERT_TRUE(open.settle(c.clicks)) << c.name;
+        EXPECT_EQ(git.gitOK({"show", ":f.txt"}), c.index) << c.name;
+        EXPECT_EQ(git.read("f.txt"), c.working) << c.name << ": the working tree is left alone";
+        EXPECT_EQ(open.alerts.messages(), QStringList()) << c.name;
+    }
+}
+
+}  // namespace
