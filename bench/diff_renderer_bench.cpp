@@ -64,7 +64,9 @@ struct RenderInput {
             const std::string suffix = " // other " + std::to_string(otherHunks.size());
             for (auto hunk : hunks) {
                 for (auto& line : hunk.lines) {
-                    for (auto& segment : line.segments) segment.text += suffix;
+                    std::vector<kelvane::Segment> segments = line.segments;
+                    for (auto& segment : segments) segment.text += suffix;
+                    line.segments = segments;
                 }
                 otherHunks.push_back(std::move(hunk));
             }

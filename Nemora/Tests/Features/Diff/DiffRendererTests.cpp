@@ -26,9 +26,9 @@ struct TextRun {
 DiffLine line(LineType type, std::vector<TextRun> runs) {
     DiffLine result;
     result.type = type;
-    for (auto& run : runs) {
-        result.segments.push_back(Segment{static_cast<int>(result.segments.size()), run.text, run.highlighted});
-    }
+    std::vector<Segment> segments;
+    for (auto& run : runs) segments.push_back(Segment{static_cast<int>(segments.size()), run.text, run.highlighted});
+    result.segments = segments;
     return result;
 }
 

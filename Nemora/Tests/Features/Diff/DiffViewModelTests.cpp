@@ -48,7 +48,7 @@ namespace {
 DiffLine line(LineType type, const std::string& text) {
     DiffLine result;
     result.type = type;
-    result.segments.push_back(Segment{0, text, false});
+    result.segments = std::vector<Segment>{Segment{0, text, false}};
     return result;
 }
 

@@ -14,8 +14,10 @@ namespace {
 DiffLine line(DiffLine::LineType type, std::vector<std::string> pieces) {
     DiffLine result;
     result.type = type;
+    std::vector<kelvane::Segment> segments;
     int id = 0;
-    for (auto& piece : pieces) result.segments.push_back({id++, std::move(piece), false});
+    for (auto& piece : pieces) segments.push_back({id++, std::move(piece), false});
+    result.segments = segments;
     return result;
 }
 
