@@ -211,3 +211,56 @@ TEST(DiffViewModelGitTest, TwoQuickLineClicksStageOrUnstageExactlyThoseLines) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string numbered(std::initializer_list<std::pair<int, const char*>> changed) {
+    std::string text;
+    for (int i = 1; i <= 10; ++i) {
+        std::string line = std::to_string(i);
+        for (const auto& [at, replacement] : changed) {
+            if (at == i) line = replacement;
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+// Each first-hunk action changes only the first of two hunks, on the side it names.
+TEST(DiffViewModelGitTest, FirstHunkActionsChangeOnlyTheFirstHunk) {
+    GitFixture git;
+    git.commitFile("f.txt", numbered({}), "base");
+    git.commitFile("g.txt", numbered({}), "base 2");
+    const auto commit = git.commitFile("g.txt", numbered({{1, "G1"}, {10, "G10"}}), "changes g");
+    git.write("f.txt", numbered({{1, "one"}, {10, "ten"}}));
+    Open open(git.repo());
+    auto index = [&] { return git.gitOK({"show", ":f.txt"}); };
+
+    open.show(open.row("f.txt", false));
+    ASSERT_EQ(open.model.hunkModels().size(), 2u);
+    open.model.applyFirstHunkStage();
+    EXPECT_TRUE(processEventsUntil([&] { return index() == numbered({{1, "one"}}); }));
+
+    waitForTask(open.session.context().refreshWorkingTree());
+    open.show(open.row("f.txt", true));
+    open.model.applyFirstHunkUnstage();
+    EXPECT_TRUE(processEventsUntil([&] { return index() == numbered({}); }));
+
+    waitForTask(open.session.context().refreshWorkingTree());
+    open.show(open.row("f.txt", false));
+    open.model.applyFirstHunkDiscard();
+    EXPECT_TRUE(processEventsUntil([&] { return git.read("f.txt") == numbered({{10, "ten"}}); }));
+    EXPECT_EQ(index(), numbered({}));
+
+    open.session.selection().setSelectedCommitId(commit);
+    open.show(GitFile::committed(kelvane::CommittedFile("g.txt", kelvane::GitChangeType::modified())));
+    ASSERT_EQ(open.model.hunkModels().size(), 2u);
+    open.model.applyFirstHunkRevert();
+    EXPECT_TRUE(processEventsUntil([&] { return git.read("g.txt") == numbered({{10, "G10"}}); }));
+    EXPECT_EQ(git.gitOK({"show", ":g.txt"}), numbered({{1, "G1"}, {10, "G10"}}));
+
+    drainEvents();
+    EXPECT_EQ(open.alerts.shownCount(), 0);
+}

@@ -127,7 +127,10 @@ TEST(DiffViewModelTest, TheNewestSelectionWinsWhateverOrderTheLoadsEndIn) {
     w.fake->on(&Protocol::getUnstagedDiff).answers([](const WorkingTreeFile& file) { return diffSaying(file.path()); });
     auto first = w.fake->hold(&Protocol::getUnstagedDiff);
     auto second = w.fake->hold(&Protocol::getUnstagedDiff);
+    // Each hold takes the next call that arrives, and the loads run on pool
+    // threads: start the second load only once the first is held.
     auto loadA = w.model.hunksForSelectedFile(unstaged("a.txt"));
+    ASSERT_TRUE(first.waitUntilEntered());
     auto loadB = w.model.hunksForSelectedFile(unstaged("b.txt"));
     ASSERT_TRUE(second.waitUntilEntered());
 
@@ -143,6 +146,7 @@ TEST(DiffViewModelTest, TheNewestSelectionWinsWhateverOrderTheLoadsEndIn) {
     auto third = w.fake->hold(&Protocol::getUnstagedDiff);
     auto fourth = w.fake->hold(&Protocol::getUnstagedDiff);
     auto loadC = w.model.hunksForSelectedFile(unstaged("c.txt"));
+    ASSERT_TRUE(third.waitUntilEntered());
     auto loadD = w.model.hunksForSelectedFile(unstaged("d.txt"));
     ASSERT_TRUE(fourth.waitUntilEntered());
     third.release();
