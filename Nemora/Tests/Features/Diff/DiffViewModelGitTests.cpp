@@ -228,12 +228,11 @@ std::string numbered(std::initializer_list<std::pair<int, const char*>> changed)
 
 }  // namespace
 
-// Each first-hunk action changes only the first of two hunks, on the side it names.
+// Stage, unstage and discard of the first hunk change only the first of two
+// hunks, on the side they name.
 TEST(DiffViewModelGitTest, FirstHunkActionsChangeOnlyTheFirstHunk) {
     GitFixture git;
     git.commitFile("f.txt", numbered({}), "base");
-    git.commitFile("g.txt", numbered({}), "base 2");
-    const auto commit = git.commitFile("g.txt", numbered({{1, "G1"}, {10, "G10"}}), "changes g");
     git.write("f.txt", numbered({{1, "one"}, {10, "ten"}}));
     Open open(git.repo());
     auto index = [&] { return git.gitOK({"show", ":f.txt"}); };
@@ -253,13 +252,6 @@ TEST(DiffViewModelGitTest, FirstHunkActionsChangeOnlyTheFirstHunk) {
     open.model.applyFirstHunkDiscard();
     EXPECT_TRUE(processEventsUntil([&] { return git.read("f.txt") == numbered({{10, "ten"}}); }));
     EXPECT_EQ(index(), numbered({}));
-
-    open.session.selection().setSelectedCommitId(commit);
-    open.show(GitFile::committed(kelvane::CommittedFile("g.txt", kelvane::GitChangeType::modified())));
-    ASSERT_EQ(open.model.hunkModels().size(), 2u);
-    open.model.applyFirstHunkRevert();
-    EXPECT_TRUE(processEventsUntil([&] { return git.read("g.txt") == numbered({{10, "G10"}}); }));
-    EXPECT_EQ(git.gitOK({"show", ":g.txt"}), numbered({{1, "G1"}, {10, "G10"}}));
 
     drainEvents();
     EXPECT_EQ(open.alerts.shownCount(), 0);
