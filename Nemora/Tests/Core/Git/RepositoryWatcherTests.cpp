@@ -6,6 +6,7 @@
 #include "Support/TaskWait.h"
 
 #include <QByteArray>
+#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 using namespace nemora;
@@ -23,6 +25,32 @@ using nemora::testing::processEventsUntil;
 using nemora::testing::waitForTask;
 
 namespace {
+
+// Keeps every thread of the blocking pool busy, so work handed to it waits
+// until release(): a walk is then surely still running when the test acts.
+class BusyPool {
+public:
+    BusyPool() {
+        QThreadPool& pool = blockingCallPool();
+        threads_ = pool.maxThreadCount();
+        for (int i = 0; i < threads_; ++i) {
+            pool.start([this] {
+                started_.release();
+                gate_.acquire();
+            });
+        }
+        started_.acquire(threads_);
+    }
+    ~BusyPool() { release(); }
+    void release() {
+        if (std::exchange(threads_, 0) > 0) gate_.release(blockingCallPool().maxThreadCount());
+    }
+
+private:
+    int threads_ = 0;
+    QSemaphore started_;
+    QSemaphore gate_;
+};
 
 struct Report {
     QSet<QString> paths;
@@ -242,9 +270,11 @@ TEST(RepositoryWatcherTest, AFolderMovedInIsWalkedOffTheGuiThreadAndReportedInOn
 
     // The record the kernel queues for the move, handed over before the
     // kernel's own is read. The walk runs on the pool: the window goes on.
+    BusyPool busy;
     folder.watcher().processEventBuffer(rootRecord(IN_MOVED_TO | IN_ISDIR, "big"));
     EXPECT_TRUE(folder.watcher().isWalking());
     EXPECT_EQ(folder.watcher().watchCount(), watchedBefore);
+    busy.release();
 
     ASSERT_TRUE(folder.reported("big/d199/f4.txt"));
     EXPECT_EQ(folder.watcher().watchCount(), watchedBefore + 201);
@@ -262,10 +292,12 @@ TEST(RepositoryWatcherTest, StopDuringAWalkReportsNothing) {
     WatchedFolder folder(git.repo());
 
     folder.write("new/deeper/a.txt");
+    BusyPool busy;
     folder.watcher().processEventBuffer(rootRecord(IN_CREATE | IN_ISDIR, "new") + overflowRecord());
     ASSERT_TRUE(folder.watcher().isWalking());
     folder.watcher().stop();
     EXPECT_FALSE(folder.watcher().isWalking());
+    busy.release();
     blockingCallPool().waitForDone();
     nemora::testing::drainEvents();
     folder.clock().advance(std::chrono::seconds(5));
