@@ -196,6 +196,8 @@ TEST(ConflictFileLoaderGitTest, WhatIsNotTextBothSidesChangedIsRefusedAndLeftAsI
              s.fixture.gitOK({"checkout", "-q", "main"});
              commitSymlink(s, "link", "b", "ours change");
              s.expectStopped({"merge", "feature"});
+             // What the link points at must be neither read nor staged.
+             s.fixture.write("b", "outside the conflict\n");
          }},
         // A hand resolution equal to ours cannot be told from ours left in place.
         {"resolved by hand to ours", "f",
@@ -214,8 +216,11 @@ TEST(ConflictFileLoaderGitTest, WhatIsNotTextBothSidesChangedIsRefusedAndLeftAsI
         const std::string file = onDisk(s, c.path);
         ASSERT_NE(s.unmerged(), "");
 
-        const ConflictLoadResult result = waitForTask(s.loader().load(s.file()));
-        EXPECT_EQ(result.kind(), ConflictLoadResult::Case::notContentConflict);
+        try {
+            EXPECT_EQ(waitForTask(s.loader().load(s.file())).kind(), ConflictLoadResult::Case::notContentConflict);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the load failed: " << error.what();
+        }
         EXPECT_EQ(s.index(), index);
         EXPECT_EQ(onDisk(s, c.path), file);
         EXPECT_TRUE(s.analytics.events().empty());
