@@ -6,10 +6,12 @@
 //   manager, the part of a load that is git's work.
 // - Load: everything the loader does for the file: HEAD and branch, the three
 //   stages, the merge base and both sides' histories, the working file read
-//   and parsed off the GUI thread, both sides' changes against the base.
+//   and parsed off the GUI thread, both sides' changes against the base; and
+//   that pool work alone.
 //
 // Cold is the first call in the process on a new engine (for git: its first
 // run); warm repeats it on the same engine.
+#include "Core/Domain/Conflict/ConflictParser.h"
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Services/Analytics/NoopAnalyticsReporter.h"
 #include "Features/Conflict/Loading/ConflictFileLoader.h"
@@ -121,6 +123,17 @@ struct Session {
     }
 };
 
+// The part of a load that runs on the blocking pool once the stages are in:
+// the working file parsed, both sides' changes against the base.
+void BM_ParseAndSideChanges(benchmark::State& state) {
+    const fs::path working = merge().root / merge().path;
+    const std::string base = fileText(Version::base), ours = fileText(Version::ours), theirs = fileText(Version::theirs);
+    for (auto _ : state) {
+        const auto parsed = ConflictParser::parseAndBuild(working, ours, theirs);
+        benchmark::DoNotOptimize(ConflictFileLoader::sideChanges(base, ours, theirs, parsed.document()->hunks, false));
+    }
+}
+
 void BM_GitThreeStageReadsCold(benchmark::State& state) {
     for (auto _ : state) merge().gitStageReads();
 }
@@ -168,6 +181,7 @@ BENCHMARK(BM_LoadCold)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_GitThreeStageReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineStageReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseAndSideChanges)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
