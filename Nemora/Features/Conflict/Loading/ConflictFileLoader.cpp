@@ -258,23 +258,33 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadGated(ConflictFileLoader
 
 QCoro::Task<void> ConflictFileLoader::saveGated(ConflictFileLoader self, std::string path, std::string content,
                                                 int hunkCount, CancellationToken token) {
-    auto operation = [manager = QPointer<ConflictManagerProtocol>(self.conflictManager_), path,
-                      content = std::move(content), token]() mutable -> QCoro::Task<void> {
-        // Checked once admitted: the wait at the gate may be long.
-        token.throwIfCancelled();
-        if (!manager) throw CancellationError();
-        return manager->saveResolution(std::move(path), std::move(content));
-    };
     if (self.gate_) {
-        auto gated = self.gate_->run(std::move(operation));
+        std::shared_ptr<SerialGate> gate = self.gate_;
+        auto operation = [self, path, content = std::move(content), token]() mutable {
+            return saveNow(std::move(self), std::move(path), std::move(content), std::move(token));
+        };
+        auto gated = gate->run(std::move(operation));
         co_await std::move(gated);
     } else {
-        auto direct = operation();
-        co_await std::move(direct);
+        co_await saveNow(self, path, std::move(content), token);
     }
     // Reported once the gate is free, and only for a save that happened.
     self.analyticsReporter_->track(ConflictAnalyticsEvent::resolutionSaved(
         analyticsConflictOperation(self.manager().currentOperation()), hunkCount, std::nullopt));
+}
+
+QCoro::Task<void> ConflictFileLoader::saveNow(ConflictFileLoader self, std::string path, std::string content,
+                                              CancellationToken token) {
+    token.throwIfCancelled();
+    self.manager();
+    const fs::path root = self.repository_->url();
+    auto linkCheck = runBlocking(token, [root, path] { return passesThroughSymlink(root, path); });
+    if (co_await std::move(linkCheck)) {
+        throw fs::filesystem_error("will not write through a symbolic link", workingTreeFile(root, path),
+                                   std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    }
+    auto saving = self.manager().saveResolution(std::move(path), std::move(content));
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> ConflictFileLoader::writeForReviewGated(ConflictFileLoader self, std::string path,

@@ -43,6 +43,7 @@ public:
     QCoro::Task<ConflictLoadResult> load(kelvane::WorkingTreeFile file,
                                          CancellationToken token = CancellationToken::none()) const;
     // Writes the resolved text as the file and stages it; reports the save.
+    // Never writes through a symbolic link.
     QCoro::Task<void> save(std::string filePath, std::string content, int hunkCount,
                            CancellationToken token = CancellationToken::none()) const;
     // Writes a partly resolved text over the working file, atomically and
@@ -69,6 +70,8 @@ private:
     static QCoro::Task<ConflictLoadResult> loadNow(ConflictFileLoader self, std::string path, CancellationToken token);
     static QCoro::Task<void> saveGated(ConflictFileLoader self, std::string path, std::string content, int hunkCount,
                                        CancellationToken token);
+    static QCoro::Task<void> saveNow(ConflictFileLoader self, std::string path, std::string content,
+                                     CancellationToken token);
     static QCoro::Task<void> writeForReviewGated(ConflictFileLoader self, std::string path, std::string content,
                                                  CancellationToken token);
     static QCoro::Task<void> writeForReviewNow(ConflictFileLoader self, std::string path, std::string content,

@@ -277,7 +277,7 @@ TEST(ConflictFileLoaderGitTest, SaveStagesAndAReviewWriteLeavesThePathUnmerged) 
     EXPECT_EQ(events[0].properties.primitiveValues(), (QVariantMap{{"operation", "merge"}, {"hunk_count", 3}}));
 }
 
-TEST(ConflictFileLoaderGitTest, AReviewWriteNeverGoesThroughASymbolicLink) {
+TEST(ConflictFileLoaderGitTest, SavesAndReviewWritesNeverGoThroughASymbolicLink) {
     ConflictScratch s;
     s.stop(Stop::merge);
     const fs::path outside = s.fixture.root() / "outside";
@@ -289,7 +289,9 @@ TEST(ConflictFileLoaderGitTest, AReviewWriteNeverGoesThroughASymbolicLink) {
     for (const std::string path : {"folder/f", "file"}) {
         SCOPED_TRACE(path);
         EXPECT_THROW(waitForTask(s.loader().writeForReview(path, "written\n")), fs::filesystem_error);
+        EXPECT_THROW(waitForTask(s.loader().save(path, "written\n", 1)), fs::filesystem_error);
     }
+    EXPECT_TRUE(s.analytics.events().empty());
     EXPECT_FALSE(fs::exists(outside / "f"));
     EXPECT_EQ(s.fixture.read("../outside/kept"), "kept\n");
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(s.fixture.repo() / "file")));

@@ -184,6 +184,18 @@ TEST(ConflictFileLoaderTest, FailedContextReadsOnlyLeaveTheirContextOut) {
     }
 }
 
+TEST(ConflictFileLoaderTest, WithoutABaseNeitherSideChangeIsDescribed) {
+    Scripted s;
+    s.conflict(std::nullopt, "a\nours\n", "a\ntheirs\n", "a\n" + block);  // added on both sides
+    const ConflictLoadResult result = s.load();
+    ASSERT_EQ(result.kind(), ConflictLoadResult::Case::loaded);
+    EXPECT_EQ(result.session()->sideChangeDescriptions, (SidePair<std::optional<std::string>>()));
+
+    Scripted based;
+    based.conflict();
+    EXPECT_TRUE(based.load().session()->sideChangeDescriptions.ours.has_value());
+}
+
 TEST(ConflictFileLoaderTest, LargeFilesAreToldByHunksOrByTheCharactersOfBothSides) {
     struct Case {
         std::string label;
