@@ -276,7 +276,7 @@ QCoro::Task<void> ConflictFileLoader::saveGated(ConflictFileLoader self, std::st
 QCoro::Task<void> ConflictFileLoader::saveNow(ConflictFileLoader self, std::string path, std::string content,
                                               CancellationToken token) {
     token.throwIfCancelled();
-    self.manager();
+    self.manager();  // a closed repository is written no more
     const fs::path root = self.repository_->url();
     auto linkCheck = runBlocking(token, [root, path] { return passesThroughSymlink(root, path); });
     if (co_await std::move(linkCheck)) {
@@ -305,7 +305,7 @@ QCoro::Task<void> ConflictFileLoader::writeForReviewGated(ConflictFileLoader sel
 QCoro::Task<void> ConflictFileLoader::writeForReviewNow(ConflictFileLoader self, std::string path, std::string content,
                                                         CancellationToken token) {
     token.throwIfCancelled();
-    self.manager();
+    self.manager();  // a closed repository is written no more
     const fs::path root = self.repository_->url();
     const fs::path location = workingTreeFile(root, path);
     auto write = runBlocking([root, path, location, content = std::move(content)] {
