@@ -4,6 +4,7 @@
 #include "DesignSystem/DesignKit.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace nemora {
@@ -139,14 +140,22 @@ void BranchPopoverController::handlePopoverChipFrameChange(const kelvane::GitRef
 }
 
 void BranchPopoverController::handleRefDeleted(const std::optional<std::string>& name) {
-    setPinnedChip(std::nullopt);
-    if (!name || !state_) return;
+    // The pin goes with the ref; its release is announced once the list is
+    // updated, so a delayed close it starts knows whether chips remain.
+    pinnedChip_.reset();
+    if (!name || !state_) {
+        updatePinned();
+        return;
+    }
     const BranchPopoverState& shown = *state_;
     std::vector<BranchChipDisplay> remaining;
     std::copy_if(shown.filteredChips.begin(), shown.filteredChips.end(), std::back_inserter(remaining),
                  [&name](const BranchChipDisplay& chip) { return chip.ref.name != *name; });
     closesInstantly_ = !remaining.empty();
-    if (remaining.size() == shown.filteredChips.size()) return;
+    if (remaining.size() == shown.filteredChips.size()) {
+        updatePinned();
+        return;
+    }
     if (remaining.empty()) {
         assignState(std::nullopt, &DesignKit::Animation::easeOut200());
         return;
