@@ -13,6 +13,7 @@
 #include "Core/Services/Analytics/GitOperationAnalyticsEvent.h"
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Services/GitHub/AuthenticationRequesting.h"
+#include "Core/Utilities/Cancellation.h"
 
 #include <algorithm>
 
@@ -39,6 +40,9 @@ RepositoryActionErrorRouter::RepositoryActionErrorRouter(RepositoryContext& cont
       authenticationRequester_(authenticationRequester) {}
 
 QCoro::Task<bool> RepositoryActionErrorRouter::run(Body body) {
+    // The repository may close while its git work runs: then nothing is left
+    // to route to, and the action ends as cancelled.
+    const std::weak_ptr<const bool> alive = lifetime_;
     std::exception_ptr failure;
     try {
         auto work = body();
@@ -46,6 +50,7 @@ QCoro::Task<bool> RepositoryActionErrorRouter::run(Body body) {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (alive.expired()) throw CancellationError();
     if (!failure) co_return true;
     auto routing = route(failure);
     co_await std::move(routing);

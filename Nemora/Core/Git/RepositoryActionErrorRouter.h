@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace nemora {
 
@@ -32,7 +33,8 @@ public:
                                 AuthenticationRequesting& authenticationRequester);
 
     // True when the body returned normally, false when it threw, whatever
-    // became of the error.
+    // became of the error. Throws CancellationError when the router went
+    // while the body ran.
     QCoro::Task<bool> run(Body body);
 
 private:
@@ -51,6 +53,8 @@ private:
     AnalyticsReporting& analyticsReporter_;
     CrashReporting& crashReporter_;
     AuthenticationRequesting& authenticationRequester_;
+    // Watched by the runs: expired once the router is gone.
+    std::shared_ptr<const bool> lifetime_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace nemora

@@ -34,9 +34,10 @@ class RepositoryUIState;
 
 // The one way the repository screen runs a user's git action: each action is
 // timed, its start and outcome reported, and its failure handed to the error
-// router. No action throws; each returns whether its git work succeeded (false
-// also for an action that ended before running anything). Actions are not
-// serialised. GUI thread; the collaborators must outlive it.
+// router. No action throws, except CancellationError when the facade went
+// (the repository closed) while its git work ran; each returns whether its
+// git work succeeded (false also for an action that ended before running
+// anything). Actions are not serialised. GUI thread; the collaborators must outlive it.
 class RepositoryActions : public QObject {
     Q_OBJECT
 

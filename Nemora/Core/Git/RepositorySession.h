@@ -71,6 +71,8 @@ public:
     ErrorReporting& errorReporter() const { return errorReporter_; }
     AnalyticsReporting& analyticsReporter() const { return analyticsReporter_; }
     CrashReporting& crashReporter() const { return crashReporter_; }
+    // What the screens of this repository time their delays by.
+    Clock& clock() const { return clock_; }
     AuthenticationRequesting& authenticationRequester() const { return *authenticationRequester_; }
 
     // Null before a successful start and after shutdown.

@@ -54,6 +54,12 @@ public:
         if (state_->scheduled) recompute(*state_);
     }
 
+    // For publishers that describe the change (rows put in or taken out):
+    // called in place of `publish` with the value replaced and the new one.
+    void setChangePublisher(std::function<void(const T& previous, const T& current)> publish) {
+        state_->publishChange = std::move(publish);
+    }
+
     const T& value() const { return state_->value; }
     bool isPending() const { return state_->scheduled; }
 
@@ -62,6 +68,7 @@ private:
         QPointer<QObject> context;
         std::function<T()> compute;
         std::function<void(const T&)> publish;
+        std::function<void(const T&, const T&)> publishChange;
         T value;
         bool scheduled = false;
     };
@@ -71,8 +78,12 @@ private:
         state.scheduled = false;
         T next = state.compute();
         if (next == state.value) return;
-        state.value = std::move(next);
-        if (state.publish) state.publish(state.value);
+        T previous = std::exchange(state.value, std::move(next));
+        if (state.publishChange) {
+            state.publishChange(previous, state.value);
+        } else if (state.publish) {
+            state.publish(state.value);
+        }
     }
 
     std::shared_ptr<State> state_;

@@ -5,6 +5,7 @@
 #include "Core/Git/RepositoryActionErrorRouter.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
+#include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Services/GitActionHistory.h"
 #include "Core/Services/GitHub/AuthenticationRequesting.h"
@@ -294,4 +295,29 @@ TEST(RepositoryActionsTest, WithoutResolutionFlowsTheResolveActionsStartNothing)
     nemora::testing::drainEvents();
     EXPECT_EQ(f.uiState.batchResolve(), nullptr);
     EXPECT_TRUE(f.fake->calls().empty());
+}
+
+TEST(RepositoryActionsTest, AnActionWhoseRepositoryClosedMeanwhileEndsCancelledAndTouchesNothing) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the git work failed" : "the git work succeeded");
+        auto fake = std::make_shared<nemora::testing::FakeGitRepository>();
+        nemora::testing::FakeGitHubAuthManager auth;
+        nemora::testing::RecordingCrashReporter crashes;
+        nemora::testing::RecordingAnalyticsReporter analytics;
+        nemora::testing::RecordingErrorReporter alerts;
+        nemora::testing::ManualClock clock;
+        if (fails) fake->on(&Protocol::deleteBranch).throws(GitError::nothingToCommit());
+        auto session = std::make_unique<RepositorySession>(
+            std::make_unique<RepositoryContext>(fake, fake->url(), auth, crashes, clock), alerts, &analytics, &crashes,
+            [] {}, clock);
+        auto held = fake->hold(&Protocol::deleteBranch);
+        auto action = session->actions().deleteBranch("old", AnalyticsSource::button);
+        ASSERT_TRUE(held.waitUntilEntered());
+        session.reset();
+        held.release();
+        EXPECT_THROW(waitForTask(std::move(action)), CancellationError);
+        EXPECT_EQ(alerts.shownCount(), 0);
+        EXPECT_EQ(crashes.count(), 0u);
+        EXPECT_EQ(analytics.names(), QStringList({"git_operation_started"}));
+    }
 }

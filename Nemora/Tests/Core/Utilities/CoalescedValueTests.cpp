@@ -58,3 +58,22 @@ TEST(CoalescedValueTest, NothingRunsOnceTheOwnerOrTheValueIsGone) {
     }
     EXPECT_EQ(computed, 0);
 }
+
+TEST(CoalescedValueTest, AChangePublisherSeesTheReplacedValueInsteadOfThePlainPublisher) {
+    QObject owner;
+    int input = 1;
+    int plain = 0;
+    std::vector<std::pair<int, int>> changes;
+    CoalescedValue<int> value(&owner, [&] { return input; }, [&](const int&) { ++plain; });
+    value.setChangePublisher([&](const int& previous, const int& current) { changes.emplace_back(previous, current); });
+
+    value.invalidate();
+    drainEvents();
+    input = 3;
+    value.invalidate();
+    drainEvents();
+    value.invalidate();  // unchanged: nobody hears of it
+    drainEvents();
+    EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{0, 1}, {1, 3}}));
+    EXPECT_EQ(plain, 0);
+}

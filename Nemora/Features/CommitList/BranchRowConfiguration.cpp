@@ -1,0 +1,165 @@
+#include "Features/CommitList/BranchRowConfiguration.h"
+
+#include "Core/Git/RepositoryActions.h"
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Managers/BranchManager.h"
+#include "Core/Services/ErrorReporting.h"
+#include "Core/Utilities/Cancellation.h"
+#include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/GitRefExtensions.h"
+
+#include <algorithm>
+
+namespace nemora {
+
+namespace {
+
+using kelvane::GitRef;
+using kelvane::RefType;
+using Plan = BranchRowConfiguration::CheckoutPlan;
+
+constexpr auto managedRemote = "origin";
+
+QCoro::Task<void> finish(QCoro::Task<bool> action) {
+    co_await std::move(action);
+}
+
+// The remote of a remote branch's name ("origin/feature" -> "origin").
+std::string remoteOf(const GitRef& ref) {
+    const auto slash = ref.name.find('/');
+    return slash == std::string::npos ? std::string() : ref.name.substr(0, slash);
+}
+
+}  // namespace
+
+Plan BranchRowConfiguration::checkoutPlan(const GitRef& ref, const std::optional<std::string>& currentBranchName,
+                                          bool hasLocalTwin, BranchSyncStatus twinStatus) {
+    switch (ref.type) {
+    case RefType::localBranch:
+        if (currentBranchName && *currentBranchName == ref.name) return {};
+        return {Plan::Kind::checkoutBranch, ref.name};
+    case RefType::remoteBranch: break;
+    case RefType::stash:
+    case RefType::tag: return {};
+    }
+
+    const std::string branch = shortName(ref);
+    const bool twinIsCurrent = hasLocalTwin && currentBranchName && *currentBranchName == branch;
+    const Plan plainCheckout = hasLocalTwin && !twinIsCurrent ? Plan{Plan::Kind::checkoutBranch, branch} : Plan{};
+    // The reset goes to origin's branch whatever remote the chip is of.
+    if (remoteOf(ref) != managedRemote) return plainCheckout;
+    switch (twinStatus) {
+    case BranchSyncStatus::behind: return {Plan::Kind::checkoutMatchingRemote, branch};
+    case BranchSyncStatus::ahead:
+    case BranchSyncStatus::diverged: return {Plan::Kind::confirmReset, branch};
+    case BranchSyncStatus::synced:
+    case BranchSyncStatus::noRemote:
+        if (hasLocalTwin) return plainCheckout;
+        return {Plan::Kind::checkoutMatchingRemote, branch};
+    }
+    return {};
+}
+
+std::optional<PendingConfirmationAction> BranchRowConfiguration::checkout(const GitRef& ref,
+                                                                          AnalyticsSource source) const {
+    if (!session) return std::nullopt;
+    RepositoryContext& context = session->context();
+    bool hasLocalTwin = false;
+    BranchSyncStatus twinStatus = BranchSyncStatus::noRemote;
+    if (ref.type == RefType::remoteBranch) {
+        // Without the branch lists an existing twin could not be told apart
+        // from a missing one, and a reset would drop its commits.
+        const auto& branches = context.branches();
+        if (!branches) return std::nullopt;
+        const std::string branch = shortName(ref);
+        hasLocalTwin = std::any_of(branches->local.begin(), branches->local.end(),
+                                   [&branch](const GitRef& local) { return local.name == branch; });
+        twinStatus = context.branchSyncStatus(branch);
+    }
+
+    const Plan plan = checkoutPlan(ref, currentBranchName, hasLocalTwin, twinStatus);
+    auto onFailure = [&reporter = session->errorReporter()](std::exception_ptr error) {
+        if (!isCancellation(error)) reporter.showAlert(error);
+    };
+    switch (plan.kind) {
+    case Plan::Kind::nothing: return std::nullopt;
+    case Plan::Kind::checkoutBranch:
+        startDetached(finish(session->actions().checkoutBranch(plan.branch, false, source)), onFailure);
+        return std::nullopt;
+    case Plan::Kind::checkoutMatchingRemote:
+        startDetached(finish(session->actions().checkoutMatchingRemote(plan.branch, source)), onFailure);
+        return std::nullopt;
+    case Plan::Kind::confirmReset:
+        return PendingConfirmationAction{PendingConfirmationAction::CheckoutAndResetToRemote{plan.branch}};
+    }
+    return std::nullopt;
+}
+
+bool BranchRowConfiguration::hides(const GitRef& ref) const {
+    return branchChipOperationEffect && branchChipOperationEffect->hides(ref);
+}
+
+std::vector<BranchChipDisplay> BranchRowConfiguration::displayChips(const std::vector<BranchChipDisplay>& chips) const {
+    if (!branchChipOperationEffect) return chips;
+    const BranchChipOperationEffect& effect = *branchChipOperationEffect;
+    std::vector<BranchChipDisplay> shown;
+    shown.reserve(chips.size());
+    for (const BranchChipDisplay& chip : chips) {
+        if (!effect.hides(chip.ref)) shown.push_back(chip);
+    }
+    if (effect.kind == BranchChipOperationEffect::Kind::deleteLocal()) {
+        const auto first = std::find_if(shown.begin(), shown.end(),
+                                        [&effect](const BranchChipDisplay& chip) { return effect.prioritizes(chip.ref); });
+        if (first != shown.end()) std::rotate(shown.begin(), first, std::next(first));
+    }
+    return shown;
+}
+
+std::vector<BranchChipDisplay> BranchRowConfiguration::displayFilteredChips(const CommitDisplayPayload& payload) const {
+    std::vector<BranchChipDisplay> result = displayChips(payload.filteredChips);
+    if (!branchChipOperationEffect || branchChipOperationEffect->kind != BranchChipOperationEffect::Kind::deleteLocal()) {
+        return result;
+    }
+    const BranchChipOperationEffect& effect = *branchChipOperationEffect;
+    const auto prioritized = std::find_if(payload.chips.begin(), payload.chips.end(),
+                                          [&effect](const BranchChipDisplay& chip) { return effect.prioritizes(chip.ref); });
+    if (prioritized == payload.chips.end()) return result;
+    const bool listed = std::any_of(result.begin(), result.end(), [&prioritized](const BranchChipDisplay& chip) {
+        return chip.ref.name == prioritized->ref.name;
+    });
+    if (!listed) result.insert(result.begin(), *prioritized);
+    return result;
+}
+
+bool BranchRowConfiguration::isLoading(const BranchChipDisplay& chip) const {
+    return branchChipOperationEffect && branchChipOperationEffect->isRunning && branchChipOperationEffect->matches(chip);
+}
+
+bool BranchRowConfiguration::isDeleted(const BranchChipDisplay& chip) const {
+    return branchChipOperationEffect && !branchChipOperationEffect->isRunning && branchChipOperationEffect->isDelete() &&
+           branchChipOperationEffect->matches(chip);
+}
+
+bool BranchRowConfiguration::isDestructiveLoading(const BranchChipDisplay& chip) const {
+    return branchChipOperationEffect && branchChipOperationEffect->isRunning && branchChipOperationEffect->isDelete() &&
+           branchChipOperationEffect->matches(chip);
+}
+
+bool BranchRowConfiguration::isDetachedHead(const std::string& commitID) const {
+    if (!session) return false;
+    return session->context().branchManager().isDetachedHead(pinnedCommitID.value_or(commitID));
+}
+
+CommitContext BranchRowConfiguration::resolveCommitContext(const std::string& commitID,
+                                                           const CommitContextSource& source) const {
+    if (!session) return {CommitContext::PastCommit{commitID}};
+    return session->context().resolveCommitContext(commitID, source);
+}
+
+BranchSyncStatus BranchRowConfiguration::branchSyncStatus(const std::string& branch) const {
+    if (!session) return BranchSyncStatus::noRemote;
+    return session->context().branchSyncStatus(branch);
+}
+
+}  // namespace nemora

@@ -1,0 +1,227 @@
+// The commit list's chip double clicks and shortcuts over real git, with a
+// local bare repository as origin: a local branch with commits of its own
+// keeps them, and the shortcuts pop, delete and check out what they say.
+#include "Features/CommitList/CommitListViewModel.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Services/GitActionHistory.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/GitFixture.h"
+#include "Support/ManualClock.h"
+#include "Support/RecordingAnalyticsReporter.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/RecordingErrorReporter.h"
+#include "Support/TaskWait.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace nemora;
+using kelvane::GitRef;
+using kelvane::RefType;
+using kelvane::testing::GitFixture;
+using nemora::testing::drainEvents;
+using nemora::testing::processEventsUntil;
+using nemora::testing::waitForTask;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// A repository on main with one commit pushed to its bare origin.
+struct Scene {
+    Scene() {
+        fixture.commitFile("a.txt", "one\n", "first");
+        bare = fixture.root() / "origin.git";
+        fixture.gitIn(fixture.root(), {"init", "-q", "--bare", bare.string()});
+        fixture.gitOK({"remote", "add", "origin", bare.string()});
+        fixture.gitOK({"push", "-q", "-u", "origin", "main"});
+    }
+    ~Scene() {
+        // A session must not go while an action it started still runs.
+        EXPECT_TRUE(processEventsUntil([this] { return actionsSettled(); }));
+        if (session) session->shutdown();
+        model.reset();
+        session.reset();
+        drainEvents();
+    }
+
+    // Opens the repository as the screen would, once the scene is set.
+    void open() {
+        auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
+        session = std::make_unique<RepositorySession>(
+            std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts, &analytics,
+            &crashes, [] {}, clock);
+        waitForTask(session->context().loadInitialData(1000));
+        session->context().cancelBackgroundWork();
+        model = std::make_unique<CommitListViewModel>(*session);
+    }
+
+    // Every action started has reported its outcome.
+    bool actionsSettled() const {
+        return analytics.count(QStringLiteral("git_operation_started")) ==
+               analytics.count(QStringLiteral("git_operation_completed")) +
+                   analytics.count(QStringLiteral("git_operation_failed"));
+    }
+    void waitForActions() { ASSERT_TRUE(processEventsUntil([this] { return actionsSettled(); })); }
+
+    std::string rev(const std::string& what) const { return trimmed(fixture.gitOK({"rev-parse", what})); }
+    std::string currentBranch() const { return trimmed(fixture.gitOK({"rev-parse", "--abbrev-ref", "HEAD"})); }
+    bool hasBranch(const std::string& name) const {
+        return fixture.git({"rev-parse", "--verify", "-q", "refs/heads/" + name}).exitCode == 0;
+    }
+    std::string stashList() const { return fixture.gitOK({"stash", "list"}); }
+
+    // A chip double click as the table makes it.
+    std::optional<PendingConfirmationAction> doubleClick(const GitRef& ref) const {
+        return model->makeBranchRowConfig(std::nullopt, std::nullopt).checkout(ref, AnalyticsSource::button);
+    }
+
+    GitFixture fixture;
+    fs::path bare;
+    nemora::testing::FakeGitHubAuthManager auth;
+    nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingAnalyticsReporter analytics;
+    nemora::testing::RecordingErrorReporter alerts;
+    nemora::testing::ManualClock clock;
+    std::unique_ptr<RepositorySession> session;
+    std::unique_ptr<CommitListViewModel> model;
+};
+
+}  // namespace
+
+TEST(CommitListViewModelGitTest, DoubleClicksOnARemoteChipKeepTheLocalTwinsOwnCommits) {
+    struct Case {
+        const char* label;
+        std::function<void(Scene&)> scene;
+        std::string chip;
+        bool asks;
+        // The branch checked out afterwards; none: nothing ran.
+        std::optional<std::string> checkedOut;
+    };
+    const std::vector<Case> cases{
+        {"a twin ahead of origin asks first",
+         [](Scene& s) {
+             s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+             s.fixture.gitOK({"push", "-q", "-u", "origin", "feature"});
+             s.fixture.commitFile("b.txt", "mine\n", "local only");
+             s.fixture.gitOK({"checkout", "-q", "main"});
+         },
+         "origin/feature", true, std::nullopt},
+        {"a twin without upstream is checked out as it is",
+         [](Scene& s) {
+             s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+             s.fixture.gitOK({"push", "-q", "origin", "feature"});
+             s.fixture.commitFile("b.txt", "mine\n", "local only");
+             s.fixture.gitOK({"checkout", "-q", "main"});
+         },
+         "origin/feature", false, "feature"},
+        {"a chip of another remote never resets",
+         [](Scene& s) {
+             s.fixture.gitOK({"remote", "add", "upstream", s.bare.string()});
+             s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+             s.fixture.gitOK({"push", "-q", "-u", "origin", "feature"});
+             s.fixture.gitOK({"fetch", "-q", "upstream"});
+             s.fixture.commitFile("b.txt", "mine\n", "local only");
+             s.fixture.gitOK({"checkout", "-q", "main"});
+         },
+         "upstream/feature", false, "feature"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene s;
+        c.scene(s);
+        const std::string tip = s.rev("feature");
+        s.open();
+        const GitRef chip(c.chip, s.rev(c.chip), RefType::remoteBranch);
+        const auto asked = s.doubleClick(chip);
+        EXPECT_EQ(asked.has_value(), c.asks);
+        s.waitForActions();
+        EXPECT_EQ(s.currentBranch(), c.checkedOut.value_or("main"));
+        EXPECT_EQ(s.rev("feature"), tip);
+        EXPECT_TRUE(s.alerts.messages().empty());
+    }
+}
+
+TEST(CommitListViewModelGitTest, ADoubleClickMakesOrFastForwardsTheTwinFromOrigin) {
+    for (const bool withTwin : {false, true}) {
+        SCOPED_TRACE(withTwin ? "a twin behind origin" : "no twin yet");
+        Scene s;
+        s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        s.fixture.commitFile("b.txt", "two\n", "on origin");
+        s.fixture.gitOK({"push", "-q", "-u", "origin", "feature"});
+        s.fixture.gitOK({"checkout", "-q", "main"});
+        if (withTwin) {
+            s.fixture.gitOK({"branch", "-q", "-f", "feature", "main"});
+            s.fixture.gitOK({"branch", "-q", "--set-upstream-to=origin/feature", "feature"});
+        } else {
+            s.fixture.gitOK({"branch", "-q", "-D", "feature"});
+        }
+        s.open();
+        const std::string remoteTip = s.rev("origin/feature");
+        EXPECT_FALSE(s.doubleClick(GitRef("origin/feature", remoteTip, RefType::remoteBranch)));
+        s.waitForActions();
+        EXPECT_EQ(s.analytics.count(QStringLiteral("git_operation_completed")), 1);
+        EXPECT_EQ(s.currentBranch(), "feature");
+        EXPECT_EQ(s.rev("feature"), remoteTip);
+    }
+}
+
+TEST(CommitListViewModelGitTest, ShortcutsPopTheNewestStashDeleteAnotherBranchAndCheckOutTheSelectedOne) {
+    Scene s;
+    const std::string first = s.rev("HEAD");
+    s.fixture.gitOK({"branch", "-q", "old"});
+    s.fixture.gitOK({"branch", "-q", "feature"});
+    const std::string second = s.fixture.commitFile("b.txt", "two\n", "second");
+    s.fixture.write("a.txt", "changed\n");
+    s.fixture.gitOK({"stash", "-q"});
+    s.open();
+    ASSERT_TRUE(s.model->canPopLatestStash());
+
+    // A stash commit selected: Ctrl+Backspace asks; nothing is dropped.
+    const std::string stash = s.rev("stash@{0}");
+    s.model->setSelectedCommitId(stash);
+    std::vector<PendingConfirmationAction> asked;
+    const auto confirm = [&](const PendingConfirmationAction& action) { asked.push_back(action); };
+    waitForTask(s.model->deleteSelectedRef(confirm));
+    EXPECT_EQ(asked, (std::vector<PendingConfirmationAction>{{PendingConfirmationAction::DropStash{0}}}));
+    EXPECT_FALSE(s.stashList().empty());
+
+    waitForTask(s.model->popLatestStash());
+    EXPECT_TRUE(s.stashList().empty());
+    EXPECT_EQ(s.fixture.read("a.txt"), "changed\n");
+    s.fixture.gitOK({"checkout", "-q", "--", "a.txt"});
+
+    // The first commit carries old and feature: the first other local branch goes at once, with its undo.
+    s.model->setSelectedCommitId(first);
+    ASSERT_TRUE(processEventsUntil([&] { return !s.model->tableRows().empty(); }));
+    waitForTask(s.model->deleteSelectedRef(confirm));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(s.hasBranch("old") != s.hasBranch("feature"));
+    EXPECT_FALSE(s.session->context().actionHistory().undoStack().empty());
+
+    // Ctrl+C on the first commit checks the remaining branch out.
+    const std::string remaining = s.hasBranch("old") ? "old" : "feature";
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto ref = s.model->selectedCheckoutRef();
+        return ref && ref->name == remaining;
+    }));
+    s.model->checkoutSelectedBranch([&](const PendingConfirmationAction&) { ADD_FAILURE() << "a plain checkout asks nothing"; });
+    s.waitForActions();
+    EXPECT_EQ(s.currentBranch(), remaining);
+    EXPECT_EQ(s.rev("HEAD"), first);
+    EXPECT_NE(first, second);
+}

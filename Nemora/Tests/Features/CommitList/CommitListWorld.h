@@ -1,0 +1,144 @@
+#pragma once
+
+// A repository session over the scripted engine for the commit list's tests:
+// the engine answers from the fields below, so a test sets the repository's
+// state, loads it, changes it and refreshes.
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/FakeGitRepository.h"
+#include "Support/ManualClock.h"
+#include "Support/RecordingAnalyticsReporter.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/RecordingErrorReporter.h"
+#include "Support/TaskWait.h"
+
+#include "Models/Branches.h"
+#include "Models/BranchSyncState.h"
+#include "Models/Commit.h"
+#include "Models/Stash.h"
+#include "Models/WorkingTreeStatus.h"
+#include "RefReader/RefsByCommit.h"
+
+#include <QTemporaryDir>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace nemora::testing {
+
+inline kelvane::Commit commitWithId(const std::string& id) {
+    kelvane::Commit commit;
+    commit.id = id;
+    commit.title = "commit " + id;
+    return commit;
+}
+
+struct CommitListWorld {
+    using Protocol = kelvane::GitRepositoryProtocol;
+
+    struct DrainAtEnd {
+        ~DrainAtEnd() { drainEvents(); }
+    } drainAtEnd;
+    FakeGitHubAuthManager auth;
+    RecordingCrashReporter crashes;
+    RecordingAnalyticsReporter analytics;
+    RecordingErrorReporter alerts;
+    ManualClock clock;
+    QTemporaryDir folder;
+    std::filesystem::path path = folder.path().toStdString();
+    std::shared_ptr<FakeGitRepository> fake = std::make_shared<FakeGitRepository>(path);
+
+    // The repository as the engine reports it; read on the engine's threads.
+    std::mutex mutex;
+    std::deque<kelvane::Commit> commits;
+    kelvane::RefsByCommit refs;
+    std::optional<std::string> headBranch;
+    std::optional<std::string> head;
+    std::unordered_map<std::string, kelvane::BranchSyncState> syncStates;
+    std::vector<kelvane::Stash> stashes;
+
+    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
+                              &analytics, &crashes, {}, clock};
+
+    CommitListWorld() {
+        fake->on(&Protocol::getAllCommits).answers([this](std::int64_t, const std::vector<std::string>&) {
+            std::lock_guard lock(mutex);
+            return commits;
+        });
+        fake->on(&Protocol::getRefs).answers([this] {
+            std::lock_guard lock(mutex);
+            return refs;
+        });
+        fake->on(&Protocol::getHEADBranch).answers([this] {
+            std::lock_guard lock(mutex);
+            return headBranch;
+        });
+        fake->on(&Protocol::getHEAD).answers([this] {
+            std::lock_guard lock(mutex);
+            return head;
+        });
+        fake->on(&Protocol::getBranchSyncState).answers([this] {
+            std::lock_guard lock(mutex);
+            return syncStates;
+        });
+        fake->on(&Protocol::getStashes).answers([this] {
+            std::lock_guard lock(mutex);
+            return stashes;
+        });
+    }
+
+    ~CommitListWorld() {
+        // A session must not go while an action it started still runs.
+        processEventsUntil([this] { return actionsSettled(); });
+        session.shutdown();
+    }
+
+    // Every action started has reported its outcome.
+    bool actionsSettled() const {
+        return analytics.count(QStringLiteral("git_operation_started")) ==
+               analytics.count(QStringLiteral("git_operation_completed")) +
+                   analytics.count(QStringLiteral("git_operation_failed"));
+    }
+
+    RepositoryContext& context() { return session.context(); }
+
+    // History `ids`, newest first, on branch main at the first commit.
+    void history(const std::vector<std::string>& ids) {
+        std::lock_guard lock(mutex);
+        commits.clear();
+        for (const auto& id : ids) commits.push_back(commitWithId(id));
+        if (!ids.empty()) {
+            headBranch = "main";
+            head = ids.front();
+        }
+    }
+    void ref(const std::string& commit, const std::string& name, kelvane::RefType type) {
+        std::lock_guard lock(mutex);
+        refs.append(commit, kelvane::GitRef(name, commit, type));
+    }
+    void tracks(const std::string& branch, const std::string& upstream, std::int64_t ahead, std::int64_t behind) {
+        std::lock_guard lock(mutex);
+        const auto slash = upstream.find('/');
+        syncStates[branch] = kelvane::BranchSyncState{
+            kelvane::Upstream{upstream.substr(0, slash), upstream.substr(slash + 1)}, kelvane::AheadBehind{ahead, behind}};
+    }
+
+    void load() {
+        waitForTask(context().loadInitialData(500));
+        context().cancelBackgroundWork();
+        drainEvents();
+    }
+    void refreshBranches() {
+        waitForTask(context().refreshBranches());
+        drainEvents();
+    }
+};
+
+}  // namespace nemora::testing
