@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Features/Confirmations/ConfirmationDialogContent.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace nemora {
+
+class RepositoryActions;
+
+// What a menu item or row asks for that must not run at once: the two create
+// cases open the create form, every other case waits for the user's yes.
+struct PendingConfirmationAction {
+    // The start point is a branch name or a commit id; none: the form decides.
+    struct CreateBranch {
+        std::optional<std::string> ref;
+        friend bool operator==(const CreateBranch&, const CreateBranch&) = default;
+    };
+    struct CreateTag {
+        std::string ref;
+        friend bool operator==(const CreateTag&, const CreateTag&) = default;
+    };
+    struct DropStash {
+        std::int64_t index = 0;
+        friend bool operator==(const DropStash&, const DropStash&) = default;
+    };
+    struct DeleteBranch {
+        std::string name;
+        friend bool operator==(const DeleteBranch&, const DeleteBranch&) = default;
+    };
+    struct DeleteTag {
+        std::string name;
+        friend bool operator==(const DeleteTag&, const DeleteTag&) = default;
+    };
+    // With the remote's prefix: "origin/feature".
+    struct DeleteRemoteBranch {
+        std::string name;
+        friend bool operator==(const DeleteRemoteBranch&, const DeleteRemoteBranch&) = default;
+    };
+    struct DeleteRemoteTag {
+        std::string name;
+        friend bool operator==(const DeleteRemoteTag&, const DeleteRemoteTag&) = default;
+    };
+    // The current branch goes hard to this commit.
+    struct ResetToRemote {
+        std::string ref;
+        friend bool operator==(const ResetToRemote&, const ResetToRemote&) = default;
+    };
+    // The local branch is ahead of or diverged from origin's: resetting it
+    // to origin's drops its own commits.
+    struct CheckoutAndResetToRemote {
+        std::string branch;
+        friend bool operator==(const CheckoutAndResetToRemote&, const CheckoutAndResetToRemote&) = default;
+    };
+
+    using Value = std::variant<CreateBranch, CreateTag, DropStash, DeleteBranch, DeleteTag, DeleteRemoteBranch,
+                               DeleteRemoteTag, ResetToRemote, CheckoutAndResetToRemote>;
+    Value value;
+
+    template <typename Case>
+    PendingConfirmationAction(Case value) : value(std::move(value)) {}
+
+    bool isCreateRef() const;
+
+    // The dialog's texts; none for the create cases. `currentBranch` is none
+    // on a detached HEAD or before the branches loaded.
+    std::optional<ConfirmationDialogContent> confirmation(const std::optional<std::string>& currentBranch) const;
+
+    // Runs the confirmed action as a dialog button's; returns when git is
+    // done. Failures are the facade's to show; the create cases do nothing.
+    QCoro::Task<void> perform(RepositoryActions& actions) const;
+
+    friend bool operator==(const PendingConfirmationAction&, const PendingConfirmationAction&) = default;
+};
+
+}  // namespace nemora
