@@ -38,7 +38,10 @@ RepositoryActionErrorRouter::RepositoryActionErrorRouter(RepositoryContext& cont
       crashReporter_(crashReporter),
       authenticationRequester_(authenticationRequester) {}
 
+RepositoryActionErrorRouter::~RepositoryActionErrorRouter() { *alive_ = false; }
+
 QCoro::Task<bool> RepositoryActionErrorRouter::run(Body body) {
+    const std::shared_ptr<bool> alive = alive_;
     std::exception_ptr failure;
     try {
         auto work = body();
@@ -47,6 +50,7 @@ QCoro::Task<bool> RepositoryActionErrorRouter::run(Body body) {
         failure = std::current_exception();
     }
     if (!failure) co_return true;
+    if (!*alive) co_return false;
     auto routing = route(failure);
     co_await std::move(routing);
     co_return false;

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace nemora {
 
@@ -30,9 +31,13 @@ public:
     RepositoryActionErrorRouter(RepositoryContext& context, RepositoryUIState& uiState, ErrorReporting& errorReporter,
                                 AnalyticsReporting& analyticsReporter, CrashReporting& crashReporter,
                                 AuthenticationRequesting& authenticationRequester);
+    ~RepositoryActionErrorRouter();
+    RepositoryActionErrorRouter(const RepositoryActionErrorRouter&) = delete;
+    RepositoryActionErrorRouter& operator=(const RepositoryActionErrorRouter&) = delete;
 
     // True when the body returned normally, false when it threw, whatever
-    // became of the error.
+    // became of the error. A body that ends after the router was destroyed
+    // (the repository closed meanwhile) is routed nowhere.
     QCoro::Task<bool> run(Body body);
 
 private:
@@ -51,6 +56,7 @@ private:
     AnalyticsReporting& analyticsReporter_;
     CrashReporting& crashReporter_;
     AuthenticationRequesting& authenticationRequester_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace nemora

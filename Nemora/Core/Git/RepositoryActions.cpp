@@ -82,8 +82,11 @@ QCoro::Task<bool> RepositoryActions::runGitOperation(AnalyticsGitOperation opera
                                                      std::optional<std::int64_t> itemCount, Body body) {
     const auto start = clock_.now();
     analyticsReporter_.track(GitOperationAnalyticsEvent::started(operation, source));
+    LifetimeGuard guard(this);
     auto running = errorRouter_.run(std::move(body));
     const bool succeeded = co_await std::move(running);
+    // The repository closed while git ran: nothing left to report to.
+    if (!guard) co_return false;
     if (succeeded) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - start).count();
         analyticsReporter_.track(GitOperationAnalyticsEvent::completed(operation, static_cast<qint64>(elapsed),

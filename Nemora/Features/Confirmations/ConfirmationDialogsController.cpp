@@ -65,6 +65,12 @@ ConfirmationDialogsController::~ConfirmationDialogsController() {
     delete forcePush_.data();
     delete forceAbortMerge_.data();
     delete pullRejected_.data();
+    if (!store_) return;
+    // Heard by the other hosts, which may now ask in this one's place.
+    disconnect(store_, nullptr, this, nullptr);
+    for (const Dialog dialog : {Dialog::pendingAction, Dialog::forcePush, Dialog::forceAbortMerge, Dialog::pullRejected}) {
+        store_->release(dialog, this);
+    }
 }
 
 bool ConfirmationDialogsController::eventFilter(QObject* watched, QEvent* event) {

@@ -125,7 +125,6 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     create_ = new PrimaryButton(this, clock);
     create_->setTitle(Localized(QStringLiteral("createRef.create")));
     create_->setColor(blue);
-    // Bound here only; Return in the name field reaches it the same way.
     create_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
     buttons->addWidget(cancel_);
     buttons->addWidget(create_);
@@ -137,6 +136,9 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     connect(nameField_, &QLineEdit::textChanged, this, &CreateRefView::refresh);
     connect(cancel_, &QAbstractButton::clicked, this, &QWidget::close);
     connect(create_, &QAbstractButton::clicked, this, &CreateRefView::submit);
+    // Where the window manager does not route the button's key to a popup,
+    // the field sees Return itself.
+    connect(nameField_, &QLineEdit::returnPressed, this, &CreateRefView::submit);
     refresh();
 }
 
@@ -178,7 +180,8 @@ void CreateRefView::refresh() {
 }
 
 void CreateRefView::submit() {
-    if (!isValidName()) return;
+    if (submitted_ || !isValidName()) return;
+    submitted_ = true;
     const QString name = this->name();
     const QString message = messageField_->text();
     const CreateRefKind kind = kind_;

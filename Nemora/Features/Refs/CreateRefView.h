@@ -93,6 +93,8 @@ private:
     QLineEdit* messageField_;
     SecondaryButton* cancel_;
     PrimaryButton* create_;
+    // One creation per form, however Return and Create arrive.
+    bool submitted_ = false;
 };
 
 }  // namespace nemora

@@ -295,3 +295,16 @@ TEST(RepositoryActionsTest, WithoutResolutionFlowsTheResolveActionsStartNothing)
     EXPECT_EQ(f.uiState.batchResolve(), nullptr);
     EXPECT_TRUE(f.fake->calls().empty());
 }
+
+// A menu's action runs on its own; the repository may close before git is done.
+TEST(RepositoryActionsTest, AnActionWhoseRepositoryClosesWhileGitRunsEndsQuietly) {
+    auto facade = std::make_unique<Facade>();
+    auto fake = facade->fake;
+    auto held = fake->hold(&Protocol::reset);
+    auto resetting = facade->actions.reset("c1", kelvane::ResetMode::hard, AnalyticsSource::contextMenu);
+    ASSERT_TRUE(held.waitUntilEntered());
+    facade.reset();
+    held.release();
+    EXPECT_FALSE(waitForTask(std::move(resetting)));
+    nemora::testing::drainEvents();
+}

@@ -188,7 +188,7 @@ TEST(ConfirmationDialogsControllerTest, FollowUpQuestionsRunTheChosenAction) {
         return texts;
     };
     const std::vector<Case> cases = {
-        {"force push", Flag::forcePush, "confirmDialog.forcePush.confirm", pushes, "push(none, none, false, true)"},
+        {"force push", Flag::forcePush, "confirmDialog.forcePush.confirm", pushes, "push(origin, refs/heads/main:refs/heads/main, false, true"},
         {"no force push", Flag::forcePush, "global.cancel", pushes, ""},
         {"forced abort", Flag::forceAbortMerge, "confirmDialog.forceAbortMerge.confirm", resets,
          "reset(ORIG_HEAD, hard)"},

@@ -87,7 +87,7 @@ TEST(PendingConfirmationActionTest, PerformRunsExactlyTheConfirmedCallOnItsPaylo
     const std::vector<Case> cases = {
         {Pending::CreateBranch{"main"}, ""},
         {Pending::CreateTag{"main"}, ""},
-        {Pending::DropStash{2}, "dropStash"},
+        {Pending::DropStash{2}, "stashDrop(2)"},
         {Pending::DeleteBranch{"topic"}, "deleteBranch(topic, true)"},
         {Pending::DeleteTag{"v1"}, "deleteTag(v1)"},
         // The remote's prefix reaches the engine unchanged.

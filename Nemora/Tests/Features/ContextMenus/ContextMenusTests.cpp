@@ -368,7 +368,8 @@ TEST(PastCommitContextMenuTest, ItemsAndWhatTheyStoreOrRun) {
     const auto items = CommitContextMenu{CommitContext{CommitContext::PastCommit{"c9"}}, &session, store}.items();
     EXPECT_EQ(describe(items),
               (Lines{"contextMenu.shared.checkoutThisCommit", "-", "contextMenu.shared.createBranchHere",
-                     "contextMenu.shared.cherryPick", "contextMenu.shared.resetBranchToCommit" + resetItems,
+                     // It moves the current branch, and says so.
+                     "contextMenu.shared.cherryPick", "contextMenu.shared.resetCurrentBranchToCommit" + resetItems,
                      "contextMenu.shared.revertCommit", "-", "contextMenu.shared.copyCommitSha", "-",
                      "contextMenu.shared.createTagHere"}));
     EXPECT_EQ(choose(items, "contextMenu.shared.createBranchHere", store), pended(Pending::CreateBranch{"c9"}));
@@ -387,10 +388,10 @@ TEST(StashContextMenuTest, DropIsAskedApplyAndPopRunAtOnce) {
     EXPECT_EQ(describe(items), (Lines{"contextMenu.stash.apply", "contextMenu.stash.pop",
                                       "confirmDialog.dropStash.confirm [destructive]"}));
     EXPECT_EQ(choose(items, "confirmDialog.dropStash.confirm", store), pended(Pending::DropStash{2}));
-    EXPECT_EQ(s.fake->callCount(&Protocol::dropStash), 0u);
+    EXPECT_EQ(s.fake->callCount(&Protocol::stashDrop), 0u);
 
     findItem(items, "contextMenu.stash.apply")->trigger();
-    EXPECT_TRUE(s.fake->waitForCall(&Protocol::applyStash));
+    EXPECT_TRUE(s.fake->waitForCall(&Protocol::stashApply));
 
     // Without a session: apply does nothing, drop still asks.
     int drops = 0;

@@ -9,6 +9,8 @@
 #include "Support/GitFixture.h"
 #include "Support/TaskWait.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -38,7 +40,13 @@ struct Form {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 
-    void type(const QString& text) { QTest::keyClicks(view->nameField(), text); }
+    // Each character as a key press carrying its text, as a keyboard sends it.
+    void type(const QString& text) {
+        for (const QChar character : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+            QApplication::sendEvent(view->nameField(), &press);
+        }
+    }
 
     std::unique_ptr<CreateRefView> view;
     QStringList branches;
@@ -69,8 +77,13 @@ TEST(CreateRefViewTest, CreateIsAllowedExactlyForNamesGitAccepts) {
         Form form;
         form.view->nameField()->setText(QString::fromLatin1(name));
         EXPECT_EQ(form.view->createButton()->isEnabled(), gitAccepts);
-        // Return submits only what Create would.
+        // Return submits only what Create would (the button's key clicks it
+        // on a later turn).
         QTest::keyClick(form.view->nameField(), Qt::Key_Return);
+        if (gitAccepts) {
+            EXPECT_TRUE(nemora::testing::processEventsUntil([&] { return !form.branches.isEmpty(); }));
+        }
+        nemora::testing::drainEvents();
         EXPECT_EQ(form.branches.size(), gitAccepts ? 1 : 0);
         EXPECT_EQ(form.view->isVisible(), !gitAccepts);
     }
@@ -120,7 +133,8 @@ TEST(CreateRefViewTest, CancelAndEscapeCloseWithoutCreating) {
         } else {
             form.view->cancelButton()->click();
         }
-        EXPECT_FALSE(form.view->isVisible());
+        EXPECT_TRUE(nemora::testing::processEventsUntil([&] { return !form.view->isVisible(); }));
+        nemora::testing::drainEvents();
         EXPECT_EQ(closed.count(), 1);
         EXPECT_TRUE(form.branches.isEmpty());
         EXPECT_TRUE(form.tags.isEmpty());
