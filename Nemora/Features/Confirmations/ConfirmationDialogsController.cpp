@@ -192,22 +192,15 @@ void ConfirmationDialogsController::syncPullRejected() {
         return;
     }
     if (pullRejected_ || !canPresent() || !store_->claim(Dialog::pullRejected, this)) return;
-    auto* box = new QMessageBox(host_);
-    box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(Localized(QStringLiteral("confirmDialog.pullRejected.title")));
-    box->setText(Localized(QStringLiteral("confirmDialog.pullRejected.title")));
-    box->setInformativeText(Localized(QStringLiteral("confirmDialog.pullRejected.message")));
-    auto* rebase = box->addButton(Localized(QStringLiteral("confirmDialog.pullRejected.rebase")),
-                                  QMessageBox::AcceptRole);
-    auto* merge = box->addButton(Localized(QStringLiteral("confirmDialog.pullRejected.merge")),
-                                 QMessageBox::AcceptRole);
-    auto* reset = box->addButton(Localized(QStringLiteral("confirmDialog.pullRejected.resetToRemote")),
-                                 QMessageBox::DestructiveRole);
-    auto* cancel = box->addButton(Localized(QStringLiteral("global.cancel")), QMessageBox::RejectRole);
-    box->setDefaultButton(static_cast<QPushButton*>(cancel));
-    box->setEscapeButton(cancel);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto* box = makePullRejectedBox(host_);
+    QAbstractButton* rebase = nullptr;
+    QAbstractButton* merge = nullptr;
+    QAbstractButton* reset = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == Localized(QStringLiteral("confirmDialog.pullRejected.rebase"))) rebase = button;
+        if (button->text() == Localized(QStringLiteral("confirmDialog.pullRejected.merge"))) merge = button;
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole) reset = button;
+    }
     connect(box, &QDialog::finished, this, [this, box, rebase, merge, reset] {
         if (closingQuietly_) return;
         finished(Dialog::pullRejected);
@@ -224,6 +217,23 @@ void ConfirmationDialogsController::syncPullRejected() {
     });
     pullRejected_ = box;
     box->open();
+}
+
+QMessageBox* ConfirmationDialogsController::makePullRejectedBox(QWidget* parent) {
+    auto* box = new QMessageBox(parent);
+    box->setIcon(QMessageBox::Question);
+    box->setWindowTitle(Localized(QStringLiteral("confirmDialog.pullRejected.title")));
+    box->setText(Localized(QStringLiteral("confirmDialog.pullRejected.title")));
+    box->setInformativeText(Localized(QStringLiteral("confirmDialog.pullRejected.message")));
+    box->addButton(Localized(QStringLiteral("confirmDialog.pullRejected.rebase")), QMessageBox::AcceptRole);
+    box->addButton(Localized(QStringLiteral("confirmDialog.pullRejected.merge")), QMessageBox::AcceptRole);
+    box->addButton(Localized(QStringLiteral("confirmDialog.pullRejected.resetToRemote")), QMessageBox::DestructiveRole);
+    auto* cancel = box->addButton(Localized(QStringLiteral("global.cancel")), QMessageBox::RejectRole);
+    box->setDefaultButton(static_cast<QPushButton*>(cancel));
+    box->setEscapeButton(cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
 }
 
 template <typename Box>

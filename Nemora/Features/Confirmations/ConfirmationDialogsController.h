@@ -32,6 +32,12 @@ public:
                                   std::function<void()> onFinished = {});
     ~ConfirmationDialogsController() override;
 
+    // The question after a rejected pull: rebase, merge, reset (destructive),
+    // cancel, in that order; window-modal, deleted when closed.
+    static QMessageBox* makePullRejectedBox(QWidget* parent);
+    // Puts a pending action's texts on a dialog.
+    static void apply(ConfirmationDialog& dialog, const ConfirmationDialogContent& content);
+
     // The open dialogs, null when closed.
     ConfirmationDialog* pendingDialog() const { return pending_; }
     ConfirmationDialog* forcePushDialog() const { return forcePush_; }
@@ -59,8 +65,6 @@ private:
     void closeQuietly(QPointer<Box>& dialog, Dialog kind);
     void finished(Dialog kind);
     void runDetached(QCoro::Task<bool> task);
-
-    static void apply(ConfirmationDialog& dialog, const ConfirmationDialogContent& content);
 
     QPointer<PendingConfirmationStore> store_;
     QPointer<RepositorySession> session_;

@@ -15,6 +15,7 @@ BranchContextMenuPolicy OtherBranchContextMenu::policy() const {
     BranchContextMenuPolicy policy;
     policy.ref = ref;
     const std::string local = policy.localBranchName();
+    policy.hasRemote = policy.isRemote();
     if (!session) return policy;
     const RepositoryContext& context = session->context();
     const BranchManager& branches = context.branchManager();

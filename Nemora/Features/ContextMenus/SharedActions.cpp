@@ -119,8 +119,9 @@ MenuItem SharedActions::rebaseBranch(std::string sourceBranch, std::string ontoB
     } else if (current && *current == ontoBranch) {
         title = LocalizedKey(QStringLiteral("contextMenu.shared.rebaseThisOntoCurrent"));
     } else {
-        title = LocalizedKey(QStringLiteral("gitAction.rebaseOnto"), menuBranchName(sourceBranch),
-                             menuBranchName(ontoBranch));
+        // No branch checked out: what moves is HEAD, and the title says so.
+        const std::string moved = sourceBranch.empty() ? std::string("HEAD") : menuBranchName(sourceBranch);
+        title = LocalizedKey(QStringLiteral("gitAction.rebaseOnto"), moved, menuBranchName(ontoBranch));
     }
     return MenuItem::button(std::move(title), run(session, [sourceBranch, ontoBranch](RepositoryActions& actions) {
                                 // No branch name (a detached HEAD): HEAD itself is rebased.

@@ -225,7 +225,7 @@ TEST(OtherBranchContextMenuTest, ItemsFollowTheBranchAndWhatItStores) {
          },
          GitRef("main", "c1", RefType::localBranch),
          {"contextMenu.shared.push Ctrl+P [off]", "contextMenu.shared.checkoutAndPull Ctrl+Shift+P [off]", "-",
-          "contextMenu.shared.mergeThisIntoCurrent", "gitAction.rebaseOnto(, main)", "-",
+          "contextMenu.shared.mergeThisIntoCurrent", "gitAction.rebaseOnto(HEAD, main)", "-",
           "contextMenu.shared.checkout { contextMenu.shared.checkoutThisBranch, contextMenu.shared.thisCommit }", "-",
           "contextMenu.shared.createBranchHere", "contextMenu.shared.cherryPick",
           "contextMenu.shared.resetBranchToCommit" + resetItems, "contextMenu.shared.revertCommit", "-",
@@ -350,6 +350,14 @@ TEST(SharedActionsTest, PushAndPullAreOffWhileAPullRuns) {
     release.set();
     EXPECT_TRUE(nemora::testing::waitForTask(std::move(running)));
     EXPECT_TRUE(SharedActions::pushBranch(&session, "main", true).enabled);
+}
+
+TEST(SharedActionsTest, MenusWithoutASessionKeepTheirItems) {
+    PendingConfirmationStore store;
+    const auto items = OtherBranchContextMenu{GitRef("origin/topic", "c4", RefType::remoteBranch), "c4", nullptr, store}
+                           .items();
+    EXPECT_NE(findItem(items, "contextMenu.otherBranch.deleteRemote"), nullptr);
+    EXPECT_EQ(describe(SharedActions::rebaseBranch("", "main", nullptr)), "gitAction.rebaseOnto(HEAD, main)");
 }
 
 TEST(SharedActionsTest, GitItemsWithoutASessionDoNothing) {
