@@ -46,11 +46,6 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
     using Pending = PendingConfirmationAction;
     static const std::vector<ScreenshotScene> scenes{
         {QStringLiteral("main-window"), [](ScreenshotContext& context) -> QWidget* { return &context.window; }},
-        {QStringLiteral("about"),
-         [](ScreenshotContext&) -> QWidget* {
-             AboutWindowPresenter::shared().show();
-             return AboutWindowPresenter::shared().window();
-         }},
         {QStringLiteral("menu-branch"),
          [](ScreenshotContext& context) -> QWidget* {
              const kelvane::GitRef ref("origin/feature/login", "4f2a9c1", kelvane::RefType::remoteBranch);
@@ -104,6 +99,12 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
                  &context.window);
              form->setAttribute(Qt::WA_DeleteOnClose);
              return form;
+         }},
+        // Last: the About window is the application's own, outside the main window.
+        {QStringLiteral("about"),
+         [](ScreenshotContext&) -> QWidget* {
+             AboutWindowPresenter::shared().show();
+             return AboutWindowPresenter::shared().window();
          }},
     };
     return scenes;
