@@ -39,6 +39,8 @@ RepositoryActionErrorRouter::RepositoryActionErrorRouter(RepositoryContext& cont
       crashReporter_(crashReporter),
       authenticationRequester_(authenticationRequester) {}
 
+RepositoryActionErrorRouter::~RepositoryActionErrorRouter() = default;
+
 QCoro::Task<bool> RepositoryActionErrorRouter::run(Body body) {
     // The repository may close while its git work runs: then nothing is left
     // to route to, and the action ends as cancelled.

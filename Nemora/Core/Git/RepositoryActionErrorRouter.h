@@ -31,6 +31,9 @@ public:
     RepositoryActionErrorRouter(RepositoryContext& context, RepositoryUIState& uiState, ErrorReporting& errorReporter,
                                 AnalyticsReporting& analyticsReporter, CrashReporting& crashReporter,
                                 AuthenticationRequesting& authenticationRequester);
+    ~RepositoryActionErrorRouter();
+    RepositoryActionErrorRouter(const RepositoryActionErrorRouter&) = delete;
+    RepositoryActionErrorRouter& operator=(const RepositoryActionErrorRouter&) = delete;
 
     // True when the body returned normally, false when it threw, whatever
     // became of the error. Throws CancellationError when the router went

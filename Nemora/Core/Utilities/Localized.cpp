@@ -92,6 +92,8 @@ int readNumber(const QString& text, qsizetype& i) {
 
 }  // namespace
 
+QString localizedArgumentText(const LocalizedArgument& argument) { return argumentAsText(argument, QLocale()); }
+
 QString localizedFormat(const QString& key) {
     const auto& table = stringTable();
     const auto found = table.constFind(key);

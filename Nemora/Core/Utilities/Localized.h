@@ -3,6 +3,7 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <concepts>
 #include <string>
@@ -33,10 +34,17 @@ private:
 };
 
 // A text handed to the view layer as a key whose content is the finished text.
+// The key and the arguments' texts stay with it, so that callers can tell
+// which text was chosen without depending on its wording.
 struct TextKey {
     QString content;
+    QString key;
+    QStringList arguments;
     friend bool operator==(const TextKey&, const TextKey&) = default;
 };
+
+// An argument as it appears in a formatted text, under the user's locale.
+QString localizedArgumentText(const LocalizedArgument& argument);
 
 // The table text for `key` (the key itself when the table lacks it).
 QString localizedFormat(const QString& key);
@@ -58,7 +66,7 @@ QString Localized(const QString& key, const Arguments&... arguments) {
 
 template <typename... Arguments>
 TextKey LocalizedKey(const QString& key, const Arguments&... arguments) {
-    return TextKey{Localized(key, arguments...)};
+    return TextKey{Localized(key, arguments...), key, QStringList{localizedArgumentText(LocalizedArgument(arguments))...}};
 }
 
 }  // namespace nemora

@@ -46,6 +46,8 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"minus.circle.fill", "list-remove"},
         {"arrow.right.circle.fill", "go-next"},
         {"circle.fill", "media-record"},
+        {"point.topleft.filled.down.to.point.bottomright.curvepath", "vcs-branch"},
+        {"point.topleft.down.to.point.bottomright.filled.curvepath", "vcs-branch"},
     };
     return names.value(symbol, symbol);
 }

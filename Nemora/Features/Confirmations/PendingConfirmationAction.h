@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Features/Confirmations/ConfirmationDialogContent.h"
+
+#include <QCoroTask>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,11 +11,12 @@
 
 namespace nemora {
 
-// A choice that waits for the user before anything runs: menus, chips and
-// shortcuts store one; the confirmation dialog, or the create form for the
-// two create cases, acts on it.
+class RepositoryActions;
+
+// What a menu item or row asks for that must not run at once: the two create
+// cases open the create form, every other case waits for the user's yes.
 struct PendingConfirmationAction {
-    // The form for a branch starting at `ref` (HEAD without one).
+    // The start point is a branch name or a commit id; none: the form decides.
     struct CreateBranch {
         std::optional<std::string> ref;
         friend bool operator==(const CreateBranch&, const CreateBranch&) = default;
@@ -32,7 +37,7 @@ struct PendingConfirmationAction {
         std::string name;
         friend bool operator==(const DeleteTag&, const DeleteTag&) = default;
     };
-    // `name` with the remote's prefix ("origin/feature").
+    // With the remote's prefix: "origin/feature".
     struct DeleteRemoteBranch {
         std::string name;
         friend bool operator==(const DeleteRemoteBranch&, const DeleteRemoteBranch&) = default;
@@ -41,21 +46,34 @@ struct PendingConfirmationAction {
         std::string name;
         friend bool operator==(const DeleteRemoteTag&, const DeleteRemoteTag&) = default;
     };
-    // A hard reset of the current branch to `ref`.
+    // The current branch goes hard to this commit.
     struct ResetToRemote {
         std::string ref;
         friend bool operator==(const ResetToRemote&, const ResetToRemote&) = default;
     };
-    // The local `branch` set to origin's branch of that name and checked out,
-    // although it is ahead of or diverged from it.
+    // The local branch is ahead of or diverged from origin's: resetting it
+    // to origin's drops its own commits.
     struct CheckoutAndResetToRemote {
         std::string branch;
         friend bool operator==(const CheckoutAndResetToRemote&, const CheckoutAndResetToRemote&) = default;
     };
 
-    std::variant<CreateBranch, CreateTag, DropStash, DeleteBranch, DeleteTag, DeleteRemoteBranch, DeleteRemoteTag,
-                 ResetToRemote, CheckoutAndResetToRemote>
-        value;
+    using Value = std::variant<CreateBranch, CreateTag, DropStash, DeleteBranch, DeleteTag, DeleteRemoteBranch,
+                               DeleteRemoteTag, ResetToRemote, CheckoutAndResetToRemote>;
+    Value value;
+
+    template <typename Case>
+    PendingConfirmationAction(Case value) : value(std::move(value)) {}
+
+    bool isCreateRef() const;
+
+    // The dialog's texts; none for the create cases. `currentBranch` is none
+    // on a detached HEAD or before the branches loaded.
+    std::optional<ConfirmationDialogContent> confirmation(const std::optional<std::string>& currentBranch) const;
+
+    // Runs the confirmed action as a dialog button's; returns when git is
+    // done. Failures are the facade's to show; the create cases do nothing.
+    QCoro::Task<void> perform(RepositoryActions& actions) const;
 
     friend bool operator==(const PendingConfirmationAction&, const PendingConfirmationAction&) = default;
 };

@@ -321,3 +321,16 @@ TEST(RepositoryActionsTest, AnActionWhoseRepositoryClosedMeanwhileEndsCancelledA
         EXPECT_EQ(analytics.names(), QStringList({"git_operation_started"}));
     }
 }
+
+// A menu's action runs on its own; the repository may close before git is done.
+TEST(RepositoryActionsTest, AnActionWhoseRepositoryClosesWhileGitRunsEndsQuietly) {
+    auto facade = std::make_unique<Facade>();
+    auto fake = facade->fake;
+    auto held = fake->hold(&Protocol::reset);
+    auto resetting = facade->actions.reset("c1", kelvane::ResetMode::hard, AnalyticsSource::contextMenu);
+    ASSERT_TRUE(held.waitUntilEntered());
+    facade.reset();
+    held.release();
+    EXPECT_THROW(waitForTask(std::move(resetting)), CancellationError);
+    nemora::testing::drainEvents();
+}

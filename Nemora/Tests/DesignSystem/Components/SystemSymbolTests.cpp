@@ -12,7 +12,8 @@ TEST(SystemSymbolTest, EveryNamedSymbolHasABundledDrawing) {
          {"checkmark.circle.fill", "display", "antenna.radiowaves.left.and.right", "tag", "tag.fill",
           "tray.full.fill", "person.fill", "chevron.right", "doc.on.doc", "plus", "minus", "arrow.up",
           "arrow.down", "arrow.clockwise", "trash", "xmark", "exclamationmark.triangle.fill", "questionmark",
-          "pencil", "circle.fill",
+          "pencil", "circle.fill", "point.topleft.filled.down.to.point.bottomright.curvepath",
+          "point.topleft.down.to.point.bottomright.filled.curvepath",
           // Change types of file rows come by their theme names.
           "document-new", "document-edit", "edit-delete", "dialog-warning"}) {
         SCOPED_TRACE(symbol);

@@ -1,0 +1,95 @@
+#include "Features/Confirmations/PendingConfirmationAction.h"
+
+#include "Core/Git/RepositoryActions.h"
+
+namespace nemora {
+
+namespace {
+
+template <typename... Visitors>
+struct Overloaded : Visitors... {
+    using Visitors::operator()...;
+};
+
+ConfirmationDialogContent plain(TextKey message, TextKey confirmTitle) {
+    ConfirmationDialogContent content;
+    content.message = std::move(message);
+    content.confirmTitle = std::move(confirmTitle);
+    return content;
+}
+
+}  // namespace
+
+bool PendingConfirmationAction::isCreateRef() const {
+    return std::holds_alternative<CreateBranch>(value) || std::holds_alternative<CreateTag>(value);
+}
+
+std::optional<ConfirmationDialogContent> PendingConfirmationAction::confirmation(
+    const std::optional<std::string>& currentBranch) const {
+    using Result = std::optional<ConfirmationDialogContent>;
+    return std::visit(
+        Overloaded{
+            [](const CreateBranch&) -> Result { return std::nullopt; },
+            [](const CreateTag&) -> Result { return std::nullopt; },
+            [](const DropStash&) -> Result {
+                return plain(LocalizedKey(QStringLiteral("confirmDialog.dropStash.message")),
+                             LocalizedKey(QStringLiteral("confirmDialog.dropStash.confirm")));
+            },
+            [](const DeleteBranch&) -> Result {
+                return plain(LocalizedKey(QStringLiteral("confirmDialog.deleteBranch.message")),
+                             LocalizedKey(QStringLiteral("confirmDialog.deleteBranch.confirm")));
+            },
+            [](const DeleteTag&) -> Result {
+                return plain(LocalizedKey(QStringLiteral("confirmDialog.deleteTag.message")),
+                             LocalizedKey(QStringLiteral("confirmDialog.deleteTag.confirm")));
+            },
+            [](const DeleteRemoteBranch&) -> Result {
+                return plain(LocalizedKey(QStringLiteral("confirmDialog.deleteRemoteBranch.message")),
+                             LocalizedKey(QStringLiteral("confirmDialog.deleteRemoteBranch.confirm")));
+            },
+            [](const DeleteRemoteTag&) -> Result {
+                return plain(LocalizedKey(QStringLiteral("confirmDialog.deleteRemoteTag.message")),
+                             LocalizedKey(QStringLiteral("confirmDialog.deleteRemoteTag.confirm")));
+            },
+            [&currentBranch](const ResetToRemote&) -> Result {
+                const QString branch =
+                    currentBranch ? QString::fromStdString(*currentBranch)
+                                  : Localized(QStringLiteral("confirmDialog.resetToRemote.currentBranchFallback"));
+                return ConfirmationDialogContent{
+                    LocalizedKey(QStringLiteral("confirmDialog.resetToRemote.title")),
+                    LocalizedKey(QStringLiteral("confirmDialog.resetToRemote.message"), branch),
+                    LocalizedKey(QStringLiteral("confirmDialog.resetToRemote.confirm"))};
+            },
+            [](const CheckoutAndResetToRemote& action) -> Result {
+                return ConfirmationDialogContent{
+                    LocalizedKey(QStringLiteral("confirmDialog.checkoutAndReset.title"), action.branch),
+                    LocalizedKey(QStringLiteral("confirmDialog.checkoutAndReset.message")),
+                    LocalizedKey(QStringLiteral("confirmDialog.checkoutAndReset.confirm"))};
+            },
+        },
+        value);
+}
+
+QCoro::Task<void> PendingConfirmationAction::perform(RepositoryActions& actions) const {
+    constexpr auto source = AnalyticsSource::button;
+    // Copied first: the caller's value may be cleared while git runs.
+    const Value action = value;
+    std::optional<QCoro::Task<bool>> running;
+    std::visit(Overloaded{
+                   [](const CreateBranch&) {},
+                   [](const CreateTag&) {},
+                   [&](const DropStash& a) { running.emplace(actions.dropStash(a.index, source)); },
+                   [&](const DeleteBranch& a) { running.emplace(actions.deleteBranch(a.name, source)); },
+                   [&](const DeleteTag& a) { running.emplace(actions.deleteTag(a.name, source)); },
+                   [&](const DeleteRemoteBranch& a) { running.emplace(actions.deleteRemoteBranch(a.name, source)); },
+                   [&](const DeleteRemoteTag& a) { running.emplace(actions.deleteRemoteTag(a.name, source)); },
+                   [&](const ResetToRemote& a) { running.emplace(actions.resetCurrentBranchToRemote(a.ref, source)); },
+                   [&](const CheckoutAndResetToRemote& a) {
+                       running.emplace(actions.checkoutMatchingRemote(a.branch, source));
+                   },
+               },
+               action);
+    if (running) co_await std::move(*running);
+}
+
+}  // namespace nemora

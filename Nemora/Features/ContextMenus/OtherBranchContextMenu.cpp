@@ -1,0 +1,105 @@
+#include "Features/ContextMenus/OtherBranchContextMenu.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Managers/BranchManager.h"
+#include "Core/Utilities/GitRefExtensions.h"
+#include "Features/Confirmations/PendingConfirmationStore.h"
+#include "Features/ContextMenus/SharedActions.h"
+
+#include <algorithm>
+
+namespace nemora {
+
+BranchContextMenuPolicy OtherBranchContextMenu::policy() const {
+    BranchContextMenuPolicy policy;
+    policy.ref = ref;
+    const std::string local = policy.localBranchName();
+    policy.hasRemote = policy.isRemote();
+    if (!session) return policy;
+    const RepositoryContext& context = session->context();
+    const BranchManager& branches = context.branchManager();
+    policy.currentBranch = context.currentBranchName().value_or("");
+    const std::string localName = ref.type == kelvane::RefType::remoteBranch ? shortName(ref) : ref.name;
+    if (const auto& loaded = branches.branches()) {
+        policy.hasLocal = std::any_of(loaded->local.begin(), loaded->local.end(),
+                                      [&](const kelvane::GitRef& branch) { return branch.name == localName; });
+    }
+    policy.hasRemote = policy.isRemote() || branches.hasRemoteBranch(localName);
+    policy.syncStatus = context.branchSyncStatus(local);
+    if (const auto found = branches.upstreams().find(local); found != branches.upstreams().end()) {
+        policy.upstream = found->second;
+    }
+    return policy;
+}
+
+std::vector<MenuItem> OtherBranchContextMenu::items() const {
+    using Pending = PendingConfirmationAction;
+    const BranchContextMenuPolicy rules = policy();
+    const std::string& currentBranch = rules.currentBranch;
+    const std::string local = rules.localBranchName();
+    PendingConfirmationStore* store = &pending;
+
+    std::vector<MenuItem> items;
+    if (rules.showsBranchSyncActions()) {
+        items.push_back(SharedActions::pushBranch(session, local, rules.canPush()));
+        if (rules.showsPull()) items.push_back(SharedActions::pullBranch(session, local, rules.canPull()));
+        items.push_back(MenuItem::separator());
+    }
+    items.push_back(SharedActions::mergeBranch(currentBranch, ref.name, session));
+    items.push_back(SharedActions::rebaseBranch(currentBranch, ref.name, session));
+    items.push_back(MenuItem::separator());
+
+    std::vector<MenuItem> checkout;
+    if (rules.isRemote() && shortName(ref) == currentBranch) {
+        checkout.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.otherBranch.resetCurrentToRemote")),
+                                            [store, head = headRef] {
+                                                store->pend(Pending::ResetToRemote{head});
+                                            }));
+    } else if (rules.isRemote()) {
+        if (rules.checkoutDropsLocalCommits() && rules.offersCheckoutOfRemoteBranch()) {
+            // Resetting the twin would lose its own commits: asked first.
+            checkout.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.shared.checkoutThisBranch")),
+                                                [store, branch = shortName(ref)] {
+                                                    store->pend(Pending::CheckoutAndResetToRemote{branch});
+                                                }));
+        } else if (rules.offersCheckoutOfRemoteBranch()) {
+            checkout.push_back(SharedActions::checkoutRemoteBranch(shortName(ref), session));
+        }
+    } else {
+        checkout.push_back(SharedActions::checkoutBranch(ref.name, session));
+    }
+    checkout.push_back(
+        SharedActions::checkoutCommit(headRef, session, LocalizedKey(QStringLiteral("contextMenu.shared.thisCommit"))));
+    items.push_back(MenuItem::submenu(LocalizedKey(QStringLiteral("contextMenu.shared.checkout")), std::move(checkout)));
+    items.push_back(MenuItem::separator());
+
+    const std::string createAt = rules.isRemote() ? headRef : ref.name;
+    items.push_back(SharedActions::createBranchAtCommit(
+        [store, createAt] { store->pend(Pending::CreateBranch{createAt}); }));
+    items.push_back(SharedActions::cherryPickCommit(headRef, session));
+    items.push_back(SharedActions::resetBranchToCommit(headRef, currentBranch, session));
+    items.push_back(SharedActions::revertCommit(headRef, session));
+    items.push_back(MenuItem::separator());
+    if (rules.showsDeleteLocal()) {
+        items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.otherBranch.deleteLocal")),
+                                         [store, local] { store->pend(Pending::DeleteBranch{local}); }));
+    }
+    if (rules.showsDeleteRemote()) {
+        items.push_back(MenuItem::button(
+            LocalizedKey(QStringLiteral("contextMenu.otherBranch.deleteRemote")),
+            [store, remote = *rules.remoteBranchName()] {
+                store->pend(Pending::DeleteRemoteBranch{remote});
+            },
+            MenuItem::Role::destructive));
+    }
+    items.push_back(MenuItem::separator());
+    items.push_back(SharedActions::copyBranch(ref.name));
+    items.push_back(SharedActions::copyCommitSha(headRef));
+    items.push_back(MenuItem::separator());
+    items.push_back(SharedActions::createTagAtCommit(
+        [store, head = headRef] { store->pend(Pending::CreateTag{head}); }));
+    return items;
+}
+
+}  // namespace nemora

@@ -1,0 +1,152 @@
+// The pending action's dialog texts, what confirming each case runs, and the
+// store's create-form flag.
+#include "Features/Confirmations/PendingConfirmationAction.h"
+
+#include "Core/Git/RepositorySession.h"
+#include "Features/Confirmations/PendingConfirmationStore.h"
+#include "Support/ScriptedSession.h"
+#include "Support/TaskWait.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace nemora;
+using kelvane::RefType;
+using nemora::testing::ScriptedSession;
+using nemora::testing::waitForTask;
+using Pending = PendingConfirmationAction;
+using Protocol = kelvane::GitRepositoryProtocol;
+
+namespace {
+
+// "key" or "key(argument)", and "-" for no text.
+std::string keyOf(const std::optional<TextKey>& text) {
+    if (!text) return "-";
+    std::string out = text->key.toStdString();
+    if (!text->arguments.isEmpty()) out += "(" + text->arguments.join(QStringLiteral(", ")).toStdString() + ")";
+    return out;
+}
+
+}  // namespace
+
+TEST(PendingConfirmationActionTest, EachCaseAsksItsOwnQuestion) {
+    struct Case {
+        Pending action;
+        std::optional<std::string> currentBranch;
+        // title, message, confirm; empty: no dialog at all.
+        std::vector<std::string> texts;
+    };
+    const std::string sure = "global.confirmDialog.areYouSure";
+    const std::vector<Case> cases = {
+        {Pending::CreateBranch{std::nullopt}, "main", {}},
+        {Pending::CreateTag{"c1"}, "main", {}},
+        {Pending::DropStash{1}, "main", {sure, "confirmDialog.dropStash.message", "confirmDialog.dropStash.confirm"}},
+        {Pending::DeleteBranch{"topic"}, "main",
+         {sure, "confirmDialog.deleteBranch.message", "confirmDialog.deleteBranch.confirm"}},
+        {Pending::DeleteTag{"v1"}, "main", {sure, "confirmDialog.deleteTag.message", "confirmDialog.deleteTag.confirm"}},
+        {Pending::DeleteRemoteBranch{"origin/topic"}, "main",
+         {sure, "confirmDialog.deleteRemoteBranch.message", "confirmDialog.deleteRemoteBranch.confirm"}},
+        {Pending::DeleteRemoteTag{"v1"}, std::nullopt,
+         {sure, "confirmDialog.deleteRemoteTag.message", "confirmDialog.deleteRemoteTag.confirm"}},
+        // The message names the current branch, not the ref it resets to.
+        {Pending::ResetToRemote{"c3"}, "main",
+         {"confirmDialog.resetToRemote.title", "confirmDialog.resetToRemote.message(main)",
+          "confirmDialog.resetToRemote.confirm"}},
+        {Pending::ResetToRemote{"c3"}, std::nullopt,
+         {"confirmDialog.resetToRemote.title", "confirmDialog.resetToRemote.message(The current branch)",
+          "confirmDialog.resetToRemote.confirm"}},
+        {Pending::CheckoutAndResetToRemote{"feature"}, "main",
+         {"confirmDialog.checkoutAndReset.title(feature)", "confirmDialog.checkoutAndReset.message",
+          "confirmDialog.checkoutAndReset.confirm"}},
+    };
+    for (const Case& c : cases) {
+        const auto content = c.action.confirmation(c.currentBranch);
+        SCOPED_TRACE(c.texts.empty() ? "no dialog" : c.texts[1]);
+        if (c.texts.empty()) {
+            EXPECT_EQ(content, std::nullopt);
+            EXPECT_TRUE(c.action.isCreateRef());
+            continue;
+        }
+        ASSERT_TRUE(content);
+        EXPECT_FALSE(c.action.isCreateRef());
+        EXPECT_EQ((std::vector<std::string>{keyOf(content->title), keyOf(content->message), keyOf(content->confirmTitle)}),
+                  c.texts);
+    }
+    EXPECT_NE(Pending(Pending::DeleteBranch{"x"}), Pending(Pending::DeleteTag{"x"}));
+    EXPECT_NE(Pending(Pending::DeleteBranch{"x"}), Pending(Pending::DeleteBranch{"y"}));
+    EXPECT_EQ(Pending(Pending::DropStash{2}), Pending(Pending::DropStash{2}));
+}
+
+TEST(PendingConfirmationActionTest, PerformRunsExactlyTheConfirmedCallOnItsPayload) {
+    struct Case {
+        Pending action;
+        // The engine call it ends in; empty: none.
+        std::string call;
+    };
+    const std::vector<Case> cases = {
+        {Pending::CreateBranch{"main"}, ""},
+        {Pending::CreateTag{"main"}, ""},
+        {Pending::DropStash{2}, "stashDrop(2)"},
+        {Pending::DeleteBranch{"topic"}, "deleteBranch(topic, true)"},
+        {Pending::DeleteTag{"v1"}, "deleteTag(v1)"},
+        // The remote's prefix reaches the engine unchanged.
+        {Pending::DeleteRemoteBranch{"origin/topic"}, "deleteRemoteBranch(origin/topic)"},
+        {Pending::DeleteRemoteTag{"v1"}, "deleteRemoteTag(v1, origin)"},
+        {Pending::ResetToRemote{"c3"}, "reset(c3, hard)"},
+        {Pending::CheckoutAndResetToRemote{"feature"}, "executeWorkflow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call.empty() ? "create" : c.call);
+        ScriptedSession s;
+        s.ref("c1", "main", RefType::localBranch).ref("c1", "topic", RefType::localBranch).current("main", "c1");
+        s.fake->on(&Protocol::getStashes).returns({kelvane::Stash{"s0", 0, "a", {}}, kelvane::Stash{"s1", 1, "b", {}},
+                                                   kelvane::Stash{"s2", 2, "c", {}}});
+        RepositorySession& session = s.open();
+        waitForTask(c.action.perform(session.actions()));
+        std::vector<std::string> writes;
+        for (const auto& call : s.fake->calls()) {
+            if (call.operation.rfind("get", 0) != 0 && call.operation != "resolveCommit") writes.push_back(call.text());
+        }
+        if (c.call.empty()) {
+            EXPECT_TRUE(writes.empty());
+            continue;
+        }
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.front().substr(0, c.call.size()), c.call);
+        EXPECT_EQ(s.alerts.shownCount(), 0);
+    }
+}
+
+TEST(PendingConfirmationStoreTest, CreateFormFlagOpensForCreateCasesAndClosingClears) {
+    struct Case {
+        std::optional<Pending> stored;
+        bool presenting;
+        bool write;
+        std::optional<Pending> after;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, false, true, std::nullopt},
+        {std::nullopt, false, false, std::nullopt},
+        {Pending::CreateBranch{std::nullopt}, true, true, Pending::CreateBranch{std::nullopt}},
+        {Pending::CreateTag{"c1"}, true, false, std::nullopt},
+        {Pending::DeleteTag{"v1"}, false, true, Pending::DeleteTag{"v1"}},
+        {Pending::DeleteTag{"v1"}, false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        PendingConfirmationStore store;
+        store.setValue(c.stored);
+        EXPECT_EQ(store.isPresentingCreateRef(), c.presenting);
+        store.setPresentingCreateRef(c.write);
+        EXPECT_EQ(store.value(), c.after);
+    }
+
+    // Equal values notify nobody; a newer one replaces what was pending.
+    PendingConfirmationStore store;
+    QSignalSpy changes(&store, &PendingConfirmationStore::valueChanged);
+    store.pend(Pending::DeleteTag{"v1"});
+    store.pend(Pending::DeleteTag{"v1"});
+    store.pend(Pending::DeleteBranch{"v1"});
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(store.value(), std::optional<Pending>(Pending::DeleteBranch{"v1"}));
+}

@@ -1,0 +1,196 @@
+// Menus and their confirmations over real git, with a local bare repository
+// as origin behind a GitHub URL: what is asked before, and exactly which ref
+// the answer acts on.
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Managers/RefManager.h"
+#include "Core/Services/UserDefaults.h"
+#include "DesignSystem/ConfirmationDialog.h"
+#include "Features/Confirmations/ConfirmationDialogsController.h"
+#include "Features/Confirmations/PendingConfirmationStore.h"
+#include "Features/ContextMenus/MenuDescription.h"
+#include "Features/ContextMenus/OtherBranchContextMenu.h"
+#include "Features/ContextMenus/TagContextMenu.h"
+#include "Features/Settings/AppSettings.h"
+#include "GitCommand/GitError.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/GitFixture.h"
+#include "Support/ManualClock.h"
+#include "Support/RecordingAnalyticsReporter.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionShell.h"
+#include "Support/TaskWait.h"
+
+#include <QAbstractButton>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace nemora;
+using kelvane::GitRef;
+using kelvane::RefType;
+using kelvane::testing::GitFixture;
+using nemora::testing::findItem;
+using nemora::testing::processEventsUntil;
+using Pending = PendingConfirmationAction;
+
+namespace {
+
+constexpr auto gitHubURL = "https://github.com/owner/repo";
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// A repository on main with its bare origin, opened as the window would,
+// with a host view showing the confirmations.
+struct Scene {
+    Scene() {
+        fixture.commitFile("a.txt", "one\n", "first");
+        bare = fixture.root() / "origin.git";
+        fixture.gitIn(fixture.root(), {"init", "-q", "--bare", bare.string()});
+        fixture.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", gitHubURL});
+        fixture.gitOK({"remote", "add", "origin", gitHubURL});
+        fixture.gitOK({"push", "-q", "-u", "origin", "main"});
+        settings.setAutoFetchInterval(0);
+    }
+    ~Scene() {
+        controller = nullptr;
+        host.reset();
+        shell.reset();
+        nemora::testing::drainEvents();
+    }
+
+    RepositorySession& open() {
+        auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
+        auto context = std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock);
+        nemora::testing::waitForTask(shell->open(std::move(context)));
+        RepositorySession& session = *shell->current();
+        host = std::make_unique<QWidget>();
+        host->show();
+        controller = new ConfirmationDialogsController(store, session, host.get(), [this] { ++finished; });
+        return session;
+    }
+
+    // Confirms the question on view and waits until git is done.
+    void confirm() {
+        ConfirmationDialog* dialog = controller->pendingDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->confirmButton()->click();
+        ASSERT_TRUE(processEventsUntil([&] { return finished == 1; }, std::chrono::seconds(30)));
+    }
+
+    std::string rev(const std::string& what) const { return trimmed(fixture.gitOK({"rev-parse", what})); }
+    std::string inOrigin(const std::string& ref) const {
+        const auto result = fixture.gitIn(bare, {"rev-parse", "--verify", "-q", ref});
+        return result.exitCode == 0 ? trimmed(result.out) : "";
+    }
+    std::string currentBranch() const { return trimmed(fixture.gitOK({"rev-parse", "--abbrev-ref", "HEAD"})); }
+
+    GitFixture fixture;
+    std::filesystem::path bare;
+    nemora::testing::FakeGitHubAuthManager auth;
+    nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingAnalyticsReporter analytics;
+    nemora::testing::RecordingErrorReporter alerts;
+    nemora::testing::ManualClock clock;
+    QTemporaryDir scratch;
+    UserDefaults defaults{scratch.filePath(QStringLiteral("defaults.json"))};
+    AppSettings settings{defaults};
+    std::unique_ptr<nemora::testing::SessionShell> shell =
+        std::make_unique<nemora::testing::SessionShell>(settings, alerts, analytics, crashes, clock);
+    PendingConfirmationStore store;
+    std::unique_ptr<QWidget> host;
+    ConfirmationDialogsController* controller = nullptr;
+    int finished = 0;
+};
+
+}  // namespace
+
+TEST(ContextMenusGitTest, CheckingOutOriginsBranchOverAnAheadTwinAsksAndResetsOnlyOnYes) {
+    Scene s;
+    s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+    s.fixture.commitFile("f.txt", "pushed\n", "pushed");
+    s.fixture.gitOK({"push", "-q", "-u", "origin", "feature"});
+    const std::string unpushed = s.fixture.commitFile("f.txt", "only here\n", "not pushed");
+    s.fixture.gitOK({"checkout", "-q", "main"});
+    const std::string originFeature = s.rev("origin/feature");
+    RepositorySession& session = s.open();
+
+    const auto items =
+        OtherBranchContextMenu{GitRef("origin/feature", originFeature, RefType::remoteBranch), originFeature, &session,
+                               s.store}
+            .items();
+    const MenuItem* checkout = findItem(items, "contextMenu.shared.checkoutThisBranch");
+    ASSERT_NE(checkout, nullptr);
+    checkout->trigger();
+    EXPECT_EQ(s.store.value(), std::optional<Pending>(Pending::CheckoutAndResetToRemote{"feature"}));
+    ASSERT_NE(s.controller->pendingDialog(), nullptr);
+    EXPECT_EQ(s.controller->pendingDialog()->text(),
+              Localized(QStringLiteral("confirmDialog.checkoutAndReset.title"), "feature"));
+    nemora::testing::drainEvents();
+    EXPECT_EQ(s.rev("feature"), unpushed) << "nothing reset before the answer";
+    EXPECT_EQ(s.currentBranch(), "main");
+
+    s.confirm();
+    EXPECT_EQ(s.currentBranch(), "feature");
+    EXPECT_EQ(s.rev("feature"), originFeature);
+    EXPECT_EQ(s.alerts.shownCount(), 0);
+}
+
+TEST(ContextMenusGitTest, DeletingOnTheRemoteRemovesTheBranchsOwnUpstream) {
+    Scene s;
+    // Someone's feature on origin, and our feature that tracks feat-x.
+    s.fixture.gitOK({"push", "-q", "origin", "main:feature"});
+    s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+    s.fixture.commitFile("f.txt", "ours\n", "ours");
+    s.fixture.gitOK({"push", "-q", "-u", "origin", "feature:feat-x"});
+    s.fixture.gitOK({"fetch", "-q", "origin"});
+    s.fixture.gitOK({"checkout", "-q", "main"});
+    const std::string theirs = s.inOrigin("refs/heads/feature");
+    ASSERT_FALSE(theirs.empty());
+    RepositorySession& session = s.open();
+
+    const auto items =
+        OtherBranchContextMenu{GitRef("feature", s.rev("feature"), RefType::localBranch), s.rev("feature"), &session,
+                               s.store}
+            .items();
+    findItem(items, "contextMenu.otherBranch.deleteRemote")->trigger();
+    EXPECT_EQ(s.store.value(), std::optional<Pending>(Pending::DeleteRemoteBranch{"origin/feat-x"}));
+    s.confirm();
+
+    EXPECT_EQ(s.inOrigin("refs/heads/feat-x"), "");
+    EXPECT_EQ(s.inOrigin("refs/heads/feature"), theirs) << "someone else's branch stays";
+    EXPECT_EQ(s.alerts.shownCount(), 0);
+}
+
+TEST(ContextMenusGitTest, AFetchedTagNamedLikeAnOptionNeverReachesGitAsOne) {
+    Scene s;
+    // As a fetch from a hostile origin could leave it.
+    s.fixture.gitOK({"update-ref", "refs/tags/--delete", "HEAD"});
+    RepositorySession& session = s.open();
+    const auto& tags = session.context().refManager().tags();
+    const auto found = std::find_if(tags.begin(), tags.end(), [](const GitRef& tag) { return tag.name == "--delete"; });
+    ASSERT_NE(found, tags.end());
+    const auto items = TagContextMenu{*found, "main", &session, s.store}.items();
+
+    findItem(items, "contextMenu.tag.deleteLocally")->trigger();
+    EXPECT_EQ(s.store.value(), std::optional<Pending>(Pending::DeleteTag{"--delete"}));
+    s.confirm();
+    findItem(items, "contextMenu.tag.pushToOrigin")->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return s.alerts.shownCount() == 2; }, std::chrono::seconds(30)));
+
+    for (const auto& error : s.alerts.errorsOf<kelvane::GitError>()) {
+        EXPECT_EQ(error.kind(), kelvane::GitError::Case::invalidName);
+    }
+    EXPECT_EQ(s.alerts.errorsOf<kelvane::GitError>().size(), 2u);
+    EXPECT_EQ(trimmed(s.fixture.gitOK({"rev-parse", "refs/tags/--delete"})), s.rev("HEAD")) << "the tag is still here";
+    EXPECT_EQ(s.inOrigin("refs/tags/--delete"), "");
+}
