@@ -121,9 +121,14 @@ AppCoordinator::AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings&
     }
     if (!chooseFolder_) chooseFolder_ = chooseFolderInPanel;
     if (!openTerminal_) openTerminal_ = [](const QString& folder) { TerminalLauncher::open(folder); };
+    QPointer<AppCoordinator> self(this);
+    env_->setShowSignIn([self] {
+        if (self) self->openSettings(SettingsTab::accounts);
+    });
 }
 
 AppCoordinator::~AppCoordinator() {
+    env_->setShowSignIn(nullptr);
     lifetime_.cancel();
     currentViewModels_.reset();
     if (currentSession_) currentSession_->shutdown();

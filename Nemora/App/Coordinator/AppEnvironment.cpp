@@ -7,6 +7,7 @@
 #include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Services/WorkspaceService.h"
+#include "Features/WorkingTree/SignInPrompt.h"
 
 #include "GitRepository/GitCredentialStore.h"
 
@@ -33,6 +34,9 @@ AppEnvironment::AppEnvironment(Services services) {
         services.updateManager ? std::move(services.updateManager) : std::make_shared<SoftwareUpdateManager>();
     errorPresenter_ = services.errorPresenter ? std::move(services.errorPresenter) : std::make_shared<ErrorPresenter>();
     crashReporter_ = services.crashReporter ? std::move(services.crashReporter) : observabilityReporter_;
+    signInPrompt_ = std::make_unique<SignInPrompt>(*authManager_, [this] {
+        if (showSignIn_) showSignIn_();
+    });
 }
 
 AppEnvironment::~AppEnvironment() = default;

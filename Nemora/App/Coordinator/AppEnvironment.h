@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace nemora {
@@ -9,6 +10,7 @@ class CrashReporting;
 class ErrorPresenter;
 class GitHubAuthManager;
 class ObservabilityReporting;
+class SignInPrompt;
 class SoftwareUpdateManager;
 class UserDefaults;
 class WorkspaceServiceProtocol;
@@ -47,6 +49,12 @@ public:
     AnalyticsReporting& analyticsReporter() const { return *analyticsReporter_; }
     CrashReporting& crashReporter() const { return *crashReporter_; }
     ObservabilityReporting& observabilityReporter() const { return *observabilityReporter_; }
+    // The application's one sign-in prompt, over the auth manager.
+    SignInPrompt& signInPrompt() const { return *signInPrompt_; }
+
+    // How the prompt shows the sign-in place; the coordinator opens Settings
+    // on its Accounts pane. Nothing is shown while none is set.
+    void setShowSignIn(std::function<void()> showSignIn) { showSignIn_ = std::move(showSignIn); }
 
 private:
     // Declaration order is the order of construction.
@@ -57,6 +65,8 @@ private:
     std::shared_ptr<SoftwareUpdateManager> updateManager_;
     std::shared_ptr<ErrorPresenter> errorPresenter_;
     std::shared_ptr<CrashReporting> crashReporter_;
+    std::function<void()> showSignIn_;
+    std::unique_ptr<SignInPrompt> signInPrompt_;
 };
 
 }  // namespace nemora
