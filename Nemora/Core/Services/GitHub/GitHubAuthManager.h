@@ -97,12 +97,12 @@ public:
     // state, without a fragment or without an access token. Throws
     // OAuthCallbackError::providerRejected for an "error" item, KeychainError
     // when the provider token cannot be stored, and fetchCurrentUser's errors.
-    QCoro::Task<void> handleCallback(QUrl url);
+    virtual QCoro::Task<void> handleCallback(QUrl url);
 
     // Reads the signed-in user from the connected provider and hands the
     // provider token to git for the provider's host (failures there are
     // ignored). A 401 answer signs out and throws tokenRevoked.
-    QCoro::Task<void> fetchCurrentUser();
+    virtual QCoro::Task<void> fetchCurrentUser();
 
     // Forgets the tokens, the session and the connected provider, and takes
     // back git's credential of this account (in the background).

@@ -1,0 +1,14 @@
+#include "App/Coordinator/RepositoryViewModels.h"
+
+#include "Features/Diff/DiffViewModel.h"
+
+namespace nemora {
+
+RepositoryViewModels::RepositoryViewModels(RepositorySession& session,
+                                           [[maybe_unused]] WorkspaceServiceProtocol& workspaceService,
+                                           [[maybe_unused]] AppSettings& appSettings, QObject* parent)
+    : QObject(parent), session_(session), diff_(std::make_unique<DiffViewModel>(session)) {}
+
+RepositoryViewModels::~RepositoryViewModels() = default;
+
+}  // namespace nemora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace nemora {
+
+class AppSettings;
+class DiffViewModel;
+class RepositorySession;
+class WorkspaceServiceProtocol;
+
+// The view models of the repository screen, built for one started session
+// and dropped with it. GUI thread.
+class RepositoryViewModels : public QObject {
+    Q_OBJECT
+
+public:
+    // The workspace store and the settings are for the screen's lists and
+    // the composer.
+    RepositoryViewModels(RepositorySession& session, WorkspaceServiceProtocol& workspaceService,
+                         AppSettings& appSettings, QObject* parent = nullptr);
+    ~RepositoryViewModels() override;
+
+    RepositorySession& session() const { return session_; }
+    DiffViewModel& diff() const { return *diff_; }
+
+private:
+    RepositorySession& session_;
+    std::unique_ptr<DiffViewModel> diff_;
+};
+
+}  // namespace nemora

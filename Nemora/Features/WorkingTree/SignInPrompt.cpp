@@ -1,0 +1,53 @@
+#include "Features/WorkingTree/SignInPrompt.h"
+
+#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Core/Utilities/Observable.h"
+
+#include <utility>
+
+namespace nemora {
+
+SignInPrompt::SignInPrompt(GitHubAuthManaging& authManager, ShowSignIn showSignIn, QObject* parent)
+    : QObject(parent), authManager_(authManager), showSignIn_(std::move(showSignIn)) {
+    if (auto* manager = dynamic_cast<GitHubAuthManager*>(&authManager)) {
+        connect(manager, &GitHubAuthManager::isAuthenticatedChanged, this, &SignInPrompt::authenticationChanged);
+    }
+}
+
+SignInPrompt::~SignInPrompt() = default;
+
+bool SignInPrompt::isAuthenticated() const {
+    return authManager_.isAuthenticated();
+}
+
+void SignInPrompt::requireSignIn(QString reason, std::optional<GitAuthProvider> provider, Retry retry) {
+    if (isAuthenticated()) {
+        // No change of state would ever come to run it.
+        if (retry) retry();
+        return;
+    }
+    reason_ = std::move(reason);
+    provider_ = provider;
+    retry_ = std::move(retry);
+    setIsPresented(true);
+    if (showSignIn_) showSignIn_();
+}
+
+void SignInPrompt::authenticationChanged() {
+    if (!isAuthenticated() || !isPresented_) return;
+    // Taken out first: the retry may ask for a sign-in again.
+    Retry retry = std::exchange(retry_, nullptr);
+    setIsPresented(false);
+    if (retry) retry();
+}
+
+void SignInPrompt::dismiss() {
+    retry_ = nullptr;
+    setIsPresented(false);
+}
+
+void SignInPrompt::setIsPresented(bool value) {
+    if (assignIfChanged(isPresented_, value)) emit isPresentedChanged();
+}
+
+}  // namespace nemora

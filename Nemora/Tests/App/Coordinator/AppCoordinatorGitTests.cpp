@@ -1,0 +1,176 @@
+// The coordinator over real git: cloning (and refusing addresses that would
+// not make a new folder), and opening a folder that is no repository.
+#include "App/Coordinator/AppCoordinator.h"
+
+#include "App/Coordinator/CoordinatorWorld.h"
+#include "Core/Utilities/BlockingCall.h"
+#include "Core/Utilities/Localized.h"
+#include "GitCommand/GitError.h"
+#include "GitRepository/GitRepository.h"
+#include "Support/GitFixture.h"
+
+#include <QDirIterator>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace nemora;
+using kelvane::GitError;
+using kelvane::testing::GitFixture;
+using Route = AppCoordinator::Route;
+using nemora::testing::CoordinatorWorld;
+using nemora::testing::processEventsUntil;
+using nemora::testing::waitForTask;
+
+namespace {
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+
+}  // namespace
+
+class AppCoordinatorGitTest : public ::testing::Test {
+protected:
+    GitFixture git;
+    CoordinatorWorld w;
+
+    // Builds the coordinator over the real engine.
+    AppCoordinator& makeCoordinator(AppCoordinator::Cloner cloner = {}) {
+        AppCoordinator::Dependencies dependencies;
+        dependencies.cloner = cloner ? std::move(cloner)
+                                     : AppCoordinator::Cloner([this](const std::string& url,
+                                                                      const std::filesystem::path& to,
+                                                                      const CancellationToken& token) {
+                                           ++clones;
+                                           return kelvane::GitRepository::clone(url, to, token);
+                                       });
+        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
+            auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
+                                                               *w.auth, *w.crashes);
+            return std::make_unique<RepositorySession>(std::move(context), *w.alerts, w.analytics.get(),
+                                                       w.crashes.get(), std::move(onNeedsAuth), w.clock);
+        };
+        return w.makeCoordinator(std::move(dependencies));
+    }
+
+    QString parent() {
+        const QString path = w.scratch.filePath(QStringLiteral("clones"));
+        QDir().mkpath(path);
+        return path;
+    }
+
+    std::atomic<int> clones{0};
+};
+
+TEST_F(AppCoordinatorGitTest, AnAddressThatGivesNoNewFolderIsRefusedBeforeAnythingIsCreatedOrRun) {
+    auto& coordinator = makeCoordinator();
+    for (const char* url : {"", "   ", "https://example.com/..", "https://example.com/.",
+                            "..", "--upload-pack=x", "-u touch /tmp/x"}) {
+        SCOPED_TRACE(url);
+        w.analytics->clear();
+        w.crashes->clear();
+        try {
+            waitForTask(coordinator.clone(QString::fromUtf8(url), QUrl::fromLocalFile(parent()),
+                                          AnalyticsSource::button));
+            ADD_FAILURE() << "the clone was accepted";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), GitError::Case::cloneFailed);
+            EXPECT_EQ(QString::fromStdString(error.value()), Localized(QStringLiteral("welcome.clone.invalidURL")));
+        }
+        EXPECT_EQ(w.analytics->names(), QStringList{"repo_clone_failed"});
+        EXPECT_EQ(w.crashAreas(), QStringList{"clone"});
+        EXPECT_EQ(entries(parent()), QStringList{});
+        EXPECT_EQ(entries(w.scratch.path()).contains("x"), false);
+    }
+    EXPECT_EQ(clones, 0);
+}
+
+TEST_F(AppCoordinatorGitTest, ALocalCloneLandsInANewFolderNamedAfterTheRepositoryAndOpens) {
+    git.commitFile("README.md", "hello\n", "First");
+    const auto origin = git.addBareOrigin();
+    git.gitOK({"push", "origin", "main"});
+    auto& coordinator = makeCoordinator();
+
+    waitForTask(coordinator.clone(QString::fromStdString(origin.string()), QUrl::fromLocalFile(parent()),
+                                  AnalyticsSource::button));
+    const QString name = QString::fromStdString(*kelvane::GitRepository::repoName(origin.string()));
+    ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository; }));
+
+    EXPECT_EQ(clones, 1);
+    EXPECT_EQ(entries(parent()), QStringList{name});
+    EXPECT_TRUE(QFile::exists(parent() + "/" + name + "/README.md"));
+    EXPECT_EQ(w.workspaceName(), name);
+    EXPECT_TRUE(w.analytics->names().contains("repo_cloned"));
+    EXPECT_EQ(w.analytics->last("repo_open_started")->properties.value("source")->primitiveValue().toString(),
+              "button");
+}
+
+TEST_F(AppCoordinatorGitTest, AFailedCloneIsReportedAndRethrown) {
+    auto& coordinator = makeCoordinator();
+    const QString missing = QString::fromStdString((git.root() / "missing.git").string());
+
+    EXPECT_THROW(waitForTask(coordinator.clone(missing, QUrl::fromLocalFile(parent()), AnalyticsSource::button)),
+                 GitError);
+
+    EXPECT_EQ(w.analytics->names(), QStringList{"repo_clone_failed"});
+    EXPECT_EQ(w.crashAreas(), QStringList{"clone"});
+    EXPECT_EQ(coordinator.route(), Route::welcome);
+}
+
+TEST_F(AppCoordinatorGitTest, TheEventLoopKeepsTurningWhileAClonePassesItsProgressOn) {
+    auto [stream, continuation] = kelvane::AsyncStream<kelvane::CloneProgress>::makeStream();
+    auto pending = std::make_shared<kelvane::AsyncStream<kelvane::CloneProgress>>(std::move(stream));
+    auto& coordinator = makeCoordinator([pending](const std::string&, const std::filesystem::path& to,
+                                                  const CancellationToken&) {
+        std::filesystem::create_directories(to / ".git");
+        return std::move(*pending);
+    });
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    std::vector<std::string> stages;
+    bool done = false;
+
+    auto cloning = [&]() -> QCoro::Task<void> {
+        auto clone = coordinator.clone(QStringLiteral("https://example.com/owner/slow.git"),
+                                       QUrl::fromLocalFile(parent()), AnalyticsSource::button,
+                                       [&](const kelvane::CloneProgress& progress) { stages.push_back(progress.stage); });
+        co_await std::move(clone);
+        done = true;
+    };
+    auto task = cloning();
+
+    ASSERT_TRUE(processEventsUntil([&] { return ticks >= 3; }));
+    continuation.yield(*kelvane::CloneProgress::parse("Receiving objects:  50% (1/2)"));
+    ASSERT_TRUE(processEventsUntil([&] { return stages.size() == 1; }));
+    const int before = ticks;
+    ASSERT_TRUE(processEventsUntil([&] { return ticks >= before + 3; }));
+    EXPECT_FALSE(done);
+    continuation.finish();
+    waitForTask(std::move(task));
+
+    EXPECT_EQ(stages, std::vector<std::string>{"Receiving objects"});
+    EXPECT_EQ(w.workspaceName(), "slow");
+}
+
+TEST_F(AppCoordinatorGitTest, AFolderThatIsNoRepositoryIsForgottenAndTheErrorShown) {
+    auto& coordinator = makeCoordinator();
+    const QString plain = w.scratch.filePath(QStringLiteral("plain"));
+    QDir().mkpath(plain);
+
+    coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(plain)}, nullptr}, AnalyticsSource::button);
+    ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() != Route::loading; }));
+
+    const QString alert = w.takeAlert();
+    EXPECT_FALSE(alert.isEmpty());
+    EXPECT_TRUE(alert.contains(QStringLiteral("not a git repository"), Qt::CaseInsensitive)) << alert.toStdString();
+    EXPECT_TRUE(w.workspaceService->workspaces().isEmpty());
+    EXPECT_TRUE(w.workspaceService->recentWorkspaces().isEmpty());
+    EXPECT_EQ(w.workspaceName(), "(none)");
+    EXPECT_EQ(coordinator.route(), Route::welcome);
+}

@@ -1,0 +1,56 @@
+#include "App/Coordinator/AppEnvironment.h"
+
+#include "Core/Services/Analytics/NoopObservabilityReporter.h"
+#include "Core/Services/ErrorPresenter.h"
+#include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
+#include "Core/Services/UserDefaults.h"
+#include "Core/Services/WorkspaceService.h"
+#include "Features/WorkingTree/SignInPrompt.h"
+#include "Support/FakeSecretStore.h"
+#include "Support/TaskWait.h"
+
+#include "Core/Services/Authentication/KeychainService.h"
+#include "Core/Services/GitHub/GitHubAuthManager.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace nemora;
+
+TEST(AppEnvironmentTest, WithoutTheHostedServiceOneNoOpReporterServesAllThreeRoles) {
+    QTemporaryDir scratch;
+    UserDefaults defaults(scratch.filePath("defaults.json"));
+    KeychainService::setSecretStore(std::make_shared<nemora::testing::FakeSecretStore>());
+    GitHubAuthManager::Dependencies dependencies;
+    dependencies.defaults = &defaults;
+    dependencies.apiConfig = APIConfig{"", "", {}};
+    auto auth = std::make_shared<GitHubAuthManager>(std::move(dependencies));
+    ASSERT_TRUE(nemora::testing::processEventsUntil(
+        [&] { return auth->keychainStatus() != GitHubAuthManager::KeychainStatus::checking; }));
+    {
+        AppEnvironment::Services services;
+        services.authManager = auth;
+        services.defaults = &defaults;
+        AppEnvironment env(std::move(services));
+
+        auto* reporter = &env.observabilityReporter();
+        EXPECT_NE(dynamic_cast<NoopObservabilityReporter*>(reporter), nullptr);
+        EXPECT_EQ(&env.analyticsReporter(), static_cast<AnalyticsReporting*>(reporter));
+        EXPECT_EQ(&env.crashReporter(), static_cast<CrashReporting*>(reporter));
+        EXPECT_EQ(&env.authManager(), auth.get());
+        EXPECT_NE(dynamic_cast<WorkspaceService*>(&env.workspaceService()), nullptr);
+        EXPECT_FALSE(env.errorPresenter().isShowing());
+        EXPECT_FALSE(env.updateManager().hasStartedUpdater());
+
+        // Shows nothing until someone says how.
+        env.signInPrompt().requireSignIn(QStringLiteral("to push"), std::nullopt, [] {});
+        int shown = 0;
+        env.setShowSignIn([&] { ++shown; });
+        env.signInPrompt().requireSignIn(QStringLiteral("to push"), std::nullopt, [] {});
+        EXPECT_EQ(shown, 1);
+    }
+    auth.reset();
+    nemora::testing::drainEvents();
+    KeychainService::setSecretStore(nullptr);
+}
