@@ -1,0 +1,46 @@
+#include "GitIndexReader/IndexFileIdentity.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace kelvane {
+
+std::optional<IndexFileIdentity> IndexFileIdentity::of(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return IndexFileIdentity{};
+        return std::nullopt;
+    }
+    IndexFileIdentity identity;
+    identity.exists = true;
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    identity.size = static_cast<std::int64_t>(info.st_size);
+    identity.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    identity.changedSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
+    identity.changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
+    return identity;
+}
+
+std::filesystem::path IndexFileIdentity::indexFileOf(const std::filesystem::path& workTree) {
+    const std::filesystem::path dotGit = workTree / ".git";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(dotGit, error)) return dotGit / "index";
+    std::ifstream stream(dotGit);
+    std::string line;
+    std::getline(stream, line);
+    constexpr std::string_view prefix = "gitdir: ";
+    if (!line.starts_with(prefix)) return dotGit / "index";
+    std::string location = line.substr(prefix.size());
+    if (!location.empty() && location.back() == '\r') location.pop_back();
+    std::filesystem::path gitDir(location);
+    if (gitDir.is_relative()) gitDir = workTree / gitDir;
+    return gitDir / "index";
+}
+
+}  // namespace kelvane

@@ -1,0 +1,109 @@
+#include "GitIndexReader/IndexFileIdentity.h"
+
+#include "Support/GitFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace kelvane;
+using kelvane::testing::GitFixture;
+
+namespace {
+
+void writeFile(const std::filesystem::path& file, const std::string& content) {
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+// Sets both times of `file` to exactly this moment.
+void setModified(const std::filesystem::path& file, timespec when) {
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+}  // namespace
+
+// Each change git or another writer can make to the index between two looks
+// must give a different identity, even when size and whole seconds stay.
+TEST(IndexFileIdentityTest, ChangesThatKeepTheSizeStillTell) {
+    GitFixture fixture(false);
+    const auto file = fixture.root() / "index";
+    const timespec base{1'700'000'000, 100};
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}},
+        {"nanoseconds of the time only", [&] { setModified(file, {base.tv_sec, base.tv_nsec + 1}); }},
+        {"replaced by rename with the same bytes and time",
+         [&] {
+             writeFile(fixture.root() / "index.lock", "0123456789");
+             setModified(fixture.root() / "index.lock", base);
+             std::filesystem::rename(fixture.root() / "index.lock", file);
+         }},
+        {"removed", [&] { std::filesystem::remove(file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file, "0123456789");
+        setModified(file, base);
+        const auto before = IndexFileIdentity::of(file);
+        ASSERT_TRUE(before && before->exists);
+        // Keeps the first file's inode busy, so the rename cannot reuse it.
+        std::ifstream held(file);
+        c.change();
+        const auto after = IndexFileIdentity::of(file);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(*after == *before, std::string(c.name) == "nothing");
+    }
+    // Missing is an identity too, the same each time; a path through a file is missing.
+    EXPECT_EQ(IndexFileIdentity::of(fixture.root() / "none"), IndexFileIdentity{});
+    writeFile(fixture.root() / "plain", "x");
+    EXPECT_EQ(IndexFileIdentity::of(fixture.root() / "plain" / "index"), IndexFileIdentity{});
+}
+
+TEST(IndexFileIdentityTest, AFileThatCannotBeLookedAtHasNoIdentity) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission checks do not bind root";
+    GitFixture fixture(false);
+    std::filesystem::create_directories(fixture.root() / "closed");
+    writeFile(fixture.root() / "closed" / "index", "x");
+    std::filesystem::permissions(fixture.root() / "closed", std::filesystem::perms::none);
+    EXPECT_EQ(IndexFileIdentity::of(fixture.root() / "closed" / "index"), std::nullopt);
+    std::filesystem::permissions(fixture.root() / "closed", std::filesystem::perms::owner_all);
+}
+
+TEST(IndexFileIdentityTest, TheIndexFileFollowsAGitFile) {
+    GitFixture fixture(false);
+    const auto root = fixture.root();
+    struct Case {
+        const char* name;
+        std::string dotGit;  // empty: a folder
+        std::filesystem::path index;
+    };
+    const std::vector<Case> cases = {
+        {"folder", "", root / "w" / ".git" / "index"},
+        {"absolute", "gitdir: " + (root / "elsewhere").string() + "\n", root / "elsewhere" / "index"},
+        {"relative, CRLF", "gitdir: ../m/x\r\n", root / "w" / "../m/x" / "index"},
+        {"not a git file", "something else\n", root / "w" / ".git" / "index"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root / "w");
+        std::filesystem::create_directories(root / "w");
+        if (c.dotGit.empty()) {
+            std::filesystem::create_directories(root / "w" / ".git");
+        } else {
+            writeFile(root / "w" / ".git", c.dotGit);
+        }
+        EXPECT_EQ(IndexFileIdentity::indexFileOf(root / "w"), c.index);
+    }
+}
