@@ -72,13 +72,9 @@ TEST(IndexFileIdentityTest, ChangesThatKeepTheSizeStillTell) {
 }
 
 TEST(IndexFileIdentityTest, AFileThatCannotBeLookedAtHasNoIdentity) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission checks do not bind root";
     GitFixture fixture(false);
-    std::filesystem::create_directories(fixture.root() / "closed");
-    writeFile(fixture.root() / "closed" / "index", "x");
-    std::filesystem::permissions(fixture.root() / "closed", std::filesystem::perms::none);
-    EXPECT_EQ(IndexFileIdentity::of(fixture.root() / "closed" / "index"), std::nullopt);
-    std::filesystem::permissions(fixture.root() / "closed", std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink("index", fixture.root() / "index");
+    EXPECT_EQ(IndexFileIdentity::of(fixture.root() / "index"), std::nullopt);
 }
 
 TEST(IndexFileIdentityTest, TheIndexFileFollowsAGitFile) {

@@ -89,6 +89,19 @@ TEST(WorkingTreeReaderTest, AListingThatOverlapsAnInvalidationIsNotCached) {
     EXPECT_EQ(runner->runCount("lsFilesStaged"), 2);
 }
 
+// When the index file cannot be looked at, no listing can be trusted later.
+TEST(WorkingTreeReaderTest, NothingIsCachedWhileTheIndexFileCannotBeLookedAt) {
+    GitFixture fixture(false);
+    std::filesystem::create_directories(fixture.repo() / ".git");
+    std::filesystem::create_symlink("index", fixture.repo() / ".git" / "index");
+    Reader<ScriptedGitRunner> r(fixture.repo(), std::make_shared<ScriptedGitRunner>());
+    r.runner->respond("lsFilesStaged", CommandResult(record("a.txt"), "", 0));
+    EXPECT_TRUE(r.reader.indexSnapshot()->contains("a.txt"));
+    EXPECT_TRUE(r.reader.indexSnapshot()->contains("a.txt"));
+    EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 2);
+    EXPECT_EQ(r.cache->stats().currentSize, 0);
+}
+
 TEST(WorkingTreeReaderTest, RunnerFailuresPassThroughAndCacheNothing) {
     Reader<ScriptedGitRunner> r("/repo", std::make_shared<ScriptedGitRunner>());
     r.runner->fail("lsFilesStaged", std::make_exception_ptr(GitError::gitNotFound()));
