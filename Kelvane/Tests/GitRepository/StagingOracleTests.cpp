@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -571,35 +573,41 @@ std::uint32_t environmentNumber(const char* name, std::uint32_t fallback) {
 
 }  // namespace
 
-// Four repositories at once, each with its own seed, to cover thousands of
-// steps in a few seconds.
+// Eight repositories, each with its own seed, worked through by as many
+// threads as there are cores: nearly every step starts git two or three
+// times, so the cores, not the steps, set how long this takes. Each sequence
+// depends on its seed alone, never on how the threads take turns.
 TEST(StagingOracleTest, RandomStepsMoveExactlyTheBytesTheModelPredicts) {
     const std::uint32_t seed = environmentNumber("NEMORA_STAGING_SEED", 20261213);
-    const int steps = static_cast<int>(environmentNumber("NEMORA_STAGING_STEPS", 400));
-    constexpr int repositories = 4;
+    const int steps = static_cast<int>(environmentNumber("NEMORA_STAGING_STEPS", 200));
+    constexpr std::size_t sequences = 8;
 
+    // Made here, not on the workers: a fixture sets the process environment.
     std::vector<std::unique_ptr<GitFixture>> fixtures;
-    for (int i = 0; i < repositories; ++i) fixtures.push_back(std::make_unique<GitFixture>());
-    std::vector<std::optional<std::string>> problems(repositories);
-    std::vector<int> stepsRun(repositories), operations(repositories);
+    for (std::size_t i = 0; i < sequences; ++i) fixtures.push_back(std::make_unique<GitFixture>());
+    std::vector<std::optional<std::string>> problems(sequences);
+    std::vector<int> stepsRun(sequences), operations(sequences);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < sequences; i = next++) {
+            Oracle oracle(*fixtures[i], seed + static_cast<std::uint32_t>(i));
+            problems[i] = oracle.run(steps);
+            stepsRun[i] = oracle.stepsRun();
+            operations[i] = oracle.operations();
+        }
+    };
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, sequences);
     std::vector<std::thread> threads;
-    for (int i = 0; i < repositories; ++i) {
-        threads.emplace_back([&, i] {
-            Oracle oracle(*fixtures[static_cast<std::size_t>(i)], seed + static_cast<std::uint32_t>(i));
-            problems[static_cast<std::size_t>(i)] = oracle.run(steps);
-            stepsRun[static_cast<std::size_t>(i)] = oracle.stepsRun();
-            operations[static_cast<std::size_t>(i)] = oracle.operations();
-        });
-    }
+    for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
     for (auto& thread : threads) thread.join();
+
     int total = 0, checked = 0;
-    for (int i = 0; i < repositories; ++i) {
-        const auto& problem = problems[static_cast<std::size_t>(i)];
-        EXPECT_FALSE(problem) << *problem;
-        total += stepsRun[static_cast<std::size_t>(i)];
-        checked += operations[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < sequences; ++i) {
+        EXPECT_FALSE(problems[i]) << *problems[i];
+        total += stepsRun[i];
+        checked += operations[i];
     }
-    EXPECT_EQ(total, repositories * steps);
+    EXPECT_EQ(total, static_cast<int>(sequences) * steps);
     // Most steps are engine operations, each one checked.
-    EXPECT_GT(checked, repositories * steps / 2);
+    EXPECT_GT(checked, static_cast<int>(sequences) * steps / 2);
 }
