@@ -1,11 +1,10 @@
 #include "GitIndexReader/IndexFileIdentity.h"
 
+#include "GitRepository/GitRepository.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <fstream>
-#include <string>
-#include <string_view>
 
 namespace kelvane {
 
@@ -28,19 +27,7 @@ std::optional<IndexFileIdentity> IndexFileIdentity::of(const std::filesystem::pa
 }
 
 std::filesystem::path IndexFileIdentity::indexFileOf(const std::filesystem::path& workTree) {
-    const std::filesystem::path dotGit = workTree / ".git";
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(dotGit, error)) return dotGit / "index";
-    std::ifstream stream(dotGit);
-    std::string line;
-    std::getline(stream, line);
-    constexpr std::string_view prefix = "gitdir: ";
-    if (!line.starts_with(prefix)) return dotGit / "index";
-    std::string location = line.substr(prefix.size());
-    if (!location.empty() && location.back() == '\r') location.pop_back();
-    std::filesystem::path gitDir(location);
-    if (gitDir.is_relative()) gitDir = workTree / gitDir;
-    return gitDir / "index";
+    return GitRepository::gitDirectory(workTree) / "index";
 }
 
 }  // namespace kelvane

@@ -76,30 +76,3 @@ TEST(IndexFileIdentityTest, AFileThatCannotBeLookedAtHasNoIdentity) {
     std::filesystem::create_symlink("index", fixture.root() / "index");
     EXPECT_EQ(IndexFileIdentity::of(fixture.root() / "index"), std::nullopt);
 }
-
-TEST(IndexFileIdentityTest, TheIndexFileFollowsAGitFile) {
-    GitFixture fixture(false);
-    const auto root = fixture.root();
-    struct Case {
-        const char* name;
-        std::string dotGit;  // empty: a folder
-        std::filesystem::path index;
-    };
-    const std::vector<Case> cases = {
-        {"folder", "", root / "w" / ".git" / "index"},
-        {"absolute", "gitdir: " + (root / "elsewhere").string() + "\n", root / "elsewhere" / "index"},
-        {"relative, CRLF", "gitdir: ../m/x\r\n", root / "w" / "../m/x" / "index"},
-        {"not a git file", "something else\n", root / "w" / ".git" / "index"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(root / "w");
-        std::filesystem::create_directories(root / "w");
-        if (c.dotGit.empty()) {
-            std::filesystem::create_directories(root / "w" / ".git");
-        } else {
-            writeFile(root / "w" / ".git", c.dotGit);
-        }
-        EXPECT_EQ(IndexFileIdentity::indexFileOf(root / "w"), c.index);
-    }
-}

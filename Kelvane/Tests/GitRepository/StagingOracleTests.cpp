@@ -5,6 +5,7 @@
 // NEMORA_STAGING_STEPS change both for longer local runs.
 #include "GitRepository/GitRepository.h"
 
+#include "GitCommand/CommandRunner.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/GitFixture.h"
 
@@ -20,10 +21,12 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -270,6 +273,50 @@ std::vector<ChangedLine> changedLines(const std::vector<DiffHunk>& hunks) {
     }
     return result;
 }
+
+// Bytes of a file; empty when there is none.
+std::string fileBytes(const std::filesystem::path& location) {
+    std::ifstream in(location, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The engine's runner, except that a diff asked again of exactly the same
+// HEAD, index and working files is answered with the bytes git printed the
+// first time: git diff is a function of those. Every engine operation checks
+// its hunk against a fresh diff right after the caller fetched that same
+// diff, and a git start costs more than the rest of the step.
+class RepeatedDiffRunner final : public GitCommandable {
+public:
+    explicit RepeatedDiffRunner(std::filesystem::path repo)
+        : repo_(std::move(repo)), runner_(std::make_shared<CommandRunner>(repo_)) {}
+
+    using GitCommandable::run;
+    CommandResult run(const GitCommand& command, const CancellationToken& token) override {
+        if (std::string_view(command.caseName()) != "diff") return runner_->run(command, token);
+        std::string state;
+        for (const auto& argument : command.arguments()) state += argument + '\0';
+        for (const char* name : {"HEAD", "index", "packed-refs"}) state += fileBytes(repo_ / ".git" / name) + '\0';
+        state += fileBytes(repo_ / ".git" / "refs" / "heads" / "main") + '\0';
+        for (const auto& entry : std::filesystem::directory_iterator(repo_)) {
+            if (!entry.is_regular_file()) continue;
+            state += entry.path().filename().string() + '\0' + fileBytes(entry.path()) + '\0';
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (last_ && last_->first == state) return last_->second;
+        }
+        CommandResult result = runner_->run(command, token);
+        std::lock_guard lock(mutex_);
+        last_.emplace(std::move(state), result);
+        return result;
+    }
+
+private:
+    std::filesystem::path repo_;
+    std::shared_ptr<CommandRunner> runner_;
+    std::mutex mutex_;
+    std::optional<std::pair<std::string, CommandResult>> last_;
+};
 
 class Oracle {
 public:
@@ -557,7 +604,8 @@ private:
     }
 
     GitFixture& fixture_;
-    GitRepository repo_{fixture_.repo(), std::make_shared<ObjectCache>()};
+    std::shared_ptr<RepeatedDiffRunner> runner_ = std::make_shared<RepeatedDiffRunner>(fixture_.repo());
+    GitRepository repo_{fixture_.repo(), std::make_shared<ObjectCache>(), runner_, runner_};
     std::mt19937 random_;
     std::uint32_t seed_;
     int step_ = 0;
