@@ -17,20 +17,35 @@ WorkingTreeReader::WorkingTreeReader(std::filesystem::path repoURL, std::shared_
       cache_(std::move(cache)),
       indexReader_(std::move(indexReader)) {}
 
+std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::currentCachedSnapshot() {
+    auto cached = cache_->get<CachedListing>(CacheKey::indexSnapshot(indexURL_));
+    if (!cached) return nullptr;
+    const auto now = IndexFileIdentity::of(IndexFileIdentity::indexFileOf(repoURL_));
+    if (!now || *now != cached->indexFile) return nullptr;
+    return cached->snapshot;
+}
+
 std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const CancellationToken& token) {
-    const CacheKey key = CacheKey::indexSnapshot(indexURL_);
-    if (auto cached = cache_->get<GitIndexSnapshot>(key)) return cached;
+    if (auto cached = currentCachedSnapshot()) return cached;
     const std::uint64_t startedAt = generation_.load();
+    // Taken before the listing: a write after this point gives the file a new
+    // identity, so the listing it may have missed is read again.
+    const auto indexFile = IndexFileIdentity::of(IndexFileIdentity::indexFileOf(repoURL_));
     auto snapshot = std::make_shared<const GitIndexSnapshot>(indexReader_->readIndex(indexURL_, token));
+    if (!indexFile) return snapshot;
     // A listing that began before an invalidation may show the index as it
     // was before the write; it is returned but never kept.
     std::lock_guard lock(storeMutex_);
-    if (generation_.load() == startedAt) cache_->setShared(key, snapshot);
+    if (generation_.load() == startedAt) {
+        const std::int64_t size = ObjectCacheProtocol::estimatedSizeOf(*snapshot);
+        auto entry = std::make_shared<const CachedListing>(CachedListing{snapshot, *indexFile});
+        cache_->setObject(CacheKey::indexSnapshot(indexURL_), CachedObject{entry, typeid(CachedListing), size});
+    }
     return snapshot;
 }
 
 bool WorkingTreeReader::indexContains(const std::string& path, const CancellationToken& token) {
-    if (auto cached = cache_->get<GitIndexSnapshot>(CacheKey::indexSnapshot(indexURL_))) return cached->contains(path);
+    if (auto cached = currentCachedSnapshot()) return cached->contains(path);
     // Listing the whole index to test one path costs as much as the index is large.
     CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{path}, token);
     if (result.exitCode != 0) return false;

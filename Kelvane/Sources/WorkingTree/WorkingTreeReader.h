@@ -2,6 +2,7 @@
 
 #include "GitCommand/GitCommandable.h"
 #include "GitIndexReader/GitIndexReaderProtocol.h"
+#include "GitIndexReader/IndexFileIdentity.h"
 #include "ObjectCache/ObjectCacheProtocol.h"
 #include "WorkingTree/WorkingTreeParserProtocol.h"
 #include "WorkingTree/WorkingTreeReaderProtocol.h"
@@ -16,7 +17,9 @@ namespace kelvane {
 
 // Runs git's status through the parser and serves the index snapshot through
 // the object cache. Safe from any thread: two concurrent misses both list the
-// index, and a listing that overlapped an invalidation is not cached.
+// index, and a listing that overlapped an invalidation is not cached. A cached
+// listing is trusted only while the index file is the one it was read from,
+// since git run outside the application (a terminal) changes nothing else.
 class WorkingTreeReader final : public WorkingTreeReaderProtocol {
 public:
     WorkingTreeReader(std::filesystem::path repoURL, std::shared_ptr<GitCommandable> commandRunner,
@@ -32,11 +35,21 @@ public:
     WorkingTreeStatus workingTreeStatus(const CancellationToken& token) override;
     void invalidateIndexCache() override;
 
-    // The working folder's ".git/index"; it names the cache entry. A ".git"
-    // file pointing elsewhere is not followed: git itself finds the index.
+    // The working folder's ".git/index"; it only names the cache entry (git
+    // itself finds the index, and the file watched for changes follows a
+    // ".git" file).
     const std::filesystem::path& indexURL() const { return indexURL_; }
 
 private:
+    // What the cache holds: the listing and the index file it was read from.
+    struct CachedListing {
+        std::shared_ptr<const GitIndexSnapshot> snapshot;
+        IndexFileIdentity indexFile;
+    };
+
+    // The cached listing when the index file has not changed since it was read.
+    std::shared_ptr<const GitIndexSnapshot> currentCachedSnapshot();
+
     const std::filesystem::path repoURL_;
     const std::filesystem::path indexURL_;
     const std::shared_ptr<GitCommandable> commandRunner_;

@@ -612,6 +612,25 @@ TEST(GitRepositoryDiscardTest, FilesAreDiscardedByKind) {
     EXPECT_EQ(s.eventNames(), (std::vector<std::string>{"fileDiscarded", "fileDiscarded"}));
 }
 
+// A `git add` in a terminal touches only .git/index, which the application's
+// watcher ignores: the engine's cached listing must not keep calling the
+// file untracked, or the discard deletes it.
+TEST(GitRepositoryDiscardTest, AFileStagedOutsideTheEngineIsRestoredNotDeleted) {
+    Scratch s;
+    s.fixture.commitFile("tracked.txt", "t\n", "base");
+    s.fixture.write("new.txt", "n\n");
+    // Lists the index (new.txt untracked) and changes nothing.
+    s.repo.discardFile("absent.txt");
+
+    s.fixture.gitOK({"add", "--", "new.txt"});
+    s.fixture.write("new.txt", "edited\n");
+    s.repo.discardFile("new.txt");
+    ASSERT_TRUE(s.fixture.exists("new.txt"));
+    EXPECT_EQ(s.fixture.read("new.txt"), "n\n");
+    EXPECT_EQ(s.index("new.txt"), "n\n");
+    EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "A  new.txt\n");
+}
+
 TEST(GitRepositoryDiscardTest, DiscardingARenameInTheWorkingTreeLeavesNothingBehind) {
     Scratch s;
     s.fixture.commitFile("old.txt", "same\ncontent\nhere\n", "base");

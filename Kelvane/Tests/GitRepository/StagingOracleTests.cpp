@@ -5,11 +5,14 @@
 // NEMORA_STAGING_STEPS change both for longer local runs.
 #include "GitRepository/GitRepository.h"
 
+#include "GitCommand/CommandRunner.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/GitFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -18,10 +21,12 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -268,6 +273,50 @@ std::vector<ChangedLine> changedLines(const std::vector<DiffHunk>& hunks) {
     }
     return result;
 }
+
+// Bytes of a file; empty when there is none.
+std::string fileBytes(const std::filesystem::path& location) {
+    std::ifstream in(location, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The engine's runner, except that a diff asked again of exactly the same
+// HEAD, index and working files is answered with the bytes git printed the
+// first time: git diff is a function of those. Every engine operation checks
+// its hunk against a fresh diff right after the caller fetched that same
+// diff, and a git start costs more than the rest of the step.
+class RepeatedDiffRunner final : public GitCommandable {
+public:
+    explicit RepeatedDiffRunner(std::filesystem::path repo)
+        : repo_(std::move(repo)), runner_(std::make_shared<CommandRunner>(repo_)) {}
+
+    using GitCommandable::run;
+    CommandResult run(const GitCommand& command, const CancellationToken& token) override {
+        if (std::string_view(command.caseName()) != "diff") return runner_->run(command, token);
+        std::string state;
+        for (const auto& argument : command.arguments()) state += argument + '\0';
+        for (const char* name : {"HEAD", "index", "packed-refs"}) state += fileBytes(repo_ / ".git" / name) + '\0';
+        state += fileBytes(repo_ / ".git" / "refs" / "heads" / "main") + '\0';
+        for (const auto& entry : std::filesystem::directory_iterator(repo_)) {
+            if (!entry.is_regular_file()) continue;
+            state += entry.path().filename().string() + '\0' + fileBytes(entry.path()) + '\0';
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (last_ && last_->first == state) return last_->second;
+        }
+        CommandResult result = runner_->run(command, token);
+        std::lock_guard lock(mutex_);
+        last_.emplace(std::move(state), result);
+        return result;
+    }
+
+private:
+    std::filesystem::path repo_;
+    std::shared_ptr<CommandRunner> runner_;
+    std::mutex mutex_;
+    std::optional<std::pair<std::string, CommandResult>> last_;
+};
 
 class Oracle {
 public:
@@ -555,7 +604,8 @@ private:
     }
 
     GitFixture& fixture_;
-    GitRepository repo_{fixture_.repo(), std::make_shared<ObjectCache>()};
+    std::shared_ptr<RepeatedDiffRunner> runner_ = std::make_shared<RepeatedDiffRunner>(fixture_.repo());
+    GitRepository repo_{fixture_.repo(), std::make_shared<ObjectCache>(), runner_, runner_};
     std::mt19937 random_;
     std::uint32_t seed_;
     int step_ = 0;
@@ -571,35 +621,41 @@ std::uint32_t environmentNumber(const char* name, std::uint32_t fallback) {
 
 }  // namespace
 
-// Four repositories at once, each with its own seed, to cover thousands of
-// steps in a few seconds.
+// Eight repositories, each with its own seed, worked through by as many
+// threads as there are cores: nearly every step starts git two or three
+// times, so the cores, not the steps, set how long this takes. Each sequence
+// depends on its seed alone, never on how the threads take turns.
 TEST(StagingOracleTest, RandomStepsMoveExactlyTheBytesTheModelPredicts) {
     const std::uint32_t seed = environmentNumber("NEMORA_STAGING_SEED", 20261213);
-    const int steps = static_cast<int>(environmentNumber("NEMORA_STAGING_STEPS", 400));
-    constexpr int repositories = 4;
+    const int steps = static_cast<int>(environmentNumber("NEMORA_STAGING_STEPS", 200));
+    constexpr std::size_t sequences = 8;
 
+    // Made here, not on the workers: a fixture sets the process environment.
     std::vector<std::unique_ptr<GitFixture>> fixtures;
-    for (int i = 0; i < repositories; ++i) fixtures.push_back(std::make_unique<GitFixture>());
-    std::vector<std::optional<std::string>> problems(repositories);
-    std::vector<int> stepsRun(repositories), operations(repositories);
+    for (std::size_t i = 0; i < sequences; ++i) fixtures.push_back(std::make_unique<GitFixture>());
+    std::vector<std::optional<std::string>> problems(sequences);
+    std::vector<int> stepsRun(sequences), operations(sequences);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < sequences; i = next++) {
+            Oracle oracle(*fixtures[i], seed + static_cast<std::uint32_t>(i));
+            problems[i] = oracle.run(steps);
+            stepsRun[i] = oracle.stepsRun();
+            operations[i] = oracle.operations();
+        }
+    };
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, sequences);
     std::vector<std::thread> threads;
-    for (int i = 0; i < repositories; ++i) {
-        threads.emplace_back([&, i] {
-            Oracle oracle(*fixtures[static_cast<std::size_t>(i)], seed + static_cast<std::uint32_t>(i));
-            problems[static_cast<std::size_t>(i)] = oracle.run(steps);
-            stepsRun[static_cast<std::size_t>(i)] = oracle.stepsRun();
-            operations[static_cast<std::size_t>(i)] = oracle.operations();
-        });
-    }
+    for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
     for (auto& thread : threads) thread.join();
+
     int total = 0, checked = 0;
-    for (int i = 0; i < repositories; ++i) {
-        const auto& problem = problems[static_cast<std::size_t>(i)];
-        EXPECT_FALSE(problem) << *problem;
-        total += stepsRun[static_cast<std::size_t>(i)];
-        checked += operations[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < sequences; ++i) {
+        EXPECT_FALSE(problems[i]) << *problems[i];
+        total += stepsRun[i];
+        checked += operations[i];
     }
-    EXPECT_EQ(total, repositories * steps);
+    EXPECT_EQ(total, static_cast<int>(sequences) * steps);
     // Most steps are engine operations, each one checked.
-    EXPECT_GT(checked, repositories * steps / 2);
+    EXPECT_GT(checked, static_cast<int>(sequences) * steps / 2);
 }

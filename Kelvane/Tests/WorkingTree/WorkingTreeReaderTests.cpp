@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -88,6 +89,19 @@ TEST(WorkingTreeReaderTest, AListingThatOverlapsAnInvalidationIsNotCached) {
     EXPECT_EQ(runner->runCount("lsFilesStaged"), 2);
 }
 
+// When the index file cannot be looked at, no listing can be trusted later.
+TEST(WorkingTreeReaderTest, NothingIsCachedWhileTheIndexFileCannotBeLookedAt) {
+    GitFixture fixture(false);
+    std::filesystem::create_directories(fixture.repo() / ".git");
+    std::filesystem::create_symlink("index", fixture.repo() / ".git" / "index");
+    Reader<ScriptedGitRunner> r(fixture.repo(), std::make_shared<ScriptedGitRunner>());
+    r.runner->respond("lsFilesStaged", CommandResult(record("a.txt"), "", 0));
+    EXPECT_TRUE(r.reader.indexSnapshot()->contains("a.txt"));
+    EXPECT_TRUE(r.reader.indexSnapshot()->contains("a.txt"));
+    EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 2);
+    EXPECT_EQ(r.cache->stats().currentSize, 0);
+}
+
 TEST(WorkingTreeReaderTest, RunnerFailuresPassThroughAndCacheNothing) {
     Reader<ScriptedGitRunner> r("/repo", std::make_shared<ScriptedGitRunner>());
     r.runner->fail("lsFilesStaged", std::make_exception_ptr(GitError::gitNotFound()));
@@ -149,7 +163,7 @@ TEST(WorkingTreeReaderGitTest, CleanTreeAndEmptyRepository) {
     EXPECT_TRUE(status.conflictedFiles().empty());
 }
 
-TEST(WorkingTreeReaderGitTest, MergeConflictSnapshotIsCachedUntilInvalidated) {
+TEST(WorkingTreeReaderGitTest, MergeConflictSnapshotIsCachedUntilTheIndexChanges) {
     GitFixture fixture;
     fixture.commitFile("shared.txt", "base\n", "base");
     fixture.gitOK({"checkout", "-q", "-b", "topic"});
@@ -163,16 +177,82 @@ TEST(WorkingTreeReaderGitTest, MergeConflictSnapshotIsCachedUntilInvalidated) {
     EXPECT_EQ(snapshot->conflictedPaths, (std::unordered_set<std::string>{"shared.txt"}));
     EXPECT_EQ(r.reader.workingTreeStatus().conflictedFiles(), (std::unordered_set<std::string>{"shared.txt"}));
 
-    // Resolving changes the index, but the cached snapshot stands until dropped.
+    // An unchanged index is served from the cache.
     fixture.write("shared.txt", "resolved\n");
-    fixture.gitOK({"add", "--", "shared.txt"});
     EXPECT_TRUE(r.reader.indexSnapshot()->isConflicted("shared.txt"));
     EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 1);
 
-    r.reader.invalidateIndexCache();
+    // Resolving by plain git, outside the engine, is seen without an invalidation.
+    fixture.gitOK({"add", "--", "shared.txt"});
+    EXPECT_FALSE(r.reader.indexSnapshot()->isConflicted("shared.txt"));
     EXPECT_FALSE(r.reader.indexSnapshot()->isConflicted("shared.txt"));
     EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 2);
     EXPECT_TRUE(r.reader.workingTreeStatus().conflictedFiles().empty());
+}
+
+// git run in a terminal changes only the index file; each change must reach
+// the cached listing and the one-path lookup, and an unchanged file must not
+// be listed again.
+TEST(WorkingTreeReaderGitTest, AnIndexChangedOutsideTheEngineIsListedAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(GitFixture&)> before;
+        std::function<void(GitFixture&)> outside;
+        const char* path;
+        bool listedBefore;
+    };
+    const std::vector<Case> cases = {
+        {"add to a repository without an index yet", [](GitFixture& f) { f.write("n.txt", "n\n"); },
+         [](GitFixture& f) { f.gitOK({"add", "--", "n.txt"}); }, "n.txt", false},
+        {"add beside a commit",
+         [](GitFixture& f) {
+             f.commitFile("a.txt", "a\n", "base");
+             f.write("n.txt", "n\n");
+         },
+         [](GitFixture& f) { f.gitOK({"add", "--", "n.txt"}); }, "n.txt", false},
+        {"rm --cached", [](GitFixture& f) { f.commitFile("a.txt", "a\n", "base"); },
+         [](GitFixture& f) { f.gitOK({"rm", "-q", "--cached", "--", "a.txt"}); }, "a.txt", true},
+        {"index removed", [](GitFixture& f) { f.commitFile("a.txt", "a\n", "base"); },
+         [](GitFixture& f) { std::filesystem::remove(f.repo() / ".git" / "index"); }, "a.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GitFixture fixture;
+        c.before(fixture);
+        Reader<SimpleGitRunner> r(fixture.repo(), std::make_shared<SimpleGitRunner>(fixture.repo()));
+        EXPECT_EQ(r.reader.indexSnapshot()->contains(c.path), c.listedBefore);
+        EXPECT_EQ(r.reader.indexContains(c.path), c.listedBefore);
+        EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 1);
+
+        c.outside(fixture);
+        EXPECT_EQ(r.reader.indexContains(c.path), !c.listedBefore);
+        EXPECT_EQ(r.reader.indexSnapshot()->contains(c.path), !c.listedBefore);
+        EXPECT_EQ(r.reader.indexSnapshot()->contains(c.path), !c.listedBefore);
+        EXPECT_EQ(r.reader.indexContains(c.path), !c.listedBefore);
+        EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 3);
+    }
+}
+
+// A linked work tree's ".git" is a file naming its own index elsewhere.
+TEST(WorkingTreeReaderGitTest, ALinkedWorkTreeWatchesItsOwnIndex) {
+    GitFixture fixture;
+    fixture.commitFile("a.txt", "a\n", "base");
+    const std::filesystem::path linked = fixture.root() / "linked";
+    fixture.gitOK({"worktree", "add", "-q", "-b", "side", linked.string()});
+    ASSERT_TRUE(std::filesystem::is_regular_file(linked / ".git"));
+    Reader<SimpleGitRunner> r(linked, std::make_shared<SimpleGitRunner>(linked));
+    EXPECT_FALSE(r.reader.indexSnapshot()->contains("n.txt"));
+
+    // The main work tree's index changing says nothing about this one.
+    fixture.write("m.txt", "m\n");
+    fixture.gitOK({"add", "--", "m.txt"});
+    EXPECT_FALSE(r.reader.indexSnapshot()->contains("m.txt"));
+    EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 1);
+
+    std::ofstream(linked / "n.txt") << "n\n";
+    ASSERT_EQ(fixture.gitIn(linked, {"add", "--", "n.txt"}).exitCode, 0);
+    EXPECT_TRUE(r.reader.indexSnapshot()->contains("n.txt"));
+    EXPECT_EQ(r.runner->runCount("lsFilesStaged"), 2);
 }
 
 TEST(WorkingTreeReaderGitTest, ReadersWorkOverTheRealCommandRunner) {
