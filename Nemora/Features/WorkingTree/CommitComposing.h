@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace nemora {
+
+// What the working-tree model needs of the commit composer it owns: emptying
+// the composition, the prefill after a stash conflict, and the two moments of
+// a commit it follows. GUI thread.
+class CommitComposing {
+public:
+    virtual ~CommitComposing() = default;
+
+    virtual void clearComposition() = 0;
+    virtual void prepopulateForStashConflictIfNeeded(bool isStashConflict,
+                                                     std::optional<std::string> stashMessage) = 0;
+    // Called just before a commit runs, and when one did not succeed.
+    virtual void setOnCommitStarted(std::function<void()> callback) = 0;
+    virtual void setOnCommitFailed(std::function<void()> callback) = 0;
+};
+
+}  // namespace nemora
