@@ -138,9 +138,9 @@ TEST(WorkingTreeCoordinatorTest, AnEventThatArrivesDuringAReloadWaitsForIt) {
     c.w.fake->sendEvent(Event::FileStaged{"a.txt"});
     ASSERT_TRUE(processEventsUntil([&] { return c.handler.log == std::vector<std::string>{"load"}; }));
     c.w.fake->sendEvent(Event::Committed{"abc"});
+    ASSERT_TRUE(processEventsUntil([&] { return c.coordinator.queuedWorkCount() == 1; }));
     drainEvents();
     EXPECT_EQ(c.handler.log, std::vector<std::string>{"load"});
-    EXPECT_EQ(c.coordinator.queuedWorkCount(), 1u);
 
     gate.set();
     ASSERT_TRUE(processEventsUntil([&] { return !c.coordinator.isBusy(); }));
@@ -161,10 +161,10 @@ TEST(WorkingTreeCoordinatorTest, ABurstIsWorkedOffInOrderOneReloadAtATime) {
     w.fake->sendEvent(Event::Committed{"abc"});
     w.fake->sendEvent(Event::FileDiscarded{"c.txt"});
     ASSERT_TRUE(reload.waitUntilEntered());
+    ASSERT_TRUE(processEventsUntil([&] { return w.model->coordinator().queuedWorkCount() == 2; }));
     drainEvents();
     EXPECT_EQ(w.fake->callCount(&Protocol::getLineStats), 0u) << "the commit waits for the reload";
     EXPECT_EQ(w.fake->callCount(&Protocol::getWorkingTreeStatus), 2u) << "one reload at a time";
-    EXPECT_EQ(w.model->coordinator().queuedWorkCount(), 2u);
     EXPECT_EQ(w.model->selectedRow(), "b.txt::unstaged");
 
     reload.release();
@@ -184,10 +184,16 @@ TEST(WorkingTreeCoordinatorTest, DestroyingTheModelEndsTheSubscriptionAndQueuedW
     w.fake->sendEvent(Event::FileStaged{"a.txt"});
     w.fake->sendEvent(Event::Committed{"abc"});
     ASSERT_TRUE(reload.waitUntilEntered());
+    ASSERT_TRUE(processEventsUntil([&] { return w.model->coordinator().queuedWorkCount() == 1; }));
 
     w.model.reset();
     EXPECT_EQ(w.fake->eventStreamCount(), streams - 1);
-    reload.release();
+    // The reload in git still ends and publishes; nothing of the model runs after it.
+    const auto version = w.tree().contentVersion();
+    kelvane::WorkingTreeStatus::Files after;
+    after.insertOrAssign("b.txt", changed("b.txt"));
+    reload.release(kelvane::WorkingTreeStatus(std::move(after)));
+    ASSERT_TRUE(processEventsUntil([&] { return w.tree().contentVersion() > version; }));
     drainEvents();
     w.fake->sendEvent(Event::Committed{"def"});
     drainEvents();
