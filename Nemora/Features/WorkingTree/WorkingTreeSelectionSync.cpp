@@ -13,7 +13,7 @@ namespace nemora {
 namespace {
 
 const GitFile* rowWithId(const std::vector<GitFile>& list, const std::string& id) {
-    const auto found = std::find_if(list.begin(), list.end(), [&id](const GitFile& file) { return file.id() == id; });
+    const auto found = std::find_if(list.begin(), list.end(), [&id](const GitFile& file) { return file.hasId(id); });
     return found == list.end() ? nullptr : &*found;
 }
 

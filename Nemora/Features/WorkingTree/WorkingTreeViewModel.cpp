@@ -31,16 +31,14 @@ std::vector<std::string> pathsOf(const std::vector<GitFile>& files, std::optiona
     return paths;
 }
 
-// The ids of `selected` that `list` still shows.
+// The ids of `selected` that `list` still shows; one walk over the list.
 WorkingTreeViewModel::RowSet stillListed(const WorkingTreeViewModel::RowSet& selected,
                                          const std::vector<GitFile>& list) {
-    if (selected.empty()) return {};
-    WorkingTreeViewModel::RowSet listed;
-    listed.reserve(list.size());
-    for (const auto& file : list) listed.insert(file.id());
     WorkingTreeViewModel::RowSet kept;
-    for (const auto& id : selected) {
-        if (listed.contains(id)) kept.insert(id);
+    for (const auto& file : list) {
+        if (kept.size() == selected.size()) break;
+        std::string id = file.id();
+        if (selected.contains(id)) kept.insert(std::move(id));
     }
     return kept;
 }
@@ -163,7 +161,7 @@ std::optional<std::string> WorkingTreeViewModel::rebaseOnto() const { return con
 // MARK: selection
 
 const GitFile* WorkingTreeViewModel::findRow(const std::vector<GitFile>& list, const std::string& id) const {
-    const auto found = std::find_if(list.begin(), list.end(), [&id](const GitFile& file) { return file.id() == id; });
+    const auto found = std::find_if(list.begin(), list.end(), [&id](const GitFile& file) { return file.hasId(id); });
     return found == list.end() ? nullptr : &*found;
 }
 
@@ -228,7 +226,10 @@ void WorkingTreeViewModel::selectSourceListRow(const GitFile& file, const std::v
         setSelectedRow(std::nullopt);
         return;
     }
-    const auto previous = std::find(previousList.begin(), previousList.end(), file);
+    // Path and side first: a full comparison builds both ids.
+    const auto previous = std::find_if(previousList.begin(), previousList.end(), [&file](const GitFile& entry) {
+        return entry.kind() == file.kind() && entry.path() == file.path() && entry == file;
+    });
     if (previous == previousList.end()) {
         setSelectedRow(currentList.front().id());
         return;
