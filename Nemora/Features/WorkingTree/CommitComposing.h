@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <optional>
-#include <string>
 
 namespace nemora {
 
@@ -15,7 +16,7 @@ public:
 
     virtual void clearComposition() = 0;
     virtual void prepopulateForStashConflictIfNeeded(bool isStashConflict,
-                                                     std::optional<std::string> stashMessage) = 0;
+                                                     const std::optional<QString>& stashMessage) = 0;
     // Called just before a commit runs, and when one did not succeed.
     virtual void setOnCommitStarted(std::function<void()> callback) = 0;
     virtual void setOnCommitFailed(std::function<void()> callback) = 0;

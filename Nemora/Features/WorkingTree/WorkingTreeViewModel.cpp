@@ -340,9 +340,9 @@ QCoro::Task<void> WorkingTreeViewModel::reload(QPointer<WorkingTreeViewModel> se
 void WorkingTreeViewModel::prepopulateComposer() {
     if (!commitSection_) return;
     const auto& stashes = context_.stashManager().stashes();
-    std::optional<std::string> message;
-    if (!stashes.empty()) message = stashes.front().message;
-    commitSection_->prepopulateForStashConflictIfNeeded(isStashConflict(), std::move(message));
+    std::optional<QString> message;
+    if (!stashes.empty()) message = QString::fromStdString(stashes.front().message);
+    commitSection_->prepopulateForStashConflictIfNeeded(isStashConflict(), message);
 }
 
 void WorkingTreeViewModel::refreshLineStats() {

@@ -32,15 +32,15 @@ namespace nemora::testing {
 class RecordingComposer final : public CommitComposing {
 public:
     void clearComposition() override { ++clears; }
-    void prepopulateForStashConflictIfNeeded(bool isStashConflict, std::optional<std::string> stashMessage) override {
-        prefills.push_back({isStashConflict, std::move(stashMessage)});
+    void prepopulateForStashConflictIfNeeded(bool isStashConflict, const std::optional<QString>& stashMessage) override {
+        prefills.push_back({isStashConflict, stashMessage});
     }
     void setOnCommitStarted(std::function<void()> callback) override { onCommitStarted = std::move(callback); }
     void setOnCommitFailed(std::function<void()> callback) override { onCommitFailed = std::move(callback); }
 
     struct Prefill {
         bool isStashConflict = false;
-        std::optional<std::string> stashMessage;
+        std::optional<QString> stashMessage;
         friend bool operator==(const Prefill&, const Prefill&) = default;
     };
     int clears = 0;
