@@ -96,10 +96,6 @@ void WorkingTreeViewModel::setPendingDeleteConflictFile(std::optional<GitFile> f
     if (assignIfChanged(pendingDeleteConflictFile_, std::move(file))) emit pendingDeleteConflictFileChanged();
 }
 
-void WorkingTreeViewModel::setDeleteConflictKind(ConflictKind kind) {
-    if (assignIfChanged(deleteConflictKind_, kind)) emit deleteConflictKindChanged();
-}
-
 void WorkingTreeViewModel::cancelDeleteConflict() {
     setPendingDeleteConflictFile(std::nullopt);
     setSelectedRow(std::nullopt);
@@ -379,9 +375,13 @@ QCoro::Task<bool> WorkingTreeViewModel::prepareDeleteConflict(GitFile file) {
     }
     guard.throwIfGone();
     if (!kind || selectedRow() != file.id() || *kind == ConflictKind::content) co_return false;
-    setPendingDeleteConflictFile(std::move(file));
-    setDeleteConflictKind(*kind);
-    setShowDeleteConflictAlert(true);
+    // All three are written before anyone hears of one: the alert reads them together.
+    const bool fileChanged = assignIfChanged(pendingDeleteConflictFile_, std::move(file));
+    const bool kindChanged = assignIfChanged(deleteConflictKind_, *kind);
+    const bool shownChanged = assignIfChanged(showDeleteConflictAlert_, true);
+    if (fileChanged) emit pendingDeleteConflictFileChanged();
+    if (kindChanged) emit deleteConflictKindChanged();
+    if (shownChanged) emit showDeleteConflictAlertChanged();
     co_return true;
 }
 

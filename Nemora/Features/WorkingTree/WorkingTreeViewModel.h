@@ -156,7 +156,6 @@ signals:
 
 private:
     void setPendingDeleteConflictFile(std::optional<GitFile> file);
-    void setDeleteConflictKind(ConflictKind kind);
     void setLineStats(kelvane::LineStats stats);
     void publishSelectedRow();
     const GitFile* findRow(const std::vector<GitFile>& list, const std::string& id) const;

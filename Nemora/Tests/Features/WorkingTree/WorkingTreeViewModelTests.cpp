@@ -275,6 +275,10 @@ TEST(WorkingTreeViewModelTest, ThePreparationRaisesTheAlertOnlyForADeleteConflic
         }
         const GitFile row = GitFile::unstaged(conflicted);
         w.model->setSelectedRow(row.id());
+        // Whoever hears of the pending file first finds the kind and the alert set too.
+        std::optional<std::pair<ConflictKind, bool>> seen;
+        QObject::connect(w.model.get(), &WorkingTreeViewModel::pendingDeleteConflictFileChanged, w.model.get(),
+                         [&] { seen.emplace(w.model->deleteConflictKind(), w.model->showDeleteConflictAlert()); });
         // The lookup is held in git while the user moves on.
         std::optional<FakeGitRepository::HeldCall<std::string>> lookup;
         if (c.rowLeft) lookup.emplace(w.fake->hold(&Protocol::getFileContent));
@@ -288,6 +292,9 @@ TEST(WorkingTreeViewModelTest, ThePreparationRaisesTheAlertOnlyForADeleteConflic
         EXPECT_EQ(w.model->showDeleteConflictAlert(), c.raised.has_value());
         EXPECT_EQ(w.model->pendingDeleteConflictFile(), c.raised ? std::optional(row) : std::nullopt);
         EXPECT_EQ(w.model->deleteConflictKind(), c.raised.value_or(ConflictKind::content));
+        if (c.raised) {
+            EXPECT_EQ(seen, std::make_pair(*c.raised, true));
+        }
     }
 }
 
