@@ -2,13 +2,29 @@
 
 namespace nemora {
 
-std::string GitFile::id() const {
-    switch (kind_) {
-    case Case::committed: return path() + "::committed";
-    case Case::staged: return path() + "::staged";
-    case Case::unstaged: return path() + "::unstaged";
+namespace {
+
+std::string_view idSuffix(GitFile::Case kind) {
+    switch (kind) {
+    case GitFile::Case::committed: return "::committed";
+    case GitFile::Case::staged: return "::staged";
+    case GitFile::Case::unstaged: return "::unstaged";
     }
-    return path();
+    return {};
+}
+
+}  // namespace
+
+std::string GitFile::id() const {
+    std::string result = path();
+    result += idSuffix(kind_);
+    return result;
+}
+
+bool GitFile::hasId(std::string_view value) const {
+    const std::string& own = path();
+    const std::string_view suffix = idSuffix(kind_);
+    return value.size() == own.size() + suffix.size() && value.starts_with(own) && value.ends_with(suffix);
 }
 
 const std::string& GitFile::path() const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace nemora {
@@ -28,6 +29,8 @@ public:
     // The identity lists and selections key on: the path and "::committed",
     // "::staged" or "::unstaged".
     std::string id() const;
+    // The same as id() == value, without building the id (lists compare often).
+    bool hasId(std::string_view value) const;
     const std::string& path() const;
 
     // The payload of a staged or unstaged row; nothing for a committed one.

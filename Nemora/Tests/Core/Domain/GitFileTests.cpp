@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 using kelvane::CommittedFile;
 using kelvane::GitChangeType;
@@ -31,6 +33,21 @@ TEST(GitFileTest, BothSidesOfAPathAreDistinctRows) {
 
     std::unordered_set<GitFile> selection{staged, unstaged, committed};
     EXPECT_EQ(selection.size(), 3u);
+}
+
+// hasId answers what comparing with id() would, also for paths that look
+// like ids themselves.
+TEST(GitFileTest, HasIdAgreesWithTheBuiltId) {
+    const WorkingTreeFile plain("a", GitChangeType::modified(), GitChangeType::modified());
+    const WorkingTreeFile tricky("a::staged", std::nullopt, GitChangeType::modified());
+    const std::vector<GitFile> rows{GitFile::staged(plain), GitFile::unstaged(plain), GitFile::unstaged(tricky),
+                                    GitFile::committed(CommittedFile("a", GitChangeType::added()))};
+    const std::vector<std::string> values{"a::staged", "a::unstaged", "a::committed", "a::staged::unstaged",
+                                          "a",         "",            "b::staged",    "a::stage",
+                                          "aa::staged", "a::staged::staged"};
+    for (const auto& row : rows) {
+        for (const auto& value : values) EXPECT_EQ(row.hasId(value), row.id() == value) << row.id() << " / " << value;
+    }
 }
 
 TEST(GitFileTest, ASideWithoutAChangeReadsAsModified) {

@@ -1,0 +1,84 @@
+#include "Features/WorkingTree/WorkingTreeSelectionSync.h"
+
+#include "Core/Git/RepositorySelectionController.h"
+#include "Core/Utilities/Cancellation.h"
+#include "Core/Utilities/DetachedTask.h"
+#include "Features/WorkingTree/WorkingTreeViewModel.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace nemora {
+
+namespace {
+
+const GitFile* rowWithId(const std::vector<GitFile>& list, const std::string& id) {
+    const auto found = std::find_if(list.begin(), list.end(), [&id](const GitFile& file) { return file.hasId(id); });
+    return found == list.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+WorkingTreeSelectionSync::WorkingTreeSelectionSync(WorkingTreeViewModel& model,
+                                                   RepositorySelectionController& selection, QObject* parent)
+    : QObject(parent), model_(model), selection_(selection) {
+    using Model = WorkingTreeViewModel;
+    connect(&model_, &Model::selectedUnstagedRowsChanged, this,
+            [this] { model_.handleUnstagedSelectionChange(model_.selectedUnstagedRows()); });
+    connect(&model_, &Model::selectedStagedRowsChanged, this,
+            [this] { model_.handleStagedSelectionChange(model_.selectedStagedRows()); });
+    connect(&model_, &Model::selectedRowChanged, this, [this] { handleSelectedRowChange(model_.selectedRow()); });
+    connect(&selection_, &RepositorySelectionController::selectedFileChanged, this,
+            &WorkingTreeSelectionSync::handleSelectedFileChange);
+    connect(&model_, &Model::workingTreeContentVersionChanged, this, [this] { model_.pruneSelection(); });
+    connect(&model_, &Model::workingTreeFSVersionChanged, this, [this] { model_.refreshLineStats(); });
+}
+
+void WorkingTreeSelectionSync::handleSelectedFileChange() {
+    // Another part of the screen dropped the file: a single row goes with it,
+    // a multi-selection stays.
+    if (!selection_.selectedFile() && model_.selectedRow()) model_.setSelectedRow(std::nullopt);
+}
+
+void WorkingTreeSelectionSync::handleSelectedRowChange(const std::optional<std::string>& row) {
+    if (!row) {
+        selection_.setSelectedFile(std::nullopt);
+    } else if (const GitFile* file = rowWithId(model_.unstaged(), *row)) {
+        handleSelectedUnstagedFile(*file);
+    } else if (const GitFile* stagedFile = rowWithId(model_.staged(), *row)) {
+        selection_.setSelectedFile(*stagedFile);
+    } else {
+        selection_.setSelectedFile(std::nullopt);
+    }
+}
+
+void WorkingTreeSelectionSync::handleSelectedUnstagedFile(const GitFile& file) {
+    using Change = kelvane::GitChangeType::Case;
+    const auto change = file.changeType();
+    if (model_.hasUnmergedFiles() && (change.is(Change::deleted) || change.is(Change::conflicted))) {
+        // Not kept: a late answer for a row the user left is dropped inside.
+        startDetached(openUnlessDeleteConflict(QPointer<WorkingTreeSelectionSync>(this), file),
+                      [](std::exception_ptr) {});
+        return;
+    }
+    selection_.setSelectedFile(file);
+}
+
+QCoro::Task<void> WorkingTreeSelectionSync::openUnlessDeleteConflict(QPointer<WorkingTreeSelectionSync> self,
+                                                                    GitFile file) {
+    bool alertRaised = false;
+    try {
+        auto preparing = self->model_.prepareDeleteConflict(file);
+        alertRaised = co_await std::move(preparing);
+    } catch (const CancellationError&) {
+        co_return;  // the model went away
+    }
+    if (!self) co_return;
+    // The user moved on while the kind was read: the newer row decides.
+    if (self->model_.selectedRow() != file.id()) co_return;
+    // The alert asks what to do with the file; it does not open.
+    if (alertRaised) co_return;
+    self->selection_.setSelectedFile(std::move(file));
+}
+
+}  // namespace nemora
