@@ -24,6 +24,7 @@ class RepositoryContext;
 class RepositoryEventRouter;
 class RepositorySelectionController;
 class RepositoryUIState;
+class SignInPrompt;
 class WorkingTreeWatcher;
 
 // Everything that lives only while one repository is open: its context, the
@@ -72,6 +73,12 @@ public:
     AnalyticsReporting& analyticsReporter() const { return analyticsReporter_; }
     CrashReporting& crashReporter() const { return crashReporter_; }
     AuthenticationRequesting& authenticationRequester() const { return *authenticationRequester_; }
+    // The application's sign-in prompt once the shell has handed it over;
+    // until then one of the session's own, which shows sign-in the way
+    // authenticationRequester() does.
+    SignInPrompt& signInPrompt() const;
+    // Not owned; it must outlive the session. Null returns to the session's own.
+    void setSignInPrompt(SignInPrompt* prompt);
 
     // Null before a successful start and after shutdown.
     RepositoryEventRouter* eventRouter() const { return eventRouter_.get(); }
@@ -97,6 +104,8 @@ private:
     CrashReporting& crashReporter_;
     Clock& clock_;
     std::unique_ptr<AuthenticationRequesting> authenticationRequester_;
+    std::unique_ptr<SignInPrompt> ownSignInPrompt_;
+    QPointer<SignInPrompt> sharedSignInPrompt_;
     std::unique_ptr<RepositoryUIState> uiState_;
     std::unique_ptr<RepositorySelectionController> selection_;
     std::unique_ptr<RepositoryActionErrorRouter> errorRouter_;
