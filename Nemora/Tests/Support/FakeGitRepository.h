@@ -15,8 +15,9 @@
 //   fake->sendEvent(GitEvent::FileStaged{"a.txt"});
 //   fake->callCount(&GitRepositoryProtocol::stageFile), fake->callLog() == {"stageFile(a.txt)"}
 //
-// A new engine operation is one line in the list below (and a describe()
-// overload if it takes a new argument type).
+// A new engine operation is a declaration in the list below, its one-line
+// definition in FakeGitRepository.cpp (and a describe() overload if it takes
+// a new argument type).
 
 #include "Extensions/CancellationError.h"
 #include "GitRepository/GitEventPublisher.h"
@@ -251,116 +252,114 @@ public:
     void clearCalls();
 
     // GitRepositoryProtocol
-#define NEMORA_FAKE_OPERATION(name) &kelvane::GitRepositoryProtocol::name, #name
     const std::filesystem::path& url() const override { return url_; }
     kelvane::AsyncStream<kelvane::GitEvent> events() override { return publisher_->subscribe(); }
-    void executeWorkflow(const kelvane::GitWorkflow& workflow) override { call(NEMORA_FAKE_OPERATION(executeWorkflow), workflow); }
+    void executeWorkflow(const kelvane::GitWorkflow& workflow) override;
 
-    kelvane::Branches getBranches() override { return call(NEMORA_FAKE_OPERATION(getBranches)); }
-    std::optional<kelvane::Upstream> getUpstream(const std::optional<std::string>& branch) override { return call(NEMORA_FAKE_OPERATION(getUpstream), branch); }
-    kelvane::AheadBehind getAheadBehind(const std::string& local, const std::string& upstream) override { return call(NEMORA_FAKE_OPERATION(getAheadBehind), local, upstream); }
-    std::unordered_map<std::string, kelvane::BranchSyncState> getBranchSyncState() override { return call(NEMORA_FAKE_OPERATION(getBranchSyncState)); }
+    kelvane::Branches getBranches() override;
+    std::optional<kelvane::Upstream> getUpstream(const std::optional<std::string>& branch) override;
+    kelvane::AheadBehind getAheadBehind(const std::string& local, const std::string& upstream) override;
+    std::unordered_map<std::string, kelvane::BranchSyncState> getBranchSyncState() override;
 
-    void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override { call(NEMORA_FAKE_OPERATION(push), remote, branch, setUpstream, force, token); }
-    void checkoutBranch(const std::string& name, bool createNew) override { call(NEMORA_FAKE_OPERATION(checkoutBranch), name, createNew); }
-    void deleteBranch(const std::string& name, bool force) override { call(NEMORA_FAKE_OPERATION(deleteBranch), name, force); }
-    void deleteRemoteBranch(const std::string& name) override { call(NEMORA_FAKE_OPERATION(deleteRemoteBranch), name); }
+    void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override;
+    void checkoutBranch(const std::string& name, bool createNew) override;
+    void deleteBranch(const std::string& name, bool force) override;
+    void deleteRemoteBranch(const std::string& name) override;
 
-    void cherryPick(const std::string& commitHash) override { call(NEMORA_FAKE_OPERATION(cherryPick), commitHash); }
+    void cherryPick(const std::string& commitHash) override;
 
-    std::optional<kelvane::Commit> getCommit(const std::string& revision) override { return call(NEMORA_FAKE_OPERATION(getCommit), revision); }
-    std::deque<kelvane::Commit> getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) override { return call(NEMORA_FAKE_OPERATION(getAllCommits), limit, additionalRefs); }
-    std::optional<std::string> getHEAD() override { return call(NEMORA_FAKE_OPERATION(getHEAD)); }
-    std::optional<std::string> getHEADBranch() override { return call(NEMORA_FAKE_OPERATION(getHEADBranch)); }
-    kelvane::CommittedFiles getCommittedFiles(const std::string& commitId) override { return call(NEMORA_FAKE_OPERATION(getCommittedFiles), commitId); }
-    kelvane::CommittedFiles getStashedFiles(const std::string& stashRef) override { return call(NEMORA_FAKE_OPERATION(getStashedFiles), stashRef); }
+    std::optional<kelvane::Commit> getCommit(const std::string& revision) override;
+    std::deque<kelvane::Commit> getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) override;
+    std::optional<std::string> getHEAD() override;
+    std::optional<std::string> getHEADBranch() override;
+    kelvane::CommittedFiles getCommittedFiles(const std::string& commitId) override;
+    kelvane::CommittedFiles getStashedFiles(const std::string& stashRef) override;
 
-    void commit(const std::string& message) override { call(NEMORA_FAKE_OPERATION(commit), message); }
+    void commit(const std::string& message) override;
 
-    std::unordered_set<std::string> getConflictedFiles() override { return call(NEMORA_FAKE_OPERATION(getConflictedFiles)); }
-    std::optional<kelvane::ConflictOperation> conflictOperation() override { return call(NEMORA_FAKE_OPERATION(conflictOperation)); }
-    std::optional<std::string> theirsCommitHash() override { return call(NEMORA_FAKE_OPERATION(theirsCommitHash)); }
-    std::optional<std::string> theirsBranchName() override { return call(NEMORA_FAKE_OPERATION(theirsBranchName)); }
-    std::optional<std::string> rebaseHeadName() override { return call(NEMORA_FAKE_OPERATION(rebaseHeadName)); }
-    std::optional<std::string> rebaseOnto() override { return call(NEMORA_FAKE_OPERATION(rebaseOnto)); }
-    std::optional<std::string> rebaseOriginalHead() override { return call(NEMORA_FAKE_OPERATION(rebaseOriginalHead)); }
+    std::unordered_set<std::string> getConflictedFiles() override;
+    std::optional<kelvane::ConflictOperation> conflictOperation() override;
+    std::optional<std::string> theirsCommitHash() override;
+    std::optional<std::string> theirsBranchName() override;
+    std::optional<std::string> rebaseHeadName() override;
+    std::optional<std::string> rebaseOnto() override;
+    std::optional<std::string> rebaseOriginalHead() override;
 
-    void abortOperation() override { call(NEMORA_FAKE_OPERATION(abortOperation)); }
-    void continueOperation() override { call(NEMORA_FAKE_OPERATION(continueOperation)); }
-    void skipOperation() override { call(NEMORA_FAKE_OPERATION(skipOperation)); }
+    void abortOperation() override;
+    void continueOperation() override;
+    void skipOperation() override;
 
-    std::vector<kelvane::DiffHunk> getFileDiff(const std::string& commitId, const std::string& path) override { return call(NEMORA_FAKE_OPERATION(getFileDiff), commitId, path); }
-    std::vector<kelvane::DiffHunk> getUnstagedDiff(const kelvane::WorkingTreeFile& file) override { return call(NEMORA_FAKE_OPERATION(getUnstagedDiff), file); }
-    std::vector<kelvane::DiffHunk> getStagedDiff(const kelvane::WorkingTreeFile& file) override { return call(NEMORA_FAKE_OPERATION(getStagedDiff), file); }
-    std::string getRawStagedDiff() override { return call(NEMORA_FAKE_OPERATION(getRawStagedDiff)); }
-    kelvane::LineStats getLineStats(const std::optional<std::string>& commitId) override { return call(NEMORA_FAKE_OPERATION(getLineStats), commitId); }
-    std::string getFileContent(const std::string& path, const std::string& ref) override { return call(NEMORA_FAKE_OPERATION(getFileContent), path, ref); }
-    std::optional<std::string> readIndexStage(const std::string& path, std::int64_t stage) override { return call(NEMORA_FAKE_OPERATION(readIndexStage), path, stage); }
+    std::vector<kelvane::DiffHunk> getFileDiff(const std::string& commitId, const std::string& path) override;
+    std::vector<kelvane::DiffHunk> getUnstagedDiff(const kelvane::WorkingTreeFile& file) override;
+    std::vector<kelvane::DiffHunk> getStagedDiff(const kelvane::WorkingTreeFile& file) override;
+    std::string getRawStagedDiff() override;
+    kelvane::LineStats getLineStats(const std::optional<std::string>& commitId) override;
+    std::string getFileContent(const std::string& path, const std::string& ref) override;
+    std::optional<std::string> readIndexStage(const std::string& path, std::int64_t stage) override;
 
-    void discardFile(const std::string& path) override { call(NEMORA_FAKE_OPERATION(discardFile), path); }
-    void discardAllFiles() override { call(NEMORA_FAKE_OPERATION(discardAllFiles)); }
-    void discardHunk(const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) override { call(NEMORA_FAKE_OPERATION(discardHunk), hunk, file); }
-    void discardUnstagedChanges() override { call(NEMORA_FAKE_OPERATION(discardUnstagedChanges)); }
-    void discardStagedFile(const std::string& path) override { call(NEMORA_FAKE_OPERATION(discardStagedFile), path); }
+    void discardFile(const std::string& path) override;
+    void discardAllFiles() override;
+    void discardHunk(const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) override;
+    void discardUnstagedChanges() override;
+    void discardStagedFile(const std::string& path) override;
 
-    std::optional<std::string> mergeBase(const std::string& first, const std::string& second) override { return call(NEMORA_FAKE_OPERATION(mergeBase), first, second); }
-    std::vector<kelvane::Commit> fileHistory(const std::string& path, const std::string& range, std::int64_t limit) override { return call(NEMORA_FAKE_OPERATION(fileHistory), path, range, limit); }
-    std::vector<kelvane::RangeDiffEntry> rangeDiff(const std::string& base, const std::string& oldTip, const std::string& newTip, std::optional<std::int64_t> creationFactor, bool includePatches) override { return call(NEMORA_FAKE_OPERATION(rangeDiff), base, oldTip, newTip, creationFactor, includePatches); }
+    std::optional<std::string> mergeBase(const std::string& first, const std::string& second) override;
+    std::vector<kelvane::Commit> fileHistory(const std::string& path, const std::string& range, std::int64_t limit) override;
+    std::vector<kelvane::RangeDiffEntry> rangeDiff(const std::string& base, const std::string& oldTip, const std::string& newTip, std::optional<std::int64_t> creationFactor, bool includePatches) override;
 
-    void ignore(const std::string& pattern) override { call(NEMORA_FAKE_OPERATION(ignore), pattern); }
+    void ignore(const std::string& pattern) override;
 
-    void merge(const std::string& branch, bool noFastForward) override { call(NEMORA_FAKE_OPERATION(merge), branch, noFastForward); }
+    void merge(const std::string& branch, bool noFastForward) override;
 
-    void rebase(const std::optional<std::string>& branch, const std::string& onto) override { call(NEMORA_FAKE_OPERATION(rebase), branch, onto); }
+    void rebase(const std::optional<std::string>& branch, const std::string& onto) override;
 
-    kelvane::RefsByCommit getRefs() override { return call(NEMORA_FAKE_OPERATION(getRefs)); }
-    std::unordered_set<std::string> getRemoteTagNames(const std::string& remote) override { return call(NEMORA_FAKE_OPERATION(getRemoteTagNames), remote); }
-    std::optional<std::string> getTagObject(const std::string& name) override { return call(NEMORA_FAKE_OPERATION(getTagObject), name); }
-    std::optional<std::string> resolveCommit(const std::string& revision) override { return call(NEMORA_FAKE_OPERATION(resolveCommit), revision); }
-    void dropCachedRefs() override { call(NEMORA_FAKE_OPERATION(dropCachedRefs)); }
+    kelvane::RefsByCommit getRefs() override;
+    std::unordered_set<std::string> getRemoteTagNames(const std::string& remote) override;
+    std::optional<std::string> getTagObject(const std::string& name) override;
+    std::optional<std::string> resolveCommit(const std::string& revision) override;
+    void dropCachedRefs() override;
 
-    void fetch(const std::optional<std::string>& remote, bool prune, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override { call(NEMORA_FAKE_OPERATION(fetch), remote, prune, token); }
-    void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override { call(NEMORA_FAKE_OPERATION(pull), remote, branch, token); }
-    void addRemote(const std::string& name, const std::string& url, const std::filesystem::path& folder) override { call(NEMORA_FAKE_OPERATION(addRemote), name, url, folder); }
+    void fetch(const std::optional<std::string>& remote, bool prune, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override;
+    void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override;
+    void addRemote(const std::string& name, const std::string& url, const std::filesystem::path& folder) override;
 
-    void reset(const std::string& target, kelvane::ResetMode mode) override { call(NEMORA_FAKE_OPERATION(reset), target, mode); }
-    void resetKeepingChanges(const std::string& target) override { call(NEMORA_FAKE_OPERATION(resetKeepingChanges), target); }
+    void reset(const std::string& target, kelvane::ResetMode mode) override;
+    void resetKeepingChanges(const std::string& target) override;
 
-    void revertCommit(const std::string& commitHash) override { call(NEMORA_FAKE_OPERATION(revertCommit), commitHash); }
-    void revertHunk(const kelvane::DiffHunk& hunk, const std::string& path) override { call(NEMORA_FAKE_OPERATION(revertHunk), hunk, path); }
+    void revertCommit(const std::string& commitHash) override;
+    void revertHunk(const kelvane::DiffHunk& hunk, const std::string& path) override;
 
-    void stageFile(const std::string& path) override { call(NEMORA_FAKE_OPERATION(stageFile), path); }
-    void stageFiles(const std::vector<std::string>& paths) override { call(NEMORA_FAKE_OPERATION(stageFiles), paths); }
-    void stageAllFiles() override { call(NEMORA_FAKE_OPERATION(stageAllFiles)); }
-    void unstageFile(const std::string& path) override { call(NEMORA_FAKE_OPERATION(unstageFile), path); }
-    void unstageFiles(const std::vector<std::string>& paths) override { call(NEMORA_FAKE_OPERATION(unstageFiles), paths); }
-    void unstageAllFiles() override { call(NEMORA_FAKE_OPERATION(unstageAllFiles)); }
-    void stageHunk(const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) override { call(NEMORA_FAKE_OPERATION(stageHunk), hunk, file); }
-    void unstageHunk(const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) override { call(NEMORA_FAKE_OPERATION(unstageHunk), hunk, file); }
-    void stageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum, std::optional<std::int64_t> newNum, const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) override { call(NEMORA_FAKE_OPERATION(stageLine), lineIndex, oldNum, newNum, hunk, file); }
-    void unstageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum, std::optional<std::int64_t> newNum, const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) override { call(NEMORA_FAKE_OPERATION(unstageLine), lineIndex, oldNum, newNum, hunk, file); }
+    void stageFile(const std::string& path) override;
+    void stageFiles(const std::vector<std::string>& paths) override;
+    void stageAllFiles() override;
+    void unstageFile(const std::string& path) override;
+    void unstageFiles(const std::vector<std::string>& paths) override;
+    void unstageAllFiles() override;
+    void stageHunk(const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) override;
+    void unstageHunk(const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) override;
+    void stageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum, std::optional<std::int64_t> newNum, const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) override;
+    void unstageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum, std::optional<std::int64_t> newNum, const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) override;
 
-    std::vector<kelvane::Stash> getStashes() override { return call(NEMORA_FAKE_OPERATION(getStashes)); }
+    std::vector<kelvane::Stash> getStashes() override;
 
-    std::optional<std::string> stashPush(const std::optional<std::string>& message) override { return call(NEMORA_FAKE_OPERATION(stashPush), message); }
-    void stashPop(std::int64_t index) override { call(NEMORA_FAKE_OPERATION(stashPop), index); }
-    void stashApply(std::int64_t index) override { call(NEMORA_FAKE_OPERATION(stashApply), index); }
-    void stashDrop(std::int64_t index) override { call(NEMORA_FAKE_OPERATION(stashDrop), index); }
-    std::optional<std::string> stashFile(const std::string& path, const std::optional<std::string>& message) override { return call(NEMORA_FAKE_OPERATION(stashFile), path, message); }
-    std::optional<std::string> stashFiles(const std::vector<std::string>& paths, const std::optional<std::string>& message) override { return call(NEMORA_FAKE_OPERATION(stashFiles), paths, message); }
-    void stashRestoreFile(std::int64_t index, const std::string& path) override { call(NEMORA_FAKE_OPERATION(stashRestoreFile), index, path); }
-    void stashRestoreFiles(std::int64_t index, const std::vector<std::string>& paths) override { call(NEMORA_FAKE_OPERATION(stashRestoreFiles), index, paths); }
+    std::optional<std::string> stashPush(const std::optional<std::string>& message) override;
+    void stashPop(std::int64_t index) override;
+    void stashApply(std::int64_t index) override;
+    void stashDrop(std::int64_t index) override;
+    std::optional<std::string> stashFile(const std::string& path, const std::optional<std::string>& message) override;
+    std::optional<std::string> stashFiles(const std::vector<std::string>& paths, const std::optional<std::string>& message) override;
+    void stashRestoreFile(std::int64_t index, const std::string& path) override;
+    void stashRestoreFiles(std::int64_t index, const std::vector<std::string>& paths) override;
 
-    void createTag(const std::string& name, const std::string& ref, const std::optional<std::string>& message) override { call(NEMORA_FAKE_OPERATION(createTag), name, ref, message); }
-    void deleteTag(const std::string& name) override { call(NEMORA_FAKE_OPERATION(deleteTag), name); }
-    void deleteRemoteTag(const std::string& name, const std::string& remote) override { call(NEMORA_FAKE_OPERATION(deleteRemoteTag), name, remote); }
-    void pushTag(const std::string& name, const std::string& remote, bool force) override { call(pushTagOperation, "pushTag", name, remote, force); }
+    void createTag(const std::string& name, const std::string& ref, const std::optional<std::string>& message) override;
+    void deleteTag(const std::string& name) override;
+    void deleteRemoteTag(const std::string& name, const std::string& remote) override;
+    void pushTag(const std::string& name, const std::string& remote, bool force) override;
     using kelvane::TagWritable::pushTag;
-    void moveTag(const std::string& name, const std::string& target) override { call(NEMORA_FAKE_OPERATION(moveTag), name, target); }
-    void restoreTag(const std::string& name, const std::string& objectId) override { call(NEMORA_FAKE_OPERATION(restoreTag), name, objectId); }
+    void moveTag(const std::string& name, const std::string& target) override;
+    void restoreTag(const std::string& name, const std::string& objectId) override;
 
-    kelvane::WorkingTreeStatus getWorkingTreeStatus() override { return call(NEMORA_FAKE_OPERATION(getWorkingTreeStatus)); }
-#undef NEMORA_FAKE_OPERATION
+    kelvane::WorkingTreeStatus getWorkingTreeStatus() override;
 
 private:
     // Identifies an operation by its member pointer: equal pointers of the
