@@ -125,6 +125,15 @@ QCoro::Task<ConflictVersions> ConflictManager::getConflictVersions(std::string p
     co_return ConflictVersions{std::move(versions[0]), std::move(versions[1]), std::move(versions[2])};
 }
 
+QCoro::Task<ConflictVersions> ConflictManager::readConflictStages(std::string path) {
+    auto base = engine_.call(&kelvane::DiffReadable::readIndexStage, path, std::int64_t{1});
+    auto ours = engine_.call(&kelvane::DiffReadable::readIndexStage, path, std::int64_t{2});
+    auto theirs = engine_.call(&kelvane::DiffReadable::readIndexStage, path, std::int64_t{3});
+    auto all = awaitAllThree(std::move(base), std::move(ours), std::move(theirs));
+    auto stages = co_await std::move(all);
+    co_return ConflictVersions{std::move(stages[0]), std::move(stages[1]), std::move(stages[2])};
+}
+
 QCoro::Task<ConflictKind> ConflictManager::conflictKind(std::string path) {
     const ConflictVersions versions = co_await getConflictVersions(std::move(path));
     co_return conflictKindFrom(versions.ours.has_value(), versions.theirs.has_value());

@@ -37,6 +37,7 @@ public:
     QCoro::Task<void> forceAbortMerge() override;
 
     QCoro::Task<ConflictVersions> getConflictVersions(std::string path) override;
+    QCoro::Task<ConflictVersions> readConflictStages(std::string path) override;
     QCoro::Task<ConflictKind> conflictKind(std::string path) override;
     QCoro::Task<std::optional<std::string>> theirsCommitHash() override;
     // Writes the chosen stage byte for byte (never through text), keeping the

@@ -44,6 +44,10 @@ public:
     virtual QCoro::Task<void> skipOperation() = 0;
 
     virtual QCoro::Task<ConflictVersions> getConflictVersions(std::string path) = 0;
+    // The same stages byte for byte, as the blobs hold them (nothing decoded),
+    // for callers that must tell text from binary before trusting a stage.
+    // A missing stage is none; any other failed read fails the call.
+    virtual QCoro::Task<ConflictVersions> readConflictStages(std::string path) = 0;
     virtual QCoro::Task<ConflictKind> conflictKind(std::string path) = 0;
     virtual QCoro::Task<std::optional<std::string>> theirsCommitHash() = 0;
     // Settles a modify/delete conflict: keepBase writes the base version,

@@ -15,4 +15,18 @@ std::filesystem::path workingTreeFile(const std::filesystem::path& root, const s
     return root / relative;
 }
 
+bool passesThroughSymlink(const std::filesystem::path& root, const std::string& relativePath) {
+    workingTreeFile(root, relativePath);
+    std::filesystem::path current = root;
+    for (const auto& component : std::filesystem::path(relativePath)) {
+        if (component.empty() || component == ".") continue;
+        current /= component;
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(current, error);
+        if (error || !std::filesystem::exists(status)) return false;
+        if (std::filesystem::is_symlink(status)) return true;
+    }
+    return false;
+}
+
 }  // namespace nemora

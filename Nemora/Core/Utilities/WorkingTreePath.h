@@ -11,4 +11,10 @@ namespace nemora {
 // write or a removal land outside the repository.
 std::filesystem::path workingTreeFile(const std::filesystem::path& root, const std::string& relativePath);
 
+// Whether the way from `root` to the file at `relativePath` passes a symbolic
+// link, the file itself included, so that a read or write there would land
+// somewhere else. The way ends at the first part that does not exist. Blocks
+// on the file system; throws like workingTreeFile for a path outside the root.
+bool passesThroughSymlink(const std::filesystem::path& root, const std::string& relativePath);
+
 }  // namespace nemora

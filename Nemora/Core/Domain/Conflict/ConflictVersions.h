@@ -5,8 +5,9 @@
 
 namespace nemora {
 
-// The three index stages of a conflicted path as UTF-8 text for the editor
-// (bytes that are not UTF-8 replaced); a missing stage is none.
+// The three index stages of a conflicted path, as text for the editor (bytes
+// that are not UTF-8 replaced) or byte for byte, as the reader says; a
+// missing stage is none.
 struct ConflictVersions {
     std::optional<std::string> base;
     std::optional<std::string> ours;

@@ -1,12 +1,12 @@
 #include "Core/Git/RepositoryWatcher.h"
 
 #include "Core/Utilities/BlockingCall.h"
+#include "Support/BusyPool.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
 #include "Support/TaskWait.h"
 
 #include <QByteArray>
-#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -20,37 +20,12 @@
 #include <vector>
 
 using namespace nemora;
+using nemora::testing::BusyPool;
 using nemora::testing::ManualClock;
 using nemora::testing::processEventsUntil;
 using nemora::testing::waitForTask;
 
 namespace {
-
-// Keeps every thread of the blocking pool busy, so work handed to it waits
-// until release(): a walk is then surely still running when the test acts.
-class BusyPool {
-public:
-    BusyPool() {
-        QThreadPool& pool = blockingCallPool();
-        threads_ = pool.maxThreadCount();
-        for (int i = 0; i < threads_; ++i) {
-            pool.start([this] {
-                started_.release();
-                gate_.acquire();
-            });
-        }
-        started_.acquire(threads_);
-    }
-    ~BusyPool() { release(); }
-    void release() {
-        if (std::exchange(threads_, 0) > 0) gate_.release(blockingCallPool().maxThreadCount());
-    }
-
-private:
-    int threads_ = 0;
-    QSemaphore started_;
-    QSemaphore gate_;
-};
 
 struct Report {
     QSet<QString> paths;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Features/Conflict/Flows/ConflictSuggestion.h"
+
+#include <optional>
+#include <vector>
+
+namespace nemora {
+
+// What a partly resolved file leaves for the user.
+struct ConflictResolveSummary {
+    int hunkCount = 0;
+    int appliedCount = 0;  // distinct blocks whose resolution was written
+    int manualCount = 0;   // blocks still open: the size of `suggestions`
+    // One per open block, in file order; none where the model said nothing.
+    std::vector<std::optional<ConflictSuggestion>> suggestions;
+
+    friend bool operator==(const ConflictResolveSummary&, const ConflictResolveSummary&) = default;
+};
+
+}  // namespace nemora
