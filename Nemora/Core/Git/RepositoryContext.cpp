@@ -62,6 +62,7 @@ RepositoryContext::RepositoryContext(std::shared_ptr<kelvane::GitRepositoryProto
                                      CrashReporting& crashReporter, Clock& clock, QObject* parent)
     : QObject(parent),
       repoURL_(std::move(repoURL)),
+      authManager_(authManager),
       repository_(std::move(repository)),
       engine_(repository_, this),
       actionHistory_(std::make_unique<GitActionHistory>()),

@@ -67,6 +67,7 @@ public:
 
     const std::shared_ptr<kelvane::GitRepositoryProtocol>& repository() const { return repository_; }
     const std::filesystem::path& repoURL() const { return repoURL_; }
+    GitHubAuthManaging& authManager() const { return authManager_; }
     ConflictManager& conflictManager() const { return *conflictManager_; }
     RefManager& refManager() const { return *refManager_; }
     StashManager& stashManager() const { return *stashManager_; }
@@ -152,6 +153,7 @@ private:
     TaskTracker backgroundTasks_;
     int displayInvalidationVersion_ = 0;
     std::filesystem::path repoURL_;
+    GitHubAuthManaging& authManager_;
     std::shared_ptr<kelvane::GitRepositoryProtocol> repository_;
     EngineClient engine_;
     std::unique_ptr<GitActionHistory> actionHistory_;

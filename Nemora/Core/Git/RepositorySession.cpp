@@ -16,6 +16,7 @@
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
+#include "Features/WorkingTree/SignInPrompt.h"
 #include "Features/WorkingTree/WorkingTreeWatcher.h"
 
 #include <QMetaObject>
@@ -52,6 +53,9 @@ RepositorySession::RepositorySession(std::unique_ptr<RepositoryContext> context,
           [onNeedsAuth = std::move(onNeedsAuth)](AuthenticationRequestSource) {
               if (onNeedsAuth) onNeedsAuth();
           })),
+      ownSignInPrompt_(std::make_unique<SignInPrompt>(context_->authManager(), [this] {
+          authenticationRequester_->requestAuthentication(AuthenticationRequestSource::commitMessageGeneration);
+      })),
       uiState_(std::make_unique<RepositoryUIState>()),
       selection_(std::make_unique<RepositorySelectionController>(*context_, *uiState_, analyticsReporter_)),
       errorRouter_(std::make_unique<RepositoryActionErrorRouter>(*context_, *uiState_, errorReporter_,
@@ -61,6 +65,14 @@ RepositorySession::RepositorySession(std::unique_ptr<RepositoryContext> context,
                                                    analyticsReporter_, clock_, std::move(resolveFlows))) {}
 
 RepositorySession::~RepositorySession() = default;
+
+SignInPrompt& RepositorySession::signInPrompt() const {
+    return sharedSignInPrompt_ ? *sharedSignInPrompt_ : *ownSignInPrompt_;
+}
+
+void RepositorySession::setSignInPrompt(SignInPrompt* prompt) {
+    sharedSignInPrompt_ = prompt;
+}
 
 QCoro::Task<void> RepositorySession::start(std::int64_t commitLimit, int autoFetchInterval) {
     LifetimeGuard guard(this);

@@ -24,6 +24,7 @@ class RepositoryContext;
 class RepositoryEventRouter;
 class RepositorySelectionController;
 class RepositoryUIState;
+class SignInPrompt;
 class WorkingTreeWatcher;
 
 // Everything that lives only while one repository is open: its context, the
@@ -74,6 +75,12 @@ public:
     // What the screens of this repository time their delays by.
     Clock& clock() const { return clock_; }
     AuthenticationRequesting& authenticationRequester() const { return *authenticationRequester_; }
+    // The application's sign-in prompt once the shell has handed it over;
+    // until then one of the session's own, which shows sign-in the way
+    // authenticationRequester() does.
+    SignInPrompt& signInPrompt() const;
+    // Not owned; it must outlive the session. Null returns to the session's own.
+    void setSignInPrompt(SignInPrompt* prompt);
 
     // Null before a successful start and after shutdown.
     RepositoryEventRouter* eventRouter() const { return eventRouter_.get(); }
@@ -99,6 +106,8 @@ private:
     CrashReporting& crashReporter_;
     Clock& clock_;
     std::unique_ptr<AuthenticationRequesting> authenticationRequester_;
+    std::unique_ptr<SignInPrompt> ownSignInPrompt_;
+    QPointer<SignInPrompt> sharedSignInPrompt_;
     std::unique_ptr<RepositoryUIState> uiState_;
     std::unique_ptr<RepositorySelectionController> selection_;
     std::unique_ptr<RepositoryActionErrorRouter> errorRouter_;

@@ -64,6 +64,9 @@ public:
     void setTask(std::optional<CancellationToken> task);
 
     bool isRunning() const { return phase_.kind != Phase::Case::finished; }
+    // The shown sheet of a batch that stopped on files needing attention
+    // offers to continue the operation itself.
+    bool offersContinue() const { return isPresented_ && phase_ == Phase::finishedWith(Finish::needsAttention); }
     // Cancels the running flow's token, when there is one.
     void cancel();
     void finish(Finish finish);

@@ -14,6 +14,7 @@
 #include "Core/Services/GitHub/AuthenticationRequesting.h"
 #include "Core/Services/UserDefaults.h"
 #include "Features/Settings/AppSettings.h"
+#include "Features/WorkingTree/SignInPrompt.h"
 #include "Features/WorkingTree/WorkingTreeWatcher.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "GitCommand/GitError.h"
@@ -522,4 +523,34 @@ TEST(RepositorySessionTest, RefMovesRightAfterAnEngineEventAreTheWindowsOwn) {
         EXPECT_EQ(fake.callCount(&Protocol::getAllCommits) > 0, c.refreshesReferences);
         session->shutdown();
     }
+}
+
+// Before the shell hands over the application's prompt, the session's own
+// shows sign-in the way its actions ask for it; afterwards the shared one
+// takes every request.
+TEST(RepositorySessionTest, HandsOutItsOwnSignInPromptUntilTheApplicationsIsSet) {
+    World w;
+    w.auth.signedIn = false;
+    int shellSignIns = 0;
+    auto session = w.session(w.repository, [&] { ++shellSignIns; });
+    int ownRetries = 0;
+    session->signInPrompt().requireSignIn("reason", std::nullopt, [&] { ++ownRetries; });
+    EXPECT_EQ(shellSignIns, 1);
+    w.auth.signedIn = true;
+    session->signInPrompt().authenticationChanged();
+    EXPECT_EQ(ownRetries, 1);
+
+    int sharedShown = 0;
+    w.auth.signedIn = false;
+    {
+        SignInPrompt shared(w.auth, [&] { ++sharedShown; });
+        session->setSignInPrompt(&shared);
+        EXPECT_EQ(&session->signInPrompt(), &shared);
+        session->signInPrompt().requireSignIn("reason", std::nullopt, [] {});
+        EXPECT_EQ(sharedShown, 1);
+        EXPECT_EQ(shellSignIns, 1);
+    }
+    // The application's prompt gone, the session's own serves again.
+    session->signInPrompt().requireSignIn("reason", std::nullopt, [] {});
+    EXPECT_EQ(shellSignIns, 2);
 }

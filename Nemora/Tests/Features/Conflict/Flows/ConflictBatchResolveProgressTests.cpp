@@ -1,8 +1,11 @@
-// The batch progress's starting values, running flag, finishing and cancelling.
+// The batch progress's starting values, running flag, finishing, cancelling and
+// when its sheet offers to continue.
 #include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace nemora;
 using Progress = ConflictBatchResolveProgress;
@@ -47,5 +50,27 @@ TEST(ConflictBatchResolveProgressTest, OnlyPendingAndResolvingAreUnsettled) {
         const bool unsettled = kind == Case::pending || kind == Case::resolving;
         const Progress::FileState state{kind, {}};
         EXPECT_EQ(state.isSettled(), !unsettled) << static_cast<int>(kind);
+    }
+}
+
+TEST(ConflictBatchResolveProgressTest, OffersContinueOnlyWhileShownAfterFinishingWithFilesNeedingAttention) {
+    struct Case {
+        std::optional<Progress::Finish> finish;  // none: still resolving
+        bool presented;
+        bool offers;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, false},
+        {Progress::Finish::needsAttention, true, true},
+        {Progress::Finish::needsAttention, false, false},
+        {Progress::Finish::cancelled, true, false},
+        {Progress::Finish::failed, true, false},
+    };
+    for (const auto& c : cases) {
+        Progress progress;
+        if (c.finish) progress.finish(*c.finish);
+        progress.setIsPresented(c.presented);
+        EXPECT_EQ(progress.offersContinue(), c.offers)
+            << (c.finish ? static_cast<int>(*c.finish) : -1) << " presented " << c.presented;
     }
 }
