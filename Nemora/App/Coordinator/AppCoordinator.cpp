@@ -328,6 +328,9 @@ QCoro::Task<void> AppCoordinator::open(QUrl url, AnalyticsSource source, std::op
         if (self) self->openSettings(SettingsTab::accounts);
     });
     RepositorySession* session = owned.get();
+    // One prompt for the application: a retry asked for in one repository
+    // survives switching to another.
+    session->setSignInPrompt(&env_->signInPrompt());
     opening_.push_back(std::move(owned));
     loadingRequests_.insert(request);
 

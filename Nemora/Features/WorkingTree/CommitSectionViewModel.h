@@ -4,6 +4,7 @@
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/Clock.h"
 #include "DesignSystem/DesignAnimation.h"
+#include "Features/WorkingTree/CommitComposing.h"
 
 #include "Models/ConflictOperation.h"
 
@@ -34,7 +35,7 @@ struct CommitMessage;
 // commit-and-push) of the staged changes, the continue, skip and abort steps
 // of a stopped merge, cherry-pick, revert or rebase, and the generated message
 // with its timed reveal over the editors. One per open repository; GUI thread.
-class CommitSectionViewModel : public QObject {
+class CommitSectionViewModel : public QObject, public CommitComposing {
     Q_OBJECT
 
 public:
@@ -67,8 +68,8 @@ public:
     void setCommitBody(const QString& text);
 
     // Called just before a commit runs, and when one did not succeed.
-    void setOnCommitStarted(Callback callback) { onCommitStarted_ = std::move(callback); }
-    void setOnCommitFailed(Callback callback) { onCommitFailed_ = std::move(callback); }
+    void setOnCommitStarted(Callback callback) override { onCommitStarted_ = std::move(callback); }
+    void setOnCommitFailed(Callback callback) override { onCommitFailed_ = std::move(callback); }
 
     QCoro::Task<void> commit(AnalyticsSource source);
     // Pushes only after the commit succeeded, with the composition already empty.
@@ -78,10 +79,10 @@ public:
     QCoro::Task<void> skipOperation(AnalyticsSource source);
 
     // Empties title and body and ends any reveal, from whatever state.
-    void clearComposition();
+    void clearComposition() override;
     // After a stash apply stopped on conflicts, an empty title takes the
     // stash's message (without its hash), or a generic one.
-    void prepopulateForStashConflictIfNeeded(bool isStashConflict, const std::optional<QString>& stashMessage);
+    void prepopulateForStashConflictIfNeeded(bool isStashConflict, const std::optional<QString>& stashMessage) override;
 
     // Writes a message for the staged diff and reveals it. Never throws:
     // failures are tracked and shown here, cancellations end silently.

@@ -504,6 +504,7 @@ TEST(AppCoordinatorTest, AFoundUpdateAndASessionsSignInRequestOpenSettingsOnThei
 
     coordinator.setShouldOpenSettings(false);
     w.open(a);
+    EXPECT_EQ(&coordinator.currentSession()->signInPrompt(), &w.env->signInPrompt());
     coordinator.currentSession()->authenticationRequester().requestAuthentication(AuthenticationRequestSource::repositoryAction);
     EXPECT_TRUE(coordinator.shouldOpenSettings());
     EXPECT_EQ(w.defaults.string(AppCoordinator::settingsInitialTabKey), "accounts");
