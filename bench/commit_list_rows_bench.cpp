@@ -23,6 +23,7 @@
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/Fixtures/FixtureRepository.h"
 #include "Support/GitProcess.h"
+#include "Support/PageCache.h"
 #include "Support/RecordingCrashReporter.h"
 #include "Support/RecordingErrorReporter.h"
 #include "Support/TaskWait.h"
@@ -30,9 +31,6 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -109,15 +107,7 @@ Data& data() {
     return instance;
 }
 
-void evictRepositoryFiles() {
-    for (const auto& entry : fs::recursive_directory_iterator(data().path() / ".git")) {
-        if (!entry.is_regular_file()) continue;
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
+void evictRepositoryFiles() { kelvane::bench::evictFilesUnder(data().path() / ".git"); }
 
 void BM_RowsCold(benchmark::State& state) {
     auto& d = data();

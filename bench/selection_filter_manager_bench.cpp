@@ -21,6 +21,7 @@
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/Fixtures/FixtureRepository.h"
 #include "Support/GitProcess.h"
+#include "Support/PageCache.h"
 #include "Support/RecordingCrashReporter.h"
 #include "Support/TaskWait.h"
 
@@ -130,17 +131,7 @@ Data& data() {
     return instance;
 }
 
-// Asks the kernel to forget the cached pages of the repository's git files;
-// best effort, pages in use elsewhere stay.
-void evictRepositoryFiles() {
-    for (const auto& entry : fs::recursive_directory_iterator(data().path() / ".git")) {
-        if (!entry.is_regular_file()) continue;
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
+void evictRepositoryFiles() { kelvane::bench::evictFilesUnder(data().path() / ".git"); }
 
 void BM_FilteredIDsBranchTokenCold(benchmark::State& state) {
     for (auto _ : state) {
