@@ -13,8 +13,10 @@ CancellationToken::CancellationToken(Uncancellable) : state_(std::make_shared<St
 }
 
 const CancellationToken& CancellationToken::none() {
-    static const CancellationToken token{Uncancellable{}};
-    return token;
+    // Never destroyed: git runs still on a worker thread while the process
+    // exits hold it by reference.
+    static const CancellationToken* token = new CancellationToken(Uncancellable{});
+    return *token;
 }
 
 void CancellationToken::cancel() const {
