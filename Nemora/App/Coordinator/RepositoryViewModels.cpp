@@ -1,13 +1,17 @@
 #include "App/Coordinator/RepositoryViewModels.h"
 
 #include "Features/Diff/DiffViewModel.h"
+#include "Features/Toolbar/ToolbarViewModel.h"
 
 namespace nemora {
 
 RepositoryViewModels::RepositoryViewModels(RepositorySession& session,
                                            [[maybe_unused]] WorkspaceServiceProtocol& workspaceService,
                                            [[maybe_unused]] AppSettings& appSettings, QObject* parent)
-    : QObject(parent), session_(session), diff_(std::make_unique<DiffViewModel>(session)) {}
+    : QObject(parent),
+      session_(session),
+      diff_(std::make_unique<DiffViewModel>(session)),
+      toolbar_(std::make_unique<ToolbarViewModel>(session)) {}
 
 RepositoryViewModels::~RepositoryViewModels() = default;
 

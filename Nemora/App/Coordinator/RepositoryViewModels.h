@@ -9,6 +9,7 @@ namespace nemora {
 class AppSettings;
 class DiffViewModel;
 class RepositorySession;
+class ToolbarViewModel;
 class WorkspaceServiceProtocol;
 
 // The view models of the repository screen, built for one started session
@@ -25,10 +26,12 @@ public:
 
     RepositorySession& session() const { return session_; }
     DiffViewModel& diff() const { return *diff_; }
+    ToolbarViewModel& toolbar() const { return *toolbar_; }
 
 private:
     RepositorySession& session_;
     std::unique_ptr<DiffViewModel> diff_;
+    std::unique_ptr<ToolbarViewModel> toolbar_;
 };
 
 }  // namespace nemora

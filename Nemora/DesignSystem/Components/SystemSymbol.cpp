@@ -48,6 +48,16 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"circle.fill", "media-record"},
         {"point.topleft.filled.down.to.point.bottomright.curvepath", "vcs-branch"},
         {"point.topleft.down.to.point.bottomright.filled.curvepath", "vcs-branch"},
+        {"arrow.uturn.left", "edit-undo"},
+        {"arrow.uturn.right", "edit-redo"},
+        {"arrow.triangle.2.circlepath", "view-refresh"},
+        {"icloud.and.arrow.down", "cloud-download"},
+        {"icloud.and.arrow.up", "cloud-upload"},
+        {"plus.capsule", "list-add-capsule"},
+        {"terminal", "utilities-terminal"},
+        {"keyboard", "input-keyboard"},
+        {"cloud", "weather-overcast"},
+        {"folder", "folder"},
     };
     return names.value(symbol, symbol);
 }
