@@ -54,8 +54,8 @@ public:
 
     void toggleInspector();
 
-    // No ref: a new branch at HEAD that is checked out. With one: a branch
-    // from that commit or ref, HEAD stays.
+    // A new branch, checked out: at HEAD without a ref, else at that commit
+    // or ref.
     QCoro::Task<void> createBranch(QString name, std::optional<QString> ref);
     // No message: a lightweight tag.
     QCoro::Task<void> createTag(QString name, QString ref, std::optional<QString> message);
