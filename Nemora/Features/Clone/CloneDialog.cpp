@@ -8,7 +8,6 @@ namespace nemora {
 CloneDialog::CloneDialog(CloneView::OnClone onClone, GitHubAuthManager* authManager, QWidget* parent, Clock& clock)
     : QDialog(parent), form_(new CloneView(std::move(onClone), this, clock)) {
     setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
     if (authManager) form_->followProvider(*authManager);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -34,6 +33,7 @@ void CloneDialog::reject() {
 
 CloneDialog* CloneDialog::presentSheet(QWidget* window, CloneView::OnClone onClone, GitHubAuthManager* authManager) {
     auto* dialog = new CloneDialog(std::move(onClone), authManager, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;
 }
@@ -41,6 +41,7 @@ CloneDialog* CloneDialog::presentSheet(QWidget* window, CloneView::OnClone onClo
 CloneDialog* CloneDialog::presentAnchored(QWidget* anchor, CloneView::OnClone onClone,
                                           GitHubAuthManager* authManager) {
     auto* dialog = new CloneDialog(std::move(onClone), authManager, anchor ? anchor->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowFlag(Qt::FramelessWindowHint);
     dialog->adjustSize();
     if (anchor) {

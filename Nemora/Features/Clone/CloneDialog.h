@@ -12,7 +12,8 @@ class GitHubAuthManager;
 // Hosts the clone form: as the window's sheet, or anchored under the control
 // that asked for it (the picker's and the sidebar's clone buttons). Either
 // way a window-modal dialog, not a popup: a popup would close as soon as the
-// folder chooser opens. Closes when the form asks to; deleted when closed.
+// folder chooser opens. Closes when the form asks to; the presented ones are
+// deleted when closed.
 class CloneDialog : public QDialog {
     Q_OBJECT
 

@@ -267,11 +267,11 @@ void CloneView::refresh() {
     error_->setVisible(cloneError_.has_value());
     error_->setText(cloneError_.value_or(QString()));
     progressRow_->setVisible(isCloning_);
-    const double fraction = cloneProgress_ ? fractionCompleted(*cloneProgress_).value_or(0.0) : 0.0;
-    progressBar_->setValue(static_cast<int>(fraction * progressSteps));
     static_cast<ElidedLabel*>(status_)->setFullText(cloneProgress_
                                                         ? statusDescription(*cloneProgress_, QLocale())
                                                         : Localized(QStringLiteral("welcome.clone.starting")));
+    const double fraction = cloneProgress_ ? fractionCompleted(*cloneProgress_).value_or(0.0) : 0.0;
+    progressBar_->setValue(static_cast<int>(fraction * progressSteps));
     cancel_->setEnabled(!isCloning_);
     clone_->setTitle(isCloning_ ? Localized(QStringLiteral("welcome.clone.cloning"))
                                 : Localized(QStringLiteral("sidebar.command.clone")));

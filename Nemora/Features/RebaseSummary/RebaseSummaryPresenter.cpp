@@ -36,6 +36,7 @@ void RebaseSummaryPresenter::sync() {
     }
     if (!host_) return;
     auto* sheet = new RebaseSummaryView(*summary, host_);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (sheet_ != sheet) return;
         sheet_ = nullptr;

@@ -168,7 +168,6 @@ bool RebaseSummaryView::isExpandable(const kelvane::RangeDiffEntry& entry) {
 
 RebaseSummaryView::RebaseSummaryView(const RebaseSummary& summary, QWidget* parent) : QDialog(parent) {
     setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(minimumWidth, minimumHeight);
     setWindowTitle(Localized(QStringLiteral("rebaseSummary.heading")));
 

@@ -15,7 +15,7 @@ class SecondaryButton;
 // entry (a change badge, the old and new short hashes, the subject); a
 // modified entry with a patch unfolds into git's range-diff patch, its lines
 // coloured by what they mean. Escape and the close button close it.
-// Window-modal; deleted when closed.
+// Window-modal.
 class RebaseSummaryView : public QDialog {
     Q_OBJECT
 

@@ -136,7 +136,6 @@ QString KeyboardShortcutsView::keyText(const KeyboardShortcut& keys) { return ke
 KeyboardShortcutsView::KeyboardShortcutsView(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Localized(QStringLiteral("shortcuts.view.heading")));
     setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(minimumWidth, minimumHeight);
 
     auto* layout = new QVBoxLayout(this);
@@ -191,6 +190,7 @@ KeyboardShortcutsView::KeyboardShortcutsView(QWidget* parent) : QDialog(parent) 
 
 KeyboardShortcutsView* KeyboardShortcutsView::present(QWidget* parent) {
     auto* view = new KeyboardShortcutsView(parent);
+    view->setAttribute(Qt::WA_DeleteOnClose);
     view->open();
     return view;
 }

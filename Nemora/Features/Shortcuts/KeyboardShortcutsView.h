@@ -14,7 +14,7 @@ class SecondaryButton;
 // The sheet listing the application's keyboard shortcuts in titled sections
 // over three columns. It only shows them: the keys belong to the views that
 // act on them; the sheet binds nothing but Escape, which closes it.
-// Window-modal over its parent; deleted when closed.
+// Window-modal over its parent.
 class KeyboardShortcutsView : public QDialog {
     Q_OBJECT
 
@@ -39,7 +39,7 @@ public:
 
     explicit KeyboardShortcutsView(QWidget* parent = nullptr);
 
-    // Makes the sheet and opens it over `parent`.
+    // Makes the sheet and opens it over `parent`; deleted when closed.
     static KeyboardShortcutsView* present(QWidget* parent);
 
     SecondaryButton* closeButton() const { return close_; }
