@@ -226,6 +226,7 @@ void CloneView::startClone() {
     cloneError_.reset();
     cloneProgress_.reset();
     refresh();
+    // run() catches every failure itself and shows it in the form.
     startDetached(run(trimmedURL(), *destination_), [](std::exception_ptr) {});
 }
 

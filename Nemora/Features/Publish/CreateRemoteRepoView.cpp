@@ -134,6 +134,7 @@ void CreateRemoteRepoView::publish() {
     isCreating_ = true;
     createError_.reset();
     refresh();
+    // run() catches every failure itself and shows it in the form.
     startDetached(run(trimmedName(), isPrivate()), [](std::exception_ptr) {});
 }
 
