@@ -42,11 +42,11 @@ QString CallbackServer::serverPath() const {
 
 bool CallbackServer::listen() {
     const QString path = socketPath(scheme_);
-    if (server_->listen(path)) return true;
-    if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
+    // Listening would put a new socket in place of a live one: ask first.
     QLocalSocket probe;
     probe.connectToServer(path);
     if (probe.waitForConnected(staleProbeMs)) return false;
+    // Whatever is left at the path belongs to an instance that is gone.
     QLocalServer::removeServer(path);
     return server_->listen(path);
 }

@@ -43,8 +43,8 @@ QWidget* emptyState(QWidget* parent) {
 InspectorPanel::InspectorPanel(const MainViewSlots::Context& context, const MainViewSlots& views, QWidget* parent)
     : QWidget(parent), session_(context.viewModels.session()), stack_(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("inspector"));
-    setMinimumWidth(minimumWidth);
-    setMaximumWidth(maximumWidth);
+    setMinimumWidth(minimumColumnWidth);
+    setMaximumWidth(maximumColumnWidth);
     auto* layout = new QVBoxLayout(this);
     // Room for the separator line on the leading edge.
     layout->setContentsMargins(1, 0, 0, 0);

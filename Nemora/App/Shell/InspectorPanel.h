@@ -17,9 +17,9 @@ class InspectorPanel : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int minimumWidth = 360;
-    static constexpr int idealWidth = 406;
-    static constexpr int maximumWidth = 640;
+    static constexpr int minimumColumnWidth = 360;
+    static constexpr int idealColumnWidth = 406;
+    static constexpr int maximumColumnWidth = 640;
 
     enum class Content { workingTree, emptyState, commitDetail };
 

@@ -30,7 +30,7 @@ MainView::MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator
       coordinator_(coordinator),
       folder_(viewModels.session().context().repoURL()),
       pendingAction_(new PendingConfirmationStore(this)),
-      inspectorWidth_(InspectorPanel::idealWidth) {
+      inspectorWidth_(InspectorPanel::idealColumnWidth) {
     setObjectName(QStringLiteral("mainView"));
     setChildrenCollapsible(false);
     const MainViewSlots::Context context{viewModels, coordinator, *pendingAction_};
@@ -103,7 +103,7 @@ void MainView::showInspector() {
     inspector_->show();
     QList<int> widths = sizes();
     if (widths.value(inspectorColumn) == 0) {
-        const int width = std::clamp(inspectorWidth_, InspectorPanel::minimumWidth, InspectorPanel::maximumWidth);
+        const int width = std::clamp(inspectorWidth_, InspectorPanel::minimumColumnWidth, InspectorPanel::maximumColumnWidth);
         widths[commitListColumn] = std::max(0, widths[commitListColumn] - width);
         widths[inspectorColumn] = width;
         setSizes(widths);
