@@ -250,6 +250,30 @@ TEST(AppRootViewTest, TheCloneSheetFollowsItsFlag) {
     EXPECT_FALSE(view->cloneSheet());
 }
 
+TEST(AppRootViewTest, AFailedCloneFromTheSheetKeepsItOpenWithTheError) {
+    RootWorld w;
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    RootViewScreens::CloneAction action;
+    const auto standardClone = dependencies.screens.clone;
+    dependencies.screens.clone = [&](RootViewScreens::CloneAction onClone, QWidget* parent) {
+        action = onClone;
+        return standardClone(std::move(onClone), parent);
+    };
+    AppRootView view(*w.coordinator, std::move(dependencies));
+    view.show();
+    w.coordinator->setIsPresentingClone(true);
+    ASSERT_TRUE(action);
+    // An address that names no folder fails before anything runs.
+    EXPECT_THROW(waitForTask(action(QStringLiteral("--upload-pack=x"), QUrl::fromLocalFile(w.scratch.path()), {})),
+                 kelvane::GitError);
+    EXPECT_TRUE(w.coordinator->isPresentingClone());
+    ASSERT_TRUE(view.cloneSheet());
+    EXPECT_TRUE(view.cloneSheet()->isVisible());
+    w.coordinator->setIsPresentingClone(false);
+}
+
 TEST(MainWindowTest, MarksItsTitleWhileTheRepositoryOnScreenHasChanges) {
     RootWorld w;
     const Workspace a = w.addFolder("alpha");
