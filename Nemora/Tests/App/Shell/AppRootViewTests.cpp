@@ -83,8 +83,15 @@ TEST(AppRootViewTest, ShowsTheScreenOfTheRouteWithANewRepositoryScreenPerFolder)
     drainEvents();
     EXPECT_FALSE(first);
 
-    // Back to the start screen, made afresh.
+    // Back to the start screen, made afresh. On the way the route is still the
+    // repository's while its view models are gone: the spinner, not an empty screen.
+    std::optional<bool> spinnerWithoutViewModels;
+    QObject::connect(w.coordinator.get(), &AppCoordinator::currentViewModelsChanged, view.get(), [&] {
+        if (w.coordinator->route() != AppCoordinator::Route::repository || w.coordinator->currentViewModels()) return;
+        spinnerWithoutViewModels = view->currentScreen() == view->spinner() && !view->mainView();
+    });
     w.coordinator->closeRepo(AnalyticsWorkspaceCloseReason::user);
+    EXPECT_EQ(spinnerWithoutViewModels, true);
     EXPECT_EQ(view->screen(), Screen::welcome);
     EXPECT_FALSE(view->mainView());
     EXPECT_EQ(view->currentScreen(), view->picker());
