@@ -188,6 +188,14 @@ QList<Workspace> AppCoordinator::sortedWorkspaces() const {
 
 bool AppCoordinator::isAuthenticated() const { return env_->authManager().isAuthenticated(); }
 
+std::optional<Workspace> AppCoordinator::sidebarSelectedWorkspace() const { return currentWorkspace(); }
+
+void AppCoordinator::setSidebarSelectedWorkspace(const std::optional<Workspace>& workspace) {
+    // The sidebar's list writes its selection back; the current one is no request.
+    if (!workspace || workspace->id() == currentWorkspaceID()) return;
+    selectWorkspace(*workspace);
+}
+
 // MARK: - Workspaces
 
 void AppCoordinator::prepareForSwitch() {

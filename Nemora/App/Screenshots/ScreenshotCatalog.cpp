@@ -1,5 +1,6 @@
 #include "App/Screenshots/ScreenshotCatalog.h"
 
+#include "App/Coordinator/AppCoordinator.h"
 #include "App/Shell/AboutWindowPresenter.h"
 #include "App/Shell/MainWindow.h"
 #include "DesignSystem/ConfirmationDialog.h"
@@ -10,12 +11,18 @@
 #include "Features/ContextMenus/TagContextMenu.h"
 #include "Features/Refs/CreateRefView.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QMessageBox>
+
+#include <stdexcept>
 
 namespace nemora {
 
 namespace {
+
+constexpr int repositoryOpenBoundMs = 60000;
 
 // The menus photographed without a repository: every item on view, none acting.
 PendingConfirmationStore& sceneStore() {
@@ -39,6 +46,24 @@ QWidget* confirmationScene(ScreenshotContext& context, const PendingConfirmation
     return dialog;
 }
 
+QWidget* welcomeScene(ScreenshotContext& context) {
+    AppCoordinator& coordinator = context.window.coordinator();
+    if (coordinator.route() != AppCoordinator::Route::welcome) coordinator.closeRepo(AnalyticsWorkspaceCloseReason::user);
+    return &context.window;
+}
+
+QWidget* repositoryScene(ScreenshotContext& context) {
+    if (!context.repositoryPath) return nullptr;
+    AppCoordinator& coordinator = context.window.coordinator();
+    coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(*context.repositoryPath)}, nullptr}, AnalyticsSource::command);
+    QDeadlineTimer deadline(repositoryOpenBoundMs);
+    while (!(coordinator.route() == AppCoordinator::Route::repository && coordinator.currentViewModels())) {
+        if (deadline.hasExpired()) throw std::runtime_error("the repository did not open");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return &context.window;
+}
+
 }  // namespace
 
 // A new screen adds one line here: its file name and how to bring it on view.
@@ -46,6 +71,10 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
     using Pending = PendingConfirmationAction;
     static const std::vector<ScreenshotScene> scenes{
         {QStringLiteral("main-window"), [](ScreenshotContext& context) -> QWidget* { return &context.window; }},
+        // The main window's screens: the start screen, then the repository given.
+        {QStringLiteral("welcome"), [](ScreenshotContext& context) -> QWidget* { return welcomeScene(context); }},
+        {QStringLiteral("repository"),
+         [](ScreenshotContext& context) -> QWidget* { return repositoryScene(context); }},
         {QStringLiteral("menu-branch"),
          [](ScreenshotContext& context) -> QWidget* {
              const kelvane::GitRef ref("origin/feature/login", "4f2a9c1", kelvane::RefType::remoteBranch);

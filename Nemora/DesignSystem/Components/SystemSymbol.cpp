@@ -26,6 +26,7 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"checkmark.circle.fill", "emblem-default"},
         {"display", "computer"},
         {"antenna.radiowaves.left.and.right", "network-wireless"},
+        {"dot.radiowaves.right", "network-wireless"},
         {"tag", "tag"},
         {"tag.fill", "tag"},
         {"tray.full.fill", "mail-inbox"},
