@@ -10,6 +10,15 @@
 #include "Features/ContextMenus/MenuBuilder.h"
 #include "Features/ContextMenus/TagContextMenu.h"
 #include "Features/Refs/CreateRefView.h"
+// Diff tables
+#include "DesignSystem/Tables/HoverTableView.h"
+#include "DesignSystem/Tables/ScrollSyncGroup.h"
+#include "Diffing/GitDiffParser.h"
+#include "Features/Diff/DiffRenderer.h"
+#include "Features/Diff/SectionedDiffTableView.h"
+
+#include <QHBoxLayout>
+#include <QProcess>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -62,6 +71,62 @@ QWidget* repositoryScene(ScreenshotContext& context) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return &context.window;
+}
+
+// Diff tables: the fixture's src/app.c, its staged and unstaged changes
+// together, with the line button over the first added line.
+std::vector<HunkRenderModel> fixtureDiff(const ScreenshotContext& context) {
+    if (!context.repositoryPath) return {};
+    QProcess git;
+    git.start(QStringLiteral("git"), {QStringLiteral("-C"), *context.repositoryPath, QStringLiteral("diff"),
+                                      QStringLiteral("--no-color"), QStringLiteral("HEAD"), QStringLiteral("--"),
+                                      QStringLiteral("src/app.c")});
+    if (!git.waitForFinished(10000) || git.exitCode() != 0) return {};
+    return DiffRenderer::buildRenderModels(kelvane::GitDiffParser().parse(git.readAllStandardOutput().toStdString()));
+}
+
+QWidget* diffTableScene(ScreenshotContext& context, bool split) {
+    std::vector<HunkRenderModel> models = fixtureDiff(context);
+    if (models.empty()) return nullptr;
+    auto* scene = new QWidget(&context.window, Qt::Window);
+    scene->setAttribute(Qt::WA_DeleteOnClose);
+    scene->resize(split ? 1100 : 760, 440);
+    auto* row = new QHBoxLayout(scene);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* group = new ScrollSyncGroup(scene);
+    std::vector<SectionedDiffTableView*> tables;
+    const auto add = [&](SectionedDiffTablePane pane, bool scroller) {
+        auto* table = new SectionedDiffTableView(pane, split ? group : nullptr, scroller, nullptr, scene);
+        row->addWidget(table, 1);
+        tables.push_back(table);
+    };
+    if (split) {
+        add(SectionedDiffTablePane::splitLeft, false);
+        add(SectionedDiffTablePane::splitRight, true);
+    } else {
+        add(SectionedDiffTablePane::unified, true);
+    }
+    scene->show();
+    QCoreApplication::processEvents();
+    for (SectionedDiffTableView* table : tables) {
+        SectionedDiffTableView::Inputs inputs;
+        inputs.hunkModels = models;
+        inputs.selectedFile = GitFile::unstaged(
+            kelvane::WorkingTreeFile("src/app.c", std::nullopt, kelvane::GitChangeType::modified()));
+        inputs.lineAction = [](const DiffLineModel&, const kelvane::DiffHunk&) {};
+        table->update(std::move(inputs));
+    }
+    SectionedDiffTableView& last = *tables.back();
+    const SectionedDiffTableModel& model = last.coordinator().model();
+    for (int index = 0; index < model.rowCount(); ++index) {
+        const DiffLineModel* line = model.lineModel(index);
+        if (!line || line->prefix != "+") continue;
+        const int y = last.table().rowViewportPosition(index) + model.rowHeight(index) / 2;
+        last.coordinator().handleMouseMoved(QPointF(4, y));
+        break;
+    }
+    return scene;
 }
 
 }  // namespace
@@ -129,6 +194,11 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
              form->setAttribute(Qt::WA_DeleteOnClose);
              return form;
          }},
+        // Diff tables
+        {QStringLiteral("diff-table-unified"),
+         [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, false); }},
+        {QStringLiteral("diff-table-split"),
+         [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, true); }},
         // Last: the About window is the application's own, outside the main window.
         {QStringLiteral("about"),
          [](ScreenshotContext&) -> QWidget* {

@@ -49,6 +49,13 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"circle.fill", "media-record"},
         {"point.topleft.filled.down.to.point.bottomright.curvepath", "vcs-branch"},
         {"point.topleft.down.to.point.bottomright.filled.curvepath", "vcs-branch"},
+        {"xmark.bin", "edit-delete"},
+        {"trash.fill", "edit-delete"},
+        {"tray.and.arrow.down", "go-down"},
+        {"tray.and.arrow.down.fill", "go-down"},
+        {"tray.and.arrow.up", "go-up"},
+        {"tray.and.arrow.up.fill", "go-up"},
+        {"arrow.uturn.backward", "view-refresh"},
     };
     return names.value(symbol, symbol);
 }
