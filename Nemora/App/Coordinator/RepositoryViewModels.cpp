@@ -1,5 +1,6 @@
 #include "App/Coordinator/RepositoryViewModels.h"
 
+#include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Diff/DiffViewModel.h"
 
 namespace nemora {
@@ -7,7 +8,8 @@ namespace nemora {
 RepositoryViewModels::RepositoryViewModels(RepositorySession& session,
                                            [[maybe_unused]] WorkspaceServiceProtocol& workspaceService,
                                            [[maybe_unused]] AppSettings& appSettings, QObject* parent)
-    : QObject(parent), session_(session), diff_(std::make_unique<DiffViewModel>(session)) {}
+    : QObject(parent), session_(session), diff_(std::make_unique<DiffViewModel>(session)),
+      conflict_(std::make_unique<ConflictViewModel>(session)) {}
 
 RepositoryViewModels::~RepositoryViewModels() = default;
 
