@@ -1,6 +1,7 @@
 #include "App/Screenshots/ScreenshotCatalog.h"
 
 #include "App/Shell/AboutWindowPresenter.h"
+#include "App/Screenshots/SidebarScene.h"
 #include "App/Shell/MainWindow.h"
 #include "DesignSystem/ConfirmationDialog.h"
 #include "Features/Confirmations/ConfirmationDialogsController.h"
@@ -100,6 +101,8 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
              form->setAttribute(Qt::WA_DeleteOnClose);
              return form;
          }},
+        // The repository sidebar.
+        {QStringLiteral("sidebar"), [](ScreenshotContext& context) -> QWidget* { return makeSidebarScene(context); }},
         // Last: the About window is the application's own, outside the main window.
         {QStringLiteral("about"),
          [](ScreenshotContext&) -> QWidget* {

@@ -48,6 +48,10 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"circle.fill", "media-record"},
         {"point.topleft.filled.down.to.point.bottomright.curvepath", "vcs-branch"},
         {"point.topleft.down.to.point.bottomright.filled.curvepath", "vcs-branch"},
+        {"folder", "folder"},
+        {"folder.fill", "folder"},
+        {"plus.rectangle", "list-add"},
+        {"icloud.and.arrow.down", "folder-download"},
     };
     return names.value(symbol, symbol);
 }

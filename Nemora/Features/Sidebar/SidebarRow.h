@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace nemora {
 
 // One row of the sidebar's tree: a section header, a workspace, one of the
@@ -22,8 +24,9 @@ struct SidebarRow {
     QString title;
     // Branches and tags.
     kelvane::GitRef ref;
-    kelvane::Stash stash;
-    Workspace workspace;
+    // Only on their own rows, so the many branch rows stay small.
+    std::optional<kelvane::Stash> stash;
+    std::optional<Workspace> workspace;
 
     friend bool operator==(const SidebarRow&, const SidebarRow&) = default;
 };

@@ -32,6 +32,8 @@ struct SidebarTreeModel::Node {
 
 namespace {
 
+constexpr int maxRunsPerChange = 64;
+
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 SidebarRow branchRow(SidebarSection section, const kelvane::GitRef& ref, const QString& id, const QString& title) {
@@ -181,6 +183,26 @@ void SidebarTreeModel::syncChildren(Node& parent, std::vector<RowTree> next) {
             keep[i] = 1;
             last = *found;
         }
+    }
+    // Many scattered runs (a first letter typed among thousands of rows) cost
+    // more as single moves than the section's rows replaced at once: each
+    // move makes the views revisit their kept indexes.
+    std::vector<char> nextKept(next.size(), 0);
+    int runs = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (keep[i]) nextKept[static_cast<std::size_t>(positions.value(children[i]->data.id))] = 1;
+        if (!keep[i] && (i == 0 || keep[i - 1])) ++runs;
+    }
+    for (std::size_t j = 0; j < next.size(); ++j) {
+        if (!nextKept[j] && (j == 0 || nextKept[j - 1])) ++runs;
+    }
+    if (runs > maxRunsPerChange) {
+        if (!children.empty()) {
+            if (notify) beginRemoveRows(parentIndex, 0, static_cast<int>(children.size()) - 1);
+            children.clear();
+            if (notify) endRemoveRows();
+        }
+        std::fill(keep.begin(), keep.end(), 0);
     }
     for (int i = static_cast<int>(children.size()) - 1; i >= 0;) {
         if (keep[static_cast<std::size_t>(i)]) {
@@ -459,7 +481,7 @@ QVariant SidebarTreeModel::data(const QModelIndex& index, int role) const {
     case shortcutRole:
         switch (row->kind) {
         case Kind::workspace: {
-            const auto hint = shortcutHint(row->workspace);
+            const auto hint = row->workspace ? shortcutHint(*row->workspace) : std::nullopt;
             return hint ? QVariant(*hint) : QVariant();
         }
         case Kind::openCommand: return QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText);
@@ -467,7 +489,7 @@ QVariant SidebarTreeModel::data(const QModelIndex& index, int role) const {
             return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O).toString(QKeySequence::NativeText);
         default: return {};
         }
-    case isSelectedRole: return row->kind == Kind::workspace && row->workspace.id() == selectedWorkspaceID_;
+    case isSelectedRole: return row->kind == Kind::workspace && row->workspace && row->workspace->id() == selectedWorkspaceID_;
     case isNestedRole: return node->parent && node->parent->data.kind == Kind::branchGroup;
     case expansionIDRole:
         if (row->kind == Kind::branchGroup) {
@@ -480,7 +502,7 @@ QVariant SidebarTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (row->kind == Kind::openCommand) return Localized(QStringLiteral("sidebar.command.open.help"));
         if (row->kind == Kind::cloneCommand) return Localized(QStringLiteral("sidebar.command.clone.help"));
-        if (row->kind == Kind::workspace) return row->workspace.path.toLocalFile();
+        if (row->kind == Kind::workspace) return row->workspace->path.toLocalFile();
         return {};
     default: return {};
     }

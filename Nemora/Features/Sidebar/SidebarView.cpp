@@ -52,13 +52,10 @@ SidebarView::SidebarView(SidebarViewModel& viewModel, PendingConfirmationStore& 
     expansion_ = new SidebarBranchGroupExpansion(this);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 0, 0);
+    layout->setContentsMargins(8, 8, 4, 0);
     layout->setSpacing(6);
     layout->addWidget(search_);
     layout->addWidget(tree_, 1);
-    // The list runs to the window's edge; the field keeps a margin.
-    layout->setContentsMargins(0, 8, 0, 0);
-    search_->setContentsMargins(8, 0, 8, 0);
 
     new HiddenShortcut(KeyboardShortcut{Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier}, this, [this] {
         search_->setFocus(Qt::ShortcutFocusReason);
@@ -74,6 +71,9 @@ SidebarView::SidebarView(SidebarViewModel& viewModel, PendingConfirmationStore& 
     connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) { userExpansionChanged(index, true); });
     connect(tree_, &QTreeView::collapsed, this,
             [this](const QModelIndex& index) { userExpansionChanged(index, false); });
+    // The list is laid out once after a change, not once per moved run.
+    connect(model_, &QAbstractItemModel::rowsAboutToBeInserted, tree_, &SidebarTreeView::deferLayout);
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, tree_, &SidebarTreeView::deferLayout);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &SidebarView::rowsInserted);
     connect(&viewModel_, &SidebarViewModel::deletingRefsChanged, this, &SidebarView::updateSpinner);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &SidebarView::updateSpinner);
@@ -131,19 +131,22 @@ void SidebarView::applyExpansion(const QModelIndex& index) {
     const bool searching = isSearchActive();
     if (row->kind == Kind::section) {
         const bool stored = defaults_.boolean(defaultsKey(row->section)).value_or(true);
-        tree_->setExpanded(index, searching || stored);
+        setExpanded(index, searching || stored);
         if (!isBranchSection(row->section)) return;
         for (int child = 0; child < model_->rowCount(index); ++child) applyExpansion(model_->index(child, 0, index));
     } else if (row->kind == Kind::branchGroup) {
         const QString id = index.data(SidebarTreeModel::expansionIDRole).toString();
-        tree_->setExpanded(index, searching || expansion_->isExpanded(id));
+        setExpanded(index, searching || expansion_->isExpanded(id));
     }
+}
+
+void SidebarView::setExpanded(const QModelIndex& index, bool expanded) {
+    if (tree_->isExpanded(index) != expanded) tree_->setExpanded(index, expanded);
 }
 
 void SidebarView::rowsInserted(const QModelIndex& parent, int first, int last) {
     const bool wasApplying = applyingExpansion_;
     applyingExpansion_ = true;
-    if (last - first > 16) tree_->deferLayout();
     for (int row = first; row <= last; ++row) applyExpansion(model_->index(row, 0, parent));
     applyingExpansion_ = wasApplying;
 }
@@ -166,8 +169,8 @@ void SidebarView::rowClicked(const QModelIndex& index) {
     case Kind::section:
     case Kind::branchGroup: tree_->setExpanded(index, !tree_->isExpanded(index)); return;
     case Kind::workspace: {
-        if (loading_) return;
-        const Workspace workspace = row->workspace;
+        if (loading_ || !row->workspace) return;
+        const Workspace workspace = *row->workspace;
         const bool onClose = QModelIndex(tree_->hoveredIndex()) == index &&
                              SidebarItemDelegate::closeButtonRect(tree_->visualRect(index))
                                  .contains(tree_->lastClickPosition());
@@ -183,7 +186,9 @@ void SidebarView::rowClicked(const QModelIndex& index) {
     case Kind::cloneCommand: emit cloneRequested(); return;
     case Kind::branch:
     case Kind::tag: emit refSelected(QString::fromStdString(row->ref.name)); return;
-    case Kind::stash: emit refSelected(QString::fromStdString(row->stash.hash)); return;
+    case Kind::stash:
+        if (row->stash) emit refSelected(QString::fromStdString(row->stash->hash));
+        return;
     }
 }
 
@@ -209,7 +214,8 @@ std::vector<MenuItem> SidebarView::contextMenuItems(const QModelIndex& index) {
         return CommitContextMenu{context, session, pending_}.items();
     }
     case Kind::stash: {
-        const std::int64_t stashIndex = row->stash.index;
+        if (!row->stash) return {};
+        const std::int64_t stashIndex = row->stash->index;
         return StashContextMenu{session, stashIndex,
                                 [store = &pending_, stashIndex] {
                                     store->pend(PendingConfirmationAction::DropStash{stashIndex});
@@ -222,7 +228,8 @@ std::vector<MenuItem> SidebarView::contextMenuItems(const QModelIndex& index) {
         return TagContextMenu{row->ref, current, session, pending_}.items();
     }
     case Kind::workspace: {
-        const Workspace workspace = row->workspace;
+        if (!row->workspace) return {};
+        const Workspace workspace = *row->workspace;
         MenuItem reveal = MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.file.showInFinder")),
                                            [opening = fileOpening_, path = workspace.path.toLocalFile()] {
                                                if (opening) opening->reveal({path});

@@ -68,6 +68,7 @@ private:
     void searchChanged(const QString& text);
     void applyExpansion();
     void applyExpansion(const QModelIndex& index);
+    void setExpanded(const QModelIndex& index, bool expanded);
     void rowsInserted(const QModelIndex& parent, int first, int last);
     void userExpansionChanged(const QModelIndex& index, bool expanded);
     void rowClicked(const QModelIndex& index);
