@@ -2,6 +2,7 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/Shell/AboutWindowPresenter.h"
+#include "App/Screenshots/SidebarScene.h"
 #include "App/Shell/MainWindow.h"
 #include "DesignSystem/ConfirmationDialog.h"
 #include "Features/Confirmations/ConfirmationDialogsController.h"
@@ -199,6 +200,8 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, false); }},
         {QStringLiteral("diff-table-split"),
          [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, true); }},
+        // The repository sidebar.
+        {QStringLiteral("sidebar"), [](ScreenshotContext& context) -> QWidget* { return makeSidebarScene(context); }},
         // Last: the About window is the application's own, outside the main window.
         {QStringLiteral("about"),
          [](ScreenshotContext&) -> QWidget* {

@@ -56,6 +56,10 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"tray.and.arrow.up", "go-up"},
         {"tray.and.arrow.up.fill", "go-up"},
         {"arrow.uturn.backward", "view-refresh"},
+        {"folder", "folder"},
+        {"folder.fill", "folder"},
+        {"plus.rectangle", "list-add"},
+        {"icloud.and.arrow.down", "folder-download"},
     };
     return names.value(symbol, symbol);
 }
