@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/TestSuites.cmake)
+
 # Warning flags for the project's own targets; third-party headers come in as
 # system includes so they never trip -Werror.
 function(nemora_target_defaults target)
@@ -8,11 +10,11 @@ function(nemora_target_defaults target)
   endif()
 endfunction()
 
-# One test program per package; every test case becomes its own CTest test.
+# One test program per package; every suite becomes its own CTest test.
 function(nemora_add_test_program target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   nemora_target_defaults(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  nemora_discover_test_suites(${target} TIMEOUT 600)
 endfunction()

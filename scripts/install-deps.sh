@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qcoro-qt6-dev qtkeychain-qt6-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
-  libsecret-1-dev libsecret-tools gnome-keyring dbus-x11
+  libsecret-1-dev libsecret-tools gnome-keyring dbus-x11 dbus-daemon
   xvfb xauth imagemagick inotify-tools
 )
 

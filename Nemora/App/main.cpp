@@ -1,16 +1,49 @@
+#include "App/Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppEnvironment.h"
 #include "App/Screenshots/ScreenshotCatalog.h"
 #include "App/Screenshots/ScreenshotWriter.h"
+#include "App/Shell/AppearanceController.h"
 #include "App/Shell/ApplicationOptions.h"
+#include "App/Shell/CallbackServer.h"
+#include "App/Shell/DesktopEntry.h"
 #include "App/Shell/FirstPaintNotifier.h"
 #include "App/Shell/MainWindow.h"
+#include "App/Shell/NemoraApp.h"
 #include "App/Shell/QuitSignalWatcher.h"
+#include "App/Shell/SettingsWindowPresenter.h"
+#include "Core/Services/Analytics/AnalyticsSource.h"
 #include "Core/Services/Authentication/KeychainService.h"
+#include "Core/Services/GitHub/GitHubConfig.h"
+#include "Core/Utilities/BlockingCall.h"
+#include "DesignSystem/ShortcutHintMonitor.h"
+#include "DesignSystem/Tables/TableSelectionStyle.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "Features/Settings/AppSettings.h"
 
 #include <QApplication>
+#include <QThreadPool>
+#include <QStandardPaths>
 
 #include <cstdio>
+#include <memory>
 
 using namespace nemora;
+
+namespace {
+
+constexpr int settleRounds = 10;
+
+// Lets the work the closed sessions still had in flight end (each await
+// then sees its cancellation) before the application goes.
+void settle() {
+    for (int round = 0; round < settleRounds; ++round) {
+        blockingCallPool().waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -21,18 +54,70 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nemora: %s\n", qPrintable(error));
         return 2;
     }
+    const bool screenshots = options->screenshotFolder.has_value();
+    const QString scheme = GitHubConfig::callbackScheme();
 
-    MainWindow window(options->repositoryPath);
+    // Started again by the desktop for a sign-in callback: the running
+    // instance takes it, and this one ends.
+    CallbackServer callbacks(scheme);
+    if (!screenshots) {
+        if (options->openedURL && CallbackServer::forward(*options->openedURL, scheme)) return 0;
+        if (!callbacks.listen()) std::fprintf(stderr, "nemora: sign-in callbacks go to the instance already running\n");
+        // The handler is set again only when the entry changed, so a choice the
+        // user made since stays.
+        const auto written = DesktopEntry::write(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation),
+                                                 QCoreApplication::applicationFilePath(), scheme, NemoraApp::appName());
+        if (written.value_or(false)) DesktopEntry::registerHandler(scheme);
+    }
 
-    if (options->screenshotFolder) {
+    // Built once, in this order; both windows share the monitor and the environment.
+    ShortcutHintMonitor hintMonitor;
+    AppSettings settings;
+    auto environment = std::make_shared<AppEnvironment>();
+    auto owner = std::make_unique<AppCoordinator>(environment, settings);
+    AppCoordinator& coordinator = *owner;
+    TableSelectionStyle::applyAccentSelection(settings.accentColor());
+    ViewEnvironment& views = ViewEnvironment::application();
+    views.setShortcutHintMonitor(&hintMonitor);
+    views.setAnalyticsReporter(environment->analyticsReporter());
+    views.setAppAccentColor(settings.accentColor());
+    QObject::connect(&settings, &AppSettings::accentColorHexChanged, &views, [&settings, &views] {
+        TableSelectionStyle::updateAccentSelection(settings.accentColor());
+        views.setAppAccentColor(settings.accentColor());
+    });
+
+    AppearanceController appearance(!screenshots);
+    AppRootView::Dependencies dependencies;
+    SettingsWindowPresenter settingsWindow(dependencies.screens.settings);
+    dependencies.appearance = &appearance;
+    dependencies.openSettings = [&settingsWindow] { settingsWindow.show(); };
+    dependencies.callbackScheme = scheme;
+    dependencies.launchOnShow = !screenshots;
+    auto windowOwner = std::make_unique<MainWindow>(coordinator, std::move(dependencies));
+    MainWindow& window = *windowOwner;
+    // The window, then the coordinator and its sessions, while the event loop can still end their work.
+    auto closeAll = [&] {
+        windowOwner.reset();
+        owner.reset();
+        settle();
+    };
+
+    if (screenshots) {
+        appearance.apply(settings.appearance());
         ScreenshotContext context{window, options->repositoryPath};
         const QStringList failures = ScreenshotWriter(*options->screenshotFolder).write(screenshotCatalog(), context);
         for (const QString& failure : failures) std::fprintf(stderr, "nemora: screenshot %s\n", qPrintable(failure));
+        closeAll();
         return failures.isEmpty() ? 0 : 1;
     }
 
     QuitSignalWatcher quitSignals;
     QObject::connect(&quitSignals, &QuitSignalWatcher::quitRequested, &application, [] { QApplication::quit(); });
+    QObject::connect(&callbacks, &CallbackServer::urlReceived, &window, [&window](const QString& text) {
+        window.rootView().openURL(text);
+        window.raise();
+        window.activateWindow();
+    });
 
     if (options->reportFirstPaint) {
         auto* notifier = new FirstPaintNotifier(&window, &application);
@@ -43,7 +128,13 @@ int main(int argc, char** argv) {
     }
 
     window.show();
+    if (options->repositoryPath) {
+        coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(*options->repositoryPath)}, nullptr},
+                                         AnalyticsSource::command);
+    }
+    if (options->openedURL) window.rootView().openURL(*options->openedURL);
     const int code = QApplication::exec();
+    closeAll();
     // A sign-out or session save made just before quitting must reach the
     // keyring while the application (and its bus connection) still exists.
     KeychainService::waitForPendingWrites();

@@ -23,6 +23,7 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/StringExtensions.h"
+#include "Features/Conflict/Batch/ConflictBatchResolveFlow.h"
 #include "Features/Settings/AppSettings.h"
 
 #include "GitCommand/GitError.h"
@@ -59,8 +60,11 @@ std::unique_ptr<RepositorySession> realSession(const std::shared_ptr<AppEnvironm
                                                RepositorySession::SignInHandler onNeedsAuth) {
     auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
                                                        env->authManager(), env->crashReporter());
+    auto resolveFlows =
+        ConflictBatchResolveFlow::factory(*context, env->analyticsReporter(), Clock::steady());
     return std::make_unique<RepositorySession>(std::move(context), env->errorPresenter(), &env->analyticsReporter(),
-                                               &env->crashReporter(), std::move(onNeedsAuth));
+                                               &env->crashReporter(), std::move(onNeedsAuth), Clock::steady(),
+                                               std::move(resolveFlows));
 }
 
 QString chooseFolderInPanel() {
@@ -187,6 +191,14 @@ QList<Workspace> AppCoordinator::sortedWorkspaces() const {
 }
 
 bool AppCoordinator::isAuthenticated() const { return env_->authManager().isAuthenticated(); }
+
+std::optional<Workspace> AppCoordinator::sidebarSelectedWorkspace() const { return currentWorkspace(); }
+
+void AppCoordinator::setSidebarSelectedWorkspace(const std::optional<Workspace>& workspace) {
+    // The sidebar's list writes its selection back; the current one is no request.
+    if (!workspace || workspace->id() == currentWorkspaceID()) return;
+    selectWorkspace(*workspace);
+}
 
 // MARK: - Workspaces
 

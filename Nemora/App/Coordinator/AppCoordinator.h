@@ -104,6 +104,11 @@ public:
     QList<Workspace> sortedWorkspaces() const;
     bool isLoading() const { return route_ == Route::loading; }
     bool isAuthenticated() const;
+    // The sidebar's workspace list selection: reads the current workspace;
+    // a write of none or of the current workspace does nothing, any other
+    // selects it. It never writes the workspace store itself.
+    std::optional<Workspace> sidebarSelectedWorkspace() const;
+    void setSidebarSelectedWorkspace(const std::optional<Workspace>& workspace);
 
     // Each returns at once; the open runs on its own.
     void selectWorkspace(const Workspace& workspace);

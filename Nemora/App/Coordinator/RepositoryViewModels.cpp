@@ -1,5 +1,6 @@
 #include "App/Coordinator/RepositoryViewModels.h"
 
+#include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Diff/DiffViewModel.h"
 #include "Features/Toolbar/ToolbarViewModel.h"
 
@@ -11,7 +12,8 @@ RepositoryViewModels::RepositoryViewModels(RepositorySession& session,
     : QObject(parent),
       session_(session),
       diff_(std::make_unique<DiffViewModel>(session)),
-      toolbar_(std::make_unique<ToolbarViewModel>(session)) {}
+      toolbar_(std::make_unique<ToolbarViewModel>(session)),
+      conflict_(std::make_unique<ConflictViewModel>(session)) {}
 
 RepositoryViewModels::~RepositoryViewModels() = default;
 

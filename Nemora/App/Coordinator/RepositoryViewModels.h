@@ -7,6 +7,7 @@
 namespace nemora {
 
 class AppSettings;
+class ConflictViewModel;
 class DiffViewModel;
 class RepositorySession;
 class ToolbarViewModel;
@@ -27,11 +28,14 @@ public:
     RepositorySession& session() const { return session_; }
     DiffViewModel& diff() const { return *diff_; }
     ToolbarViewModel& toolbar() const { return *toolbar_; }
+    // Shared by the views that host the conflict editor.
+    ConflictViewModel& conflict() const { return *conflict_; }
 
 private:
     RepositorySession& session_;
     std::unique_ptr<DiffViewModel> diff_;
     std::unique_ptr<ToolbarViewModel> toolbar_;
+    std::unique_ptr<ConflictViewModel> conflict_;
 };
 
 }  // namespace nemora

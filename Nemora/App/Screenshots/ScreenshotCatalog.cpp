@@ -1,6 +1,8 @@
 #include "App/Screenshots/ScreenshotCatalog.h"
 
+#include "App/Coordinator/AppCoordinator.h"
 #include "App/Shell/AboutWindowPresenter.h"
+#include "App/Screenshots/SidebarScene.h"
 #include "App/Shell/MainWindow.h"
 #include "DesignSystem/ConfirmationDialog.h"
 #include "Features/Confirmations/ConfirmationDialogsController.h"
@@ -22,13 +24,28 @@
 #include <QTreeWidget>
 
 #include <coroutine>
+// Diff tables
+#include "DesignSystem/Tables/HoverTableView.h"
+#include "DesignSystem/Tables/ScrollSyncGroup.h"
+#include "Diffing/GitDiffParser.h"
+#include "Features/Diff/DiffRenderer.h"
+#include "Features/Diff/SectionedDiffTableView.h"
 
+#include <QHBoxLayout>
+#include <QProcess>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QMessageBox>
+
+#include <stdexcept>
 
 namespace nemora {
 
 namespace {
+
+constexpr int repositoryOpenBoundMs = 60000;
 
 // The menus photographed without a repository: every item on view, none acting.
 PendingConfirmationStore& sceneStore() {
@@ -105,6 +122,80 @@ kelvane::RangeDiffEntry sampleEntry(kelvane::RangeDiffEntry::Change change, std:
     return entry;
 }
 
+QWidget* welcomeScene(ScreenshotContext& context) {
+    AppCoordinator& coordinator = context.window.coordinator();
+    if (coordinator.route() != AppCoordinator::Route::welcome) coordinator.closeRepo(AnalyticsWorkspaceCloseReason::user);
+    return &context.window;
+}
+
+QWidget* repositoryScene(ScreenshotContext& context) {
+    if (!context.repositoryPath) return nullptr;
+    AppCoordinator& coordinator = context.window.coordinator();
+    coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(*context.repositoryPath)}, nullptr}, AnalyticsSource::command);
+    QDeadlineTimer deadline(repositoryOpenBoundMs);
+    while (!(coordinator.route() == AppCoordinator::Route::repository && coordinator.currentViewModels())) {
+        if (deadline.hasExpired()) throw std::runtime_error("the repository did not open");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return &context.window;
+}
+
+// Diff tables: the fixture's src/app.c, its staged and unstaged changes
+// together, with the line button over the first added line.
+std::vector<HunkRenderModel> fixtureDiff(const ScreenshotContext& context) {
+    if (!context.repositoryPath) return {};
+    QProcess git;
+    git.start(QStringLiteral("git"), {QStringLiteral("-C"), *context.repositoryPath, QStringLiteral("diff"),
+                                      QStringLiteral("--no-color"), QStringLiteral("HEAD"), QStringLiteral("--"),
+                                      QStringLiteral("src/app.c")});
+    if (!git.waitForFinished(10000) || git.exitCode() != 0) return {};
+    return DiffRenderer::buildRenderModels(kelvane::GitDiffParser().parse(git.readAllStandardOutput().toStdString()));
+}
+
+QWidget* diffTableScene(ScreenshotContext& context, bool split) {
+    std::vector<HunkRenderModel> models = fixtureDiff(context);
+    if (models.empty()) return nullptr;
+    auto* scene = new QWidget(&context.window, Qt::Window);
+    scene->setAttribute(Qt::WA_DeleteOnClose);
+    scene->resize(split ? 1100 : 760, 440);
+    auto* row = new QHBoxLayout(scene);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* group = new ScrollSyncGroup(scene);
+    std::vector<SectionedDiffTableView*> tables;
+    const auto add = [&](SectionedDiffTablePane pane, bool scroller) {
+        auto* table = new SectionedDiffTableView(pane, split ? group : nullptr, scroller, nullptr, scene);
+        row->addWidget(table, 1);
+        tables.push_back(table);
+    };
+    if (split) {
+        add(SectionedDiffTablePane::splitLeft, false);
+        add(SectionedDiffTablePane::splitRight, true);
+    } else {
+        add(SectionedDiffTablePane::unified, true);
+    }
+    scene->show();
+    QCoreApplication::processEvents();
+    for (SectionedDiffTableView* table : tables) {
+        SectionedDiffTableView::Inputs inputs;
+        inputs.hunkModels = models;
+        inputs.selectedFile = GitFile::unstaged(
+            kelvane::WorkingTreeFile("src/app.c", std::nullopt, kelvane::GitChangeType::modified()));
+        inputs.lineAction = [](const DiffLineModel&, const kelvane::DiffHunk&) {};
+        table->update(std::move(inputs));
+    }
+    SectionedDiffTableView& last = *tables.back();
+    const SectionedDiffTableModel& model = last.coordinator().model();
+    for (int index = 0; index < model.rowCount(); ++index) {
+        const DiffLineModel* line = model.lineModel(index);
+        if (!line || line->prefix != "+") continue;
+        const int y = last.table().rowViewportPosition(index) + model.rowHeight(index) / 2;
+        last.coordinator().handleMouseMoved(QPointF(4, y));
+        break;
+    }
+    return scene;
+}
+
 }  // namespace
 
 // A new screen adds one line here: its file name and how to bring it on view.
@@ -112,6 +203,10 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
     using Pending = PendingConfirmationAction;
     static const std::vector<ScreenshotScene> scenes{
         {QStringLiteral("main-window"), [](ScreenshotContext& context) -> QWidget* { return &context.window; }},
+        // The main window's screens: the start screen, then the repository given.
+        {QStringLiteral("welcome"), [](ScreenshotContext& context) -> QWidget* { return welcomeScene(context); }},
+        {QStringLiteral("repository"),
+         [](ScreenshotContext& context) -> QWidget* { return repositoryScene(context); }},
         {QStringLiteral("menu-branch"),
          [](ScreenshotContext& context) -> QWidget* {
              const kelvane::GitRef ref("origin/feature/login", "4f2a9c1", kelvane::RefType::remoteBranch);
@@ -239,6 +334,13 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
              view->resize(KeyboardShortcutsView::minimumWidth, 620);
              return view;
          }},
+        // Diff tables
+        {QStringLiteral("diff-table-unified"),
+         [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, false); }},
+        {QStringLiteral("diff-table-split"),
+         [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, true); }},
+        // The repository sidebar.
+        {QStringLiteral("sidebar"), [](ScreenshotContext& context) -> QWidget* { return makeSidebarScene(context); }},
         // Last: the About window is the application's own, outside the main window.
         {QStringLiteral("about"),
          [](ScreenshotContext&) -> QWidget* {

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace nemora {
 
@@ -20,12 +21,16 @@ std::optional<ApplicationOptions> ApplicationOptions::parse(const QStringList& a
         error = parser.errorText();
         return std::nullopt;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first());
+    // An address starts with a scheme and a colon; anything else is a stray word.
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1 || (positional.size() == 1 && !address.match(positional.first()).hasMatch())) {
+        error = QStringLiteral("Unexpected argument: %1").arg(positional.value(positional.size() > 1 ? 1 : 0));
         return std::nullopt;
     }
 
     ApplicationOptions options;
+    if (!positional.isEmpty()) options.openedURL = positional.first();
     options.reportFirstPaint = parser.isSet(reportFirstPaint);
     if (parser.isSet(screenshots)) options.screenshotFolder = QDir(parser.value(screenshots)).absolutePath();
     if (parser.isSet(open)) {

@@ -12,12 +12,16 @@ namespace nemora {
 //   --screenshots <folder> write a PNG of every screen there and quit
 //   --report-first-paint   print firstPaintLine on standard error once the
 //                          window has been painted (start-up measurements)
+//   <address>              an address the desktop opened with us (the
+//                          sign-in callback), as "scheme:..."; one at most
 struct ApplicationOptions {
     static constexpr auto firstPaintLine = "nemora: first paint";
 
     std::optional<QString> repositoryPath;
     std::optional<QString> screenshotFolder;
     bool reportFirstPaint = false;
+    // As given: the scheme's letter case matters to who takes it.
+    std::optional<QString> openedURL;
 
     // The options, or an error message for the user in `error`. `arguments`
     // starts with the program name, as QCoreApplication::arguments() does.

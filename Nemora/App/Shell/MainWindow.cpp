@@ -1,17 +1,70 @@
 #include "App/Shell/MainWindow.h"
 
+#include "App/Coordinator/AppCoordinator.h"
+#include "App/Shell/AboutWindowPresenter.h"
 #include "App/Shell/NemoraApp.h"
+#include "Core/Utilities/Localized.h"
 
-#include <QDir>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 
 namespace nemora {
 
-MainWindow::MainWindow(std::optional<QString> repositoryPath, QWidget* parent)
-    : QMainWindow(parent), repositoryPath_(std::move(repositoryPath)) {
-    QString title = NemoraApp::appName();
-    if (repositoryPath_) title += QStringLiteral(" — ") + QDir(*repositoryPath_).dirName();
-    setWindowTitle(title);
+MainWindow::MainWindow(AppCoordinator& coordinator, AppRootView::Dependencies dependencies, QWidget* parent)
+    : QMainWindow(parent), coordinator_(coordinator), rootView_(new AppRootView(coordinator, std::move(dependencies), this)) {
+    setObjectName(QStringLiteral("main"));
+    setCentralWidget(rootView_);
     resize(defaultWidth, defaultHeight);
+    buildMenus();
+    connect(rootView_, &AppRootView::titleMarkerChanged, this, &MainWindow::updateTitle);
+    updateTitle();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus() {
+    // Alt+T opens the terminal, so no menu title takes T as its mnemonic.
+    QMenu* file = menuBar()->addMenu(Localized(QStringLiteral("app.menu.file")));
+    open_ = file->addAction(Localized(QStringLiteral("app.menu.openRepo")));
+    open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open_, &QAction::triggered, &coordinator_, [this] { coordinator_.openRepo(); });
+    clone_ = file->addAction(Localized(QStringLiteral("app.menu.cloneRepo")));
+    clone_->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O));
+    connect(clone_, &QAction::triggered, &coordinator_, [this] { coordinator_.setIsPresentingClone(true); });
+    file->addSeparator();
+    openInTerminal_ = file->addAction(Localized(QStringLiteral("app.menu.openInTerminal")));
+    openInTerminal_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
+    connect(openInTerminal_, &QAction::triggered, &coordinator_, [this] { coordinator_.openInTerminal(); });
+
+    QMenu* help = menuBar()->addMenu(Localized(QStringLiteral("app.menu.help")));
+    about_ = help->addAction(Localized(QStringLiteral("app.menu.about"), NemoraApp::appName()));
+    about_->setMenuRole(QAction::AboutRole);
+    connect(about_, &QAction::triggered, this, [] { AboutWindowPresenter::shared().show(); });
+}
+
+void MainWindow::setToolbar(QToolBar* toolbar) {
+    if (toolbar_ == toolbar) return;
+    if (toolbar_) {
+        removeToolBar(toolbar_);
+        toolbar_->deleteLater();
+    }
+    toolbar_ = toolbar;
+    if (toolbar_) addToolBar(Qt::TopToolBarArea, toolbar_);
+}
+
+void MainWindow::updateTitle() {
+    const QString name = NemoraApp::appName();
+    setWindowTitle(rootView_->titleMarker() ? QString::fromUtf8(titleMarker) + name : name);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    // The Settings or About window left open does not keep the process going.
+    if (event->isAccepted()) QApplication::quit();
 }
 
 }  // namespace nemora

@@ -1,28 +1,56 @@
 #pragma once
 
-#include <QMainWindow>
-#include <QString>
+#include "App/Shell/AppRootView.h"
 
-#include <optional>
+#include <QMainWindow>
+
+class QAction;
+class QToolBar;
 
 namespace nemora {
 
-// The application's main window; empty until the screens arrive. Titled with
-// the application name, followed by the open repository's folder name.
+class AppCoordinator;
+
+// The application's main window: the root view, the File and Help menus,
+// and the title, marked "• " while the repository on screen has changes.
+// Closing it quits the application.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(std::optional<QString> repositoryPath = std::nullopt, QWidget* parent = nullptr);
-
-    const std::optional<QString>& repositoryPath() const { return repositoryPath_; }
-
-    // The size a new window opens with.
-    static constexpr int defaultWidth = 1200;
+    static constexpr int defaultWidth = 1280;
     static constexpr int defaultHeight = 800;
+    static constexpr auto titleMarker = "\u2022 ";
+
+    MainWindow(AppCoordinator& coordinator, AppRootView::Dependencies dependencies, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    AppCoordinator& coordinator() const { return coordinator_; }
+    AppRootView& rootView() const { return *rootView_; }
+
+    // The window's toolbar; replaces the one set before (which is deleted).
+    void setToolbar(QToolBar* toolbar);
+    QToolBar* toolbar() const { return toolbar_; }
+
+    QAction* openAction() const { return open_; }
+    QAction* cloneAction() const { return clone_; }
+    QAction* openInTerminalAction() const { return openInTerminal_; }
+    QAction* aboutAction() const { return about_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    std::optional<QString> repositoryPath_;
+    void buildMenus();
+    void updateTitle();
+
+    AppCoordinator& coordinator_;
+    AppRootView* rootView_;
+    QToolBar* toolbar_ = nullptr;
+    QAction* open_ = nullptr;
+    QAction* clone_ = nullptr;
+    QAction* openInTerminal_ = nullptr;
+    QAction* about_ = nullptr;
 };
 
 }  // namespace nemora

@@ -76,6 +76,13 @@ void ActionButton::setKeyboardShortcut(const std::optional<KeyboardShortcut>& sh
     contentChanged();
 }
 
+void ActionButton::setShortcutHint(const std::optional<KeyboardShortcut>& shortcut) {
+    setShortcut(QKeySequence());
+    if (shortcut_ == shortcut) return;
+    shortcut_ = shortcut;
+    contentChanged();
+}
+
 void ActionButton::setShiftAlternateHint(const std::optional<KeyboardShortcut>& hint) {
     if (shiftAlternateHint_ == hint) return;
     shiftAlternateHint_ = hint;

@@ -54,6 +54,8 @@ public:
     // Bound to the button and shown as its hint.
     void setKeyboardShortcut(const std::optional<KeyboardShortcut>& shortcut);
     const std::optional<KeyboardShortcut>& keyboardShortcut() const { return shortcut_; }
+    // Shown as the hint only, for a key another control binds.
+    void setShortcutHint(const std::optional<KeyboardShortcut>& shortcut);
     // Shown instead while Shift is held together with Ctrl.
     void setShiftAlternateHint(const std::optional<KeyboardShortcut>& hint);
 

@@ -49,6 +49,10 @@ HoverTableCoordinating* HoverTableView::liveCoordinator() const {
     return coordinator_;
 }
 
+void HoverTableView::setContentTopInset(int inset) {
+    if (viewportMargins().top() != inset) setViewportMargins(0, inset, 0, 0);
+}
+
 void HoverTableView::addOverlayWidget(QWidget* widget) {
     widget->setParent(viewport());
     widget->raise();

@@ -39,6 +39,10 @@ public:
     // The first and last rows at least partly in view; (-1, -1) when none.
     std::pair<int, int> visibleRowRange() const;
 
+    // Space above the rows, for a bar laid over the table's top edge.
+    void setContentTopInset(int inset);
+    int contentTopInset() const { return viewportMargins().top(); }
+
     // Tells the view that what the given columns show changed for the rows in
     // view, without touching any other row or column.
     void reloadVisibleRows(const QList<int>& columns);

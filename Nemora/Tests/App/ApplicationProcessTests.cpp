@@ -4,6 +4,8 @@
 #include "Support/Fixtures/FixtureRepository.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,9 +24,19 @@ namespace {
 constexpr int startBoundMs = 60000;
 constexpr int quitBoundMs = 20000;
 
-void startApplication(QProcess& app, const QStringList& arguments) {
+// The program keeps its settings, desktop entry and callback socket under
+// `home`, never the user's own.
+void startApplication(QProcess& app, const QStringList& arguments, const QString& home) {
+    QDir().mkpath(home + QStringLiteral("/run"));
+    QFile::setPermissions(home + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::SeparateChannels);
     // waitForReadyRead() waits on the read channel; the line comes on standard error.
@@ -56,7 +68,8 @@ TEST(ApplicationProcessTest, ShowsItsWindowAndQuitsCleanlyOnASignal) {
     for (int signalNumber : {SIGTERM, SIGINT}) {
         QProcess app;
         startApplication(app, {QStringLiteral("--report-first-paint"), QStringLiteral("--open"),
-                               QString::fromStdString(fixture.repository().string())});
+                               QString::fromStdString(fixture.repository().string())},
+                         dir.filePath(QStringLiteral("home")));
         ASSERT_TRUE(app.waitForStarted()) << app.errorString().toStdString();
         QByteArray seen;
         ASSERT_TRUE(waitForLine(app, ApplicationOptions::firstPaintLine, seen)) << seen.toStdString();
@@ -71,7 +84,7 @@ TEST(ApplicationProcessTest, ShowsItsWindowAndQuitsCleanlyOnASignal) {
 TEST(ApplicationProcessTest, RefusesAFolderThatIsNoRepository) {
     QTemporaryDir dir;
     QProcess app;
-    startApplication(app, {QStringLiteral("--open"), dir.path()});
+    startApplication(app, {QStringLiteral("--open"), dir.path()}, dir.filePath(QStringLiteral("home")));
     ASSERT_TRUE(app.waitForFinished(startBoundMs));
     EXPECT_EQ(app.exitCode(), 2);
     EXPECT_TRUE(app.readAllStandardError().contains(dir.path().toUtf8()));
@@ -84,9 +97,13 @@ TEST(ApplicationProcessTest, WritesTheScreenshotsOfTheOpenRepositoryAndExits) {
 
     QProcess app;
     startApplication(app, {QStringLiteral("--open"), QString::fromStdString(fixture.repository().string()),
-                           QStringLiteral("--screenshots"), shots});
+                           QStringLiteral("--screenshots"), shots},
+                     dir.filePath(QStringLiteral("home")));
     ASSERT_TRUE(app.waitForFinished(startBoundMs));
     EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
     EXPECT_FALSE(QImage(shots + QStringLiteral("/main-window.png")).isNull());
+    // The start screen, and the repository screen of the folder given.
+    EXPECT_EQ(QImage(shots + QStringLiteral("/welcome.png")).size(), QSize(1280, 800));
+    EXPECT_EQ(QImage(shots + QStringLiteral("/repository.png")).size(), QSize(1280, 800));
     EXPECT_EQ(QImage(shots + QStringLiteral("/about.png")).size(), QSize(520, 180));
 }

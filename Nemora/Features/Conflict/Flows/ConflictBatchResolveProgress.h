@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Utilities/Cancellation.h"
+#include "Features/Conflict/Flows/ConflictResolveSummary.h"
 
 #include "Models/WorkingTreeFile.h"
 
@@ -8,7 +9,9 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace nemora {
@@ -20,20 +23,30 @@ class ConflictBatchResolveProgress : public QObject {
     Q_OBJECT
 
 public:
-    // Where one file stands. `message` is set for `failed` only.
+    // Where one file stands. `message` is set for `failed` only, `summary`
+    // for `needsReview` only.
     struct FileState {
         enum class Case { needsReview, failed, pending, resolving, resolved, notContentConflict, deleted, cancelled };
         Case kind = Case::pending;
         QString message;
+        std::optional<ConflictResolveSummary> summary;
+
+        static FileState of(Case kind) { return FileState{kind, {}, std::nullopt}; }
+        static FileState needsReview(ConflictResolveSummary summary) {
+            return FileState{Case::needsReview, {}, std::move(summary)};
+        }
+        static FileState failed(QString message) { return FileState{Case::failed, std::move(message), std::nullopt}; }
 
         bool isSettled() const { return kind != Case::pending && kind != Case::resolving; }
         friend bool operator==(const FileState&, const FileState&) = default;
     };
 
+    using TimePoint = std::chrono::steady_clock::time_point;
+
     struct FileProgress {
         kelvane::WorkingTreeFile file;
         FileState state;
-        std::optional<std::chrono::steady_clock::time_point> startedAt;
+        std::optional<TimePoint> startedAt;  // when it began resolving in this round
     };
 
     enum class Finish { needsAttention, cancelled, failed };
@@ -58,6 +71,8 @@ public:
     const std::optional<CancellationToken>& task() const { return task_; }
 
     void setFiles(std::vector<FileProgress> files);
+    // Replaces one entry of the round; an index outside the list changes nothing.
+    void setFile(std::size_t index, FileProgress file);
     void setRound(int round);
     void setPhase(Phase phase);
     void setIsPresented(bool presented);
@@ -67,6 +82,17 @@ public:
     // The shown sheet of a batch that stopped on files needing attention
     // offers to continue the operation itself.
     bool offersContinue() const { return isPresented_ && phase_ == Phase::finishedWith(Finish::needsAttention); }
+    int settledCount() const;
+    // The share of the round done at `now`, 0 to 1: a settled file counts
+    // whole, a resolving one by its time so far against a minute, never more
+    // than 0.9 until it settles.
+    double estimatedFraction(TimePoint now) const;
+    // The suggestions left for the file when it was written for review; none
+    // for any other state or an unknown path.
+    std::optional<ConflictResolveSummary> summary(const std::string& path) const;
+    // The user deleted the file from the sheet; an unknown path changes nothing.
+    void markDeleted(const std::string& path);
+
     // Cancels the running flow's token, when there is one.
     void cancel();
     void finish(Finish finish);

@@ -2,6 +2,8 @@
 
 #include "Features/Conflict/Flows/ConflictSuggestion.h"
 
+#include <QString>
+
 #include <optional>
 #include <vector>
 
@@ -14,6 +16,9 @@ struct ConflictResolveSummary {
     int manualCount = 0;   // blocks still open: the size of `suggestions`
     // One per open block, in file order; none where the model said nothing.
     std::vector<std::optional<ConflictSuggestion>> suggestions;
+
+    // "n of m resolved, k left for you", in the user's language.
+    QString message() const;
 
     friend bool operator==(const ConflictResolveSummary&, const ConflictResolveSummary&) = default;
 };

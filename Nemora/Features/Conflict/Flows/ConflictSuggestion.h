@@ -20,6 +20,13 @@ struct ConflictSuggestion {
         return {resolution.explanation, resolution.confidence, resolution.resolvedLines(), resolution.outsideEdits};
     }
 
+    // The same suggestion once its outside edits are in the document.
+    ConflictSuggestion withoutOutsideEdits() const {
+        auto copy = *this;
+        copy.outsideEdits.clear();
+        return copy;
+    }
+
     friend bool operator==(const ConflictSuggestion&, const ConflictSuggestion&) = default;
 };
 

@@ -1,6 +1,7 @@
 #include "App/Screenshots/ScreenshotCatalog.h"
 #include "App/Screenshots/ScreenshotWriter.h"
 #include "App/Shell/MainWindow.h"
+#include "App/Coordinator/CoordinatorWorld.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +15,11 @@ using namespace nemora;
 
 TEST(ScreenshotWriterTest, NamesEveryScreenThatDidNotRenderAndKeepsGoing) {
     QTemporaryDir dir;
-    MainWindow window;
+    nemora::testing::CoordinatorWorld world;
+    AppRootView::Dependencies dependencies;
+    dependencies.launchOnShow = false;
+    dependencies.defaults = &world.defaults;
+    MainWindow window(world.makeCoordinator(), std::move(dependencies));
     ScreenshotContext context{window, std::nullopt};
     QWidget empty;
     empty.resize(0, 0);
@@ -41,7 +46,11 @@ TEST(ScreenshotWriterTest, AFolderItCannotWriteIsAFailure) {
     QFile blocker(dir.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    MainWindow window;
+    nemora::testing::CoordinatorWorld world;
+    AppRootView::Dependencies dependencies;
+    dependencies.launchOnShow = false;
+    dependencies.defaults = &world.defaults;
+    MainWindow window(world.makeCoordinator(), std::move(dependencies));
     ScreenshotContext context{window, std::nullopt};
 
     EXPECT_FALSE(ScreenshotWriter(dir.filePath(QStringLiteral("file/shots"))).write(screenshotCatalog(), context).isEmpty());

@@ -1,0 +1,122 @@
+#include "App/Shell/MainView.h"
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppEnvironment.h"
+#include "App/Coordinator/RepositoryViewModels.h"
+#include "App/Shell/InspectorPanel.h"
+#include "App/Shell/WorkspaceShortcuts.h"
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Git/RepositoryUIState.h"
+#include "Core/Managers/WorkingTreeManager.h"
+#include "Core/Services/WorkspaceService.h"
+#include "DesignSystem/HiddenShortcut.h"
+#include "Features/Confirmations/PendingConfirmationStore.h"
+
+#include <algorithm>
+
+namespace nemora {
+
+namespace {
+
+enum Column { sidebarColumn = 0, commitListColumn = 1, inspectorColumn = 2 };
+
+}  // namespace
+
+MainView::MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator, const MainViewSlots& views,
+                   QWidget* parent)
+    : QSplitter(Qt::Horizontal, parent),
+      viewModels_(viewModels),
+      coordinator_(coordinator),
+      folder_(viewModels.session().context().repoURL()),
+      pendingAction_(new PendingConfirmationStore(this)),
+      inspectorWidth_(InspectorPanel::idealColumnWidth) {
+    setObjectName(QStringLiteral("mainView"));
+    setChildrenCollapsible(false);
+    const MainViewSlots::Context context{viewModels, coordinator, *pendingAction_};
+
+    sidebar_ = views.sidebar(context, this);
+    sidebar_->setMinimumWidth(sidebarMinimumWidth);
+    commitList_ = views.commitList(context, this);
+    inspector_ = new InspectorPanel(context, views, this);
+    addWidget(sidebar_);
+    addWidget(commitList_);
+    addWidget(inspector_);
+    setCollapsible(inspectorColumn, true);
+    setStretchFactor(sidebarColumn, 0);
+    setStretchFactor(commitListColumn, 1);
+    setStretchFactor(inspectorColumn, 0);
+
+    RepositoryUIState& uiState = viewModels.session().uiState();
+    inspector_->setVisible(uiState.toggleInspector());
+    connect(&uiState, &RepositoryUIState::toggleInspectorChanged, this, &MainView::showInspector);
+    connect(this, &QSplitter::splitterMoved, this, &MainView::columnsMoved);
+    new HiddenShortcut(KeyboardShortcut{Qt::Key_0, Qt::ControlModifier}, this, [this] { toggleInspector(); });
+
+    // Choosing the workspace on screen again does not reopen it.
+    shortcuts_ = new WorkspaceShortcuts(this, [this](const Workspace& workspace) {
+        if (workspace.id() == coordinator_.currentWorkspaceID()) return;
+        coordinator_.selectWorkspace(workspace);
+    });
+    shortcuts_->setWorkspaces(coordinator.sortedWorkspaces());
+    if (auto* service = dynamic_cast<WorkspaceService*>(&coordinator.env().workspaceService())) {
+        connect(service, &WorkspaceService::workspacesChanged, this, &MainView::refreshWorkspaceShortcuts);
+    }
+
+    // Never outlive what it shows, even while waiting for deletion.
+    connect(&viewModels, &QObject::destroyed, this, [this] { delete this; });
+    connect(&viewModels.session().context().workingTreeManager(), &WorkingTreeManager::hasChangesChanged, this,
+            &MainView::hasChangesChanged);
+}
+
+MainView::~MainView() = default;
+
+bool MainView::hasChanges() const {
+    return viewModels_.session().context().hasChanges();
+}
+
+void MainView::refreshWorkspaceShortcuts() {
+    shortcuts_->setWorkspaces(coordinator_.sortedWorkspaces());
+}
+
+void MainView::showEvent(QShowEvent* event) {
+    QSplitter::showEvent(event);
+    if (sized_) return;
+    sized_ = true;
+    const int middle = std::max(0, width() - sidebarIdealWidth - inspectorWidth_ - 2 * handleWidth());
+    setSizes({sidebarIdealWidth, middle, inspector_->isVisible() ? inspectorWidth_ : 0});
+}
+
+void MainView::toggleInspector() {
+    RepositoryUIState& uiState = viewModels_.session().uiState();
+    uiState.setToggleInspector(!uiState.toggleInspector());
+}
+
+void MainView::showInspector() {
+    const bool visible = viewModels_.session().uiState().toggleInspector();
+    if (visible == inspector_->isVisible() && visible == (sizes().value(inspectorColumn) > 0)) return;
+    if (!visible) {
+        if (sizes().value(inspectorColumn) > 0) inspectorWidth_ = sizes().value(inspectorColumn);
+        inspector_->hide();
+        return;
+    }
+    inspector_->show();
+    QList<int> widths = sizes();
+    if (widths.value(inspectorColumn) == 0) {
+        const int width = std::clamp(inspectorWidth_, InspectorPanel::minimumColumnWidth, InspectorPanel::maximumColumnWidth);
+        widths[commitListColumn] = std::max(0, widths[commitListColumn] - width);
+        widths[inspectorColumn] = width;
+        setSizes(widths);
+    }
+}
+
+void MainView::columnsMoved() {
+    // Dragged shut: the session hears of it, as from Ctrl+0.
+    if (inspector_->isVisible() && sizes().value(inspectorColumn) == 0) {
+        viewModels_.session().uiState().setToggleInspector(false);
+    } else if (inspector_->isVisible()) {
+        inspectorWidth_ = sizes().value(inspectorColumn);
+    }
+}
+
+}  // namespace nemora

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "App/Shell/MainViewSlots.h"
+
+#include <QSplitter>
+
+#include <filesystem>
+
+namespace nemora {
+
+class AppCoordinator;
+class InspectorPanel;
+class PendingConfirmationStore;
+class RepositoryViewModels;
+class WorkspaceShortcuts;
+
+// The repository screen: sidebar, commit list and inspector side by side.
+// One is made per repository folder and view models; its own state (the
+// pending confirmation, column widths) starts fresh with each. The
+// inspector's visibility is the session's: Ctrl+0 flips it, and collapsing
+// the column by dragging turns it off.
+class MainView : public QSplitter {
+    Q_OBJECT
+
+public:
+    static constexpr int sidebarMinimumWidth = 260;
+    static constexpr int sidebarIdealWidth = 300;
+
+    MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator, const MainViewSlots& views,
+             QWidget* parent = nullptr);
+    ~MainView() override;
+
+    RepositoryViewModels& viewModels() const { return viewModels_; }
+    const std::filesystem::path& repositoryFolder() const { return folder_; }
+    PendingConfirmationStore& pendingAction() const { return *pendingAction_; }
+    QWidget* sidebar() const { return sidebar_; }
+    QWidget* commitList() const { return commitList_; }
+    InspectorPanel* inspector() const { return inspector_; }
+    WorkspaceShortcuts& workspaceShortcuts() const { return *shortcuts_; }
+
+    // The working tree has changes: the window marks its title.
+    bool hasChanges() const;
+
+signals:
+    void hasChangesChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshWorkspaceShortcuts();
+    void showInspector();
+    void columnsMoved();
+    void toggleInspector();
+
+    RepositoryViewModels& viewModels_;
+    AppCoordinator& coordinator_;
+    std::filesystem::path folder_;
+    PendingConfirmationStore* pendingAction_;
+    QWidget* sidebar_;
+    QWidget* commitList_;
+    InspectorPanel* inspector_;
+    WorkspaceShortcuts* shortcuts_;
+    int inspectorWidth_;
+    bool sized_ = false;
+};
+
+}  // namespace nemora

@@ -1,0 +1,35 @@
+#include "App/Shell/MainViewSlots.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace nemora {
+
+namespace {
+
+// An empty column in the colours of the view it stands for.
+QWidget* placeholder(const char* name, QPalette::ColorRole background, QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setBackgroundRole(background);
+    widget->setAutoFillBackground(true);
+    return widget;
+}
+
+}  // namespace
+
+MainViewSlots MainViewSlots::standard() {
+    MainViewSlots views;
+    // The sidebar, history, working-tree and commit views go here as they land.
+    views.sidebar = [](const Context&, QWidget* parent) { return placeholder("sidebar", QPalette::Window, parent); };
+    views.commitList = [](const Context&, QWidget* parent) { return placeholder("commitList", QPalette::Base, parent); };
+    views.workingTree = [](const Context&, QWidget* parent) {
+        return placeholder("workingTree", QPalette::Window, parent);
+    };
+    views.commitDetail = [](const Context&, QWidget* parent) {
+        return placeholder("commitDetail", QPalette::Window, parent);
+    };
+    return views;
+}
+
+}  // namespace nemora

@@ -1,0 +1,40 @@
+#include "App/Shell/SettingsWindowPresenter.h"
+
+#include "Core/Utilities/Localized.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace nemora {
+
+SettingsWindowPresenter::SettingsWindowPresenter(std::function<QWidget*(QWidget*)> makeContent, QObject* parent)
+    : QObject(parent), makeContent_(std::move(makeContent)) {}
+
+SettingsWindowPresenter::~SettingsWindowPresenter() {
+    delete window_;
+}
+
+void SettingsWindowPresenter::show() {
+    // A closed window waits for its deletion hidden; it is done with.
+    if (window_ && !window_->isVisible()) {
+        window_->deleteLater();
+        window_.clear();
+    }
+    if (!window_) {
+        auto* window = new QWidget(nullptr, Qt::Window);
+        window->setObjectName(QStringLiteral("settingsWindow"));
+        window->setWindowTitle(Localized(QStringLiteral("app.settings.title")));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(width, height);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(makeContent_(window));
+        window_ = window;
+        ++windowsMade_;
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+}  // namespace nemora

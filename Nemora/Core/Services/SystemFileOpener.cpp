@@ -1,0 +1,88 @@
+#include "Core/Services/SystemFileOpener.h"
+
+#include "Features/Settings/AppSettings.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+namespace nemora {
+
+namespace {
+
+constexpr auto fileManagerService = "org.freedesktop.FileManager1";
+constexpr auto fileManagerPath = "/org/freedesktop/FileManager1";
+// A file manager that is being started may take a while to answer; past this
+// the folders open instead.
+constexpr int fileManagerTimeoutMs = 10000;
+
+// Absolute, so a path can never be read as an option by the editor.
+QString absolute(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+bool startDetached(const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
+}
+
+}  // namespace
+
+SystemFileOpener::SystemFileOpener(AppSettings& settings, QObject* parent)
+    : SystemFileOpener(settings, QDBusConnection::sessionBus(), startDetached, parent) {}
+
+SystemFileOpener::SystemFileOpener(AppSettings& settings, QDBusConnection bus, Launcher launcher, QObject* parent)
+    : QObject(parent), settings_(settings), bus_(std::move(bus)), launcher_(std::move(launcher)) {}
+
+void SystemFileOpener::open(const QStringList& paths) {
+    const std::optional<QUrl> editor = settings_.externalEditorURL();
+    const QString program = editor && editor->isLocalFile() ? editor->toLocalFile() : QString();
+    for (const QString& path : paths) {
+        const QString file = absolute(path);
+        // An editor that cannot start still leaves the user a way to the file.
+        if (!program.isEmpty() && launcher_ && launcher_(program, {file})) continue;
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    }
+}
+
+void SystemFileOpener::reveal(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    if (!bus_.isConnected()) {
+        openFolders(paths);
+        return;
+    }
+    QStringList uris;
+    uris.reserve(paths.size());
+    for (const QString& path : paths) uris << QUrl::fromLocalFile(absolute(path)).toString(QUrl::FullyEncoded);
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService),
+                                                       QString::fromLatin1(fileManagerPath),
+                                                       QString::fromLatin1(fileManagerService),
+                                                       QStringLiteral("ShowItems"));
+    call << uris << QString();
+    // Asynchronous: a file manager being started must not freeze the window.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, fileManagerTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, paths](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        if (finished->isError()) {
+            openFolders(paths);
+            return;
+        }
+        emit revealHandled();
+    });
+}
+
+void SystemFileOpener::openFolders(const QStringList& paths) {
+    QStringList folders;
+    for (const QString& path : paths) {
+        const QString folder = QFileInfo(absolute(path)).absolutePath();
+        if (!folders.contains(folder)) folders << folder;
+    }
+    for (const QString& folder : folders) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    emit revealHandled();
+}
+
+}  // namespace nemora

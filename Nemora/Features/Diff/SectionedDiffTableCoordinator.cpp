@@ -1,0 +1,352 @@
+#include "Features/Diff/SectionedDiffTableCoordinator.h"
+
+#include "Core/Services/FileOpening.h"
+#include "Core/Utilities/Localized.h"
+#include "DesignSystem/Components/HoverActionButton.h"
+#include "DesignSystem/Components/HoverActionButtonController.h"
+#include "DesignSystem/Tables/BoundsChangeObservation.h"
+#include "DesignSystem/Tables/HoverTableView.h"
+#include "DesignSystem/Tables/LineTableMetrics.h"
+#include "Features/ContextMenus/MenuBuilder.h"
+#include "Features/Diff/HunkButtons.h"
+#include "Features/Diff/SectionedDiffHunkHeader.h"
+#include "Features/Diff/SectionedDiffTableDelegate.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace nemora {
+
+namespace {
+
+constexpr int hoverButtonSide = 18;
+
+QString plainText(const DiffLineModel& line) {
+    const std::string text = line.text->plainText();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+SectionedDiffTableCoordinator::SectionedDiffTableCoordinator(SectionedDiffTablePane pane, HoverTableView& table,
+                                                             FileOpening* opener, QObject* parent)
+    : QObject(parent),
+      pane_(pane),
+      table_(table),
+      opener_(opener),
+      model_(new SectionedDiffTableModel(pane, this)),
+      delegate_(new SectionedDiffTableDelegate(this)),
+      hoverButton_(new HoverActionButtonController(table.viewport())) {
+    hoverButton_->setParent(this);
+    table_.setModel(model_);
+    table_.setItemDelegate(delegate_);
+    table_.setSelectionMode(QAbstractItemView::NoSelection);
+    table_.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_.setFocusPolicy(Qt::NoFocus);
+    table_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows keep the heights they are given; nothing is measured from the content.
+    table_.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    const QColor background = paneBackgroundColor(pane);
+    if (background.alpha() > 0) {
+        QPalette palette = table_.viewport()->palette();
+        QColor base = palette.color(QPalette::Base);
+        const float alpha = background.alphaF();
+        base.setRgbF(base.redF() * (1 - alpha) + background.redF() * alpha,
+                     base.greenF() * (1 - alpha) + background.greenF() * alpha,
+                     base.blueF() * (1 - alpha) + background.blueF() * alpha);
+        palette.setColor(QPalette::Base, base);
+        table_.viewport()->setPalette(palette);
+    }
+    table_.setHoverCoordinator(this);
+    table_.viewport()->installEventFilter(this);
+    table_.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&table_, &QWidget::customContextMenuRequested, this, &SectionedDiffTableCoordinator::showMenu);
+    hoverButton_->onClick = [self = QPointer(this)] {
+        if (!self) return;
+        auto line = self->actionableLine(self->hoveredRow_);
+        if (line && self->lineAction) self->lineAction(line->first, line->second);
+    };
+}
+
+SectionedDiffTableCoordinator::~SectionedDiffTableCoordinator() {
+    table_.setHoverCoordinator(nullptr);
+    table_.viewport()->removeEventFilter(this);
+    for (SectionedDiffHunkHeader* header : headers_) delete header;
+}
+
+SectionedDiffTableModel::Update SectionedDiffTableCoordinator::updateHunks(std::vector<HunkRenderModel> hunks) {
+    const auto update = model_->updateHunks(std::move(hunks));
+    if (update.reset) {
+        for (int column = 0; column < model_->columnCount(); ++column) {
+            const DiffTableColumn kind = model_->columnKind(column);
+            if (kind != DiffTableColumn::text) table_.setColumnWidth(column, diffTableColumnWidth(kind));
+        }
+        if (table_.columnWidth(model_->columnCount() - 1) == 0) {
+            table_.setColumnWidth(model_->columnCount() - 1, diffTableColumnWidth(DiffTableColumn::text));
+        }
+        tallRows_.clear();
+    }
+    if (update.reset || update.changed) applyRowLayout();
+    return update;
+}
+
+void SectionedDiffTableCoordinator::applyRowLayout() {
+    QHeaderView& rows = *table_.verticalHeader();
+    const int count = model_->rowCount();
+    // Only header and padding rows differ from the default height; after a
+    // reset every row is back at it.
+    for (int row : tallRows_) {
+        if (row < count) rows.resizeSection(row, SectionedDiffTableRow::lineHeight);
+    }
+    table_.clearSpans();
+    tallRows_.clear();
+    const int columns = model_->columnCount();
+    for (int row = 0; row < count; ++row) {
+        const SectionedDiffTableRow& entry = model_->rows()[static_cast<std::size_t>(row)];
+        if (entry.kind == SectionedDiffTableRow::Kind::line) continue;
+        tallRows_.push_back(row);
+        rows.resizeSection(row, entry.height());
+        if (columns > 1) table_.setSpan(row, 0, 1, columns);
+    }
+}
+
+void SectionedDiffTableCoordinator::reloadVisibleRows() {
+    QList<int> columns;
+    for (int column = 0; column < model_->columnCount(); ++column) columns << column;
+    table_.reloadVisibleRows(columns);
+}
+
+void SectionedDiffTableCoordinator::resizeTextColumn() {
+    LineTableMetrics::resizeLastColumn(table_, fixedColumnsWidth(pane_), model_->maxColumns());
+}
+
+void SectionedDiffTableCoordinator::attachScrollObserver(QAbstractScrollArea& scrollArea) {
+    scrollObserver_ = observeBoundsChanges(scrollArea, [self = QPointer(this)](QAbstractScrollArea& scrolled) {
+        if (!self) return;
+        if (self->onScroll) self->onScroll(scrolled);
+        self->layoutHeaders();
+        self->updateActionButtonPosition();
+    });
+}
+
+SectionedDiffHunkHeader* SectionedDiffTableCoordinator::takeHeader(int row,
+                                                                   std::vector<SectionedDiffHunkHeader*>& spare) {
+    // The header that already shows this row keeps it, so its buttons do not flicker.
+    auto same = std::find_if(spare.begin(), spare.end(), [row](auto* header) { return header->row == row; });
+    if (same == spare.end()) same = spare.begin();
+    if (same != spare.end()) {
+        SectionedDiffHunkHeader* header = *same;
+        spare.erase(same);
+        return header;
+    }
+    auto* header = new SectionedDiffHunkHeader(pane_);
+    table_.addOverlayWidget(header);
+    header->installEventFilter(this);
+    headers_.push_back(header);
+    return header;
+}
+
+void SectionedDiffTableCoordinator::layoutHeaders() {
+    std::vector<SectionedDiffHunkHeader*> spare = headers_;
+    // Headers that keep their row go first, so another row never takes them.
+    std::vector<int> wanted;
+    const auto [first, last] = table_.visibleRowRange();
+    if (first >= 0) {
+        for (int row = first; row <= last; ++row) {
+            const SectionedDiffTableRow* entry = model_->row(row);
+            if (entry && entry->kind == SectionedDiffTableRow::Kind::hunk) wanted.push_back(row);
+        }
+    }
+    std::vector<std::pair<int, SectionedDiffHunkHeader*>> placed;
+    for (int row : wanted) {
+        auto kept = std::find_if(spare.begin(), spare.end(), [row](auto* header) { return header->row == row; });
+        if (kept == spare.end()) continue;
+        placed.emplace_back(row, *kept);
+        spare.erase(kept);
+    }
+    for (int row : wanted) {
+        if (std::any_of(placed.begin(), placed.end(), [row](const auto& entry) { return entry.first == row; })) continue;
+        placed.emplace_back(row, takeHeader(row, spare));
+    }
+    const int width = table_.viewport()->width();
+    for (const auto& [row, header] : placed) {
+        const HunkRenderModel* hunk = model_->hunkModel(row);
+        const int hunkIndex = model_->row(row)->hunkIndex;
+        header->row = row;
+        header->configure(hunk->hunk.header, selectedFile, hunkIndex == 0);
+        header->buttons()->onAction = [self = QPointer(this), hunkIndex](HunkButtons::Action action) {
+            if (!self) return;
+            switch (action) {
+            case HunkButtons::Action::discard: self->runHunkAction(self->discardHunk, hunkIndex); break;
+            case HunkButtons::Action::stage: self->runHunkAction(self->stageHunk, hunkIndex); break;
+            case HunkButtons::Action::unstage: self->runHunkAction(self->unstageHunk, hunkIndex); break;
+            case HunkButtons::Action::revert: self->runHunkAction(self->revertHunk, hunkIndex); break;
+            }
+        };
+        header->setGeometry(0, table_.rowViewportPosition(row), width, SectionedDiffTableRow::hunkHeight);
+        if (!header->isVisible()) header->show();
+    }
+    for (SectionedDiffHunkHeader* header : spare) {
+        header->row = -1;
+        header->hide();
+    }
+}
+
+std::vector<SectionedDiffHunkHeader*> SectionedDiffTableCoordinator::visibleHeaders() const {
+    std::vector<SectionedDiffHunkHeader*> shown;
+    for (SectionedDiffHunkHeader* header : headers_) {
+        if (header->row >= 0 && !header->isHidden()) shown.push_back(header);
+    }
+    std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->row < b->row; });
+    return shown;
+}
+
+void SectionedDiffTableCoordinator::runHunkAction(const HunkAction& action, int hunkIndex) {
+    if (!action || hunkIndex < 0 || hunkIndex >= static_cast<int>(model_->hunkModels().size())) return;
+    // A copy: the action may replace the hunks.
+    const kelvane::DiffHunk hunk = model_->hunkModels()[static_cast<std::size_t>(hunkIndex)].hunk;
+    action(hunk);
+}
+
+void SectionedDiffTableCoordinator::handleMouseMoved(QPointF contentPoint) {
+    const int row = table_.rowAtContentPoint(contentPoint);
+    if (row == hoveredRow_) return;
+    hoveredRow_ = row;
+    updateActionButtonPosition();
+}
+
+void SectionedDiffTableCoordinator::handleMouseExited() {
+    hoveredRow_ = -1;
+    hoverButton_->hide();
+}
+
+std::optional<std::pair<DiffLineModel, kelvane::DiffHunk>> SectionedDiffTableCoordinator::actionableLine(int row) const {
+    if (!lineAction) return std::nullopt;
+    const DiffLineModel* line = model_->lineModel(row);
+    const HunkRenderModel* hunk = model_->hunkModel(row);
+    if (!line || !hunk || line->isPlaceholder || !line->hunkLineIndex) return std::nullopt;
+    if (line->prefix != "+" && line->prefix != "-") return std::nullopt;
+    return std::make_pair(*line, hunk->hunk);
+}
+
+void SectionedDiffTableCoordinator::updateActionButtonPosition() {
+    if (!actionableLine(hoveredRow_)) {
+        hoverButton_->hide();
+        return;
+    }
+    const int top = table_.rowViewportPosition(hoveredRow_);
+    const int middle = top + model_->rowHeight(hoveredRow_) / 2;
+    const QRect frame(0, middle - hoverButtonSide / 2, hoverButtonSide, hoverButtonSide);
+    const bool staged = selectedFile && selectedFile->kind() == GitFile::Case::staged;
+    if (staged) {
+        hoverButton_->show(frame, QStringLiteral("-"), QColor(255, 59, 48), Localized(QStringLiteral("diff.hoverButton.unstageLine")));
+    } else {
+        hoverButton_->show(frame, QStringLiteral("+"), QColor(52, 199, 89), Localized(QStringLiteral("diff.hoverButton.stageLine")));
+    }
+}
+
+std::vector<MenuItem> SectionedDiffTableCoordinator::menuItems(int row) {
+    clickedRow_ = row;
+    const auto item = [this](const char* key, void (SectionedDiffTableCoordinator::*action)(),
+                             std::optional<KeyboardShortcut> shortcut = std::nullopt) {
+        MenuItem made = MenuItem::button(LocalizedKey(QString::fromLatin1(key)),
+                                         [self = QPointer(this), action] {
+                                             if (self) (self->*action)();
+                                         });
+        made.shortcut = shortcut;
+        return made;
+    };
+    return {item("diff.contextMenu.copyRemovedLines", &SectionedDiffTableCoordinator::copyRemovedLines),
+            item("diff.contextMenu.copyAddedLines", &SectionedDiffTableCoordinator::copyAddedLines),
+            MenuItem::separator(),
+            item("diff.contextMenu.copyAllChangesInHunk", &SectionedDiffTableCoordinator::copyAllLines),
+            MenuItem::separator(),
+            item("contextMenu.file.editExternal", &SectionedDiffTableCoordinator::editInExternalEditor,
+                 KeyboardShortcut{Qt::Key_E, Qt::ControlModifier}),
+            item("contextMenu.file.showInFinder", &SectionedDiffTableCoordinator::showInFileManager,
+                 KeyboardShortcut{Qt::Key_R, Qt::ControlModifier})};
+}
+
+void SectionedDiffTableCoordinator::showMenu(const QPoint& viewportPosition) {
+    const std::vector<MenuItem> items = menuItems(table_.rowAt(viewportPosition.y()));
+    QMenu* menu = MenuBuilder::build(items, &table_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(table_.viewport()->mapToGlobal(viewportPosition));
+}
+
+std::vector<DiffLineModel> SectionedDiffTableCoordinator::lineModels() const {
+    std::vector<DiffLineModel> lines;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const DiffLineModel* line = model_->lineModel(row);
+        if (line && !line->isPlaceholder) lines.push_back(*line);
+    }
+    return lines;
+}
+
+std::vector<DiffLineModel> SectionedDiffTableCoordinator::lineModelsInClickedHunk() const {
+    const SectionedDiffTableRow* clicked = model_->row(clickedRow_);
+    if (!clicked || clicked->kind == SectionedDiffTableRow::Kind::bottomPadding) return lineModels();
+    const HunkRenderModel* hunk = model_->hunkModel(clickedRow_);
+    if (!hunk) return lineModels();
+    std::vector<DiffLineModel> lines;
+    for (const DiffLineModel& line : paneLines(pane_, *hunk)) {
+        if (!line.isPlaceholder) lines.push_back(line);
+    }
+    return lines;
+}
+
+void SectionedDiffTableCoordinator::copyLines(const std::vector<std::string>& prefixes) {
+    QStringList lines;
+    for (const DiffLineModel& line : lineModelsInClickedHunk()) {
+        if (std::find(prefixes.begin(), prefixes.end(), line.prefix) != prefixes.end()) lines << plainText(line);
+    }
+    QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+}
+
+void SectionedDiffTableCoordinator::copyRemovedLines() {
+    copyLines({"-"});
+}
+
+void SectionedDiffTableCoordinator::copyAddedLines() {
+    copyLines({"+"});
+}
+
+void SectionedDiffTableCoordinator::copyAllLines() {
+    copyLines({"+", "-"});
+}
+
+void SectionedDiffTableCoordinator::showInFileManager() {
+    if (opener_ && !filePath.isEmpty()) opener_->reveal({filePath});
+}
+
+void SectionedDiffTableCoordinator::editInExternalEditor() {
+    if (opener_ && !filePath.isEmpty()) opener_->open({filePath});
+}
+
+bool SectionedDiffTableCoordinator::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_.viewport()) {
+        if (event->type() == QEvent::Resize) {
+            resizeTextColumn();
+            layoutHeaders();
+        }
+        return false;
+    }
+    // The pointer over a header row is over its widget, which the table does not see.
+    if (auto* header = qobject_cast<SectionedDiffHunkHeader*>(watched);
+        header && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)) {
+        if (hoveredRow_ != header->row) {
+            hoveredRow_ = header->row;
+            updateActionButtonPosition();
+        }
+    }
+    return false;
+}
+
+}  // namespace nemora

@@ -1,0 +1,31 @@
+#include "Features/Sidebar/WorkspaceListSource.h"
+
+#include "Core/Services/WorkspaceService.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace nemora {
+
+namespace {
+
+class ServiceSource final : public WorkspaceListSource {
+public:
+    explicit ServiceSource(WorkspaceService& service) : service_(service) {}
+    const QList<Workspace>& workspaces() const override { return service_.workspaces(); }
+    void observeWorkspaces(QObject* context, std::function<void()> onChange) const override {
+        QObject::connect(&service_, &WorkspaceService::workspacesChanged, context, std::move(onChange));
+    }
+
+private:
+    WorkspaceService& service_;
+};
+
+}  // namespace
+
+std::unique_ptr<WorkspaceListSource> WorkspaceListSource::of(WorkspaceService& service) {
+    return std::make_unique<ServiceSource>(service);
+}
+
+}  // namespace nemora

@@ -1,0 +1,329 @@
+// The main window's content over the coordinator and a scripted engine.
+#include "App/Shell/AppRootView.h"
+#include "App/Coordinator/CoordinatorWorld.h"
+#include "App/Shell/AppearanceController.h"
+#include "App/Shell/MainView.h"
+#include "App/Shell/MainWindow.h"
+#include "App/Shell/NemoraApp.h"
+#include "Core/Managers/RemoteOperationsManager.h"
+#include "DesignSystem/AccentSpinner.h"
+#include "Features/Confirmations/PendingConfirmationStore.h"
+
+#include "GitCommand/GitError.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+using namespace nemora;
+using namespace nemora::testing;
+using Protocol = kelvane::GitRepositoryProtocol;
+using Screen = AppRootView::Screen;
+
+namespace {
+
+struct RootWorld : CoordinatorWorld {
+    RootWorld() { makeCoordinator(); }
+
+    // A root view on this world's defaults; `settingsOpened` counts Settings requests.
+    std::unique_ptr<AppRootView> makeView(AppearanceController* appearance = nullptr) {
+        AppRootView::Dependencies dependencies;
+        dependencies.defaults = &defaults;
+        dependencies.appearance = appearance;
+        dependencies.callbackScheme = QStringLiteral("nemora");
+        dependencies.openSettings = [this] { ++settingsOpened; };
+        dependencies.launchOnShow = false;
+        return std::make_unique<AppRootView>(*coordinator, std::move(dependencies));
+    }
+
+    int settingsOpened = 0;
+};
+
+kelvane::WorkingTreeStatus modifiedStatus() {
+    kelvane::WorkingTreeStatus::Files files;
+    files.insertOrAssign("a.txt", kelvane::WorkingTreeFile("a.txt", std::nullopt, kelvane::GitChangeType::modified()));
+    return kelvane::WorkingTreeStatus(std::move(files));
+}
+
+}  // namespace
+
+TEST(AppRootViewTest, ShowsTheScreenOfTheRouteWithANewRepositoryScreenPerFolder) {
+    RootWorld w;
+    const Workspace a = w.addFolder("alpha");
+    const Workspace b = w.addFolder("beta");
+    auto view = w.makeView();
+    EXPECT_EQ(view->screen(), Screen::welcome);
+    ASSERT_TRUE(view->picker());
+    EXPECT_EQ(view->currentScreen(), view->picker());
+
+    // While the session starts: the spinner, never an empty screen.
+    auto held = w.engine(a).hold(&Protocol::getWorkingTreeStatus);
+    w.coordinator->selectWorkspace(a);
+    ASSERT_TRUE(processEventsUntil([&] { return w.coordinator->route() == AppCoordinator::Route::loading; }));
+    EXPECT_EQ(view->screen(), Screen::loading);
+    EXPECT_EQ(view->currentScreen(), view->spinner());
+    EXPECT_EQ(view->spinner()->spinnerSize(), AppRootView::spinnerSize);
+    held.release();
+    ASSERT_TRUE(processEventsUntil([&] { return w.coordinator->route() == AppCoordinator::Route::repository; }));
+
+    QPointer<MainView> first = view->mainView();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(view->currentScreen(), first.data());
+    EXPECT_EQ(first->repositoryFolder(), w.coordinator->currentSession()->context().repoURL());
+    first->pendingAction().pend(PendingConfirmationAction::DeleteRemoteBranch{"origin/x"});
+
+    // Another folder: a new screen, whose pending confirmation starts empty.
+    w.open(b);
+    ASSERT_TRUE(view->mainView());
+    EXPECT_NE(view->mainView(), first.data());
+    EXPECT_FALSE(view->mainView()->pendingAction().value());
+    drainEvents();
+    EXPECT_FALSE(first);
+
+    // Back to the start screen, made afresh. On the way the route is still the
+    // repository's while its view models are gone: the spinner, not an empty screen.
+    std::optional<bool> spinnerWithoutViewModels;
+    QObject::connect(w.coordinator.get(), &AppCoordinator::currentViewModelsChanged, view.get(), [&] {
+        if (w.coordinator->route() != AppCoordinator::Route::repository || w.coordinator->currentViewModels()) return;
+        spinnerWithoutViewModels = view->currentScreen() == view->spinner() && !view->mainView();
+    });
+    w.coordinator->closeRepo(AnalyticsWorkspaceCloseReason::user);
+    EXPECT_EQ(spinnerWithoutViewModels, true);
+    EXPECT_EQ(view->screen(), Screen::welcome);
+    EXPECT_FALSE(view->mainView());
+    EXPECT_EQ(view->currentScreen(), view->picker());
+}
+
+TEST(AppRootViewTest, TheFirstRunWelcomeShowsOnceAndIsReportedOnce) {
+    // Closing by its own button and by any other way counts alike.
+    for (const bool byButton : {true, false}) {
+        SCOPED_TRACE(byButton ? "continue" : "closed");
+        RootWorld w;
+        {
+            auto view = w.makeView();
+            view->start();
+            ASSERT_TRUE(view->firstRunSheet());
+            EXPECT_TRUE(view->firstRunSheet()->isVisible());
+            EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_shown")), 1);
+            EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_dismissed")), 0);
+            if (byButton) {
+                view->firstRunSheet()->accept();
+            } else {
+                view->firstRunSheet()->reject();
+            }
+            EXPECT_FALSE(view->firstRunSheet());
+            EXPECT_TRUE(view->hasSeenFirstRunWelcome());
+            EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_dismissed")), 1);
+            // Starting twice starts nothing again.
+            view->start();
+            EXPECT_FALSE(view->firstRunSheet());
+        }
+        // The next start of the program.
+        drainEvents();
+        auto next = w.makeView();
+        next->start();
+        EXPECT_FALSE(next->firstRunSheet());
+        EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_shown")), 1);
+        EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_dismissed")), 1);
+        drainEvents();
+    }
+}
+
+TEST(AppRootViewTest, TheAlertFollowsTheErrorPresenterBothWays) {
+    RootWorld w;
+    auto view = w.makeView();
+    view->show();
+    EXPECT_FALSE(view->alert()->isVisible());
+
+    w.alerts->showAlert(std::make_exception_ptr(kelvane::GitError::notARepository()));
+    ASSERT_TRUE(view->alert()->isVisible());
+    EXPECT_EQ(view->alert()->informativeText(), w.alerts->message());
+    EXPECT_FALSE(w.alerts->message().isEmpty());
+
+    // Dismissed by the user: the presenter hears of it.
+    view->alert()->buttons().first()->click();
+    EXPECT_FALSE(view->alert()->isVisible());
+    EXPECT_FALSE(w.alerts->isShowing());
+
+    // Taken down by the presenter: the alert goes.
+    w.alerts->showAlert(std::make_exception_ptr(kelvane::GitError::notARepository()));
+    ASSERT_TRUE(view->alert()->isVisible());
+    w.alerts->setIsShowing(false);
+    EXPECT_FALSE(view->alert()->isVisible());
+}
+
+TEST(AppRootViewTest, AppliesTheStoredAppearanceAtStartAndEveryChange) {
+    RootWorld w;
+    AppearanceController appearance(false);
+    w.settings.setAppearance(AppearanceSetting::dark);
+    auto view = w.makeView(&appearance);
+    EXPECT_EQ(appearance.appearance(), AppearanceSetting::system);
+    view->start();
+    EXPECT_EQ(appearance.appearance(), AppearanceSetting::dark);
+    EXPECT_TRUE(appearance.isDark());
+    w.settings.setAppearance(AppearanceSetting::light);
+    EXPECT_EQ(appearance.appearance(), AppearanceSetting::light);
+    EXPECT_FALSE(appearance.isDark());
+    w.settings.setAppearance(AppearanceSetting::system);
+    EXPECT_EQ(appearance.appearance(), AppearanceSetting::system);
+}
+
+TEST(AppRootViewTest, ActivationIsReportedAndPausesAndResumesTheAutomaticFetch) {
+    RootWorld w;
+    const Workspace a = w.addFolder("alpha");
+    auto view = w.makeView();
+    // Whatever state earlier tests left the application in, start from inactive.
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    w.analytics->clear();
+
+    // No repository: reported, nothing else.
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(w.analytics->count(QStringLiteral("app_became_active")), 1);
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    // Inactive to hidden is no second resignation.
+    emit qApp->applicationStateChanged(Qt::ApplicationHidden);
+    EXPECT_EQ(w.analytics->count(QStringLiteral("app_resigned_active")), 1);
+
+    w.open(a);
+    w.settings.setAutoFetchInterval(7);
+    auto& remote = w.coordinator->currentSession()->context().remoteOperationsManager();
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(w.analytics->count(QStringLiteral("app_became_active")), 2);
+    EXPECT_EQ(remote.autoFetchInterval(), 7);
+    drainEvents();
+    const std::size_t running = w.clock.pendingTimerCount();
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(w.analytics->count(QStringLiteral("app_resigned_active")), 2);
+    // Paused: the fetch timer is gone; resumed: it is back.
+    drainEvents();
+    const std::size_t paused = w.clock.pendingTimerCount();
+    EXPECT_EQ(paused + 1, running);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    drainEvents();
+    EXPECT_EQ(w.clock.pendingTimerCount(), paused + 1);
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    drainEvents();
+}
+
+TEST(AppRootViewTest, EachSettingsRequestOpensSettingsOnce) {
+    RootWorld w;
+    auto view = w.makeView();
+    w.coordinator->openSettings(SettingsTab::accounts);
+    EXPECT_EQ(w.settingsOpened, 1);
+    EXPECT_FALSE(w.coordinator->shouldOpenSettings());
+    w.coordinator->setShouldOpenSettings(false);
+    EXPECT_EQ(w.settingsOpened, 1);
+    w.coordinator->openSettings();
+    EXPECT_EQ(w.settingsOpened, 2);
+    EXPECT_FALSE(w.coordinator->shouldOpenSettings());
+}
+
+TEST(AppRootViewTest, OnlyAddressesOfTheExactSchemeReachTheSignIn) {
+    RootWorld w;
+    auto view = w.makeView();
+    for (const char* ignored : {"Nemora://callback?code=1", "NEMORA://callback", "https://example.com/callback",
+                                "callback?code=1", "nemorax://callback"}) {
+        view->openURL(QString::fromUtf8(ignored));
+    }
+    drainEvents();
+    EXPECT_EQ(w.auth->callbacks, 0);
+    view->openURL(QStringLiteral("nemora://callback?code=1&state=s"));
+    EXPECT_TRUE(processEventsUntil([&] { return w.auth->callbacks == 1; }));
+}
+
+TEST(AppRootViewTest, TheCloneSheetFollowsItsFlag) {
+    RootWorld w;
+    auto view = w.makeView();
+    view->show();
+    w.coordinator->setIsPresentingClone(true);
+    ASSERT_TRUE(view->cloneSheet());
+    EXPECT_TRUE(view->cloneSheet()->isVisible());
+    // Asked for again while shown: still the one sheet.
+    QDialog* sheet = view->cloneSheet();
+    w.coordinator->setIsPresentingClone(true);
+    EXPECT_EQ(view->cloneSheet(), sheet);
+    // Closed by the user: the flag follows.
+    sheet->reject();
+    EXPECT_FALSE(w.coordinator->isPresentingClone());
+    EXPECT_FALSE(view->cloneSheet());
+    // Cleared by the coordinator: the sheet goes.
+    w.coordinator->setIsPresentingClone(true);
+    ASSERT_TRUE(view->cloneSheet());
+    w.coordinator->setIsPresentingClone(false);
+    EXPECT_FALSE(view->cloneSheet());
+}
+
+TEST(AppRootViewTest, AFailedCloneFromTheSheetKeepsItOpenWithTheError) {
+    RootWorld w;
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    RootViewScreens::CloneAction action;
+    const auto standardClone = dependencies.screens.clone;
+    dependencies.screens.clone = [&](RootViewScreens::CloneAction onClone, QWidget* parent) {
+        action = onClone;
+        return standardClone(std::move(onClone), parent);
+    };
+    AppRootView view(*w.coordinator, std::move(dependencies));
+    view.show();
+    w.coordinator->setIsPresentingClone(true);
+    ASSERT_TRUE(action);
+    // An address that names no folder fails before anything runs.
+    EXPECT_THROW(waitForTask(action(QStringLiteral("--upload-pack=x"), QUrl::fromLocalFile(w.scratch.path()), {})),
+                 kelvane::GitError);
+    EXPECT_TRUE(w.coordinator->isPresentingClone());
+    ASSERT_TRUE(view.cloneSheet());
+    EXPECT_TRUE(view.cloneSheet()->isVisible());
+    w.coordinator->setIsPresentingClone(false);
+}
+
+TEST(MainWindowTest, MarksItsTitleWhileTheRepositoryOnScreenHasChanges) {
+    RootWorld w;
+    const Workspace a = w.addFolder("alpha");
+    w.engine(a).on(&Protocol::getWorkingTreeStatus).returns(modifiedStatus());
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    MainWindow window(*w.coordinator, std::move(dependencies));
+    const QString name = NemoraApp::appName();
+    EXPECT_EQ(window.windowTitle(), name);
+    EXPECT_EQ(window.size(), QSize(MainWindow::defaultWidth, MainWindow::defaultHeight));
+
+    w.open(a);
+    ASSERT_TRUE(processEventsUntil([&] { return window.windowTitle() == QStringLiteral("\u2022 ") + name; }));
+
+    w.engine(a).on(&Protocol::getWorkingTreeStatus).returns(kelvane::WorkingTreeStatus{});
+    waitForTask(w.coordinator->currentSession()->context().refreshWorkingTree());
+    EXPECT_EQ(window.windowTitle(), name);
+
+    w.engine(a).on(&Protocol::getWorkingTreeStatus).returns(modifiedStatus());
+    waitForTask(w.coordinator->currentSession()->context().refreshWorkingTree());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("\u2022 ") + name);
+    w.coordinator->closeRepo(AnalyticsWorkspaceCloseReason::user);
+    EXPECT_EQ(window.windowTitle(), name);
+}
+
+TEST(MainWindowTest, TheMenusCarryTheirShortcutsAndNoTitleTakesT) {
+    RootWorld w;
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    MainWindow window(*w.coordinator, std::move(dependencies));
+    EXPECT_EQ(window.openAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(window.cloneAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(window.openInTerminalAction()->shortcut(), QKeySequence(Qt::ALT | Qt::Key_T));
+    for (QAction* menu : window.menuBar()->actions()) {
+        EXPECT_NE(QKeySequence::mnemonic(menu->text()), QKeySequence(Qt::ALT | Qt::Key_T)) << menu->text().toStdString();
+    }
+    EXPECT_TRUE(window.aboutAction()->text().contains(NemoraApp::appName()));
+
+    window.cloneAction()->trigger();
+    EXPECT_TRUE(w.coordinator->isPresentingClone());
+    window.cloneAction()->trigger();
+    EXPECT_TRUE(w.coordinator->isPresentingClone());
+    w.coordinator->setIsPresentingClone(false);
+}

@@ -1,0 +1,164 @@
+// The repository screen: its columns, the inspector and the workspace keys.
+#include "App/Shell/MainView.h"
+#include "App/Coordinator/CoordinatorWorld.h"
+#include "App/Shell/InspectorPanel.h"
+#include "App/Shell/WorkspaceShortcuts.h"
+#include "Core/Git/RepositorySelectionController.h"
+#include "Core/Git/RepositoryUIState.h"
+#include "Core/Utilities/Localized.h"
+#include "DesignSystem/HiddenShortcut.h"
+
+#include <QLabel>
+#include <QSplitterHandle>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nemora;
+using namespace nemora::testing;
+using Content = InspectorPanel::Content;
+
+namespace {
+
+constexpr int inspectorColumn = 2;
+
+struct ScreenWorld : CoordinatorWorld {
+    ScreenWorld() {
+        makeCoordinator();
+        alpha = addFolder("alpha");
+        beta = addFolder("beta");
+        gamma = addFolder("gamma");
+    }
+
+    std::unique_ptr<MainView> makeView() {
+        auto view = std::make_unique<MainView>(*coordinator->currentViewModels(), *coordinator,
+                                               MainViewSlots::standard());
+        view->resize(1280, 800);
+        return view;
+    }
+
+    RepositoryUIState& uiState() const { return coordinator->currentSession()->uiState(); }
+    RepositorySelectionController& selection() const { return coordinator->currentSession()->selection(); }
+
+    Workspace alpha, beta, gamma;
+};
+
+}  // namespace
+
+TEST(MainViewTest, TheInspectorShowsTheWorkingTreeBeforeASelectedCommit) {
+    ScreenWorld w;
+    w.open(w.alpha);
+    auto view = w.makeView();
+    InspectorPanel& inspector = *view->inspector();
+    const struct {
+        bool workingTree;
+        std::optional<std::string> commit;
+        Content expected;
+        const char* viewName;
+    } cases[] = {
+        {true, "abc123", Content::workingTree, "workingTree"},
+        {true, std::nullopt, Content::workingTree, "workingTree"},
+        {false, std::nullopt, Content::emptyState, "inspectorEmptyState"},
+        {false, "abc123", Content::commitDetail, "commitDetail"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.viewName);
+        w.uiState().setShowWorkingTreeView(testCase.workingTree);
+        w.selection().setSelectedCommitId(testCase.commit);
+        EXPECT_EQ(inspector.content(), testCase.expected);
+        EXPECT_EQ(inspector.currentView()->objectName(), QString::fromLatin1(testCase.viewName));
+    }
+    EXPECT_EQ(inspector.findChild<QLabel*>(QStringLiteral("inspectorEmptyStateTitle"))->text(),
+              Localized(QStringLiteral("inspector.emptyState.title")));
+}
+
+TEST(MainViewTest, ColumnsKeepTheirWidths) {
+    ScreenWorld w;
+    w.open(w.alpha);
+    auto view = w.makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_EQ(view->sizes().value(0), MainView::sidebarIdealWidth);
+    EXPECT_EQ(view->sizes().value(inspectorColumn), InspectorPanel::idealColumnWidth);
+    EXPECT_EQ(view->sidebar()->minimumWidth(), MainView::sidebarMinimumWidth);
+    EXPECT_EQ(view->inspector()->minimumWidth(), InspectorPanel::minimumColumnWidth);
+    EXPECT_EQ(view->inspector()->maximumWidth(), InspectorPanel::maximumColumnWidth);
+
+    // Asking for widths outside the bounds gets the bounds.
+    view->setSizes({100, 100, 1000});
+    drainEvents();
+    EXPECT_GE(view->sidebar()->width(), MainView::sidebarMinimumWidth);
+    EXPECT_LE(view->inspector()->width(), InspectorPanel::maximumColumnWidth);
+    EXPECT_GE(view->inspector()->width(), InspectorPanel::minimumColumnWidth);
+}
+
+TEST(MainViewTest, CtrlZeroAndCollapsingTheColumnBothGoThroughTheSession) {
+    ScreenWorld w;
+    w.open(w.alpha);
+    auto view = w.makeView();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(w.uiState().toggleInspector());
+
+    QTest::keyClick(view.get(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_FALSE(w.uiState().toggleInspector());
+    EXPECT_FALSE(view->inspector()->isVisible());
+    QTest::keyClick(view.get(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_TRUE(w.uiState().toggleInspector());
+    EXPECT_TRUE(view->inspector()->isVisible());
+    EXPECT_GE(view->sizes().value(inspectorColumn), InspectorPanel::minimumColumnWidth);
+
+    // Dragged shut: the session's flag turns off; turned on again, it comes back.
+    QList<int> sizes = view->sizes();
+    sizes[1] += sizes[inspectorColumn];
+    sizes[inspectorColumn] = 0;
+    view->setSizes(sizes);
+    emit view->splitterMoved(view->handle(inspectorColumn)->x(), inspectorColumn);
+    EXPECT_FALSE(w.uiState().toggleInspector());
+    w.uiState().setToggleInspector(true);
+    EXPECT_TRUE(view->inspector()->isVisible());
+    EXPECT_GE(view->sizes().value(inspectorColumn), InspectorPanel::minimumColumnWidth);
+}
+
+TEST(MainViewTest, WorkspaceKeysFollowTheSortedListAndSkipTheCurrentWorkspace) {
+    ScreenWorld w;
+    w.open(w.beta);
+    auto view = w.makeView();
+    const auto shortcuts = view->workspaceShortcuts().shortcuts();
+    ASSERT_EQ(shortcuts.size(), 3);
+    EXPECT_EQ(shortcuts[0]->objectName(), w.alpha.id());
+    EXPECT_EQ(shortcuts[1]->objectName(), w.beta.id());
+    const std::size_t sessions = w.sessions.size();
+
+    // The current one: nothing reopens.
+    emit shortcuts[1]->activated();
+    drainEvents();
+    EXPECT_EQ(w.sessions.size(), sessions);
+    EXPECT_EQ(w.coordinator->route(), AppCoordinator::Route::repository);
+
+    emit shortcuts[2]->activated();
+    ASSERT_TRUE(processEventsUntil([&] { return w.coordinator->currentWorkspaceID() == w.gamma.id(); }));
+    EXPECT_EQ(w.sessions.size(), sessions + 1);
+}
+
+TEST(AppCoordinatorSidebarSelectionTest, OnlyAnotherWorkspaceIsOpened) {
+    ScreenWorld w;
+    EXPECT_FALSE(w.coordinator->sidebarSelectedWorkspace());
+    w.open(w.alpha);
+    ASSERT_TRUE(w.coordinator->sidebarSelectedWorkspace());
+    EXPECT_EQ(w.coordinator->sidebarSelectedWorkspace()->id(), w.alpha.id());
+    const std::size_t sessions = w.sessions.size();
+
+    w.coordinator->setSidebarSelectedWorkspace(std::nullopt);
+    w.coordinator->setSidebarSelectedWorkspace(w.alpha);
+    drainEvents();
+    EXPECT_EQ(w.sessions.size(), sessions);
+    EXPECT_EQ(w.coordinator->currentWorkspaceID(), w.alpha.id());
+
+    w.coordinator->setSidebarSelectedWorkspace(w.beta);
+    ASSERT_TRUE(processEventsUntil([&] { return w.coordinator->route() == AppCoordinator::Route::repository &&
+                                                w.coordinator->currentWorkspaceID() == w.beta.id(); }));
+    EXPECT_EQ(w.sessions.size(), sessions + 1);
+    EXPECT_EQ(w.coordinator->sidebarSelectedWorkspace()->id(), w.beta.id());
+}

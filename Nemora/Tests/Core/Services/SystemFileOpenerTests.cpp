@@ -1,0 +1,232 @@
+// The opener: the editor setting (detached, the path its only argument), the
+// desktop handler without one, and reveal through a file manager on a private
+// bus or, without one, by opening the folders.
+#include "Core/Services/SystemFileOpener.h"
+
+#include "Core/Services/UserDefaults.h"
+#include "Features/Settings/AppSettings.h"
+#include "Support/TaskWait.h"
+
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+using namespace nemora;
+using nemora::testing::processEventsUntil;
+
+// What the desktop was asked to open, through QDesktopServices.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// The desktop's file manager as seen on the bus.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    std::vector<std::pair<QStringList, QString>> calls;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString& startupId) { calls.emplace_back(uris, startupId); }
+};
+
+// A bus of the test's own, with no service activation, so nothing of the
+// machine answers on it.
+class PrivateBus {
+public:
+    PrivateBus() {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty()) return;
+        const QString config = scratch_.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                       .arg(scratch_.path())
+                       .toUtf8());
+        file.close();
+        daemon_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                               QStringLiteral("--print-address=1")});
+        if (!daemon_.waitForStarted()) return;
+        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
+        }
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+
+    ~PrivateBus() {
+        for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
+        if (daemon_.state() != QProcess::NotRunning) {
+            daemon_.kill();
+            daemon_.waitForFinished();
+        }
+    }
+
+    bool isUp() const { return !address_.isEmpty(); }
+
+    QDBusConnection connect(const QString& name) {
+        names_ << name;
+        return QDBusConnection::connectToBus(address_, name);
+    }
+
+private:
+    QTemporaryDir scratch_;
+    QProcess daemon_;
+    QString address_;
+    QStringList names_;
+};
+
+struct OpenerWorld {
+    QTemporaryDir scratch;
+    UserDefaults defaults{scratch.filePath(QStringLiteral("defaults.json"))};
+    AppSettings settings{defaults};
+    OpenedUrls desktop;
+    std::vector<std::pair<QString, QStringList>> launched;
+    bool launchSucceeds = true;
+
+    SystemFileOpener::Launcher launcher() {
+        return [this](const QString& program, const QStringList& arguments) {
+            launched.emplace_back(program, arguments);
+            return launchSucceeds;
+        };
+    }
+};
+
+QDBusConnection noBus() {
+    return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/nemora-bus"),
+                                         QStringLiteral("nemora-no-bus"));
+}
+
+TEST(SystemFileOpenerTest, OpensEachFileInTheEditorOrElseWithTheDesktopHandler) {
+    OpenerWorld w;
+    SystemFileOpener opener(w.settings, noBus(), w.launcher());
+
+    // No editor chosen: the desktop's handler, one URL per file.
+    opener.open({QStringLiteral("/repo/a b.txt"), QStringLiteral("/repo/#c.txt")});
+    EXPECT_TRUE(w.launched.empty());
+    EXPECT_EQ(w.desktop.urls,
+              (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/repo/a b.txt")),
+                           QUrl::fromLocalFile(QStringLiteral("/repo/#c.txt"))}));
+
+    // An editor: one run per file, the absolute path its only argument, even
+    // for a name that looks like an option or carries shell syntax.
+    w.desktop.urls.clear();
+    w.settings.setExternalEditorURL(QUrl::fromLocalFile(QStringLiteral("/opt/editor/bin/edit")));
+    opener.open({QStringLiteral("/repo/-n; rm x.txt"), QStringLiteral("/repo/b.txt")});
+    ASSERT_EQ(w.launched.size(), 2u);
+    EXPECT_EQ(w.launched[0].first, QStringLiteral("/opt/editor/bin/edit"));
+    EXPECT_EQ(w.launched[0].second, QStringList{QStringLiteral("/repo/-n; rm x.txt")});
+    EXPECT_EQ(w.launched[1].second, QStringList{QStringLiteral("/repo/b.txt")});
+    EXPECT_TRUE(w.desktop.urls.isEmpty());
+
+    // An editor that cannot start falls back to the desktop's handler.
+    w.launchSucceeds = false;
+    opener.open({QStringLiteral("/repo/c.txt")});
+    EXPECT_EQ(w.desktop.urls, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/repo/c.txt"))});
+}
+
+TEST(SystemFileOpenerTest, TheRealLauncherRunsTheEditorWithoutAShell) {
+    OpenerWorld w;
+    const QString editor = w.scratch.filePath(QStringLiteral("editor.sh"));
+    const QString record = w.scratch.filePath(QStringLiteral("arguments.txt"));
+    QFile script(editor);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(record).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    w.settings.setExternalEditorURL(QUrl::fromLocalFile(editor));
+    SystemFileOpener opener(w.settings);
+
+    const QString path = w.scratch.filePath(QStringLiteral("a $(touch hacked) b.txt"));
+    opener.open({path});
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(record); }));
+    QFile result(record);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(result.readAll()), QStringLiteral("1|") + path + u'|');
+    EXPECT_FALSE(QFile::exists(w.scratch.filePath(QStringLiteral("hacked"))));
+    EXPECT_TRUE(w.desktop.urls.isEmpty());
+}
+
+TEST(SystemFileOpenerTest, RevealAsksTheFileManagerOnceForAllPaths) {
+    PrivateBus bus;
+    if (!bus.isUp()) GTEST_SKIP() << "dbus-daemon is not available";
+    FakeFileManager fileManager;
+    QDBusConnection service = bus.connect(QStringLiteral("nemora-file-manager"));
+    ASSERT_TRUE(service.isConnected());
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+    OpenerWorld w;
+    SystemFileOpener opener(w.settings, bus.connect(QStringLiteral("nemora-opener")), w.launcher());
+    int handled = 0;
+    QObject::connect(&opener, &SystemFileOpener::revealHandled, [&] { ++handled; });
+    opener.reveal({QStringLiteral("/repo/a b.txt"), QStringLiteral("/repo/sub/c%.txt")});
+    ASSERT_TRUE(processEventsUntil([&] { return handled == 1; }));
+
+    ASSERT_EQ(fileManager.calls.size(), 1u);
+    EXPECT_EQ(fileManager.calls[0].first,
+              (QStringList{QStringLiteral("file:///repo/a%20b.txt"), QStringLiteral("file:///repo/sub/c%25.txt")}));
+    EXPECT_TRUE(w.desktop.urls.isEmpty()) << "no folder opens when the file manager answered";
+}
+
+TEST(SystemFileOpenerTest, WithoutAFileManagerRevealOpensEachFolderOnce) {
+    PrivateBus bus;
+    if (!bus.isUp()) GTEST_SKIP() << "dbus-daemon is not available";
+    const QStringList paths{QStringLiteral("/repo/a.txt"), QStringLiteral("/repo/b.txt"),
+                            QStringLiteral("/repo/sub/c.txt")};
+    const QList<QUrl> folders{QUrl::fromLocalFile(QStringLiteral("/repo")),
+                              QUrl::fromLocalFile(QStringLiteral("/repo/sub"))};
+
+    // A bus where nobody serves the file manager.
+    {
+        OpenerWorld w;
+        SystemFileOpener opener(w.settings, bus.connect(QStringLiteral("nemora-lonely")), w.launcher());
+        int handled = 0;
+        QObject::connect(&opener, &SystemFileOpener::revealHandled, [&] { ++handled; });
+        opener.reveal(paths);
+        ASSERT_TRUE(processEventsUntil([&] { return handled == 1; }));
+        EXPECT_EQ(w.desktop.urls, folders);
+    }
+    // No bus at all.
+    {
+        OpenerWorld w;
+        SystemFileOpener opener(w.settings, noBus(), w.launcher());
+        opener.reveal(paths);
+        EXPECT_EQ(w.desktop.urls, folders);
+        opener.reveal({});
+        EXPECT_EQ(w.desktop.urls, folders) << "nothing to reveal opens nothing";
+    }
+}
+
+#include "SystemFileOpenerTests.moc"

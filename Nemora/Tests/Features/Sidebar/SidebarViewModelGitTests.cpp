@@ -1,0 +1,220 @@
+// The sidebar's double clicks and remote-deletion progress over real git.
+// Branches and their remote twins are placed with update-ref and tracked
+// through the branch config, so each case is exactly the state it names.
+#include "Features/Sidebar/SidebarViewModel.h"
+
+#include "Core/Git/RepositoryActions.h"
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Managers/RefOperationTracker.h"
+#include "Core/Services/UserDefaults.h"
+#include "Core/Services/WorkspaceService.h"
+#include "Features/Sidebar/SidebarTreeModel.h"
+#include "Features/Sidebar/WorkspaceListSource.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/GitFixture.h"
+#include "Support/ManualClock.h"
+#include "Support/RecordingAnalyticsReporter.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/RecordingErrorReporter.h"
+#include "Support/TaskWait.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace nemora;
+using kelvane::GitRef;
+using kelvane::RefType;
+using kelvane::testing::GitFixture;
+using nemora::testing::drainEvents;
+using nemora::testing::processEventsUntil;
+using nemora::testing::waitForTask;
+
+namespace {
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// main at `base`; `ahead` and `other` are two children of it.
+struct Scene {
+    Scene() {
+        base = fixture.commitFile("a.txt", "one\n", "base");
+        ahead = fixture.commitFile("b.txt", "two\n", "ahead");
+        fixture.gitOK({"reset", "-q", "--hard", base});
+        other = trimmed(fixture.gitOK({"commit-tree", "-p", base, "-m", "other", base + "^{tree}"}));
+        // Upstreams resolve through the remote's fetch refspec; the bare
+        // repository plays origin behind a GitHub URL.
+        bare = fixture.root() / "origin.git";
+        fixture.gitIn(fixture.root(), {"init", "-q", "--bare", bare.string()});
+        fixture.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", "https://github.com/owner/repo"});
+        fixture.gitOK({"remote", "add", "origin", "https://github.com/owner/repo"});
+    }
+    ~Scene() {
+        EXPECT_TRUE(processEventsUntil([this] { return actionsSettled(); }));
+        model.reset();
+        if (session) session->shutdown();
+        session.reset();
+        drainEvents();
+    }
+
+    void branch(const std::string& name, const std::string& commit) {
+        fixture.gitOK({"update-ref", "refs/heads/" + name, commit});
+    }
+    void remoteBranch(const std::string& name, const std::string& commit) {
+        fixture.gitOK({"update-ref", "refs/remotes/origin/" + name, commit});
+    }
+    void tracks(const std::string& name) {
+        fixture.gitOK({"config", "branch." + name + ".remote", "origin"});
+        fixture.gitOK({"config", "branch." + name + ".merge", "refs/heads/" + name});
+    }
+
+    void open() {
+        auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
+        session = std::make_unique<RepositorySession>(
+            std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts, &analytics,
+            &crashes, [] {}, clock);
+        waitForTask(session->context().loadInitialData(1000));
+        session->context().cancelBackgroundWork();
+        model = std::make_unique<SidebarViewModel>(*session, WorkspaceListSource::of(workspaces));
+    }
+
+    bool actionsSettled() const {
+        return analytics.count(QStringLiteral("git_operation_started")) ==
+               analytics.count(QStringLiteral("git_operation_completed")) +
+                   analytics.count(QStringLiteral("git_operation_failed"));
+    }
+    std::string rev(const std::string& what) const { return trimmed(fixture.gitOK({"rev-parse", what})); }
+    std::string currentBranch() const { return trimmed(fixture.gitOK({"rev-parse", "--abbrev-ref", "HEAD"})); }
+
+    GitFixture fixture;
+    std::string base, ahead, other;
+    std::filesystem::path bare;
+    QTemporaryDir defaultsFolder;
+    UserDefaults defaults{defaultsFolder.filePath(QStringLiteral("defaults.json"))};
+    WorkspaceService workspaces{defaults};
+    nemora::testing::FakeGitHubAuthManager auth;
+    nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingAnalyticsReporter analytics;
+    nemora::testing::RecordingErrorReporter alerts;
+    nemora::testing::ManualClock clock;
+    std::unique_ptr<RepositorySession> session;
+    std::unique_ptr<SidebarViewModel> model;
+};
+
+TEST(SidebarViewModelGitTest, DoubleClickOnARemoteBranchFollowsItsLocalTwin) {
+    struct Case {
+        const char* label;
+        std::function<void(Scene&)> scene;
+        bool asks;
+        // Where HEAD and feature are afterwards (names of Scene's commits).
+        std::string checkedOut;
+        std::string featureAt;
+    };
+    const std::vector<Case> cases{
+        {"behind: brought to the remote's state",
+         [](Scene& s) {
+             s.branch("feature", s.base);
+             s.tracks("feature");
+         },
+         false, "feature", "ahead"},
+        {"ahead: asks before dropping its commit",
+         [](Scene& s) {
+             s.branch("feature", s.ahead);
+             s.remoteBranch("feature", s.base);
+             s.tracks("feature");
+         },
+         true, "main", "ahead"},
+        {"diverged: asks",
+         [](Scene& s) {
+             s.branch("feature", s.other);
+             s.tracks("feature");
+         },
+         true, "main", "other"},
+        {"in step: nothing",
+         [](Scene& s) {
+             s.branch("feature", s.ahead);
+             s.tracks("feature");
+         },
+         false, "main", "ahead"},
+        {"no twin: made from the remote by name", [](Scene&) {}, false, "feature", "ahead"},
+        {"a twin without upstream: checked out as it is", [](Scene& s) { s.branch("feature", s.base); }, false,
+         "feature", "base"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene s;
+        s.remoteBranch("feature", s.ahead);
+        c.scene(s);
+        s.open();
+        const GitRef remote("origin/feature", s.rev("origin/feature"), RefType::remoteBranch);
+        const auto asked = s.model->handleRemoteBranchDoubleClick(remote);
+        if (c.asks) {
+            ASSERT_TRUE(asked.has_value());
+            EXPECT_EQ(*asked, PendingConfirmationAction{PendingConfirmationAction::CheckoutAndResetToRemote{"feature"}});
+        } else {
+            EXPECT_FALSE(asked.has_value());
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return s.actionsSettled(); }));
+        const std::map<std::string, std::string> commits{{"base", s.base}, {"ahead", s.ahead}, {"other", s.other}};
+        EXPECT_EQ(s.currentBranch(), c.checkedOut);
+        EXPECT_EQ(s.rev("feature"), commits.at(c.featureAt));
+        EXPECT_TRUE(s.alerts.messages().empty());
+    }
+}
+
+TEST(SidebarViewModelGitTest, DoubleClickOnALocalBranchChecksOutAnyButTheCurrentOne) {
+    Scene s;
+    s.branch("feature", s.ahead);
+    s.open();
+    s.model->handleLocalBranchDoubleClick(GitRef("main", s.base, RefType::localBranch));
+    drainEvents();
+    EXPECT_EQ(s.analytics.count(QStringLiteral("git_operation_started")), 0);
+
+    s.model->handleLocalBranchDoubleClick(GitRef("feature", s.ahead, RefType::localBranch));
+    ASSERT_TRUE(processEventsUntil([&] { return s.actionsSettled(); }));
+    EXPECT_EQ(s.currentBranch(), "feature");
+}
+
+TEST(SidebarViewModelGitTest, ARemoteBranchShowsProgressWhileItIsDeletedOnTheRemote) {
+    Scene s;
+    s.auth.signedIn = true;
+    s.fixture.gitOK({"push", "-q", "origin", "main", s.ahead + ":refs/heads/feature"});
+    s.fixture.gitOK({"fetch", "-q", "origin"});
+    s.open();
+    SidebarTreeModel tree(*s.model);
+    const GitRef remote("origin/feature", s.ahead, RefType::remoteBranch);
+    const GitRef local("feature", s.ahead, RefType::localBranch);
+
+    // What the row and the model say at every change of the tracker.
+    std::vector<bool> remoteDeleting, localDeleting;
+    std::vector<int> spinningRows;
+    QObject::connect(s.model.get(), &SidebarViewModel::deletingRefsChanged, [&] {
+        remoteDeleting.push_back(s.model->isDeletingRemoteRef(remote));
+        localDeleting.push_back(s.model->isDeletingRemoteRef(local));
+        spinningRows.push_back(static_cast<int>(tree.loadingIndexes().size()));
+    });
+    EXPECT_TRUE(waitForTask(s.session->actions().deleteRemoteBranch("origin/feature", AnalyticsSource::sidebar)));
+    drainEvents();
+
+    ASSERT_FALSE(remoteDeleting.empty());
+    EXPECT_TRUE(remoteDeleting.front());
+    EXPECT_FALSE(remoteDeleting.back()) << "the progress ends with the deletion";
+    EXPECT_EQ(localDeleting, std::vector<bool>(localDeleting.size(), false));
+    EXPECT_EQ(spinningRows.front(), 1);
+    EXPECT_EQ(spinningRows.back(), 0);
+    EXPECT_NE(s.fixture.git({"rev-parse", "--verify", "-q", "refs/remotes/origin/feature"}).exitCode, 0);
+    EXPECT_TRUE(s.alerts.messages().empty());
+}
+
+}  // namespace
