@@ -1,5 +1,6 @@
 #include "App/Screenshots/ScreenshotCatalog.h"
 
+#include "App/Screenshots/CommitHistoryScene.h"
 #include "App/Shell/AboutWindowPresenter.h"
 #include "App/Shell/MainWindow.h"
 #include "DesignSystem/ConfirmationDialog.h"
@@ -12,6 +13,8 @@
 
 #include <QMenu>
 #include <QMessageBox>
+
+#include <stdexcept>
 
 namespace nemora {
 
@@ -46,6 +49,14 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
     using Pending = PendingConfirmationAction;
     static const std::vector<ScreenshotScene> scenes{
         {QStringLiteral("main-window"), [](ScreenshotContext& context) -> QWidget* { return &context.window; }},
+        // The commit history of the fixture repository, with its popover open.
+        {QStringLiteral("commit-history"),
+         [](ScreenshotContext& context) -> QWidget* {
+             if (!context.repositoryPath) throw std::runtime_error("no repository to show");
+             auto* scene = new CommitHistoryScene(*context.repositoryPath);
+             scene->setAttribute(Qt::WA_DeleteOnClose);
+             return scene;
+         }},
         {QStringLiteral("menu-branch"),
          [](ScreenshotContext& context) -> QWidget* {
              const kelvane::GitRef ref("origin/feature/login", "4f2a9c1", kelvane::RefType::remoteBranch);
