@@ -73,6 +73,8 @@ struct Screen {
             std::make_unique<nemora::RepositoryContext>(engine, path, auth, crashes, nemora::Clock::steady()), alerts,
             &analytics, &crashes, [] {});
         nemora::testing::waitForTask(session->context().loadInitialData(limit));
+        // The search's list of ids is published on a later turn.
+        nemora::testing::drainEvents();
         model = std::make_unique<nemora::CommitListViewModel>(*session);
         view = std::make_unique<nemora::CommitListView>(*model, pending, settings);
         view->resize(1200, 800);

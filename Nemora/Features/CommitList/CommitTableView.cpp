@@ -98,7 +98,8 @@ void CommitTableView::hover(const QPoint& point, const QPoint& globalPos) {
         scrollPointer_.reset();
     }
     BranchPopoverController& popover = viewModel_.popover();
-    if (popover.state()) return;
+    // The diff covers the table while a file is selected.
+    if (popover.state() || viewModel_.selectedFile()) return;
     const int row = chipRowAt(point);
     if (row < 0) return;
     const BranchChipCell cell = chipCellAt(row);

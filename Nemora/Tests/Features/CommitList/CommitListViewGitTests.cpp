@@ -284,6 +284,16 @@ TEST(CommitListViewGitTest, HoverOpensThePopoverAndWheelOrEscapeCloseIt) {
     EXPECT_FALSE(popover.state());
     EXPECT_FALSE(s.model->selectedCommitId());
     EXPECT_TRUE(s.table().selectionModel()->selectedRows().isEmpty());
+
+    // Off screen, the history watches no wheel.
+    QTest::mouseMove(s.viewport(), s.chipPoint("main") + QPoint(2, 0));
+    ASSERT_TRUE(popover.state());
+    s.host->hide();
+    QWheelEvent elsewhere(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+    QWidget other;
+    QApplication::sendEvent(&other, &elsewhere);
+    EXPECT_TRUE(popover.state());
 }
 
 TEST(CommitListViewGitTest, SearchAndSidebarPicksReachTheTable) {
