@@ -1,6 +1,7 @@
 #include "App/Screenshots/ScreenshotCatalog.h"
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/Screenshots/CommitHistoryScene.h"
 #include "App/Shell/AboutWindowPresenter.h"
 #include "App/Screenshots/SidebarScene.h"
 #include "App/Shell/MainWindow.h"
@@ -141,6 +142,14 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
         {QStringLiteral("welcome"), [](ScreenshotContext& context) -> QWidget* { return welcomeScene(context); }},
         {QStringLiteral("repository"),
          [](ScreenshotContext& context) -> QWidget* { return repositoryScene(context); }},
+        // The commit history of the fixture repository, with its popover open.
+        {QStringLiteral("commit-history"),
+         [](ScreenshotContext& context) -> QWidget* {
+             if (!context.repositoryPath) throw std::runtime_error("no repository to show");
+             auto* scene = new CommitHistoryScene(*context.repositoryPath);
+             scene->setAttribute(Qt::WA_DeleteOnClose);
+             return scene;
+         }},
         {QStringLiteral("menu-branch"),
          [](ScreenshotContext& context) -> QWidget* {
              const kelvane::GitRef ref("origin/feature/login", "4f2a9c1", kelvane::RefType::remoteBranch);
