@@ -40,6 +40,7 @@ FileListPanel::FileListPanel(WorkingTreeViewModel* viewModel, FileOpening& opene
       header_(new ListHeader(this)),
       shortcuts_(new FileShortcuts(this, opener)),
       hover_(new HoverActionButtonController(viewport())) {
+    hover_->setParent(this);
     setModel(model_);
     setItemDelegate(new FileListDelegate(*model_, this));
     setSelectionBehavior(QAbstractItemView::SelectRows);

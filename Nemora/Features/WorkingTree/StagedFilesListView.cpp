@@ -25,7 +25,11 @@ FileListPanel::Configuration StagedFilesListView::configuration(bool hasConflict
 
 StagedFilesListView::StagedFilesListView(WorkingTreeViewModel& viewModel, FileOpening& opener, QWidget* parent)
     : FileListPanel(&viewModel, opener, parent), viewModel_(viewModel) {
-    onSelectionChanged = [this](const RowSet& rows) { viewModel_.handleStagedSelectionChange(rows); };
+    // The binding writes the rows, then the model reacts to the change.
+    onSelectionChanged = [this](const RowSet& rows) {
+        viewModel_.setSelectedStagedRows(rows);
+        viewModel_.handleStagedSelectionChange(rows);
+    };
     connect(&viewModel_, &WorkingTreeViewModel::stagedChanged, this, [this] {
         setFiles(viewModel_.staged());
         reconfigure();

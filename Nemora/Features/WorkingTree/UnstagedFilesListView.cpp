@@ -36,7 +36,9 @@ UnstagedFilesListView::UnstagedFilesListView(WorkingTreeViewModel& viewModel, Fi
     layout->addWidget(panel_, 1);
 
     header_->onDestroy = [this] { viewModel_.hideIfClean(); };
+    // The binding writes the rows, then the model reacts to the change.
     panel_->onSelectionChanged = [this](const FileListPanel::RowSet& rows) {
+        viewModel_.setSelectedUnstagedRows(rows);
         viewModel_.handleUnstagedSelectionChange(rows);
     };
     connect(&viewModel_, &WorkingTreeViewModel::unstagedChanged, this, [this] {
