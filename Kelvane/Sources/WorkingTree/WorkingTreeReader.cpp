@@ -45,14 +45,23 @@ std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const C
 }
 
 bool WorkingTreeReader::indexContains(const std::string& path, const CancellationToken& token) {
-    if (auto cached = currentCachedSnapshot()) return cached->contains(path);
+    return indexEntry(path, token).has_value();
+}
+
+std::optional<IndexEntry> WorkingTreeReader::indexEntry(const std::string& path, const CancellationToken& token) {
+    if (auto cached = currentCachedSnapshot()) {
+        if (!cached->contains(path)) return std::nullopt;
+        return cached->entriesByPath.at(path);
+    }
     // Listing the whole index to test one path costs as much as the index is large.
     CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{path}, token);
-    if (result.exitCode != 0) return false;
-    for (const IndexEntry& entry : GitIndexReader::parseIndexFromLsFilesStage(result.standardOutput)) {
-        if (entry.path == path) return true;
+    if (result.exitCode != 0) return std::nullopt;
+    std::optional<IndexEntry> found;
+    // A conflicted path is listed once per stage; the last one stands, as in a snapshot.
+    for (IndexEntry& entry : GitIndexReader::parseIndexFromLsFilesStage(result.standardOutput)) {
+        if (entry.path == path) found = std::move(entry);
     }
-    return false;
+    return found;
 }
 
 WorkingTreeStatus WorkingTreeReader::workingTreeStatus(const CancellationToken& token) {
