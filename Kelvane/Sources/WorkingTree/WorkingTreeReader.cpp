@@ -45,7 +45,14 @@ std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const C
 }
 
 bool WorkingTreeReader::indexContains(const std::string& path, const CancellationToken& token) {
-    return indexEntry(path, token).has_value();
+    if (auto cached = currentCachedSnapshot()) return cached->contains(path);
+    // Listing the whole index to test one path costs as much as the index is large.
+    CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{path}, token);
+    if (result.exitCode != 0) return false;
+    for (const IndexEntry& entry : GitIndexReader::parseIndexFromLsFilesStage(result.standardOutput)) {
+        if (entry.path == path) return true;
+    }
+    return false;
 }
 
 std::optional<IndexEntry> WorkingTreeReader::indexEntry(const std::string& path, const CancellationToken& token) {
@@ -53,9 +60,9 @@ std::optional<IndexEntry> WorkingTreeReader::indexEntry(const std::string& path,
         if (!cached->contains(path)) return std::nullopt;
         return cached->entriesByPath.at(path);
     }
-    // Listing the whole index to test one path costs as much as the index is large.
     CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{path}, token);
-    if (result.exitCode != 0) return std::nullopt;
+    // A failed listing must not read as a path the index lacks.
+    if (result.exitCode != 0) throw GitError::workingTreeStatusFailed();
     std::optional<IndexEntry> found;
     // A conflicted path is listed once per stage; the last one stands, as in a snapshot.
     for (IndexEntry& entry : GitIndexReader::parseIndexFromLsFilesStage(result.standardOutput)) {

@@ -25,7 +25,8 @@ public:
         return snapshot && snapshot->contains(path);
     }
     // The index entry at `path` (its last stage when conflicted), found the
-    // same way as `indexContains`.
+    // same way as `indexContains`. Throws GitError::workingTreeStatusFailed
+    // when git cannot list the index.
     virtual std::optional<IndexEntry> indexEntry(const std::string& path, const CancellationToken& token) {
         auto snapshot = indexSnapshot(token);
         if (!snapshot || !snapshot->contains(path)) return std::nullopt;

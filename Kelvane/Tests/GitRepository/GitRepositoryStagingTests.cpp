@@ -666,6 +666,24 @@ TEST(GitRepositoryDiscardTest, AFileStagedOutsideTheEngineIsRestoredNotDeleted) 
     EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "A  new.txt\n");
 }
 
+// An index git cannot read says nothing about the path: it must not be
+// taken for untracked and deleted.
+TEST(GitRepositoryDiscardTest, AnUnreadableIndexFailsTheDiscardAndDeletesNothing) {
+    Scratch s;
+    s.fixture.commitFile("tracked.txt", "t\n", "base");
+    s.fixture.write("tracked.txt", "T\n");
+    s.fixture.write(".git/index", "not an index");
+    s.eventNames();
+    try {
+        s.repo.discardFile("tracked.txt");
+        ADD_FAILURE() << "no error";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::workingTreeStatusFailed);
+    }
+    EXPECT_EQ(s.fixture.read("tracked.txt"), "T\n");
+    EXPECT_TRUE(s.eventNames().empty());
+}
+
 TEST(GitRepositoryDiscardTest, DiscardingARenameInTheWorkingTreeLeavesNothingBehind) {
     Scratch s;
     s.fixture.commitFile("old.txt", "same\ncontent\nhere\n", "base");
