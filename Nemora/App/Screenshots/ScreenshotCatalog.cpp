@@ -261,9 +261,6 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, true); }},
         // The repository sidebar.
         {QStringLiteral("sidebar"), [](ScreenshotContext& context) -> QWidget* { return makeSidebarScene(context); }},
-    return scene;
-}
-
         {QStringLiteral("file-lists"), fileListsScene},
         {QStringLiteral("menu-file-unstaged"),
          [](ScreenshotContext& context) -> QWidget* {
