@@ -4,6 +4,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -19,6 +20,17 @@ HiddenShortcut::HiddenShortcut(const KeyboardShortcut& shortcut, QWidget* view, 
     setAutoRepeat(false);
     setDisabled(isDisabled);
     connect(this, &QShortcut::activated, this, &HiddenShortcut::trigger);
+    // Not firing is not enough: the focused field must still get the key.
+    if (isTextEditingKey(shortcut_)) QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool HiddenShortcut::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        isTextField(static_cast<QWidget*>(watched))) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (QKeySequence(key->keyCombination()) == shortcut_.sequence()) event->accept();
+    }
+    return QShortcut::eventFilter(watched, event);
 }
 
 HiddenShortcut* HiddenShortcut::makeAsync(const KeyboardShortcut& shortcut, QWidget* view,
@@ -40,8 +52,10 @@ void HiddenShortcut::trigger() {
 
 bool HiddenShortcut::isTextEditingKey(const KeyboardShortcut& shortcut) {
     const QKeySequence sequence = shortcut.sequence();
-    for (auto standard : {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo,
-                          QKeySequence::Redo, QKeySequence::SelectAll}) {
+    for (auto standard :
+         {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
+          QKeySequence::SelectAll, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+          QKeySequence::MoveToPreviousWord, QKeySequence::MoveToNextWord}) {
         for (const QKeySequence& binding : QKeySequence::keyBindings(standard)) {
             if (binding == sequence) return true;
         }

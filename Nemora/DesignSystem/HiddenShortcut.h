@@ -36,6 +36,9 @@ public:
     static bool isTextEditingKey(const KeyboardShortcut& shortcut);
     static bool isTextField(const QWidget* widget);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void trigger();
 

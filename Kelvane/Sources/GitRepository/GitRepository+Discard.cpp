@@ -4,6 +4,7 @@
 #include "GitRepository/RenamedPaths.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace kelvane {
 
@@ -32,31 +33,44 @@ bool reversedPatchWritesReplacementCharacter(const DiffHunk& hunk) {
     return false;
 }
 
+bool isEmptyBlob(std::string_view id) {
+    return id == "e69de29bb2d1d6434b8b29ae775ad8c2e48c5391" ||
+           id == "473a0f4c3be8a93681a267e3b1e9a7dcda1185436fe141f7749120a303721813";
+}
+
 }  // namespace
 
 void GitRepository::discardFile(const std::string& path) {
     const std::lock_guard writes(*writeLock_);
-    const auto renames = renamedPaths(*commandRunner_, false);
-    if (auto found = renames.find(path); found != renames.end()) {
-        const std::string previous = found->second;
-        removeIfPresent(url_ / path);
-        if (!commandRunner_->run(GitCommand::Restore{previous}).succeeded()) {
-            throw GitError::discardFileFailed(previous);
-        }
-        // git reports a rename in the working tree only for a new path added
-        // with intent; that entry would stay behind as a deleted file.
-        if (!commandRunner_->run(GitCommand::Reset{path}).succeeded()) throw GitError::discardFileFailed(path);
+    const std::optional<IndexEntry> entry = workingTree_->indexEntry(path);
+    if (!entry) {
+        // Untracked: not even the new half of a rename, which git reports only
+        // for a path added with intent.
+        if (!removeIfPresent(url_ / path)) return;
         workingTree_->invalidateIndexCache();
         eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
         return;
     }
 
-    auto snapshot = workingTree_->indexSnapshot();
-    if (snapshot && snapshot->entriesByPath.contains(path)) {
-        if (!commandRunner_->run(GitCommand::Restore{path}).succeeded()) throw GitError::discardFileFailed(path);
-    } else if (!removeIfPresent(url_ / path)) {
-        return;
+    // A path added with intent holds the empty blob; only then can it be the
+    // new half of a rename, so only then are renames looked for.
+    if (isEmptyBlob(entry->sha1)) {
+        const auto renames = renamedPaths(*commandRunner_, false);
+        if (auto found = renames.find(path); found != renames.end()) {
+            const std::string previous = found->second;
+            removeIfPresent(url_ / path);
+            if (!commandRunner_->run(GitCommand::Restore{previous}).succeeded()) {
+                throw GitError::discardFileFailed(previous);
+            }
+            // The intent-to-add entry would otherwise stay behind as a deleted file.
+            if (!commandRunner_->run(GitCommand::Reset{path}).succeeded()) throw GitError::discardFileFailed(path);
+            workingTree_->invalidateIndexCache();
+            eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
+            return;
+        }
     }
+
+    if (!commandRunner_->run(GitCommand::Restore{path}).succeeded()) throw GitError::discardFileFailed(path);
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
 }

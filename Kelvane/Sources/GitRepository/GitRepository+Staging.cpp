@@ -4,7 +4,9 @@
 #include "GitCommand/GitError.h"
 #include "GitRepository/RenamedPaths.h"
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace kelvane {
 
@@ -124,15 +126,37 @@ bool stagedHunkIsCurrent(GitCommandable& runner, const GitDiffParser& parser, co
     return found;
 }
 
-// After one hunk left the index the staged diff holds the changes of the
-// other hunks; only when those are all blank lines, or there are none left
-// of a new file, can the cleanup have anything to do.
-bool cleanupMayApply(const std::vector<DiffHunk>& others, bool newFile) {
-    if (others.empty()) return newFile;
-    for (const auto& other : others) {
-        for (const auto& line : other.lines) {
-            if (line.type != LineType::unchanged && !trimmed(line.text()).empty()) return false;
+// Whether git's staged diff can show only blank lines once `patch` is applied
+// to the index whose staged diff is `staged`. It can only when every non-blank
+// text is added as often as it is removed by the two together, however git
+// pairs the lines; so a count of texts proves when the cleanup has nothing to
+// do without asking git for the diff again.
+bool mayLeaveOnlyBlankChanges(const std::vector<DiffHunk>& staged, std::string_view patch) {
+    std::unordered_map<std::string, std::int64_t> balance;
+    auto count = [&balance](std::string_view text, std::int64_t by) {
+        text = trimmedView(text);
+        if (!text.empty()) balance[std::string(text)] += by;
+    };
+    for (const auto& hunk : staged) {
+        for (const auto& line : hunk.lines) {
+            if (line.type == LineType::added) count(line.text(), 1);
+            if (line.type == LineType::removed) count(line.text(), -1);
         }
+    }
+    bool inHunk = false;
+    while (!patch.empty()) {
+        const auto cut = patch.find('\n');
+        const std::string_view line = patch.substr(0, cut);
+        if (line.starts_with("@@")) {
+            inHunk = true;
+        } else if (inHunk && !line.empty() && (line.front() == '+' || line.front() == '-')) {
+            count(line.substr(1), line.front() == '+' ? 1 : -1);
+        }
+        if (cut == std::string_view::npos) break;
+        patch.remove_prefix(cut + 1);
+    }
+    for (const auto& [text, net] : balance) {
+        if (net != 0) return false;
     }
     return true;
 }
@@ -234,7 +258,10 @@ void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& fil
         throw GitError::unstageHunkFailed(file.path());
     }
     workingTree_->invalidateIndexCache();
-    if (cleanupMayApply(others, newFile)) cleanupAfterUnstaging(file.path());
+    // The reversed hunk cancels itself out of the counts, leaving the others;
+    // with none left, a file HEAD has is back at HEAD's text.
+    const bool mayClean = others.empty() ? newFile : mayLeaveOnlyBlankChanges(others, {});
+    if (mayClean) cleanupAfterUnstaging(file.path());
     eventPublisher_->send(GitEvent{GitEvent::HunkUnstaged{hunk, file.path()}});
 }
 
@@ -281,7 +308,8 @@ void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64
         return;
     }
     std::optional<std::string> current;
-    if (!writesReplacementCharacter(patch)) current = currentDiffHolding(hunk, file, true);
+    std::vector<DiffHunk> staged;
+    if (!writesReplacementCharacter(patch)) current = currentDiffHolding(hunk, file, true, &staged);
     if (!current || announcesDeletion(*current)) {
         checkIndex(file);
         throw GitError::unstageHunkFailed(file.path());
@@ -290,7 +318,7 @@ void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64
         throw GitError::unstageHunkFailed(file.path());
     }
     workingTree_->invalidateIndexCache();
-    cleanupAfterUnstaging(file.path());
+    if (mayLeaveOnlyBlankChanges(staged, patch)) cleanupAfterUnstaging(file.path());
     eventPublisher_->send(GitEvent{GitEvent::HunkUnstaged{hunk, file.path()}});
 }
 
@@ -300,7 +328,7 @@ void GitRepository::checkIndex(const WorkingTreeFile& file) {
 }
 
 std::optional<std::string> GitRepository::currentDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file,
-                                                             bool staged) {
+                                                             bool staged, std::vector<DiffHunk>* hunks) {
     const auto& change = staged ? file.staged() : file.unstaged();
     if (!change) return std::nullopt;
     const bool untracked = !staged && change->is(GitChangeType::Case::untracked);
@@ -308,8 +336,11 @@ std::optional<std::string> GitRepository::currentDiffHolding(const DiffHunk& hun
     CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), staged, untracked, false});
     // "--no-index" exits with 1 when the files differ.
     if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) return std::nullopt;
-    for (const auto& candidate : diffParser_.parse(result.standardOutput)) {
-        if (sameHunk(candidate, hunk)) return std::move(result.standardOutput);
+    std::vector<DiffHunk> parsed = diffParser_.parse(result.standardOutput);
+    for (const auto& candidate : parsed) {
+        if (!sameHunk(candidate, hunk)) continue;
+        if (hunks) *hunks = std::move(parsed);
+        return std::move(result.standardOutput);
     }
     return std::nullopt;
 }

@@ -211,8 +211,9 @@ private:
     void checkIndex(const WorkingTreeFile& file);
     // The file's diff (staged or unstaged side) as git printed it, when it
     // still holds the hunk exactly as given: a stale hunk's numbers could put
-    // a change at the wrong place.
-    std::optional<std::string> currentDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged);
+    // a change at the wrong place. `hunks`, when given, receives the diff's hunks.
+    std::optional<std::string> currentDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged,
+                                                  std::vector<DiffHunk>* hunks = nullptr);
     void cleanupAfterUnstaging(const std::string& path);
     void completeStagedDeletion(const std::string& path);
 

@@ -55,6 +55,22 @@ bool WorkingTreeReader::indexContains(const std::string& path, const Cancellatio
     return false;
 }
 
+std::optional<IndexEntry> WorkingTreeReader::indexEntry(const std::string& path, const CancellationToken& token) {
+    if (auto cached = currentCachedSnapshot()) {
+        if (!cached->contains(path)) return std::nullopt;
+        return cached->entriesByPath.at(path);
+    }
+    CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{path}, token);
+    // A failed listing must not read as a path the index lacks.
+    if (result.exitCode != 0) throw GitError::workingTreeStatusFailed();
+    std::optional<IndexEntry> found;
+    // A conflicted path is listed once per stage; the last one stands, as in a snapshot.
+    for (IndexEntry& entry : GitIndexReader::parseIndexFromLsFilesStage(result.standardOutput)) {
+        if (entry.path == path) found = std::move(entry);
+    }
+    return found;
+}
+
 WorkingTreeStatus WorkingTreeReader::workingTreeStatus(const CancellationToken& token) {
     CommandResult result = commandRunner_->run(GitCommand::Status{true}, token);
     if (result.exitCode != 0) throw GitError::workingTreeStatusFailed();

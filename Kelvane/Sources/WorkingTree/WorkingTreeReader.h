@@ -27,11 +27,13 @@ public:
                       std::shared_ptr<ObjectCacheProtocol> cache, std::shared_ptr<GitIndexReaderProtocol> indexReader);
 
     using WorkingTreeReaderProtocol::indexContains;
+    using WorkingTreeReaderProtocol::indexEntry;
     using WorkingTreeReaderProtocol::indexSnapshot;
     using WorkingTreeReaderProtocol::workingTreeStatus;
 
     std::shared_ptr<const GitIndexSnapshot> indexSnapshot(const CancellationToken& token) override;
     bool indexContains(const std::string& path, const CancellationToken& token) override;
+    std::optional<IndexEntry> indexEntry(const std::string& path, const CancellationToken& token) override;
     WorkingTreeStatus workingTreeStatus(const CancellationToken& token) override;
     void invalidateIndexCache() override;
 

@@ -5,6 +5,7 @@
 #include "Models/WorkingTreeStatus.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kelvane {
@@ -23,6 +24,14 @@ public:
         auto snapshot = indexSnapshot(token);
         return snapshot && snapshot->contains(path);
     }
+    // The index entry at `path` (its last stage when conflicted), found the
+    // same way as `indexContains`. Throws GitError::workingTreeStatusFailed
+    // when git cannot list the index.
+    virtual std::optional<IndexEntry> indexEntry(const std::string& path, const CancellationToken& token) {
+        auto snapshot = indexSnapshot(token);
+        if (!snapshot || !snapshot->contains(path)) return std::nullopt;
+        return snapshot->entriesByPath.at(path);
+    }
     // Throws GitError::workingTreeStatusFailed when git's status fails. Never cached.
     virtual WorkingTreeStatus workingTreeStatus(const CancellationToken& token) = 0;
     // Drops the cached snapshot; called after anything that may change the index or HEAD.
@@ -30,6 +39,7 @@ public:
 
     std::shared_ptr<const GitIndexSnapshot> indexSnapshot() { return indexSnapshot(CancellationToken::none()); }
     bool indexContains(const std::string& path) { return indexContains(path, CancellationToken::none()); }
+    std::optional<IndexEntry> indexEntry(const std::string& path) { return indexEntry(path, CancellationToken::none()); }
     WorkingTreeStatus workingTreeStatus() { return workingTreeStatus(CancellationToken::none()); }
 };
 

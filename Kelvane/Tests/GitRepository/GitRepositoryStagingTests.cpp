@@ -3,6 +3,7 @@
 #include "GitCommand/GitError.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/GitFixture.h"
+#include "Support/SimpleGitRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,40 @@ TEST(GitRepositoryStagingTest, UnstagingLeavesOtherStagedLinesAlone) {
     EXPECT_EQ(s.index("a.txt"), "a\nB\nc\n");
 }
 
+// Every git start costs more than the work itself on a big tree; these
+// operations run only the git their answer needs.
+TEST(GitRepositoryStagingTest, LineUnstagingAndFileDiscardsRunOnlyTheGitTheyNeed) {
+    GitFixture fixture;
+    auto runner = std::make_shared<kelvane::testing::SimpleGitRunner>(fixture.repo());
+    GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>(), runner, runner};
+    fixture.commitFile("a.txt", "a\nb\nc\n", "base");
+    fixture.write("a.txt", "a\nB\nc\nd\n");
+    fixture.gitOK({"add", "a.txt"});
+    fixture.write("untracked.txt", "u\n");
+
+    auto staged = repo.getStagedDiff(stagedFile("a.txt"));
+    auto d = findLine(staged, LineType::added, "d");
+    ASSERT_TRUE(d);
+    const int beforeUnstage = runner->runCount();
+    repo.unstageLine(static_cast<std::int64_t>(d->line), std::nullopt, std::nullopt, staged[d->hunk],
+                     stagedFile("a.txt"));
+    // "B" stays staged, so no blank-only remainder can be left to clean up.
+    EXPECT_EQ(runner->runCount() - beforeUnstage, 2);
+    EXPECT_EQ(fixture.git({"show", ":a.txt"}).out, "a\nB\nc\n");
+
+    const int beforeDiscards = runner->runCount();
+    repo.discardFile("untracked.txt");
+    EXPECT_FALSE(fixture.exists("untracked.txt"));
+    EXPECT_EQ(runner->runCount() - beforeDiscards, 1);
+    fixture.commitFile("tracked.txt", "t\n", "tracked");
+    fixture.write("tracked.txt", "T\n");
+    const int beforeRestore = runner->runCount();
+    repo.discardFile("tracked.txt");
+    EXPECT_EQ(fixture.read("tracked.txt"), "t\n");
+    EXPECT_EQ(runner->runCount() - beforeRestore, 2);
+    EXPECT_EQ(runner->runCount("renames"), 0);
+}
+
 // The displayed diff no longer matches the disk: nothing may change.
 TEST(GitRepositoryStagingTest, StaleHunksAndLinesFailAndChangeNothing) {
     Scratch s;
@@ -629,6 +664,24 @@ TEST(GitRepositoryDiscardTest, AFileStagedOutsideTheEngineIsRestoredNotDeleted) 
     EXPECT_EQ(s.fixture.read("new.txt"), "n\n");
     EXPECT_EQ(s.index("new.txt"), "n\n");
     EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "A  new.txt\n");
+}
+
+// An index git cannot read says nothing about the path: it must not be
+// taken for untracked and deleted.
+TEST(GitRepositoryDiscardTest, AnUnreadableIndexFailsTheDiscardAndDeletesNothing) {
+    Scratch s;
+    s.fixture.commitFile("tracked.txt", "t\n", "base");
+    s.fixture.write("tracked.txt", "T\n");
+    s.fixture.write(".git/index", "not an index");
+    s.eventNames();
+    try {
+        s.repo.discardFile("tracked.txt");
+        ADD_FAILURE() << "no error";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::workingTreeStatusFailed);
+    }
+    EXPECT_EQ(s.fixture.read("tracked.txt"), "T\n");
+    EXPECT_TRUE(s.eventNames().empty());
 }
 
 TEST(GitRepositoryDiscardTest, DiscardingARenameInTheWorkingTreeLeavesNothingBehind) {

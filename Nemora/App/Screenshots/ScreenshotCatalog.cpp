@@ -1,13 +1,17 @@
 #include "App/Screenshots/ScreenshotCatalog.h"
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/Screenshots/CommitHistoryScene.h"
 #include "App/Shell/AboutWindowPresenter.h"
 #include "App/Screenshots/SidebarScene.h"
 #include "App/Shell/MainWindow.h"
+#include "Core/Services/FileOpening.h"
 #include "DesignSystem/ConfirmationDialog.h"
 #include "Features/Confirmations/ConfirmationDialogsController.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
 #include "Features/ContextMenus/CommitContextMenu.h"
+#include "Features/ContextMenus/FileContextMenu.h"
+#include "Features/ContextMenus/MultiSelectionContextMenu.h"
 #include "Features/ContextMenus/MenuBuilder.h"
 #include "Features/ContextMenus/TagContextMenu.h"
 #include "Features/Refs/CreateRefView.h"
@@ -30,6 +34,8 @@
 #include "Diffing/GitDiffParser.h"
 #include "Features/Diff/DiffRenderer.h"
 #include "Features/Diff/SectionedDiffTableView.h"
+#include "Features/WorkingTree/FileListPanel.h"
+#include "Features/WorkingTree/StagedFilesListView.h"
 
 #include <QHBoxLayout>
 #include <QProcess>
@@ -38,6 +44,7 @@
 #include <QDeadlineTimer>
 #include <QMenu>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -196,6 +203,50 @@ QWidget* diffTableScene(ScreenshotContext& context, bool split) {
     return scene;
 }
 
+// The working-tree lists without a repository: rows, counts and bulk buttons.
+GitFile sceneFile(const std::string& path, kelvane::GitChangeType change, bool staged) {
+    kelvane::WorkingTreeFile file = staged ? kelvane::WorkingTreeFile(path, change, std::nullopt)
+                                           : kelvane::WorkingTreeFile(path, std::nullopt, change);
+    return staged ? GitFile::staged(std::move(file)) : GitFile::unstaged(std::move(file));
+}
+
+class SceneOpener final : public FileOpening {
+public:
+    void open(const QStringList&) override {}
+    void reveal(const QStringList&) override {}
+};
+
+QWidget* fileListsScene(ScreenshotContext& context) {
+    static SceneOpener opener;
+    using Change = kelvane::GitChangeType;
+    auto* scene = new QWidget(&context.window, Qt::Window);
+    scene->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(scene);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* unstaged = new FileListPanel(nullptr, opener, scene);
+    auto configuration = StagedFilesListView::configuration(false, 3);
+    configuration.panel = FilesPanel::unstaged;
+    configuration.title = QStringLiteral("workingTree.unstagedFiles");
+    configuration.hoverIcon = QStringLiteral("tray.and.arrow.down.fill");
+    configuration.hoverColor = QColor(52, 199, 89);
+    configuration.bulkAction = {QStringLiteral("workingTree.stageSelected"), QStringLiteral("workingTree.stageAll"),
+                                QStringLiteral("tray.and.arrow.down.fill"), QColor(52, 199, 89), Qt::Key_S, true};
+    unstaged->setConfiguration(configuration);
+    unstaged->setFiles({sceneFile("src/app/main.c", Change::modified(), false),
+                        sceneFile("README.md", Change::modified(), false),
+                        sceneFile("docs/old-guide.md", Change::deleted(), false),
+                        sceneFile("notes/todo.txt", Change::untracked(), false)});
+    unstaged->setSelectedRows({"src/app/main.c::unstaged", "README.md::unstaged"});
+    auto* staged = new FileListPanel(nullptr, opener, scene);
+    staged->setConfiguration(StagedFilesListView::configuration(false, 2));
+    staged->setFiles({sceneFile("src/app/window.c", Change::added(), true),
+                      sceneFile("include/app.h", Change::modified(), true)});
+    layout->addWidget(unstaged);
+    layout->addWidget(staged);
+    scene->resize(420, 360);
+    return scene;
+}
+
 }  // namespace
 
 // A new screen adds one line here: its file name and how to bring it on view.
@@ -207,6 +258,14 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
         {QStringLiteral("welcome"), [](ScreenshotContext& context) -> QWidget* { return welcomeScene(context); }},
         {QStringLiteral("repository"),
          [](ScreenshotContext& context) -> QWidget* { return repositoryScene(context); }},
+        // The commit history of the fixture repository, with its popover open.
+        {QStringLiteral("commit-history"),
+         [](ScreenshotContext& context) -> QWidget* {
+             if (!context.repositoryPath) throw std::runtime_error("no repository to show");
+             auto* scene = new CommitHistoryScene(*context.repositoryPath);
+             scene->setAttribute(Qt::WA_DeleteOnClose);
+             return scene;
+         }},
         {QStringLiteral("menu-branch"),
          [](ScreenshotContext& context) -> QWidget* {
              const kelvane::GitRef ref("origin/feature/login", "4f2a9c1", kelvane::RefType::remoteBranch);
@@ -341,6 +400,23 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, true); }},
         // The repository sidebar.
         {QStringLiteral("sidebar"), [](ScreenshotContext& context) -> QWidget* { return makeSidebarScene(context); }},
+        {QStringLiteral("file-lists"), fileListsScene},
+        {QStringLiteral("menu-file-unstaged"),
+         [](ScreenshotContext& context) -> QWidget* {
+             return menuScene(context, FileContextMenu{GitFile::unstaged(kelvane::WorkingTreeFile(
+                                                           "src/app/main.c", std::nullopt,
+                                                           kelvane::GitChangeType::modified()))}
+                                           .items());
+         }},
+        {QStringLiteral("menu-file-multi"),
+         [](ScreenshotContext& context) -> QWidget* {
+             std::vector<GitFile> rows;
+             for (const char* path : {"a.txt", "b.txt", "c.txt"}) {
+                 rows.push_back(GitFile::staged(
+                     kelvane::WorkingTreeFile(path, kelvane::GitChangeType::modified(), std::nullopt)));
+             }
+             return menuScene(context, MultiSelectionContextMenu{rows, nullptr}.items());
+         }},
         // Last: the About window is the application's own, outside the main window.
         {QStringLiteral("about"),
          [](ScreenshotContext&) -> QWidget* {

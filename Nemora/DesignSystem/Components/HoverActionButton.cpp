@@ -1,7 +1,11 @@
 #include "DesignSystem/Components/HoverActionButton.h"
 
+#include "DesignSystem/Components/SystemSymbol.h"
+
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace nemora {
 
@@ -33,9 +37,20 @@ void HoverActionButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(backgroundColor_);
     painter.drawRoundedRect(area, radius, radius);
+    if (!symbol_.isEmpty()) {
+        const int side = std::max(8, height() - 8);
+        SystemSymbol::paint(painter, QRect((width() - side) / 2, (height() - side) / 2, side, side), symbol_, Qt::white);
+        return;
+    }
     painter.setPen(Qt::white);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void HoverActionButton::setSymbolName(const QString& symbol) {
+    if (symbol_ == symbol) return;
+    symbol_ = symbol;
+    update();
 }
 
 }  // namespace nemora

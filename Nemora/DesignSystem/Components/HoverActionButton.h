@@ -19,6 +19,9 @@ public:
     std::function<void()> onDirectClick;
 
     void setBackgroundColor(const QColor& color);
+    // A symbol drawn in white in place of the text; empty for none.
+    void setSymbolName(const QString& symbol);
+    const QString& symbolName() const { return symbol_; }
     QColor backgroundColor() const { return backgroundColor_; }
 
 protected:
@@ -28,6 +31,7 @@ protected:
 
 private:
     QColor backgroundColor_;
+    QString symbol_;
 };
 
 }  // namespace nemora

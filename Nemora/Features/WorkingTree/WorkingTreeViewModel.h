@@ -52,6 +52,8 @@ public:
     ~WorkingTreeViewModel() override;
 
     CommitComposing* commitSection() const { return commitSection_.get(); }
+    // Where the failures of actions started from menus and buttons go.
+    ErrorReporting& errorReporter() const { return errorReporter_; }
     const WorkingTreeCoordinator& coordinator() const { return *coordinator_; }
 
     bool showDestructiveAlert() const { return showDestructiveAlert_; }

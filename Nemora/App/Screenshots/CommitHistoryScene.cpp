@@ -1,0 +1,103 @@
+#include "App/Screenshots/CommitHistoryScene.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Services/Analytics/NoopCrashReporter.h"
+#include "Core/Services/ErrorPresenter.h"
+#include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Services/UserDefaults.h"
+#include "Core/Utilities/DetachedTask.h"
+#include "Features/CommitList/BranchChipCell.h"
+#include "Features/CommitList/BranchPopoverController.h"
+#include "Features/CommitList/CommitListView.h"
+#include "Features/CommitList/CommitListViewModel.h"
+#include "Features/CommitList/CommitTableModel.h"
+#include "Features/CommitList/CommitTableView.h"
+#include "Features/Confirmations/PendingConfirmationStore.h"
+#include "Features/Settings/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace nemora {
+
+namespace {
+
+struct Loading {
+    bool loaded = false;
+    std::exception_ptr failure;
+};
+
+// The state is shared: a load that outlives the wait writes nowhere stale.
+QCoro::Task<void> load(RepositoryContext& context, std::shared_ptr<Loading> state) {
+    auto loading = context.loadInitialData(500);
+    co_await std::move(loading);
+    state->loaded = true;
+}
+
+}  // namespace
+
+class CommitHistoryScene::SignedOut : public GitHubAuthManaging {
+public:
+    bool isAuthenticated() const override { return false; }
+    GitAuthProvider connectedProvider() const override { return GitAuthProvider::github; }
+    QCoro::Task<CreateRepoResponse> createRepo(QString, bool) override {
+        throw std::runtime_error("signed out");
+        co_return CreateRepoResponse{};
+    }
+};
+
+CommitHistoryScene::CommitHistoryScene(const QString& repositoryPath, QWidget* parent)
+    : QWidget(parent), auth_(std::make_unique<SignedOut>()), crashes_(std::make_unique<NoopCrashReporter>()), errors_(std::make_unique<ErrorPresenter>()),
+      defaults_(std::make_unique<UserDefaults>(scratch_.filePath(QStringLiteral("defaults.json")))),
+      settings_(std::make_unique<AppSettings>(*defaults_)), pending_(std::make_unique<PendingConfirmationStore>()) {
+    settings_->setShowAuthorAvatars(false);
+    session_ = std::make_unique<RepositorySession>(
+        std::make_unique<RepositoryContext>(repositoryPath.toStdString(), *auth_, *crashes_), *errors_, nullptr,
+        crashes_.get(), [] {});
+    auto state = std::make_shared<Loading>();
+    startDetached(load(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!state->loaded && !state->failure && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    if (state->failure) std::rethrow_exception(state->failure);
+    if (!state->loaded) throw std::runtime_error("the repository did not load in time");
+    session_->context().cancelBackgroundWork();
+
+    model_ = std::make_unique<CommitListViewModel>(*session_);
+    view_ = new CommitListView(*model_, *pending_, *settings_, nullptr, Clock::steady(), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    view_->setWorkspaceName(QStringLiteral("repo"));
+    resize(1000, 420);
+}
+
+CommitHistoryScene::~CommitHistoryScene() {
+    delete view_;
+    model_.reset();
+    if (session_) session_->shutdown();
+}
+
+void CommitHistoryScene::openPopover() {
+    CommitTableModel& model = view_->tableModel();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const BranchChipCell cell = view_->table().chipCellAt(row);
+        if (cell.filteredChips.size() < 2) continue;
+        const QRect chip = cell.chipRect;
+        const QRect global(view_->table().viewport()->mapToGlobal(chip.topLeft()), chip.size());
+        model_->popover().setState(BranchPopoverState{model.row(row).id(), cell.chips, cell.filteredChips, QRectF(global)});
+        return;
+    }
+}
+
+void CommitHistoryScene::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    openPopover();
+}
+
+}  // namespace nemora

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+namespace nemora {
+
+class AppSettings;
+class CrashReporting;
+class CommitListView;
+class CommitListViewModel;
+class ErrorPresenter;
+class PendingConfirmationStore;
+class RepositorySession;
+class UserDefaults;
+
+// The commit history of a repository for the screenshot run: a session of
+// its own over the folder, loaded before the picture, signed out, pictures
+// of authors off (nothing goes to the network), the popover open on the
+// first commit that has several refs.
+class CommitHistoryScene : public QWidget {
+    Q_OBJECT
+
+public:
+    // Throws when the repository cannot be loaded.
+    explicit CommitHistoryScene(const QString& repositoryPath, QWidget* parent = nullptr);
+    ~CommitHistoryScene() override;
+
+    CommitListView& view() const { return *view_; }
+
+    // Opens the branch popover over the first row listing several chips.
+    void openPopover();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class SignedOut;
+
+    QTemporaryDir scratch_;
+    std::unique_ptr<SignedOut> auth_;
+    std::unique_ptr<CrashReporting> crashes_;
+    std::unique_ptr<ErrorPresenter> errors_;
+    std::unique_ptr<UserDefaults> defaults_;
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<PendingConfirmationStore> pending_;
+    std::unique_ptr<RepositorySession> session_;
+    std::unique_ptr<CommitListViewModel> model_;
+    CommitListView* view_ = nullptr;
+};
+
+}  // namespace nemora

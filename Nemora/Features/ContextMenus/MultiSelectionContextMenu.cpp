@@ -1,0 +1,72 @@
+#include "Features/ContextMenus/MultiSelectionContextMenu.h"
+
+#include "Features/ContextMenus/FileMenuActions.h"
+#include "Features/ContextMenus/GitignorePattern.h"
+#include "Features/WorkingTree/WorkingTreeViewModel.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace nemora {
+
+namespace {
+
+constexpr auto source = AnalyticsSource::contextMenu;
+
+bool allOfKind(const std::vector<GitFile>& files, GitFile::Case kind) {
+    return std::all_of(files.begin(), files.end(), [kind](const GitFile& file) { return file.kind() == kind; });
+}
+
+// One operation per file, each awaited before the next; the facade shows a
+// failure and the loop goes on.
+QCoro::Task<void> discardEach(QPointer<WorkingTreeViewModel> model, std::vector<GitFile> files) {
+    for (const GitFile& file : files) {
+        if (!model) co_return;
+        auto discard = model->discardFile(file, source);
+        co_await std::move(discard);
+    }
+}
+
+QCoro::Task<void> ignoreEach(QPointer<WorkingTreeViewModel> model, std::vector<GitFile> files) {
+    for (const GitFile& file : files) {
+        if (!model) co_return;
+        auto ignore = model->ignore(GitignorePattern::forPath(file.path()), source);
+        co_await std::move(ignore);
+    }
+}
+
+}  // namespace
+
+std::vector<MenuItem> MultiSelectionContextMenu::items() const {
+    const auto count = static_cast<qint64>(files.size());
+    const std::vector<GitFile> rows = files;
+    std::vector<MenuItem> items;
+    if (allOfKind(files, GitFile::Case::unstaged)) {
+        items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.multi.stage"), count),
+                                         runOnWorkingTree(viewModel, [rows](WorkingTreeViewModel& model) {
+                                             return model.stageFiles(rows, source);
+                                         })));
+    } else if (allOfKind(files, GitFile::Case::staged)) {
+        items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.multi.unstage"), count),
+                                         runOnWorkingTree(viewModel, [rows](WorkingTreeViewModel& model) {
+                                             return model.unstageFiles(rows, source);
+                                         })));
+    }
+    items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.multi.discard"), count),
+                                     runOnWorkingTree(viewModel,
+                                                      [rows](WorkingTreeViewModel& model) {
+                                                          return discardEach(QPointer(&model), rows);
+                                                      }),
+                                     MenuItem::Role::destructive));
+    items.push_back(MenuItem::button(
+        LocalizedKey(QStringLiteral("contextMenu.multi.ignore"), count),
+        runOnWorkingTree(viewModel, [rows](WorkingTreeViewModel& model) { return ignoreEach(QPointer(&model), rows); })));
+    items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.multi.stash"), count),
+                                     runOnWorkingTree(viewModel, [rows](WorkingTreeViewModel& model) {
+                                         return model.stashFiles(rows, source);
+                                     })));
+    return items;
+}
+
+}  // namespace nemora
