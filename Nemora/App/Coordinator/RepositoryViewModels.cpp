@@ -2,13 +2,17 @@
 
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Diff/DiffViewModel.h"
+#include "Features/Toolbar/ToolbarViewModel.h"
 
 namespace nemora {
 
 RepositoryViewModels::RepositoryViewModels(RepositorySession& session,
                                            [[maybe_unused]] WorkspaceServiceProtocol& workspaceService,
                                            [[maybe_unused]] AppSettings& appSettings, QObject* parent)
-    : QObject(parent), session_(session), diff_(std::make_unique<DiffViewModel>(session)),
+    : QObject(parent),
+      session_(session),
+      diff_(std::make_unique<DiffViewModel>(session)),
+      toolbar_(std::make_unique<ToolbarViewModel>(session)),
       conflict_(std::make_unique<ConflictViewModel>(session)) {}
 
 RepositoryViewModels::~RepositoryViewModels() = default;

@@ -10,6 +10,7 @@ class AppSettings;
 class ConflictViewModel;
 class DiffViewModel;
 class RepositorySession;
+class ToolbarViewModel;
 class WorkspaceServiceProtocol;
 
 // The view models of the repository screen, built for one started session
@@ -26,12 +27,14 @@ public:
 
     RepositorySession& session() const { return session_; }
     DiffViewModel& diff() const { return *diff_; }
+    ToolbarViewModel& toolbar() const { return *toolbar_; }
     // Shared by the views that host the conflict editor.
     ConflictViewModel& conflict() const { return *conflict_; }
 
 private:
     RepositorySession& session_;
     std::unique_ptr<DiffViewModel> diff_;
+    std::unique_ptr<ToolbarViewModel> toolbar_;
     std::unique_ptr<ConflictViewModel> conflict_;
 };
 

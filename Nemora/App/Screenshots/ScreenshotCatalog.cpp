@@ -15,6 +15,19 @@
 #include "Features/ContextMenus/MenuBuilder.h"
 #include "Features/ContextMenus/TagContextMenu.h"
 #include "Features/Refs/CreateRefView.h"
+// Toolbar, forms and sheets of the repository screen.
+#include "Features/Clone/CloneDialog.h"
+#include "Features/Publish/CreateRemoteRepoView.h"
+#include "Features/RebaseSummary/RebaseSummaryView.h"
+#include "Features/Shortcuts/KeyboardShortcutsView.h"
+#include "Features/Toolbar/CreateRefToolbarButton.h"
+#include "Features/Toolbar/ToolbarView.h"
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTreeWidget>
+
+#include <coroutine>
 // Diff tables
 #include "DesignSystem/Tables/HoverTableView.h"
 #include "DesignSystem/Tables/ScrollSyncGroup.h"
@@ -61,6 +74,59 @@ QWidget* confirmationScene(ScreenshotContext& context, const PendingConfirmation
     ConfirmationDialogsController::apply(*dialog, *content);
     dialog->setWindowModality(Qt::NonModal);
     return dialog;
+}
+
+// The toolbar without a session, showing `state`, in a window of its own.
+ToolbarView* toolbarScene(ScreenshotContext& context, const ToolbarState& state, PendingConfirmationStore& store) {
+    auto* host = new QMainWindow(&context.window, Qt::Window);
+    auto* toolbar = new ToolbarView(nullptr, store, [] {}, host);
+    host->addToolBar(toolbar);
+    host->setCentralWidget(new QWidget(host));
+    host->resize(900, 120);
+    toolbar->applyState(state);
+    host->show();
+    return toolbar;
+}
+
+ToolbarState sampleToolbarState() {
+    ToolbarState state;
+    state.currentBranchName = "main";
+    state.syncStatus = BranchSyncStatus::diverged;
+    state.aheadCount = 2;
+    state.behindCount = 3;
+    state.undoActionName = QStringLiteral("Create Branch “feature/login”");
+    return state;
+}
+
+// Resumes its awaiter the moment `object` is destroyed, so that a picture's
+// running clone leaves nothing suspended at exit.
+struct UntilDestroyed {
+    QPointer<QObject> object;
+    bool await_ready() const noexcept { return !object; }
+    void await_suspend(std::coroutine_handle<> waiter) const {
+        QObject::connect(object.data(), &QObject::destroyed, [waiter] { waiter.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+// A clone that reports one line and runs until `until` goes.
+QCoro::Task<void> runningClone(QPointer<QObject> until, CloneView::ProgressHandler onProgress) {
+    onProgress(kelvane::CloneProgress{"Receiving objects", 45, 1234, 2741});
+    const UntilDestroyed gone{until};
+    co_await gone;
+}
+
+QCoro::Task<bool> idlePublish(QString, bool) { co_return false; }
+
+kelvane::RangeDiffEntry sampleEntry(kelvane::RangeDiffEntry::Change change, std::optional<std::string> oldCommit,
+                                    std::optional<std::string> newCommit, std::string subject, std::string patch = {}) {
+    kelvane::RangeDiffEntry entry;
+    entry.change = change;
+    entry.oldCommit = std::move(oldCommit);
+    entry.newCommit = std::move(newCommit);
+    entry.subject = std::move(subject);
+    entry.patch = std::move(patch);
+    return entry;
 }
 
 QWidget* welcomeScene(ScreenshotContext& context) {
@@ -253,6 +319,79 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
                  &context.window);
              form->setAttribute(Qt::WA_DeleteOnClose);
              return form;
+         }},
+        // Toolbar, forms and sheets of the repository screen.
+        {QStringLiteral("toolbar"),
+         [](ScreenshotContext& context) -> QWidget* { return toolbarScene(context, sampleToolbarState(), sceneStore()); }},
+        {QStringLiteral("toolbar-pushing"),
+         [](ScreenshotContext& context) -> QWidget* {
+             ToolbarState state = sampleToolbarState();
+             state.syncStatus = BranchSyncStatus::ahead;
+             state.isPushing = true;
+             return toolbarScene(context, state, sceneStore());
+         }},
+        {QStringLiteral("toolbar-detached"),
+         [](ScreenshotContext& context) -> QWidget* {
+             ToolbarState state;
+             state.isFetching = true;
+             return toolbarScene(context, state, sceneStore());
+         }},
+        {QStringLiteral("toolbar-create-popover"),
+         [](ScreenshotContext& context) -> QWidget* {
+             static PendingConfirmationStore store;
+             ToolbarView* toolbar = toolbarScene(context, sampleToolbarState(), store);
+             store.pend(Pending::CreateTag{"4f2a9c1"});
+             return toolbar->createButton()->form();
+         }},
+        {QStringLiteral("publish-sheet"),
+         [](ScreenshotContext& context) -> QWidget* {
+             auto* form = new CreateRemoteRepoView(QStringLiteral("nemora"), idlePublish);
+             form->setParent(&context.window, Qt::Window);
+             return form;
+         }},
+        {QStringLiteral("clone-sheet"),
+         [](ScreenshotContext& context) -> QWidget* {
+             auto* dialog = new CloneDialog({}, nullptr, &context.window);
+             dialog->setWindowModality(Qt::NonModal);
+             return dialog;
+         }},
+        {QStringLiteral("clone-sheet-cloning"),
+         [](ScreenshotContext& context) -> QWidget* {
+             // Ends after main returns, once the window and the form are gone.
+             static QObject processLifetime;
+             QPointer<QObject> until(&processLifetime);
+             auto* dialog = new CloneDialog(
+                 [until](QString, QString, CloneView::ProgressHandler onProgress) {
+                     return runningClone(until, onProgress);
+                 },
+                 nullptr, &context.window);
+             dialog->setWindowModality(Qt::NonModal);
+             dialog->form()->urlField()->setText(QStringLiteral("https://github.com/vantrel/nemora.git"));
+             dialog->form()->setDestination(QStringLiteral("/home/user/Projects"));
+             dialog->form()->startClone();
+             return dialog;
+         }},
+        {QStringLiteral("rebase-summary"),
+         [](ScreenshotContext& context) -> QWidget* {
+             using Change = kelvane::RangeDiffEntry::Change;
+             const std::string patch =
+                 "    ## a.txt ##\n    @@ a.txt: struct Options\n      a\n    - b\n    + B\n     -c\n     +C\n    +\n      d";
+             RebaseSummary summary{QUuid::createUuid(),
+                                   {sampleEntry(Change::unchanged, "1a2b3c4", "9f8e7d6", "Add the login form"),
+                                    sampleEntry(Change::modified, "2b3c4d5", "8e7d6c5", "Validate the e-mail field", patch),
+                                    sampleEntry(Change::removed, "3c4d5e6", std::nullopt, "Fix a typo in the README"),
+                                    sampleEntry(Change::added, std::nullopt, "7d6c5b4", "Split the options struct")}};
+             auto* view = new RebaseSummaryView(summary, &context.window);
+             view->setWindowModality(Qt::NonModal);
+             view->entries()->topLevelItem(1)->setExpanded(true);
+             return view;
+         }},
+        {QStringLiteral("keyboard-shortcuts"),
+         [](ScreenshotContext& context) -> QWidget* {
+             auto* view = new KeyboardShortcutsView(&context.window);
+             view->setWindowModality(Qt::NonModal);
+             view->resize(KeyboardShortcutsView::minimumWidth, 620);
+             return view;
          }},
         // Diff tables
         {QStringLiteral("diff-table-unified"),

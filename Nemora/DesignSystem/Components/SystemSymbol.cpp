@@ -60,6 +60,14 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"folder.fill", "folder"},
         {"plus.rectangle", "list-add"},
         {"icloud.and.arrow.down", "folder-download"},
+        {"arrow.uturn.left", "edit-undo"},
+        {"arrow.uturn.right", "edit-redo"},
+        {"arrow.triangle.2.circlepath", "view-refresh"},
+        {"icloud.and.arrow.up", "cloud-upload"},
+        {"plus.capsule", "list-add-capsule"},
+        {"terminal", "utilities-terminal"},
+        {"keyboard", "input-keyboard"},
+        {"cloud", "weather-overcast"},
     };
     return names.value(symbol, symbol);
 }

@@ -1,0 +1,91 @@
+#include "Features/Publish/CreateRemoteRepoPresenter.h"
+
+#include "Core/Git/RepositoryActions.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Git/RepositoryUIState.h"
+#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Features/Publish/CreateRemoteRepoView.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+
+namespace nemora {
+
+namespace {
+
+// A free coroutine: its arguments live in its frame, not in a closure the
+// form may drop while git runs.
+QCoro::Task<bool> createAndPush(QPointer<RepositorySession> session, QString name, bool isPrivate) {
+    if (!session) co_return false;
+    auto publishing = session->actions().createAndPush(name, isPrivate, AnalyticsSource::button);
+    co_return co_await std::move(publishing);
+}
+
+}  // namespace
+
+CreateRemoteRepoPresenter::CreateRemoteRepoPresenter(RepositorySession& session, QWidget* host,
+                                                     std::function<QString()> defaultName,
+                                                     GitHubAuthManager* authManager)
+    : QObject(host),
+      session_(&session),
+      host_(host),
+      defaultName_(std::move(defaultName)),
+      authManager_(authManager) {
+    connect(&session.uiState(), &RepositoryUIState::showCreateRemoteRepoChanged, this,
+            &CreateRemoteRepoPresenter::sync);
+    sync();
+}
+
+CreateRemoteRepoPresenter::~CreateRemoteRepoPresenter() {
+    if (sheet_) {
+        sheet_->disconnect(this);
+        delete sheet_.data();
+    }
+}
+
+QDialog* CreateRemoteRepoPresenter::sheet() const { return sheet_; }
+
+CreateRemoteRepoView* CreateRemoteRepoPresenter::form() const { return form_; }
+
+void CreateRemoteRepoPresenter::sync() {
+    if (session_ && session_->uiState().showCreateRemoteRepo()) {
+        open();
+    } else {
+        close();
+    }
+}
+
+void CreateRemoteRepoPresenter::open() {
+    if (sheet_ || !host_) return;
+    auto* sheet = new QDialog(host_);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<RepositorySession> session = session_;
+    auto onCreate = [session](QString name, bool isPrivate) { return createAndPush(session, name, isPrivate); };
+    auto* form = new CreateRemoteRepoView(defaultName_ ? defaultName_() : QString(), onCreate, sheet,
+                                          session_->clock());
+    if (authManager_) form->followProvider(*authManager_);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+    connect(form, &CreateRemoteRepoView::dismissRequested, sheet, &QDialog::reject);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (sheet_ != sheet) return;
+        sheet_ = nullptr;
+        form_ = nullptr;
+        if (session_) session_->uiState().setShowCreateRemoteRepo(false);
+    });
+    sheet_ = sheet;
+    form_ = form;
+    sheet->open();
+}
+
+void CreateRemoteRepoPresenter::close() {
+    if (!sheet_) return;
+    QPointer<QDialog> sheet = sheet_;
+    sheet_ = nullptr;
+    form_ = nullptr;
+    sheet->reject();
+}
+
+}  // namespace nemora

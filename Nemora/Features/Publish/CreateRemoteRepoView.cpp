@@ -1,0 +1,177 @@
+#include "Features/Publish/CreateRemoteRepoView.h"
+
+#include "Core/Services/ErrorReporting.h"
+#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/FormText.h"
+#include "Core/Utilities/LifetimeGuard.h"
+#include "Core/Utilities/Localized.h"
+#include "DesignSystem/Components/PrimaryButton.h"
+#include "DesignSystem/Components/SecondaryButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace nemora {
+
+namespace {
+
+const QColor blue(0x0a, 0x84, 0xff);
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setWeight(QFont::Medium);
+    font.setPointSizeF(font.pointSizeF() - 1);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* caption(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() - 2);
+    label->setFont(font);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+CreateRemoteRepoView::CreateRemoteRepoView(const QString& defaultName, OnCreate onCreate, QWidget* parent,
+                                           Clock& clock)
+    : QWidget(parent), onCreate_(std::move(onCreate)) {
+    setFixedWidth(width);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setSpacing(0);
+
+    heading_ = new QLabel(this);
+    QFont title = heading_->font();
+    title.setPointSizeF(title.pointSizeF() * 1.4);
+    title.setWeight(QFont::DemiBold);
+    heading_->setFont(title);
+    layout->addWidget(heading_);
+    layout->addSpacing(6);
+    subheading_ = new QLabel(this);
+    subheading_->setWordWrap(true);
+    subheading_->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(subheading_);
+    layout->addSpacing(24);
+
+    layout->addWidget(fieldLabel(Localized(QStringLiteral("welcome.publish.nameLabel")), this));
+    layout->addSpacing(6);
+    nameField_ = new QLineEdit(defaultName, this);
+    nameField_->setPlaceholderText(Localized(QStringLiteral("welcome.publish.namePlaceholder")));
+    layout->addWidget(nameField_);
+    layout->addSpacing(20);
+
+    layout->addWidget(fieldLabel(Localized(QStringLiteral("welcome.publish.visibilityLabel")), this));
+    layout->addSpacing(6);
+    visibility_ = new QTabBar(this);
+    visibility_->setExpanding(true);
+    visibility_->setDrawBase(false);
+    visibility_->addTab(Localized(QStringLiteral("welcome.publish.public")));
+    visibility_->addTab(Localized(QStringLiteral("welcome.publish.private")));
+    layout->addWidget(visibility_);
+    layout->addSpacing(8);
+    hint_ = caption(this);
+    hint_->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(hint_);
+
+    error_ = caption(this);
+    QPalette red = error_->palette();
+    red.setColor(QPalette::WindowText, QColor(0xff, 0x3b, 0x30));
+    error_->setPalette(red);
+    error_->setContentsMargins(0, 10, 0, 0);
+    layout->addWidget(error_);
+    layout->addSpacing(32);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = new SecondaryButton(this, clock);
+    cancel_->setTitle(Localized(QStringLiteral("global.cancel")));
+    cancel_->setColor(Qt::transparent);
+    cancel_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
+    confirm_ = new PrimaryButton(this, clock);
+    confirm_->setColor(blue);
+    confirm_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
+    buttons->addWidget(cancel_);
+    buttons->addWidget(confirm_);
+    layout->addLayout(buttons);
+
+    connect(nameField_, &QLineEdit::textChanged, this, &CreateRemoteRepoView::refresh);
+    connect(visibility_, &QTabBar::currentChanged, this, &CreateRemoteRepoView::refresh);
+    connect(cancel_, &QAbstractButton::clicked, this, &CreateRemoteRepoView::dismissRequested);
+    connect(confirm_, &QAbstractButton::clicked, this, &CreateRemoteRepoView::publish);
+    // Return in the field, where the window does not route the button's key.
+    connect(nameField_, &QLineEdit::returnPressed, this, &CreateRemoteRepoView::publish);
+    refresh();
+}
+
+void CreateRemoteRepoView::setProvider(GitAuthProvider provider) {
+    provider_ = provider;
+    refresh();
+}
+
+void CreateRemoteRepoView::followProvider(GitHubAuthManager& manager) {
+    setProvider(manager.connectedProvider());
+    connect(&manager, &GitHubAuthManager::connectedProviderChanged, this,
+            [this, manager = &manager] { setProvider(manager->connectedProvider()); });
+}
+
+QString CreateRemoteRepoView::trimmedName() const { return trimmedSpacesAndTabs(nameField_->text()); }
+
+bool CreateRemoteRepoView::isPrivate() const { return visibility_->currentIndex() == 1; }
+
+bool CreateRemoteRepoView::canCreate() const { return !trimmedName().isEmpty() && !isCreating_; }
+
+void CreateRemoteRepoView::publish() {
+    if (!canCreate() || !onCreate_) return;
+    isCreating_ = true;
+    createError_.reset();
+    refresh();
+    // run() catches every failure itself and shows it in the form.
+    startDetached(run(trimmedName(), isPrivate()), [](std::exception_ptr) {});
+}
+
+QCoro::Task<void> CreateRemoteRepoView::run(QString name, bool isPrivate) {
+    LifetimeGuard guard(this);
+    std::optional<QString> failure;
+    bool published = false;
+    try {
+        auto creating = onCreate_(name, isPrivate);
+        published = co_await std::move(creating);
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (!isCancellation(error)) failure = errorMessage(error);
+    }
+    // Closed meanwhile: the operation's own handling has the last word.
+    if (!guard) co_return;
+    if (published) {
+        emit dismissRequested();
+        co_return;
+    }
+    isCreating_ = false;
+    createError_ = failure;
+    refresh();
+}
+
+void CreateRemoteRepoView::refresh() {
+    const QString provider = displayName(provider_);
+    heading_->setText(Localized(QStringLiteral("welcome.publish.heading"), provider));
+    subheading_->setText(Localized(QStringLiteral("welcome.publish.subheading"), provider));
+    hint_->setText(isPrivate() ? Localized(QStringLiteral("welcome.publish.privateHint"))
+                               : Localized(QStringLiteral("welcome.publish.publicHint")));
+    error_->setVisible(createError_.has_value());
+    error_->setText(createError_.value_or(QString()));
+    confirm_->setTitle(isCreating_ ? Localized(QStringLiteral("welcome.publish.publishing"))
+                                   : Localized(QStringLiteral("welcome.publish.confirm")));
+    confirm_->setLoading(isCreating_);
+    confirm_->setEnabled(canCreate());
+}
+
+}  // namespace nemora

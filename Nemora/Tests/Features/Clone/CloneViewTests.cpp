@@ -1,0 +1,282 @@
+// The clone form: its status line, what it lets the user start, and through
+// the coordinator over real git a clone from a local bare repository, a
+// failed one that keeps the inputs, and an address made to look like an
+// option that creates and runs nothing.
+#include "Features/Clone/CloneView.h"
+
+#include "App/Coordinator/AppCoordinator.h"
+#include "App/Coordinator/CloneSheetPresenter.h"
+#include "App/Coordinator/CoordinatorWorld.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Utilities/Localized.h"
+#include "DesignSystem/Components/PrimaryButton.h"
+#include "DesignSystem/Components/SecondaryButton.h"
+#include "Features/Clone/CloneDialog.h"
+#include "GitRepository/GitRepository.h"
+#include "Support/GitFixture.h"
+#include "Support/ManualEvent.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+using namespace nemora;
+using kelvane::CloneProgress;
+using nemora::testing::CoordinatorWorld;
+using nemora::testing::drainEvents;
+using nemora::testing::processEventsUntil;
+
+namespace {
+
+CloneProgress line(const char* text) { return *CloneProgress::parse(text); }
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The clone the form is handed, answered by the test.
+struct StubClone {
+    QStringList urls;
+    std::vector<CloneProgress> lines;
+    nemora::testing::ManualEvent* gate = nullptr;
+    bool fails = false;
+
+    CloneView::OnClone operation() {
+        return [this](QString url, QString folder, CloneView::ProgressHandler onProgress) {
+            return run(this, url, folder, onProgress);
+        };
+    }
+
+    static QCoro::Task<void> run(StubClone* self, QString url, QString, CloneView::ProgressHandler onProgress) {
+        self->urls << url;
+        for (const auto& progress : self->lines) onProgress(progress);
+        if (self->gate) co_await self->gate->wait();
+        if (self->fails) throw std::runtime_error("Repository not found.");
+    }
+};
+
+}  // namespace
+
+TEST(CloneViewTest, TheStatusLineShowsWhatTheProgressLineKnows) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        CloneProgress progress;
+        QString status;
+        std::optional<double> fraction;
+    } cases[] = {
+        {{"Receiving objects", 45, 1234, 2741}, "Receiving objects: 45% (1,234/2,741)", 0.45},
+        {{"Counting objects", std::nullopt, 1234, 2741}, "Counting objects: 1,234/2,741", std::nullopt},
+        {{"Receiving objects", 45, std::nullopt, std::nullopt}, "Receiving objects…", 0.45},
+        {{"Receiving objects", 100, 1234, std::nullopt}, "Receiving objects…", 1.0},
+        {{"Cloning into 'repo'...", std::nullopt, std::nullopt, std::nullopt}, "Cloning into 'repo'...…", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        EXPECT_EQ(CloneView::statusDescription(c.progress, english), c.status);
+        EXPECT_EQ(CloneView::fractionCompleted(c.progress), c.fraction);
+    }
+}
+
+TEST(CloneViewTest, CloningNeedsAnAddressAndAFolderAndPassesTheAddressTrimmed) {
+    StubClone stub;
+    CloneView form(stub.operation());
+    form.setProvider(GitAuthProvider::gitlab);
+    EXPECT_EQ(form.urlField()->placeholderText(),
+              Localized(QStringLiteral("welcome.clone.urlPlaceholder"), QStringLiteral("gitlab.com")));
+    EXPECT_FALSE(form.cloneButton()->isEnabled());
+
+    form.urlField()->setText(QStringLiteral(" \t "));
+    form.setDestination(QStringLiteral("/tmp"));
+    EXPECT_FALSE(form.cloneButton()->isEnabled());
+    form.urlField()->setText(QStringLiteral("\t https://gitlab.com/o/r.git  "));
+    EXPECT_TRUE(form.cloneButton()->isEnabled());
+    form.cloneButton()->click();
+    drainEvents();
+    EXPECT_EQ(stub.urls, QStringList{"https://gitlab.com/o/r.git"});
+}
+
+TEST(CloneViewTest, ProgressFillsTheBarFromThePercentAndAFailureKeepsTheInputs) {
+    nemora::testing::ManualEvent gate;
+    StubClone stub;
+    stub.gate = &gate;
+    stub.fails = true;
+    CloneDialog dialog(stub.operation(), nullptr, nullptr);
+    CloneView& form = *dialog.form();
+    QSignalSpy dismissed(&form, &CloneView::dismissRequested);
+    form.urlField()->setText(QStringLiteral("https://github.com/o/r.git"));
+    form.setDestination(QStringLiteral("/tmp"));
+
+    form.startClone();
+    // Before any line: an empty bar and the starting text.
+    EXPECT_TRUE(form.isCloning());
+    EXPECT_EQ(form.progressBar()->value(), 0);
+    EXPECT_EQ(form.statusLabel()->text(), Localized(QStringLiteral("welcome.clone.starting")));
+    EXPECT_FALSE(form.cancelButton()->isEnabled());
+    EXPECT_FALSE(form.cloneButton()->isEnabled());
+    EXPECT_EQ(form.cloneButton()->title(), Localized(QStringLiteral("welcome.clone.cloning")));
+    // No way out while git runs.
+    dialog.reject();
+    EXPECT_EQ(dismissed.count(), 0);
+
+    gate.set();
+    ASSERT_TRUE(processEventsUntil([&] { return !form.isCloning(); }));
+    EXPECT_EQ(form.cloneError(), QStringLiteral("Repository not found."));
+    EXPECT_TRUE(form.errorLabel()->isVisibleTo(&form));
+    EXPECT_EQ(form.urlField()->text(), "https://github.com/o/r.git");
+    EXPECT_EQ(form.destination(), QStringLiteral("/tmp"));
+    EXPECT_TRUE(form.cancelButton()->isEnabled());
+    EXPECT_EQ(dismissed.count(), 0);
+
+    // The second attempt starts clean: no old error, the bar from its lines.
+    nemora::testing::ManualEvent second;
+    stub.gate = &second;
+    stub.fails = false;
+    stub.lines = {line("Counting objects: (12/40)"), line("Receiving objects:  45% (18/40)")};
+    form.cloneButton()->click();
+    EXPECT_FALSE(form.cloneError().has_value());
+    EXPECT_EQ(form.progressBar()->value(), 450);
+    EXPECT_EQ(form.cloneProgress(), stub.lines.back());
+    second.set();
+    ASSERT_TRUE(processEventsUntil([&] { return dismissed.count() > 0; }));
+    drainEvents();
+    EXPECT_EQ(dismissed.count(), 1);
+}
+
+TEST(CloneViewTest, CountsWithoutAPercentLeaveTheBarEmpty) {
+    nemora::testing::ManualEvent gate;
+    StubClone stub;
+    stub.gate = &gate;
+    stub.lines = {line("Counting objects: (12/40)")};
+    CloneView form(stub.operation());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.urlField()->setText(QStringLiteral("https://github.com/o/r.git"));
+    form.setDestination(QStringLiteral("/tmp"));
+    form.startClone();
+    EXPECT_EQ(form.progressBar()->value(), 0);
+    EXPECT_EQ(form.statusLabel()->text(), CloneView::statusDescription(stub.lines[0], QLocale()));
+    gate.set();
+    drainEvents();
+}
+
+class CloneViewGitTest : public ::testing::Test {
+protected:
+    kelvane::testing::GitFixture git;
+    CoordinatorWorld w;
+    std::atomic<int> clones{0};
+
+    AppCoordinator& makeCoordinator() {
+        AppCoordinator::Dependencies dependencies;
+        dependencies.cloner = [this](const std::string& url, const std::filesystem::path& to,
+                                     const CancellationToken& token) {
+            ++clones;
+            return kelvane::GitRepository::clone(url, to, token);
+        };
+        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
+            auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
+                                                               *w.auth, *w.crashes);
+            return std::make_unique<RepositorySession>(std::move(context), *w.alerts, w.analytics.get(),
+                                                       w.crashes.get(), std::move(onNeedsAuth), w.clock);
+        };
+        return w.makeCoordinator(std::move(dependencies));
+    }
+
+    QString parent() {
+        const QString path = w.scratch.filePath(QStringLiteral("clones"));
+        QDir().mkpath(path);
+        return path;
+    }
+};
+
+TEST_F(CloneViewGitTest, TheSheetClonesALocalBareRepositoryShowsItsProgressAndClosesOnce) {
+    git.commitFile("README.md", "hello\n", "First");
+    const auto origin = git.addBareOrigin();
+    git.gitOK({"push", "-q", "origin", "main"});
+    auto& coordinator = makeCoordinator();
+    QWidget window;
+    window.show();
+    CloneSheetPresenter presenter(coordinator, &window);
+
+    coordinator.setIsPresentingClone(true);
+    ASSERT_NE(presenter.sheet(), nullptr);
+    CloneView& form = *presenter.sheet()->form();
+    QSignalSpy dismissed(&form, &CloneView::dismissRequested);
+    // Each line's status as the form showed it, beside the Part's own text.
+    QStringList shownStatuses;
+    QStringList expectedStatuses;
+    QObject::connect(form.progressBar(), &QProgressBar::valueChanged, [&] {
+        shownStatuses << form.statusLabel()->text();
+        expectedStatuses << CloneView::statusDescription(*form.cloneProgress(), QLocale());
+    });
+    // A file address goes through git's transport, which reports progress.
+    form.urlField()->setText(QStringLiteral("  file://") + QString::fromStdString(origin.string()) + "  ");
+    form.setDestination(parent());
+
+    QTest::keyClick(form.urlField(), Qt::Key_Return);
+    EXPECT_TRUE(form.isCloning());
+    ASSERT_TRUE(processEventsUntil([&] { return presenter.sheet() == nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == AppCoordinator::Route::repository; }));
+
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_EQ(clones, 1);
+    EXPECT_FALSE(coordinator.isPresentingClone());
+    const QString name = QString::fromStdString(*kelvane::GitRepository::repoName(origin.string()));
+    EXPECT_TRUE(QFile::exists(parent() + "/" + name + "/README.md"));
+    EXPECT_EQ(w.workspaceName(), name);
+    EXPECT_FALSE(shownStatuses.isEmpty());
+    EXPECT_EQ(shownStatuses, expectedStatuses);
+}
+
+TEST_F(CloneViewGitTest, AFailedCloneShowsGitsReasonAndKeepsBothInputs) {
+    auto& coordinator = makeCoordinator();
+    CloneDialog dialog(
+        [&coordinator](QString url, QString folder, CloneView::ProgressHandler onProgress) {
+            return coordinator.clone(url, QUrl::fromLocalFile(folder), AnalyticsSource::button, onProgress);
+        },
+        nullptr, nullptr);
+    CloneView& form = *dialog.form();
+    const QString missing = QString::fromStdString((git.root() / "missing.git").string());
+    form.urlField()->setText(missing);
+    form.setDestination(parent());
+
+    form.startClone();
+    ASSERT_TRUE(processEventsUntil([&] { return !form.isCloning(); }));
+    ASSERT_TRUE(form.cloneError().has_value());
+    EXPECT_FALSE(form.cloneError()->isEmpty());
+    EXPECT_EQ(form.urlField()->text(), missing);
+    EXPECT_EQ(form.destination(), parent());
+    EXPECT_EQ(coordinator.route(), AppCoordinator::Route::welcome);
+}
+
+TEST_F(CloneViewGitTest, AnAddressThatLooksLikeAnOptionCreatesAndRunsNothing) {
+    auto& coordinator = makeCoordinator();
+    CloneDialog dialog(
+        [&coordinator](QString url, QString folder, CloneView::ProgressHandler onProgress) {
+            return coordinator.clone(url, QUrl::fromLocalFile(folder), AnalyticsSource::button, onProgress);
+        },
+        nullptr, nullptr);
+    CloneView& form = *dialog.form();
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(parent());
+    for (const char* url : {"--upload-pack=touch x", " -u touch x", "\t--config=core.sshCommand=touch x"}) {
+        SCOPED_TRACE(url);
+        form.urlField()->setText(QString::fromUtf8(url));
+        form.setDestination(parent());
+        form.startClone();
+        ASSERT_TRUE(processEventsUntil([&] { return !form.isCloning(); }));
+        EXPECT_EQ(form.cloneError(), Localized(QStringLiteral("welcome.clone.invalidURL")));
+        EXPECT_EQ(form.urlField()->text(), QString::fromUtf8(url));
+    }
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(clones, 0);
+    EXPECT_EQ(entries(parent()), QStringList());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString((git.repo() / "x").string())));
+}

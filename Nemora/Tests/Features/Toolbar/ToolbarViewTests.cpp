@@ -1,0 +1,240 @@
+// The toolbar over a scripted repository: what each sync status and each
+// running remote operation enables, spins and badges; the undo and redo
+// tooltips; and which keys reach the buttons.
+#include "Features/Toolbar/ToolbarView.h"
+
+#include "Core/Git/RepositoryUIState.h"
+#include "Core/Utilities/Localized.h"
+#include "Features/Shortcuts/KeyboardShortcutsView.h"
+#include "Features/Toolbar/CountBadgeToolbarButton.h"
+#include "Features/Toolbar/ToolbarWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace nemora;
+using nemora::testing::drainEvents;
+using nemora::testing::processEventsUntil;
+using nemora::testing::ToolbarWorld;
+using Protocol = kelvane::GitRepositoryProtocol;
+
+namespace {
+
+// What the three remote buttons show.
+struct Remote {
+    bool fetchEnabled;
+    bool fetchSpins;
+    bool pullEnabled;
+    bool pullSpins;
+    std::optional<std::int64_t> pullBadge;
+    bool pushEnabled;
+    bool pushSpins;
+    std::optional<std::int64_t> pushBadge;
+    friend bool operator==(const Remote&, const Remote&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Remote& r) {
+    const auto badge = [](const std::optional<std::int64_t>& b) { return b ? std::to_string(*b) : std::string("-"); };
+    return out << "fetch " << r.fetchEnabled << r.fetchSpins << " pull " << r.pullEnabled << r.pullSpins
+               << badge(r.pullBadge) << " push " << r.pushEnabled << r.pushSpins << badge(r.pushBadge);
+}
+
+Remote shown(const ToolbarView& toolbar) {
+    return Remote{toolbar.fetchButton()->isEnabled(), toolbar.fetchButton()->isLoading(),
+                  toolbar.pullButton()->isEnabled(),  toolbar.pullButton()->isLoading(),
+                  toolbar.pullButton()->badge(),      toolbar.pushButton()->isEnabled(),
+                  toolbar.pushButton()->isLoading(),  toolbar.pushButton()->badge()};
+}
+
+}  // namespace
+
+TEST(ToolbarViewTest, EachSyncStatusEnablesAndBadgesPullAndPushByItsOwnRule) {
+    constexpr auto none = std::nullopt;
+    const struct {
+        const char* name;
+        std::optional<std::pair<int, int>> aheadBehind;  // none: no upstream
+        bool detached;
+        Remote expected;
+    } cases[] = {
+        {"ahead", std::pair{2, 0}, false, {true, false, false, false, none, true, false, 2}},
+        {"behind", std::pair{0, 3}, false, {true, false, true, false, 3, false, false, none}},
+        // Both can run; only pull shows a count: push would be refused.
+        {"diverged", std::pair{2, 3}, false, {true, false, true, false, 3, true, false, none}},
+        {"synced", std::pair{0, 0}, false, {true, false, false, false, none, false, false, none}},
+        // Pushing makes the upstream.
+        {"no upstream", std::nullopt, false, {true, false, false, false, none, true, false, none}},
+        // The counts of the branch HEAD left do not count.
+        {"detached", std::pair{2, 3}, true, {true, false, false, false, none, false, false, none}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolbarWorld w;
+        if (c.aheadBehind) w.tracks("main", "origin/main", c.aheadBehind->first, c.aheadBehind->second);
+        if (c.detached) {
+            std::lock_guard lock(w.mutex);
+            w.headBranch.reset();
+        }
+        w.open();
+        EXPECT_EQ(shown(*w.toolbar), c.expected);
+        EXPECT_EQ(w.model->currentBranchName().has_value(), !c.detached);
+    }
+}
+
+TEST(ToolbarViewTest, ARunningOperationSpinsItsButtonAndHoldsBackTheOthersByTheRules) {
+    ToolbarWorld w;
+    w.tracks("main", "origin/main", 2, 3);
+    w.open();
+
+    {
+        SCOPED_TRACE("fetch");
+        // A fetch holds back only another fetch.
+        auto fetching = w.fake->hold(&Protocol::fetch);
+        w.toolbar->fetchButton()->click();
+        fetching.waitUntilEntered();
+        w.settle();
+        EXPECT_EQ(shown(*w.toolbar), (Remote{false, true, true, false, 3, true, false, std::nullopt}));
+        fetching.release();
+        ASSERT_TRUE(processEventsUntil([&] { return !w.toolbar->fetchButton()->isLoading(); }));
+        EXPECT_EQ(w.fake->callCount(&Protocol::fetch), 1);
+    }
+    {
+        SCOPED_TRACE("pull");
+        auto pulling = w.fake->hold(&Protocol::pull);
+        w.toolbar->pullButton()->click();
+        pulling.waitUntilEntered();
+        w.settle();
+        // The pull badge goes while its pull runs; nothing else may start.
+        EXPECT_EQ(shown(*w.toolbar), (Remote{false, false, false, true, std::nullopt, false, false, std::nullopt}));
+        pulling.release();
+        ASSERT_TRUE(processEventsUntil([&] { return w.actionsSettled() && !w.toolbar->pullButton()->isLoading(); }));
+    }
+    {
+        SCOPED_TRACE("push");
+        w.tracks("main", "origin/main", 4, 0);
+        w.refreshBranches();
+        w.settle();
+        ASSERT_EQ(w.toolbar->pushButton()->badge(), 4);
+        auto pushing = w.fake->hold(&Protocol::push);
+        w.toolbar->pushButton()->click();
+        pushing.waitUntilEntered();
+        w.settle();
+        EXPECT_EQ(shown(*w.toolbar), (Remote{false, false, false, false, std::nullopt, false, true, std::nullopt}));
+        // A second press of the key cannot start another push.
+        w.press(ToolbarView::pushShortcut);
+        pushing.release();
+        ASSERT_TRUE(processEventsUntil([&] { return w.actionsSettled() && !w.toolbar->pushButton()->isLoading(); }));
+        EXPECT_EQ(w.fake->callCount(&Protocol::push), 1);
+    }
+}
+
+TEST(ToolbarViewTest, UndoAndRedoTooltipsNameTheRecordTheyWouldReverse) {
+    ToolbarWorld w;
+    w.open();
+    auto* undo = w.toolbar->undoButton();
+    auto* redo = w.toolbar->redoButton();
+    const QString undoKey = ToolbarView::undoShortcut.menuSymbol();
+
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->toolTip(), Localized(QStringLiteral("toolbar.undo.help.none")) + " " + undoKey);
+    EXPECT_FALSE(redo->isEnabled());
+
+    int undone = 0;
+    auto& history = w.context().actionHistory();
+    history.record(w.record(QStringLiteral("Create Branch “a”")));
+    history.record(w.record(QStringLiteral("Create Tag “v1”"), &undone));
+    w.settle();
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->toolTip(),
+              Localized(QStringLiteral("toolbar.undo.help.named"), QStringLiteral("Create Tag “v1”")) + " " + undoKey);
+    EXPECT_EQ(w.model->undoActionName(), QStringLiteral("Create Tag “v1”"));
+    EXPECT_FALSE(w.model->canRedo());
+
+    undo->click();
+    ASSERT_TRUE(processEventsUntil([&] { return w.actionsSettled() && redo->isEnabled(); }));
+    EXPECT_EQ(undone, 1);
+    EXPECT_TRUE(redo->toolTip().startsWith(
+        Localized(QStringLiteral("toolbar.redo.help.named"), QStringLiteral("Create Tag “v1”"))));
+    EXPECT_TRUE(undo->toolTip().startsWith(
+        Localized(QStringLiteral("toolbar.undo.help.named"), QStringLiteral("Create Branch “a”"))));
+}
+
+TEST(ToolbarViewTest, UndoKeyBelongsToAFocusedTextFieldAndReachesTheButtonOtherwise) {
+    ToolbarWorld w;
+    w.open();
+    int undone = 0;
+    w.context().actionHistory().record(w.record(QStringLiteral("Commit"), &undone));
+    w.settle();
+
+    w.field->setFocus();
+    w.press(ToolbarView::undoShortcut);
+    drainEvents();
+    EXPECT_EQ(undone, 0);
+
+    w.toolbar->fetchButton()->setFocus();
+    w.field->clearFocus();
+    w.press(ToolbarView::undoShortcut);
+    ASSERT_TRUE(processEventsUntil([&] { return undone == 1 && w.actionsSettled(); }));
+}
+
+TEST(ToolbarViewTest, KeysReachTheirButtonsAndTheTerminalKeyIsLeftToTheMenu) {
+    ToolbarWorld w;
+    w.tracks("main", "origin/main", 0, 1);
+    w.open();
+    w.toolbar->fetchButton()->setFocus();
+
+    w.press(ToolbarView::fetchShortcut);
+    ASSERT_TRUE(processEventsUntil([&] { return w.fake->callCount(&Protocol::fetch) == 1 && w.actionsSettled(); }));
+    w.press(ToolbarView::pullShortcut);
+    ASSERT_TRUE(processEventsUntil([&] { return w.fake->callCount(&Protocol::pull) == 1 && w.actionsSettled(); }));
+    // Behind: push is off, and so is its key.
+    w.press(ToolbarView::pushShortcut);
+    drainEvents();
+    EXPECT_EQ(w.fake->callCount(&Protocol::push), 0);
+
+    w.press(ToolbarView::terminalShortcut);
+    drainEvents();
+    EXPECT_EQ(w.terminals, 0);
+    w.toolbar->terminalButton()->click();
+    EXPECT_EQ(w.terminals, 1);
+    EXPECT_TRUE(w.toolbar->terminalButton()->toolTip().endsWith(ToolbarView::terminalShortcut.menuSymbol()));
+}
+
+TEST(ToolbarViewTest, TheToolbarStaysWhereTheWindowPutsIt) {
+    ToolbarWorld w;
+    w.open();
+    EXPECT_FALSE(w.toolbar->isMovable());
+    EXPECT_FALSE(w.toolbar->isFloatable());
+}
+
+TEST(ToolbarViewTest, InspectorToggleFlipsTheScreenState) {
+    ToolbarWorld w;
+    w.open();
+    const bool before = w.session.uiState().toggleInspector();
+    w.model->toggleInspector();
+    EXPECT_EQ(w.session.uiState().toggleInspector(), !before);
+}
+
+TEST(ToolbarViewTest, TheShortcutKeyOpensTheReferenceOnceAndItsKeysStayInTheSheet) {
+    ToolbarWorld w;
+    w.tracks("main", "origin/main", 0, 1);
+    w.open();
+    w.toolbar->fetchButton()->setFocus();
+
+    w.press(ToolbarView::shortcutsShortcut);
+    ASSERT_TRUE(processEventsUntil([&] { return w.toolbar->shortcutsView() != nullptr; }));
+    KeyboardShortcutsView* sheet = w.toolbar->shortcutsView();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    w.toolbar->shortcutsButton()->click();
+    EXPECT_EQ(w.toolbar->shortcutsView(), sheet);
+
+    // The window's keys do not fire from the sheet.
+    QTest::keyClick(sheet, ToolbarView::fetchShortcut.key, ToolbarView::fetchShortcut.modifiers);
+    QTest::keyClick(sheet, ToolbarView::pullShortcut.key, ToolbarView::pullShortcut.modifiers);
+    drainEvents();
+    EXPECT_EQ(w.fake->callCount(&Protocol::fetch), 0);
+    EXPECT_EQ(w.fake->callCount(&Protocol::pull), 0);
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return w.toolbar->shortcutsView() == nullptr; }));
+}
