@@ -77,7 +77,8 @@ ConflictBatchFileListDelegate::Layout ConflictBatchFileListDelegate::layout(cons
     // A long failure message gives way to the path, never the other way round
     // completely: it keeps at most half of the row.
     const int maximumStatus = std::max(0, (right - pathLeft) / 2);
-    const int statusWidth = std::min(metrics.horizontalAdvance(status.statusText), maximumStatus);
+    // A little slack so a text that fits is never cut by rounding.
+    const int statusWidth = std::min(metrics.horizontalAdvance(status.statusText) + 2, maximumStatus);
     result.status = QRect(right - statusWidth, content.top(), statusWidth, content.height());
     result.path = QRect(pathLeft, content.top(), std::max(0, result.status.left() - spacing - pathLeft),
                         content.height());
@@ -133,8 +134,9 @@ void ConflictBatchFileListDelegate::paint(QPainter* painter, const QStyleOptionV
 
     painter->setFont(option.font);
     painter->setPen(colorOf(status.statusTint, palette));
+    const QFontMetrics metrics(option.font);
     painter->drawText(geometry.status, Qt::AlignRight | Qt::AlignVCenter,
-                      option.fontMetrics.elidedText(status.statusText, Qt::ElideRight, geometry.status.width()));
+                      metrics.elidedText(status.statusText, Qt::ElideRight, geometry.status.width()));
 
     for (std::size_t i = 0; i < geometry.buttons.size(); ++i) {
         const QRect rect = geometry.buttons[i].first;

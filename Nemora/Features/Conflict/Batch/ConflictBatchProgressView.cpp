@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -109,8 +110,9 @@ ConflictBatchProgressView::ConflictBatchProgressView(ConflictBatchResolveProgres
     list_->setFrameShape(QFrame::NoFrame);
     list_->setMouseTracking(true);
     list_->viewport()->setAutoFillBackground(false);
-    list_->setMaximumSize(listMaximumWidth, listMaximumHeight);
-    layout->addWidget(list_, 1);
+    list_->setMaximumWidth(listMaximumWidth);
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(list_);
     connect(delegate_, &ConflictBatchFileListDelegate::buttonClicked, this,
             &ConflictBatchProgressView::rowButtonClicked);
 
@@ -127,7 +129,7 @@ ConflictBatchProgressView::ConflictBatchProgressView(ConflictBatchResolveProgres
     buttons->addWidget(resume_);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    layout->addStretch(0);
+    layout->addStretch(1);
     connect(cancel_, &QAbstractButton::clicked, this, [this] { callbacks_.onCancel(); });
     connect(close_, &QAbstractButton::clicked, this, [this] { callbacks_.onClose(); });
     connect(resume_, &QAbstractButton::clicked, this, [this] { callbacks_.onResume(); });
@@ -189,6 +191,10 @@ void ConflictBatchProgressView::refreshHeader() {
 void ConflictBatchProgressView::refreshFiles() {
     if (!progress_) return;
     rows_->setFiles(progress_->files());
+    // As tall as its rows, up to the limit; then it scrolls.
+    const int rowCount = rows_->rowCount();
+    const int rowHeight = rowCount > 0 ? list_->sizeHintForRow(0) + 2 * list_->spacing() : 0;
+    list_->setFixedHeight(std::min(listMaximumHeight, rowCount * rowHeight + 2 * list_->frameWidth()));
     if (progress_->isRunning()) {
         bar_->setValue(static_cast<int>(std::lround(progress_->estimatedFraction(clock_.now()) * progressMaximum)));
     }

@@ -108,7 +108,6 @@ ConflictSuggestionPage::ConflictSuggestionPage(int hunkIndex, ConflictSuggestion
     }
     grid->setColumnStretch(1, 1);
     layout->addWidget(editList_);
-    layout->addStretch(1);
     setState(false, true);
 }
 

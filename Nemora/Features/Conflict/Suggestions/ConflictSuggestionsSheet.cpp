@@ -232,6 +232,7 @@ void ConflictSuggestionsSheet::rebuildPages() {
         insetLayout->setContentsMargins(24, 0, 24, 0);
         auto* page = new ConflictSuggestionPage(entry.index, entry.suggestion, inset);
         insetLayout->addWidget(page);
+        insetLayout->addStretch(1);  // the card keeps its own height at the top
         scroll->setWidget(inset);
         pages_->addWidget(scroll);
         pageWidgets_.push_back(page);
