@@ -1,20 +1,27 @@
 #include "App/Coordinator/RepositoryViewModels.h"
 
+#include "Features/CommitList/CommitListViewModel.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Diff/DiffViewModel.h"
+#include "Features/Sidebar/SidebarViewModel.h"
+#include "Features/Sidebar/WorkspaceListSource.h"
 #include "Features/Toolbar/ToolbarViewModel.h"
 
 namespace nemora {
 
 RepositoryViewModels::RepositoryViewModels(RepositorySession& session,
-                                           [[maybe_unused]] WorkspaceServiceProtocol& workspaceService,
+                                           WorkspaceServiceProtocol& workspaceService,
                                            [[maybe_unused]] AppSettings& appSettings, QObject* parent)
     : QObject(parent),
       session_(session),
       diff_(std::make_unique<DiffViewModel>(session)),
       toolbar_(std::make_unique<ToolbarViewModel>(session)),
-      conflict_(std::make_unique<ConflictViewModel>(session)) {}
+      conflict_(std::make_unique<ConflictViewModel>(session)),
+      commitList_(std::make_unique<CommitListViewModel>(session)),
+      sidebar_(std::make_unique<SidebarViewModel>(session, WorkspaceListSource::of(workspaceService))) {}
 
-RepositoryViewModels::~RepositoryViewModels() = default;
+RepositoryViewModels::~RepositoryViewModels() {
+    emit aboutToBeDestroyed();
+}
 
 }  // namespace nemora

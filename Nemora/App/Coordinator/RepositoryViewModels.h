@@ -7,9 +7,11 @@
 namespace nemora {
 
 class AppSettings;
+class CommitListViewModel;
 class ConflictViewModel;
 class DiffViewModel;
 class RepositorySession;
+class SidebarViewModel;
 class ToolbarViewModel;
 class WorkspaceServiceProtocol;
 
@@ -30,12 +32,23 @@ public:
     ToolbarViewModel& toolbar() const { return *toolbar_; }
     // Shared by the views that host the conflict editor.
     ConflictViewModel& conflict() const { return *conflict_; }
+    // The history and the sidebar: the sidebar's picks reach the history
+    // through them.
+    CommitListViewModel& commitList() const { return *commitList_; }
+    SidebarViewModel& sidebar() const { return *sidebar_; }
+
+signals:
+    // First thing on destruction, while every model is still whole: views
+    // over them go now.
+    void aboutToBeDestroyed();
 
 private:
     RepositorySession& session_;
     std::unique_ptr<DiffViewModel> diff_;
     std::unique_ptr<ToolbarViewModel> toolbar_;
     std::unique_ptr<ConflictViewModel> conflict_;
+    std::unique_ptr<CommitListViewModel> commitList_;
+    std::unique_ptr<SidebarViewModel> sidebar_;
 };
 
 }  // namespace nemora
