@@ -7,6 +7,7 @@
 namespace nemora {
 
 class AppSettings;
+class CommitViewModel;
 class ConflictViewModel;
 class DiffViewModel;
 class RepositorySession;
@@ -27,6 +28,7 @@ public:
 
     RepositorySession& session() const { return session_; }
     DiffViewModel& diff() const { return *diff_; }
+    CommitViewModel& commit() const { return *commit_; }
     ToolbarViewModel& toolbar() const { return *toolbar_; }
     // Shared by the views that host the conflict editor.
     ConflictViewModel& conflict() const { return *conflict_; }
@@ -34,6 +36,7 @@ public:
 private:
     RepositorySession& session_;
     std::unique_ptr<DiffViewModel> diff_;
+    std::unique_ptr<CommitViewModel> commit_;
     std::unique_ptr<ToolbarViewModel> toolbar_;
     std::unique_ptr<ConflictViewModel> conflict_;
 };

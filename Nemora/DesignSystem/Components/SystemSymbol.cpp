@@ -68,6 +68,9 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"terminal", "utilities-terminal"},
         {"keyboard", "input-keyboard"},
         {"cloud", "weather-overcast"},
+        {"magnifyingglass", "system-search"},
+        {"doc.text.magnifyingglass", "system-search"},
+        {"figure.2.arms.open", "go-up"},
     };
     return names.value(symbol, symbol);
 }
