@@ -22,8 +22,8 @@ namespace nemora {
 
 namespace {
 
-constexpr int minimumHeight = 120;
-constexpr int maximumHeight = 320;
+constexpr int headerMinimumHeight = 120;
+constexpr int headerMaximumHeight = 320;
 constexpr int avatarSide = 40;
 
 // An icon and a title, 6 points apart, as the hash rows label themselves.
@@ -66,8 +66,8 @@ QLabel* selectableText(QWidget* parent) {
 
 CommitHeader::CommitHeader(AvatarLoader* avatars, RelativeDateFormatter dates, QWidget* parent)
     : QWidget(parent), dates_(std::move(dates)) {
-    setMinimumHeight(minimumHeight);
-    setMaximumHeight(maximumHeight);
+    setMinimumHeight(headerMinimumHeight);
+    setMaximumHeight(headerMaximumHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 

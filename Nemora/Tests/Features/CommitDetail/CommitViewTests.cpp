@@ -6,7 +6,7 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/StashManager.h"
-#include "DesignSystem/Components/ActionButton.h"
+#include "DesignSystem/Components/PrimaryButton.h"
 #include "Features/CommitDetail/CommitHeader.h"
 #include "Features/CommitDetail/CommitViewModel.h"
 #include "Features/WorkingTree/FileListModel.h"
@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -204,9 +205,9 @@ TEST(CommitViewTest, SelectedRowsOfAStashOfferOneApplyItemForTheVisibleOnes) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(p.view.get()));
     ASSERT_TRUE(p.select("stash"));
 
-    p.click(0);
-    p.click(1, Qt::ControlModifier);
-    p.click(2, Qt::ControlModifier);
+    // Ctrl-click after one click would close the diff and start over.
+    p.list().setFocus();
+    QTest::keyClick(&p.list(), Qt::Key_A, Qt::ControlModifier);
     ASSERT_EQ(p.view->selectedRows().size(), 3u);
     // A filter hides one selected row: it is neither counted nor applied.
     p.model.setFileSearchQuery(QStringLiteral("lib"));
