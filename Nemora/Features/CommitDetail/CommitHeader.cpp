@@ -74,6 +74,7 @@ CommitHeader::CommitHeader(AvatarLoader* avatars, RelativeDateFormatter dates, Q
 
     auto* hashes = new QHBoxLayout;
     hashes->setContentsMargins(12, 8, 12, 8);
+    hashes->setSpacing(6);
     hashes->addWidget(symbolLabel(QStringLiteral("workingTree.commitSection.commit"),
                                   QStringLiteral("dot.radiowaves.right"), this));
     hashButton_ = hashLinkButton(QStringLiteral("commitDetail.copyHash.help"), this);
@@ -82,6 +83,7 @@ CommitHeader::CommitHeader(AvatarLoader* avatars, RelativeDateFormatter dates, Q
     parentBlock_ = new QWidget(this);
     auto* parentLayout = new QHBoxLayout(parentBlock_);
     parentLayout->setContentsMargins(0, 0, 0, 0);
+    parentLayout->setSpacing(6);
     parentLayout->addWidget(
         symbolLabel(QStringLiteral("commitDetail.parentLabel"), QStringLiteral("figure.2.arms.open"), parentBlock_));
     parentButton_ = hashLinkButton(QStringLiteral("commitDetail.jumpToParent.help"), parentBlock_);
