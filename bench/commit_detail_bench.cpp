@@ -6,7 +6,8 @@
 // list. Cold: a new engine, session and pane with the repository's files
 // dropped from the page cache; warm: the same pane moving back to the commit
 // from its parent. One keystroke: a filter character typed over the 100,000
-// rows, the list following it. Git, cold and warm, the same way.
+// rows, the list following it. Git, cold and warm, the same way, and the
+// line counts alone.
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
@@ -161,6 +162,20 @@ void BM_FilterKeystroke(benchmark::State& state) {
 
 std::vector<std::string> gitShow() { return {"show", "--name-status", "--pretty=", repository().big}; }
 
+// The line counts the load asks for, as the engine runs them: on 100,000
+// files they, not the listing, set the load's pace.
+void BM_GitLineStatsWarm(benchmark::State& state) {
+    const std::vector<std::string> numstat{"diff-tree", "-r",     "--numstat",
+                                           "-M",        "--no-commit-id", "--root",
+                                           "--diff-merges=first-parent", repository().big};
+    for (auto _ : state) {
+        const auto result = kelvane::bench::runGitDirectly(numstat, repository().root);
+        if (result.exitCode != 0) state.SkipWithError("git failed");
+        benchmark::DoNotOptimize(result.output.size());
+    }
+    state.SetItemsProcessed(state.iterations() * changedFiles);
+}
+
 void BM_GitShowNameStatusCold(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -185,10 +200,11 @@ void BM_GitShowNameStatusWarm(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LoadAndListCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LoadAndListWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadAndListWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GitShowNameStatusCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GitShowNameStatusWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GitLineStatsWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
