@@ -69,8 +69,13 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"keyboard", "input-keyboard"},
         {"cloud", "weather-overcast"},
         {"magnifyingglass", "system-search"},
-        {"doc.text.magnifyingglass", "system-search"},
         {"figure.2.arms.open", "go-up"},
+        // The conflict suggestions sheet and the batch progress view.
+        {"chevron.left", "go-previous"},
+        {"play.fill", "media-playback-start"},
+        {"doc.text.magnifyingglass", "edit-find"},
+        {"sparkles.2", "nemora-sparkles"},
+        {"circle.dotted", "nemora-circle-dotted"},
     };
     return names.value(symbol, symbol);
 }
