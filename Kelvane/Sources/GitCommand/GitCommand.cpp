@@ -201,15 +201,13 @@ std::vector<std::string> GitCommand::arguments() const {
             a.push_back(c.path);
             return a;
         },
+        // A commit against its first parent, a root commit against the empty
+        // tree ("<c>^" names nothing there), renames found as `git diff` does.
         [](const Numstat& c) {
-            Args a{"diff", "--numstat"};
-            if (c.commitId) {
-                a.push_back(*c.commitId + "^");
-                a.push_back(*c.commitId);
-            } else {
-                a.emplace_back("HEAD");
-            }
-            return a;
+            if (!c.commitId) return Args{"diff", "--numstat", "HEAD"};
+            return Args{"diff-tree", "-r",           "--numstat",
+                        "-M",        "--no-commit-id", "--root",
+                        "--diff-merges=first-parent", *c.commitId};
         },
         [](const ShowCommitFiles& c) {
             return Args{"show", "-z", "-M", "-m", "--name-status", "--pretty=", c.commitId};

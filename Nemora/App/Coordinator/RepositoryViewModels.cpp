@@ -1,5 +1,6 @@
 #include "App/Coordinator/RepositoryViewModels.h"
 
+#include "Features/CommitDetail/CommitViewModel.h"
 #include "Features/CommitList/CommitListViewModel.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Diff/DiffViewModel.h"
@@ -15,6 +16,7 @@ RepositoryViewModels::RepositoryViewModels(RepositorySession& session,
     : QObject(parent),
       session_(session),
       diff_(std::make_unique<DiffViewModel>(session)),
+      commit_(std::make_unique<CommitViewModel>(session)),
       toolbar_(std::make_unique<ToolbarViewModel>(session)),
       conflict_(std::make_unique<ConflictViewModel>(session)),
       commitList_(std::make_unique<CommitListViewModel>(session)),

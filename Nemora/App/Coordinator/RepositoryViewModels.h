@@ -8,6 +8,7 @@ namespace nemora {
 
 class AppSettings;
 class CommitListViewModel;
+class CommitViewModel;
 class ConflictViewModel;
 class DiffViewModel;
 class RepositorySession;
@@ -29,6 +30,7 @@ public:
 
     RepositorySession& session() const { return session_; }
     DiffViewModel& diff() const { return *diff_; }
+    CommitViewModel& commit() const { return *commit_; }
     ToolbarViewModel& toolbar() const { return *toolbar_; }
     // Shared by the views that host the conflict editor.
     ConflictViewModel& conflict() const { return *conflict_; }
@@ -45,6 +47,7 @@ signals:
 private:
     RepositorySession& session_;
     std::unique_ptr<DiffViewModel> diff_;
+    std::unique_ptr<CommitViewModel> commit_;
     std::unique_ptr<ToolbarViewModel> toolbar_;
     std::unique_ptr<ConflictViewModel> conflict_;
     std::unique_ptr<CommitListViewModel> commitList_;

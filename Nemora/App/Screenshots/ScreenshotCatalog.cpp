@@ -4,6 +4,7 @@
 #include "App/Screenshots/CommitHistoryScene.h"
 #include "App/Screenshots/ConflictScenes.h"
 #include "App/Shell/AboutWindowPresenter.h"
+#include "App/Screenshots/CommitDetailScene.h"
 #include "App/Screenshots/SidebarScene.h"
 #include "App/Shell/MainWindow.h"
 #include "Core/Services/FileOpening.h"
@@ -401,6 +402,9 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, true); }},
         // The repository sidebar.
         {QStringLiteral("sidebar"), [](ScreenshotContext& context) -> QWidget* { return makeSidebarScene(context); }},
+        // The commit detail pane.
+        {QStringLiteral("commit-detail"),
+         [](ScreenshotContext& context) -> QWidget* { return makeCommitDetailScene(context); }},
         {QStringLiteral("file-lists"), fileListsScene},
         {QStringLiteral("menu-file-unstaged"),
          [](ScreenshotContext& context) -> QWidget* {

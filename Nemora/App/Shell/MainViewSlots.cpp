@@ -2,8 +2,10 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/Coordinator/RepositoryViewModels.h"
+#include "Core/Git/RepositorySession.h"
 #include "Core/Services/SystemFileOpener.h"
 #include "DesignSystem/Components/AvatarLoader.h"
+#include "Features/CommitDetail/CommitView.h"
 #include "Features/CommitList/CommitListView.h"
 #include "Features/CommitList/CommitListViewModel.h"
 #include "Features/Settings/AppSettings.h"
@@ -79,8 +81,14 @@ MainViewSlots MainViewSlots::standard() {
     views.workingTree = [](const Context&, QWidget* parent) {
         return placeholder("workingTree", QPalette::Window, parent);
     };
-    views.commitDetail = [](const Context&, QWidget* parent) {
-        return placeholder("commitDetail", QPalette::Window, parent);
+    views.commitDetail = [](const Context& context, QWidget* parent) -> QWidget* {
+        auto& viewModels = context.viewModels;
+        auto* opener = new SystemFileOpener(context.coordinator.appSettings());
+        auto* view = new CommitView(viewModels.commit(), viewModels.session().selection(), *opener,
+                                    &AvatarLoader::shared(), RelativeDateFormatter(), parent);
+        opener->setParent(view);
+        view->setObjectName(QStringLiteral("commitDetail"));
+        return view;
     };
     return views;
 }
