@@ -41,7 +41,7 @@ QCoro::Task<void> load(RepositoryContext& context, std::shared_ptr<Loading> stat
     state->loaded = true;
 }
 
-QCoro::Task<void> show(DiffViewModel& model, GitFile file) {
+QCoro::Task<void> loadDiff(DiffViewModel& model, GitFile file) {
     auto loading = model.hunksForSelectedFile(file);
     co_await std::move(loading);
 }
@@ -127,7 +127,7 @@ DiffViewScene::DiffViewScene(const QString& repositoryPath, Mode mode, QWidget* 
     model_->setSelectedFile(file);
     bool decoded = false;
     connect(&view_->imagePreview(), &ImageDiffView::imageLoaded, this, [&decoded] { decoded = true; });
-    startDetached(show(*model_, *file), [](std::exception_ptr) {});
+    startDetached(loadDiff(*model_, *file), [](std::exception_ptr) {});
     waitFor([this] { return model_->isRendered(); }, "the diff");
     if (mode == Mode::image) waitFor([&decoded] { return decoded; }, "the picture");
     disconnect(&view_->imagePreview(), &ImageDiffView::imageLoaded, this, nullptr);

@@ -121,7 +121,7 @@ void DiffOverlay::selectionChanged() {
 void DiffOverlay::watchBatch() {
     auto* progress = session_.uiState().batchResolve();
     if (progress != batchProgress_) {
-        if (batchProgress_) disconnect(batchProgress_, nullptr, this, nullptr);
+        if (batchProgress_) disconnect(batchProgress_.data(), nullptr, this, nullptr);
         batchProgress_ = progress;
         delete batchScreen_;
         batchScreen_ = nullptr;
@@ -167,7 +167,6 @@ void DiffOverlay::updateScreen() {
 
 ConflictBatchProgressArguments DiffOverlay::makeBatchArguments(ConflictBatchResolveProgress* progress) {
     QPointer<ConflictBatchResolveProgress> batch(progress);
-    QPointer<DiffOverlay> self(this);
     RepositorySession* session = &session_;
     const auto handler = [session](std::exception_ptr error) {
         if (!isCancellation(error)) session->errorReporter().showAlert(error);

@@ -4,6 +4,7 @@
 #include "Core/Utilities/SupersedingToken.h"
 #include "Features/Diff/DiffOverlayScreens.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 

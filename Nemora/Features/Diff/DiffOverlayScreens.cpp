@@ -70,7 +70,7 @@ QWidget* batchPlaceholder(const ConflictBatchProgressArguments& arguments, QWidg
             list->addLayout(row);
         }
     };
-    if (progress) QObject::connect(progress, &ConflictBatchResolveProgress::filesChanged, rows, fill);
+    if (progress) QObject::connect(progress.data(), &ConflictBatchResolveProgress::filesChanged, rows, fill);
     fill();
     return screen;
 }

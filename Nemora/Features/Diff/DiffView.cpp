@@ -22,6 +22,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 namespace nemora {
 
 namespace {
@@ -104,14 +108,14 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
     header_->raise();
 
     // One binding per key: the first hunk's buttons only show these.
-    const auto bind = [this](Qt::Key key, void (DiffViewModel::*action)()) {
-        return new HiddenShortcut(KeyboardShortcut{key, Qt::AltModifier}, this, [this, action] { (viewModel_.*action)(); },
-                                  true);
+    const auto bind = [this](Qt::Key key, std::function<void()> action) {
+        return new HiddenShortcut(KeyboardShortcut{key, Qt::AltModifier}, this, std::move(action), true);
     };
-    stageShortcut_ = bind(Qt::Key_S, &DiffViewModel::applyFirstHunkStage);
-    unstageShortcut_ = bind(Qt::Key_U, &DiffViewModel::applyFirstHunkUnstage);
-    discardShortcut_ = bind(Qt::Key_D, &DiffViewModel::applyFirstHunkDiscard);
-    revertShortcut_ = bind(Qt::Key_R, &DiffViewModel::applyFirstHunkRevert);
+    DiffViewModel* model = &viewModel_;
+    stageShortcut_ = bind(Qt::Key_S, [model] { model->applyFirstHunkStage(); });
+    unstageShortcut_ = bind(Qt::Key_U, [model] { model->applyFirstHunkUnstage(); });
+    discardShortcut_ = bind(Qt::Key_D, [model] { model->applyFirstHunkDiscard(); });
+    revertShortcut_ = bind(Qt::Key_R, [model] { model->applyFirstHunkRevert(); });
 
     connect(&viewModel_, &DiffViewModel::hunkModelsChanged, this, &DiffView::refresh);
     connect(&viewModel_, &DiffViewModel::isRenderedChanged, this, &DiffView::refresh);

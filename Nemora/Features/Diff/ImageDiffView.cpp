@@ -14,6 +14,7 @@
 #include <QPainterPath>
 
 #include <utility>
+#include <vector>
 
 namespace nemora {
 
@@ -142,7 +143,7 @@ void ImageDiffView::paintEvent(QPaintEvent*) {
     if (!shown_.fileSize.isEmpty()) captions.push_back({QStringLiteral("doc"), shown_.fileSize});
     captions.push_back({QStringLiteral("photo"), formatText()});
     QFont caption = font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    if (caption.pointSizeF() > 0) caption.setPointSizeF(caption.pointSizeF() * 0.85);
     painter.setFont(caption);
     const QFontMetrics metrics(caption);
     int total = 0;

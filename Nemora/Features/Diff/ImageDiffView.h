@@ -3,6 +3,7 @@
 #include "Core/Utilities/SupersedingToken.h"
 #include "Features/Diff/DiffImage.h"
 
+#include <QCoroTask>
 #include <QImage>
 #include <QString>
 #include <QWidget>

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 
+#include <algorithm>
 #include <utility>
 
 namespace nemora {
@@ -20,7 +21,7 @@ constexpr int iconGap = 6;
 
 QFont labelFont(const QFont& base) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(base.pointSizeF() * 0.95);
+    if (base.pointSizeF() > 0) font.setPointSizeF(base.pointSizeF() * 0.95);
     return font;
 }
 
