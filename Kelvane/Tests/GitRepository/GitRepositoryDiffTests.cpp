@@ -179,3 +179,21 @@ TEST(GitRepositoryDiffTest, IndexStageReadOutsideARepositoryFails) {
         EXPECT_EQ(error.kind(), GitError::Case::getFileContentFailed);
     }
 }
+
+TEST(GitRepositoryDiffTest, CommittedBlobsAreReadByteForByte) {
+    GitFixture fixture;
+    // An image-like payload: invalid UTF-8 and NULs that text reading would repair.
+    const std::string png("\x89PNG\r\n\x1a\n\x00\x00\xff\xd8", 12);
+    fixture.commitFile("logo.png", png, "add logo");
+    const std::string added = fixture.head();
+    fixture.gitOK({"rm", "-q", "logo.png"});
+    fixture.gitOK({"commit", "-q", "-m", "remove logo"});
+    fixture.write("logo.png", "on disk only\n");
+
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+    EXPECT_EQ(repo.readBlob(added, "logo.png"), std::optional<std::string>(png));
+    EXPECT_EQ(repo.readBlob("HEAD", "logo.png"), std::nullopt) << "deleted in that commit";
+    EXPECT_EQ(repo.readBlob(added, "nowhere.png"), std::nullopt);
+    EXPECT_THROW(repo.readBlob("0123456789abcdef0123456789abcdef01234567", "logo.png"), GitError);
+    EXPECT_THROW(repo.readBlob("--output=x", "logo.png"), GitError) << "an option-like commit is refused";
+}

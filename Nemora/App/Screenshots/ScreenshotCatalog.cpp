@@ -36,6 +36,7 @@
 #include "Diffing/GitDiffParser.h"
 #include "Features/Diff/DiffRenderer.h"
 #include "Features/Diff/SectionedDiffTableView.h"
+#include "App/Screenshots/DiffViewScene.h"
 #include "Features/WorkingTree/FileListPanel.h"
 #include "Features/WorkingTree/StagedFilesListView.h"
 
@@ -202,6 +203,14 @@ QWidget* diffTableScene(ScreenshotContext& context, bool split) {
         last.coordinator().handleMouseMoved(QPointF(4, y));
         break;
     }
+    return scene;
+}
+
+// The diff view over a session of its own.
+QWidget* diffViewScene(ScreenshotContext& context, DiffViewScene::Mode mode) {
+    if (!context.repositoryPath) throw std::runtime_error("no repository to show");
+    auto* scene = new DiffViewScene(*context.repositoryPath, mode);
+    scene->setAttribute(Qt::WA_DeleteOnClose);
     return scene;
 }
 
@@ -400,6 +409,13 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, false); }},
         {QStringLiteral("diff-table-split"),
          [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, true); }},
+        // The diff view: the fixture's src/app.c unified and split, and a committed picture.
+        {QStringLiteral("diff-view-unified"),
+         [](ScreenshotContext& context) -> QWidget* { return diffViewScene(context, DiffViewScene::Mode::unified); }},
+        {QStringLiteral("diff-view-split"),
+         [](ScreenshotContext& context) -> QWidget* { return diffViewScene(context, DiffViewScene::Mode::split); }},
+        {QStringLiteral("diff-view-image"),
+         [](ScreenshotContext& context) -> QWidget* { return diffViewScene(context, DiffViewScene::Mode::image); }},
         // The repository sidebar.
         {QStringLiteral("sidebar"), [](ScreenshotContext& context) -> QWidget* { return makeSidebarScene(context); }},
         // The commit detail pane.
