@@ -2,6 +2,7 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/Screenshots/CommitHistoryScene.h"
+#include "App/Screenshots/ConflictEditorScene.h"
 #include "App/Shell/AboutWindowPresenter.h"
 #include "App/Screenshots/SidebarScene.h"
 #include "App/Shell/MainWindow.h"
@@ -398,6 +399,13 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, false); }},
         {QStringLiteral("diff-table-split"),
          [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, true); }},
+        // Conflict editor
+        {QStringLiteral("conflict-editor"),
+         [](ScreenshotContext&) -> QWidget* {
+             auto* scene = new ConflictEditorScene;
+             scene->setAttribute(Qt::WA_DeleteOnClose);
+             return scene;
+         }},
         // The repository sidebar.
         {QStringLiteral("sidebar"), [](ScreenshotContext& context) -> QWidget* { return makeSidebarScene(context); }},
         {QStringLiteral("file-lists"), fileListsScene},
