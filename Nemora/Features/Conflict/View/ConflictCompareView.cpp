@@ -3,6 +3,7 @@
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/View/ConflictLineTable.h"
 #include "Features/Conflict/View/ConflictSideToggleBar.h"
+#include "Features/Conflict/View/ConflictTableCoordinator.h"
 
 #include <QEvent>
 #include <QVBoxLayout>

@@ -5,6 +5,7 @@
 #include "DesignSystem/GlassBackground.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/View/ConflictLineTable.h"
+#include "Features/Conflict/View/ConflictTableCoordinator.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "Features/Conflict/View/ConflictTableCoordinator.h"
 
 #include "Core/Utilities/Localized.h"
+#include "DesignSystem/Components/HoverActionButton.h"
 #include "DesignSystem/Components/HoverActionButtonController.h"
 #include "DesignSystem/Tables/BoundsChangeObservation.h"
 #include "DesignSystem/Tables/HoverTableView.h"
@@ -232,8 +233,8 @@ void ConflictTableCoordinator::handleMouseMoved(QPointF contentPoint) {
     if (row < 0) {
         hoveredRowYRange_.reset();
     } else {
-        const int top = table_.rowViewportPosition(row) + table_.verticalOffset();
-        hoveredRowYRange_ = std::pair(top, top + table_.rowHeight(row));
+        const int top = table_.rowViewportPosition(row) + table_.verticalScrollBar()->value();
+        hoveredRowYRange_ = std::pair(top, top + table_.rowHeight());
     }
 }
 
@@ -256,8 +257,8 @@ void ConflictTableCoordinator::updateActionButtonPosition() {
         cachedMarkerX_ = table_.horizontalHeader()->sectionPosition(ConflictPaneModel::markerColumn) +
                          ConflictPaneModel::markerWidth / 2;
     }
-    const int centerX = *cachedMarkerX_ - table_.horizontalOffset();
-    const int centerY = table_.rowViewportPosition(hoveredRow_) + table_.rowHeight(hoveredRow_) / 2;
+    const int centerX = *cachedMarkerX_ - table_.horizontalScrollBar()->value();
+    const int centerY = table_.rowViewportPosition(hoveredRow_) + table_.rowHeight() / 2;
     const QRect frame(centerX - hoverButtonSide / 2, centerY - hoverButtonSide / 2, hoverButtonSide, hoverButtonSide);
     QPalette palette = table_.palette();
     if (entry->isHunkSelected()) {

@@ -105,7 +105,7 @@ struct Table {
     ConflictPaneModel& model() { return coordinator.model(); }
     Path apply(const PaneProjection& pane, std::int64_t version) { return coordinator.apply(pane, version, state); }
     QPointF middleOf(int row, int column = ConflictPaneModel::textColumn) const {
-        return {table.columnViewportPosition(column) + table.columnWidth(column) / 2.0 + table.horizontalOffset(),
+        return {table.columnViewportPosition(column) + table.columnWidth(column) / 2.0 + table.horizontalScrollBar()->value(),
                 row * 20.0 + 10.0};
     }
 };

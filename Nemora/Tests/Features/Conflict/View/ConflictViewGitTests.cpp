@@ -9,6 +9,7 @@
 #include "DesignSystem/Components/HoverActionButton.h"
 #include "DesignSystem/Components/HoverActionButtonController.h"
 #include "DesignSystem/Components/PrimaryButton.h"
+#include "DesignSystem/GlassBackground.h"
 #include "DesignSystem/Tables/ScrollSyncState.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/View/ConflictCompareView.h"
@@ -146,6 +147,15 @@ struct Screen {
     }
     const std::vector<ConflictRow>& rows(ConflictPane pane) const { return table(pane).coordinator().model().rows(); }
 
+    // A pane's rows as the file they make (the last row is what follows the final line feed).
+    std::string paneText(ConflictPane pane) const {
+        std::string joined;
+        const auto& shown = rows(pane);
+        for (std::size_t i = 0; i < shown.size(); ++i) joined += (i ? "\n" : "") + shown[i].text();
+        return joined;
+    }
+    std::string outputText() const { return paneText(ConflictPane::output); }
+
     int rowOf(ConflictPane pane, const ConflictToggleAction& action, bool selectAll = false) const {
         const auto& shown = rows(pane);
         for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -206,11 +216,7 @@ TEST(ConflictViewGitTest, TicksOfLinesAndASideSavedWithCtrlSAreWrittenStagedAndK
     ASSERT_EQ(s.model->hunks().size(), 2u);
 
     // Each side pane shows its whole version; the output its unresolved file.
-    const auto texts = [&](ConflictPane pane) {
-        std::string joined;
-        for (const auto& row : s.rows(pane)) joined += row.text() + "\n";
-        return joined;
-    };
+    const auto texts = [&](ConflictPane pane) { return s.paneText(pane); };
     EXPECT_EQ(texts(ConflictPane::ours), text("ours"));
     EXPECT_EQ(texts(ConflictPane::theirs), text("theirs"));
     EXPECT_EQ(s.rows(ConflictPane::output).size(), s.model->pane(ConflictPane::output).rows.size());
@@ -235,10 +241,8 @@ TEST(ConflictViewGitTest, TicksOfLinesAndASideSavedWithCtrlSAreWrittenStagedAndK
     ASSERT_TRUE(s.model->canSave());
     EXPECT_TRUE(s.view->saveButton().isEnabled());
     // The output pane shows what will be written.
-    std::string output;
-    for (const auto& row : s.rows(ConflictPane::output)) output += row.text() + "\n";
     const std::string expected = resolved("theirs a\nours a2\n", "theirs b1\ntheirs b2\n");
-    EXPECT_EQ(output, expected);
+    EXPECT_EQ(s.outputText(), expected);
 
     s.press(Qt::CTRL | Qt::Key_S);
     ASSERT_TRUE(processEventsUntil([&] { return s.fixture.gitOK({"ls-files", "-u", "--", "f"}).empty(); }));
@@ -361,9 +365,7 @@ TEST(ConflictViewGitTest, ASidesCheckboxChoosesItEverywhereAndATallerBarPushesTh
     EXPECT_TRUE(s.model->allSelectedOn(ConflictSide::ours));
     EXPECT_TRUE(ours.toggleBar().isSelected());
     EXPECT_TRUE(s.model->canSave());
-    std::string output;
-    for (const auto& row : s.rows(ConflictPane::output)) output += row.text() + "\n";
-    EXPECT_EQ(output, text("ours"));
+    EXPECT_EQ(s.outputText(), text("ours"));
 
     // The table starts below the editor's bar and the side's bar.
     const int inset = ours.table().contentTopInset();
