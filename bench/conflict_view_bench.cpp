@@ -157,6 +157,16 @@ void BM_BuildPanes(benchmark::State& state) {
     }
 }
 
+// The model's share of a click, without panes: what the tables add is the difference.
+void BM_ToggleModelOnly(benchmark::State& state) {
+    auto& model = *editor().model;
+    const auto click = ConflictToggleAction::line(0, 0, ConflictSide::ours);
+    for (auto _ : state) {
+        model.dispatch(click);
+        benchmark::DoNotOptimize(model.selectionVersion());
+    }
+}
+
 void BM_ToggleAppliedAndPainted(benchmark::State& state) {
     auto& model = *editor().model;
     Panes panes(model);
@@ -171,6 +181,7 @@ void BM_ToggleAppliedAndPainted(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BuildPanes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToggleModelOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToggleAppliedAndPainted)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

@@ -12,32 +12,61 @@ const ConflictRow* ConflictPaneModel::row(int index) const {
     return &rows_[static_cast<std::size_t>(index)];
 }
 
-void ConflictPaneModel::reset(std::vector<ConflictRow> rows) {
+void ConflictPaneModel::assign(const std::vector<ConflictRow>& rows) {
+    if (rows.size() != rows_.size()) {
+        rows_ = rows;
+        return;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!(rows_[i] == rows[i])) rows_[i] = rows[i];
+    }
+}
+
+void ConflictPaneModel::reset(const std::vector<ConflictRow>& rows) {
     beginResetModel();
-    rows_ = std::move(rows);
+    assign(rows);
     endResetModel();
 }
 
-void ConflictPaneModel::patch(std::vector<ConflictRow> rows, const PaneRowChange& change) {
+void ConflictPaneModel::patch(const std::vector<ConflictRow>& rows, const PaneRowChange& change) {
+    const int lower = change.range.lowerBound;
     const int upper = change.range.upperBound;
+    // Only the hunk's rows are replaced; the rows around it are the same.
+    const auto splice = [&] {
+        const int oldUpper = upper - change.delta;
+        if (lower < 0 || oldUpper > static_cast<int>(rows_.size()) || upper > static_cast<int>(rows.size())) {
+            rows_ = rows;
+            return;
+        }
+        rows_.erase(rows_.begin() + lower, rows_.begin() + oldUpper);
+        rows_.insert(rows_.begin() + lower, rows.begin() + lower, rows.begin() + upper);
+        if (rows_.size() != rows.size()) rows_ = rows;
+    };
     if (change.delta > 0) {
         beginInsertRows({}, upper - change.delta, upper - 1);
-        rows_ = std::move(rows);
+        splice();
         endInsertRows();
     } else if (change.delta < 0) {
         beginRemoveRows({}, upper, upper - change.delta - 1);
-        rows_ = std::move(rows);
+        splice();
         endRemoveRows();
     } else {
-        rows_ = std::move(rows);
+        splice();
     }
-    if (change.range.upperBound > change.range.lowerBound) {
-        emit dataChanged(index(change.range.lowerBound, 0), index(change.range.upperBound - 1, columnTotal - 1));
-    }
+    if (upper > lower) emit dataChanged(index(lower, 0), index(upper - 1, columnTotal - 1));
 }
 
-void ConflictPaneModel::replaceQuietly(std::vector<ConflictRow> rows) {
-    rows_ = std::move(rows);
+void ConflictPaneModel::replaceAll(const std::vector<ConflictRow>& rows) {
+    if (rows.size() != rows_.size()) {
+        reset(rows);
+        return;
+    }
+    assign(rows);
+    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnTotal - 1));
+}
+
+void ConflictPaneModel::replaceQuietly(const std::vector<ConflictRow>& rows) {
+    assign(rows);
 }
 
 void ConflictPaneModel::markerChanged(int row) {

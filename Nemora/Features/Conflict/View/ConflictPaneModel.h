@@ -39,15 +39,20 @@ public:
     const std::vector<ConflictRow>& rows() const { return rows_; }
     const ConflictRow* row(int index) const;
 
-    // Replaces every row (a model reset).
-    void reset(std::vector<ConflictRow> rows);
+    // Replaces every row (a model reset). Rows are copied only where they
+    // differ: a large file's rows are not copied whole at every click.
+    void reset(const std::vector<ConflictRow>& rows);
     // Takes rows that differ from the current ones only inside `change.range`
     // (the new rows of one hunk, `change.delta` more than before): inserts or
     // removes the difference at the hunk's end, then marks the hunk's rows
     // changed.
-    void patch(std::vector<ConflictRow> rows, const PaneRowChange& change);
+    void patch(const std::vector<ConflictRow>& rows, const PaneRowChange& change);
+    // Takes rows of the same count and tells the views that every cell
+    // changed; unlike a reset, the views keep their layout and repaint only
+    // what is in view.
+    void replaceAll(const std::vector<ConflictRow>& rows);
     // Takes rows of the same count without telling any view.
-    void replaceQuietly(std::vector<ConflictRow> rows);
+    void replaceQuietly(const std::vector<ConflictRow>& rows);
 
     // The row under the mouse: its marker gives way to the hover button.
     int hoveredRow() const { return hoveredRow_; }
@@ -63,6 +68,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    void assign(const std::vector<ConflictRow>& rows);
+
     std::vector<ConflictRow> rows_;
     int hoveredRow_ = -1;
 };

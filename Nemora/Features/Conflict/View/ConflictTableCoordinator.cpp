@@ -28,6 +28,11 @@ constexpr int jumpRetries = 20;
 
 int visualColumns(const ConflictRow& row) {
     const std::string& text = row.text();
+    // Source lines are mostly plain ASCII without tabs, where every byte is one
+    // column; measuring them by grapheme would cost a large file's every reload.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c != '\t' && static_cast<unsigned char>(c) < 0x80; })) {
+        return static_cast<int>(text.size());
+    }
     return LineTableMetrics::visualColumnCount(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
@@ -136,7 +141,7 @@ ConflictTableCoordinator::ApplyPath ConflictTableCoordinator::apply(const PanePr
         lastSelectionVersion_ = selectionVersion;
         if (textChanged) {
             cachedMaxChars_.reset();
-            model_->reset(pane.rows);
+            model_->replaceAll(pane.rows);
             resizeTextColumn();
             updateHunkMap(pane);
             jumpIfDue();

@@ -39,7 +39,7 @@ public:
         reload,         // a new row count without a patch: the whole table
         jumpOnly,       // nothing new to show; the due jump is left to the group
         rowsOnly,       // nothing new to show
-        textReload,     // a text changed: the whole table
+        textReload,     // a text changed: every cell of the table
         selectionOnly,  // only checkboxes, markers and tints of the rows in view
     };
 

@@ -36,14 +36,14 @@ using Path = ConflictTableCoordinator::ApplyPath;
 
 namespace {
 
-struct HunkSpec {
+struct HunkShape {
     int lines = 2;
     std::set<int> chosen;  // line indexes
 };
 
 // `gap` context lines before each hunk and after the last. The select-all
 // checkbox sits on each hunk's middle row.
-PaneProjection sidePane(const std::vector<HunkSpec>& hunks, int gap = 8, const std::string& suffix = "",
+PaneProjection sidePane(const std::vector<HunkShape>& hunks, int gap = 8, const std::string& suffix = "",
                         ConflictSide side = ConflictSide::ours) {
     PaneProjection pane;
     // Numbers that do not depend on the hunks' sizes, so a patched pane
@@ -74,7 +74,7 @@ PaneProjection sidePane(const std::vector<HunkSpec>& hunks, int gap = 8, const s
 }
 
 // A pane whose hunk `id` changed from `before` to `after` as a click records it.
-PaneProjection patched(const std::vector<HunkSpec>& before, int id, const HunkSpec& after, int gap = 8) {
+PaneProjection patched(const std::vector<HunkShape>& before, int id, const HunkShape& after, int gap = 8) {
     PaneProjection pane = sidePane(before, gap);
     const PaneProjection target = [&] {
         auto hunks = before;
@@ -132,7 +132,7 @@ struct Signals {
 
 TEST(ConflictTableCoordinatorTest, EachKindOfChangeTakesItsOwnPathAndSignalsOnlyWhatItMust) {
     Table t;
-    const std::vector<HunkSpec> hunks{{2, {}}, {3, {}}};
+    const std::vector<HunkShape> hunks{{2, {}}, {3, {}}};
 
     {
         Signals s(t.model());
@@ -155,10 +155,14 @@ TEST(ConflictTableCoordinatorTest, EachKindOfChangeTakesItsOwnPathAndSignalsOnly
         EXPECT_TRUE(t.model().index(8, ConflictPaneModel::markerColumn).data(ConflictPaneModel::MarkerShownRole).toBool());
     }
     {
-        // Same row count, a text changed: the whole table.
+        // Same row count, a text changed: every cell, without a reset (the layout stays).
         Signals s(t.model());
-        EXPECT_EQ(t.apply(sidePane({{2, {0}}, {3, {}}}, 8, " edited"), 3), Path::textReload);
-        EXPECT_EQ(s.reset.count(), 1);
+        const PaneProjection edited = sidePane({{2, {0}}, {3, {}}}, 8, " edited");
+        EXPECT_EQ(t.apply(edited, 3), Path::textReload);
+        EXPECT_EQ(s.reset.count() + s.inserted.count() + s.removed.count(), 0);
+        const int last = static_cast<int>(edited.rows.size()) - 1;
+        EXPECT_EQ(s.changes(), (std::vector<std::vector<int>>{{0, last, 0, 3}}));
+        EXPECT_EQ(t.model().rows(), edited.rows);
     }
     {
         // Another row count without a recorded change: the whole table.
@@ -183,7 +187,7 @@ TEST(ConflictTableCoordinatorTest, AOneHunkChangePatchesTheHunksEndAndRepaintsIt
     struct Case {
         const char* name;
         int gap;
-        HunkSpec before, after;
+        HunkShape before, after;
         int insertedFirst, insertedLast, removedFirst, removedLast;
         int changedFirst, changedLast;
     };
@@ -234,7 +238,7 @@ TEST(ConflictTableCoordinatorTest, StructuralUpdatesKeepTheScrollPositionAndMove
     ConflictTableCoordinator peerCoordinator(peer, t.group);
     peer.resize(600, 200);
     peer.show();
-    const std::vector<HunkSpec> hunks{{2, {}}, {2, {}}, {2, {}}, {2, {}}};
+    const std::vector<HunkShape> hunks{{2, {}}, {2, {}}, {2, {}}, {2, {}}};
     t.apply(sidePane(hunks, 30), 1);
     peerCoordinator.apply(sidePane(hunks, 30), 1, t.state);
     ASSERT_TRUE(processEventsUntil([&] { return t.table.verticalScrollBar()->maximum() > 1000; }));
