@@ -2,6 +2,7 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/Screenshots/CommitHistoryScene.h"
+#include "App/Screenshots/ConflictEditorScene.h"
 #include "App/Screenshots/ConflictScenes.h"
 #include "App/Shell/AboutWindowPresenter.h"
 #include "App/Screenshots/CommitDetailScene.h"
@@ -416,6 +417,13 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* { return diffViewScene(context, DiffViewScene::Mode::split); }},
         {QStringLiteral("diff-view-image"),
          [](ScreenshotContext& context) -> QWidget* { return diffViewScene(context, DiffViewScene::Mode::image); }},
+        // Conflict editor
+        {QStringLiteral("conflict-editor"),
+         [](ScreenshotContext&) -> QWidget* {
+             auto* scene = new ConflictEditorScene;
+             scene->setAttribute(Qt::WA_DeleteOnClose);
+             return scene;
+         }},
         // The repository sidebar.
         {QStringLiteral("sidebar"), [](ScreenshotContext& context) -> QWidget* { return makeSidebarScene(context); }},
         // The commit detail pane.
