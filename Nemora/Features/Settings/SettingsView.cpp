@@ -47,7 +47,7 @@ SettingsView::SettingsView(UserDefaults& defaults, AnalyticsReporting& analytics
     tabs_->setSpacing(2);
     tabs_->setIconSize(QSize(16, 16));
     const QColor accent = ViewEnvironment::appAccentColor(this);
-    QString style = QStringLiteral("QListWidget#settingsTabs { background: palette(alternate-base); padding: 8px; }"
+    QString style = QStringLiteral("QListWidget#settingsTabs { background: palette(alternate-base); padding: 8px; outline: 0; }"
                                    "QListWidget#settingsTabs::item { padding: 6px 8px; border-radius: 6px; }"
                                    "QListWidget#settingsTabs::item:selected { background: rgba(%1, %2, %3, 77);"
                                    " color: palette(text); }");

@@ -49,7 +49,8 @@ WelcomeView::WelcomeView(AccountSession& session, AnalyticsReporting& analytics,
     auto* welcome = new QWidget(steps_);
     auto* column = new QVBoxLayout(welcome);
     column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(32);
+    // Tighter than the design's 32/24: our fonts run larger and the step must fit its fixed height.
+    column->setSpacing(24);
     column->addStretch(1);
     auto* header = new QVBoxLayout();
     header->setSpacing(12);
@@ -63,7 +64,7 @@ WelcomeView::WelcomeView(AccountSession& session, AnalyticsReporting& analytics,
     header->addWidget(heading);
     column->addLayout(header);
     auto* cards = new QVBoxLayout();
-    cards->setSpacing(24);
+    cards->setSpacing(16);
     for (const Feature& feature : features) {
         auto* card = new FirstRunFeatureCard(QString::fromLatin1(feature.symbol), QString::fromLatin1(feature.title),
                                              QString::fromLatin1(feature.subtitle), welcome);
