@@ -2,6 +2,7 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/Screenshots/CommitHistoryScene.h"
+#include "App/Screenshots/ConflictScenes.h"
 #include "App/Shell/AboutWindowPresenter.h"
 #include "App/Screenshots/SidebarScene.h"
 #include "App/Screenshots/SettingsScenes.h"
@@ -430,6 +431,9 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
         {QStringLiteral("first-run-welcome"), makeWelcomeScene},
         {QStringLiteral("repository-picker"), makeRepositoryPickerScene},
         // Last: the About window is the application's own, outside the main window.
+        // Conflict suggestions and batch resolution.
+        {QStringLiteral("conflict-suggestions"), makeSuggestionsSheetScene},
+        {QStringLiteral("conflict-batch-progress"), makeBatchProgressScene},
         {QStringLiteral("about"),
          [](ScreenshotContext&) -> QWidget* {
              AboutWindowPresenter::shared().show();
