@@ -7,6 +7,7 @@
 #include "App/Shell/AboutWindowPresenter.h"
 #include "App/Screenshots/CommitDetailScene.h"
 #include "App/Screenshots/SidebarScene.h"
+#include "App/Screenshots/SettingsScenes.h"
 #include "App/Shell/MainWindow.h"
 #include "Core/Services/FileOpening.h"
 #include "DesignSystem/ConfirmationDialog.h"
@@ -446,6 +447,17 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
              }
              return menuScene(context, MultiSelectionContextMenu{rows, nullptr}.items());
          }},
+        // Settings window, first-run welcome and start screen.
+        {QStringLiteral("settings-general"),
+         [](ScreenshotContext& context) { return makeSettingsScene(context, SettingsTab::general); }},
+        {QStringLiteral("settings-accounts"),
+         [](ScreenshotContext& context) { return makeSettingsScene(context, SettingsTab::accounts); }},
+        {QStringLiteral("settings-appearance"),
+         [](ScreenshotContext& context) { return makeSettingsScene(context, SettingsTab::appearance); }},
+        {QStringLiteral("settings-updates"),
+         [](ScreenshotContext& context) { return makeSettingsScene(context, SettingsTab::updates); }},
+        {QStringLiteral("first-run-welcome"), makeWelcomeScene},
+        {QStringLiteral("repository-picker"), makeRepositoryPickerScene},
         // Last: the About window is the application's own, outside the main window.
         // Conflict suggestions and batch resolution.
         {QStringLiteral("conflict-suggestions"), makeSuggestionsSheetScene},
