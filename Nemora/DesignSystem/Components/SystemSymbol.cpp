@@ -68,6 +68,12 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"terminal", "utilities-terminal"},
         {"keyboard", "input-keyboard"},
         {"cloud", "weather-overcast"},
+        // The conflict suggestions sheet and the batch progress view.
+        {"chevron.left", "go-previous"},
+        {"play.fill", "media-playback-start"},
+        {"doc.text.magnifyingglass", "edit-find"},
+        {"sparkles.2", "nemora-sparkles"},
+        {"circle.dotted", "nemora-circle-dotted"},
     };
     return names.value(symbol, symbol);
 }
