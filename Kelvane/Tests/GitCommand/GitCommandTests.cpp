@@ -169,7 +169,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 83u);
+    EXPECT_EQ(seen, 84u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

@@ -211,7 +211,10 @@ QWidget* diffTableScene(ScreenshotContext& context, bool split) {
 // The diff view over a session of its own.
 QWidget* diffViewScene(ScreenshotContext& context, DiffViewScene::Mode mode) {
     if (!context.repositoryPath) throw std::runtime_error("no repository to show");
-    auto* scene = new DiffViewScene(*context.repositoryPath, mode);
+    // Owned by the window, so it goes while the application can still end
+    // the scene's session.
+    auto* scene = new DiffViewScene(*context.repositoryPath, mode, &context.window);
+    scene->setWindowFlag(Qt::Window);
     scene->setAttribute(Qt::WA_DeleteOnClose);
     return scene;
 }

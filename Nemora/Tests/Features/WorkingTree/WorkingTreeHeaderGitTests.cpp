@@ -91,10 +91,15 @@ struct Scene {
 
     QString dialogTitle() const { return header->openDialog() ? header->openDialog()->text() : QString(); }
 
+    // Answers the open dialog and waits for the git work it starts to end,
+    // not only for the dialog to go.
     void confirm() {
         ASSERT_NE(header->openDialog(), nullptr);
+        const auto completed = analytics.count("git_operation_completed");
         header->openDialog()->confirmButton()->click();
         ASSERT_TRUE(processEventsUntil([&] { return destroyed == 1; }, std::chrono::seconds(30)));
+        ASSERT_TRUE(processEventsUntil([&] { return analytics.count("git_operation_completed") > completed; },
+                                       std::chrono::seconds(30)));
     }
 
     std::string status() const { return trimmed(fixture.gitOK({"status", "--porcelain"})); }
