@@ -11,6 +11,7 @@ class ConflictViewModel;
 class DiffViewModel;
 class RepositorySession;
 class ToolbarViewModel;
+class WorkingTreeViewModel;
 class WorkspaceServiceProtocol;
 
 // The view models of the repository screen, built for one started session
@@ -28,14 +29,19 @@ public:
     RepositorySession& session() const { return session_; }
     DiffViewModel& diff() const { return *diff_; }
     ToolbarViewModel& toolbar() const { return *toolbar_; }
+    // The working-tree panel, owning the commit composer.
+    WorkingTreeViewModel& workingTree() const { return *workingTree_; }
+    AppSettings& appSettings() const { return appSettings_; }
     // Shared by the views that host the conflict editor.
     ConflictViewModel& conflict() const { return *conflict_; }
 
 private:
     RepositorySession& session_;
+    AppSettings& appSettings_;
     std::unique_ptr<DiffViewModel> diff_;
     std::unique_ptr<ToolbarViewModel> toolbar_;
     std::unique_ptr<ConflictViewModel> conflict_;
+    std::unique_ptr<WorkingTreeViewModel> workingTree_;
 };
 
 }  // namespace nemora
