@@ -316,7 +316,9 @@ TEST(CommitSectionViewTest, TheBarShowsTheStepsTheOperationAllows) {
         EXPECT_TRUE(v.verbosityButton()->isHidden());
         EXPECT_EQ(!v.skipButton()->isHidden(), c.skip);
         EXPECT_EQ(!v.continueButton()->isHidden(), c.showsContinue);
-        if (c.showsContinue) EXPECT_EQ(v.continueButton()->isEnabled(), c.continueEnabled);
+        if (c.showsContinue) {
+            EXPECT_EQ(v.continueButton()->isEnabled(), c.continueEnabled);
+        }
         EXPECT_FALSE(v.abortButton()->isHidden());
         EXPECT_EQ(v.abortButton()->title(), Localized(CommitSectionViewModel::abortButtonTitle(*c.operation)));
 

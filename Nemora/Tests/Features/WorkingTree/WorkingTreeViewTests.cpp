@@ -5,6 +5,7 @@
 
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Services/UserDefaults.h"
+#include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 #include "Features/Settings/AppSettings.h"
