@@ -105,6 +105,8 @@ struct Composer {
         window.reset();
         model.reset();
         session.shutdown();
+        // Tasks the buttons started end here, while their error reporter lives.
+        drainEvents();
     }
 
     void staged(const std::vector<std::string>& paths) {
@@ -140,8 +142,14 @@ struct Composer {
         return result;
     }
 
+    // At least `operations` git operations started, and every one started has ended.
     bool settled(std::size_t operations) {
-        return processEventsUntil([&] { return started().size() >= operations && !model->isResponding(); });
+        const bool ended = processEventsUntil([&] {
+            const auto ends = analytics.count("git_operation_completed") + analytics.count("git_operation_failed");
+            return started().size() >= operations && static_cast<std::size_t>(ends) == started().size();
+        });
+        drainEvents();
+        return ended;
     }
 };
 
@@ -322,13 +330,14 @@ TEST(CommitSectionViewTest, TheBarShowsTheStepsTheOperationAllows) {
         EXPECT_FALSE(v.abortButton()->isHidden());
         EXPECT_EQ(v.abortButton()->title(), Localized(CommitSectionViewModel::abortButtonTitle(*c.operation)));
 
-        v.abortButton()->click();
-        EXPECT_TRUE(processEventsUntil([&] { return !w.started().empty(); }));
         // The commit keys are off while an operation is stopped.
         w.model->setCommitMessage("Title");
         w.list->setFocus();
         Composer::press(w.list, Qt::Key_V, Qt::ControlModifier);
         EXPECT_TRUE(w.commits.empty());
+        v.abortButton()->click();
+        EXPECT_TRUE(w.settled(1));
+        EXPECT_EQ(w.started().size(), 1u);
 
         w.operation(std::nullopt, false);
         EXPECT_FALSE(v.commitButton()->isHidden());

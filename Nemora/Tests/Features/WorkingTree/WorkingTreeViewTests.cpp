@@ -17,6 +17,7 @@
 #include "Features/WorkingTree/UnstagedFilesListView.h"
 #include "Features/WorkingTree/WorkingTreeHeader.h"
 #include "Features/WorkingTree/WorkingTreeWorld.h"
+#include "GitCommand/GitError.h"
 #include "Support/FakeCommitMessageGenerator.h"
 #include "Support/RecordingFileOpener.h"
 
@@ -56,7 +57,13 @@ struct Screen {
         EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
         settle();
     }
-    ~Screen() { view.reset(); }
+    ~Screen() {
+        view.reset();
+        w.model.reset();
+        w.session.shutdown();
+        // Tasks the panes started end here, while their error reporter lives.
+        drainEvents();
+    }
 
     void settle() {
         EXPECT_TRUE(processEventsUntil([&] { return !w.model->coordinator().isBusy(); }));
@@ -161,11 +168,10 @@ TEST(WorkingTreeViewTest, TheModifyDeleteQuestionRoutesItsAnswer) {
         SCOPED_TRACE(static_cast<int>(choice));
         Screen s({conflicted, stagedFile("s.txt")});
         // Deleted on our side: no stage 2.
-        s.w.fake->on(&Protocol::readIndexStage)
-            .answers([](const std::string&, std::int64_t stage) -> std::optional<std::string> {
-                if (stage == 2) return std::nullopt;
-                return std::string("content\n");
-            });
+        s.w.fake->on(&Protocol::getFileContent).answers([](const std::string& path, const std::string& ref) {
+            if (ref.back() == '2') throw kelvane::GitError::fileNotFound(path, ref);
+            return std::string("content\n");
+        });
         std::vector<std::string> asked;
         std::function<void(DeleteConflictChoice)> answer;
         s.view->setDeleteConflictPrompt([&](QWidget*, const GitFile& file, ConflictKind kind,
@@ -174,7 +180,9 @@ TEST(WorkingTreeViewTest, TheModifyDeleteQuestionRoutesItsAnswer) {
             EXPECT_EQ(kind, ConflictKind::deletedByUs);
             answer = std::move(reply);
         });
+        // As the selection sync does for a conflicted row while a merge is stopped.
         s.w.model->setSelectedUnstagedRows({"gone.txt::unstaged"});
+        EXPECT_TRUE(waitForTask(s.w.model->prepareDeleteConflict(s.w.model->unstaged().front())));
         ASSERT_TRUE(processEventsUntil([&] { return static_cast<bool>(answer); }));
         EXPECT_EQ(asked, std::vector<std::string>{"gone.txt"});
         const auto callsBefore = s.w.fake->callLog().size();
