@@ -37,11 +37,16 @@ QCoro::Task<void> load(RepositoryContext& context, std::shared_ptr<Loading> stat
     state->loaded = true;
 }
 
-// Runs git with an argument list in `folder`; true when it exited 0.
+// Runs git with an argument list in `folder`; true when it exited 0. The
+// scene's commits carry an identity of their own: the user may have none.
 bool git(const QString& folder, const QStringList& arguments) {
     QProcess process;
     process.setProgram(QStringLiteral("git"));
-    process.setArguments(QStringList{QStringLiteral("-C"), folder} + arguments);
+    process.setArguments(QStringList{QStringLiteral("-C"), folder, QStringLiteral("-c"),
+                                     QStringLiteral("user.name=Nemora"), QStringLiteral("-c"),
+                                     QStringLiteral("user.email=screenshots@nemora.invalid"), QStringLiteral("-c"),
+                                     QStringLiteral("commit.gpgsign=false")} +
+                         arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -125,6 +130,10 @@ WorkingTreeScene::WorkingTreeScene(const QString& repositoryPath, Variant varian
     resize(420, 720);
     show();
     waitUntil([&] { return !model_->unstaged().empty() || !model_->staged().empty(); });
+    // The fixture's changes have lines to count; the merge's conflicted files are not counted.
+    if (variant != Variant::conflicts) {
+        waitUntil([&] { return model_->lineStats().added + model_->lineStats().removed > 0; });
+    }
     if (variant == Variant::normal && !model_->unstaged().empty()) {
         model_->setSelectedUnstagedRows({model_->unstaged().front().id()});
     }
