@@ -8,6 +8,7 @@
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/UserDefaults.h"
+#include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
@@ -106,7 +107,10 @@ struct Composer {
         model.reset();
         session.shutdown();
         // Tasks the buttons started end here, while their error reporter lives.
-        drainEvents();
+        for (int round = 0; round < 3; ++round) {
+            blockingCallPool().waitForDone();
+            drainEvents();
+        }
     }
 
     void staged(const std::vector<std::string>& paths) {

@@ -5,6 +5,7 @@
 
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Services/UserDefaults.h"
+#include "Core/Utilities/BlockingCall.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
@@ -62,7 +63,10 @@ struct Screen {
         w.model.reset();
         w.session.shutdown();
         // Tasks the panes started end here, while their error reporter lives.
-        drainEvents();
+        for (int round = 0; round < 3; ++round) {
+            blockingCallPool().waitForDone();
+            drainEvents();
+        }
     }
 
     void settle() {
