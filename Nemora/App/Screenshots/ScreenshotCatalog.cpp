@@ -2,6 +2,7 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/Screenshots/CommitHistoryScene.h"
+#include "App/Screenshots/ConflictScenes.h"
 #include "App/Shell/AboutWindowPresenter.h"
 #include "App/Screenshots/SidebarScene.h"
 #include "App/Screenshots/WorkingTreeScene.h"
@@ -439,6 +440,9 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
              return workingTreeScene(context, WorkingTreeScene::Variant::generating);
          }},
         // Last: the About window is the application's own, outside the main window.
+        // Conflict suggestions and batch resolution.
+        {QStringLiteral("conflict-suggestions"), makeSuggestionsSheetScene},
+        {QStringLiteral("conflict-batch-progress"), makeBatchProgressScene},
         {QStringLiteral("about"),
          [](ScreenshotContext&) -> QWidget* {
              AboutWindowPresenter::shared().show();

@@ -27,8 +27,6 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"gauge.with.dots.needle.0percent", "nemora-gauge-low"},
         {"gauge.with.dots.needle.50percent", "nemora-gauge-medium"},
         {"gauge.with.dots.needle.100percent", "nemora-gauge-high"},
-        {"sparkles.2", "nemora-sparkles"},
-        {"play.fill", "media-playback-start"},
         {"forward.fill", "media-skip-forward"},
         {"display", "computer"},
         {"antenna.radiowaves.left.and.right", "network-wireless"},
@@ -74,6 +72,12 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"terminal", "utilities-terminal"},
         {"keyboard", "input-keyboard"},
         {"cloud", "weather-overcast"},
+        // The conflict suggestions sheet and the batch progress view.
+        {"chevron.left", "go-previous"},
+        {"play.fill", "media-playback-start"},
+        {"doc.text.magnifyingglass", "edit-find"},
+        {"sparkles.2", "nemora-sparkles"},
+        {"circle.dotted", "nemora-circle-dotted"},
     };
     return names.value(symbol, symbol);
 }

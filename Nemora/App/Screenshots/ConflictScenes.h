@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+namespace nemora {
+
+struct ScreenshotContext;
+
+// The suggestions sheet over a scratch merge stopped on one file, with
+// suggestions for two of its blocks (one with an edit outside the blocks).
+QWidget* makeSuggestionsSheetScene(ScreenshotContext& context);
+// The batch progress page of a second round stopped on files that need the
+// user, one row per file state.
+QWidget* makeBatchProgressScene(ScreenshotContext& context);
+
+}  // namespace nemora

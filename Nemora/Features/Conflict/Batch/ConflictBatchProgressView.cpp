@@ -1,0 +1,246 @@
+#include "Features/Conflict/Batch/ConflictBatchProgressView.h"
+
+#include "Core/Utilities/Localized.h"
+#include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/Components/SystemSymbol.h"
+#include "Features/Conflict/Batch/ConflictBatchFileListDelegate.h"
+#include "Features/Conflict/Batch/ConflictBatchFileListModel.h"
+#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace nemora {
+
+namespace {
+
+using Phase = ConflictBatchResolveProgress::Phase;
+using Finish = ConflictBatchResolveProgress::Finish;
+
+constexpr int barWidth = 320;
+constexpr int listMaximumWidth = 560;
+constexpr int listMaximumHeight = 360;
+
+const QColor green(0x30, 0xd1, 0x58);
+const QColor red(0xff, 0x45, 0x3a);
+
+QString subtitleText(const ConflictBatchResolveProgress& progress) {
+    const Phase phase = progress.phase();
+    switch (phase.kind) {
+    case Phase::Case::resolving:
+        return Localized(QStringLiteral("conflict.batch.progress"), progress.settledCount(),
+                         static_cast<qint64>(progress.files().size()));
+    case Phase::Case::continuing: return Localized(QStringLiteral("conflict.batch.continuing"));
+    case Phase::Case::finished: break;
+    }
+    switch (phase.finish) {
+    case Finish::needsAttention: return Localized(QStringLiteral("conflict.batch.needsAttention"));
+    case Finish::cancelled: return Localized(QStringLiteral("conflict.batch.cancelled"));
+    case Finish::failed: return Localized(QStringLiteral("conflict.batch.failed"));
+    }
+    return {};
+}
+
+SecondaryButton* makeButton(QWidget* parent, const QString& titleKey, const QString& icon, const QColor& color) {
+    auto* button = new SecondaryButton(parent);
+    button->setTitle(Localized(titleKey));
+    button->setIconName(icon);
+    button->setColor(color);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+}  // namespace
+
+ConflictBatchProgressView::ConflictBatchProgressView(ConflictBatchResolveProgress& progress, Clock& clock,
+                                                     Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), progress_(&progress), clock_(clock), callbacks_(std::move(callbacks)) {
+    if (!callbacks_.onCancel || !callbacks_.onClose || !callbacks_.onResume || !callbacks_.onOpen ||
+        !callbacks_.onKeep || !callbacks_.onDelete) {
+        throw std::invalid_argument("ConflictBatchProgressView needs every callback");
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    icon_ = new QLabel(this);
+    title_ = new QLabel(this);
+    QFont titleFont = title_->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    titleFont.setBold(true);
+    title_->setFont(titleFont);
+    const int iconSide = QFontMetrics(titleFont).height();
+    icon_->setPixmap(SystemSymbol::pixmap(QStringLiteral("sparkles.2"), iconSide, palette().color(QPalette::Text),
+                                          devicePixelRatioF()));
+    heading->addWidget(icon_);
+    heading->addWidget(title_);
+    heading->addStretch(1);
+    layout->addLayout(heading);
+
+    subtitle_ = new QLabel(this);
+    subtitle_->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(subtitle_);
+
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, progressMaximum);
+    bar_->setTextVisible(false);
+    bar_->setFixedWidth(barWidth);
+    layout->addWidget(bar_);
+
+    rows_ = new ConflictBatchFileListModel(this);
+    delegate_ = new ConflictBatchFileListDelegate(clock_, this);
+    list_ = new QListView(this);
+    list_->setModel(rows_);
+    list_->setItemDelegate(delegate_);
+    list_->setSpacing(2);  // 4 between rows
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setMaximumWidth(listMaximumWidth);
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(list_);
+    connect(delegate_, &ConflictBatchFileListDelegate::buttonClicked, this,
+            &ConflictBatchProgressView::rowButtonClicked);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    cancel_ = makeButton(this, QStringLiteral("global.cancel"), QStringLiteral("xmark"), red);
+    close_ = makeButton(this, QStringLiteral("conflict.batch.close"), QStringLiteral("xmark"), Qt::transparent);
+    resume_ = makeButton(this, QStringLiteral("conflict.batch.resume"), QStringLiteral("play.fill"), green);
+    // One Escape for the page: it cancels while running and closes after.
+    cancel_->setShortcutHint(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
+    close_->setShortcutHint(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
+    buttons->addWidget(cancel_);
+    buttons->addWidget(close_);
+    buttons->addWidget(resume_);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { callbacks_.onCancel(); });
+    connect(close_, &QAbstractButton::clicked, this, [this] { callbacks_.onClose(); });
+    connect(resume_, &QAbstractButton::clicked, this, [this] { callbacks_.onResume(); });
+
+    // The page stands in for the editor: it takes the keyboard so Escape
+    // reaches it without clashing with the window's other Escape keys.
+    setFocusPolicy(Qt::StrongFocus);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &ConflictBatchProgressView::escape);
+
+    connect(&progress, &ConflictBatchResolveProgress::filesChanged, this, [this] {
+        refreshFiles();
+        refreshHeader();
+    });
+    connect(&progress, &ConflictBatchResolveProgress::roundChanged, this, &ConflictBatchProgressView::refreshHeader);
+    connect(&progress, &ConflictBatchResolveProgress::phaseChanged, this, [this] {
+        refreshHeader();
+        refreshRunning();
+    });
+    connect(&progress, &ConflictBatchResolveProgress::isPresentedChanged, this,
+            &ConflictBatchProgressView::refreshRunning);
+    refreshFiles();
+    refreshHeader();
+    refreshRunning();
+}
+
+void ConflictBatchProgressView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+}
+
+ConflictBatchProgressView::~ConflictBatchProgressView() {
+    if (tick_) tick_->cancel();
+}
+
+void ConflictBatchProgressView::setConflictedPaths(std::set<std::string> paths) {
+    rows_->setConflictedPaths(std::move(paths));
+}
+
+QRect ConflictBatchProgressView::buttonRect(int row, ConflictBatchRowStatus::Action action) const {
+    if (row < 0 || row >= rows_->rowCount()) return {};
+    const QRect rect = list_->visualRect(rows_->index(row));
+    const auto geometry = ConflictBatchFileListDelegate::layout(rect, list_->font(), rows_->status(row));
+    for (const auto& [buttonRect, buttonAction] : geometry.buttons) {
+        if (buttonAction == action) return buttonRect;
+    }
+    return {};
+}
+
+void ConflictBatchProgressView::refreshHeader() {
+    if (!progress_) return;
+    const int round = progress_->round();
+    title_->setText(round < 2 ? Localized(QStringLiteral("conflict.batch.title"))
+                              : Localized(QStringLiteral("conflict.batch.titleRound"), round));
+    subtitle_->setText(subtitleText(*progress_));
+}
+
+void ConflictBatchProgressView::refreshFiles() {
+    if (!progress_) return;
+    rows_->setFiles(progress_->files());
+    // As tall as its rows, up to the limit; then it scrolls.
+    const int rowCount = rows_->rowCount();
+    const int rowHeight = rowCount > 0 ? list_->sizeHintForRow(0) + 2 * list_->spacing() : 0;
+    list_->setFixedHeight(std::min(listMaximumHeight, rowCount * rowHeight + 2 * list_->frameWidth()));
+    if (progress_->isRunning()) {
+        bar_->setValue(static_cast<int>(std::lround(progress_->estimatedFraction(clock_.now()) * progressMaximum)));
+    }
+}
+
+void ConflictBatchProgressView::refreshRunning() {
+    const bool running = progress_ && progress_->isRunning();
+    bar_->setVisible(running);
+    cancel_->setVisible(running);
+    close_->setVisible(!running);
+    resume_->setVisible(!running && progress_ && progress_->offersContinue());
+    if (running && !tick_) {
+        tick();
+    } else if (!running && tick_) {
+        tick_->cancel();
+        tick_.reset();
+    }
+}
+
+void ConflictBatchProgressView::tick() {
+    if (!progress_ || !progress_->isRunning()) {
+        tick_.reset();
+        return;
+    }
+    bar_->setValue(static_cast<int>(std::lround(progress_->estimatedFraction(clock_.now()) * progressMaximum)));
+    // Spinners of resolving rows turn with the same beat.
+    list_->viewport()->update();
+    tick_ = clock_.singleShot(tickInterval, this, [this] { tick(); });
+}
+
+void ConflictBatchProgressView::escape() {
+    if (progress_ && progress_->isRunning()) {
+        callbacks_.onCancel();
+    } else {
+        callbacks_.onClose();
+    }
+}
+
+void ConflictBatchProgressView::rowButtonClicked(int row, ConflictBatchRowStatus::Action action) {
+    if (row < 0 || row >= rows_->rowCount()) return;
+    const auto file = rows_->file(row).file;
+    switch (action) {
+    case ConflictBatchRowStatus::Action::review: callbacks_.onOpen(file); break;
+    case ConflictBatchRowStatus::Action::keep: callbacks_.onKeep(file); break;
+    case ConflictBatchRowStatus::Action::remove: callbacks_.onDelete(file); break;
+    }
+}
+
+}  // namespace nemora
