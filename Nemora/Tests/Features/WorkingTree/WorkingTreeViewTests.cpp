@@ -142,7 +142,8 @@ TEST(WorkingTreeViewTest, TheArrowsMoveFocusAndSelectionAcrossTheListsOnlyWhenTh
 TEST(WorkingTreeViewTest, ShowingLoadsAndCountsAndHidingClearsBothSelections) {
     Screen s({changed("a.txt"), stagedFile("s.txt")});
     const auto loads = s.w.fake->callCount(&Protocol::getWorkingTreeStatus);
-    EXPECT_GE(s.w.fake->callCount(&Protocol::getLineStats), 1u);
+    // The count follows the load.
+    EXPECT_TRUE(processEventsUntil([&] { return s.w.fake->callCount(&Protocol::getLineStats) >= 1u; }));
     s.w.model->setSelectedUnstagedRows({"a.txt::unstaged"});
     s.w.model->setSelectedStagedRows({"s.txt::staged"});
 
