@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-svg-dev qcoro-qt6-dev qtkeychain-qt6-dev
+  build-essential cmake ninja-build ccache pkg-config git lld
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qcoro-qt6-dev qtkeychain-qt6-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   libsecret-1-dev libsecret-tools gnome-keyring dbus-x11 dbus-daemon

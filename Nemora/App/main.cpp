@@ -88,7 +88,10 @@ int main(int argc, char** argv) {
 
     AppearanceController appearance(!screenshots);
     AppRootView::Dependencies dependencies;
-    SettingsWindowPresenter settingsWindow(dependencies.screens.settings);
+    SettingsWindowPresenter settingsWindow(
+        [&coordinator, &appearance, makeSettings = dependencies.screens.settings](QWidget* parent) {
+            return makeSettings(coordinator, appearance, parent);
+        });
     dependencies.appearance = &appearance;
     dependencies.openSettings = [&settingsWindow] { settingsWindow.show(); };
     dependencies.callbackScheme = scheme;

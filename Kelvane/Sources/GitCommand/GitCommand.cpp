@@ -201,15 +201,13 @@ std::vector<std::string> GitCommand::arguments() const {
             a.push_back(c.path);
             return a;
         },
+        // A commit against its first parent, a root commit against the empty
+        // tree ("<c>^" names nothing there), renames found as `git diff` does.
         [](const Numstat& c) {
-            Args a{"diff", "--numstat"};
-            if (c.commitId) {
-                a.push_back(*c.commitId + "^");
-                a.push_back(*c.commitId);
-            } else {
-                a.emplace_back("HEAD");
-            }
-            return a;
+            if (!c.commitId) return Args{"diff", "--numstat", "HEAD"};
+            return Args{"diff-tree", "-r",           "--numstat",
+                        "-M",        "--no-commit-id", "--root",
+                        "--diff-merges=first-parent", *c.commitId};
         },
         [](const ShowCommitFiles& c) {
             return Args{"show", "-z", "-M", "-m", "--name-status", "--pretty=", c.commitId};
@@ -315,10 +313,11 @@ std::vector<std::string> GitCommand::arguments() const {
         },
         // cat-file applies no textconv and no filters: the blob as stored.
         [](const ShowIndexStage& c) { return Args{"cat-file", "blob", ":" + std::to_string(c.stage) + ":" + c.path}; },
+        [](const ShowBlob& c) { return Args{"cat-file", "blob", c.commitId + ":" + c.path}; },
     }, value_);
 }
 
-bool GitCommand::outputIsBytes() const { return is<ShowIndexStage>(); }
+bool GitCommand::outputIsBytes() const { return is<ShowIndexStage>() || is<ShowBlob>(); }
 
 std::optional<std::string> GitCommand::stdinData() const {
     if (const auto* c = as<ApplyPatch>()) return c->patch;
@@ -410,6 +409,7 @@ void GitCommand::validate() const {
         [](const MergeBase& c) { refuseOptionLike({&c.first, &c.second}); },
         [](const FileHistory& c) { refuseOptionLike({&c.range}); },
         [](const RangeDiff& c) { refuseOptionLike({&c.base, &c.oldTip, &c.newTip}); },
+        [](const ShowBlob& c) { refuseOptionLike({&c.commitId}); },
         [](const auto&) {},
     }, value_);
 }
@@ -428,8 +428,8 @@ const char* GitCommand::caseName() const {
         "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
         "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
         "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage", "resetKeep",
-        "restoreTag", "renames"};
-    static_assert(std::size(names) == caseCount && caseCount == 83);
+        "restoreTag", "renames", "showBlob"};
+    static_assert(std::size(names) == caseCount && caseCount == 84);
     return names[value_.index()];
 }
 

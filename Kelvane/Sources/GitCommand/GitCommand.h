@@ -84,6 +84,8 @@ public:
     struct StashRestoreUntrackedFiles { std::int64_t index = 0; Texts paths; };
     // One stage (0 to 3) of a path in the index, as the blob's raw bytes.
     struct ShowIndexStage { std::int64_t stage = 0; Text path; };
+    // A path's blob in a commit, as raw bytes.
+    struct ShowBlob { Text commitId; Text path; };
 
     // Cases without values.
     struct AddAll {};
@@ -125,7 +127,7 @@ public:
         AddAll, ResetAll, RestoreAll, ResetHardHEAD, CherryPickSkip, CherryPickContinue, MergeContinue,
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
-        StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames>;
+        StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

@@ -174,4 +174,12 @@ std::optional<std::string> GitRepository::readIndexStage(const std::string& path
     throw GitError::getFileContentFailed(path, ":" + std::to_string(stage));
 }
 
+std::optional<std::string> GitRepository::readBlob(const std::string& commitId, const std::string& path) {
+    CommandResult result = commandRunner_->run(GitCommand::ShowBlob{commitId, path});
+    if (result.succeeded()) return std::move(result.standardOutput);
+    // "path 'x' does not exist in 'abc'", "exists on disk, but not in 'abc'".
+    if (result.outputContainsAny({"does not exist in", "but not in '"})) return std::nullopt;
+    throw GitError::getFileContentFailed(path, commitId);
+}
+
 }  // namespace kelvane

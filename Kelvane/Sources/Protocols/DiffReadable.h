@@ -25,6 +25,9 @@ public:
     // merge is stopped) byte for byte, as the blob holds it; none when the
     // index has no such stage of the path.
     virtual std::optional<std::string> readIndexStage(const std::string& path, std::int64_t stage) = 0;
+    // The blob of `path` in `commitId` byte for byte (no filters, no text
+    // repair); none when the commit has no file at that path.
+    virtual std::optional<std::string> readBlob(const std::string& commitId, const std::string& path) = 0;
 };
 
 }  // namespace kelvane

@@ -78,9 +78,28 @@ TEST(GitRepositoryDiffTest, LineStatsCountUntrackedTextFilesOnly) {
 
     EXPECT_EQ(s.repo.getLineStats(std::nullopt), (LineStats{6, 1}));
     EXPECT_EQ(s.repo.getLineStats(s.fixture.head()), (LineStats{2, 1}));
+    // A root commit has no first parent: it counts against the empty tree.
+    EXPECT_EQ(s.repo.getLineStats(root), (LineStats{3, 0}));
+}
+
+TEST(GitRepositoryDiffTest, CommitLineStatsCountAgainstTheFirstParentOnly) {
+    Counted s;
+    s.fixture.commitFile("a.txt", "a\n", "base");
+    s.fixture.gitOK({"checkout", "-q", "-b", "side"});
+    s.fixture.commitFile("side.txt", "1\n2\n3\n4\n5\n6\n7\n8\n", "side");
+    s.fixture.gitOK({"checkout", "-q", "main"});
+    s.fixture.commitFile("main.txt", "m\n", "main");
+    s.fixture.gitOK({"merge", "-q", "--no-edit", "side"});
+    // The merge brought side.txt to main; main.txt came from the first parent.
+    EXPECT_EQ(s.repo.getLineStats(s.fixture.head()), (LineStats{8, 0}));
+    // A moved file with one changed line is a rename, not a whole new file.
+    s.fixture.gitOK({"mv", "side.txt", "moved.txt"});
+    s.fixture.write("moved.txt", "1\n2\n3\n4\n5\n6\n7\neight\n");
+    s.fixture.gitOK({"commit", "-q", "-am", "move"});
+    EXPECT_EQ(s.repo.getLineStats(s.fixture.head()), (LineStats{1, 1}));
     try {
-        s.repo.getLineStats(root);
-        ADD_FAILURE() << "a root commit has no first parent";
+        s.repo.getLineStats("0000000000000000000000000000000000000001");
+        ADD_FAILURE() << "an unknown commit has no line counts";
     } catch (const GitError& error) {
         EXPECT_EQ(error.kind(), GitError::Case::diffFailed);
     }
@@ -159,4 +178,22 @@ TEST(GitRepositoryDiffTest, IndexStageReadOutsideARepositoryFails) {
     } catch (const GitError& error) {
         EXPECT_EQ(error.kind(), GitError::Case::getFileContentFailed);
     }
+}
+
+TEST(GitRepositoryDiffTest, CommittedBlobsAreReadByteForByte) {
+    GitFixture fixture;
+    // An image-like payload: invalid UTF-8 and NULs that text reading would repair.
+    const std::string png("\x89PNG\r\n\x1a\n\x00\x00\xff\xd8", 12);
+    fixture.commitFile("logo.png", png, "add logo");
+    const std::string added = fixture.head();
+    fixture.gitOK({"rm", "-q", "logo.png"});
+    fixture.gitOK({"commit", "-q", "-m", "remove logo"});
+    fixture.write("logo.png", "on disk only\n");
+
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+    EXPECT_EQ(repo.readBlob(added, "logo.png"), std::optional<std::string>(png));
+    EXPECT_EQ(repo.readBlob("HEAD", "logo.png"), std::nullopt) << "deleted in that commit";
+    EXPECT_EQ(repo.readBlob(added, "nowhere.png"), std::nullopt);
+    EXPECT_THROW(repo.readBlob("0123456789abcdef0123456789abcdef01234567", "logo.png"), GitError);
+    EXPECT_THROW(repo.readBlob("--output=x", "logo.png"), GitError) << "an option-like commit is refused";
 }

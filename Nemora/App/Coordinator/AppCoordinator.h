@@ -85,6 +85,8 @@ public:
 
     AppEnvironment& env() const { return *env_; }
     AppSettings& appSettings() const { return appSettings_; }
+    // The store openSettings() writes the requested tab to.
+    UserDefaults& defaults() const { return defaults_; }
 
     Route route() const { return route_; }
     RepositorySession* currentSession() const { return currentSession_.get(); }

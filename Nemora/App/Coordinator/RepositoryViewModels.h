@@ -7,9 +7,12 @@
 namespace nemora {
 
 class AppSettings;
+class CommitListViewModel;
+class CommitViewModel;
 class ConflictViewModel;
 class DiffViewModel;
 class RepositorySession;
+class SidebarViewModel;
 class ToolbarViewModel;
 class WorkingTreeViewModel;
 class WorkspaceServiceProtocol;
@@ -28,19 +31,30 @@ public:
 
     RepositorySession& session() const { return session_; }
     DiffViewModel& diff() const { return *diff_; }
+    CommitViewModel& commit() const { return *commit_; }
     ToolbarViewModel& toolbar() const { return *toolbar_; }
-    // The working-tree panel, owning the commit composer.
-    WorkingTreeViewModel& workingTree() const { return *workingTree_; }
-    AppSettings& appSettings() const { return appSettings_; }
     // Shared by the views that host the conflict editor.
     ConflictViewModel& conflict() const { return *conflict_; }
+    // The history and the sidebar: the sidebar's picks reach the history
+    // through them.
+    CommitListViewModel& commitList() const { return *commitList_; }
+    SidebarViewModel& sidebar() const { return *sidebar_; }
+    // The working-tree panel, owning the commit composer.
+    WorkingTreeViewModel& workingTree() const { return *workingTree_; }
+
+signals:
+    // First thing on destruction, while every model is still whole: views
+    // over them go now.
+    void aboutToBeDestroyed();
 
 private:
     RepositorySession& session_;
-    AppSettings& appSettings_;
     std::unique_ptr<DiffViewModel> diff_;
+    std::unique_ptr<CommitViewModel> commit_;
     std::unique_ptr<ToolbarViewModel> toolbar_;
     std::unique_ptr<ConflictViewModel> conflict_;
+    std::unique_ptr<CommitListViewModel> commitList_;
+    std::unique_ptr<SidebarViewModel> sidebar_;
     std::unique_ptr<WorkingTreeViewModel> workingTree_;
 };
 

@@ -2,10 +2,13 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/Screenshots/CommitHistoryScene.h"
+#include "App/Screenshots/ConflictEditorScene.h"
 #include "App/Screenshots/ConflictScenes.h"
 #include "App/Shell/AboutWindowPresenter.h"
+#include "App/Screenshots/CommitDetailScene.h"
 #include "App/Screenshots/SidebarScene.h"
 #include "App/Screenshots/WorkingTreeScene.h"
+#include "App/Screenshots/SettingsScenes.h"
 #include "App/Shell/MainWindow.h"
 #include "Core/Services/FileOpening.h"
 #include "DesignSystem/ConfirmationDialog.h"
@@ -36,6 +39,7 @@
 #include "Diffing/GitDiffParser.h"
 #include "Features/Diff/DiffRenderer.h"
 #include "Features/Diff/SectionedDiffTableView.h"
+#include "App/Screenshots/DiffViewScene.h"
 #include "Features/WorkingTree/FileListPanel.h"
 #include "Features/WorkingTree/StagedFilesListView.h"
 
@@ -202,6 +206,14 @@ QWidget* diffTableScene(ScreenshotContext& context, bool split) {
         last.coordinator().handleMouseMoved(QPointF(4, y));
         break;
     }
+    return scene;
+}
+
+// The diff view over a session of its own.
+QWidget* diffViewScene(ScreenshotContext& context, DiffViewScene::Mode mode) {
+    if (!context.repositoryPath) throw std::runtime_error("no repository to show");
+    auto* scene = new DiffViewScene(*context.repositoryPath, mode);
+    scene->setAttribute(Qt::WA_DeleteOnClose);
     return scene;
 }
 
@@ -407,8 +419,25 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, false); }},
         {QStringLiteral("diff-table-split"),
          [](ScreenshotContext& context) -> QWidget* { return diffTableScene(context, true); }},
+        // The diff view: the fixture's src/app.c unified and split, and a committed picture.
+        {QStringLiteral("diff-view-unified"),
+         [](ScreenshotContext& context) -> QWidget* { return diffViewScene(context, DiffViewScene::Mode::unified); }},
+        {QStringLiteral("diff-view-split"),
+         [](ScreenshotContext& context) -> QWidget* { return diffViewScene(context, DiffViewScene::Mode::split); }},
+        {QStringLiteral("diff-view-image"),
+         [](ScreenshotContext& context) -> QWidget* { return diffViewScene(context, DiffViewScene::Mode::image); }},
+        // Conflict editor
+        {QStringLiteral("conflict-editor"),
+         [](ScreenshotContext&) -> QWidget* {
+             auto* scene = new ConflictEditorScene;
+             scene->setAttribute(Qt::WA_DeleteOnClose);
+             return scene;
+         }},
         // The repository sidebar.
         {QStringLiteral("sidebar"), [](ScreenshotContext& context) -> QWidget* { return makeSidebarScene(context); }},
+        // The commit detail pane.
+        {QStringLiteral("commit-detail"),
+         [](ScreenshotContext& context) -> QWidget* { return makeCommitDetailScene(context); }},
         {QStringLiteral("file-lists"), fileListsScene},
         {QStringLiteral("menu-file-unstaged"),
          [](ScreenshotContext& context) -> QWidget* {
@@ -439,6 +468,17 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* {
              return workingTreeScene(context, WorkingTreeScene::Variant::generating);
          }},
+        // Settings window, first-run welcome and start screen.
+        {QStringLiteral("settings-general"),
+         [](ScreenshotContext& context) { return makeSettingsScene(context, SettingsTab::general); }},
+        {QStringLiteral("settings-accounts"),
+         [](ScreenshotContext& context) { return makeSettingsScene(context, SettingsTab::accounts); }},
+        {QStringLiteral("settings-appearance"),
+         [](ScreenshotContext& context) { return makeSettingsScene(context, SettingsTab::appearance); }},
+        {QStringLiteral("settings-updates"),
+         [](ScreenshotContext& context) { return makeSettingsScene(context, SettingsTab::updates); }},
+        {QStringLiteral("first-run-welcome"), makeWelcomeScene},
+        {QStringLiteral("repository-picker"), makeRepositoryPickerScene},
         // Last: the About window is the application's own, outside the main window.
         // Conflict suggestions and batch resolution.
         {QStringLiteral("conflict-suggestions"), makeSuggestionsSheetScene},

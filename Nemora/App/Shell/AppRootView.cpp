@@ -139,7 +139,7 @@ void AppRootView::start() {
     if (coordinator_.isAuthenticated()) runDetached(coordinator_.restoreSession());
     runDetached(coordinator_.bootstrap());
     if (!hasSeenFirstRunWelcome()) {
-        firstRun_ = screens_.firstRunWelcome([this] { dismissFirstRunWelcome(); }, this);
+        firstRun_ = screens_.firstRunWelcome(coordinator_, [this] { dismissFirstRunWelcome(); }, this);
         firstRun_->setWindowModality(Qt::WindowModal);
         // Any way of closing it counts as done.
         connect(firstRun_, &QDialog::finished, this, &AppRootView::dismissFirstRunWelcome);

@@ -64,7 +64,7 @@ MainView::MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator
     }
 
     // Never outlive what it shows, even while waiting for deletion.
-    connect(&viewModels, &QObject::destroyed, this, [this] { delete this; });
+    connect(&viewModels, &RepositoryViewModels::aboutToBeDestroyed, this, [this] { delete this; });
     connect(&viewModels.session().context().workingTreeManager(), &WorkingTreeManager::hasChangesChanged, this,
             &MainView::hasChangesChanged);
 }

@@ -1,6 +1,19 @@
 #include "App/Shell/RootViewScreens.h"
 
+#include "App/Coordinator/AppEnvironment.h"
+#include "App/Shell/AppearanceController.h"
+#include "Core/Services/ErrorPresenter.h"
+#include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
 #include "App/Shell/NemoraApp.h"
+#include "Features/Settings/AccountSettingsView.h"
+#include "Features/Settings/AppSettings.h"
+#include "Features/Settings/AppearanceSettingsView.h"
+#include "Features/Settings/GeneralSettingsView.h"
+#include "Features/Settings/GitHubAccountSession.h"
+#include "Features/Settings/SettingsView.h"
+#include "Features/Settings/UpdatesSettingsView.h"
+#include "Features/Welcome/RepositoryPickerView.h"
+#include "Features/Welcome/WelcomeView.h"
 #include "Core/Utilities/Localized.h"
 
 #include <QDialog>
@@ -27,30 +40,6 @@ QLabel* title(const QString& text, QWidget* parent) {
     return label;
 }
 
-// Stands in for the start screen: the name, open and clone.
-QWidget* standInPicker(AppCoordinator& coordinator, QWidget* parent) {
-    auto* view = new QWidget(parent);
-    view->setObjectName(QStringLiteral("repositoryPicker"));
-    auto* layout = new QVBoxLayout(view);
-    layout->addStretch();
-    layout->addWidget(title(Localized(QStringLiteral("welcome.repoPicker.appName")), view));
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto* open = new QPushButton(Localized(QStringLiteral("app.menu.openRepo")), view);
-    open->setObjectName(QStringLiteral("openRepository"));
-    QObject::connect(open, &QPushButton::clicked, &coordinator, [&coordinator] { coordinator.openRepo(); });
-    auto* clone = new QPushButton(Localized(QStringLiteral("app.menu.cloneRepo")), view);
-    clone->setObjectName(QStringLiteral("cloneRepository"));
-    QObject::connect(clone, &QPushButton::clicked, &coordinator,
-                     [&coordinator] { coordinator.setIsPresentingClone(true); });
-    buttons->addWidget(open);
-    buttons->addWidget(clone);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    layout->addStretch();
-    return view;
-}
-
 QDialog* standInDialog(const QString& heading, const QString& button, QWidget* parent) {
     auto* dialog = new QDialog(parent);
     auto* layout = new QVBoxLayout(dialog);
@@ -67,12 +56,22 @@ QDialog* standInDialog(const QString& heading, const QString& button, QWidget* p
 
 RootViewScreens RootViewScreens::standard() {
     RootViewScreens screens;
-    // The start screen, welcome, clone form and settings views go here as they land.
-    screens.picker = standInPicker;
-    screens.firstRunWelcome = [](std::function<void()> onDone, QWidget* parent) {
-        QDialog* dialog = standInDialog(NemoraApp::appName(), Localized(QStringLiteral("app.firstRun.continue")), parent);
-        dialog->setObjectName(QStringLiteral("firstRunWelcome"));
-        QObject::connect(dialog, &QDialog::accepted, dialog, [onDone = std::move(onDone)] { onDone(); });
+    // The clone form goes here when it lands.
+    screens.picker = [](AppCoordinator& coordinator, QWidget* parent) -> QWidget* {
+        CloneView::OnClone onClone = [&coordinator](QString url, QString folder, CloneView::ProgressHandler progress) {
+            return coordinator.clone(std::move(url), QUrl::fromLocalFile(folder), AnalyticsSource::button,
+                                     std::move(progress));
+        };
+        return new RepositoryPickerView([&coordinator] { coordinator.openRepo(); }, std::move(onClone),
+                                        coordinator.recentWorkspaces(),
+                                        [&coordinator](const Workspace& workspace) { coordinator.selectWorkspace(workspace); },
+                                        parent);
+    };
+    screens.firstRunWelcome = [](AppCoordinator& coordinator, std::function<void()> onDone, QWidget* parent) {
+        auto* session = new GitHubAccountSession(coordinator.env().authManager());
+        auto* dialog = new WelcomeView(*session, coordinator.env().analyticsReporter(), coordinator.env().errorPresenter(),
+                                       std::move(onDone), parent);
+        session->setParent(dialog);
         return dialog;
     };
     screens.clone = [](CloneAction, QWidget* parent) {
@@ -81,9 +80,20 @@ RootViewScreens RootViewScreens::standard() {
         dialog->setObjectName(QStringLiteral("cloneForm"));
         return dialog;
     };
-    screens.settings = [](QWidget* parent) {
-        auto* view = new QWidget(parent);
-        view->setObjectName(QStringLiteral("settingsContent"));
+    screens.settings = [](AppCoordinator& coordinator, AppearanceController& appearance, QWidget* parent) -> QWidget* {
+        AppEnvironment& env = coordinator.env();
+        AppSettings& settings = coordinator.appSettings();
+        auto* session = new GitHubAccountSession(env.authManager());
+        auto* view = new SettingsView(coordinator.defaults(), env.analyticsReporter(),
+                                      {new GeneralSettingsView(settings, env.analyticsReporter()),
+                                       new AccountSettingsView(*session, env.errorPresenter(), env.analyticsReporter()),
+                                       new AppearanceSettingsView(settings, env.analyticsReporter(),
+                                                                  [&appearance](AppearanceSetting option) {
+                                                                      appearance.apply(option);
+                                                                  }),
+                                       new UpdatesSettingsView(env.updateManager(), env.analyticsReporter())},
+                                      parent);
+        session->setParent(view);
         return view;
     };
     screens.repository = MainViewSlots::standard();

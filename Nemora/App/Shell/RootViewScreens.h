@@ -14,6 +14,8 @@ class QWidget;
 
 namespace nemora {
 
+class AppearanceController;
+
 // Where the main and Settings windows get the screens they show. standard()
 // is the application's choice; screens whose views have not come yet are
 // simple stand-ins.
@@ -25,11 +27,12 @@ struct RootViewScreens {
     // The start screen, made anew each time it comes on view.
     std::function<QWidget*(AppCoordinator& coordinator, QWidget* parent)> picker;
     // The first-run welcome; `onDone` when the user is done with it.
-    std::function<QDialog*(std::function<void()> onDone, QWidget* parent)> firstRunWelcome;
+    std::function<QDialog*(AppCoordinator& coordinator, std::function<void()> onDone, QWidget* parent)>
+        firstRunWelcome;
     // The clone form; an error thrown by `onClone` is the form's to show.
     std::function<QDialog*(CloneAction onClone, QWidget* parent)> clone;
-    // The content of the Settings window.
-    std::function<QWidget*(QWidget* parent)> settings;
+    // The content of the Settings window; themes chosen there go through `appearance`.
+    std::function<QWidget*(AppCoordinator& coordinator, AppearanceController& appearance, QWidget* parent)> settings;
     // The repository screen's columns.
     MainViewSlots repository;
 

@@ -1,6 +1,7 @@
 #include "App/Shell/SettingsWindowPresenter.h"
 
 #include "Core/Utilities/Localized.h"
+#include "Features/Settings/SettingsView.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -20,12 +21,15 @@ void SettingsWindowPresenter::show() {
         window_->deleteLater();
         window_.clear();
     }
-    if (!window_) {
+    if (window_) {
+        // The open window takes a tab requested since.
+        if (auto* settings = window_->findChild<SettingsView*>()) settings->openRequested();
+    } else {
         auto* window = new QWidget(nullptr, Qt::Window);
         window->setObjectName(QStringLiteral("settingsWindow"));
         window->setWindowTitle(Localized(QStringLiteral("app.settings.title")));
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->resize(width, height);
+        window->setFixedSize(width, height);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(makeContent_(window));

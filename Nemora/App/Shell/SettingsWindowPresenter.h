@@ -10,14 +10,15 @@ class QWidget;
 namespace nemora {
 
 // Keeps at most one Settings window: show() makes it when there is none
-// and otherwise brings the open one forward. Its content comes from
+// and otherwise brings the open one forward (which takes a tab requested
+// since it opened). Its content comes from
 // `makeContent`, made anew for each new window.
 class SettingsWindowPresenter : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int width = 640;
-    static constexpr int height = 480;
+    static constexpr int width = 800;
+    static constexpr int height = 520;
 
     explicit SettingsWindowPresenter(std::function<QWidget*(QWidget* parent)> makeContent, QObject* parent = nullptr);
     ~SettingsWindowPresenter() override;

@@ -1,5 +1,7 @@
 #include "Core/Services/SystemFileOpener.h"
 
+#include "Core/Services/DesktopApplicationEntry.h"
+
 #include "Features/Settings/AppSettings.h"
 
 #include <QDBusMessage>
@@ -41,10 +43,16 @@ SystemFileOpener::SystemFileOpener(AppSettings& settings, QDBusConnection bus, L
 void SystemFileOpener::open(const QStringList& paths) {
     const std::optional<QUrl> editor = settings_.externalEditorURL();
     const QString program = editor && editor->isLocalFile() ? editor->toLocalFile() : QString();
+    // A desktop entry is started by its Exec line; anything else is the program.
+    std::optional<DesktopApplicationEntry> entry;
+    if (!program.isEmpty() && DesktopApplicationEntry::isEntryPath(program)) entry = DesktopApplicationEntry::read(program);
     for (const QString& path : paths) {
         const QString file = absolute(path);
+        QStringList command{program, file};
+        if (entry) command = entry->commandLine(file).value_or(QStringList());
+        else if (DesktopApplicationEntry::isEntryPath(program)) command.clear();
         // An editor that cannot start still leaves the user a way to the file.
-        if (!program.isEmpty() && launcher_ && launcher_(program, {file})) continue;
+        if (!program.isEmpty() && !command.isEmpty() && launcher_ && launcher_(command.first(), command.mid(1))) continue;
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     }
 }

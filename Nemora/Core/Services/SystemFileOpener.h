@@ -11,8 +11,9 @@ namespace nemora {
 
 class AppSettings;
 
-// Opens files in the editor chosen in the settings (each path its own run,
-// the path the only argument, no shell), else with the desktop's default
+// Opens files in the editor chosen in the settings (each path its own run;
+// a desktop entry by its Exec line, another program with
+// the path as the only argument; never a shell), else with the default
 // handler; reveals them through the desktop's file manager over D-Bus, else
 // by opening their folders.
 class SystemFileOpener : public QObject, public FileOpening {

@@ -72,6 +72,8 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"terminal", "utilities-terminal"},
         {"keyboard", "input-keyboard"},
         {"cloud", "weather-overcast"},
+        {"magnifyingglass", "system-search"},
+        {"figure.2.arms.open", "go-up"},
         // The conflict suggestions sheet and the batch progress view.
         {"chevron.left", "go-previous"},
         {"play.fill", "media-playback-start"},

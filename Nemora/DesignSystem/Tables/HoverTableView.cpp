@@ -50,7 +50,13 @@ HoverTableCoordinating* HoverTableView::liveCoordinator() const {
 }
 
 void HoverTableView::setContentTopInset(int inset) {
+    contentTopInset_ = inset;
     if (viewportMargins().top() != inset) setViewportMargins(0, inset, 0, 0);
+}
+
+void HoverTableView::updateGeometries() {
+    QTableView::updateGeometries();
+    if (viewportMargins() != QMargins(0, contentTopInset_, 0, 0)) setViewportMargins(0, contentTopInset_, 0, 0);
 }
 
 void HoverTableView::addOverlayWidget(QWidget* widget) {

@@ -41,7 +41,7 @@ public:
 
     // Space above the rows, for a bar laid over the table's top edge.
     void setContentTopInset(int inset);
-    int contentTopInset() const { return viewportMargins().top(); }
+    int contentTopInset() const { return contentTopInset_; }
 
     // Tells the view that what the given columns show changed for the rows in
     // view, without touching any other row or column.
@@ -49,6 +49,9 @@ public:
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    // The table lays its viewport out anew here (taking the margins its
+    // hidden headers would need); the inset is put back each time.
+    void updateGeometries() override;
     bool viewportEvent(QEvent* event) override;
 
 private:
@@ -56,6 +59,7 @@ private:
     HoverTableCoordinating* liveCoordinator() const;
 
     int rowHeight_;
+    int contentTopInset_ = 0;
     LineTableDelegate* delegate_;
     HoverTableCoordinating* coordinator_ = nullptr;
     QPointer<QObject> coordinatorObject_;

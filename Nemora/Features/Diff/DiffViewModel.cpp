@@ -16,6 +16,7 @@
 #include "Core/Utilities/SerialGate.h"
 #include "Features/Diff/DiffRenderer.h"
 
+#include <QFile>
 #include <QPointer>
 
 #include <algorithm>
@@ -23,7 +24,6 @@
 #include <cctype>
 #include <functional>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace nemora {
@@ -37,6 +37,13 @@ constexpr std::array<std::string_view, 13> imageExtensions{"png", "jpg",  "jpeg"
                                                            "webp", "heic", "heif", "ico", "svg", "icns"};
 
 QCoro::Task<void> completed() { co_return; }
+
+// The file's bytes; none when it is missing or not a readable file.
+std::optional<QByteArray> readWholeFile(const std::filesystem::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
 
 QCoro::Task<void> ignoringResult(QCoro::Task<bool> task) { co_await std::move(task); }
 
@@ -143,7 +150,7 @@ QCoro::Task<void> DiffViewModel::hunksForSelectedFile(std::optional<GitFile> fil
     if (!file) {
         loadedSelectionKey_.reset();
         setHunkModels({});
-        setImageURL(std::nullopt);
+        setImage(std::nullopt);
         setIsRendered(false);
         co_return;
     }
@@ -151,7 +158,7 @@ QCoro::Task<void> DiffViewModel::hunksForSelectedFile(std::optional<GitFile> fil
     if (loadedSelectionKey_ != key) {
         loadedSelectionKey_ = key;
         setHunkModels({});
-        setImageURL(std::nullopt);
+        setImage(std::nullopt);
         setIsRendered(false);
     }
     QPointer<DiffViewModel> self(this);
@@ -191,12 +198,17 @@ QCoro::Task<void> DiffViewModel::loadAndRender(GitFile file, CancellationToken t
     auto models = co_await std::move(rendering);
     guard.throwIfGone();
     if (renderToken_ != load) co_return;
+    std::optional<DiffImage> image;
+    if (models.empty() && isImagePath(file.path())) {
+        auto reading = readImage(file, token);
+        image = co_await std::move(reading);
+        guard.throwIfGone();
+        if (renderToken_ != load) co_return;
+    }
     // Lines still waiting for their git call stay hidden.
     hidePendingLines(models, selectionKey(file), hunks);
-    const bool empty = models.empty();
     setHunkModels(std::move(models));
-    setImageURL(std::nullopt);
-    if (empty) applyImageRule(file);
+    setImage(std::move(image));
     setIsRendered(true);
 }
 
@@ -204,19 +216,54 @@ void DiffViewModel::loadFailed(const std::exception_ptr& error, std::uint64_t lo
     analyticsReporter_.track(WorkingTreeAnalyticsEvent::diffRenderFailed(analyticsType(error)));
     if (renderToken_ != load) return;
     setHunkModels({});
-    setImageURL(std::nullopt);
+    setImage(std::nullopt);
     setIsRendered(true);
 }
 
-void DiffViewModel::applyImageRule(const GitFile& file) {
-    std::string extension = std::filesystem::path(file.path()).extension().string();
+bool DiffViewModel::isImagePath(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
     if (!extension.empty()) extension.erase(0, 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (std::find(imageExtensions.begin(), imageExtensions.end(), extension) == imageExtensions.end()) return;
-    auto url = session_.context().repoURL() / file.path();
-    std::error_code ignored;
-    if (std::filesystem::exists(url, ignored)) setImageURL(std::move(url));
+    return std::find(imageExtensions.begin(), imageExtensions.end(), extension) != imageExtensions.end();
+}
+
+QCoro::Task<std::optional<DiffImage>> DiffViewModel::readImage(GitFile file, CancellationToken token) {
+    std::optional<QByteArray> bytes;
+    DiffImage::Origin origin = DiffImage::Origin::workingCopy;
+    try {
+        switch (file.kind()) {
+        case GitFile::Case::unstaged: {
+            auto reading = runBlocking(token, [path = session_.context().repoURL() / file.path()] {
+                return readWholeFile(path);
+            });
+            bytes = co_await std::move(reading);
+            break;
+        }
+        case GitFile::Case::staged: {
+            origin = DiffImage::Origin::index;
+            const std::int64_t stage = 0;
+            auto blob = co_await engine_.call(token, &kelvane::DiffReadable::readIndexStage, file.path(), stage);
+            if (blob) bytes = QByteArray(blob->data(), static_cast<qsizetype>(blob->size()));
+            break;
+        }
+        case GitFile::Case::committed: {
+            origin = DiffImage::Origin::commit;
+            const auto commit = session_.selection().selectedCommitId();
+            if (!commit) break;
+            auto blob = co_await engine_.call(token, &kelvane::DiffReadable::readBlob, *commit, file.path());
+            if (blob) bytes = QByteArray(blob->data(), static_cast<qsizetype>(blob->size()));
+            break;
+        }
+        }
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        // A version that cannot be read gets no preview; the diff itself loaded.
+        bytes.reset();
+    }
+    if (!bytes) co_return std::nullopt;
+    co_return DiffImage{origin, file.path(), std::move(*bytes)};
 }
 
 std::filesystem::path DiffViewModel::fileURL() const {
@@ -262,7 +309,7 @@ std::optional<GitFile> DiffViewModel::refreshedWorkingTreeSelection(const GitFil
     return *found;
 }
 
-QCoro::Task<void> DiffViewModel::refreshForWorkingTreeChange() {
+QCoro::Task<void> DiffViewModel::refreshForWorkingTreeChange(CancellationToken token) {
     auto file = selectedFile();
     if (!file) co_return;
     if (file->changeType().kind() == kelvane::GitChangeType::Case::conflicted) co_return;
@@ -273,7 +320,7 @@ QCoro::Task<void> DiffViewModel::refreshForWorkingTreeChange() {
         co_return;
     }
     setSelectedFile(row);
-    auto reload = hunksForSelectedFile(row);
+    auto reload = hunksForSelectedFile(row, token);
     co_await std::move(reload);
 }
 
@@ -484,8 +531,8 @@ void DiffViewModel::setIsRendered(bool rendered) {
     if (assignIfChanged(isRendered_, rendered)) emit isRenderedChanged();
 }
 
-void DiffViewModel::setImageURL(std::optional<std::filesystem::path> url) {
-    if (assignIfChanged(imageURL_, std::move(url))) emit imageURLChanged();
+void DiffViewModel::setImage(std::optional<DiffImage> image) {
+    if (assignIfChanged(image_, std::move(image))) emit imageChanged();
 }
 
 }  // namespace nemora

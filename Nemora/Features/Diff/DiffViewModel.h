@@ -4,6 +4,7 @@
 #include "Core/Git/EngineClient.h"
 #include "Core/Services/Analytics/AnalyticsSource.h"
 #include "Core/Utilities/Cancellation.h"
+#include "Features/Diff/DiffImage.h"
 #include "Features/Diff/DiffLineModel.h"
 #include "Features/Diff/HunkRenderModel.h"
 
@@ -46,9 +47,12 @@ public:
     // False from the start of a load of another file (or of none) until that
     // load ended, with a result or a failure.
     bool isRendered() const { return isRendered_; }
-    // A file to preview as an image: the diff had no hunks and the path is an
-    // image present in the working copy.
-    const std::optional<std::filesystem::path>& imageURL() const { return imageURL_; }
+    // The picture to preview instead of a diff: the diff had no hunks, the
+    // path is an image, and the row's version exists (the working copy for an
+    // unstaged row, the index for a staged one, the selected commit for a
+    // committed file).
+    const std::optional<DiffImage>& image() const { return image_; }
+    static bool isImagePath(const std::string& path);
 
     // The session's selected file.
     std::optional<GitFile> selectedFile() const;
@@ -73,7 +77,7 @@ public:
 
     // Selects and reloads the selected working-tree row again after the
     // working tree changed, or clears the selection when its path left its list.
-    QCoro::Task<void> refreshForWorkingTreeChange();
+    QCoro::Task<void> refreshForWorkingTreeChange(CancellationToken token = CancellationToken::none());
 
     // The actions return at once; their work runs on its own.
     void stageSelectedFile(AnalyticsSource source);
@@ -98,7 +102,7 @@ public:
 signals:
     void hunkModelsChanged();
     void isRenderedChanged();
-    void imageURLChanged();
+    void imageChanged();
 
 private:
     enum class HunkAction { stage, unstage, discard };
@@ -118,7 +122,8 @@ private:
     QCoro::Task<std::vector<kelvane::DiffHunk>> loadHunks(GitFile file, CancellationToken token);
     QCoro::Task<void> loadAndRender(GitFile file, CancellationToken token, std::uint64_t load);
     void loadFailed(const std::exception_ptr& error, std::uint64_t load);
-    void applyImageRule(const GitFile& file);
+    // None when that version does not exist or cannot be read.
+    QCoro::Task<std::optional<DiffImage>> readImage(GitFile file, CancellationToken token);
 
     std::optional<GitFile> refreshedWorkingTreeSelection(const GitFile& file) const;
     void optimisticallyRemoveLine(const DiffLineModel& line, int hunkID);
@@ -137,7 +142,7 @@ private:
 
     void setHunkModels(std::vector<HunkRenderModel> models);
     void setIsRendered(bool rendered);
-    void setImageURL(std::optional<std::filesystem::path> url);
+    void setImage(std::optional<DiffImage> image);
 
     RepositorySession& session_;
     ErrorReporting& errorReporter_;
@@ -150,7 +155,7 @@ private:
     std::optional<std::string> loadedSelectionKey_;
     std::vector<HunkRenderModel> hunkModels_;
     bool isRendered_ = false;
-    std::optional<std::filesystem::path> imageURL_;
+    std::optional<DiffImage> image_;
 
     std::vector<PendingLine> pendingLines_;
     std::uint64_t nextPendingLineId_ = 0;

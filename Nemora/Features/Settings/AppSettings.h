@@ -38,6 +38,9 @@ public:
     // On the application's standard user defaults.
     explicit AppSettings(QObject* parent = nullptr);
 
+    // The store the settings live in, for views that keep their own state.
+    UserDefaults& defaults() const { return defaults_; }
+
     int commitMessageVerbosity() const;  // 1...3, default 2
     void setCommitMessageVerbosity(int value);
     int autoFetchInterval() const;  // minutes 0...60 (0 is off), default 5

@@ -9,8 +9,9 @@
 
 namespace nemora {
 
-SidebarBranchIndex::SidebarBranchIndex(std::vector<kelvane::GitRef> refs, const DisplayName& displayName)
-    : refs_(std::move(refs)) {
+SidebarBranchIndex::SidebarBranchIndex(std::vector<kelvane::GitRef> refs, const DisplayName& displayName) {
+    refs_.reserve(refs.size());
+    for (auto& ref : refs) refs_.push_back(std::make_shared<const kelvane::GitRef>(std::move(ref)));
     entries_.resize(refs_.size());
     // Every title that is ever compared goes into one ranking: display names
     // (single rows), prefixes (groups, ordered among single rows) and the
@@ -23,9 +24,10 @@ SidebarBranchIndex::SidebarBranchIndex(std::vector<kelvane::GitRef> refs, const 
     std::vector<int> remainderSlots(refs_.size(), -1);
     for (std::size_t i = 0; i < refs_.size(); ++i) {
         Entry& entry = entries_[i];
-        const QString name = QString::fromStdString(refs_[i].name);
-        entry.folded = foldedForMatching(name);
-        entry.displayName = displayName(refs_[i]);
+        entry.name = QString::fromStdString(refs_[i]->name);
+        entry.singleID = QStringLiteral("branch:") + entry.name;
+        entry.folded = foldedForMatching(entry.name);
+        entry.displayName = displayName(*refs_[i]);
         displaySlots[i] = static_cast<int>(titles.size());
         titles.push_back(entry.displayName);
         const QStringList parts = splitOnce(entry.displayName, QLatin1Char('/'));
@@ -33,7 +35,7 @@ SidebarBranchIndex::SidebarBranchIndex(std::vector<kelvane::GitRef> refs, const 
         auto found = prefixIDs.constFind(parts[0]);
         if (found == prefixIDs.cend()) {
             found = prefixIDs.insert(parts[0], static_cast<int>(prefixes_.size()));
-            prefixes_.push_back(Prefix{parts[0], 0});
+            prefixes_.push_back(Prefix{QStringLiteral("group:") + parts[0], parts[0], 0});
             prefixTitleSlots.push_back(static_cast<int>(titles.size()));
             titles.push_back(parts[0]);
         }
@@ -61,6 +63,13 @@ std::vector<int> SidebarBranchIndex::matching(const QString& foldedQuery) const 
     return positions;
 }
 
+SidebarBranchGroup SidebarBranchIndex::single(int position) const {
+    const auto at = static_cast<std::size_t>(position);
+    const Entry& entry = entries_[at];
+    return SidebarBranchGroup{
+        entry.singleID, entry.displayName, {SidebarBranchItem{refs_[at], entry.displayName, entry.name}}, false};
+}
+
 std::vector<SidebarBranchGroup> SidebarBranchIndex::groups(const std::vector<int>& positions) const {
     struct Ranked {
         int rank;
@@ -73,11 +82,7 @@ std::vector<SidebarBranchGroup> SidebarBranchIndex::groups(const std::vector<int
     for (int position : positions) {
         const Entry& entry = entries_[static_cast<std::size_t>(position)];
         if (entry.prefix < 0) {
-            ranked.push_back({entry.displayRank,
-                              SidebarBranchGroup{QStringLiteral("branch:") + QString::fromStdString(refs_[position].name),
-                                                 entry.displayName,
-                                                 {SidebarBranchItem{refs_[position], entry.displayName}},
-                                                 false}});
+            ranked.push_back({entry.displayRank, single(position)});
             continue;
         }
         auto& list = members[static_cast<std::size_t>(entry.prefix)];
@@ -85,33 +90,25 @@ std::vector<SidebarBranchGroup> SidebarBranchIndex::groups(const std::vector<int
         list.push_back(position);
     }
     for (int prefix : prefixOrder) {
-        const auto& list = members[static_cast<std::size_t>(prefix)];
+        auto& list = members[static_cast<std::size_t>(prefix)];
         if (list.size() == 1) {
             // A lone branch keeps its whole name.
             const int position = list.front();
-            const Entry& entry = entries_[static_cast<std::size_t>(position)];
-            ranked.push_back({entry.displayRank,
-                              SidebarBranchGroup{QStringLiteral("branch:") + QString::fromStdString(refs_[position].name),
-                                                 entry.displayName,
-                                                 {SidebarBranchItem{refs_[position], entry.displayName}},
-                                                 false}});
+            ranked.push_back({entries_[static_cast<std::size_t>(position)].displayRank, single(position)});
             continue;
         }
-        std::vector<int> sorted = list;
-        std::stable_sort(sorted.begin(), sorted.end(), [this](int a, int b) {
+        std::stable_sort(list.begin(), list.end(), [this](int a, int b) {
             return entries_[static_cast<std::size_t>(a)].remainderRank <
                    entries_[static_cast<std::size_t>(b)].remainderRank;
         });
-        SidebarBranchGroup group{QStringLiteral("group:") + prefixes_[static_cast<std::size_t>(prefix)].title,
-                                 prefixes_[static_cast<std::size_t>(prefix)].title,
-                                 {},
-                                 true};
-        group.items.reserve(sorted.size());
-        for (int position : sorted) {
-            group.items.push_back(
-                SidebarBranchItem{refs_[position], entries_[static_cast<std::size_t>(position)].remainder});
+        const Prefix& info = prefixes_[static_cast<std::size_t>(prefix)];
+        SidebarBranchGroup group{info.id, info.title, {}, true};
+        group.items.reserve(list.size());
+        for (int position : list) {
+            const auto at = static_cast<std::size_t>(position);
+            group.items.push_back(SidebarBranchItem{refs_[at], entries_[at].remainder, entries_[at].name});
         }
-        ranked.push_back({prefixes_[static_cast<std::size_t>(prefix)].rank, std::move(group)});
+        ranked.push_back({info.rank, std::move(group)});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.rank < b.rank; });
     std::vector<SidebarBranchGroup> result;

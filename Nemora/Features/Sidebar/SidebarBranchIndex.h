@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace nemora {
@@ -23,7 +24,12 @@ public:
     // The refs in the order they are listed.
     SidebarBranchIndex(std::vector<kelvane::GitRef> refs, const DisplayName& displayName);
 
-    const std::vector<kelvane::GitRef>& refs() const { return refs_; }
+    std::size_t size() const { return refs_.size(); }
+    const kelvane::GitRef& ref(int position) const { return *refs_[static_cast<std::size_t>(position)]; }
+    // The ref itself, for lists that hold it beyond a change of this index.
+    const std::shared_ptr<const kelvane::GitRef>& sharedRef(int position) const {
+        return refs_[static_cast<std::size_t>(position)];
+    }
 
     // Positions of the refs whose full name contains the folded query; every
     // position for an empty one.
@@ -33,7 +39,13 @@ public:
     std::vector<SidebarBranchGroup> groups(const std::vector<int>& positions) const;
 
 private:
+    // The row of a branch outside any group.
+    SidebarBranchGroup single(int position) const;
+
     struct Entry {
+        // The full name, and the id of its row when it stands alone.
+        QString name;
+        QString singleID;
         QString folded;
         QString displayName;
         int displayRank = 0;
@@ -43,11 +55,12 @@ private:
         int remainderRank = 0;
     };
     struct Prefix {
+        QString id;
         QString title;
         int rank = 0;
     };
 
-    std::vector<kelvane::GitRef> refs_;
+    std::vector<std::shared_ptr<const kelvane::GitRef>> refs_;
     std::vector<Entry> entries_;
     std::vector<Prefix> prefixes_;
 };

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include <optional>
+#include <memory>
 
 namespace nemora {
 
@@ -22,13 +22,15 @@ struct SidebarRow {
     // Unique among its siblings; what survives a change of the lists.
     QString id;
     QString title;
+    // Shared, not copied: tens of thousands of branch rows are made again on
+    // every keystroke in the search field. Set on the rows of their kind only.
     // Branches and tags.
-    kelvane::GitRef ref;
-    // Only on their own rows, so the many branch rows stay small.
-    std::optional<kelvane::Stash> stash;
-    std::optional<Workspace> workspace;
+    std::shared_ptr<const kelvane::GitRef> ref;
+    std::shared_ptr<const kelvane::Stash> stash;
+    std::shared_ptr<const Workspace> workspace;
 
-    friend bool operator==(const SidebarRow&, const SidebarRow&) = default;
+    // Compares what the rows hold, not where.
+    friend bool operator==(const SidebarRow& a, const SidebarRow& b);
 };
 
 }  // namespace nemora

@@ -36,7 +36,8 @@ constexpr int maxRunsPerChange = 64;
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
-SidebarRow branchRow(SidebarSection section, const kelvane::GitRef& ref, const QString& id, const QString& title) {
+SidebarRow branchRow(SidebarSection section, const std::shared_ptr<const kelvane::GitRef>& ref, const QString& id,
+                     const QString& title) {
     SidebarRow row;
     row.kind = Kind::branch;
     row.section = section;
@@ -280,7 +281,7 @@ void SidebarTreeModel::rebuildWorkspaces() {
         row.section = SidebarSection::workspaces;
         row.id = QStringLiteral("workspace:") + workspace.id();
         row.title = workspace.name;
-        row.workspace = workspace;
+        row.workspace = std::make_shared<const Workspace>(workspace);
         rows.push_back(RowTree{std::move(row), {}});
     }
     if (showsCommands_) {
@@ -318,7 +319,7 @@ void SidebarTreeModel::rebuildBranches(SidebarSection s) {
         tree.row.title = group.title;
         tree.children.reserve(group.items.size());
         for (const SidebarBranchItem& item : group.items) {
-            tree.children.push_back(branchRow(s, item.ref, fromStd(item.ref.name), item.title));
+            tree.children.push_back(branchRow(s, item.ref, item.name, item.title));
         }
         rows.push_back(std::move(tree));
     }
@@ -333,7 +334,7 @@ void SidebarTreeModel::rebuildStashes() {
         row.section = SidebarSection::stashes;
         row.id = QStringLiteral("stash:") + fromStd(stash.hash);
         row.title = fromStd(stash.message);
-        row.stash = stash;
+        row.stash = std::make_shared<const kelvane::Stash>(stash);
         rows.push_back(RowTree{std::move(row), {}});
     }
     syncChildren(section(SidebarSection::stashes), std::move(rows));
@@ -347,7 +348,7 @@ void SidebarTreeModel::rebuildTags() {
         row.section = SidebarSection::tags;
         row.id = QStringLiteral("tag:") + fromStd(tag.name);
         row.title = fromStd(tag.name);
-        row.ref = tag;
+        row.ref = std::make_shared<const kelvane::GitRef>(tag);
         rows.push_back(RowTree{std::move(row), {}});
     }
     syncChildren(section(SidebarSection::tags), std::move(rows));
@@ -407,7 +408,7 @@ QModelIndexList SidebarTreeModel::loadingIndexes() const {
         for (const auto& child : top.children) {
             const auto check = [&](const Node& node) {
                 if ((node.data.kind == Kind::branch || node.data.kind == Kind::tag) &&
-                    viewModel_.isDeletingRemoteRef(node.data.ref)) {
+                    viewModel_.isDeletingRemoteRef(*node.data.ref)) {
                     result.append(indexOf(node));
                 }
             };
@@ -457,13 +458,13 @@ QVariant SidebarTreeModel::data(const QModelIndex& index, int role) const {
     case isCurrentRole: {
         if (row->kind != Kind::branch || row->section != SidebarSection::local) return false;
         const auto& branches = viewModel_.branches();
-        return branches && branches->current && *branches->current == row->ref.name;
+        return branches && branches->current && *branches->current == row->ref->name;
     }
     case isLoadingRole:
         if (!(row->kind == Kind::branch && row->section == SidebarSection::remote) && row->kind != Kind::tag) {
             return false;
         }
-        return viewModel_.isDeletingRemoteRef(row->ref);
+        return viewModel_.isDeletingRemoteRef(*row->ref);
     case iconRole:
         switch (row->kind) {
         case Kind::section: return QString();

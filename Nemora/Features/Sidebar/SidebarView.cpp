@@ -185,7 +185,7 @@ void SidebarView::rowClicked(const QModelIndex& index) {
     case Kind::openCommand: emit openRequested(); return;
     case Kind::cloneCommand: emit cloneRequested(); return;
     case Kind::branch:
-    case Kind::tag: emit refSelected(QString::fromStdString(row->ref.name)); return;
+    case Kind::tag: emit refSelected(QString::fromStdString(row->ref->name)); return;
     case Kind::stash:
         if (row->stash) emit refSelected(QString::fromStdString(row->stash->hash));
         return;
@@ -195,7 +195,7 @@ void SidebarView::rowClicked(const QModelIndex& index) {
 void SidebarView::rowDoubleClicked(const QModelIndex& index) {
     const SidebarRow* row = model_->row(index);
     if (!row || row->kind != Kind::branch) return;
-    const kelvane::GitRef ref = row->ref;
+    const kelvane::GitRef ref = *row->ref;
     if (row->section == SidebarSection::local) {
         viewModel_.handleLocalBranchDoubleClick(ref);
     } else if (auto action = viewModel_.handleRemoteBranchDoubleClick(ref)) {
@@ -210,7 +210,7 @@ std::vector<MenuItem> SidebarView::contextMenuItems(const QModelIndex& index) {
     switch (row->kind) {
     case Kind::branch: {
         const CommitContext context =
-            viewModel_.resolveCommitContext(row->ref.name, CommitContextSource{CommitContextSource::BranchChip{row->ref}});
+            viewModel_.resolveCommitContext(row->ref->name, CommitContextSource{CommitContextSource::BranchChip{*row->ref}});
         return CommitContextMenu{context, session, pending_}.items();
     }
     case Kind::stash: {
@@ -225,7 +225,7 @@ std::vector<MenuItem> SidebarView::contextMenuItems(const QModelIndex& index) {
     case Kind::tag: {
         const auto& branches = viewModel_.branches();
         const std::string current = branches && branches->current ? *branches->current : std::string();
-        return TagContextMenu{row->ref, current, session, pending_}.items();
+        return TagContextMenu{*row->ref, current, session, pending_}.items();
     }
     case Kind::workspace: {
         if (!row->workspace) return {};

@@ -182,13 +182,19 @@ SidebarViewModel::FilteredLists SidebarViewModel::computeFilteredLists() {
     }
     lists.localPositions = s.local.matching(query);
     lists.localBranches.reserve(lists.localPositions.size());
-    for (int position : lists.localPositions) lists.localBranches.push_back(s.local.refs()[position]);
+    for (int position : lists.localPositions) lists.localBranches.push_back(s.local.sharedRef(position));
     lists.remotePositions = s.remote.matching(query);
     lists.remoteBranches.reserve(lists.remotePositions.size());
-    for (int position : lists.remotePositions) lists.remoteBranches.push_back(s.remote.refs()[position]);
+    for (int position : lists.remotePositions) lists.remoteBranches.push_back(s.remote.sharedRef(position));
     lists.stashes = pick(s.stashes, s.foldedStashMessages, query);
     lists.tags = pick(s.tags, s.foldedTagNames, query);
     return lists;
+}
+
+bool SidebarViewModel::FilteredLists::sameRefs(const std::vector<std::shared_ptr<const GitRef>>& a,
+                                               const std::vector<std::shared_ptr<const GitRef>>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return x == y || *x == *y; });
 }
 
 void SidebarViewModel::apply(const FilteredLists& previous, const FilteredLists& current) {

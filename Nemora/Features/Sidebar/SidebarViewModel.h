@@ -50,8 +50,13 @@ public:
 
     const QList<Workspace>& sortedWorkspaces() const { return lists_.value().sortedWorkspaces; }
     const QList<Workspace>& filteredWorkspaces() const { return lists_.value().workspaces; }
-    const std::vector<kelvane::GitRef>& filteredLocalBranches() const { return lists_.value().localBranches; }
-    const std::vector<kelvane::GitRef>& filteredRemoteBranches() const { return lists_.value().remoteBranches; }
+    // Shared with the branch lists they were filtered from.
+    const std::vector<std::shared_ptr<const kelvane::GitRef>>& filteredLocalBranches() const {
+        return lists_.value().localBranches;
+    }
+    const std::vector<std::shared_ptr<const kelvane::GitRef>>& filteredRemoteBranches() const {
+        return lists_.value().remoteBranches;
+    }
     const std::vector<kelvane::Stash>& filteredStashes() const { return lists_.value().stashes; }
     const std::vector<kelvane::GitRef>& filteredTags() const { return lists_.value().tags; }
     const std::vector<SidebarBranchGroup>& groupedLocalBranches() const { return groupedLocal_; }
@@ -91,8 +96,8 @@ private:
     struct FilteredLists {
         QList<Workspace> sortedWorkspaces;
         QList<Workspace> workspaces;
-        std::vector<kelvane::GitRef> localBranches;
-        std::vector<kelvane::GitRef> remoteBranches;
+        std::vector<std::shared_ptr<const kelvane::GitRef>> localBranches;
+        std::vector<std::shared_ptr<const kelvane::GitRef>> remoteBranches;
         std::vector<kelvane::Stash> stashes;
         std::vector<kelvane::GitRef> tags;
         // Where the branches sit in their index, for grouping.
@@ -101,9 +106,12 @@ private:
 
         friend bool operator==(const FilteredLists& a, const FilteredLists& b) {
             return a.sortedWorkspaces == b.sortedWorkspaces && a.workspaces == b.workspaces &&
-                   a.localBranches == b.localBranches && a.remoteBranches == b.remoteBranches &&
+                   sameRefs(a.localBranches, b.localBranches) && sameRefs(a.remoteBranches, b.remoteBranches) &&
                    a.stashes == b.stashes && a.tags == b.tags;
         }
+        // By value: a reloaded list holds equal refs at new addresses.
+        static bool sameRefs(const std::vector<std::shared_ptr<const kelvane::GitRef>>& a,
+                             const std::vector<std::shared_ptr<const kelvane::GitRef>>& b);
     };
     struct Sources;
 

@@ -12,19 +12,26 @@ namespace {
 
 class ServiceSource final : public WorkspaceListSource {
 public:
-    explicit ServiceSource(WorkspaceService& service) : service_(service) {}
+    explicit ServiceSource(WorkspaceServiceProtocol& service)
+        : service_(service), notifier_(dynamic_cast<WorkspaceService*>(&service)) {}
     const QList<Workspace>& workspaces() const override { return service_.workspaces(); }
+    // A store that is not the application's service sends no notices.
     void observeWorkspaces(QObject* context, std::function<void()> onChange) const override {
-        QObject::connect(&service_, &WorkspaceService::workspacesChanged, context, std::move(onChange));
+        if (notifier_) QObject::connect(notifier_, &WorkspaceService::workspacesChanged, context, std::move(onChange));
     }
 
 private:
-    WorkspaceService& service_;
+    WorkspaceServiceProtocol& service_;
+    WorkspaceService* notifier_;
 };
 
 }  // namespace
 
 std::unique_ptr<WorkspaceListSource> WorkspaceListSource::of(WorkspaceService& service) {
+    return std::make_unique<ServiceSource>(service);
+}
+
+std::unique_ptr<WorkspaceListSource> WorkspaceListSource::of(WorkspaceServiceProtocol& service) {
     return std::make_unique<ServiceSource>(service);
 }
 

@@ -12,6 +12,7 @@ class QObject;
 namespace nemora {
 
 class WorkspaceService;
+class WorkspaceServiceProtocol;
 
 // The remembered workspaces as the sidebar follows them: the list and a
 // notice after each change.
@@ -24,6 +25,8 @@ public:
 
     // The application's service as a source; it must outlive the source.
     static std::unique_ptr<WorkspaceListSource> of(WorkspaceService& service);
+    // Any store; changes are followed only when it is the application's service.
+    static std::unique_ptr<WorkspaceListSource> of(WorkspaceServiceProtocol& service);
 };
 
 }  // namespace nemora

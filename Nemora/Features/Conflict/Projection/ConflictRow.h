@@ -50,7 +50,11 @@ public:
     std::optional<ConflictSide> side() const { return side_; }         // hunk lines
     std::optional<ConflictToggleAction> toggleAction() const { return toggleAction_; }
     std::optional<ConflictToggleAction> selectAllAction() const { return selectAllAction_; }
-    std::optional<ConflictRowTint> tint() const { return tint_; }
+    // A hunk line is tinted by its side; an output row by where it came from.
+    std::optional<ConflictRowTint> tint() const {
+        if (kind_ == Case::hunkLine && side_) return conflictRowTint(*side_);
+        return tint_;
+    }
     bool isHunkSelected() const { return isSelected_; }
     bool isAllHunkSelected() const { return isAllSelected_; }
 

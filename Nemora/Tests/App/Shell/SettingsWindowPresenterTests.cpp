@@ -1,6 +1,10 @@
 #include "App/Shell/SettingsWindowPresenter.h"
+#include "Core/Services/Analytics/NoopAnalyticsReporter.h"
+#include "Core/Services/UserDefaults.h"
+#include "Features/Settings/SettingsView.h"
 #include "Support/TaskWait.h"
 
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -29,4 +33,22 @@ TEST(SettingsWindowPresenterTest, KeepsOneWindowAndMakesANewOneAfterItCloses) {
     EXPECT_TRUE(presenter.window()->isVisible());
     EXPECT_EQ(presenter.windowsMade(), 2);
     EXPECT_EQ(contents, 2);
+}
+
+TEST(SettingsWindowPresenterTest, AnOpenRequestHandsTheStoredTabToTheOpenWindow) {
+    QTemporaryDir scratch;
+    UserDefaults defaults(scratch.filePath(QStringLiteral("defaults.json")));
+    NoopAnalyticsReporter analytics;
+    SettingsWindowPresenter presenter([&](QWidget* parent) {
+        return new SettingsView(defaults, analytics, {new QWidget, new QWidget, new QWidget, new QWidget}, parent);
+    });
+    presenter.show();
+    auto* view = presenter.window()->findChild<SettingsView*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(presenter.window()->size(), QSize(SettingsWindowPresenter::width, SettingsWindowPresenter::height));
+
+    defaults.setString(QString::fromLatin1(SettingsView::initialTabKey), QStringLiteral("updates"));
+    presenter.show();
+    EXPECT_EQ(view->selectedTab(), SettingsTab::updates);
+    EXPECT_EQ(defaults.string(QString::fromLatin1(SettingsView::initialTabKey)), QString());
 }

@@ -155,6 +155,51 @@ TEST(SystemFileOpenerTest, OpensEachFileInTheEditorOrElseWithTheDesktopHandler) 
     EXPECT_EQ(w.desktop.urls, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/repo/c.txt"))});
 }
 
+TEST(SystemFileOpenerTest, StartsADesktopEntryByItsExecLineWithTheFileInPlaceOfItsFieldCode) {
+    OpenerWorld w;
+    SystemFileOpener opener(w.settings, noBus(), w.launcher());
+    struct Case {
+        const char* exec;
+        QStringList expected;  // program first; empty: the desktop handler opens it
+    };
+    const QString file = QStringLiteral("/repo/a b;$(x).txt");
+    const QString url = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+    const std::vector<Case> cases = {
+        {"/usr/bin/edit --new-window %F", {"/usr/bin/edit", "--new-window", file}},
+        {"edit %U", {"edit", url}},
+        {"\"/opt/My Editor/edit\" --title=%c %f %%", {"/opt/My Editor/edit", "--title=Sample Editor", file, "%"}},
+        {"\"/opt/x\\\"y/edit\" --wait", {"/opt/x\"y/edit", "--wait", file}},  // no code: the file goes last
+        {"edit %d %m", {"edit", file}},                                    // deprecated codes vanish
+        {"edit \"unclosed %f", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exec);
+        const QString entry = w.scratch.filePath(QStringLiteral("sample.desktop"));
+        QFile out(entry);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray("[Desktop Entry]\nType=Application\nName[de]=Beispiel\nName=Sample Editor\nExec=") + c.exec +
+                  "\n[Desktop Action new]\nExec=other %f\n");
+        out.close();
+        w.settings.setExternalEditorURL(QUrl::fromLocalFile(entry));
+        w.launched.clear();
+        w.desktop.urls.clear();
+        opener.open({file});
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(w.launched.empty());
+            EXPECT_EQ(w.desktop.urls, QList<QUrl>{QUrl::fromLocalFile(file)});
+            continue;
+        }
+        ASSERT_EQ(w.launched.size(), 1u);
+        EXPECT_EQ(QStringList{w.launched[0].first} + w.launched[0].second, c.expected);
+    }
+
+    // An entry that is gone is never run as a program.
+    w.settings.setExternalEditorURL(QUrl::fromLocalFile(w.scratch.filePath(QStringLiteral("gone.desktop"))));
+    w.launched.clear();
+    opener.open({file});
+    EXPECT_TRUE(w.launched.empty());
+}
+
 TEST(SystemFileOpenerTest, TheRealLauncherRunsTheEditorWithoutAShell) {
     OpenerWorld w;
     const QString editor = w.scratch.filePath(QStringLiteral("editor.sh"));

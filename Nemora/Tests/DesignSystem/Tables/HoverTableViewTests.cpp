@@ -136,4 +136,15 @@ TEST_F(HoverTableViewTests, RowBackgroundsSignalRealChangesAndFollowTheAppearanc
     EXPECT_EQ(table.grab().toImage().pixelColor(inRow0), QColor(20, 20, 20));
 }
 
+TEST_F(HoverTableViewTests, TheTopInsetOutlastsTheTablesOwnLayoutPasses) {
+    table.setContentTopInset(40);
+    // A new model lays the table out again, which resets a table's margins.
+    std::vector<LineTableModel::Row> rows(10, LineTableModel::Row{{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {}});
+    model.setRows(std::move(rows));
+    table.doItemsLayout();
+    nemora::testing::drainEvents();
+    EXPECT_EQ(table.contentTopInset(), 40);
+    EXPECT_EQ(table.viewport()->geometry().top(), 40);
+}
+
 }  // namespace

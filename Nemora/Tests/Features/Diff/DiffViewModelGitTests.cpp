@@ -256,3 +256,43 @@ TEST(DiffViewModelGitTest, FirstHunkActionsChangeOnlyTheFirstHunk) {
     drainEvents();
     EXPECT_EQ(open.alerts.shownCount(), 0);
 }
+
+TEST(DiffViewModelGitTest, AnImagePreviewShowsTheVersionOfTheSelectedRow) {
+    GitFixture git;
+    // Binary, not UTF-8: a text read would change these bytes.
+    const std::string committedBytes("\x89PNG\r\n\x1a\n\x00\xff committed", 19);
+    const std::string stagedBytes("\x89PNG\r\n\x1a\n\x00\xfe staged", 16);
+    const std::string diskBytes("\x89PNG\r\n\x1a\n\x00\xfd on disk", 17);
+    const auto commit = git.commitFile("logo.png", committedBytes, "adds the logo");
+    git.write("logo.png", stagedBytes);
+    git.gitOK({"add", "logo.png"});
+    git.write("logo.png", diskBytes);
+    Open open(git.repo());
+    open.session.selection().setSelectedCommitId(commit);
+
+    struct Case {
+        GitFile file;
+        DiffImage::Origin origin;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {GitFile::committed(kelvane::CommittedFile("logo.png", kelvane::GitChangeType::added())),
+         DiffImage::Origin::commit, committedBytes},
+        {open.row("logo.png", true), DiffImage::Origin::index, stagedBytes},
+        {open.row("logo.png", false), DiffImage::Origin::workingCopy, diskBytes},
+    };
+    for (const auto& c : cases) {
+        open.show(c.file);
+        EXPECT_TRUE(open.model.hunkModels().empty()) << c.file.id();
+        ASSERT_TRUE(open.model.image().has_value()) << c.file.id();
+        EXPECT_EQ(open.model.image()->origin, c.origin) << c.file.id();
+        EXPECT_EQ(open.model.image()->bytes.toStdString(), c.bytes) << c.file.id();
+    }
+
+    // Deleted from disk and index: no blob, no file, no preview.
+    git.gitOK({"rm", "-q", "-f", "logo.png"});
+    waitForTask(open.session.context().workingTreeManager().loadWorkingTree());
+    open.show(open.row("logo.png", true));
+    EXPECT_FALSE(open.model.image().has_value());
+    EXPECT_EQ(open.alerts.shownCount(), 0);
+}

@@ -224,7 +224,7 @@ TEST(DiffViewModelTest, AFailedLoadAlertsTracksAndLeavesAnEmptyRenderedPane) {
 
     EXPECT_TRUE(w.model.hunkModels().empty());
     EXPECT_TRUE(w.model.isRendered());
-    EXPECT_FALSE(w.model.imageURL().has_value());
+    EXPECT_FALSE(w.model.image().has_value());
     EXPECT_EQ(w.alerts.errorsOf<GitError>().size(), 1u);
     ASSERT_EQ(w.analytics.count(QStringLiteral("diff_render_failed")), 1);
     EXPECT_FALSE(w.analytics.events().back().properties.value(QStringLiteral("error_type"))->primitiveValue()
@@ -278,12 +278,65 @@ TEST(DiffViewModelTest, PreviewsAnImageOnlyWhenTheDiffHasNoHunksAndTheFileIsOnDi
         if (c.hasHunks) w.fake->on(&Protocol::getUnstagedDiff).returns(diffSaying("<svg/>"));
         w.load(unstaged(c.path));
         EXPECT_TRUE(w.model.isRendered()) << c.path;
-        EXPECT_EQ(w.model.imageURL().has_value(), c.preview) << c.path;
+        EXPECT_EQ(w.model.image().has_value(), c.preview) << c.path;
         if (c.preview) {
-            EXPECT_EQ(*w.model.imageURL(), w.path / c.path);
+            EXPECT_EQ(w.model.image()->path, c.path);
+            EXPECT_EQ(w.model.image()->origin, DiffImage::Origin::workingCopy);
         }
         EXPECT_EQ(w.model.hunkModels().empty(), !c.hasHunks) << c.path;
     }
+}
+
+TEST(DiffViewModelTest, ThePreviewShowsTheVersionOfTheRowKind) {
+    struct Case {
+        GitFile file;
+        std::optional<std::string> commit;
+        std::optional<DiffImage::Origin> origin;
+        std::vector<std::string> calls;
+    };
+    // Every case has a different picture on disk: only unstaged rows may show it.
+    const std::vector<Case> cases{
+        {unstaged("a.png"), std::nullopt, DiffImage::Origin::workingCopy, {"getUnstagedDiff(a.png)"}},
+        {staged("a.png"), std::nullopt, DiffImage::Origin::index,
+         {"getStagedDiff(a.png)", "readIndexStage(a.png, 0)"}},
+        {committed("a.png"), std::string("c1"), DiffImage::Origin::commit,
+         {"getFileDiff(c1, a.png)", "readBlob(c1, a.png)"}},
+        {committed("a.png"), std::nullopt, std::nullopt, {}},
+        {staged("gone.png"), std::nullopt, std::nullopt, {"getStagedDiff(gone.png)", "readIndexStage(gone.png, 0)"}},
+        {committed("gone.png"), std::string("c1"), std::nullopt,
+         {"getFileDiff(c1, gone.png)", "readBlob(c1, gone.png)"}},
+    };
+    for (const auto& c : cases) {
+        World w;
+        w.touch("a.png");
+        w.touch("gone.png");
+        if (c.commit) w.session.selection().setSelectedCommitId(*c.commit);
+        w.fake->on(&Protocol::readIndexStage).answers([](const std::string& path, std::int64_t) {
+            return path == "a.png" ? std::optional<std::string>("index") : std::nullopt;
+        });
+        w.fake->on(&Protocol::readBlob).answers([](const std::string&, const std::string& path) {
+            return path == "a.png" ? std::optional<std::string>(std::string("co\0mmit", 6)) : std::nullopt;
+        });
+        w.load(c.file);
+        const std::string label = c.file.id() + " @" + c.commit.value_or("");
+        EXPECT_EQ(w.fake->callLog(), c.calls) << label;
+        ASSERT_EQ(w.model.image().has_value(), c.origin.has_value()) << label;
+        if (!c.origin) continue;
+        EXPECT_EQ(w.model.image()->origin, *c.origin) << label;
+        const QByteArray expected = *c.origin == DiffImage::Origin::index    ? QByteArray("index")
+                                    : *c.origin == DiffImage::Origin::commit ? QByteArray("co\0mmit", 6)
+                                                                             : QByteArray();
+        EXPECT_EQ(w.model.image()->bytes, expected) << label;
+    }
+}
+
+TEST(DiffViewModelTest, AnUnreadableVersionGetsNoPreviewAndNoAlert) {
+    World w;
+    w.fake->on(&Protocol::readIndexStage).throws(GitError::getFileContentFailed("a.png", ":0"));
+    w.load(staged("a.png"));
+    EXPECT_TRUE(w.model.isRendered());
+    EXPECT_FALSE(w.model.image().has_value());
+    EXPECT_TRUE(w.alerts.errorsOf<GitError>().empty());
 }
 
 TEST(DiffViewModelTest, DerivesItsFlagsAndFileFromTheSelection) {

@@ -26,6 +26,12 @@ std::vector<std::string> names(const std::vector<GitRef>& refs) {
     return result;
 }
 
+std::vector<std::string> names(const std::vector<std::shared_ptr<const GitRef>>& refs) {
+    std::vector<std::string> result;
+    for (const auto& ref : refs) result.push_back(ref->name);
+    return result;
+}
+
 std::vector<std::string> names(const QList<Workspace>& workspaces) {
     std::vector<std::string> result;
     for (const auto& workspace : workspaces) result.push_back(workspace.name.toStdString());

@@ -1,0 +1,134 @@
+#include "App/Screenshots/ConflictEditorScene.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Services/Analytics/NoopCrashReporter.h"
+#include "Core/Services/ErrorPresenter.h"
+#include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Utilities/DetachedTask.h"
+#include "Features/Conflict/Editor/ConflictViewModel.h"
+#include "Features/Conflict/View/ConflictView.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <stdexcept>
+
+namespace nemora {
+
+namespace {
+
+constexpr auto path = "src/greeting.c";
+
+QString source(const QString& greeting, const QString& farewell) {
+    QString text = QStringLiteral("#include <stdio.h>\n\n");
+    text += QStringLiteral("static const char *name(int argc, char **argv) {\n"
+                           "    return argc > 1 ? argv[1] : \"world\";\n}\n\n");
+    text += QStringLiteral("static void greet(const char *who) {\n") + greeting + QStringLiteral("}\n\n");
+    for (int i = 1; i <= 6; ++i) {
+        text += QStringLiteral("static int step%1(int value) {\n    return value * %1 + 1;\n}\n\n").arg(i);
+    }
+    text += QStringLiteral("static void leave(const char *who) {\n") + farewell + QStringLiteral("}\n\n");
+    text += QStringLiteral("int main(int argc, char **argv) {\n    greet(name(argc, argv));\n"
+                           "    leave(name(argc, argv));\n    return 0;\n}\n");
+    return text;
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!condition() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return condition();
+}
+
+}  // namespace
+
+class ConflictEditorScene::SignedOut : public GitHubAuthManaging {
+public:
+    bool isAuthenticated() const override { return false; }
+    GitAuthProvider connectedProvider() const override { return GitAuthProvider::github; }
+    QCoro::Task<CreateRepoResponse> createRepo(QString, bool) override {
+        throw std::runtime_error("signed out");
+        co_return CreateRepoResponse{};
+    }
+};
+
+void ConflictEditorScene::git(const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(repository_);
+    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Nemora"),
+                                                     QStringLiteral("-c"), QStringLiteral("user.email=nemora@example.com"),
+                                                     QStringLiteral("-c"), QStringLiteral("merge.conflictStyle=diff3")} +
+                                             arguments);
+    process.waitForFinished(30000);
+}
+
+void ConflictEditorScene::write(const QString& content) {
+    QFile file(repository_ + QLatin1Char('/') + QLatin1String(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write the scratch file");
+    file.write(content.toUtf8());
+}
+
+ConflictEditorScene::ConflictEditorScene(QWidget* parent)
+    : QWidget(parent), repository_(scratch_.filePath(QStringLiteral("repo"))), auth_(std::make_unique<SignedOut>()),
+      crashes_(std::make_unique<NoopCrashReporter>()), errors_(std::make_unique<ErrorPresenter>()) {
+    QDir().mkpath(repository_ + QStringLiteral("/src"));
+    git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    const auto commit = [this](const QString& greeting, const QString& farewell, const QString& message) {
+        write(source(greeting, farewell));
+        git({QStringLiteral("add"), QStringLiteral("--"), QLatin1String(path)});
+        git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message});
+    };
+    commit(QStringLiteral("    printf(\"Hello, %s\\n\", who);\n"), QStringLiteral("    printf(\"Bye\\n\");\n"),
+           QStringLiteral("Greet and leave"));
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("polite")});
+    commit(QStringLiteral("    printf(\"Good morning, %s!\\n\", who);\n"),
+           QStringLiteral("    printf(\"Goodbye, %s.\\n\", who);\n    fflush(stdout);\n"), QStringLiteral("Be polite"));
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    commit(QStringLiteral("    if (!who) return;\n    printf(\"Hi %s\\n\", who);\n"),
+           QStringLiteral("    fprintf(stderr, \"See you, %s\\n\", who);\n"), QStringLiteral("Be brief"));
+    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("polite")});
+
+    session_ = std::make_unique<RepositorySession>(
+        std::make_unique<RepositoryContext>(repository_.toStdString(), *auth_, *crashes_), *errors_, nullptr,
+        crashes_.get(), [] {});
+    auto loaded = std::make_shared<bool>(false);
+    auto failure = std::make_shared<std::exception_ptr>();
+    auto load = [](RepositoryContext& context, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+        auto loading = context.loadInitialData(500);
+        co_await std::move(loading);
+        *done = true;
+    };
+    startDetached(load(session_->context(), loaded), [failure](std::exception_ptr error) { *failure = error; });
+    if (!waitUntil([&] { return *loaded || *failure; })) throw std::runtime_error("the repository did not load in time");
+    if (*failure) std::rethrow_exception(*failure);
+    session_->context().cancelBackgroundWork();
+
+    model_ = std::make_unique<ConflictViewModel>(*session_);
+    view_ = new ConflictView(*model_, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    resize(1200, 820);
+    view_->setCurrentFile(GitFile::unstaged(kelvane::WorkingTreeFile(path, std::nullopt,
+                                                                     kelvane::GitChangeType::conflicted())));
+    if (!waitUntil([&] { return !view_->isLoadRunning(); }) || model_->hunks().empty()) {
+        throw std::runtime_error("the conflicted file did not load");
+    }
+    // One line chosen, so the picture shows a marker, tints and a patched output.
+    model_->dispatch(ConflictToggleAction::line(model_->hunks().front().id, 0, ConflictSide::theirs));
+}
+
+ConflictEditorScene::~ConflictEditorScene() {
+    delete view_;
+    model_.reset();
+    if (session_) session_->shutdown();
+}
+
+}  // namespace nemora

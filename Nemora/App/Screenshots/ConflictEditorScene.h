@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+namespace nemora {
+
+class ConflictView;
+class ConflictViewModel;
+class CrashReporting;
+class ErrorPresenter;
+class RepositorySession;
+
+// The conflict editor for the screenshot run: a scratch repository of its
+// own stopped on a merge conflict in two blocks (diff3 style), the file
+// loaded and one line of the first block already chosen.
+class ConflictEditorScene : public QWidget {
+    Q_OBJECT
+
+public:
+    // Throws when the repository cannot be made or loaded.
+    explicit ConflictEditorScene(QWidget* parent = nullptr);
+    ~ConflictEditorScene() override;
+
+    ConflictView& view() const { return *view_; }
+
+private:
+    class SignedOut;
+
+    void git(const QStringList& arguments);
+    void write(const QString& content);
+
+    QTemporaryDir scratch_;
+    QString repository_;
+    std::unique_ptr<SignedOut> auth_;
+    std::unique_ptr<CrashReporting> crashes_;
+    std::unique_ptr<ErrorPresenter> errors_;
+    std::unique_ptr<RepositorySession> session_;
+    std::unique_ptr<ConflictViewModel> model_;
+    ConflictView* view_ = nullptr;
+};
+
+}  // namespace nemora

@@ -1,0 +1,161 @@
+#include "App/Screenshots/DiffViewScene.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Managers/WorkingTreeManager.h"
+#include "Core/Services/Analytics/NoopCrashReporter.h"
+#include "Core/Services/ErrorPresenter.h"
+#include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Services/UserDefaults.h"
+#include "Core/Utilities/DetachedTask.h"
+#include "Features/Diff/DiffView.h"
+#include "Features/Diff/DiffViewModel.h"
+#include "Features/Diff/ImageDiffView.h"
+#include "Features/Settings/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace nemora {
+
+namespace {
+
+struct Loading {
+    bool loaded = false;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<void> load(RepositoryContext& context, std::shared_ptr<Loading> state) {
+    auto loading = context.loadInitialData(100);
+    co_await std::move(loading);
+    state->loaded = true;
+}
+
+QCoro::Task<void> loadDiff(DiffViewModel& model, GitFile file) {
+    auto loading = model.hunksForSelectedFile(file);
+    co_await std::move(loading);
+}
+
+QString git(const QString& folder, const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-C"), folder} + arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        throw std::runtime_error("git " + arguments.join(' ').toStdString() + " failed");
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+void writePicture(const QString& path, const QColor& from, const QColor& to) {
+    QImage image(480, 320, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 480, 320);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(QPen(Qt::white, 6));
+    painter.drawEllipse(QPoint(240, 160), 90, 90);
+    painter.end();
+    if (!image.save(path, "PNG")) throw std::runtime_error("cannot write the picture");
+}
+
+}  // namespace
+
+class DiffViewScene::SignedOut : public GitHubAuthManaging {
+public:
+    bool isAuthenticated() const override { return false; }
+    GitAuthProvider connectedProvider() const override { return GitAuthProvider::github; }
+    QCoro::Task<CreateRepoResponse> createRepo(QString, bool) override {
+        throw std::runtime_error("signed out");
+        co_return CreateRepoResponse{};
+    }
+};
+
+DiffViewScene::DiffViewScene(const QString& repositoryPath, Mode mode, QWidget* parent)
+    : QWidget(parent),
+      auth_(std::make_unique<SignedOut>()),
+      crashes_(std::make_unique<NoopCrashReporter>()),
+      errors_(std::make_unique<ErrorPresenter>()),
+      defaults_(std::make_unique<UserDefaults>(scratch_.filePath(QStringLiteral("defaults.json")))),
+      settings_(std::make_unique<AppSettings>(*defaults_)) {
+    settings_->setIsSplitView(mode == Mode::split);
+    QString folder = repositoryPath;
+    std::optional<std::string> commit;
+    if (mode == Mode::image) {
+        // A clone, so the fixture stays as the other pictures expect it.
+        folder = scratch_.filePath(QStringLiteral("repo"));
+        git(scratch_.path(), {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--"), repositoryPath, folder});
+        QDir(folder).mkpath(QStringLiteral("assets"));
+        const QString picture = folder + QStringLiteral("/assets/logo.png");
+        writePicture(picture, QColor(0x2f, 0x6f, 0xeb), QColor(0x8e, 0x44, 0xef));
+        git(folder, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("assets/logo.png")});
+        git(folder, {QStringLiteral("-c"), QStringLiteral("user.name=Sample"), QStringLiteral("-c"),
+                     QStringLiteral("user.email=sample@example.com"), QStringLiteral("commit"), QStringLiteral("-q"),
+                     QStringLiteral("-m"), QStringLiteral("Add the logo")});
+        commit = git(folder, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}).toStdString();
+        writePicture(picture, Qt::darkRed, Qt::black);
+    }
+    open(folder);
+
+    model_ = std::make_unique<DiffViewModel>(*session_);
+    view_ = new DiffView(*model_, *settings_, nullptr, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    resize(mode == Mode::split ? 1100 : 820, 480);
+
+    std::optional<GitFile> file;
+    if (commit) {
+        session_->selection().setSelectedCommitId(*commit);
+        file = GitFile::committed(kelvane::CommittedFile("assets/logo.png", kelvane::GitChangeType::added()));
+    } else {
+        const auto& unstaged = session_->context().workingTreeManager().unstaged();
+        const auto found = std::find_if(unstaged.begin(), unstaged.end(),
+                                        [](const GitFile& row) { return row.path() == "src/app.c"; });
+        if (found == unstaged.end()) throw std::runtime_error("the fixture has no unstaged src/app.c");
+        file = *found;
+    }
+    model_->setSelectedFile(file);
+    bool decoded = false;
+    connect(&view_->imagePreview(), &ImageDiffView::imageLoaded, this, [&decoded] { decoded = true; });
+    startDetached(loadDiff(*model_, *file), [](std::exception_ptr) {});
+    waitFor([this] { return model_->isRendered(); }, "the diff");
+    if (mode == Mode::image) waitFor([&decoded] { return decoded; }, "the picture");
+    disconnect(&view_->imagePreview(), &ImageDiffView::imageLoaded, this, nullptr);
+}
+
+DiffViewScene::~DiffViewScene() {
+    delete view_;
+    model_.reset();
+    if (session_) session_->shutdown();
+}
+
+void DiffViewScene::open(const QString& repositoryPath) {
+    session_ = std::make_unique<RepositorySession>(
+        std::make_unique<RepositoryContext>(repositoryPath.toStdString(), *auth_, *crashes_), *errors_, nullptr,
+        crashes_.get(), [] {});
+    auto state = std::make_shared<Loading>();
+    startDetached(load(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
+    waitFor([state] { return state->loaded || state->failure; }, "the repository");
+    if (state->failure) std::rethrow_exception(state->failure);
+    session_->context().cancelBackgroundWork();
+}
+
+void DiffViewScene::waitFor(const std::function<bool()>& condition, const char* what) {
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!condition()) {
+        if (deadline.hasExpired()) throw std::runtime_error(std::string(what) + " did not load in time");
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+}  // namespace nemora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace nemora {
+
+// An application's desktop entry (a ".desktop" file): the name it shows and
+// how it is started. Only the "[Desktop Entry]" group is read.
+class DesktopApplicationEntry {
+public:
+    static bool isEntryPath(const QString& path);
+
+    // Nothing when the file cannot be read or has no Exec line.
+    static std::optional<DesktopApplicationEntry> read(const QString& path);
+
+    const QString& name() const { return name_; }
+    const QString& exec() const { return exec_; }
+
+    // The program and its arguments for opening `file`: the Exec line split
+    // by its quoting rules, each file or URL field code replaced by the file
+    // (appended when the line has none), other field codes dropped. Nothing
+    // when the line is malformed. The result is run directly, never by a shell.
+    std::optional<QStringList> commandLine(const QString& file) const;
+
+    // The Exec line split into arguments; nothing when a quote is unbalanced.
+    static std::optional<QStringList> splitExec(const QString& exec);
+
+private:
+    QString path_;
+    QString name_;
+    QString exec_;
+    QString icon_;
+};
+
+}  // namespace nemora

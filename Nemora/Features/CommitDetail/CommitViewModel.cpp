@@ -1,0 +1,207 @@
+#include "Features/CommitDetail/CommitViewModel.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Managers/CommitManager.h"
+#include "Core/Managers/StashManager.h"
+#include "Core/Services/Analytics/AnalyticsReporting.h"
+#include "Core/Services/Analytics/WorkingTreeAnalyticsEvent.h"
+#include "Core/Services/ErrorReporting.h"
+#include "Core/Utilities/LifetimeGuard.h"
+#include "Core/Utilities/Observable.h"
+#include "Core/Utilities/PathOrder.h"
+
+#include <algorithm>
+#include <exception>
+#include <numeric>
+#include <utility>
+
+namespace nemora {
+
+struct CommitViewModel::Loaded {
+    std::optional<kelvane::Commit> commit;
+    kelvane::CommittedFiles files;
+    kelvane::LineStats stats;
+};
+
+namespace {
+
+// Cancelled with `parent`, or on its own; stops listening when destroyed.
+class ChildToken {
+public:
+    explicit ChildToken(const CancellationToken& parent)
+        : parent_(parent), callback_(parent.onCancel([token = token_] { token.cancel(); })) {}
+    ~ChildToken() { parent_.removeCallback(callback_); }
+    ChildToken(const ChildToken&) = delete;
+    ChildToken& operator=(const ChildToken&) = delete;
+
+    const CancellationToken& token() const { return token_; }
+
+private:
+    CancellationToken token_;
+    CancellationToken parent_;
+    CancellationToken::CallbackId callback_;
+};
+
+// Awaits `task`, keeping its failure in `failure` unless one is there already.
+template <typename T>
+QCoro::Task<std::optional<T>> settle(QCoro::Task<T> task, std::exception_ptr& failure, const CancellationToken& siblings) {
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+        // The first failure stops the other reads of the load.
+        siblings.cancel();
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace
+
+CommitViewModel::CommitViewModel(RepositorySession& session, QObject* parent)
+    : QObject(parent),
+      session_(session),
+      engine_(session.context().repository(), this),
+      // The context was opened on the folder; nothing to wait for.
+      repoURL_(session.context().repoURL()) {}
+
+CommitViewModel::~CommitViewModel() = default;
+
+void CommitViewModel::setFileSearchQuery(const QString& query) {
+    if (assignIfChanged(fileSearchQuery_, query)) emit fileSearchQueryChanged();
+    rebuildFiltered();
+}
+
+bool CommitViewModel::isStashCommit() const {
+    return selectedCommit_ && session_.context().stashManager().isStashCommit(selectedCommit_->id);
+}
+
+QCoro::Task<void> CommitViewModel::selectCommit() {
+    // Taken first, so even a load that ends at once makes older ones stale.
+    const CancellationToken token = loads_.next();
+    const std::optional<std::string> id = session_.context().commitManager().selectedCommitId();
+    if (!id) {
+        show(std::nullopt, {}, {});
+        co_return;
+    }
+    const bool isStash = session_.context().stashManager().isStashCommit(*id);
+    try {
+        auto loading = load(token, *id, isStash);
+        Loaded loaded = co_await std::move(loading);
+        show(std::move(loaded.commit), std::move(loaded.files), loaded.stats);
+    } catch (const CancellationError&) {
+        // Superseded, cleared or closed: nothing to show.
+    } catch (...) {
+        session_.errorReporter().showAlert(std::current_exception());
+    }
+}
+
+QCoro::Task<CommitViewModel::Loaded> CommitViewModel::load(CancellationToken token, std::string id, bool isStash) {
+    const ChildToken reads(token);
+    auto commitCall = engine_.call(reads.token(), &kelvane::CommitReadable::getCommit, id);
+    auto filesCall = engine_.call(reads.token(),
+                                  isStash ? &kelvane::CommitReadable::getStashedFiles
+                                          : &kelvane::CommitReadable::getCommittedFiles,
+                                  id);
+    auto statsCall = engine_.call(reads.token(), &kelvane::DiffReadable::getLineStats, std::optional<std::string>(id));
+    // All three are awaited, in this order, whatever fails.
+    std::exception_ptr failure;
+    auto commitSettled = settle(std::move(commitCall), failure, reads.token());
+    auto commit = co_await std::move(commitSettled);
+    auto filesSettled = settle(std::move(filesCall), failure, reads.token());
+    auto files = co_await std::move(filesSettled);
+    auto statsSettled = settle(std::move(statsCall), failure, reads.token());
+    auto stats = co_await std::move(statsSettled);
+    // A superseded load ends as cancelled, whatever its reads did.
+    token.throwIfCancelled();
+    if (failure) std::rethrow_exception(failure);
+    co_return Loaded{std::move(*commit), std::move(*files), *stats};
+}
+
+void CommitViewModel::show(std::optional<kelvane::Commit> commit, kelvane::CommittedFiles files,
+                           kelvane::LineStats stats) {
+    if (assignIfChanged(selectedCommit_, std::move(commit))) emit selectedCommitChanged();
+    setChangedFiles(std::move(files));
+    lineStats_ = stats;
+    emit lineStatsChanged();
+}
+
+void CommitViewModel::setChangedFiles(kelvane::CommittedFiles files) {
+    if (files == changedFiles_) return;
+    changedFiles_ = std::move(files);
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(changedFiles_.size());
+    for (std::size_t i = 0; i < changedFiles_.size(); ++i) keys.emplace_back(pathSortKey(changedFiles_[i].first), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    sortedFiles_.clear();
+    sortedPaths_.clear();
+    sortedFiles_.reserve(keys.size());
+    sortedPaths_.reserve(keys.size());
+    for (const auto& key : keys) {
+        const kelvane::CommittedFile& file = changedFiles_[key.second].second;
+        sortedFiles_.push_back(file);
+        sortedPaths_.push_back(QString::fromStdString(file.path()));
+    }
+    emit changedFilesChanged();
+    rebuildFiltered();
+}
+
+bool CommitViewModel::matches(const QString& path, const QString& trimmedQuery) {
+    return trimmedQuery.isEmpty() || path.contains(trimmedQuery, Qt::CaseInsensitive);
+}
+
+void CommitViewModel::rebuildFiltered() {
+    const QString query = fileSearchQuery_.trimmed();
+    std::vector<kelvane::CommittedFile> filtered;
+    if (query.isEmpty()) {
+        filtered = sortedFiles_;
+    } else {
+        for (std::size_t i = 0; i < sortedFiles_.size(); ++i) {
+            if (matches(sortedPaths_[i], query)) filtered.push_back(sortedFiles_[i]);
+        }
+    }
+    if (assignIfChanged(filteredFiles_, std::move(filtered))) emit filteredFilesChanged();
+}
+
+QCoro::Task<void> CommitViewModel::applyStashFile(std::string path) {
+    std::vector<std::string> paths{std::move(path)};
+    auto applying = applyStashFiles(std::move(paths));
+    co_await std::move(applying);
+}
+
+QCoro::Task<void> CommitViewModel::applyStashFiles(std::vector<std::string> paths) {
+    if (!selectedCommit_ || paths.empty()) co_return;
+    StashManager& stashes = session_.context().stashManager();
+    const auto& list = stashes.stashes();
+    const auto entry = std::find_if(list.begin(), list.end(),
+                                    [&](const kelvane::Stash& stash) { return stash.hash == selectedCommit_->id; });
+    if (entry == list.end()) co_return;
+    const auto index = static_cast<std::int64_t>(entry - list.begin());
+    LifetimeGuard guard(this, CancellationToken::none());
+    ErrorReporting& alerts = session_.errorReporter();
+    try {
+        if (paths.size() == 1) {
+            auto restoring = stashes.applyStashFile(index, paths.front());
+            co_await std::move(restoring);
+        } else {
+            auto restoring = stashes.applyStashFiles(index, std::move(paths));
+            co_await std::move(restoring);
+        }
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (...) {
+        // The session's reporter, not this model's: the alert is wanted even
+        // if the pane went away meanwhile.
+        alerts.showAlert(std::current_exception());
+    }
+}
+
+void CommitViewModel::trackFinderReveal(std::int64_t fileCount) {
+    session_.analyticsReporter().track(WorkingTreeAnalyticsEvent::finderReveal(fileCount));
+}
+
+void CommitViewModel::trackExternalEditorOpened(std::int64_t fileCount) {
+    session_.analyticsReporter().track(WorkingTreeAnalyticsEvent::externalEditorOpened(fileCount));
+}
+
+}  // namespace nemora

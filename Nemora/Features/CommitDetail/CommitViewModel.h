@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Core/Git/EngineClient.h"
+#include "Core/Utilities/SupersedingToken.h"
+#include "Features/ContextMenus/CommittedFileMenuModel.h"
+
+#include "Models/Commit.h"
+#include "Models/CommittedFile.h"
+#include "Models/LineStats.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nemora {
+
+class RepositorySession;
+
+// What the commit detail pane shows for the commit selected in the history:
+// the commit, the files it changed (a stash entry's own list for a stash,
+// untracked files included) sorted by path and filtered by the pane's search
+// text, and its line counts. The three reads of a load run together off the
+// GUI thread; the newest load wins and a superseded one writes nothing.
+// Failures are alerts; what is shown stays. GUI thread; one per open
+// repository, the session outlives it.
+class CommitViewModel : public QObject, public CommittedFileMenuModel {
+    Q_OBJECT
+
+public:
+    explicit CommitViewModel(RepositorySession& session, QObject* parent = nullptr);
+    ~CommitViewModel() override;
+
+    const std::optional<kelvane::Commit>& selectedCommit() const { return selectedCommit_; }
+    // In the order the engine listed them.
+    const kelvane::CommittedFiles& changedFiles() const { return changedFiles_; }
+    // By the UTF-8 bytes of each path's composed form, as every file list sorts.
+    const std::vector<kelvane::CommittedFile>& sortedChangedFiles() const { return sortedFiles_; }
+    // The sorted files whose path holds the trimmed search text, any case.
+    const std::vector<kelvane::CommittedFile>& filteredFiles() const { return filteredFiles_; }
+    const kelvane::LineStats& lineStats() const { return lineStats_; }
+
+    const QString& fileSearchQuery() const { return fileSearchQuery_; }
+    void setFileSearchQuery(const QString& query);
+
+    // Loads what the pane shows for the commit manager's selection; no
+    // selection empties the pane at once. Never throws: failures are shown,
+    // a superseded load ends quietly.
+    QCoro::Task<void> selectCommit();
+
+    std::optional<std::filesystem::path> repoURL() const override { return repoURL_; }
+    bool isStashCommit() const override;
+    // Restores paths of the shown stash entry into the working tree only;
+    // the index and the entry stay. Nothing without a matching entry.
+    QCoro::Task<void> applyStashFile(std::string path) override;
+    QCoro::Task<void> applyStashFiles(std::vector<std::string> paths);
+    void trackFinderReveal(std::int64_t fileCount) override;
+    void trackExternalEditorOpened(std::int64_t fileCount) override;
+
+    // The matching rule of the filter on its own.
+    static bool matches(const QString& path, const QString& trimmedQuery);
+
+signals:
+    void selectedCommitChanged();
+    void changedFilesChanged();
+    void filteredFilesChanged();
+    void fileSearchQueryChanged();
+    // On every load, equal counts included.
+    void lineStatsChanged();
+
+private:
+    struct Loaded;
+    QCoro::Task<Loaded> load(CancellationToken token, std::string id, bool isStash);
+    void show(std::optional<kelvane::Commit> commit, kelvane::CommittedFiles files, kelvane::LineStats stats);
+    void setChangedFiles(kelvane::CommittedFiles files);
+    void rebuildFiltered();
+
+    RepositorySession& session_;
+    EngineClient engine_;
+    SupersedingToken loads_;
+    std::optional<std::filesystem::path> repoURL_;
+    std::optional<kelvane::Commit> selectedCommit_;
+    kelvane::CommittedFiles changedFiles_;
+    std::vector<kelvane::CommittedFile> sortedFiles_;
+    // The sorted paths as text, made once per file list so a keystroke
+    // only compares.
+    std::vector<QString> sortedPaths_;
+    std::vector<kelvane::CommittedFile> filteredFiles_;
+    QString fileSearchQuery_;
+    kelvane::LineStats lineStats_;
+};
+
+}  // namespace nemora

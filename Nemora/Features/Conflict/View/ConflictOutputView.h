@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QToolButton;
+
+namespace nemora {
+
+class ConflictLineTable;
+class ConflictViewModel;
+class GlassBackground;
+class ScrollSyncGroup;
+class ScrollSyncState;
+
+// The resolved file's pane: its line table, with a header floating over the
+// top rows that names the pane and steps through the conflicts.
+class ConflictOutputView : public QWidget {
+    Q_OBJECT
+
+public:
+    // The model, state and group outlive the pane.
+    ConflictOutputView(ConflictViewModel& viewModel, ScrollSyncState& scrollState, ScrollSyncGroup& syncGroup,
+                       QWidget* parent = nullptr);
+
+    ConflictLineTable& table() const { return *table_; }
+
+    // The conflict the navigator shows, an index into the model's hunks.
+    void setCurrentConflictIndex(int index);
+    int currentConflictIndex() const { return currentConflictIndex_; }
+    // Moves the navigator by `step`, wrapping at both ends, and reports the
+    // new index; nothing without conflicts.
+    void navigate(int step);
+    // Given the index the navigator moved to: keep it and scroll every pane there.
+    std::function<void(int index)> onNavigate;
+
+    bool isNavigatorShown() const;
+    QString progressText() const;
+    QToolButton* previousButton() const { return previous_; }
+    QToolButton* nextButton() const { return next_; }
+
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refreshNavigator();
+    void layoutHeader();
+
+    ConflictViewModel& viewModel_;
+    ConflictLineTable* table_;
+    GlassBackground* header_;
+    GlassBackground* navigator_;
+    QLabel* progress_;
+    QToolButton* previous_;
+    QToolButton* next_;
+    int currentConflictIndex_ = 0;
+};
+
+}  // namespace nemora

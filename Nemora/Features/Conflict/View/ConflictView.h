@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Core/Domain/GitFile.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QShortcut;
+class QSplitter;
+class QStackedWidget;
+
+namespace nemora {
+
+class AccentSpinner;
+class ConflictCompareView;
+class ConflictOutputView;
+class ConflictViewModel;
+class GlassBackground;
+class PrimaryButton;
+class ScrollSyncGroup;
+class ScrollSyncState;
+class SecondaryButton;
+struct ConflictResolveSummary;
+
+// The screen that resolves one conflicted file: ours and theirs side by side
+// over the output, scrolling together, under a floating bar that names the
+// file and resolves with the model, shows its suggestions, saves and closes.
+// All resolving is the view model's; this view loads the current file into
+// it and forwards what the user does.
+class ConflictView : public QWidget {
+    Q_OBJECT
+
+public:
+    // The view model outlives the view.
+    explicit ConflictView(ConflictViewModel& viewModel, QWidget* parent = nullptr);
+    ~ConflictView() override;
+
+    // The file being resolved, as the host's selection has it: a new value
+    // drops the load still running and loads it.
+    void setCurrentFile(std::optional<GitFile> file);
+    const std::optional<GitFile>& currentFile() const { return currentFile_; }
+    // Told when the view changes the file itself (closing sets none).
+    std::function<void(const std::optional<GitFile>&)> onCurrentFileChanged;
+    // Shows the suggestions sheet for `summary`; `onShow(index)` closes it and
+    // scrolls every pane to that conflict. Without it nothing is shown.
+    std::function<void(const ConflictResolveSummary& summary, const std::optional<GitFile>& file,
+                       std::function<void(int index)> onShow)>
+        presentSuggestions;
+
+    // What a suggestion page's show action does.
+    void showSuggestedConflict(int index);
+
+    int currentConflictIndex() const { return currentConflictIndex_; }
+    bool isLoadRunning() const { return loadRunning_; }
+
+    ScrollSyncState& scrollState() const { return *scrollState_; }
+    ScrollSyncGroup& syncGroup() const { return *syncGroup_; }
+    ConflictCompareView& compareView(bool theirs) const { return theirs ? *theirs_ : *ours_; }
+    ConflictOutputView& outputView() const { return *output_; }
+    GlassBackground& topBar() const { return *topBar_; }
+    PrimaryButton& resolveWithAIButton() const { return *resolveWithAI_; }
+    PrimaryButton& suggestionsButton() const { return *suggestions_; }
+    PrimaryButton& saveButton() const { return *save_; }
+    SecondaryButton& closeButton() const { return *close_; }
+    QSplitter& splitter() const { return *splitter_; }
+    bool isSpinnerShown() const;
+
+    // Saves when every hunk is resolved; otherwise nothing.
+    void save();
+    // Deselects the file; nothing is saved.
+    void closeEditor();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCoro::Task<void> load(std::optional<GitFile> file, std::uint64_t generation);
+    void setCurrentConflictIndex(int index);
+    void scrollToConflict(int index);
+    void visibleHunkChanged(int hunkID);
+    void refreshTopBar();
+    void refreshBusy();
+    void suggestionsPresentedChanged();
+    void layoutTopBar();
+
+    ConflictViewModel& viewModel_;
+    ScrollSyncState* scrollState_;
+    ScrollSyncGroup* syncGroup_;
+    std::optional<GitFile> currentFile_;
+    int currentConflictIndex_ = 0;
+    std::uint64_t loadGeneration_ = 0;
+    bool loadRunning_ = false;
+
+    QStackedWidget* pages_;
+    AccentSpinner* spinner_;
+    QSplitter* splitter_;
+    ConflictCompareView* ours_;
+    ConflictCompareView* theirs_;
+    ConflictOutputView* output_;
+    GlassBackground* topBar_;
+    QWidget* fileRow_ = nullptr;
+    PrimaryButton* resolveWithAI_;
+    PrimaryButton* suggestions_;
+    PrimaryButton* save_;
+    SecondaryButton* close_;
+};
+
+}  // namespace nemora

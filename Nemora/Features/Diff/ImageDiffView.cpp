@@ -1,0 +1,166 @@
+#include "Features/Diff/ImageDiffView.h"
+
+#include "Core/Utilities/BlockingCall.h"
+#include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/LifetimeGuard.h"
+#include "Core/Utilities/Localized.h"
+#include "DesignSystem/Components/SystemSymbol.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <utility>
+#include <vector>
+
+namespace nemora {
+
+namespace {
+
+constexpr int spacing = 12;
+constexpr int verticalPadding = 20;
+constexpr int captionSpacing = 16;
+constexpr int captionIcon = 14;
+constexpr int cornerRadius = 8;
+
+QString extensionOf(const std::string& path) { return QFileInfo(QString::fromStdString(path)).suffix(); }
+
+struct Caption {
+    QString symbol;
+    QString text;
+};
+
+}  // namespace
+
+ImageDiffView::ImageDiffView(QWidget* parent) : ImageDiffView(&ImageDiffView::decode, parent) {}
+
+ImageDiffView::ImageDiffView(Decoder decoder, QWidget* parent) : QWidget(parent), decoder_(std::move(decoder)) {}
+
+ImageDiffView::~ImageDiffView() = default;
+
+ImageDiffView::Decoded ImageDiffView::decode(const DiffImage& image) {
+    Decoded result;
+    result.fileSize = QLocale().formattedDataSize(image.bytes.size(), 1, QLocale::DataSizeSIFormat);
+    QBuffer buffer;
+    buffer.setData(image.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, extensionOf(image.path).toLower().toLatin1());
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    // Decode no more than the screen shows (at twice the density), so a huge
+    // picture costs neither the memory nor the time of its full size.
+    const QSize bound(maxWidth * 2, maxHeight * 2);
+    if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height())) {
+        reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio));
+    }
+    QImage decoded = reader.read();
+    if (decoded.isNull()) return result;
+    result.size = full.isValid() ? full : decoded.size();
+    result.image = std::move(decoded);
+    return result;
+}
+
+void ImageDiffView::setImage(const DiffImage& image) {
+    if (requested_ == image) return;
+    requested_ = image;
+    auto token = loads_.next();
+    startDetached(load(image, token), [](std::exception_ptr) {});
+}
+
+QCoro::Task<void> ImageDiffView::load(DiffImage image, CancellationToken token) {
+    LifetimeGuard guard(this, token);
+    auto decoding = runBlocking(token, [decoder = decoder_, image] { return decoder(image); });
+    auto decoded = co_await std::move(decoding);
+    guard.throwIfGone();
+    shownPath_ = image.path;
+    shown_ = std::move(decoded);
+    updateGeometry();
+    update();
+    emit imageLoaded();
+}
+
+QString ImageDiffView::sizeText() const {
+    if (!shown_.image) return {};
+    return QStringLiteral("%1 \u00D7 %2").arg(shown_.size.width()).arg(shown_.size.height());
+}
+
+QString ImageDiffView::formatText() const { return extensionOf(shownPath_).toUpper(); }
+
+QSize ImageDiffView::fittedSize() const {
+    if (!shown_.image || shown_.size.isEmpty()) return {};
+    QSize size = shown_.size;
+    if (size.width() > maxWidth || size.height() > maxHeight) size = size.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio);
+    return size;
+}
+
+QRect ImageDiffView::pictureRect() const {
+    const QSize size = fittedSize();
+    if (size.isEmpty()) return {};
+    return QRect(QPoint((width() - size.width()) / 2, verticalPadding), size);
+}
+
+QSize ImageDiffView::sizeHint() const {
+    const int caption = fontMetrics().height() + 4;
+    const QSize picture = fittedSize();
+    if (picture.isEmpty()) return {maxWidth, verticalPadding * 2 + 48 + spacing + caption};
+    return {picture.width(), verticalPadding * 2 + picture.height() + spacing + caption};
+}
+
+void ImageDiffView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+
+    if (!shown_.image) {
+        const QRect symbol(width() / 2 - 24, verticalPadding, 48, 48);
+        SystemSymbol::paint(painter, symbol, QStringLiteral("photo"), secondary);
+        painter.setPen(secondary);
+        const QRect text(0, symbol.bottom() + spacing, width(), fontMetrics().height() + 4);
+        painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop, Localized(QStringLiteral("diff.image.unableToLoad")));
+        return;
+    }
+
+    const QRect picture = pictureRect();
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(picture), cornerRadius, cornerRadius);
+    // A soft shadow below the picture.
+    painter.fillPath(rounded.translated(0, 2), QColor(0, 0, 0, 26));
+    painter.save();
+    painter.setClipPath(rounded);
+    painter.drawImage(QRectF(picture), *shown_.image);
+    painter.restore();
+    QColor stroke = palette().color(QPalette::WindowText);
+    stroke.setAlphaF(0.18f);
+    painter.setPen(QPen(stroke, 1));
+    painter.drawPath(rounded);
+
+    std::vector<Caption> captions{{QStringLiteral("ruler"), sizeText()}};
+    if (!shown_.fileSize.isEmpty()) captions.push_back({QStringLiteral("doc"), shown_.fileSize});
+    captions.push_back({QStringLiteral("photo"), formatText()});
+    QFont caption = font();
+    if (caption.pointSizeF() > 0) caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    painter.setFont(caption);
+    const QFontMetrics metrics(caption);
+    int total = 0;
+    for (const auto& item : captions) total += captionIcon + 4 + metrics.horizontalAdvance(item.text);
+    total += captionSpacing * static_cast<int>(captions.size() - 1);
+    int x = (width() - total) / 2;
+    const int y = picture.bottom() + spacing;
+    const int lineHeight = metrics.height();
+    painter.setPen(secondary);
+    for (const auto& item : captions) {
+        SystemSymbol::paint(painter, QRect(x, y + (lineHeight - captionIcon) / 2, captionIcon, captionIcon), item.symbol,
+                            secondary);
+        x += captionIcon + 4;
+        const int textWidth = metrics.horizontalAdvance(item.text);
+        painter.drawText(QRect(x, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, item.text);
+        x += textWidth + captionSpacing;
+    }
+}
+
+}  // namespace nemora

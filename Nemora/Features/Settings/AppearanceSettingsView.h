@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Features/Settings/AppearanceSetting.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+
+namespace nemora {
+
+class AccentColorPicker;
+class AnalyticsReporting;
+class AppSettings;
+class AppearanceCard;
+
+// The Appearance pane: the theme cards, the accent colour, reduced glass and
+// the display switches. A chosen theme is applied at once through the
+// shell's applier; a new accent colour goes to the table selection. Each
+// stored change is reported once.
+class AppearanceSettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    using ApplyAppearance = std::function<void(AppearanceSetting)>;
+
+    AppearanceSettingsView(AppSettings& settings, AnalyticsReporting& analytics, ApplyAppearance applyAppearance,
+                           QWidget* parent = nullptr);
+
+    AppearanceCard* card(AppearanceSetting option) const;
+    AccentColorPicker* accentPicker() const { return picker_; }
+    QCheckBox* reduceGlassSwitch() const { return reduceGlass_; }
+    QCheckBox* avatarsSwitch() const { return avatars_; }
+    QCheckBox* buttonTitlesSwitch() const { return buttonTitles_; }
+    QCheckBox* shortcutHintsSwitch() const { return shortcutHints_; }
+
+private:
+    void choose(AppearanceSetting option);
+    void refresh();
+    void observe();
+
+    AppSettings& settings_;
+    AnalyticsReporting& analytics_;
+    ApplyAppearance applyAppearance_;
+    QList<AppearanceCard*> cards_;
+    AccentColorPicker* picker_;
+    QCheckBox* reduceGlass_;
+    QCheckBox* avatars_;
+    QCheckBox* buttonTitles_;
+    QCheckBox* shortcutHints_;
+};
+
+}  // namespace nemora

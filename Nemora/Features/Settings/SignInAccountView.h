@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Core/Services/GitHub/GitAuthProvider.h"
+
+#include <QWidget>
+
+class QPushButton;
+
+namespace nemora {
+
+class AccountSession;
+class AnalyticsReporting;
+class ErrorReporting;
+
+// The sign-in panel: a heading and one button per provider, which starts
+// the browser sign-in. Both buttons rest while a sign-in is loading.
+class SignInAccountView : public QWidget {
+    Q_OBJECT
+
+public:
+    SignInAccountView(AccountSession& session, AnalyticsReporting& analytics, ErrorReporting& errors,
+                      QWidget* parent = nullptr);
+
+    void startSignIn(GitAuthProvider provider);
+
+    QPushButton* gitHubButton() const { return gitHub_; }
+    QPushButton* gitLabButton() const { return gitLab_; }
+
+private:
+    void refresh();
+
+    AccountSession& session_;
+    AnalyticsReporting& analytics_;
+    ErrorReporting& errors_;
+    QPushButton* gitHub_;
+    QPushButton* gitLab_;
+};
+
+}  // namespace nemora

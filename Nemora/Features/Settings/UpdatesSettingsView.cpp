@@ -1,0 +1,193 @@
+#include "Features/Settings/UpdatesSettingsView.h"
+
+#include "Core/Services/Analytics/AnalyticsReporting.h"
+#include "Core/Services/Analytics/SettingsAnalyticsEvent.h"
+#include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
+#include "Core/Utilities/Localized.h"
+#include "Core/Utilities/RelativeDateFormatter.h"
+#include "DesignSystem/Components/PrimaryButton.h"
+#include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/Components/SystemSymbol.h"
+#include "Features/Settings/SettingsForm.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace nemora {
+
+namespace {
+
+constexpr qint64 justNowSeconds = 60;
+constexpr int statusIconSide = 32;
+const QColor green(0x34, 0xC7, 0x59);
+const QColor blue(0x0A, 0x84, 0xFF);
+const QColor orange(0xFF, 0x9F, 0x0A);
+const QColor red(0xE5, 0x48, 0x4D);
+
+QLabel* valueLabel(QWidget* parent) {
+    QLabel* label = SettingsForm::secondaryLabel(QString(), parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+}  // namespace
+
+UpdatesSettingsView::UpdatesSettingsView(SoftwareUpdateManager& manager, AnalyticsReporting& analytics, WallClock now,
+                                         QWidget* parent)
+    : QWidget(parent), manager_(manager), analytics_(analytics),
+      now_(now ? std::move(now) : WallClock([] { return QDateTime::currentDateTime(); })),
+      lastAutoCheck_(manager.automaticallyChecksForUpdates()) {
+    setObjectName(QStringLiteral("updatesSettings"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* form = new SettingsForm(this);
+    outer->addWidget(form);
+
+    QVBoxLayout* status = form->addSection(QString());
+    auto* heading = new QLabel(Localized(QStringLiteral("settings.updates.heading")), form);
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
+    status->addWidget(heading);
+    status->addWidget(SettingsForm::secondaryLabel(Localized(QStringLiteral("settings.updates.subheading")), form));
+
+    auto* statusRow = new QHBoxLayout();
+    statusRow->setSpacing(16);
+    statusIcon_ = new QLabel(form);
+    statusIcon_->setObjectName(QStringLiteral("updateStatusIcon"));
+    statusIcon_->setFixedSize(statusIconSide, statusIconSide);
+    statusRow->addWidget(statusIcon_);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    statusTitle_ = new QLabel(form);
+    statusTitle_->setObjectName(QStringLiteral("updateStatusTitle"));
+    QFont titleFont = statusTitle_->font();
+    titleFont.setBold(true);
+    statusTitle_->setFont(titleFont);
+    texts->addWidget(statusTitle_);
+    error_ = new QLabel(form);
+    error_->setObjectName(QStringLiteral("updateError"));
+    error_->setWordWrap(true);
+    QPalette errorPalette = error_->palette();
+    errorPalette.setColor(QPalette::WindowText, red);
+    error_->setPalette(errorPalette);
+    texts->addWidget(error_);
+    statusRow->addLayout(texts, 1);
+    check_ = new SecondaryButton(form);
+    check_->setObjectName(QStringLiteral("checkForUpdates"));
+    check_->setTitle(Localized(QStringLiteral("settings.updates.checkButton")));
+    check_->setIconName(QStringLiteral("arrow.clockwise"));
+    check_->setColor(blue);
+    install_ = new PrimaryButton(form);
+    install_->setObjectName(QStringLiteral("installUpdate"));
+    install_->setTitle(Localized(QStringLiteral("settings.updates.installButton")));
+    install_->setIconName(QStringLiteral("arrow.down"));
+    install_->setColor(green);
+    statusRow->addWidget(check_);
+    statusRow->addWidget(install_);
+    status->addLayout(statusRow);
+
+    installedVersion_ = valueLabel(form);
+    installedVersion_->setObjectName(QStringLiteral("installedVersion"));
+    SettingsForm::addLabelledRow(status, Localized(QStringLiteral("settings.updates.installedVersion")),
+                                 installedVersion_);
+    lastCheckedRow_ = new QWidget(form);
+    auto* lastRow = new QHBoxLayout(lastCheckedRow_);
+    lastRow->setContentsMargins(0, 0, 0, 0);
+    lastRow->addWidget(new QLabel(Localized(QStringLiteral("settings.updates.lastChecked")), lastCheckedRow_));
+    lastRow->addStretch(1);
+    lastChecked_ = valueLabel(lastCheckedRow_);
+    lastChecked_->setObjectName(QStringLiteral("lastChecked"));
+    lastRow->addWidget(lastChecked_);
+    status->addWidget(lastCheckedRow_);
+
+    QVBoxLayout* installation = form->addSection(Localized(QStringLiteral("settings.updates.installationSection")));
+    autoCheck_ = new QCheckBox(Localized(QStringLiteral("settings.updates.autoCheck")), form);
+    autoCheck_->setObjectName(QStringLiteral("autoCheckForUpdates"));
+    autoCheck_->setCursor(Qt::PointingHandCursor);
+    installation->addWidget(autoCheck_);
+    form->finish();
+
+    connect(check_, &QAbstractButton::clicked, &manager_, &SoftwareUpdateManager::checkForUpdates);
+    connect(install_, &QAbstractButton::clicked, &manager_, &SoftwareUpdateManager::installUpdate);
+    connect(autoCheck_, &QCheckBox::toggled, this, [this](bool on) {
+        manager_.setAutomaticallyChecksForUpdates(on);
+        const bool stored = manager_.automaticallyChecksForUpdates();
+        if (stored != lastAutoCheck_) {
+            lastAutoCheck_ = stored;
+            analytics_.track(SettingsAnalyticsEvent::autoUpdateCheckChanged(stored));
+        }
+        refresh();
+    });
+    connect(&manager_, &SoftwareUpdateManager::statusChanged, this, &UpdatesSettingsView::refresh);
+    connect(&manager_, &SoftwareUpdateManager::availableVersionChanged, this, &UpdatesSettingsView::refresh);
+    connect(&manager_, &SoftwareUpdateManager::isCheckingChanged, this, &UpdatesSettingsView::refresh);
+    connect(&manager_, &SoftwareUpdateManager::lastCheckedAtChanged, this, &UpdatesSettingsView::refresh);
+    connect(&manager_, &SoftwareUpdateManager::errorMessageChanged, this, &UpdatesSettingsView::refresh);
+    refresh();
+}
+
+QString UpdatesSettingsView::lastCheckedText(const QDateTime& date, const QDateTime& now) {
+    if (std::abs(date.secsTo(now)) < justNowSeconds) return Localized(QStringLiteral("settings.updates.justNow"));
+    return RelativeDateFormatter([now] { return now; }).full(date);
+}
+
+QString UpdatesSettingsView::statusSymbol(UpdateStatus status) {
+    switch (status) {
+    case UpdateStatus::available: return QStringLiteral("arrow.down");
+    case UpdateStatus::failed: return QStringLiteral("exclamationmark.triangle.fill");
+    case UpdateStatus::notChecked:
+    case UpdateStatus::checking:
+    case UpdateStatus::upToDate: return QStringLiteral("checkmark.circle.fill");
+    }
+    return {};
+}
+
+QColor UpdatesSettingsView::statusColor(UpdateStatus status) {
+    switch (status) {
+    case UpdateStatus::available: return blue;
+    case UpdateStatus::failed: return orange;
+    case UpdateStatus::notChecked:
+    case UpdateStatus::checking:
+    case UpdateStatus::upToDate: return green;
+    }
+    return green;
+}
+
+void UpdatesSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The phrase has no timer of its own; showing the pane brings it up to date.
+    refresh();
+}
+
+void UpdatesSettingsView::refresh() {
+    const UpdateStatus status = manager_.status();
+    statusIcon_->setPixmap(
+        SystemSymbol::pixmap(statusSymbol(status), statusIconSide, statusColor(status), devicePixelRatioF()));
+    statusIcon_->setProperty("symbol", statusSymbol(status));
+    statusTitle_->setText(status == UpdateStatus::available
+                              ? Localized(textKey(status), manager_.availableVersion().value_or(QString()))
+                              : Localized(textKey(status)));
+    error_->setVisible(manager_.errorMessage().has_value());
+    error_->setText(manager_.errorMessage().value_or(QString()));
+
+    // The action follows the found version alone, also while an error shows.
+    const bool available = manager_.availableVersion().has_value();
+    install_->setVisible(available);
+    install_->setLoading(manager_.isChecking());
+    check_->setVisible(!available);
+    check_->setLoading(manager_.isChecking());
+    check_->setEnabled(!manager_.isChecking() && manager_.canCheckForUpdates());
+
+    installedVersion_->setText(manager_.currentVersion().version);
+    const std::optional<QDateTime>& last = manager_.lastCheckedAt();
+    lastCheckedRow_->setVisible(last.has_value());
+    lastChecked_->setText(last ? lastCheckedText(*last, now_()) : QString());
+    const QSignalBlocker blocker(autoCheck_);
+    autoCheck_->setChecked(manager_.automaticallyChecksForUpdates());
+}
+
+}  // namespace nemora

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Core/Services/SoftwareUpdate/UpdateStatus.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+
+namespace nemora {
+
+class AnalyticsReporting;
+class PrimaryButton;
+class SecondaryButton;
+class SoftwareUpdateManager;
+
+// The Updates pane: the update status with its one action (check, or
+// install what was found), the installed version, when the last check ran
+// and the automatic-check switch. It shows the manager's state only.
+class UpdatesSettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    using WallClock = std::function<QDateTime()>;
+
+    // `now` tells the calendar time for the last-check phrase (the system's when empty).
+    UpdatesSettingsView(SoftwareUpdateManager& manager, AnalyticsReporting& analytics, WallClock now = {},
+                        QWidget* parent = nullptr);
+
+    // "Just now" within a minute either side of `now`, else a relative phrase.
+    static QString lastCheckedText(const QDateTime& date, const QDateTime& now);
+    // The status's symbol name and colour.
+    static QString statusSymbol(UpdateStatus status);
+    static QColor statusColor(UpdateStatus status);
+
+    QLabel* statusTitleLabel() const { return statusTitle_; }
+    QLabel* errorLabel() const { return error_; }
+    QLabel* statusIconLabel() const { return statusIcon_; }
+    QLabel* installedVersionLabel() const { return installedVersion_; }
+    QLabel* lastCheckedLabel() const { return lastChecked_; }
+    QWidget* lastCheckedRow() const { return lastCheckedRow_; }
+    SecondaryButton* checkButton() const { return check_; }
+    PrimaryButton* installButton() const { return install_; }
+    QCheckBox* autoCheckSwitch() const { return autoCheck_; }
+
+    // Renders the manager's state again (the last-check phrase included).
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    SoftwareUpdateManager& manager_;
+    AnalyticsReporting& analytics_;
+    WallClock now_;
+    bool lastAutoCheck_;
+    QLabel* statusIcon_;
+    QLabel* statusTitle_;
+    QLabel* error_;
+    SecondaryButton* check_;
+    PrimaryButton* install_;
+    QLabel* installedVersion_;
+    QWidget* lastCheckedRow_;
+    QLabel* lastChecked_;
+    QCheckBox* autoCheck_;
+};
+
+}  // namespace nemora

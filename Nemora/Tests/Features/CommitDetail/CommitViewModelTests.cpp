@@ -1,0 +1,227 @@
+// The commit detail model over the scripted engine: which load is shown when
+// loads overlap, what clearing and failing leave, the path order and filter,
+// and the stash entry a file is restored from.
+#include "Features/CommitDetail/CommitViewModel.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Managers/StashManager.h"
+#include "GitCommand/GitError.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/FakeGitRepository.h"
+#include "Support/ManualClock.h"
+#include "Support/RecordingAnalyticsReporter.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/RecordingErrorReporter.h"
+#include "Support/TaskWait.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace nemora;
+using kelvane::CommittedFile;
+using kelvane::CommittedFiles;
+using kelvane::GitChangeType;
+using kelvane::GitError;
+using Protocol = kelvane::GitRepositoryProtocol;
+using nemora::testing::drainEvents;
+using nemora::testing::waitForTask;
+
+namespace {
+
+CommittedFiles filesAt(const std::vector<std::string>& paths) {
+    CommittedFiles files;
+    for (const auto& path : paths) files.insertOrAssign(path, CommittedFile(path, GitChangeType::modified()));
+    return files;
+}
+
+std::vector<std::string> paths(const std::vector<CommittedFile>& files) {
+    std::vector<std::string> result;
+    for (const auto& file : files) result.push_back(file.path());
+    return result;
+}
+
+struct World {
+    struct DrainAtEnd {
+        ~DrainAtEnd() { drainEvents(); }
+    } drainAtEnd;
+    nemora::testing::FakeGitHubAuthManager auth;
+    nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingAnalyticsReporter analytics;
+    nemora::testing::RecordingErrorReporter alerts;
+    nemora::testing::ManualClock clock;
+    QTemporaryDir folder;
+    std::filesystem::path path = folder.path().toStdString();
+    std::shared_ptr<nemora::testing::FakeGitRepository> fake =
+        std::make_shared<nemora::testing::FakeGitRepository>(path);
+    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
+                              &analytics, &crashes, {}, clock};
+    CommitViewModel model{session};
+
+    // Every commit is itself, changes "<id>.txt" and has one added line.
+    World() {
+        fake->on(&Protocol::getCommit).answers([](const std::string& id) {
+            kelvane::Commit commit;
+            commit.id = id;
+            commit.title = "title of " + id;
+            return std::optional<kelvane::Commit>(commit);
+        });
+        fake->on(&Protocol::getCommittedFiles).answers([](const std::string& id) { return filesAt({id + ".txt"}); });
+        fake->on(&Protocol::getLineStats).returns(kelvane::LineStats{1, 0});
+    }
+    ~World() { session.shutdown(); }
+
+    void select(std::optional<std::string> id) { session.selection().setSelectedCommitId(id); }
+    void show(std::optional<std::string> id) {
+        select(std::move(id));
+        waitForTask(model.selectCommit());
+    }
+    std::string shownId() const { return model.selectedCommit() ? model.selectedCommit()->id : "none"; }
+};
+
+}  // namespace
+
+TEST(CommitViewModelTest, TheNewestSelectionIsShownWhicheverLoadEndsFirst) {
+    for (const bool olderEndsFirst : {true, false}) {
+        SCOPED_TRACE(olderEndsFirst ? "A ends first" : "B ends first");
+        World w;
+        auto heldA = w.fake->hold(&Protocol::getCommit);
+        auto heldB = w.fake->hold(&Protocol::getCommit);
+        w.select("A");
+        auto loadA = w.model.selectCommit();
+        ASSERT_TRUE(heldA.waitUntilEntered());
+        w.select("B");
+        auto loadB = w.model.selectCommit();
+        ASSERT_TRUE(heldB.waitUntilEntered());
+        // Until a load ends, the pane keeps what it had.
+        EXPECT_EQ(w.shownId(), "none");
+        if (olderEndsFirst) {
+            heldA.release();
+            waitForTask(std::move(loadA));
+            EXPECT_EQ(w.shownId(), "none");
+            heldB.release();
+            waitForTask(std::move(loadB));
+        } else {
+            heldB.release();
+            waitForTask(std::move(loadB));
+            heldA.release();
+            waitForTask(std::move(loadA));
+        }
+        EXPECT_EQ(w.shownId(), "B");
+        EXPECT_EQ(paths(w.model.filteredFiles()), std::vector<std::string>{"B.txt"});
+        EXPECT_EQ(w.alerts.shownCount(), 0);
+    }
+}
+
+TEST(CommitViewModelTest, ClearingTheSelectionEmptiesAtOnceAndDropsTheLateLoad) {
+    World w;
+    w.show("A");
+    ASSERT_EQ(w.shownId(), "A");
+    auto held = w.fake->hold(&Protocol::getCommittedFiles);
+    w.select("B");
+    auto loadB = w.model.selectCommit();
+    ASSERT_TRUE(held.waitUntilEntered());
+
+    w.show(std::nullopt);
+    EXPECT_EQ(w.shownId(), "none");
+    EXPECT_TRUE(w.model.changedFiles().empty());
+    EXPECT_TRUE(w.model.filteredFiles().empty());
+    EXPECT_EQ(w.model.lineStats(), (kelvane::LineStats{0, 0}));
+
+    held.release();
+    waitForTask(std::move(loadB));
+    EXPECT_EQ(w.shownId(), "none");
+    EXPECT_TRUE(w.model.filteredFiles().empty());
+}
+
+TEST(CommitViewModelTest, AFailedReadAlertsOnceAndKeepsTheShownCommit) {
+    struct Case {
+        const char* name;
+        std::function<void(nemora::testing::FakeGitRepository&)> fail;
+    };
+    const Case cases[] = {
+        {"commit", [](auto& fake) { fake.on(&Protocol::getCommit).throwsOnce(GitError::commitFailed()); }},
+        {"files",
+         [](auto& fake) { fake.on(&Protocol::getCommittedFiles).throwsOnce(GitError::commitFailed()); }},
+        {"counts", [](auto& fake) { fake.on(&Protocol::getLineStats).throwsOnce(GitError::diffFailed()); }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        World w;
+        w.show("A");
+        testCase.fail(*w.fake);
+        w.show("B");
+        EXPECT_EQ(w.alerts.shownCount(), 1);
+        EXPECT_EQ(w.shownId(), "A");
+        EXPECT_EQ(paths(w.model.filteredFiles()), std::vector<std::string>{"A.txt"});
+        // The next load shows again.
+        w.show("C");
+        EXPECT_EQ(w.shownId(), "C");
+    }
+}
+
+TEST(CommitViewModelTest, FilesSortByPathBytesAndTheFilterIgnoresCaseAndOuterSpaces) {
+    World w;
+    w.fake->on(&Protocol::getCommittedFiles)
+        .returns(filesAt({"src/main.c", "lib/Src/util.c", "lib/main.c", "b.txt", "B.txt", "a.txt"}));
+    w.show("A");
+    // Upper-case ASCII sorts before lower-case; the engine's order is kept apart.
+    EXPECT_EQ(paths(w.model.sortedChangedFiles()),
+              (std::vector<std::string>{"B.txt", "a.txt", "b.txt", "lib/Src/util.c", "lib/main.c", "src/main.c"}));
+    EXPECT_EQ(w.model.changedFiles()[0].first, "src/main.c");
+
+    const struct {
+        const char* query;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"SRC", {"lib/Src/util.c", "src/main.c"}},
+        {" main.c ", {"lib/main.c", "src/main.c"}},
+        {"   ", {"B.txt", "a.txt", "b.txt", "lib/Src/util.c", "lib/main.c", "src/main.c"}},
+        {"b.TXT", {"B.txt", "b.txt"}},
+        {"nothing", {}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.query);
+        w.model.setFileSearchQuery(QString::fromUtf8(testCase.query));
+        EXPECT_EQ(paths(w.model.filteredFiles()), testCase.expected);
+    }
+    // A new commit's files pass through the filter still set.
+    w.model.setFileSearchQuery(QStringLiteral("lib"));
+    w.fake->on(&Protocol::getCommittedFiles).returns(filesAt({"lib/x", "y"}));
+    w.show("B");
+    EXPECT_EQ(paths(w.model.filteredFiles()), std::vector<std::string>{"lib/x"});
+}
+
+TEST(CommitViewModelTest, AStashListsItsOwnFilesAndRestoresFromItsCurrentIndex) {
+    World w;
+    const auto now = std::chrono::system_clock::now();
+    const std::vector<kelvane::Stash> three{{"s0", 0, "zero", now}, {"s1", 1, "one", now}, {"s2", 2, "two", now}};
+    w.fake->on(&Protocol::getStashes).returnsOnce(three).returns({three[0], three[2]});
+    waitForTask(w.session.context().stashManager().loadStashes());
+    w.fake->on(&Protocol::getStashedFiles).returns(filesAt({"tracked.txt", "untracked.txt"}));
+
+    w.show("s1");
+    EXPECT_TRUE(w.model.isStashCommit());
+    EXPECT_EQ(w.fake->callCount(&Protocol::getStashedFiles), 1);
+    EXPECT_EQ(w.fake->callCount(&Protocol::getCommittedFiles), 0);
+    EXPECT_EQ(paths(w.model.filteredFiles()), (std::vector<std::string>{"tracked.txt", "untracked.txt"}));
+
+    waitForTask(w.model.applyStashFile("untracked.txt"));
+    waitForTask(w.model.applyStashFiles({"tracked.txt", "untracked.txt"}));
+    const auto log = w.fake->callLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "stashRestoreFile(1, untracked.txt)"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "stashRestoreFiles(1, [tracked.txt, untracked.txt])"), log.end());
+
+    // Dropped elsewhere and the list reloaded: no longer a stash, nothing applied.
+    waitForTask(w.session.context().stashManager().loadStashes());
+    EXPECT_FALSE(w.model.isStashCommit());
+    waitForTask(w.model.applyStashFile("tracked.txt"));
+    EXPECT_EQ(w.fake->callCount(&Protocol::stashRestoreFile), 1);
+    EXPECT_EQ(w.alerts.shownCount(), 0);
+}

@@ -1,0 +1,46 @@
+#include "Features/Conflict/View/ConflictSideToggleBar.h"
+
+#include "Core/Utilities/Localized.h"
+
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace nemora;
+
+namespace {
+
+TEST(ConflictSideToggleBarTest, TheOriginNamesTheCommitBranchOrStash) {
+    const QString commit = Localized(QStringLiteral("workingTree.commitSection.commit"));
+    const QString on = Localized(QStringLiteral("conflict.toggleAction.on"));
+    const QString stash = Localized(QStringLiteral("conflict.toggleAction.appliedStash"));
+    struct Case {
+        ConflictSideOrigin origin;
+        QStringList texts;
+    };
+    const std::vector<Case> cases{
+        {ConflictSideOrigin::commit("1a2b3c4", std::string("feature/x")), {commit, "1a2b3c4", on, "feature/x"}},
+        {ConflictSideOrigin::commit("1a2b3c4", std::nullopt), {commit, "1a2b3c4"}},
+        {ConflictSideOrigin::stash(), {stash}},
+        {ConflictSideOrigin::unknown(), {}},
+    };
+    ConflictSideToggleBar bar;
+    for (const Case& c : cases) {
+        bar.setOrigin(c.origin);
+        EXPECT_EQ(bar.originTexts(), c.texts);
+        EXPECT_FALSE(bar.checkbox()->isHidden());
+    }
+}
+
+TEST(ConflictSideToggleBarTest, OnlyTheUsersClickIsReportedAsAToggle) {
+    ConflictSideToggleBar bar;
+    QSignalSpy toggled(&bar, &ConflictSideToggleBar::toggled);
+    bar.setSelected(true);
+    EXPECT_TRUE(bar.isSelected());
+    EXPECT_EQ(toggled.count(), 0);
+    bar.checkbox()->click();
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_FALSE(toggled[0][0].toBool());
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+// The conflict editor's screen over a real merge stopped on two executable
+// files, each conflicted in two blocks written in the diff3 style: loading,
+// ticking lines and sides, saving with the keyboard, closing, and the
+// navigator and jumps that keep the three panes on one conflict.
+#include "Features/Conflict/View/ConflictView.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "DesignSystem/Components/HoverActionButton.h"
+#include "DesignSystem/Components/HoverActionButtonController.h"
+#include "DesignSystem/Components/PrimaryButton.h"
+#include "DesignSystem/GlassBackground.h"
+#include "DesignSystem/Tables/ScrollSyncState.h"
+#include "Features/Conflict/Editor/ConflictViewModel.h"
+#include "Features/Conflict/View/ConflictCompareView.h"
+#include "Features/Conflict/View/ConflictLineTable.h"
+#include "Features/Conflict/View/ConflictOutputView.h"
+#include "Features/Conflict/View/ConflictPaneModel.h"
+#include "Features/Conflict/View/ConflictSideToggleBar.h"
+#include "Features/Conflict/View/ConflictTableCoordinator.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/GitFixture.h"
+#include "Support/ManualClock.h"
+#include "Support/RecordingAnalyticsReporter.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/RecordingErrorReporter.h"
+#include "Support/StubConflictRounds.h"
+#include "Support/TaskWait.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace nemora;
+using nemora::testing::processEventsUntil;
+
+namespace {
+
+constexpr int lineCount = 60;
+constexpr int firstConflict = 10;   // 1-based lines changed on both sides
+constexpr int secondConflict = 45;
+
+// Line n is "line n", but for the two conflicted lines of each side.
+std::string text(const std::string& side) {
+    std::string out;
+    for (int n = 1; n <= lineCount; ++n) {
+        if (side == "ours" && n == firstConflict) out += "ours a1\nours a2\n";
+        else if (side == "ours" && n == secondConflict) out += "ours b\n";
+        else if (side == "theirs" && n == firstConflict) out += "theirs a\n";
+        else if (side == "theirs" && n == secondConflict) out += "theirs b1\ntheirs b2\n";
+        else out += "line " + std::to_string(n) + "\n";
+    }
+    return out;
+}
+
+std::string resolved(const std::string& first, const std::string& second) {
+    std::string out;
+    for (int n = 1; n <= lineCount; ++n) {
+        if (n == firstConflict) out += first;
+        else if (n == secondConflict) out += second;
+        else out += "line " + std::to_string(n) + "\n";
+    }
+    return out;
+}
+
+GitFile unstaged(const std::string& path) {
+    return GitFile::unstaged(kelvane::WorkingTreeFile(path, std::nullopt, kelvane::GitChangeType::conflicted()));
+}
+
+struct Screen {
+    kelvane::testing::GitFixture fixture;
+    nemora::testing::FakeGitHubAuthManager auth;
+    nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingAnalyticsReporter analytics;
+    nemora::testing::RecordingErrorReporter alerts;
+    nemora::testing::ManualClock clock;
+    std::shared_ptr<nemora::testing::StubConflictRounds> rounds = std::make_shared<nemora::testing::StubConflictRounds>();
+    std::unique_ptr<RepositorySession> session;
+    std::unique_ptr<ConflictViewModel> model;
+    std::unique_ptr<ConflictView> view;
+    std::vector<std::optional<GitFile>> hostSelections;
+
+    Screen() {
+        fixture.gitOK({"config", "merge.conflictStyle", "diff3"});
+        commitAll("", "base", true);
+        fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        commitAll("theirs", "theirs", false);
+        fixture.gitOK({"checkout", "-q", "main"});
+        commitAll("ours", "ours", false);
+        EXPECT_NE(fixture.git({"merge", "feature"}).exitCode, 0);
+        EXPECT_NE(fixture.read("f").find("|||||||"), std::string::npos) << "a diff3 conflict";
+
+        auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
+        auto context = std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock);
+        session = std::make_unique<RepositorySession>(std::move(context), alerts, &analytics, &crashes, [] {}, clock,
+                                                      rounds->factory());
+        nemora::testing::waitForTask(session->context().loadInitialData(1000));
+        session->context().cancelBackgroundWork();
+        model = std::make_unique<ConflictViewModel>(*session);
+        view = std::make_unique<ConflictView>(*model);
+        view->onCurrentFileChanged = [this](const std::optional<GitFile>& file) { hostSelections.push_back(file); };
+        view->resize(1000, 760);
+        view->show();
+    }
+    ~Screen() {
+        view.reset();
+        model.reset();
+        session.reset();
+        nemora::testing::drainEvents();
+    }
+
+    void commitAll(const std::string& side, const std::string& message, bool executable) {
+        for (const auto* path : {"f", "g"}) {
+            fixture.write(path, text(side));
+            if (executable) {
+                std::filesystem::permissions(fixture.repo() / path, std::filesystem::perms::owner_exec,
+                                             std::filesystem::perm_options::add);
+            }
+        }
+        fixture.gitOK({"add", "--", "f", "g"});
+        fixture.gitOK({"commit", "-q", "-m", message});
+    }
+
+    void open(const std::string& path) {
+        view->setCurrentFile(unstaged(path));
+        ASSERT_TRUE(processEventsUntil([&] { return !view->isLoadRunning(); }));
+    }
+
+    ConflictLineTable& table(ConflictPane pane) const {
+        switch (pane) {
+        case ConflictPane::ours: return view->compareView(false).table();
+        case ConflictPane::theirs: return view->compareView(true).table();
+        case ConflictPane::output: return view->outputView().table();
+        }
+        return view->outputView().table();
+    }
+    const std::vector<ConflictRow>& rows(ConflictPane pane) const { return table(pane).coordinator().model().rows(); }
+
+    // A pane's rows as the file they make (the last row is what follows the final line feed).
+    std::string paneText(ConflictPane pane) const {
+        std::string joined;
+        const auto& shown = rows(pane);
+        for (std::size_t i = 0; i < shown.size(); ++i) joined += (i ? "\n" : "") + shown[i].text();
+        return joined;
+    }
+    std::string outputText() const { return paneText(ConflictPane::output); }
+
+    int rowOf(ConflictPane pane, const ConflictToggleAction& action, bool selectAll = false) const {
+        const auto& shown = rows(pane);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if ((selectAll ? shown[i].selectAllAction() : shown[i].toggleAction()) == action) return static_cast<int>(i);
+        }
+        ADD_FAILURE() << "no row for the action";
+        return -1;
+    }
+
+    // Moves the mouse onto the line's row and presses the hover button there.
+    void tickWithHoverButton(ConflictPane pane, const ConflictToggleAction& action) {
+        ConflictLineTable& shown = table(pane);
+        const int row = rowOf(pane, action);
+        shown.scrollTo(shown.model()->index(row, 0));
+        shown.coordinator().handleMouseMoved(QPointF(60, row * 20.0 + 10));
+        HoverActionButton& button = *shown.coordinator().hoverButton().button();
+        ASSERT_TRUE(button.isVisible());
+        QTest::mousePress(&button, Qt::LeftButton);
+        QTest::mouseRelease(&button, Qt::LeftButton);
+        shown.coordinator().handleMouseExited();
+    }
+
+    void clickHunkCheckbox(ConflictPane pane, const ConflictToggleAction& action) {
+        ConflictLineTable& shown = table(pane);
+        const QModelIndex box = shown.model()->index(rowOf(pane, action, true), ConflictPaneModel::checkboxColumn);
+        shown.scrollTo(box, QAbstractItemView::PositionAtCenter);
+        QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, shown.visualRect(box).center());
+    }
+
+    void press(QKeyCombination key) {
+        view->activateWindow();
+        view->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QTest::keyClick(view.get(), key.key(), key.keyboardModifiers());
+    }
+
+    int hunkID(std::size_t index) const { return model->hunks().at(index).id; }
+
+    // The pane's scroll value that centres the hunk's first row.
+    int centred(ConflictPane pane, int id) const {
+        ConflictLineTable& shown = table(pane);
+        const int row = model->pane(pane).hunkRanges[static_cast<std::size_t>(
+                                                         *model->pane(pane).hunkRanges.position(id))]
+                            .second.lowerBound;
+        const int viewport = shown.viewport()->height();
+        return std::clamp(static_cast<int>(std::lround(row * 20 - (viewport - 20) * 0.5)), 0,
+                          shown.verticalScrollBar()->maximum());
+    }
+};
+
+TEST(ConflictViewGitTest, TicksOfLinesAndASideSavedWithCtrlSAreWrittenStagedAndKeepTheMode) {
+    Screen s;
+    s.view->setCurrentFile(unstaged("f"));
+    EXPECT_TRUE(s.view->isSpinnerShown());
+    EXPECT_TRUE(s.view->topBar().isVisible()) << "the bar stays over the spinner";
+    ASSERT_TRUE(processEventsUntil([&] { return !s.view->isLoadRunning(); }));
+    EXPECT_FALSE(s.view->isSpinnerShown());
+    ASSERT_EQ(s.model->hunks().size(), 2u);
+
+    // Each side pane shows its whole version; the output its unresolved file.
+    const auto texts = [&](ConflictPane pane) { return s.paneText(pane); };
+    EXPECT_EQ(texts(ConflictPane::ours), text("ours"));
+    EXPECT_EQ(texts(ConflictPane::theirs), text("theirs"));
+    EXPECT_EQ(s.rows(ConflictPane::output).size(), s.model->pane(ConflictPane::output).rows.size());
+    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
+
+    const int first = s.hunkID(0);
+    const int second = s.hunkID(1);
+    // In click order: theirs' line first, then ours' second line.
+    s.tickWithHoverButton(ConflictPane::theirs, ConflictToggleAction::line(first, 0, ConflictSide::theirs));
+    s.tickWithHoverButton(ConflictPane::ours, ConflictToggleAction::line(first, 1, ConflictSide::ours));
+    EXPECT_FALSE(s.model->canSave());
+    EXPECT_FALSE(s.view->saveButton().isEnabled());
+
+    // With the second hunk still open, Ctrl+S writes nothing.
+    const std::string before = s.fixture.read("f");
+    s.press(Qt::CTRL | Qt::Key_S);
+    nemora::testing::drainEvents();
+    EXPECT_EQ(s.fixture.read("f"), before);
+    EXPECT_NE(s.fixture.gitOK({"ls-files", "-u", "--", "f"}), "");
+
+    s.clickHunkCheckbox(ConflictPane::theirs, ConflictToggleAction::all(second, ConflictSide::theirs));
+    ASSERT_TRUE(s.model->canSave());
+    EXPECT_TRUE(s.view->saveButton().isEnabled());
+    // The output pane shows what will be written.
+    const std::string expected = resolved("theirs a\nours a2\n", "theirs b1\ntheirs b2\n");
+    EXPECT_EQ(s.outputText(), expected);
+
+    s.press(Qt::CTRL | Qt::Key_S);
+    ASSERT_TRUE(processEventsUntil([&] { return s.fixture.gitOK({"ls-files", "-u", "--", "f"}).empty(); }));
+    EXPECT_TRUE(s.alerts.messages().isEmpty()) << s.alerts.messages().join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(s.fixture.read("f"), expected);
+    EXPECT_EQ(s.fixture.gitOK({"show", ":0:f"}), expected);
+    EXPECT_EQ(s.fixture.gitOK({"ls-files", "-s", "--", "f"}).substr(0, 6), "100755");
+    EXPECT_NE(std::filesystem::status(s.fixture.repo() / "f").permissions() & std::filesystem::perms::owner_exec,
+              std::filesystem::perms::none);
+    nemora::testing::drainEvents();
+}
+
+TEST(ConflictViewGitTest, EscapeDeselectsTheFileWithoutSavingAndHidesTheBar) {
+    Screen s;
+    s.open("f");
+    const std::string before = s.fixture.read("f");
+    s.press(Qt::Key_Escape);
+    ASSERT_EQ(s.hostSelections.size(), 1u);
+    EXPECT_EQ(s.hostSelections.front(), std::nullopt);
+    EXPECT_EQ(s.view->currentFile(), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return !s.view->isLoadRunning(); }));
+    EXPECT_FALSE(s.view->topBar().isVisible());
+    EXPECT_TRUE(s.model->hunks().empty());
+    EXPECT_FALSE(s.view->resolveWithAIButton().isEnabled());
+    EXPECT_FALSE(s.view->outputView().isNavigatorShown());
+    EXPECT_EQ(s.fixture.read("f"), before);
+}
+
+TEST(ConflictViewGitTest, TheNavigatorWrapsBothWaysAndJumpsEveryPane) {
+    Screen s;
+    s.open("f");
+    ConflictOutputView& output = s.view->outputView();
+    ASSERT_TRUE(output.isNavigatorShown());
+    const int second = s.hunkID(1);
+
+    // Up from the first conflict goes to the last.
+    output.previousButton()->click();
+    EXPECT_EQ(s.view->currentConflictIndex(), 1);
+    EXPECT_EQ(output.progressText(), QStringLiteral("2 of 2"));
+    EXPECT_EQ(s.view->scrollState().jumpToHunkID(), second);
+    for (const auto pane : allConflictPanes) {
+        EXPECT_TRUE(processEventsUntil([&] {
+            return s.table(pane).verticalScrollBar()->value() == s.centred(pane, second);
+        })) << static_cast<int>(pane);
+    }
+    // Down from the last goes to the first.
+    output.nextButton()->click();
+    EXPECT_EQ(s.view->currentConflictIndex(), 0);
+    EXPECT_EQ(s.view->scrollState().jumpToHunkID(), s.hunkID(0));
+    output.nextButton()->click();
+    EXPECT_EQ(s.view->currentConflictIndex(), 1);
+}
+
+TEST(ConflictViewGitTest, ScrollingAHunkToTheMiddleMovesTheNavigatorAndAGapDoesNot) {
+    Screen s;
+    s.open("f");
+    ConflictLineTable& ours = s.table(ConflictPane::ours);
+    ASSERT_TRUE(processEventsUntil([&] { return ours.verticalScrollBar()->maximum() > 0; }));
+    ASSERT_EQ(s.view->currentConflictIndex(), 0);
+
+    // A user scroll that puts the second hunk's first row in the middle.
+    ours.verticalScrollBar()->setValue(s.centred(ConflictPane::ours, s.hunkID(1)));
+    EXPECT_EQ(s.view->currentConflictIndex(), 1);
+    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
+
+    // Half way between the hunks: a gap, nothing reported.
+    ours.verticalScrollBar()->setValue((s.centred(ConflictPane::ours, s.hunkID(0)) +
+                                        s.centred(ConflictPane::ours, s.hunkID(1))) / 2);
+    EXPECT_EQ(s.view->currentConflictIndex(), 1);
+}
+
+TEST(ConflictViewGitTest, ASuggestionsShowClosesTheSheetAndJumpsAllThreePanes) {
+    Screen s;
+    s.open("f");
+    s.model->setIsSuggestionsPresented(true);
+    s.view->showSuggestedConflict(1);
+    EXPECT_FALSE(s.model->isSuggestionsPresented());
+    EXPECT_EQ(s.view->currentConflictIndex(), 1);
+    for (const auto pane : allConflictPanes) {
+        EXPECT_TRUE(processEventsUntil([&] {
+            return s.table(pane).verticalScrollBar()->value() == s.centred(pane, s.hunkID(1));
+        })) << static_cast<int>(pane);
+    }
+    // Past the hunks: ignored.
+    const int version = s.view->scrollState().jumpVersion();
+    s.view->showSuggestedConflict(5);
+    EXPECT_EQ(s.view->scrollState().jumpVersion(), version);
+}
+
+TEST(ConflictViewGitTest, ANewFileWhileALoadRunsWinsAndTheNavigatorStartsAtTheFirstConflict) {
+    Screen s;
+    s.open("f");
+    s.view->outputView().nextButton()->click();
+    ASSERT_EQ(s.view->currentConflictIndex(), 1);
+
+    s.view->setCurrentFile(unstaged("f"));  // the same file: nothing new
+    EXPECT_FALSE(s.view->isLoadRunning());
+    s.view->setCurrentFile(unstaged("g"));
+    s.view->setCurrentFile(unstaged("f"));
+    s.view->setCurrentFile(unstaged("g"));
+    ASSERT_TRUE(processEventsUntil([&] { return !s.view->isLoadRunning(); }));
+    nemora::testing::drainEvents();
+    ASSERT_NE(s.model->session(), nullptr);
+    EXPECT_EQ(s.model->session()->filePath, "g");
+    EXPECT_FALSE(s.model->isBusy());
+    EXPECT_EQ(s.view->currentConflictIndex(), 0);
+    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConflictViewGitTest, ASidesCheckboxChoosesItEverywhereAndATallerBarPushesTheRowsDown) {
+    Screen s;
+    s.open("f");
+    ConflictCompareView& ours = s.view->compareView(false);
+    EXPECT_EQ(ours.toggleBar().originTexts().size(), 4) << "a commit on a branch";
+    ours.toggleBar().checkbox()->click();
+    EXPECT_TRUE(s.model->allSelectedOn(ConflictSide::ours));
+    EXPECT_TRUE(ours.toggleBar().isSelected());
+    EXPECT_TRUE(s.model->canSave());
+    EXPECT_EQ(s.outputText(), text("ours"));
+
+    // The table starts below the editor's bar and the side's bar.
+    const int inset = ours.table().contentTopInset();
+    EXPECT_EQ(inset, ours.topInset() + ours.toggleBar().sizeHint().height());
+    QFont larger = ours.toggleBar().font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    const int before = ours.toggleBar().sizeHint().height();
+    ours.toggleBar().setFont(larger);
+    nemora::testing::drainEvents();
+    const int grown = ours.toggleBar().sizeHint().height() - before;
+    ASSERT_GT(grown, 0);
+    EXPECT_EQ(ours.table().contentTopInset(), inset + grown);
+}
+
+}  // namespace

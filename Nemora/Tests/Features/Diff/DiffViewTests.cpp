@@ -1,0 +1,266 @@
+// The diff view over the diff model and the scripted engine: which content
+// it shows for each state, the table staying while a file renders, the
+// renamed-file header, the split toggle and the Alt shortcuts on the first hunk.
+#include "Features/Diff/DiffView.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Services/UserDefaults.h"
+#include "DesignSystem/Components/FileRow.h"
+#include "DesignSystem/Components/PrimaryButton.h"
+#include "DesignSystem/HiddenShortcut.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "Features/Diff/DiffViewButtons.h"
+#include "Features/Diff/DiffViewModel.h"
+#include "Features/Diff/RenamedLabel.h"
+#include "Features/Diff/SectionedDiffView.h"
+#include "Features/Settings/AppSettings.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/FakeGitRepository.h"
+#include "Support/ManualClock.h"
+#include "Support/RecordingAnalyticsReporter.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/RecordingErrorReporter.h"
+#include "Support/TaskWait.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace nemora;
+using kelvane::CommittedFile;
+using kelvane::DiffHunk;
+using kelvane::DiffLine;
+using kelvane::GitChangeType;
+using kelvane::Segment;
+using kelvane::WorkingTreeFile;
+using Content = DiffView::Content;
+using LineType = DiffLine::LineType;
+using Protocol = kelvane::GitRepositoryProtocol;
+using nemora::testing::drainEvents;
+using nemora::testing::processEventsUntil;
+using nemora::testing::waitForTask;
+
+namespace {
+
+std::vector<DiffHunk> diffSaying(const std::string& text) {
+    DiffHunk hunk;
+    hunk.header = "@@ -1 +1 @@ ";
+    DiffLine removed;
+    removed.type = LineType::removed;
+    removed.segments = std::vector<Segment>{Segment{0, "old", false}};
+    DiffLine added;
+    added.type = LineType::added;
+    added.segments = std::vector<Segment>{Segment{0, text, false}};
+    hunk.lines = {removed, added};
+    return {hunk};
+}
+
+GitFile unstaged(const std::string& path, GitChangeType change = GitChangeType::modified()) {
+    return GitFile::unstaged(WorkingTreeFile(path, std::nullopt, std::move(change)));
+}
+
+GitFile staged(const std::string& path, GitChangeType change = GitChangeType::modified()) {
+    return GitFile::staged(WorkingTreeFile(path, std::move(change), std::nullopt));
+}
+
+GitFile committed(const std::string& path, GitChangeType change = GitChangeType::modified()) {
+    return GitFile::committed(CommittedFile(path, std::move(change)));
+}
+
+struct World {
+    struct DrainAtEnd {
+        ~DrainAtEnd() { drainEvents(); }
+    } drainAtEnd;
+    nemora::testing::FakeGitHubAuthManager auth;
+    nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingAnalyticsReporter analytics;
+    nemora::testing::RecordingErrorReporter alerts;
+    nemora::testing::ManualClock clock;
+    QTemporaryDir scratch;
+    UserDefaults defaults{scratch.filePath(QStringLiteral("defaults.json"))};
+    AppSettings settings{defaults};
+    QTemporaryDir folder;
+    std::filesystem::path path = folder.path().toStdString();
+    std::shared_ptr<nemora::testing::FakeGitRepository> fake =
+        std::make_shared<nemora::testing::FakeGitRepository>(path);
+    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
+                              &analytics, &crashes, {}, clock};
+    DiffViewModel model{session};
+    DiffView view{model, settings, nullptr};
+
+    World() {
+        view.resize(800, 400);
+        session.selection().setSelectedCommitId("c1");
+    }
+    ~World() { session.shutdown(); }
+
+    void touch(const std::string& relative) const {
+        QFile file(folder.filePath(QString::fromStdString(relative)));
+        if (!file.open(QIODevice::WriteOnly)) ADD_FAILURE() << "cannot write " << relative;
+    }
+
+    void open(const GitFile& file, std::vector<DiffHunk> diff) {
+        fake->on(&Protocol::getUnstagedDiff).returns(diff);
+        fake->on(&Protocol::getStagedDiff).returns(diff);
+        fake->on(&Protocol::getFileDiff).returns(diff);
+        model.setSelectedFile(file);
+        waitForTask(model.hunksForSelectedFile(file));
+        drainEvents();
+    }
+
+    PrimaryButton* button(DiffViewButtons::Action action) const {
+        const auto& buttons = view.buttons().buttons();
+        const auto found = std::find_if(buttons.begin(), buttons.end(), [&](const auto& b) { return b.action == action; });
+        if (found == buttons.end()) return nullptr;
+        return view.buttons().buttonWidgets()[static_cast<std::size_t>(found - buttons.begin())];
+    }
+};
+
+TEST(DiffViewTest, ChoosesItsContentFromTheModelsState) {
+    struct Case {
+        const char* name;
+        GitFile file;
+        bool hunks;
+        bool onDisk;
+        Content content;
+    };
+    const std::vector<Case> cases{
+        {"renamed working-tree row", staged("b.md", GitChangeType::renamed("a.md")), true, true, Content::unchanged},
+        {"new image without text", unstaged("logo.png", GitChangeType::untracked()), false, true, Content::image},
+        {"image with text hunks", unstaged("icon.svg"), true, true, Content::table},
+        {"text file", unstaged("notes.txt"), true, true, Content::table},
+        {"empty diff", unstaged("notes.txt"), false, true, Content::noContent},
+        {"image gone from disk", unstaged("gone.png", GitChangeType::deleted()), false, false, Content::noContent},
+        {"committed rename", committed("b.md", GitChangeType::renamed("a.md")), true, true, Content::table},
+    };
+    for (const auto& c : cases) {
+        World w;
+        if (c.onDisk) w.touch(c.file.path());
+        w.open(c.file, c.hunks ? diffSaying("text") : std::vector<DiffHunk>{});
+        EXPECT_EQ(w.view.content(), c.content) << c.name;
+    }
+}
+
+TEST(DiffViewTest, TheTableStaysWhileANewFileRenders) {
+    World w;
+    w.open(unstaged("a.txt"), diffSaying("a"));
+    ASSERT_EQ(w.view.content(), Content::table);
+
+    w.fake->on(&Protocol::getUnstagedDiff).returns(std::vector<DiffHunk>{});
+    auto held = w.fake->hold(&Protocol::getUnstagedDiff);
+    w.model.setSelectedFile(unstaged("empty.txt"));
+    auto load = w.model.hunksForSelectedFile(unstaged("empty.txt"));
+    ASSERT_TRUE(held.waitUntilEntered());
+    drainEvents();
+    EXPECT_EQ(w.view.content(), Content::table) << "no empty notice while rendering";
+    EXPECT_TRUE(w.model.hunkModels().empty());
+    held.release();
+    waitForTask(std::move(load));
+    EXPECT_EQ(w.view.content(), Content::noContent);
+}
+
+TEST(DiffViewTest, TheHeaderNamesTheFileOrItsRename) {
+    World w;
+    w.open(staged("docs/b.md", GitChangeType::renamed("docs/a.md")), {});
+    w.view.show();
+    drainEvents();
+    EXPECT_TRUE(w.view.renamedLabel().isVisible());
+    EXPECT_FALSE(w.view.fileRow().isVisible());
+    EXPECT_EQ(RenamedLabel::text(w.view.renamedLabel().file()), QStringLiteral("docs/a.md \u2192 b.md"));
+    EXPECT_FALSE(w.button(DiffViewButtons::Action::toggleSplit)) << "nothing to split for a rename";
+
+    w.open(unstaged("src/app.c"), diffSaying("x"));
+    EXPECT_FALSE(w.view.renamedLabel().isVisible());
+    EXPECT_TRUE(w.view.fileRow().isVisible());
+    EXPECT_EQ(w.view.fileRow().file(), unstaged("src/app.c"));
+    EXPECT_GT(w.view.topBarHeight(), w.view.header().height()) << "the content starts below the header";
+
+    // A rename only on the other side of the row is no rename here.
+    const GitFile otherSide =
+        GitFile::unstaged(WorkingTreeFile("b.md", GitChangeType::renamed("a.md"), GitChangeType::modified()));
+    EXPECT_EQ(RenamedLabel::text(otherSide), std::nullopt);
+    EXPECT_EQ(RenamedLabel::text(committed("b.md", GitChangeType::renamed("a.md"))), QStringLiteral("a.md \u2192 b.md"));
+}
+
+TEST(DiffViewTest, TheSplitToggleWritesTheSettingAndTracksTheMode) {
+    World w;
+    w.open(unstaged("a.txt"), diffSaying("a"));
+    w.view.show();
+    for (const bool split : {true, false}) {
+        auto* toggle = w.button(DiffViewButtons::Action::toggleSplit);
+        ASSERT_TRUE(toggle);
+        toggle->click();
+        drainEvents();
+        EXPECT_EQ(w.settings.isSplitView(), split);
+        EXPECT_EQ(w.view.table().isSplitView(), split);
+        const auto event = w.analytics.last(QStringLiteral("diff_mode_changed"));
+        ASSERT_TRUE(event.has_value());
+        EXPECT_EQ(event->properties.value(QStringLiteral("mode"))->primitiveValue().toString(),
+                  split ? QStringLiteral("split") : QStringLiteral("unified"));
+    }
+    EXPECT_EQ(w.analytics.count(QStringLiteral("diff_mode_changed")), 2);
+
+    // Close clears the selection.
+    w.button(DiffViewButtons::Action::cancel)->click();
+    EXPECT_FALSE(w.session.selection().selectedFile().has_value());
+}
+
+TEST(DiffViewTest, ButtonsShowHintsOnlyWithAFileSelectedAndHintsOn) {
+    World w;
+    EXPECT_FALSE(ViewEnvironment::showShortcutHints(&w.view.buttons()));
+    EXPECT_FALSE(ViewEnvironment::animatesButtonTitles(&w.view.buttons()));
+    w.open(unstaged("a.txt"), diffSaying("a"));
+    EXPECT_TRUE(ViewEnvironment::showShortcutHints(&w.view.buttons()));
+    EXPECT_TRUE(ViewEnvironment::animatesButtonTitles(&w.view.buttons()));
+    ViewEnvironment::of(&w.view).setShowShortcutHints(false);
+    EXPECT_FALSE(ViewEnvironment::showShortcutHints(&w.view.buttons()));
+    EXPECT_TRUE(ViewEnvironment::animatesButtonTitles(&w.view.buttons()));
+}
+
+TEST(DiffViewTest, AltShortcutsActOnTheFirstHunkOnlyWhenEnabled) {
+    struct Case {
+        const char* name;
+        GitFile file;
+        bool hunks;
+        std::string enabled;  // of "sudr"
+    };
+    const std::vector<Case> cases{
+        {"unstaged", unstaged("a.txt"), true, "sd"},
+        {"staged", staged("a.txt"), true, "u"},
+        {"committed modification", committed("a.txt"), true, "r"},
+        {"committed addition", committed("a.txt", GitChangeType::added()), true, ""},
+        {"no hunks", unstaged("a.txt"), false, ""},
+    };
+    for (const auto& c : cases) {
+        World w;
+        w.open(c.file, c.hunks ? diffSaying("a") : std::vector<DiffHunk>{});
+        for (const char key : std::string("sudr")) {
+            EXPECT_EQ(w.view.hunkShortcut(key).isEnabled(), c.enabled.find(key) != std::string::npos)
+                << c.name << " Alt+" << key;
+        }
+    }
+
+    // A real key press: Alt+S stages the first hunk; Alt+U, disabled, does nothing.
+    World w;
+    w.open(unstaged("a.txt"), diffSaying("a"));
+    w.view.show();
+    w.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.view));
+    w.fake->clearCalls();
+    QTest::keyClick(&w.view, Qt::Key_U, Qt::AltModifier);
+    QTest::keyClick(&w.view, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(processEventsUntil([&] { return w.fake->callCount(&Protocol::stageHunk) == 1; }));
+    drainEvents();
+    EXPECT_EQ(w.fake->callCount(&Protocol::unstageHunk), 0);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The Updates pane over a stub updater: the status row for each state, the
+// one action button, and the last-check phrase against a fixed "now".
+#include "Features/Settings/UpdatesSettingsView.h"
+
+#include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
+#include "DesignSystem/Components/PrimaryButton.h"
+#include "DesignSystem/Components/SecondaryButton.h"
+#include "Support/RecordingAnalyticsReporter.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace nemora;
+using nemora::testing::RecordingAnalyticsReporter;
+
+namespace {
+
+struct StubState {
+    UpdaterDelegate* delegate = nullptr;
+    bool automatic = true;
+    bool canCheck = true;
+    bool inProgress = false;
+    std::optional<QDateTime> lastCheck;
+};
+
+class StubBackend : public UpdaterBackend {
+public:
+    explicit StubBackend(StubState& state) : state_(state) {}
+    void setDelegate(UpdaterDelegate* delegate) override { state_.delegate = delegate; }
+    void startUpdater() override {}
+    bool automaticallyChecksForUpdates() const override { return state_.automatic; }
+    void setAutomaticallyChecksForUpdates(bool enabled) override { state_.automatic = enabled; }
+    bool canCheckForUpdates() const override { return state_.canCheck; }
+    bool sessionInProgress() const override { return state_.inProgress; }
+    std::optional<QDateTime> lastUpdateCheckDate() const override { return state_.lastCheck; }
+    void checkForUpdateInformation() override { state_.inProgress = true; }
+    void checkForUpdates() override { state_.inProgress = true; }
+
+private:
+    StubState& state_;
+};
+
+const QDateTime fixedNow(QDate(2026, 3, 14), QTime(12, 0, 0), Qt::UTC);
+
+struct UpdatesWorld {
+    StubState backend;
+    SoftwareUpdateManager manager{std::make_unique<StubBackend>(backend), CurrentAppVersion{"1.4.2"}};
+    RecordingAnalyticsReporter analytics;
+    QDateTime now = fixedNow;
+    UpdatesSettingsView view{manager, analytics, [this] { return now; }};
+
+    // The updater ends a cycle `secondsAgo` before now.
+    void finishCycle(qint64 secondsAgo) {
+        backend.inProgress = false;
+        backend.lastCheck = now.addSecs(-secondsAgo);
+        backend.delegate->finishedUpdateCycle(std::nullopt);
+    }
+};
+
+}  // namespace
+
+TEST(UpdatesSettingsViewTest, ShowsEachStatusWithItsSymbolTitleAndAction) {
+    UpdatesWorld w;
+    w.view.show();
+    // Not checked yet.
+    EXPECT_EQ(w.view.statusTitleLabel()->text(), QStringLiteral("Not checked yet"));
+    EXPECT_EQ(w.view.statusIconLabel()->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_TRUE(w.view.checkButton()->isEnabled());
+    EXPECT_TRUE(w.view.installButton()->isHidden());
+    EXPECT_TRUE(w.view.lastCheckedRow()->isHidden());
+    EXPECT_EQ(w.view.installedVersionLabel()->text(), QStringLiteral("1.4.2"));
+
+    w.view.checkButton()->click();
+    EXPECT_EQ(w.view.statusTitleLabel()->text(), QStringLiteral("Checking for updates…"));
+    EXPECT_TRUE(w.view.checkButton()->isLoading());
+    EXPECT_FALSE(w.view.checkButton()->isEnabled());
+
+    w.backend.delegate->foundNoUpdate();
+    w.finishCycle(0);
+    EXPECT_EQ(w.view.statusTitleLabel()->text(), QStringLiteral("Nemora is up to date"));
+    EXPECT_FALSE(w.view.lastCheckedRow()->isHidden());
+    EXPECT_EQ(w.view.lastCheckedLabel()->text(), QStringLiteral("Just now"));
+
+    w.backend.delegate->foundValidUpdate(UpdateItem{QStringLiteral("1.5.0")});
+    EXPECT_EQ(w.view.statusTitleLabel()->text(), QStringLiteral("Version 1.5.0 is available"));
+    EXPECT_EQ(UpdatesSettingsView::statusColor(w.manager.status()), QColor(0x0A, 0x84, 0xFF));
+    EXPECT_FALSE(w.view.installButton()->isHidden());
+    EXPECT_TRUE(w.view.checkButton()->isHidden());
+
+    // An error besides a found version: failed, yet the install button stays.
+    w.backend.delegate->aborted(UpdaterError{QString::fromLatin1(UpdaterError::backendDomain), 7,
+                                             QStringLiteral("The download failed.")});
+    ASSERT_TRUE(w.manager.errorMessage());
+    EXPECT_EQ(w.manager.status(), UpdateStatus::failed);
+    EXPECT_EQ(w.view.statusTitleLabel()->text(), QStringLiteral("The update check failed"));
+    EXPECT_EQ(w.view.statusIconLabel()->property("symbol").toString(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_FALSE(w.view.errorLabel()->isHidden());
+    EXPECT_EQ(w.view.errorLabel()->text(), QStringLiteral("The download failed."));
+    EXPECT_FALSE(w.view.installButton()->isHidden());
+}
+
+TEST(UpdatesSettingsViewTest, TheCheckButtonRestsWhenTheUpdaterRefusesChecks) {
+    UpdatesWorld w;
+    w.backend.canCheck = false;
+    w.view.refresh();
+    EXPECT_FALSE(w.manager.isChecking());
+    EXPECT_FALSE(w.view.checkButton()->isEnabled());
+}
+
+TEST(UpdatesSettingsViewTest, SaysJustNowWithinAMinuteEitherSide) {
+    struct Case {
+        qint64 secondsAgo;
+        bool justNow;
+    };
+    for (const Case c : {Case{59, true}, Case{61, false}, Case{-30, true}, Case{3 * 3600, false}}) {
+        SCOPED_TRACE(c.secondsAgo);
+        const QString text = UpdatesSettingsView::lastCheckedText(fixedNow.addSecs(-c.secondsAgo), fixedNow);
+        EXPECT_EQ(text == QStringLiteral("Just now"), c.justNow) << text.toStdString();
+    }
+    EXPECT_EQ(UpdatesSettingsView::lastCheckedText(fixedNow.addSecs(-61), fixedNow), QStringLiteral("1 minute ago"));
+    EXPECT_EQ(UpdatesSettingsView::lastCheckedText(fixedNow.addSecs(-3 * 3600), fixedNow), QStringLiteral("3 hours ago"));
+}
+
+TEST(UpdatesSettingsViewTest, TheAutomaticCheckSwitchWritesTheUpdaterAndReportsChanges) {
+    UpdatesWorld w;
+    EXPECT_TRUE(w.view.autoCheckSwitch()->isChecked());
+    w.view.autoCheckSwitch()->click();
+    EXPECT_FALSE(w.backend.automatic);
+    const auto reported = w.analytics.last(QStringLiteral("auto_update_check_changed"));
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->properties.value(QStringLiteral("enabled"))->primitiveValue(), QVariant(false));
+    EXPECT_EQ(w.analytics.count(QStringLiteral("auto_update_check_changed")), 1);
+}

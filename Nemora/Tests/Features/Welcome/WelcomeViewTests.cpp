@@ -1,0 +1,81 @@
+// The first-run welcome: the four features, and the three ways it ends.
+#include "Features/Welcome/WelcomeView.h"
+
+#include "Core/Services/ErrorPresenter.h"
+#include "DesignSystem/Components/SecondaryButton.h"
+#include "Features/Welcome/FirstRunFeatureCard.h"
+#include "Support/FakeAccountSession.h"
+#include "Support/RecordingAnalyticsReporter.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nemora;
+using nemora::testing::FakeAccountSession;
+using nemora::testing::RecordingAnalyticsReporter;
+
+namespace {
+
+struct WelcomeWorld {
+    FakeAccountSession session;
+    ErrorPresenter errors;
+    RecordingAnalyticsReporter analytics;
+    int done = 0;
+    std::unique_ptr<WelcomeView> view;
+
+    void open() {
+        view = std::make_unique<WelcomeView>(session, analytics, errors, [this] { ++done; });
+        view->show();
+    }
+};
+
+}  // namespace
+
+TEST(WelcomeViewTest, EndsFromContinueWhileSignedInFromLaterAndFromACompletedSignIn) {
+    // Signed in from the start: the first step stays until continue, which ends it at once.
+    WelcomeWorld signedIn;
+    signedIn.session.setSignedIn(true);
+    signedIn.open();
+    EXPECT_EQ(signedIn.view->step(), WelcomeView::Step::welcome);
+    EXPECT_EQ(signedIn.done, 0);
+    QTest::mouseClick(signedIn.view->continueButton(), Qt::LeftButton);
+    EXPECT_EQ(signedIn.done, 1);
+    EXPECT_EQ(signedIn.view->step(), WelcomeView::Step::welcome);
+
+    // Not signed in: continue shows the sign-in step; "Later" ends it.
+    WelcomeWorld later;
+    later.open();
+    QTest::mouseClick(later.view->continueButton(), Qt::LeftButton);
+    EXPECT_EQ(later.view->step(), WelcomeView::Step::signIn);
+    EXPECT_EQ(later.done, 0);
+    QTest::mouseClick(later.view->laterButton(), Qt::LeftButton);
+    EXPECT_EQ(later.done, 1);
+    EXPECT_TRUE(later.session.signInsStarted.empty());
+
+    // The browser sign-in completing ends it without a click; signing out does nothing.
+    WelcomeWorld browser;
+    browser.open();
+    browser.view->advance();
+    browser.session.setSignedIn(true);
+    EXPECT_EQ(browser.done, 1);
+    browser.session.setSignedIn(false);
+    EXPECT_EQ(browser.done, 1);
+}
+
+TEST(WelcomeViewTest, ShowsTheFourFeaturesInOrderWithinTheirWidth) {
+    WelcomeWorld w;
+    w.open();
+    EXPECT_EQ(w.view->size(), QSize(WelcomeView::width, WelcomeView::height));
+    QStringList titles;
+    for (FirstRunFeatureCard* card : w.view->featureCards()) {
+        titles << card->titleLabel()->text();
+        EXPECT_LE(card->width(), FirstRunFeatureCard::maximumCardWidth);
+        EXPECT_TRUE(card->subtitleLabel()->wordWrap());
+        EXPECT_FALSE(card->symbol().isEmpty());
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Commit messages written for you"),
+                                   QStringLiteral("Calm conflict resolution"), QStringLiteral("Undo and redo"),
+                                   QStringLiteral("Drag and drop")}));
+}

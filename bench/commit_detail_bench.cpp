@@ -1,0 +1,218 @@
+// The commit detail pane on a commit that adds 100,000 files, beside
+// `git show --name-status` of the same commit (git's own listing of it).
+//
+// Load and list: the pane's three reads (the commit, its files, its line
+// counts) run together, the files sorted by path and handed to the pane's
+// list. Cold: a new engine, session and pane with the repository's files
+// dropped from the page cache; warm: the same pane moving back to the commit
+// from its parent. One keystroke: a filter character typed over the 100,000
+// rows, the list following it. Git, cold and warm, the same way, and the
+// line counts alone.
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Services/FileOpening.h"
+#include "Core/Utilities/BlockingCall.h"
+#include "Features/CommitDetail/CommitView.h"
+#include "Features/CommitDetail/CommitViewModel.h"
+#include "Features/WorkingTree/FileListModel.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "Support/BenchScratch.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/GitProcess.h"
+#include "Support/PageCache.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/RecordingErrorReporter.h"
+#include "Support/TaskWait.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int changedFiles = 100000;
+
+// A parent with one file, then one commit adding 100,000 small files in 500
+// folders, made through the index without writing the files out.
+struct BenchRepository {
+    kelvane::bench::BenchScratch scratch;
+    fs::path root;
+    std::string parent;
+    std::string big;
+
+    BenchRepository() {
+        using kelvane::bench::git;
+        root = scratch.newRepository("repo");
+        std::string blob = git(root, {"hash-object", "-w", "--stdin"}, "one line\n");
+        blob.resize(40);
+        git(root, {"update-index", "--add", "--index-info"}, "100644 " + blob + "\tREADME\n");
+        parent = commit(git(root, {"write-tree"}), std::nullopt, "parent");
+        std::string info;
+        for (int i = 0; i < changedFiles; ++i) {
+            info += "100644 " + blob + "\tdir-" + std::to_string(i % 500) + "/file-" + std::to_string(i) + ".txt\n";
+        }
+        git(root, {"update-index", "--add", "--index-info"}, info);
+        big = commit(git(root, {"write-tree"}), parent, "100,000 files");
+        git(root, {"update-ref", "refs/heads/main", big});
+        git(root, {"reset", "-q", "--hard", "main"});
+    }
+
+    std::string commit(std::string tree, const std::optional<std::string>& from, const std::string& message) {
+        tree.resize(40);
+        std::vector<std::string> args{"commit-tree", tree, "-m", message};
+        if (from) args.insert(args.end(), {"-p", *from});
+        std::string id = kelvane::bench::git(root, args);
+        id.resize(40);
+        return id;
+    }
+};
+
+BenchRepository& repository() {
+    static BenchRepository instance;
+    return instance;
+}
+
+class NoOpening final : public nemora::FileOpening {
+public:
+    void open(const QStringList&) override {}
+    void reveal(const QStringList&) override {}
+};
+
+// One open repository (nothing started) with the pane's model and widget.
+struct Pane {
+    Pane()
+        : session(std::make_unique<nemora::RepositoryContext>(
+                      std::make_shared<kelvane::GitRepository>(repository().root,
+                                                               std::make_shared<kelvane::ObjectCache>()),
+                      repository().root, signIn, crashes, nemora::Clock::steady()),
+                  alerts, nullptr, &crashes, {}) {}
+    ~Pane() {
+        view.reset();
+        model.reset();
+        session.shutdown();
+        nemora::blockingCallPool().waitForDone();
+        QCoreApplication::processEvents();
+    }
+
+    // Selects the commit and waits until the pane lists `rows` rows.
+    bool show(const std::string& id, int rows) {
+        session.selection().setSelectedCommitId(id);
+        nemora::testing::waitForTask(model->selectCommit(), std::chrono::minutes(5));
+        return view->fileModel().rowCount() == rows && alerts.shownCount() == 0;
+    }
+
+    nemora::testing::FakeGitHubAuthManager signIn;
+    nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingErrorReporter alerts;
+    NoOpening opener;
+    nemora::RepositorySession session;
+    std::unique_ptr<nemora::CommitViewModel> model = std::make_unique<nemora::CommitViewModel>(session);
+    std::unique_ptr<nemora::CommitView> view =
+        std::make_unique<nemora::CommitView>(*model, session.selection(), opener);
+};
+
+void BM_LoadAndListCold(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pane = std::make_unique<Pane>();
+        kelvane::bench::evictFilesUnder(repository().root);
+        state.ResumeTiming();
+        if (!pane->show(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
+        state.PauseTiming();
+        pane.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * changedFiles);
+}
+
+void BM_LoadAndListWarm(benchmark::State& state) {
+    Pane pane;
+    if (!pane.show(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        pane.show(repository().parent, 1);
+        state.ResumeTiming();
+        if (!pane.show(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
+    }
+    state.SetItemsProcessed(state.iterations() * changedFiles);
+}
+
+// "dir-1" narrowed to "dir-12": from 22,200 rows to 2,200, the list following.
+void BM_FilterKeystroke(benchmark::State& state) {
+    Pane pane;
+    if (!pane.show(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        pane.model->setFileSearchQuery(QStringLiteral("dir-1"));
+        state.ResumeTiming();
+        pane.model->setFileSearchQuery(QStringLiteral("dir-12"));
+        benchmark::DoNotOptimize(pane.view->fileModel().rowCount());
+    }
+    if (pane.view->fileModel().rowCount() != 2200) state.SkipWithError("the filter listed the wrong rows");
+    state.SetItemsProcessed(state.iterations() * changedFiles);
+}
+
+std::vector<std::string> gitShow() { return {"show", "--name-status", "--pretty=", repository().big}; }
+
+// The line counts the load asks for, as the engine runs them: on 100,000
+// files they, not the listing, set the load's pace.
+void BM_GitLineStatsWarm(benchmark::State& state) {
+    const std::vector<std::string> numstat{"diff-tree", "-r",     "--numstat",
+                                           "-M",        "--no-commit-id", "--root",
+                                           "--diff-merges=first-parent", repository().big};
+    for (auto _ : state) {
+        const auto result = kelvane::bench::runGitDirectly(numstat, repository().root);
+        if (result.exitCode != 0) state.SkipWithError("git failed");
+        benchmark::DoNotOptimize(result.output.size());
+    }
+    state.SetItemsProcessed(state.iterations() * changedFiles);
+}
+
+void BM_GitShowNameStatusCold(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        kelvane::bench::evictFilesUnder(repository().root);
+        state.ResumeTiming();
+        const auto result = kelvane::bench::runGitDirectly(gitShow(), repository().root);
+        if (result.exitCode != 0) state.SkipWithError("git failed");
+        benchmark::DoNotOptimize(result.output.size());
+    }
+    state.SetItemsProcessed(state.iterations() * changedFiles);
+}
+
+void BM_GitShowNameStatusWarm(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto result = kelvane::bench::runGitDirectly(gitShow(), repository().root);
+        if (result.exitCode != 0) state.SkipWithError("git failed");
+        benchmark::DoNotOptimize(result.output.size());
+    }
+    state.SetItemsProcessed(state.iterations() * changedFiles);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadAndListCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadAndListWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GitShowNameStatusCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GitShowNameStatusWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GitLineStatsWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    repository();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
