@@ -20,15 +20,6 @@ namespace nemora {
 
 namespace {
 
-// An empty column in the colours of the view it stands for.
-QWidget* placeholder(const char* name, QPalette::ColorRole background, QWidget* parent) {
-    auto* widget = new QWidget(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setBackgroundRole(background);
-    widget->setAutoFillBackground(true);
-    return widget;
-}
-
 QWidget* makeSidebar(const MainViewSlots::Context& context, QWidget* parent) {
     AppCoordinator& coordinator = context.coordinator;
     auto* view = new SidebarView(context.viewModels.sidebar(), context.pendingAction,
@@ -76,7 +67,6 @@ QWidget* makeCommitList(const MainViewSlots::Context& context, QWidget* parent) 
 
 MainViewSlots MainViewSlots::standard() {
     MainViewSlots views;
-    // The sidebar, history, working-tree and commit views go here as they land.
     views.sidebar = makeSidebar;
     views.commitList = makeCommitList;
     views.workingTree = [](const Context& context, QWidget* parent) -> QWidget* {
