@@ -60,6 +60,8 @@ bool HiddenShortcut::isTextEditingKey(const KeyboardShortcut& shortcut) {
             if (binding == sequence) return true;
         }
     }
+    // Plain-text paste on many desktops.
+    if (shortcut == KeyboardShortcut{Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier}) return true;
     if (shortcut.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     switch (shortcut.key) {
     case Qt::Key_Backspace:

@@ -14,9 +14,9 @@ namespace nemora {
 
 // A keyboard shortcut without a visible control: it works while `view` is
 // visible and enabled in the active window, and does nothing while disabled.
-// A text-editing key (typing, deleting, moving the caret, copy, paste, cut,
-// undo, redo, select all) never fires while a text field has the focus: the
-// key belongs to the field.
+// A text-editing key (typing, deleting, moving the caret, copy, paste and
+// plain-text paste, cut, undo, redo, select all) never fires while a text
+// field has the focus: the key belongs to the field.
 class HiddenShortcut : public QShortcut {
     Q_OBJECT
 

@@ -6,13 +6,16 @@
 #include "Features/Diff/DiffViewModel.h"
 #include "Features/Sidebar/SidebarViewModel.h"
 #include "Features/Sidebar/WorkspaceListSource.h"
+#include "Features/Settings/AppSettings.h"
 #include "Features/Toolbar/ToolbarViewModel.h"
+#include "Features/WorkingTree/CommitSectionViewModel.h"
+#include "Features/WorkingTree/WorkingTreeViewModel.h"
 
 namespace nemora {
 
 RepositoryViewModels::RepositoryViewModels(RepositorySession& session,
                                            WorkspaceServiceProtocol& workspaceService,
-                                           [[maybe_unused]] AppSettings& appSettings, QObject* parent)
+                                           AppSettings& appSettings, QObject* parent)
     : QObject(parent),
       session_(session),
       diff_(std::make_unique<DiffViewModel>(session)),
@@ -20,7 +23,12 @@ RepositoryViewModels::RepositoryViewModels(RepositorySession& session,
       toolbar_(std::make_unique<ToolbarViewModel>(session)),
       conflict_(std::make_unique<ConflictViewModel>(session)),
       commitList_(std::make_unique<CommitListViewModel>(session)),
-      sidebar_(std::make_unique<SidebarViewModel>(session, WorkspaceListSource::of(workspaceService))) {}
+      sidebar_(std::make_unique<SidebarViewModel>(session, WorkspaceListSource::of(workspaceService))) {
+    // The verbosity is read at each generation, so a change applies to the next one.
+    auto composer = std::make_unique<CommitSectionViewModel>(
+        session, nullptr, [settings = &appSettings] { return settings->commitMessageVerbosity(); });
+    workingTree_ = std::make_unique<WorkingTreeViewModel>(session, std::move(composer));
+}
 
 RepositoryViewModels::~RepositoryViewModels() {
     emit aboutToBeDestroyed();

@@ -14,6 +14,7 @@ class DiffViewModel;
 class RepositorySession;
 class SidebarViewModel;
 class ToolbarViewModel;
+class WorkingTreeViewModel;
 class WorkspaceServiceProtocol;
 
 // The view models of the repository screen, built for one started session
@@ -38,6 +39,8 @@ public:
     // through them.
     CommitListViewModel& commitList() const { return *commitList_; }
     SidebarViewModel& sidebar() const { return *sidebar_; }
+    // The working-tree panel, owning the commit composer.
+    WorkingTreeViewModel& workingTree() const { return *workingTree_; }
 
 signals:
     // First thing on destruction, while every model is still whole: views
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<ConflictViewModel> conflict_;
     std::unique_ptr<CommitListViewModel> commitList_;
     std::unique_ptr<SidebarViewModel> sidebar_;
+    std::unique_ptr<WorkingTreeViewModel> workingTree_;
 };
 
 }  // namespace nemora

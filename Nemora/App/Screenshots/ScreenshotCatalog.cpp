@@ -7,6 +7,7 @@
 #include "App/Shell/AboutWindowPresenter.h"
 #include "App/Screenshots/CommitDetailScene.h"
 #include "App/Screenshots/SidebarScene.h"
+#include "App/Screenshots/WorkingTreeScene.h"
 #include "App/Screenshots/SettingsScenes.h"
 #include "App/Shell/MainWindow.h"
 #include "Core/Services/FileOpening.h"
@@ -263,6 +264,13 @@ QWidget* fileListsScene(ScreenshotContext& context) {
     return scene;
 }
 
+QWidget* workingTreeScene(ScreenshotContext& context, WorkingTreeScene::Variant variant) {
+    if (!context.repositoryPath) throw std::runtime_error("no repository to show");
+    auto* scene = new WorkingTreeScene(*context.repositoryPath, variant);
+    scene->setAttribute(Qt::WA_DeleteOnClose);
+    return scene;
+}
+
 }  // namespace
 
 // A new screen adds one line here: its file name and how to bring it on view.
@@ -449,6 +457,19 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
                      kelvane::WorkingTreeFile(path, kelvane::GitChangeType::modified(), std::nullopt)));
              }
              return menuScene(context, MultiSelectionContextMenu{rows, nullptr}.items());
+         }},
+        // The working-tree screen: as the fixture is, stopped in a merge, writing a message.
+        {QStringLiteral("working-tree"),
+         [](ScreenshotContext& context) -> QWidget* {
+             return workingTreeScene(context, WorkingTreeScene::Variant::normal);
+         }},
+        {QStringLiteral("working-tree-conflicts"),
+         [](ScreenshotContext& context) -> QWidget* {
+             return workingTreeScene(context, WorkingTreeScene::Variant::conflicts);
+         }},
+        {QStringLiteral("working-tree-generating"),
+         [](ScreenshotContext& context) -> QWidget* {
+             return workingTreeScene(context, WorkingTreeScene::Variant::generating);
          }},
         // Settings window, first-run welcome and start screen.
         {QStringLiteral("settings-general"),

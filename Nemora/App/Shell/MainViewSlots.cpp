@@ -10,6 +10,7 @@
 #include "Features/CommitList/CommitListViewModel.h"
 #include "Features/Settings/AppSettings.h"
 #include "Features/Sidebar/SidebarView.h"
+#include "Features/WorkingTree/WorkingTreeView.h"
 
 #include <QPalette>
 #include <QPointer>
@@ -18,15 +19,6 @@
 namespace nemora {
 
 namespace {
-
-// An empty column in the colours of the view it stands for.
-QWidget* placeholder(const char* name, QPalette::ColorRole background, QWidget* parent) {
-    auto* widget = new QWidget(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setBackgroundRole(background);
-    widget->setAutoFillBackground(true);
-    return widget;
-}
 
 QWidget* makeSidebar(const MainViewSlots::Context& context, QWidget* parent) {
     AppCoordinator& coordinator = context.coordinator;
@@ -75,11 +67,16 @@ QWidget* makeCommitList(const MainViewSlots::Context& context, QWidget* parent) 
 
 MainViewSlots MainViewSlots::standard() {
     MainViewSlots views;
-    // The sidebar, history, working-tree and commit views go here as they land.
     views.sidebar = makeSidebar;
     views.commitList = makeCommitList;
-    views.workingTree = [](const Context&, QWidget* parent) {
-        return placeholder("workingTree", QPalette::Window, parent);
+    views.workingTree = [](const Context& context, QWidget* parent) -> QWidget* {
+        AppSettings& settings = context.coordinator.appSettings();
+        auto* opener = new SystemFileOpener(settings);
+        auto* view = new WorkingTreeView(context.viewModels.workingTree(), context.viewModels.session(), settings,
+                                         *opener, Clock::steady(), parent);
+        opener->setParent(view);
+        view->setObjectName(QStringLiteral("workingTree"));
+        return view;
     };
     views.commitDetail = [](const Context& context, QWidget* parent) -> QWidget* {
         auto& viewModels = context.viewModels;

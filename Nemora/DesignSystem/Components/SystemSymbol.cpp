@@ -24,6 +24,10 @@ constexpr qsizetype maximumPixmaps = 512;
 QString SystemSymbol::themeName(const QString& symbol) {
     static const QHash<QString, QString> names{
         {"checkmark.circle.fill", "emblem-default"},
+        {"gauge.with.dots.needle.0percent", "nemora-gauge-low"},
+        {"gauge.with.dots.needle.50percent", "nemora-gauge-medium"},
+        {"gauge.with.dots.needle.100percent", "nemora-gauge-high"},
+        {"forward.fill", "media-skip-forward"},
         {"display", "computer"},
         {"antenna.radiowaves.left.and.right", "network-wireless"},
         {"dot.radiowaves.right", "network-wireless"},

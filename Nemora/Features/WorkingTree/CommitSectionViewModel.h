@@ -59,6 +59,9 @@ public:
                            QObject* parent = nullptr);
     ~CommitSectionViewModel() override;
 
+    // Where the failures of steps started from the composer's buttons go.
+    ErrorReporting& errorReporter() const { return errorReporter_; }
+
     // The title is always one line: pasted line breaks become single spaces.
     const QString& commitMessage() const { return commitMessage_; }
     void setCommitMessage(const QString& text);

@@ -65,6 +65,7 @@ TEST(HiddenShortcutTest, TextEditingKeysBelongToAFocusedTextField) {
         {{Qt::Key_A, Qt::ControlModifier}, false},  // select all
         {{Qt::Key_C, Qt::ControlModifier}, false},  // copy
         {{Qt::Key_Z, Qt::ControlModifier}, false},  // undo
+        {{Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier}, false},  // plain-text paste
         {{Qt::Key_Backspace, {}}, false},
         {{Qt::Key_J, {}}, false},                   // types a letter
         {{Qt::Key_K, Qt::ControlModifier}, true},

@@ -1,0 +1,169 @@
+#include "App/Screenshots/WorkingTreeScene.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Services/Analytics/NoopCrashReporter.h"
+#include "Core/Services/CommitGenerator/CommitMessageGeneratorProtocol.h"
+#include "Core/Services/ErrorPresenter.h"
+#include "Core/Services/FileOpening.h"
+#include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Services/UserDefaults.h"
+#include "Core/Utilities/DetachedTask.h"
+#include "Features/Settings/AppSettings.h"
+#include "Features/WorkingTree/CommitSectionViewModel.h"
+#include "Features/WorkingTree/WorkingTreeView.h"
+#include "Features/WorkingTree/WorkingTreeViewModel.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace nemora {
+
+namespace {
+
+struct Loading {
+    bool loaded = false;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<void> load(RepositoryContext& context, std::shared_ptr<Loading> state) {
+    auto loading = context.loadInitialData(500);
+    co_await std::move(loading);
+    state->loaded = true;
+}
+
+// Runs git with an argument list in `folder`; true when it exited 0. The
+// scene's commits carry an identity of their own: the user may have none.
+bool git(const QString& folder, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(QStringLiteral("git"));
+    process.setArguments(QStringList{QStringLiteral("-C"), folder, QStringLiteral("-c"),
+                                     QStringLiteral("user.name=Nemora"), QStringLiteral("-c"),
+                                     QStringLiteral("user.email=screenshots@nemora.invalid"), QStringLiteral("-c"),
+                                     QStringLiteral("commit.gpgsign=false")} +
+                         arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+void waitUntil(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+}  // namespace
+
+class WorkingTreeScene::SignedOut : public GitHubAuthManaging {
+public:
+    bool isAuthenticated() const override { return false; }
+    GitAuthProvider connectedProvider() const override { return GitAuthProvider::github; }
+    QCoro::Task<CreateRepoResponse> createRepo(QString, bool) override {
+        throw std::runtime_error("signed out");
+        co_return CreateRepoResponse{};
+    }
+};
+
+// Writing, for as long as the picture takes; nothing goes to the network.
+class WorkingTreeScene::Generator : public CommitMessageGeneratorProtocol {
+public:
+    explicit Generator(bool responding) : responding_(responding) {}
+    bool isResponding() const override { return responding_; }
+    QCoro::Task<CommitMessage> generate(QString, std::optional<QString>, QStringList, int,
+                                        CancellationToken) override {
+        throw std::runtime_error("no messages are written for a picture");
+        co_return CommitMessage{};
+    }
+
+private:
+    bool responding_;
+};
+
+class WorkingTreeScene::QuietOpener : public FileOpening {
+public:
+    void open(const QStringList&) override {}
+    void reveal(const QStringList&) override {}
+};
+
+WorkingTreeScene::WorkingTreeScene(const QString& repositoryPath, Variant variant, QWidget* parent)
+    : QWidget(parent),
+      auth_(std::make_unique<SignedOut>()),
+      crashes_(std::make_unique<NoopCrashReporter>()),
+      errors_(std::make_unique<ErrorPresenter>()),
+      defaults_(std::make_unique<UserDefaults>(scratch_.filePath(QStringLiteral("defaults.json")))),
+      settings_(std::make_unique<AppSettings>(*defaults_)),
+      opener_(std::make_unique<QuietOpener>()) {
+    const QString folder = variant == Variant::conflicts ? stoppedMerge(repositoryPath) : repositoryPath;
+    session_ = std::make_unique<RepositorySession>(
+        std::make_unique<RepositoryContext>(folder.toStdString(), *auth_, *crashes_), *errors_, nullptr,
+        crashes_.get(), [] {});
+    auto state = std::make_shared<Loading>();
+    startDetached(load(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
+    waitUntil([&] { return state->loaded || state->failure; });
+    if (state->failure) std::rethrow_exception(state->failure);
+    if (!state->loaded) throw std::runtime_error("the repository did not load in time");
+    session_->context().cancelBackgroundWork();
+
+    auto composer = std::make_unique<CommitSectionViewModel>(
+        *session_, std::make_shared<Generator>(variant == Variant::generating), [] { return 2; });
+    if (variant == Variant::normal) {
+        composer->setCommitMessage(QStringLiteral("Teach the parser about empty sections"));
+        composer->setCommitBody(QStringLiteral("An empty section used to end the file early."));
+    }
+    model_ = std::make_unique<WorkingTreeViewModel>(*session_, std::move(composer));
+    view_ = new WorkingTreeView(*model_, *session_, *settings_, *opener_, Clock::steady(), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    resize(420, 720);
+    show();
+    waitUntil([&] { return !model_->unstaged().empty() || !model_->staged().empty(); });
+    // The fixture's changes have lines to count; the merge's conflicted files are not counted.
+    if (variant != Variant::conflicts) {
+        waitUntil([&] { return model_->lineStats().added + model_->lineStats().removed > 0; });
+    }
+    if (variant == Variant::normal && !model_->unstaged().empty()) {
+        model_->setSelectedUnstagedRows({model_->unstaged().front().id()});
+    }
+}
+
+WorkingTreeScene::~WorkingTreeScene() {
+    delete view_;
+    model_.reset();
+    if (session_) session_->shutdown();
+}
+
+QString WorkingTreeScene::stoppedMerge(const QString& repositoryPath) {
+    const QString clone = scratch_.filePath(QStringLiteral("conflicts"));
+    const QString readme = clone + QStringLiteral("/README.md");
+    const QString notes = clone + QStringLiteral("/NOTES.md");
+    const bool ready =
+        git(repositoryPath, {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--"), repositoryPath, clone}) &&
+        git(clone, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("theirs")}) &&
+        writeFile(readme, "Their introduction\n") && writeFile(notes, "Their notes\n") &&
+        git(clone, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("README.md"), QStringLiteral("NOTES.md")}) &&
+        git(clone, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Theirs")}) &&
+        git(clone, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-")}) &&
+        writeFile(readme, "Our introduction\n") && writeFile(notes, "Our notes\n") &&
+        git(clone, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("README.md"), QStringLiteral("NOTES.md")}) &&
+        git(clone, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Ours")});
+    // The merge stops on the conflicts: its failure is the point.
+    if (!ready || git(clone, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("theirs")})) {
+        throw std::runtime_error("the merge conflict could not be set up");
+    }
+    return clone;
+}
+
+}  // namespace nemora

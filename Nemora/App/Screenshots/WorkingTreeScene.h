@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+namespace nemora {
+
+class AppSettings;
+class CommitSectionViewModel;
+class CrashReporting;
+class ErrorPresenter;
+class FileOpening;
+class GitHubAuthManaging;
+class RepositorySession;
+class UserDefaults;
+class WorkingTreeView;
+class WorkingTreeViewModel;
+
+// The working-tree screen of a repository for the screenshot run, with a
+// session of its own, loaded before the picture and signed out.
+//   normal      the repository as it is
+//   conflicts   a scratch clone stopped in a merge with a conflicted file
+//   generating  the composer while a message is being written
+class WorkingTreeScene : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Variant { normal, conflicts, generating };
+
+    // Throws when the repository cannot be prepared or loaded.
+    WorkingTreeScene(const QString& repositoryPath, Variant variant, QWidget* parent = nullptr);
+    ~WorkingTreeScene() override;
+
+    WorkingTreeView& view() const { return *view_; }
+
+private:
+    class SignedOut;
+    class Generator;
+    class QuietOpener;
+
+    QString stoppedMerge(const QString& repositoryPath);
+
+    QTemporaryDir scratch_;
+    std::unique_ptr<GitHubAuthManaging> auth_;
+    std::unique_ptr<CrashReporting> crashes_;
+    std::unique_ptr<ErrorPresenter> errors_;
+    std::unique_ptr<UserDefaults> defaults_;
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<FileOpening> opener_;
+    std::unique_ptr<RepositorySession> session_;
+    std::unique_ptr<WorkingTreeViewModel> model_;
+    WorkingTreeView* view_ = nullptr;
+};
+
+}  // namespace nemora

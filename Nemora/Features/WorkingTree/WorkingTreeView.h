@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Core/Domain/Conflict/ConflictKind.h"
+#include "Core/Utilities/Clock.h"
+#include "Features/WorkingTree/DeleteConflictChoice.h"
+#include "Features/WorkingTree/FilesPanel.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QShortcut;
+class QSplitter;
+
+namespace nemora {
+
+class AppSettings;
+class CommitSectionView;
+class FileOpening;
+class GitFile;
+class RepositorySession;
+class StagedFilesListView;
+class UnstagedFilesListView;
+class WorkingTreeSelectionSync;
+class WorkingTreeViewModel;
+
+// The working-tree screen: the unstaged and conflicted list, the staged list
+// and the commit composer in a vertical splitter over one working-tree model.
+// It loads the tree when shown and clears both row selections when hidden,
+// moves the keyboard focus across the lists, answers Escape (the selection
+// first, then the screen), asks the modify/delete question the model raises,
+// and dims and disables all three panes while a batch conflict resolution
+// runs. GUI thread; the model and the session must outlive it.
+class WorkingTreeView : public QWidget {
+    Q_OBJECT
+
+public:
+    // Shows the modify/delete question for `file` and calls `answer` once,
+    // now or later, with the choice.
+    using DeleteConflictPrompt = std::function<void(QWidget* parent, const GitFile& file, ConflictKind kind,
+                                                    std::function<void(DeleteConflictChoice)> answer)>;
+
+    // The composer shows when the model's composer is a CommitSectionViewModel.
+    WorkingTreeView(WorkingTreeViewModel& viewModel, RepositorySession& session, AppSettings& settings,
+                    FileOpening& opener, Clock& clock = Clock::steady(), QWidget* parent = nullptr);
+    ~WorkingTreeView() override;
+
+    // Without one the question waits, unanswered.
+    void setDeleteConflictPrompt(DeleteConflictPrompt prompt);
+
+    // A batch conflict resolution is running: the panes are dimmed and off.
+    bool isResolvingAll() const { return isResolvingAll_; }
+    // The list with the keyboard focus; none until one took it.
+    std::optional<FilesPanel> focusedPanel() const { return focusedPanel_; }
+
+    UnstagedFilesListView* unstagedList() const { return unstaged_; }
+    StagedFilesListView* stagedList() const { return staged_; }
+    // Null without a composer model.
+    CommitSectionView* composer() const { return composer_; }
+    QSplitter* splitter() const { return splitter_; }
+
+    // What Escape does: empties the selection, else hides the screen.
+    void cancel();
+
+    static constexpr double dimmedOpacity = 0.5;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void setFocusedPanel(FilesPanel panel);
+    bool jumpToStaged();
+    bool jumpToUnstaged();
+    void afterDiscard();
+    void clearSelections();
+    void refreshResolvingAll();
+    void observeBatchResolve();
+    void dim(QWidget* pane, bool dimmed);
+    void presentDeleteConflict();
+    void answerDeleteConflict(DeleteConflictChoice choice);
+
+    WorkingTreeViewModel& viewModel_;
+    RepositorySession& session_;
+    UnstagedFilesListView* unstaged_;
+    StagedFilesListView* staged_;
+    CommitSectionView* composer_ = nullptr;
+    QSplitter* splitter_;
+    QShortcut* escape_;
+    WorkingTreeSelectionSync* sync_;
+    DeleteConflictPrompt deleteConflictPrompt_;
+    std::optional<FilesPanel> focusedPanel_;
+    bool isResolvingAll_ = false;
+    bool isAsking_ = false;
+    QMetaObject::Connection batchPhaseConnection_;
+};
+
+}  // namespace nemora

@@ -1,0 +1,378 @@
+// The commit composer on screen (offscreen platform) over the scripted engine
+// and a fake generator: which controls act when, the keys from the lists and
+// from the fields, the operation buttons and the verbosity slider.
+#include "Features/WorkingTree/CommitSectionView.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Managers/ConflictManager.h"
+#include "Core/Managers/WorkingTreeManager.h"
+#include "Core/Services/UserDefaults.h"
+#include "Core/Utilities/BlockingCall.h"
+#include "Core/Utilities/Localized.h"
+#include "DesignSystem/Components/PrimaryButton.h"
+#include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/RainbowStroke.h"
+#include "DesignSystem/ShimmeringSkeletonLines.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "Features/Settings/AppSettings.h"
+#include "Features/WorkingTree/CommitSectionViewModel.h"
+#include "Features/WorkingTree/CommitVerbosityPopover.h"
+#include "Support/FakeCommitMessageGenerator.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/FakeGitRepository.h"
+#include "Support/ManualClock.h"
+#include "Support/RecordingAnalyticsReporter.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/RecordingErrorReporter.h"
+#include "Support/TaskWait.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace nemora;
+using kelvane::ConflictOperation;
+using kelvane::GitChangeType;
+using kelvane::WorkingTreeFile;
+using Protocol = kelvane::GitRepositoryProtocol;
+using nemora::testing::drainEvents;
+using nemora::testing::processEventsUntil;
+using nemora::testing::waitForTask;
+
+namespace {
+
+// The composer in a shown, active window beside a focusable stand-in for the
+// file lists; the window is the keys' scope, as the screen is.
+struct Composer {
+    struct DrainAtEnd {
+        ~DrainAtEnd() { drainEvents(); }
+    } drainAtEnd;
+    nemora::testing::FakeGitHubAuthManager auth;
+    nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingAnalyticsReporter analytics;
+    nemora::testing::RecordingErrorReporter alerts;
+    nemora::testing::ManualClock clock;
+    QTemporaryDir folder;
+    std::filesystem::path path = folder.path().toStdString();
+    std::shared_ptr<nemora::testing::FakeGitRepository> fake =
+        std::make_shared<nemora::testing::FakeGitRepository>(path);
+    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
+                              &analytics, &crashes, {}, clock};
+    std::shared_ptr<nemora::testing::FakeCommitMessageGenerator> generator =
+        std::make_shared<nemora::testing::FakeCommitMessageGenerator>();
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.json"))};
+    AppSettings settings{defaults};
+    std::unique_ptr<CommitSectionViewModel> model;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QPushButton* list = nullptr;
+    CommitSectionView* view = nullptr;
+    std::mutex commitsMutex;
+    std::vector<std::string> commits;
+
+    Composer() {
+        model = std::make_unique<CommitSectionViewModel>(session, generator,
+                                                         [this] { return settings.commitMessageVerbosity(); }, clock);
+        fake->on(&Protocol::commit).answers([this](const std::string& message) {
+            std::lock_guard lock(commitsMutex);
+            commits.push_back(message);
+        });
+        fake->on(&Protocol::getRawStagedDiff).returns("diff --git a/a.txt b/a.txt\n+new\n");
+        ViewEnvironment::of(window.get()).setAnalyticsReporter(analytics);
+        auto* layout = new QVBoxLayout(window.get());
+        list = new QPushButton(QStringLiteral("list"), window.get());
+        view = new CommitSectionView(*model, settings, clock, window.get(), window.get());
+        layout->addWidget(list);
+        layout->addWidget(view);
+        window->resize(520, 360);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    ~Composer() {
+        window.reset();
+        model.reset();
+        session.shutdown();
+        // Tasks the buttons started end here, while their error reporter lives.
+        for (int round = 0; round < 3; ++round) {
+            blockingCallPool().waitForDone();
+            drainEvents();
+        }
+    }
+
+    void staged(const std::vector<std::string>& paths) {
+        kelvane::WorkingTreeStatus::Files status;
+        for (const auto& p : paths) status.insertOrAssign(p, WorkingTreeFile(p, GitChangeType::modified(), std::nullopt));
+        fake->on(&Protocol::getWorkingTreeStatus).returns(kelvane::WorkingTreeStatus(std::move(status)));
+        waitForTask(session.context().workingTreeManager().loadWorkingTree());
+    }
+
+    void operation(std::optional<ConflictOperation> operation, bool canContinue) {
+        fake->on(&Protocol::conflictOperation).returns(operation);
+        auto& conflicts = session.context().conflictManager();
+        waitForTask(conflicts.refreshConflictState());
+        conflicts.setCanContinue(canContinue);
+    }
+
+    static void press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(target, key, modifiers);
+        drainEvents();
+    }
+
+    // "operation/source" of every git operation started, in order.
+    std::vector<std::string> started() const {
+        std::vector<std::string> result;
+        for (const auto& event : analytics.events()) {
+            if (event.name != QStringLiteral("git_operation_started")) continue;
+            const auto text = [&](const char* key) {
+                const auto value = event.properties.value(QString::fromLatin1(key));
+                return value ? value->primitiveValue().toString().toStdString() : std::string();
+            };
+            result.push_back(text("operation") + "/" + text("source"));
+        }
+        return result;
+    }
+
+    // At least `operations` git operations started, and every one started has ended.
+    bool settled(std::size_t operations) {
+        const bool ended = processEventsUntil([&] {
+            const auto ends = analytics.count("git_operation_completed") + analytics.count("git_operation_failed");
+            return started().size() >= operations && static_cast<std::size_t>(ends) == started().size();
+        });
+        drainEvents();
+        return ended;
+    }
+};
+
+}  // namespace
+
+TEST(CommitSectionViewTest, CommitAndComposeActOnlyWithATitleAndStagedFiles) {
+    struct Case {
+        QString title;
+        bool hasStaged;
+        bool canCompose, canCommit;
+    };
+    const Case cases[] = {
+        {"", false, false, false},
+        {"Fix parser", false, false, false},
+        {"", true, true, false},
+        {"Fix parser", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString() + (c.hasStaged ? " staged" : " nothing staged"));
+        Composer w;
+        w.staged(c.hasStaged ? std::vector<std::string>{"a.txt"} : std::vector<std::string>{});
+        w.model->setCommitMessage(c.title);
+        EXPECT_EQ(w.view->composeButton()->isEnabled(), c.canCompose);
+        EXPECT_EQ(w.view->commitButton()->isEnabled(), c.canCommit);
+
+        w.list->setFocus();
+        if (!c.canCommit) {
+            w.view->commitButton()->click();
+            Composer::press(w.list, Qt::Key_V, Qt::ControlModifier);
+            Composer::press(w.list, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+            Composer::press(w.view->titleField(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_TRUE(w.commits.empty());
+            EXPECT_TRUE(w.started().empty());
+            EXPECT_EQ(w.model->commitMessage(), c.title);
+            continue;
+        }
+        // Outside the fields Ctrl+V is the commit button's own key.
+        Composer::press(w.list, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(w.settled(1));
+        EXPECT_EQ(w.commits, std::vector<std::string>{"Fix parser"});
+        EXPECT_EQ(w.started(), std::vector<std::string>{"commit/button"});
+    }
+}
+
+TEST(CommitSectionViewTest, HoldingCtrlShiftOffersCommitAndPushButAClickCommitsOnly) {
+    Composer w;
+    w.staged({"a.txt"});
+    w.model->setCommitMessage("First");
+    const QString commitTitle = Localized(QStringLiteral("workingTree.commitSection.commit"));
+    const QString pushTitle = Localized(QStringLiteral("workingTree.commitSection.commitAndPush"));
+    EXPECT_EQ(w.view->commitButton()->title(), commitTitle);
+
+    w.list->setFocus();
+    QTest::keyPress(w.list, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyPress(w.list, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(w.view->isShiftCommandPressed());
+    EXPECT_EQ(w.view->commitButton()->title(), pushTitle);
+    w.view->commitButton()->click();
+    ASSERT_TRUE(w.settled(1));
+    EXPECT_EQ(w.started(), std::vector<std::string>{"commit/button"});
+    QTest::keyRelease(w.list, Qt::Key_Shift, Qt::ControlModifier);
+    EXPECT_EQ(w.view->commitButton()->title(), commitTitle);
+    QTest::keyRelease(w.list, Qt::Key_Control, Qt::NoModifier);
+
+    // From the fields: Ctrl+Shift+Return commits and pushes, Ctrl+Return commits.
+    w.model->setCommitMessage("Second");
+    w.view->titleField()->setFocus();
+    Composer::press(w.view->titleField(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(w.settled(3));
+    w.model->setCommitMessage("Third");
+    w.view->bodyField()->setFocus();
+    Composer::press(w.view->bodyField(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(w.settled(4));
+    EXPECT_EQ(w.started(), (std::vector<std::string>{"commit/button", "commit/keyboard_shortcut",
+                                                     "push/keyboard_shortcut", "commit/button"}));
+    EXPECT_EQ(w.commits, (std::vector<std::string>{"First", "Second", "Third"}));
+    // No line break went into the body.
+    EXPECT_EQ(w.model->commitBody(), "");
+}
+
+TEST(CommitSectionViewTest, InTheFieldsCopyAndPasteKeysOnlyCopyAndPaste) {
+    Composer w;
+    w.staged({"a.txt"});
+    QLineEdit* title = w.view->titleField();
+    QPlainTextEdit* body = w.view->bodyField();
+    title->setFocus();
+    QTest::keyClicks(title, "Fix");
+    body->setFocus();
+    QTest::keyClicks(body, "Body");
+    EXPECT_EQ(w.model->commitMessage(), "Fix");
+    EXPECT_EQ(w.model->commitBody(), "Body");
+
+    title->setFocus();
+    Composer::press(title, Qt::Key_A, Qt::ControlModifier);
+    Composer::press(title, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "Fix");
+    Composer::press(title, Qt::Key_End, Qt::NoModifier);
+    Composer::press(title, Qt::Key_V, Qt::ControlModifier);
+    Composer::press(title, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    body->setFocus();
+    Composer::press(body, Qt::Key_C, Qt::ControlModifier);
+    Composer::press(body, Qt::Key_V, Qt::ControlModifier);
+    Composer::press(body, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    drainEvents();
+
+    EXPECT_EQ(w.model->commitMessage(), "FixFixFix");
+    EXPECT_EQ(w.model->commitBody(), "BodyFixFix");
+    EXPECT_TRUE(w.generator->requests.empty());
+    EXPECT_TRUE(w.commits.empty());
+    EXPECT_TRUE(w.started().empty());
+
+    // The same Ctrl+C outside the fields composes.
+    w.list->setFocus();
+    Composer::press(w.list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(processEventsUntil([&] { return w.generator->requests.size() == 1; }));
+}
+
+TEST(CommitSectionViewTest, WhileGeneratingComposeIsOffAndTheSkeletonsWait) {
+    Composer w;
+    w.staged({"a.txt"});
+    const QString placeholder = Localized(QStringLiteral("workingTree.commitSection.messagePlaceholder"));
+    EXPECT_EQ(w.view->titleField()->placeholderText(), placeholder);
+    EXPECT_FALSE(w.view->titleSkeleton()->isVisible());
+    EXPECT_FALSE(w.view->composeStroke()->isAnimating());
+
+    w.generator->hold();
+    w.view->composeButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return w.generator->isHeld(); }));
+    EXPECT_FALSE(w.view->composeButton()->isEnabled());
+    EXPECT_EQ(w.view->composeButton()->title(), Localized(QStringLiteral("workingTree.commitSection.composing")));
+    EXPECT_TRUE(w.view->composeStroke()->isAnimating());
+    EXPECT_TRUE(w.view->titleSkeleton()->isVisible());
+    EXPECT_TRUE(w.view->bodySkeleton()->isVisible());
+    EXPECT_TRUE(w.view->titleField()->placeholderText().isEmpty());
+
+    // Typing ends the title's wait, not the body's.
+    w.view->titleField()->setFocus();
+    QTest::keyClicks(w.view->titleField(), "Mine");
+    EXPECT_FALSE(w.view->titleSkeleton()->isVisible());
+    EXPECT_TRUE(w.view->bodySkeleton()->isVisible());
+
+    w.generator->release();
+    ASSERT_TRUE(processEventsUntil([&] { return !w.model->isResponding(); }));
+    EXPECT_FALSE(w.view->composeStroke()->isAnimating());
+    EXPECT_FALSE(w.view->bodySkeleton()->isVisible());
+    EXPECT_EQ(w.analytics.count("commit_message_generation_started"), 1);
+}
+
+TEST(CommitSectionViewTest, TheBarShowsTheStepsTheOperationAllows) {
+    struct Case {
+        const char* name;
+        std::optional<ConflictOperation> operation;
+        bool canContinue;
+        std::vector<std::string> staged;
+        bool skip, showsContinue, continueEnabled;
+    };
+    const Case cases[] = {
+        {"cherry-pick with conflicts", ConflictOperation::cherryPick, false, {}, true, false, false},
+        {"revert with conflicts", ConflictOperation::revert, false, {"a.txt"}, true, false, false},
+        {"rebase ready", ConflictOperation::rebase, true, {"a.txt"}, false, true, true},
+        {"rebase step left empty", ConflictOperation::rebase, true, {}, true, false, false},
+        {"merge not ready", ConflictOperation::merge, false, {"a.txt"}, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Composer w;
+        w.staged(c.staged);
+        w.operation(c.operation, c.canContinue);
+        CommitSectionView& v = *w.view;
+        EXPECT_TRUE(v.commitButton()->isHidden());
+        EXPECT_TRUE(v.composeButton()->isHidden());
+        EXPECT_TRUE(v.verbosityButton()->isHidden());
+        EXPECT_EQ(!v.skipButton()->isHidden(), c.skip);
+        EXPECT_EQ(!v.continueButton()->isHidden(), c.showsContinue);
+        if (c.showsContinue) {
+            EXPECT_EQ(v.continueButton()->isEnabled(), c.continueEnabled);
+        }
+        EXPECT_FALSE(v.abortButton()->isHidden());
+        EXPECT_EQ(v.abortButton()->title(), Localized(CommitSectionViewModel::abortButtonTitle(*c.operation)));
+
+        // The commit keys are off while an operation is stopped.
+        w.model->setCommitMessage("Title");
+        w.list->setFocus();
+        Composer::press(w.list, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(w.commits.empty());
+        v.abortButton()->click();
+        EXPECT_TRUE(w.settled(1));
+        EXPECT_EQ(w.started().size(), 1u);
+
+        w.operation(std::nullopt, false);
+        EXPECT_FALSE(v.commitButton()->isHidden());
+        EXPECT_TRUE(v.abortButton()->isHidden());
+    }
+}
+
+TEST(CommitSectionViewTest, TheSliderStoresEachStepAndReportsOnceWhenReleased) {
+    Composer w;
+    w.settings.setCommitMessageVerbosity(2);
+    EXPECT_EQ(w.view->verbosityButton()->iconName(), CommitSectionView::verbosityIcon(2));
+    w.view->verbosityButton()->click();
+    CommitVerbosityPopover* popover = w.view->verbosityPopover();
+    ASSERT_TRUE(popover->isVisible());
+    QSlider* slider = popover->slider();
+    EXPECT_EQ(slider->value(), 2);
+
+    slider->setSliderDown(true);
+    slider->setValue(3);
+    EXPECT_EQ(w.settings.commitMessageVerbosity(), 3);
+    EXPECT_EQ(w.analytics.count("commit_verbosity_changed"), 0);
+    EXPECT_TRUE(popover->isVisible());
+    slider->setSliderDown(false);
+    EXPECT_EQ(w.analytics.count("commit_verbosity_changed"), 1);
+    EXPECT_FALSE(popover->isVisible());
+
+    // The icon's needle follows the level.
+    for (int level : {1, 2, 3}) {
+        w.settings.setCommitMessageVerbosity(level);
+        EXPECT_EQ(w.view->verbosityButton()->iconName(), CommitSectionView::verbosityIcon(level));
+    }
+    EXPECT_EQ(CommitSectionView::verbosityIcon(1), "gauge.with.dots.needle.0percent");
+    EXPECT_EQ(CommitSectionView::verbosityIcon(3), "gauge.with.dots.needle.100percent");
+}

@@ -1,0 +1,93 @@
+// The working-tree screen over real git, end to end: a file staged with its
+// hover button, a title typed, the commit button clicked.
+#include "Features/WorkingTree/WorkingTreeView.h"
+
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Services/UserDefaults.h"
+#include "DesignSystem/Components/HoverActionButton.h"
+#include "DesignSystem/Components/HoverActionButtonController.h"
+#include "DesignSystem/Components/PrimaryButton.h"
+#include "Features/Settings/AppSettings.h"
+#include "Features/WorkingTree/CommitSectionView.h"
+#include "Features/WorkingTree/CommitSectionViewModel.h"
+#include "Features/WorkingTree/FileListPanel.h"
+#include "Features/WorkingTree/UnstagedFilesListView.h"
+#include "Features/WorkingTree/WorkingTreeCoordinator.h"
+#include "Features/WorkingTree/WorkingTreeViewModel.h"
+#include "Support/FakeCommitMessageGenerator.h"
+#include "Support/FakeGitHubAuthManager.h"
+#include "Support/GitFixture.h"
+#include "Support/RecordingAnalyticsReporter.h"
+#include "Support/RecordingCrashReporter.h"
+#include "Support/RecordingErrorReporter.h"
+#include "Support/RecordingFileOpener.h"
+#include "Support/TaskWait.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nemora;
+using kelvane::testing::GitFixture;
+using nemora::testing::drainEvents;
+using nemora::testing::processEventsUntil;
+using nemora::testing::waitForTask;
+
+TEST(WorkingTreeViewGitTest, StagingWithTheHoverButtonTypingATitleAndCommittingLeavesNothingBehind) {
+    GitFixture fixture;
+    fixture.commitFile("a.txt", "one\n", "Initial");
+    fixture.write("a.txt", "two\n");
+    const std::string before = fixture.gitOK({"rev-list", "--count", "HEAD"});
+    nemora::testing::FakeGitHubAuthManager auth;
+    nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingAnalyticsReporter analytics;
+    nemora::testing::RecordingErrorReporter alerts;
+    nemora::testing::RecordingFileOpener opener;
+    QTemporaryDir scratch;
+    UserDefaults defaults(scratch.filePath(QStringLiteral("defaults.json")));
+    AppSettings settings(defaults);
+    RepositorySession session(std::make_unique<RepositoryContext>(fixture.repo(), auth, crashes), alerts, &analytics,
+                              &crashes, {});
+    waitForTask(session.start(300, 0));
+    {
+        auto composer = std::make_unique<CommitSectionViewModel>(
+            session, std::make_shared<nemora::testing::FakeCommitMessageGenerator>(), [] { return 2; });
+        CommitSectionViewModel* composerModel = composer.get();
+        WorkingTreeViewModel model(session, std::move(composer));
+        WorkingTreeView view(model, session, settings, opener);
+        view.resize(420, 720);
+        view.show();
+        FileListPanel& unstaged = *view.unstagedList()->panel();
+        ASSERT_TRUE(processEventsUntil([&] { return unstaged.files().size() == 1; }));
+
+        QTest::mouseMove(unstaged.viewport(), unstaged.visualRect(unstaged.model()->index(0, 0)).center());
+        HoverActionButton* hover = unstaged.hoverButton()->button();
+        ASSERT_TRUE(hover->isVisible());
+        QTest::mousePress(hover, Qt::LeftButton, {}, hover->rect().center());
+        ASSERT_TRUE(processEventsUntil([&] { return model.staged().size() == 1 && !model.coordinator().isBusy(); }));
+
+        QLineEdit* title = view.composer()->titleField();
+        title->setFocus();
+        QTest::keyClicks(title, "Change a");
+        ASSERT_TRUE(view.composer()->commitButton()->isEnabled());
+        view.composer()->commitButton()->click();
+
+        ASSERT_TRUE(processEventsUntil([&] {
+            return model.staged().empty() && model.unstaged().empty() && !model.coordinator().isBusy() &&
+                   composerModel->commitMessage().isEmpty();
+        }));
+        drainEvents();
+        EXPECT_EQ(std::stoi(fixture.gitOK({"rev-list", "--count", "HEAD"})), std::stoi(before) + 1);
+        EXPECT_EQ(QString::fromStdString(fixture.gitOK({"log", "-1", "--format=%s"})).trimmed(), "Change a");
+        EXPECT_FALSE(model.hasSelectedRows());
+        EXPECT_FALSE(session.selection().selectedFile().has_value());
+        EXPECT_TRUE(title->text().isEmpty());
+        EXPECT_EQ(alerts.shownCount(), 0);
+    }
+    session.shutdown();
+    drainEvents();
+}
