@@ -21,6 +21,7 @@
 #include "Features/Settings/AppSettings.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QThreadPool>
 #include <QStandardPaths>
 
@@ -110,6 +111,18 @@ int main(int argc, char** argv) {
         ScreenshotContext context{window, options->repositoryPath};
         const QStringList failures = ScreenshotWriter(*options->screenshotFolder).write(screenshotCatalog(), context);
         for (const QString& failure : failures) std::fprintf(stderr, "nemora: screenshot %s\n", qPrintable(failure));
+        // Scenes that stand alone own sessions of their own: close them while
+        // the event loop can still end their work.
+        QList<QPointer<QWidget>> scenes;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget != &window && !widget->parentWidget() && widget->testAttribute(Qt::WA_DeleteOnClose)) {
+                scenes.append(widget);
+            }
+        }
+        for (const QPointer<QWidget>& scene : scenes) {
+            if (scene) scene->close();
+        }
+        settle();
         closeAll();
         return failures.isEmpty() ? 0 : 1;
     }
