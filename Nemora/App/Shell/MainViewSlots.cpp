@@ -8,6 +8,7 @@
 #include "Features/CommitDetail/CommitView.h"
 #include "Features/CommitList/CommitListView.h"
 #include "Features/CommitList/CommitListViewModel.h"
+#include "Features/Conflict/DeleteConflict/DeleteConflictDialog.h"
 #include "Features/Settings/AppSettings.h"
 #include "Features/Sidebar/SidebarView.h"
 #include "Features/WorkingTree/WorkingTreeView.h"
@@ -76,6 +77,13 @@ MainViewSlots MainViewSlots::standard() {
                                          *opener, Clock::steady(), parent);
         opener->setParent(view);
         view->setObjectName(QStringLiteral("workingTree"));
+        view->setDeleteConflictPrompt([](QWidget* dialogParent, const GitFile& file, ConflictKind kind,
+                                         std::function<void(DeleteConflictChoice)> answer) {
+            const auto choose = [answer](DeleteConflictChoice choice) { return [answer, choice] { answer(choice); }; };
+            DeleteConflictDialog::ask(dialogParent, file, kind,
+                                      {choose(DeleteConflictChoice::keepModified), choose(DeleteConflictChoice::deleteFile),
+                                       choose(DeleteConflictChoice::keepBase), choose(DeleteConflictChoice::cancel)});
+        });
         return view;
     };
     views.commitDetail = [](const Context& context, QWidget* parent) -> QWidget* {
