@@ -57,6 +57,7 @@ void ConflictManager::clearOperation() {
 }
 
 QCoro::Task<void> ConflictManager::refreshConflictState() {
+    const std::uint64_t generation = ++refreshGeneration_;
     const auto operation = co_await engine_.call(&kelvane::ConflictReadable::conflictOperation);
     std::optional<std::string> headName;
     std::optional<std::string> onto;
@@ -66,6 +67,8 @@ QCoro::Task<void> ConflictManager::refreshConflictState() {
     }
     auto theirs = co_await engine_.call(&kelvane::ConflictReadable::theirsBranchName);
 
+    // A later refresh has read newer state; it writes, not this one.
+    if (generation != refreshGeneration_) co_return;
     // All read first, then written, so observers never see half a state.
     const bool operationChanged = assignIfChanged(currentOperation_, operation);
     const bool headNameChanged = assignIfChanged(rebaseHeadName_, std::move(headName));

@@ -4,6 +4,7 @@
 #include "Core/Managers/ConflictManagerProtocol.h"
 #include "Protocols/GitRepositoryProtocol.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace nemora {
@@ -57,6 +58,8 @@ private:
 
     bool canContinueOperation_ = false;
     std::optional<kelvane::ConflictOperation> currentOperation_;
+    // Only the newest refresh writes: an older one may read more and end later.
+    std::uint64_t refreshGeneration_ = 0;
     std::optional<std::string> rebaseHeadName_;
     std::optional<std::string> rebaseOnto_;
     std::optional<std::string> theirsBranchName_;
