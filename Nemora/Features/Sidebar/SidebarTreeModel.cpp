@@ -19,7 +19,11 @@ struct SidebarTreeModel::Node {
     // None for a section.
     Node* parent = nullptr;
     SidebarRow data;
+    // The rows of a section.
     std::vector<std::unique_ptr<Node>> children;
+    // The branches of a prefix group: kept in one list, as a group can hold
+    // thousands and a search replaces them on every keystroke.
+    std::vector<SidebarRow> leaves;
     // Place among its siblings; renumbered lazily after the children moved.
     int row = 0;
     bool childRowsValid = true;
@@ -33,18 +37,15 @@ struct SidebarTreeModel::Node {
 namespace {
 
 constexpr int maxRunsPerChange = 64;
+// Nodes are aligned, so the lowest bit of an index's id is free to mark a
+// branch inside a group.
+constexpr quintptr leafTag = 1;
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 SidebarRow branchRow(SidebarSection section, const std::shared_ptr<const kelvane::GitRef>& ref, const QString& id,
                      const QString& title) {
-    SidebarRow row;
-    row.kind = Kind::branch;
-    row.section = section;
-    row.id = id;
-    row.title = title;
-    row.ref = ref;
-    return row;
+    return SidebarRow{Kind::branch, section, id, title, ref, nullptr, nullptr};
 }
 
 }  // namespace
@@ -165,47 +166,127 @@ void SidebarTreeModel::updateVisibility() {
     }
 }
 
-void SidebarTreeModel::syncChildren(Node& parent, std::vector<RowTree> next) {
-    const bool notify = isAttached(parent);
-    const QModelIndex parentIndex = notify ? indexOf(parent) : QModelIndex();
-    auto& children = parent.children;
+// The rows of a section: one node each, a group's branches inside its node.
+struct SidebarTreeModel::ChildRows {
+    SidebarTreeModel& model;
+    Node& parent;
+    std::vector<RowTree>& next;
 
+    std::size_t size() const { return parent.children.size(); }
+    const QString& id(std::size_t i) const { return parent.children[i]->data.id; }
+    std::size_t nextSize() const { return next.size(); }
+    const QString& nextID(std::size_t j) const { return next[j].row.id; }
+    void clear() { parent.children.clear(); }
+    void erase(std::size_t start, std::size_t end) {
+        parent.children.erase(parent.children.begin() + static_cast<std::ptrdiff_t>(start),
+                              parent.children.begin() + static_cast<std::ptrdiff_t>(end));
+        parent.childRowsValid = false;
+    }
+    void insert(std::size_t at, std::size_t from, std::size_t to) {
+        std::vector<std::unique_ptr<Node>> fresh;
+        fresh.reserve(to - from);
+        for (std::size_t j = from; j < to; ++j) {
+            auto node = std::make_unique<Node>();
+            node->parent = &parent;
+            node->data = std::move(next[j].row);
+            node->leaves = std::move(next[j].children);
+            fresh.push_back(std::move(node));
+        }
+        parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(at),
+                               std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+        parent.childRowsValid = false;
+    }
+    void update(std::size_t at, std::size_t j, bool notify) {
+        if (!parent.childRowsValid) parent.renumberChildren();
+        Node& node = *parent.children[at];
+        if (!(node.data == next[j].row)) {
+            node.data = std::move(next[j].row);
+            if (notify) {
+                const QModelIndex changed = model.indexOf(node);
+                emit model.dataChanged(changed, changed);
+            }
+        }
+        if (node.data.kind == Kind::branchGroup) model.syncLeaves(node, std::move(next[j].children));
+    }
+    void finish() {
+        if (!parent.childRowsValid) parent.renumberChildren();
+    }
+};
+
+// The branches of a prefix group.
+struct SidebarTreeModel::LeafRows {
+    SidebarTreeModel& model;
+    Node& group;
+    std::vector<SidebarRow>& next;
+
+    std::size_t size() const { return group.leaves.size(); }
+    const QString& id(std::size_t i) const { return group.leaves[i].id; }
+    std::size_t nextSize() const { return next.size(); }
+    const QString& nextID(std::size_t j) const { return next[j].id; }
+    void clear() { group.leaves.clear(); }
+    void erase(std::size_t start, std::size_t end) {
+        group.leaves.erase(group.leaves.begin() + static_cast<std::ptrdiff_t>(start),
+                           group.leaves.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    void insert(std::size_t at, std::size_t from, std::size_t to) {
+        if (group.leaves.empty() && from == 0 && to == next.size()) {
+            group.leaves = std::move(next);
+            return;
+        }
+        group.leaves.insert(group.leaves.begin() + static_cast<std::ptrdiff_t>(at),
+                            std::make_move_iterator(next.begin() + static_cast<std::ptrdiff_t>(from)),
+                            std::make_move_iterator(next.begin() + static_cast<std::ptrdiff_t>(to)));
+    }
+    void update(std::size_t at, std::size_t j, bool notify) {
+        if (group.leaves[at] == next[j]) return;
+        group.leaves[at] = std::move(next[j]);
+        if (notify) {
+            const QModelIndex changed = model.leafIndex(group, static_cast<int>(at));
+            emit model.dataChanged(changed, changed);
+        }
+    }
+    void finish() {}
+};
+
+template <typename Rows>
+void SidebarTreeModel::syncRows(Rows& rows, bool notify, const QModelIndex& parentIndex) {
+    const std::size_t nextCount = rows.nextSize();
     QHash<QString, int> positions;
-    positions.reserve(static_cast<qsizetype>(next.size()));
-    for (std::size_t i = 0; i < next.size(); ++i) positions.insert(next[i].row.id, static_cast<int>(i));
+    positions.reserve(static_cast<qsizetype>(nextCount));
+    for (std::size_t j = 0; j < nextCount; ++j) positions.insert(rows.nextID(j), static_cast<int>(j));
 
     // Rows that stay are those found again in the same relative order; any
     // other goes and comes back, which only happens when the order changed.
-    std::vector<char> keep(children.size(), 0);
+    std::vector<char> keep(rows.size(), 0);
+    std::vector<char> nextKept(nextCount, 0);
     int last = -1;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        const auto found = positions.constFind(children[i]->data.id);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto found = positions.constFind(rows.id(i));
         if (found != positions.cend() && *found > last) {
             keep[i] = 1;
             last = *found;
+            nextKept[static_cast<std::size_t>(*found)] = 1;
         }
     }
     // Many scattered runs (a first letter typed among thousands of rows) cost
-    // more as single moves than the section's rows replaced at once: each
-    // move makes the views revisit their kept indexes.
-    std::vector<char> nextKept(next.size(), 0);
+    // more as single moves than the rows replaced at once: each move makes
+    // the views revisit their kept indexes.
     int runs = 0;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        if (keep[i]) nextKept[static_cast<std::size_t>(positions.value(children[i]->data.id))] = 1;
+    for (std::size_t i = 0; i < keep.size(); ++i) {
         if (!keep[i] && (i == 0 || keep[i - 1])) ++runs;
     }
-    for (std::size_t j = 0; j < next.size(); ++j) {
+    for (std::size_t j = 0; j < nextCount; ++j) {
         if (!nextKept[j] && (j == 0 || nextKept[j - 1])) ++runs;
     }
     if (runs > maxRunsPerChange) {
-        if (!children.empty()) {
-            if (notify) beginRemoveRows(parentIndex, 0, static_cast<int>(children.size()) - 1);
-            children.clear();
+        if (rows.size() > 0) {
+            if (notify) beginRemoveRows(parentIndex, 0, static_cast<int>(rows.size()) - 1);
+            rows.clear();
             if (notify) endRemoveRows();
         }
-        std::fill(keep.begin(), keep.end(), 0);
+        keep.clear();
     }
-    for (int i = static_cast<int>(children.size()) - 1; i >= 0;) {
+    for (int i = static_cast<int>(keep.size()) - 1; i >= 0;) {
         if (keep[static_cast<std::size_t>(i)]) {
             --i;
             continue;
@@ -214,63 +295,40 @@ void SidebarTreeModel::syncChildren(Node& parent, std::vector<RowTree> next) {
         while (i >= 0 && !keep[static_cast<std::size_t>(i)]) --i;
         const int start = i + 1;
         if (notify) beginRemoveRows(parentIndex, start, end);
-        children.erase(children.begin() + start, children.begin() + end + 1);
-        parent.childRowsValid = false;
+        rows.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(end) + 1);
         if (notify) endRemoveRows();
     }
 
-    auto makeNode = [&parent](RowTree&& tree) {
-        auto node = std::make_unique<Node>();
-        node->parent = &parent;
-        node->data = std::move(tree.row);
-        node->children.reserve(tree.children.size());
-        for (auto& child : tree.children) {
-            auto leaf = std::make_unique<Node>();
-            leaf->parent = node.get();
-            leaf->data = std::move(child);
-            leaf->row = static_cast<int>(node->children.size());
-            node->children.push_back(std::move(leaf));
-        }
-        return node;
-    };
-
     std::size_t k = 0;
-    for (std::size_t j = 0; j < next.size();) {
-        if (k < children.size() && children[k]->data.id == next[j].row.id) {
-            Node& node = *children[k];
-            if (!(node.data == next[j].row)) {
-                node.data = std::move(next[j].row);
-                if (notify) {
-                    const QModelIndex changed = createIndex(static_cast<int>(k), 0, &node);
-                    emit dataChanged(changed, changed);
-                }
-            }
-            if (node.data.kind == Kind::branchGroup) {
-                std::vector<RowTree> leaves;
-                leaves.reserve(next[j].children.size());
-                for (auto& child : next[j].children) leaves.push_back(RowTree{std::move(child), {}});
-                if (!parent.childRowsValid) parent.renumberChildren();
-                syncChildren(node, std::move(leaves));
-            }
+    for (std::size_t j = 0; j < nextCount;) {
+        if (k < rows.size() && rows.id(k) == rows.nextID(j)) {
+            rows.update(k, j, notify);
             ++k;
             ++j;
             continue;
         }
         std::size_t runEnd = j;
-        while (runEnd < next.size() && (k >= children.size() || children[k]->data.id != next[runEnd].row.id)) ++runEnd;
+        while (runEnd < nextCount && (k >= rows.size() || rows.id(k) != rows.nextID(runEnd))) ++runEnd;
         const int count = static_cast<int>(runEnd - j);
         if (notify) beginInsertRows(parentIndex, static_cast<int>(k), static_cast<int>(k) + count - 1);
-        std::vector<std::unique_ptr<Node>> fresh;
-        fresh.reserve(static_cast<std::size_t>(count));
-        for (std::size_t n = j; n < runEnd; ++n) fresh.push_back(makeNode(std::move(next[n])));
-        children.insert(children.begin() + static_cast<std::ptrdiff_t>(k), std::make_move_iterator(fresh.begin()),
-                        std::make_move_iterator(fresh.end()));
-        parent.childRowsValid = false;
+        rows.insert(k, j, runEnd);
         if (notify) endInsertRows();
         k += static_cast<std::size_t>(count);
         j = runEnd;
     }
-    if (!parent.childRowsValid) parent.renumberChildren();
+    rows.finish();
+}
+
+void SidebarTreeModel::syncChildren(Node& parent, std::vector<RowTree> next) {
+    const bool notify = isAttached(parent);
+    ChildRows rows{*this, parent, next};
+    syncRows(rows, notify, notify ? indexOf(parent) : QModelIndex());
+}
+
+void SidebarTreeModel::syncLeaves(Node& group, std::vector<SidebarRow> next) {
+    const bool notify = isAttached(group);
+    LeafRows rows{*this, group, next};
+    syncRows(rows, notify, notify ? indexOf(group) : QModelIndex());
 }
 
 void SidebarTreeModel::rebuildWorkspaces() {
@@ -386,15 +444,27 @@ void SidebarTreeModel::refreshSection(SidebarSection s) {
     const QModelIndex parentIndex = indexOf(node);
     emit dataChanged(index(0, 0, parentIndex), index(static_cast<int>(node.children.size()) - 1, 0, parentIndex));
     for (const auto& child : node.children) {
-        if (child->children.empty()) continue;
-        emit dataChanged(createIndex(0, 0, child->children.front().get()),
-                         createIndex(static_cast<int>(child->children.size()) - 1, 0, child->children.back().get()));
+        if (child->leaves.empty()) continue;
+        emit dataChanged(leafIndex(*child, 0), leafIndex(*child, static_cast<int>(child->leaves.size()) - 1));
     }
 }
 
+QModelIndex SidebarTreeModel::leafIndex(const Node& group, int row) const {
+    return createIndex(row, 0, reinterpret_cast<quintptr>(&group) | leafTag);
+}
+
+const SidebarTreeModel::Node* SidebarTreeModel::nodeOf(const QModelIndex& index) {
+    return reinterpret_cast<const Node*>(index.internalId() & ~leafTag);
+}
+
+bool SidebarTreeModel::isLeaf(const QModelIndex& index) { return (index.internalId() & leafTag) != 0; }
+
 const SidebarRow* SidebarTreeModel::row(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this) return nullptr;
-    return &static_cast<const Node*>(index.internalPointer())->data;
+    const Node* node = nodeOf(index);
+    if (!isLeaf(index)) return &node->data;
+    if (index.row() >= static_cast<int>(node->leaves.size())) return nullptr;
+    return &node->leaves[static_cast<std::size_t>(index.row())];
 }
 
 QModelIndex SidebarTreeModel::sectionIndex(SidebarSection s) const { return indexOf(section(s)); }
@@ -405,15 +475,14 @@ QModelIndexList SidebarTreeModel::loadingIndexes() const {
     for (SidebarSection s : {SidebarSection::remote, SidebarSection::tags}) {
         const Node& top = section(s);
         if (!isAttached(top)) continue;
+        const auto deleting = [this](const SidebarRow& row) {
+            return (row.kind == Kind::branch || row.kind == Kind::tag) && viewModel_.isDeletingRemoteRef(*row.ref);
+        };
         for (const auto& child : top.children) {
-            const auto check = [&](const Node& node) {
-                if ((node.data.kind == Kind::branch || node.data.kind == Kind::tag) &&
-                    viewModel_.isDeletingRemoteRef(*node.data.ref)) {
-                    result.append(indexOf(node));
-                }
-            };
-            check(*child);
-            for (const auto& leaf : child->children) check(*leaf);
+            if (deleting(child->data)) result.append(indexOf(*child));
+            for (std::size_t i = 0; i < child->leaves.size(); ++i) {
+                if (deleting(child->leaves[i])) result.append(leafIndex(*child, static_cast<int>(i)));
+            }
         }
     }
     return result;
@@ -425,22 +494,29 @@ QModelIndex SidebarTreeModel::index(int row, int column, const QModelIndex& pare
         if (row >= static_cast<int>(shown_.size())) return {};
         return createIndex(row, 0, shown_[static_cast<std::size_t>(row)]);
     }
-    auto* node = static_cast<Node*>(parent.internalPointer());
+    if (isLeaf(parent)) return {};
+    const Node* node = nodeOf(parent);
+    if (node->data.kind == Kind::branchGroup) {
+        if (row >= static_cast<int>(node->leaves.size())) return {};
+        return leafIndex(*node, row);
+    }
     if (row >= static_cast<int>(node->children.size())) return {};
     return createIndex(row, 0, node->children[static_cast<std::size_t>(row)].get());
 }
 
 QModelIndex SidebarTreeModel::parent(const QModelIndex& child) const {
     if (!child.isValid()) return {};
-    const auto* node = static_cast<const Node*>(child.internalPointer());
+    const Node* node = nodeOf(child);
+    if (isLeaf(child)) return indexOf(*node);
     if (!node->parent) return {};
     return indexOf(*node->parent);
 }
 
 int SidebarTreeModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid()) return static_cast<int>(shown_.size());
-    if (parent.column() != 0) return 0;
-    return static_cast<int>(static_cast<const Node*>(parent.internalPointer())->children.size());
+    if (parent.column() != 0 || isLeaf(parent)) return 0;
+    const Node* node = nodeOf(parent);
+    return static_cast<int>(node->data.kind == Kind::branchGroup ? node->leaves.size() : node->children.size());
 }
 
 int SidebarTreeModel::columnCount(const QModelIndex&) const { return 1; }
@@ -450,7 +526,6 @@ bool SidebarTreeModel::hasChildren(const QModelIndex& parent) const { return row
 QVariant SidebarTreeModel::data(const QModelIndex& index, int role) const {
     const SidebarRow* row = this->row(index);
     if (!row) return {};
-    const auto* node = static_cast<const Node*>(index.internalPointer());
     switch (role) {
     case Qt::DisplayRole: return row->title;
     case rowKindRole: return static_cast<int>(row->kind);
@@ -491,7 +566,7 @@ QVariant SidebarTreeModel::data(const QModelIndex& index, int role) const {
         default: return {};
         }
     case isSelectedRole: return row->kind == Kind::workspace && row->workspace && row->workspace->id() == selectedWorkspaceID_;
-    case isNestedRole: return node->parent && node->parent->data.kind == Kind::branchGroup;
+    case isNestedRole: return isLeaf(index);
     case expansionIDRole:
         if (row->kind == Kind::branchGroup) {
             return expansionID(row->section == SidebarSection::local ? SidebarBranchKind::local

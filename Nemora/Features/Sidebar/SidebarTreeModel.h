@@ -69,6 +69,9 @@ public:
 
 private:
     struct Node;
+    // The two kinds of row lists one change is worked into.
+    struct ChildRows;
+    struct LeafRows;
     struct RowTree {
         SidebarRow row;
         std::vector<SidebarRow> children;
@@ -77,8 +80,15 @@ private:
     Node& section(SidebarSection section) const;
     bool isAttached(const Node& section) const;
     QModelIndex indexOf(const Node& node) const;
+    // A branch inside a prefix group has no node of its own: it lives in its
+    // group's list and its index points at the group, tagged.
+    QModelIndex leafIndex(const Node& group, int row) const;
+    static const Node* nodeOf(const QModelIndex& index);
+    static bool isLeaf(const QModelIndex& index);
+    template <typename Rows>
+    void syncRows(Rows& rows, bool notify, const QModelIndex& parentIndex);
     void syncChildren(Node& parent, std::vector<RowTree> next);
-    void syncLeaves(Node& parent, std::vector<SidebarRow> next);
+    void syncLeaves(Node& group, std::vector<SidebarRow> next);
     void updateVisibility();
     void rebuildWorkspaces();
     void rebuildBranches(SidebarSection section);
