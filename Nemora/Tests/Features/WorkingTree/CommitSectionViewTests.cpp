@@ -5,6 +5,7 @@
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
+#include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/UserDefaults.h"
@@ -15,6 +16,7 @@
 #include "DesignSystem/RainbowStroke.h"
 #include "DesignSystem/ShimmeringSkeletonLines.h"
 #include "DesignSystem/ViewEnvironment.h"
+#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 #include "Features/Settings/AppSettings.h"
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 #include "Features/WorkingTree/CommitVerbosityPopover.h"
@@ -309,6 +311,7 @@ TEST(CommitSectionViewTest, TheBarShowsTheStepsTheOperationAllows) {
         bool canContinue;
         std::vector<std::string> staged;
         bool skip, showsContinue, continueEnabled;
+        bool batchOffersContinue = false;
     };
     const Case cases[] = {
         {"cherry-pick with conflicts", ConflictOperation::cherryPick, false, {}, true, false, false},
@@ -316,12 +319,21 @@ TEST(CommitSectionViewTest, TheBarShowsTheStepsTheOperationAllows) {
         {"rebase ready", ConflictOperation::rebase, true, {"a.txt"}, false, true, true},
         {"rebase step left empty", ConflictOperation::rebase, true, {}, true, false, false},
         {"merge not ready", ConflictOperation::merge, false, {"a.txt"}, false, true, false},
+        // The batch sheet's own continue stands in for the bar's.
+        {"rebase ready, batch sheet offers continue", ConflictOperation::rebase, true, {"a.txt"}, false, false, false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Composer w;
         w.staged(c.staged);
         w.operation(c.operation, c.canContinue);
+        ConflictBatchResolveProgress batch;
+        if (c.batchOffersContinue) {
+            batch.finish(ConflictBatchResolveProgress::Finish::needsAttention);
+            w.session.uiState().setBatchResolve(&batch);
+            drainEvents();
+        }
         CommitSectionView& v = *w.view;
         EXPECT_TRUE(v.commitButton()->isHidden());
         EXPECT_TRUE(v.composeButton()->isHidden());
@@ -343,6 +355,7 @@ TEST(CommitSectionViewTest, TheBarShowsTheStepsTheOperationAllows) {
         EXPECT_TRUE(w.settled(1));
         EXPECT_EQ(w.started().size(), 1u);
 
+        w.session.uiState().setBatchResolve(nullptr);
         w.operation(std::nullopt, false);
         EXPECT_FALSE(v.commitButton()->isHidden());
         EXPECT_TRUE(v.abortButton()->isHidden());
