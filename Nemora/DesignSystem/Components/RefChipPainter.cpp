@@ -4,9 +4,9 @@
 #include "DesignSystem/AccentSpinner.h"
 #include "DesignSystem/Components/CapsuleStripCache.h"
 #include "DesignSystem/Components/SystemSymbol.h"
-#include "DesignSystem/GlassBackground.h"
 
 #include <QFontDatabase>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -72,7 +72,7 @@ QSize RefChipPainter::sizeHint(const Chip& chip, const QFont& base) {
     return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
 }
 
-void RefChipPainter::paintBackground(QPainter& painter, const QRect& rect, const Chip& chip, const QPalette& palette,
+void RefChipPainter::paintBackground(QPainter& painter, const QRect& rect, const Chip& chip, const QPalette&,
                                      bool reduceGlass) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -87,7 +87,19 @@ void RefChipPainter::paintBackground(QPainter& painter, const QRect& rect, const
         painter.fillPath(capsule.translated(0, shadowOffset), shadow);
         painter.fillPath(capsule, chipTint);
     } else {
-        GlassBackground::paint(painter, capsule, chipTint, reduceGlass, palette);
+        // The name on the chip is white: a panel's faint glass tint would
+        // leave it unreadable over a light window, so the tint stays dense
+        // and the glass shows in the rim.
+        painter.fillPath(capsule, chipTint);
+        if (!reduceGlass) {
+            QLinearGradient rim(area.topLeft(), area.bottomLeft());
+            rim.setColorAt(0, QColor(255, 255, 255, chip.isDark ? 70 : 150));
+            rim.setColorAt(1, QColor(255, 255, 255, chip.isDark ? 15 : 40));
+            painter.setClipPath(capsule);
+            painter.setPen(QPen(QBrush(rim), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(capsule);
+        }
     }
     painter.restore();
 }

@@ -6,9 +6,12 @@
 #include "Support/ManualClock.h"
 
 #include <QImage>
+#include <QPalette>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using kelvane::GitRef;
 using kelvane::RefType;
@@ -80,6 +83,37 @@ TEST(RefChipPainterTest, StylesChooseColoursPaddingAndMark) {
     }
     EXPECT_NE(RefChipPainter::tint(Style::regular, accent, true).rgb(),
               RefChipPainter::tint(Style::regular, accent, false).rgb());
+}
+
+// The name is painted white, so the capsule under it must stay dark enough
+// over a light window, whichever background style paints it.
+TEST(RefChipPainterTest, WhiteNamesStayReadableOnEveryChipOverALightWindow) {
+    const auto luminance = [](QColor c) {
+        const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    QPalette light;
+    light.setColor(QPalette::Window, Qt::white);
+    for (const Style style : {Style::regular, Style::checkedOut}) {
+        for (const bool reduceGlass : {false, true}) {
+            for (const auto background : {RefChipPainter::BackgroundStyle::glass, RefChipPainter::BackgroundStyle::solid}) {
+                SCOPED_TRACE(::testing::Message() << static_cast<int>(style) << reduceGlass << static_cast<int>(background));
+                RefChipPainter::Chip chip;
+                chip.ref = GitRef("main", "a", RefType::localBranch);
+                chip.style = style;
+                chip.accentColor = QColor(10, 132, 255);
+                chip.backgroundStyle = background;
+                QImage image(120, 30, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                {
+                    QPainter painter(&image);
+                    RefChipPainter::paintBackground(painter, QRect(0, 0, 120, 24), chip, light, reduceGlass);
+                }
+                const QColor under = image.pixelColor(60, 12);
+                EXPECT_GE(1.05 / (luminance(under) + 0.05), 2.5) << under.name().toStdString();
+            }
+        }
+    }
 }
 
 TEST(RefViewTest, WithoutARefTakesNoSpaceAndDrawsNothing) {
