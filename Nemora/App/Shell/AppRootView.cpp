@@ -268,6 +268,10 @@ void AppRootView::showRoute() {
     if (titleMarker() != markedBefore) emit titleMarkerChanged();
 }
 
+QToolBar* AppRootView::toolbar() const {
+    return screen_ == Screen::repository && mainView_ ? mainView_->toolbar() : nullptr;
+}
+
 void AppRootView::showRepository() {
     RepositoryViewModels* viewModels = coordinator_.currentViewModels();
     if (!viewModels) {

@@ -13,6 +13,8 @@
 class QMessageBox;
 class QStackedWidget;
 
+class QToolBar;
+
 namespace nemora {
 
 class AccentSpinner;
@@ -55,6 +57,8 @@ public:
     QWidget* picker() const { return picker_; }
     AccentSpinner* spinner() const { return spinner_; }
     MainView* mainView() const { return mainView_; }
+    // The repository screen's toolbar while it is on view, else none.
+    QToolBar* toolbar() const;
     QMessageBox* alert() const { return alert_; }
     QDialog* firstRunSheet() const { return firstRun_; }
     QDialog* cloneSheet() const { return clone_; }

@@ -39,6 +39,7 @@ MainView::MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator
     sidebar_->setMinimumWidth(sidebarMinimumWidth);
     commitList_ = views.commitList(context, this);
     inspector_ = new InspectorPanel(context, views, this);
+    if (views.toolbar) toolbar_ = views.toolbar(context);
     addWidget(sidebar_);
     addWidget(commitList_);
     addWidget(inspector_);
@@ -69,7 +70,9 @@ MainView::MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator
             &MainView::hasChangesChanged);
 }
 
-MainView::~MainView() = default;
+// The toolbar lives in the window, beside this screen: it goes with it,
+// before the confirmation store it uses.
+MainView::~MainView() { delete toolbar_.data(); }
 
 bool MainView::hasChanges() const {
     return viewModels_.session().context().hasChanges();

@@ -2,7 +2,9 @@
 
 #include "App/Shell/MainViewSlots.h"
 
+#include <QPointer>
 #include <QSplitter>
+#include <QToolBar>
 
 #include <filesystem>
 
@@ -37,6 +39,8 @@ public:
     QWidget* commitList() const { return commitList_; }
     InspectorPanel* inspector() const { return inspector_; }
     WorkspaceShortcuts& workspaceShortcuts() const { return *shortcuts_; }
+    // The window shows it while this screen is on view; the screen deletes it.
+    QToolBar* toolbar() const { return toolbar_; }
 
     // The working tree has changes: the window marks its title.
     bool hasChanges() const;
@@ -61,6 +65,7 @@ private:
     QWidget* commitList_;
     InspectorPanel* inspector_;
     WorkspaceShortcuts* shortcuts_;
+    QPointer<QToolBar> toolbar_;
     int inspectorWidth_;
     bool sized_ = false;
 };

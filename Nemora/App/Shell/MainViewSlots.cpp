@@ -11,6 +11,7 @@
 #include "Features/Conflict/DeleteConflict/DeleteConflictDialog.h"
 #include "Features/Settings/AppSettings.h"
 #include "Features/Sidebar/SidebarView.h"
+#include "Features/Toolbar/ToolbarView.h"
 #include "Features/WorkingTree/WorkingTreeView.h"
 
 #include <QPalette>
@@ -94,6 +95,13 @@ MainViewSlots MainViewSlots::standard() {
         opener->setParent(view);
         view->setObjectName(QStringLiteral("commitDetail"));
         return view;
+    };
+    views.toolbar = [](const Context& context) -> QToolBar* {
+        AppCoordinator& coordinator = context.coordinator;
+        auto* toolbar = new ToolbarView(&context.viewModels.toolbar(), context.pendingAction,
+                                        [&coordinator] { coordinator.openInTerminal(); });
+        toolbar->setObjectName(QStringLiteral("toolbar"));
+        return toolbar;
     };
     return views;
 }

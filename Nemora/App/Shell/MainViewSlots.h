@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QToolBar;
 class QWidget;
 
 namespace nemora {
@@ -22,12 +23,15 @@ struct MainViewSlots {
         PendingConfirmationStore& pendingAction;
     };
     using Factory = std::function<QWidget*(const Context& context, QWidget* parent)>;
+    // The window's toolbar while the screen is on view; the screen deletes it.
+    using ToolbarFactory = std::function<QToolBar*(const Context& context)>;
 
     Factory sidebar;
     Factory commitList;
     // The inspector's two contents.
     Factory workingTree;
     Factory commitDetail;
+    ToolbarFactory toolbar;
 
     // The views the application shows; columns whose views have not come
     // yet are empty panels.

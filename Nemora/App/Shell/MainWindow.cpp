@@ -21,6 +21,7 @@ MainWindow::MainWindow(AppCoordinator& coordinator, AppRootView::Dependencies de
     resize(defaultWidth, defaultHeight);
     buildMenus();
     connect(rootView_, &AppRootView::titleMarkerChanged, this, &MainWindow::updateTitle);
+    connect(rootView_, &AppRootView::screenChanged, this, [this] { setToolbar(rootView_->toolbar()); });
     updateTitle();
 }
 
@@ -50,10 +51,14 @@ void MainWindow::setToolbar(QToolBar* toolbar) {
     if (toolbar_ == toolbar) return;
     if (toolbar_) {
         removeToolBar(toolbar_);
-        toolbar_->deleteLater();
+        toolbar_->hide();
     }
     toolbar_ = toolbar;
-    if (toolbar_) addToolBar(Qt::TopToolBarArea, toolbar_);
+    if (toolbar_) {
+        toolbar_->setMovable(false);
+        addToolBar(Qt::TopToolBarArea, toolbar_);
+        toolbar_->show();
+    }
 }
 
 void MainWindow::updateTitle() {

@@ -3,6 +3,7 @@
 #include "App/Shell/AppRootView.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QToolBar;
@@ -28,7 +29,8 @@ public:
     AppCoordinator& coordinator() const { return coordinator_; }
     AppRootView& rootView() const { return *rootView_; }
 
-    // The window's toolbar; replaces the one set before (which is deleted).
+    // The window's toolbar; the one set before leaves the window. Whoever
+    // made a toolbar deletes it: the window follows.
     void setToolbar(QToolBar* toolbar);
     QToolBar* toolbar() const { return toolbar_; }
 
@@ -46,7 +48,7 @@ private:
 
     AppCoordinator& coordinator_;
     AppRootView* rootView_;
-    QToolBar* toolbar_ = nullptr;
+    QPointer<QToolBar> toolbar_;
     QAction* open_ = nullptr;
     QAction* clone_ = nullptr;
     QAction* openInTerminal_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/AvatarLoader.h"
 #include "DesignSystem/Components/CommitIconPainter.h"
+#include "DesignSystem/ViewEnvironment.h"
 #include "Features/CommitList/CommitTableModel.h"
 
 #include <QPainter>
@@ -39,7 +40,9 @@ void CommitTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->fillRect(option.rect, palette.color(active ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
     }
     const CommitTableRow& row = model_.row(index.row());
-    const QColor accent = accent_.isValid() ? accent_ : palette.color(QPalette::Highlight);
+    // The app's accent, not the selection colour: on many desktop themes that
+    // is a pale tint, under which the chips' white names vanish.
+    const QColor accent = accent_.isValid() ? accent_ : ViewEnvironment::appAccentColor(option.widget);
     switch (model_.columnKind(index.column())) {
     case CommitTableModel::Column::branch: {
         const BranchChipCell cell = chipCell(index.row(), option.rect, option.font);

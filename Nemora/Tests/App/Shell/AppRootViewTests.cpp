@@ -8,12 +8,14 @@
 #include "Core/Managers/RemoteOperationsManager.h"
 #include "DesignSystem/AccentSpinner.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
+#include "Features/Toolbar/ToolbarView.h"
 
 #include "GitCommand/GitError.h"
 
 #include <QApplication>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolBar>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -305,6 +307,41 @@ TEST(MainWindowTest, MarksItsTitleWhileTheRepositoryOnScreenHasChanges) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("\u2022 ") + name);
     w.coordinator->closeRepo(AnalyticsWorkspaceCloseReason::user);
     EXPECT_EQ(window.windowTitle(), name);
+}
+
+TEST(MainWindowTest, TheRepositoryScreenBringsItsToolbarAndTakesItAwayWhenItGoes) {
+    RootWorld w;
+    const Workspace a = w.addFolder("alpha");
+    const Workspace b = w.addFolder("beta");
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    MainWindow window(*w.coordinator, std::move(dependencies));
+    EXPECT_FALSE(window.toolbar()) << "the start screen has none";
+
+    w.open(a);
+    ASSERT_TRUE(window.rootView().mainView());
+    QPointer<QToolBar> first = window.toolbar();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, window.rootView().mainView()->toolbar());
+    EXPECT_EQ(first->parentWidget(), &window);
+    auto* toolbar = qobject_cast<ToolbarView*>(first.data());
+    ASSERT_TRUE(toolbar);
+    EXPECT_TRUE(toolbar->pushButton());
+
+    // Another repository: its own toolbar; the first goes with its screen.
+    w.open(b);
+    ASSERT_TRUE(window.toolbar());
+    EXPECT_NE(window.toolbar(), first.data());
+    drainEvents();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(window.findChildren<QToolBar*>().size(), 1);
+
+    QPointer<QToolBar> second = window.toolbar();
+    w.coordinator->closeRepo(AnalyticsWorkspaceCloseReason::user);
+    drainEvents();
+    EXPECT_FALSE(window.toolbar());
+    EXPECT_FALSE(second);
 }
 
 TEST(MainWindowTest, TheMenusCarryTheirShortcutsAndNoTitleTakesT) {
