@@ -2,13 +2,19 @@
 
 #include "App/Coordinator/AppCoordinator.h"
 #include "App/Coordinator/RepositoryViewModels.h"
+#include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Services/SystemFileOpener.h"
 #include "DesignSystem/Components/AvatarLoader.h"
 #include "Features/CommitDetail/CommitView.h"
 #include "Features/CommitList/CommitListView.h"
 #include "Features/CommitList/CommitListViewModel.h"
+#include "Features/Conflict/Batch/ConflictBatchProgressView.h"
 #include "Features/Conflict/DeleteConflict/DeleteConflictDialog.h"
+#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
+#include "Features/Conflict/Suggestions/ConflictSuggestionsSheet.h"
+#include "Features/Conflict/View/ConflictView.h"
+#include "Features/Diff/DiffOverlay.h"
 #include "Features/Settings/AppSettings.h"
 #include "Features/Sidebar/SidebarView.h"
 #include "Features/Toolbar/ToolbarView.h"
@@ -16,6 +22,7 @@
 
 #include <QPalette>
 #include <QPointer>
+#include <QStackedLayout>
 #include <QWidget>
 
 namespace nemora {
@@ -54,15 +61,69 @@ QWidget* makeSidebar(const MainViewSlots::Context& context, QWidget* parent) {
     return view;
 }
 
+// The conflict editor for the selected conflicted file; it follows the
+// selection and hands back the file it closes.
+QWidget* makeConflictView(ConflictViewModel& model, RepositorySelectionController& selection, QWidget* parent) {
+    auto* view = new ConflictView(model, parent);
+    view->setCurrentFile(selection.selectedFile());
+    QObject::connect(&selection, &RepositorySelectionController::selectedFileChanged, view,
+                     [view, &selection] { view->setCurrentFile(selection.selectedFile()); });
+    view->onCurrentFileChanged = [&selection](const std::optional<GitFile>& file) { selection.setSelectedFile(file); };
+    view->presentSuggestions = [view, &model](const ConflictResolveSummary& summary, const std::optional<GitFile>& file,
+                                              std::function<void(int)> onShow) {
+        auto* sheet = new ConflictSuggestionsSheet(model, summary, file, std::move(onShow), view);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    };
+    return view;
+}
+
+QWidget* makeBatchProgressView(const ConflictBatchProgressArguments& arguments, QWidget* parent) {
+    if (!arguments.progress) return new QWidget(parent);
+    auto* view = new ConflictBatchProgressView(
+        *arguments.progress, Clock::steady(),
+        {arguments.onCancel, arguments.onClose, arguments.onResume, arguments.onOpen, arguments.onKeep,
+         arguments.onDelete},
+        parent);
+    const auto readPaths = [view, paths = arguments.conflictedPaths] {
+        if (paths) view->setConflictedPaths(paths());
+    };
+    readPaths();
+    QObject::connect(arguments.progress, &ConflictBatchResolveProgress::filesChanged, view, readPaths);
+    QObject::connect(arguments.progress, &ConflictBatchResolveProgress::phaseChanged, view, readPaths);
+    return view;
+}
+
+// The history, with the selected file's diff (or its conflict editor, or
+// the batch resolution) laid over it while there is one to show.
 QWidget* makeCommitList(const MainViewSlots::Context& context, QWidget* parent) {
     AppCoordinator& coordinator = context.coordinator;
+    RepositoryViewModels& viewModels = context.viewModels;
+    auto* column = new QWidget(parent);
+    column->setObjectName(QStringLiteral("historyColumn"));
+    auto* stack = new QStackedLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+
     auto* avatars = new AvatarLoader(coordinator.appSettings());
-    auto* view = new CommitListView(context.viewModels.commitList(), context.pendingAction, coordinator.appSettings(),
-                                    avatars, Clock::steady(), parent);
+    auto* view = new CommitListView(viewModels.commitList(), context.pendingAction, coordinator.appSettings(),
+                                    avatars, Clock::steady(), column);
     avatars->setParent(view);
     view->setObjectName(QStringLiteral("commitList"));
     view->setWorkspaceName(coordinator.currentWorkspaceName());
-    return view;
+    stack->addWidget(view);
+
+    auto* opener = new SystemFileOpener(coordinator.appSettings(), column);
+    RepositorySession& session = viewModels.session();
+    auto* overlay = new DiffOverlay(session, viewModels.diff(), viewModels.conflict(), coordinator.appSettings(),
+                                    opener, DiffOverlayScreens{makeConflictView, makeBatchProgressView}, column);
+    overlay->setObjectName(QStringLiteral("diffOverlay"));
+    stack->addWidget(overlay);
+    const auto follow = [stack, view, overlay, &session] {
+        stack->setCurrentWidget(DiffOverlay::shouldShow(session) ? static_cast<QWidget*>(overlay) : view);
+    };
+    QObject::connect(overlay, &DiffOverlay::shouldShowChanged, column, follow);
+    follow();
+    return column;
 }
 
 }  // namespace

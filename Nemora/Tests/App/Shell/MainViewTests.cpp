@@ -7,6 +7,9 @@
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/HiddenShortcut.h"
+#include "Features/CommitList/CommitListView.h"
+#include "Features/Conflict/View/ConflictView.h"
+#include "Features/Diff/DiffOverlay.h"
 
 #include <QLabel>
 #include <QSplitterHandle>
@@ -70,6 +73,42 @@ TEST(MainViewTest, TheInspectorShowsTheWorkingTreeBeforeASelectedCommit) {
     }
     EXPECT_EQ(inspector.findChild<QLabel*>(QStringLiteral("inspectorEmptyStateTitle"))->text(),
               Localized(QStringLiteral("inspector.emptyState.title")));
+}
+
+TEST(MainViewTest, ASelectedFileLaysItsPaneOverTheHistoryUntilItIsCleared) {
+    ScreenWorld w;
+    w.open(w.alpha);
+    auto view = w.makeView();
+    view->show();
+    QWidget* column = view->commitList();
+    auto* history = column->findChild<CommitListView*>(QStringLiteral("commitList"));
+    auto* overlay = column->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
+    ASSERT_TRUE(history);
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(history->isVisible());
+    EXPECT_FALSE(overlay->isVisible());
+
+    using kelvane::GitChangeType;
+    using kelvane::WorkingTreeFile;
+    w.selection().setSelectedFile(GitFile::unstaged(WorkingTreeFile("a.txt", std::nullopt, GitChangeType::modified())));
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_FALSE(history->isVisible());
+    EXPECT_EQ(overlay->screen(), DiffOverlay::Screen::diff);
+
+    // A conflicted file opens the editor on that file.
+    const GitFile conflicted = GitFile::unstaged(WorkingTreeFile("c.txt", std::nullopt, GitChangeType::conflicted()));
+    w.selection().setSelectedFile(conflicted);
+    EXPECT_EQ(overlay->screen(), DiffOverlay::Screen::conflict);
+    auto* editor = qobject_cast<ConflictView*>(overlay->conflictScreen());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->currentFile(), conflicted);
+
+    // Closing the editor clears the selection, and the history comes back.
+    editor->closeEditor();
+    EXPECT_FALSE(w.selection().selectedFile());
+    EXPECT_TRUE(history->isVisible());
+    EXPECT_FALSE(overlay->isVisible());
+    drainEvents();
 }
 
 TEST(MainViewTest, ColumnsKeepTheirWidths) {
