@@ -1,6 +1,7 @@
 #include "App/Shell/MainViewSlots.h"
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/Coordinator/AppEnvironment.h"
 #include "App/Coordinator/RepositoryViewModels.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
@@ -15,6 +16,8 @@
 #include "Features/Conflict/Suggestions/ConflictSuggestionsSheet.h"
 #include "Features/Conflict/View/ConflictView.h"
 #include "Features/Diff/DiffOverlay.h"
+#include "Features/Publish/CreateRemoteRepoPresenter.h"
+#include "Features/RebaseSummary/RebaseSummaryPresenter.h"
 #include "Features/Settings/AppSettings.h"
 #include "Features/Sidebar/SidebarView.h"
 #include "Features/Toolbar/ToolbarView.h"
@@ -123,6 +126,12 @@ QWidget* makeCommitList(const MainViewSlots::Context& context, QWidget* parent) 
     };
     QObject::connect(overlay, &DiffOverlay::shouldShowChanged, column, follow);
     follow();
+
+    // The sheets the history shows when the session asks for them.
+    new RebaseSummaryPresenter(session.uiState(), column);
+    new CreateRemoteRepoPresenter(
+        session, column, [&coordinator] { return coordinator.currentWorkspaceName(); },
+        &coordinator.env().authManager());
     return column;
 }
 

@@ -10,8 +10,12 @@
 #include "Features/CommitList/CommitListView.h"
 #include "Features/Conflict/View/ConflictView.h"
 #include "Features/Diff/DiffOverlay.h"
+#include "Features/Publish/CreateRemoteRepoView.h"
+#include "Features/RebaseSummary/RebaseSummaryView.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QUuid>
 #include <QSplitterHandle>
 #include <QTest>
 
@@ -109,6 +113,27 @@ TEST(MainViewTest, ASelectedFileLaysItsPaneOverTheHistoryUntilItIsCleared) {
     EXPECT_TRUE(history->isVisible());
     EXPECT_FALSE(overlay->isVisible());
     drainEvents();
+}
+
+TEST(MainViewTest, TheSessionsRequestsOpenTheRebaseSummaryAndPublishSheets) {
+    ScreenWorld w;
+    w.open(w.alpha);
+    auto view = w.makeView();
+    view->show();
+    const auto sheetsOf = [&] { return view->findChildren<QDialog*>().size(); };
+    EXPECT_EQ(sheetsOf(), 0);
+
+    w.uiState().setRebaseSummary(RebaseSummary{QUuid::createUuid(), {}});
+    EXPECT_TRUE(view->findChild<RebaseSummaryView*>());
+    w.uiState().setRebaseSummary(std::nullopt);
+    drainEvents();
+    EXPECT_FALSE(view->findChild<RebaseSummaryView*>());
+
+    w.uiState().setShowCreateRemoteRepo(true);
+    EXPECT_TRUE(view->findChild<CreateRemoteRepoView*>());
+    w.uiState().setShowCreateRemoteRepo(false);
+    drainEvents();
+    EXPECT_FALSE(view->findChild<CreateRemoteRepoView*>());
 }
 
 TEST(MainViewTest, ColumnsKeepTheirWidths) {
