@@ -1,6 +1,12 @@
 #include "App/Screenshots/ScreenshotCatalog.h"
 
 #include "App/Coordinator/AppCoordinator.h"
+#include "App/Coordinator/RepositoryViewModels.h"
+#include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
+#include "Core/Git/RepositorySession.h"
+#include "Core/Managers/WorkingTreeManager.h"
+#include "Features/Diff/DiffViewModel.h"
 #include "App/Screenshots/CommitHistoryScene.h"
 #include "App/Screenshots/ConflictEditorScene.h"
 #include "App/Screenshots/ConflictScenes.h"
@@ -32,6 +38,7 @@
 #include <QMainWindow>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <coroutine>
 // Diff tables
 #include "DesignSystem/Tables/HoverTableView.h"
@@ -148,6 +155,25 @@ QWidget* repositoryScene(ScreenshotContext& context) {
     QDeadlineTimer deadline(repositoryOpenBoundMs);
     while (!(coordinator.route() == AppCoordinator::Route::repository && coordinator.currentViewModels())) {
         if (deadline.hasExpired()) throw std::runtime_error("the repository did not open");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return &context.window;
+}
+
+// The repository window with the fixture's src/app.c selected in the
+// working tree: its diff laid over the history.
+QWidget* repositoryDiffScene(ScreenshotContext& context) {
+    if (!repositoryScene(context)) return nullptr;
+    RepositoryViewModels& viewModels = *context.window.coordinator().currentViewModels();
+    RepositorySession& session = viewModels.session();
+    const auto& unstaged = session.context().workingTreeManager().unstaged();
+    const auto file = std::find_if(unstaged.begin(), unstaged.end(),
+                                   [](const GitFile& candidate) { return candidate.path() == "src/app.c"; });
+    if (file == unstaged.end()) throw std::runtime_error("src/app.c has no unstaged change");
+    session.selection().setSelectedFile(*file);
+    QDeadlineTimer deadline(repositoryOpenBoundMs);
+    while (viewModels.diff().hunkModels().empty()) {
+        if (deadline.hasExpired()) throw std::runtime_error("the diff did not load");
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return &context.window;
@@ -282,6 +308,8 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
         {QStringLiteral("welcome"), [](ScreenshotContext& context) -> QWidget* { return welcomeScene(context); }},
         {QStringLiteral("repository"),
          [](ScreenshotContext& context) -> QWidget* { return repositoryScene(context); }},
+        {QStringLiteral("repository-diff"),
+         [](ScreenshotContext& context) -> QWidget* { return repositoryDiffScene(context); }},
         // The commit history of the fixture repository, with its popover open.
         {QStringLiteral("commit-history"),
          [](ScreenshotContext& context) -> QWidget* {

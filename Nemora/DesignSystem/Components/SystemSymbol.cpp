@@ -80,6 +80,9 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"doc.text.magnifyingglass", "edit-find"},
         {"sparkles.2", "nemora-sparkles"},
         {"circle.dotted", "nemora-circle-dotted"},
+        // The diff view's layout toggle.
+        {"square.split.2x1", "nemora-split-view"},
+        {"square.text.square", "nemora-unified-view"},
     };
     return names.value(symbol, symbol);
 }

@@ -13,7 +13,7 @@ TEST(SystemSymbolTest, EveryNamedSymbolHasABundledDrawing) {
           "tray.full.fill", "person.fill", "chevron.right", "doc.on.doc", "plus", "minus", "arrow.up",
           "arrow.down", "arrow.clockwise", "trash", "xmark", "exclamationmark.triangle.fill", "questionmark",
           "pencil", "circle.fill", "point.topleft.filled.down.to.point.bottomright.curvepath",
-          "point.topleft.down.to.point.bottomright.filled.curvepath",
+          "point.topleft.down.to.point.bottomright.filled.curvepath", "square.split.2x1", "square.text.square",
           // Change types of file rows come by their theme names.
           "document-new", "document-edit", "edit-delete", "dialog-warning"}) {
         SCOPED_TRACE(symbol);
