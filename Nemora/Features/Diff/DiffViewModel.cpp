@@ -418,13 +418,14 @@ void DiffViewModel::lineAction(const DiffLineModel& line, const kelvane::DiffHun
     const auto index = static_cast<std::size_t>(*line.hunkLineIndex);
     auto file = selectedFile();
     if (index >= hunk.lines.size() || !file) return;
-    optimisticallyRemoveLine(line, hunk.id);
 
     // Staging leaves the working tree alone, unstaging leaves HEAD alone: the
     // line keeps its place on that side while earlier lines move.
     PendingLine pending{++nextPendingLineId_, selectionKey(*file), hunk.lines[index].type, hunk.lines[index].text(),
                         anchorOf(hunk, index, staging), staging};
     pendingLines_.push_back(pending);
+    // Last: `line` and `hunk` may be rows the new models replace.
+    optimisticallyRemoveLine(line, hunk.id);
     QPointer<DiffViewModel> self(this);
     std::function<QCoro::Task<void>()> operation = [self, pending, source] {
         if (!self) return completed();

@@ -444,6 +444,21 @@ TEST(DiffViewModelTest, ALineLeavesEveryPaneAtOnceAndALastChangeTakesItsHunk) {
     EXPECT_TRUE(processEventsUntil([&] { return w.model.pendingLineCount() == 0; }));
 }
 
+// The panes hand over their own rows, which the optimistic removal replaces.
+TEST(DiffViewModelTest, ALineGivenAsTheModelsOwnRowIsReadBeforeItsRowsAreReplaced) {
+    World w;
+    w.fake->on(&Protocol::getUnstagedDiff).returns(twoHunks());
+    w.select(unstaged("a.txt"));
+    w.load(unstaged("a.txt"));
+    auto stage = w.fake->hold(&Protocol::stageLine);
+    w.model.stageLine(w.model.hunkModels()[0].unifiedDiffLines[1], w.model.hunkModels()[0].hunk,
+                      AnalyticsSource::button);
+    EXPECT_EQ(shownTexts(w.model), (std::vector<std::string>{" keep", "-y", "+z", " ctx", "+last"}));
+    EXPECT_EQ(w.model.pendingLineCount(), 1u);
+    stage.release();
+    EXPECT_TRUE(processEventsUntil([&] { return w.model.pendingLineCount() == 0; }));
+}
+
 TEST(DiffViewModelTest, LineActionsRunOneAfterAnotherOnTheDiffTheLastOneLeft) {
     World w;
     const auto before = twoHunks();
