@@ -184,6 +184,46 @@ TEST(RefReaderTest, ListingsCutAnywhereGiveTheSameRefs) {
     }
 }
 
+// A long listing is grouped on a second thread; it must come out in the
+// same order as a short one, whatever the pieces.
+TEST(RefReaderTest, LongListingsKeepTheirOrder) {
+    auto id = [](int i) {
+        std::string text = std::to_string(i);
+        return std::string(40 - text.size(), 'a') + text;
+    };
+    auto tagName = [](int i) {
+        std::string text = std::to_string(i);
+        return "t" + std::string(4 - text.size(), '0') + text;
+    };
+    std::string output;
+    RefsByCommit expected;
+    for (int i = 0; i < 1000; ++i) {
+        output += id(i) + " refs/heads/b" + std::to_string(i) + "\n";
+        expected.append(id(i), GitRef("b" + std::to_string(i), id(i), RefType::localBranch));
+    }
+    // Tags listed backwards, every other one annotated, some at commits of their own.
+    for (int i = 999; i >= 0; --i) {
+        const std::string target = i % 100 == 0 ? id(5000 + i) : id(i % 10);
+        if (i % 2) {
+            output += target + " refs/tags/" + tagName(i) + "\n";
+        } else {
+            output += hex('f') + " refs/tags/" + tagName(i) + "\n" + target + " refs/tags/" + tagName(i) + "^{}\n";
+        }
+    }
+    for (int i = 0; i < 1000; ++i) {
+        const std::string target = i % 100 == 0 ? id(5000 + i) : id(i % 10);
+        expected.append(target, GitRef(tagName(i), target, RefType::tag));
+    }
+    const std::size_t pieceSizes[] = {0, 7, 4096};
+    for (std::size_t pieceSize : pieceSizes) {
+        Scripted s;
+        s.runner->respond("showRef", CommandResult(output, "", 0));
+        s.runner->streamInPiecesOf(pieceSize);
+        EXPECT_EQ(s.reader.getRefs().entries(), expected.entries()) << "pieces of " << pieceSize;
+    }
+    EXPECT_EQ(RefReader::parseRefs(output).entries(), expected.entries());
+}
+
 TEST(RefReaderTest, ParsesStashLines) {
     const std::string h = hex('c');
     auto line = [](std::initializer_list<std::string> pieces) {
