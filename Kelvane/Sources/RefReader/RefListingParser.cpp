@@ -3,6 +3,7 @@
 #include "Extensions/StringExtensions.h"
 
 #include <algorithm>
+#include <system_error>
 #include <unordered_map>
 
 namespace kelvane {
@@ -69,32 +70,37 @@ RefsByCommit RefListingParser::finish() {
     parseLines(rest);
     pending_.clear();
     flush();
-    stopGrouping(false);
-    if (failure_) std::rethrow_exception(failure_);
 
-    // Views into `peeledText_`, which no longer grows.
+    // The tags are put in order while the grouping thread catches up.
     std::unordered_map<std::string_view, std::string_view> peeledTargets;
     const std::string_view peeledText = peeledText_;
     for (const Peeled& peeled : peeled_) {
         peeledTargets[peeledText.substr(peeled.nameOffset, peeled.nameLength)] =
             peeledText.substr(peeled.nameOffset + peeled.nameLength, peeled.idLength);
     }
-    // A name listed twice keeps its last id.
     std::vector<std::uint32_t> order(tags_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
     auto nameOf = [&](std::uint32_t i) -> const std::string& { return tags_[i].refs.front().name; };
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return nameOf(a) < nameOf(b); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return nameOf(a) < nameOf(b); });
+    // A name listed twice keeps its last id.
+    std::vector<std::uint32_t> kept;
+    kept.reserve(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && nameOf(order[i + 1]) == nameOf(order[i])) continue;
         Tag& tag = tags_[order[i]];
         GitRef& ref = tag.refs.front();
-        if (i + 1 < order.size() && nameOf(order[i + 1]) == ref.name) continue;
         // Annotated tags sit at the commit they peel to, not at the tag object.
         if (auto peeled = peeledTargets.find(ref.name); peeled != peeledTargets.end()) {
             tag.commit.assign(peeled->second);
             ref.hash.assign(peeled->second);
         }
-        refs_.appendOwned(std::move(tag.commit), std::move(tag.refs));
+        kept.push_back(order[i]);
     }
+
+    stopGrouping(false);
+    if (failure_) std::rethrow_exception(failure_);
+    for (std::uint32_t i : kept) refs_.appendOwned(std::move(tags_[i].commit), std::move(tags_[i].refs));
     return std::move(refs_);
 }
 
@@ -144,13 +150,20 @@ void RefListingParser::parseLines(std::string_view text) {
 void RefListingParser::flush() {
     if (batch_.empty()) return;
     if (!grouping_.joinable()) {
-        // A short listing is grouped here: a thread would cost more than it saves.
-        if (batch_.size() < batchSize) {
+        // A short listing is grouped here, where a thread would cost more than
+        // it saves; so is any listing when no thread can be had.
+        if (batch_.size() >= batchSize && !groupHere_) {
+            try {
+                grouping_ = std::thread([this] { group(); });
+            } catch (const std::system_error&) {
+                groupHere_ = true;
+            }
+        }
+        if (!grouping_.joinable()) {
             for (Item& item : batch_) refs_.appendOwned(std::move(item.commit), std::move(item.ref));
             batch_.clear();
             return;
         }
-        grouping_ = std::thread([this] { group(); });
     }
     {
         std::lock_guard lock(mutex_);

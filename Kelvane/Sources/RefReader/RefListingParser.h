@@ -66,6 +66,7 @@ private:
     std::vector<Peeled> peeled_;
 
     std::thread grouping_;
+    bool groupHere_ = false;
     std::mutex mutex_;
     std::condition_variable handed_;
     std::deque<std::vector<Item>> queue_;
