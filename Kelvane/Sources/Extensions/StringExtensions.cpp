@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace kelvane {
@@ -140,11 +141,48 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char sepa
 }
 
 bool isValidUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (nextCodePoint(text, i) < 0) return false;
+    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t i = 0;
+    while (i < length) {
+        // Eight ASCII bytes at a time: git's output is mostly ASCII.
+        if (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (data[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c = 0;
+        U8_NEXT(data, i, length, c);
+        if (c < 0) return false;
     }
     return true;
+}
+
+std::string repairedUTF8(std::string bytes) {
+    if (isValidUTF8(bytes)) return bytes;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    std::string repaired;
+    repaired.reserve(bytes.size() + 16);
+    int32_t i = 0;
+    while (i < length) {
+        int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(data, i, length, c);
+        if (c < 0) {
+            repaired += "\xEF\xBF\xBD";
+        } else {
+            repaired.append(bytes, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+        }
+    }
+    return repaired;
 }
 
 bool looksLikeOption(std::string_view text) {

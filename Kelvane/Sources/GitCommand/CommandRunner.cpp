@@ -1,6 +1,7 @@
 #include "GitCommand/CommandRunner.h"
 
 #include "Extensions/CancellationError.h"
+#include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 
 #include <fcntl.h>
@@ -70,76 +71,6 @@ Pipe makePipe() {
     return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
-// Whether the bytes are well-formed UTF-8; eight ASCII bytes at a time.
-bool isValidUTF8Text(std::string_view bytes) {
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const auto length = static_cast<int32_t>(bytes.size());
-    int32_t i = 0;
-    while (i < length) {
-        if (i + 8 <= length) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, sizeof word);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        if (data[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        UChar32 c = 0;
-        U8_NEXT(data, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-// Valid UTF-8 stays as it is; each ill-formed sequence becomes U+FFFD.
-std::string decodeUTF8(std::string bytes) {
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const auto length = static_cast<int32_t>(bytes.size());
-    int32_t i = 0;
-    bool valid = true;
-    while (i < length) {
-        // Eight ASCII bytes at a time: git's output is mostly ASCII.
-        if (i + 8 <= length) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, sizeof word);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        if (data[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        UChar32 c = 0;
-        U8_NEXT(data, i, length, c);
-        if (c < 0) {
-            valid = false;
-            break;
-        }
-    }
-    if (valid) return bytes;
-
-    std::string repaired;
-    repaired.reserve(bytes.size() + 16);
-    i = 0;
-    while (i < length) {
-        int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(data, i, length, c);
-        if (c < 0) {
-            repaired += "\xEF\xBF\xBD";
-        } else {
-            repaired.append(bytes, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
-        }
-    }
-    return repaired;
-}
-
 // Cuts standard error into lines at every LF and CR; empty lines are not reported.
 class LineSplitter {
 public:
@@ -157,7 +88,7 @@ public:
 
     void flush() {
         if (line_.empty()) return;
-        std::string line = decodeUTF8(std::move(line_));
+        std::string line = repairedUTF8(std::move(line_));
         line_.clear();
         handler_(line);
     }
@@ -387,6 +318,11 @@ CommandResult CommandRunner::run(const GitCommand& command, const CancellationTo
     return execute(command, token, onProgress, nullptr);
 }
 
+CommandResult CommandRunner::runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+                                               const OutputSink& onOutput) {
+    return execute(command, token, nullptr, onOutput);
+}
+
 CommandResult CommandRunner::execute(const GitCommand& command, const CancellationToken& token,
                                      const ProgressHandler& onProgress, const OutputSink& onOutput) {
     command.validate();
@@ -554,8 +490,9 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     const int status = control->reap();
     if (control->wasCancelled()) throw CancellationError();
 
-    if (!command.outputIsBytes()) standardOutput = decodeUTF8(std::move(standardOutput));
-    return CommandResult(std::move(standardOutput), decodeUTF8(std::move(standardError)), exitCodeFromStatus(status));
+    if (!command.outputIsBytes()) standardOutput = repairedUTF8(std::move(standardOutput));
+    return CommandResult(std::move(standardOutput), repairedUTF8(std::move(standardError)),
+                         exitCodeFromStatus(status));
 }
 
 void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
@@ -571,7 +508,7 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
             // Valid text, the usual case, is parsed where it lies.
             const std::string_view piece(pending.data(), end);
             std::vector<Commit> parsed =
-                isValidUTF8Text(piece) ? commitsFromLog(piece) : commitsFromLog(decodeUTF8(std::string(piece)));
+                isValidUTF8(piece) ? commitsFromLog(piece) : commitsFromLog(repairedUTF8(std::string(piece)));
             if (!parsed.empty()) pieces.push_back(std::move(parsed));
             pending.erase(0, end);
         };

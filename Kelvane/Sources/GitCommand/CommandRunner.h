@@ -53,6 +53,8 @@ public:
     // a signal ended git.
     CommandResult run(const GitCommand& command, const CancellationToken& token) override;
     CommandResult run(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress);
+    CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+                                     const OutputSink& onOutput) override;
 
     // Returns at once; the log runs on a thread of the runner. The producer
     // runs to its end even when the consumer stops reading.
@@ -61,9 +63,6 @@ public:
     const std::filesystem::path& repoURL() const { return repoURL_; }
 
 private:
-    // Receives standard output as it arrives, in place of collecting it.
-    using OutputSink = std::function<void(std::string_view bytes)>;
-
     std::filesystem::path gitLocation();
     CommandResult execute(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress,
                           const OutputSink& onOutput);

@@ -92,6 +92,14 @@ void GitCommandable::yieldInBatches(std::vector<Commit> commits,
     }
 }
 
+CommandResult GitCommandable::runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+                                                const OutputSink& onOutput) {
+    CommandResult result = run(command, token);
+    if (!result.standardOutput.empty()) onOutput(result.standardOutput);
+    result.standardOutput.clear();
+    return result;
+}
+
 AsyncStream<Commit> GitCommandable::streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {
     auto [stream, continuation] = AsyncStream<Commit>::makeStream();
     produceCommits(limit, std::move(additionalRefs), continuation, CancellationToken::none());

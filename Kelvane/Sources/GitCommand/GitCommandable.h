@@ -7,6 +7,7 @@
 #include "Models/Commit.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,15 @@ public:
     virtual CommandResult run(const GitCommand& command, const CancellationToken& token) = 0;
 
     CommandResult run(const GitCommand& command) { return run(command, CancellationToken::none()); }
+
+    // Receives standard output in pieces, in order.
+    using OutputSink = std::function<void(std::string_view bytes)>;
+    // Runs like `run` but hands standard output to `onOutput` as git writes
+    // it, so a reader can parse while git still works; the result's standard
+    // output is then empty. The pieces are raw bytes, cut anywhere. This
+    // default runs to the end and hands over the whole (decoded) output once.
+    virtual CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+                                             const OutputSink& onOutput);
 
     // The commit list of `git log` (GitCommand::Log) as parsed commits. The
     // stream finishes normally, with the error the run threw, or with

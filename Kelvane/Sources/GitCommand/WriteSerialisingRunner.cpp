@@ -64,9 +64,17 @@ WriteSerialisingRunner::WriteSerialisingRunner(std::shared_ptr<GitCommandable> i
     : inner_(std::move(inner)), lock_(std::move(lock)), afterWrite_(std::move(afterWrite)) {}
 
 CommandResult WriteSerialisingRunner::run(const GitCommand& command, const CancellationToken& token) {
-    if (!writesLocalState(command)) return inner_->run(command, token);
+    return runStreamingOutput(command, token, nullptr);
+}
+
+CommandResult WriteSerialisingRunner::runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+                                                         const OutputSink& onOutput) {
+    auto runInner = [&] {
+        return onOutput ? inner_->runStreamingOutput(command, token, onOutput) : inner_->run(command, token);
+    };
+    if (!writesLocalState(command)) return runInner();
     std::lock_guard guard(*lock_);
-    CommandResult result = inner_->run(command, token);
+    CommandResult result = runInner();
     // A failed write leaves the index as it was (git commits its lock file
     // only on success); the operations that change it while failing, such as
     // a merge stopped on conflicts, drop the cached listing themselves.

@@ -36,6 +36,8 @@ public:
 
     using GitCommandable::run;
     CommandResult run(const GitCommand& command, const CancellationToken& token) override;
+    CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+                                     const OutputSink& onOutput) override;
     AsyncStream<Commit> streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
 
     const std::shared_ptr<Lock>& lock() const { return lock_; }

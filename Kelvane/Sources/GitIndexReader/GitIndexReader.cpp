@@ -1,5 +1,7 @@
 #include "GitIndexReader/GitIndexReader.h"
 
+#include "GitCommand/DecodedOutputPieces.h"
+
 #include <algorithm>
 #include <charconv>
 #include <unordered_set>
@@ -61,19 +63,24 @@ GitIndexReader::GitIndexReader(std::shared_ptr<GitCommandable> commandRunner)
     : commandRunner_(std::move(commandRunner)) {}
 
 GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path&, const CancellationToken& token) {
-    CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{}, token);
-    if (result.exitCode != 0) return {};
-    // The snapshot keeps git's listing itself and points into it.
-    IndexEntryTable table(std::move(result.standardOutput));
-    const std::string_view listing = table.buffer();
-    table.reserve(static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\0')) + 1);
+    // The snapshot keeps git's listing itself and points into it; records are
+    // added while git still writes the rest.
+    IndexEntryTable table;
     std::unordered_set<std::string> conflicted;
-    scanListing(listing, [&](std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset,
-                             std::size_t idLength, FileMode mode) {
-        if (!table.add(pathOffset, pathLength, idOffset, idLength, mode)) {
-            conflicted.emplace(listing.substr(pathOffset, pathLength));
-        }
+    DecodedOutputPieces pieces('\0', [&](std::string_view text) {
+        const std::size_t base = table.appendText(text);
+        const std::string_view listing = table.text();
+        scanListing(listing.substr(base), [&](std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset,
+                                              std::size_t idLength, FileMode mode) {
+            if (!table.add(base + pathOffset, pathLength, base + idOffset, idLength, mode)) {
+                conflicted.emplace(listing.substr(base + pathOffset, pathLength));
+            }
+        });
     });
+    CommandResult result = commandRunner_->runStreamingOutput(GitCommand::LsFilesStaged{}, token,
+                                                              [&](std::string_view bytes) { pieces.feed(bytes); });
+    if (result.exitCode != 0) return {};
+    pieces.finish();
     return GitIndexSnapshot(std::move(table), std::move(conflicted));
 }
 

@@ -5,17 +5,15 @@
 
 namespace kelvane {
 
-namespace {
-
-std::size_t hashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
-
-}  // namespace
+std::uint32_t IndexEntryTable::hashOf(std::string_view path) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(path));
+}
 
 void IndexEntryTable::rehash(std::size_t slotCount) {
     slots_.assign(slotCount, 0);
     const std::size_t mask = slotCount - 1;
     for (std::size_t position = 0; position < records_.size(); ++position) {
-        std::size_t i = hashOf(pathOf(records_[position])) & mask;
+        std::size_t i = records_[position].hash & mask;
         while (slots_[i] != 0) i = (i + 1) & mask;
         slots_[i] = static_cast<std::uint32_t>(position + 1);
     }
@@ -30,15 +28,15 @@ void IndexEntryTable::reserve(std::size_t count) {
 
 bool IndexEntryTable::add(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength,
                           FileMode mode) {
+    const std::string_view path(buffer_.data() + pathOffset, pathLength);
     const Record record{pathOffset, idOffset, static_cast<std::uint32_t>(pathLength),
-                        static_cast<std::uint32_t>(idLength), mode};
+                        static_cast<std::uint32_t>(idLength), mode, hashOf(path)};
     if ((records_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
-    const std::string_view path = pathOf(record);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hashOf(path) & mask;
+    std::size_t i = record.hash & mask;
     for (; slots_[i] != 0; i = (i + 1) & mask) {
         Record& existing = records_[slots_[i] - 1];
-        if (pathOf(existing) == path) {
+        if (existing.hash == record.hash && pathOf(existing) == path) {
             existing = record;
             return false;
         }
@@ -51,10 +49,11 @@ bool IndexEntryTable::add(std::size_t pathOffset, std::size_t pathLength, std::s
 
 const IndexEntryTable::Record* IndexEntryTable::findRecord(std::string_view path) const {
     if (slots_.empty()) return nullptr;
+    const std::uint32_t hash = hashOf(path);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hashOf(path) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
         const Record& record = records_[slots_[i] - 1];
-        if (pathOf(record) == path) return &record;
+        if (record.hash == hash && pathOf(record) == path) return &record;
     }
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitIndexReader/GrowingArray.h"
 #include "GitIndexReader/IndexEntry.h"
 
 #include <cstddef>
@@ -11,18 +12,23 @@
 namespace kelvane {
 
 // The index entries of a snapshot by path, kept compactly: one text buffer
-// (usually git's listing itself, taken over without a copy) and a small
+// (usually git's listing itself, appended as it arrives) and a small
 // record per entry pointing into it, with an open-addressing table over the
 // records. Lookups hand out whole `IndexEntry` values.
 class IndexEntryTable {
 public:
     IndexEntryTable() = default;
 
-    // The buffer the records of `add` point into.
-    explicit IndexEntryTable(std::string buffer) : buffer_(std::move(buffer)) {}
-    std::string& buffer() { return buffer_; }
+    // Appends to the text the records of `add` point into; returns where
+    // the appended bytes start.
+    std::size_t appendText(std::string_view text) {
+        const std::size_t offset = buffer_.size();
+        buffer_.append(text.data(), text.size());
+        return offset;
+    }
+    std::string_view text() const { return {buffer_.data(), buffer_.size()}; }
 
-    // Adds the entry whose path and id lie in the buffer; a path already
+    // Adds the entry whose path and id lie in the text; a path already
     // present takes the new entry and false is returned.
     bool add(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength,
              FileMode mode);
@@ -49,15 +55,18 @@ private:
         std::uint32_t pathLength;
         std::uint32_t idLength;
         FileMode mode;
+        // The path's hash (its low bits place it), so growing never rereads paths.
+        std::uint32_t hash;
     };
 
     std::string_view pathOf(const Record& record) const { return {buffer_.data() + record.pathOffset, record.pathLength}; }
     IndexEntry entryOf(const Record& record) const;
     const Record* findRecord(std::string_view path) const;
+    static std::uint32_t hashOf(std::string_view path);
     void rehash(std::size_t slotCount);
 
-    std::string buffer_;
-    std::vector<Record> records_;
+    GrowingArray<char> buffer_;
+    GrowingArray<Record> records_;
     // Positions in `records_` plus one; 0 is a free slot.
     std::vector<std::uint32_t> slots_;
     std::size_t liveCount_ = 0;

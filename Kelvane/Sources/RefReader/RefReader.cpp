@@ -1,12 +1,12 @@
 #include "RefReader/RefReader.h"
 
 #include "Extensions/StringExtensions.h"
+#include "GitCommand/DecodedOutputPieces.h"
+#include "RefReader/RefListingParser.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <map>
-#include <unordered_map>
 
 namespace kelvane {
 
@@ -25,9 +25,6 @@ std::vector<std::string_view> nonEmptyLines(std::string_view text, std::string_v
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
     std::size_t first = text.find_first_not_of(" \t");
@@ -63,65 +60,22 @@ RefReader::RefReader(std::shared_ptr<GitCommandable> commandRunner, std::shared_
 RefsByCommit RefReader::getRefs(const CancellationToken& token) {
     // Copies of the refs share one body, so neither the hit nor the store copies them.
     if (auto cached = cache_->get<RefsByCommit>(CacheKey::refs())) return *cached;
-    CommandResult result = commandRunner_->run(GitCommand::ShowRef{}, token);
+    // Parsed while git still lists them.
+    RefListingParser parser;
+    DecodedOutputPieces pieces('\n', [&](std::string_view text) { parser.feed(text); });
+    CommandResult result = commandRunner_->runStreamingOutput(GitCommand::ShowRef{}, token,
+                                                              [&](std::string_view bytes) { pieces.feed(bytes); });
     if (result.exitCode != 0) return {};
-    RefsByCommit refs = parseRefs(result.standardOutput);
+    pieces.finish();
+    RefsByCommit refs = parser.finish();
     cache_->set(CacheKey::refs(), refs);
     return refs;
 }
 
 RefsByCommit RefReader::parseRefs(std::string_view output) {
-    static constexpr std::string_view heads = "refs/heads/";
-    static constexpr std::string_view remotes = "refs/remotes/";
-    static constexpr std::string_view tags = "refs/tags/";
-    static constexpr std::string_view peeledSuffix = "^{}";
-
-    RefsByCommit refs;
-    // Views into `output`; tags are placed after all branches, ordered by name.
-    std::vector<std::pair<std::string_view, std::string_view>> tagTargets;
-    std::unordered_map<std::string_view, std::string_view> peeledTargets;
-    const std::string_view text = trimmedView(output);
-    refs.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of("\n\r\v\f", start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        // "<id> <name>": the id is the first word, the name all after the space that ends it.
-        const std::size_t idStart = line.find_first_not_of(' ');
-        if (idStart == std::string_view::npos) continue;
-        const std::size_t space = line.find(' ', idStart);
-        if (space == std::string_view::npos || space + 1 >= line.size()) continue;
-        const std::string_view id = line.substr(idStart, space - idStart);
-        const std::string_view name = line.substr(space + 1);
-        if (startsWith(name, heads)) {
-            refs.append(id, GitRef(std::string(name.substr(heads.size())), std::string(id), RefType::localBranch));
-        } else if (startsWith(name, remotes)) {
-            std::string_view rest = name.substr(remotes.size());
-            if (endsWith(rest, "/HEAD")) continue;
-            refs.append(id, GitRef(std::string(rest), std::string(id), RefType::remoteBranch));
-        } else if (startsWith(name, tags)) {
-            std::string_view rest = name.substr(tags.size());
-            if (endsWith(rest, peeledSuffix)) {
-                peeledTargets[rest.substr(0, rest.size() - peeledSuffix.size())] = id;
-            } else {
-                tagTargets.emplace_back(rest, id);
-            }
-        }
-    }
-    // A name listed twice keeps its last id.
-    std::stable_sort(tagTargets.begin(), tagTargets.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < tagTargets.size(); ++i) {
-        if (i + 1 < tagTargets.size() && tagTargets[i + 1].first == tagTargets[i].first) continue;
-        const auto& [name, target] = tagTargets[i];
-        // Annotated tags sit at the commit they peel to, not at the tag object.
-        auto peeled = peeledTargets.find(name);
-        const std::string_view id = peeled != peeledTargets.end() ? peeled->second : target;
-        refs.append(id, GitRef(std::string(name), std::string(id), RefType::tag));
-    }
-    return refs;
+    RefListingParser parser;
+    parser.feed(output);
+    return parser.finish();
 }
 
 std::optional<std::string> RefReader::getHEAD(const CancellationToken& token) {

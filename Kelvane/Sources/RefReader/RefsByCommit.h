@@ -41,14 +41,24 @@ public:
     }
 
 private:
+    friend class RefListingParser;
+    // `append` taking over the commit id (and list) the caller already made.
+    void appendOwned(std::string commit, GitRef ref);
+    void appendOwned(std::string commit, std::vector<GitRef> refs);
+
     struct Body {
         std::vector<Entry> entries;
         // Open addressing over entry positions plus one; 0 is a free slot.
         std::vector<std::uint32_t> positions;
+        // What `reserve` asked room for.
+        std::size_t reserved = 0;
     };
 
     Body& mutableBody();
     static void rehash(Body& body, std::size_t slotCount);
+    // The refs at `commit`, or null with `slot` set to where its new entry goes.
+    static std::vector<GitRef>* refsOrFreeSlot(Body& body, std::string_view commit, std::uint32_t*& slot);
+    static void addEntry(Body& body, std::uint32_t& slot, std::string commit, std::vector<GitRef> refs);
 
     std::shared_ptr<Body> body_;
 };

@@ -98,6 +98,32 @@ TEST(GitIndexReaderTest, ConflictStagesCollapseToTheLastListed) {
     EXPECT_EQ(runner->arguments().front(), (std::vector<std::string>{"ls-files", "-z", "--stage"}));
 }
 
+// readIndex records entries while git still writes, so the listing may
+// arrive cut anywhere, even inside a character.
+TEST(GitIndexReaderTest, ListingCutAnywhereGivesTheSameSnapshot) {
+    const std::string listing =
+        record("100644 " + blob('1') + " 1", "c.txt") + record("100755 " + blob('2') + " 2", "c.txt") +
+        record("120000 " + blob('3') + " 0", "d/\u00e4\u65e5 x") + record("100644 " + blob('4') + " 0", "bad\xC3") +
+        "junk" + std::string(1, '\0') + "160000 " + blob('5') + " 0\tlast\xE2\x82";
+    GitIndexSnapshot expected({
+        IndexEntry{"c.txt", blob('2'), 0, {}, 0, {}, 0, 0, 0, 0, 0, FileMode::executable},
+        IndexEntry{"d/\u00e4\u65e5 x", blob('3'), 0, {}, 0, {}, 0, 0, 0, 0, 0, FileMode::symlink},
+        IndexEntry{"bad\uFFFD", blob('4'), 0, {}, 0, {}, 0, 0, 0, 0, 0, FileMode::regular},
+        IndexEntry{"last\uFFFD", blob('5'), 0, {}, 0, {}, 0, 0, 0, 0, 0, FileMode::gitlink},
+    });
+    expected.conflictedPaths = {"c.txt"};
+    const std::size_t pieceSizes[] = {0, 1, 2, 3, 5, 45, 64};
+    for (std::size_t pieceSize : pieceSizes) {
+        auto runner = std::make_shared<ScriptedGitRunner>();
+        runner->respond("lsFilesStaged", CommandResult(listing, "", 0));
+        runner->streamInPiecesOf(pieceSize);
+        GitIndexReader reader(runner);
+        const GitIndexSnapshot snapshot = reader.readIndex("/repo/.git/index");
+        EXPECT_EQ(snapshot, expected) << "pieces of " << pieceSize;
+        EXPECT_EQ(snapshot.entriesByPath.at("last\uFFFD").sha1, blob('5')) << "pieces of " << pieceSize;
+    }
+}
+
 TEST(GitIndexReaderTest, FailedListingGivesAnEmptySnapshotAndRunnerErrorsPassThrough) {
     auto runner = std::make_shared<ScriptedGitRunner>();
     runner->respond("lsFilesStaged", CommandResult(record("100644 " + blob('1') + " 0", "a"), "fatal: x", 128));

@@ -145,6 +145,85 @@ TEST(RefReaderTest, RunnerErrorsPassThroughAndCacheNothing) {
     EXPECT_EQ(s.cache->stats().currentSize, 0);
 }
 
+// getRefs parses while git still writes, so the listing may arrive cut
+// anywhere: inside a line, a character or the white space trimmed at its ends.
+TEST(RefReaderTest, ListingsCutAnywhereGiveTheSameRefs) {
+    const std::string c1 = hex('1'), c2 = hex('2'), c3 = hex('3');
+    struct Case {
+        const char* name;
+        std::string output;
+        Listing expected;
+    };
+    const Case cases[] = {
+        {"mixed kinds, CRLF and junk lines",
+         c1 + " refs/heads/main\r\n" + c2 + " refs/tags/v1\r\n" + c3 + " refs/tags/v1^{}\r\nno-space\r\n" + c1 +
+             " refs/remotes/origin/HEAD\n" + c2 + " refs/remotes/origin/topic\n",
+         {{c1, {{"main", c1, RefType::localBranch}}},
+          {c2, {{"origin/topic", c2, RefType::remoteBranch}}},
+          {c3, {{"v1", c3, RefType::tag}}}}},
+        {"white space around the whole listing is trimmed, inside lines it is kept",
+         " \t\n\u00A0\t" + c1 + " refs/heads/a\u00A0\n" + c2 + " refs/heads/b\t \u2028\n\u3000",
+         {{c1, {{"a\u00A0", c1, RefType::localBranch}}}, {c2, {{"b", c2, RefType::localBranch}}}}},
+        {"a name listed twice keeps its last id; non-ASCII names",
+         c1 + " refs/tags/\u00e4rger\n" + c2 + " refs/tags/\u00e4rger\n" + c3 +
+             " refs/heads/\u00fcber-\u65e5\u672c",
+         {{c3, {{"\u00fcber-\u65e5\u672c", c3, RefType::localBranch}}}, {c2, {{"\u00e4rger", c2, RefType::tag}}}}},
+        {"ill-formed UTF-8 is replaced as in the whole output",
+         c1 + " refs/heads/x\xC3\n" + c2 + " refs/heads/y\xE2\x82",
+         {{c1, {{"x\uFFFD", c1, RefType::localBranch}}}, {c2, {{"y\uFFFD", c2, RefType::localBranch}}}}},
+        {"white space only", " \n\t\u00A0\n", {}},
+    };
+    const std::size_t pieceSizes[] = {0, 1, 2, 3, 7, 41, 64};
+    for (const Case& c : cases) {
+        for (std::size_t pieceSize : pieceSizes) {
+            Scripted s;
+            s.runner->respond("showRef", CommandResult(c.output, "", 0));
+            s.runner->streamInPiecesOf(pieceSize);
+            EXPECT_EQ(s.reader.getRefs().entries(), c.expected) << c.name << ", pieces of " << pieceSize;
+        }
+    }
+}
+
+// A long listing is grouped on a second thread; it must come out in the
+// same order as a short one, whatever the pieces.
+TEST(RefReaderTest, LongListingsKeepTheirOrder) {
+    auto id = [](int i) {
+        std::string text = std::to_string(i);
+        return std::string(40 - text.size(), 'a') + text;
+    };
+    auto tagName = [](int i) {
+        std::string text = std::to_string(i);
+        return "t" + std::string(4 - text.size(), '0') + text;
+    };
+    std::string output;
+    RefsByCommit expected;
+    for (int i = 0; i < 1000; ++i) {
+        output += id(i) + " refs/heads/b" + std::to_string(i) + "\n";
+        expected.append(id(i), GitRef("b" + std::to_string(i), id(i), RefType::localBranch));
+    }
+    // Tags listed backwards, every other one annotated, some at commits of their own.
+    for (int i = 999; i >= 0; --i) {
+        const std::string target = i % 100 == 0 ? id(5000 + i) : id(i % 10);
+        if (i % 2) {
+            output += target + " refs/tags/" + tagName(i) + "\n";
+        } else {
+            output += hex('f') + " refs/tags/" + tagName(i) + "\n" + target + " refs/tags/" + tagName(i) + "^{}\n";
+        }
+    }
+    for (int i = 0; i < 1000; ++i) {
+        const std::string target = i % 100 == 0 ? id(5000 + i) : id(i % 10);
+        expected.append(target, GitRef(tagName(i), target, RefType::tag));
+    }
+    const std::size_t pieceSizes[] = {0, 7, 4096};
+    for (std::size_t pieceSize : pieceSizes) {
+        Scripted s;
+        s.runner->respond("showRef", CommandResult(output, "", 0));
+        s.runner->streamInPiecesOf(pieceSize);
+        EXPECT_EQ(s.reader.getRefs().entries(), expected.entries()) << "pieces of " << pieceSize;
+    }
+    EXPECT_EQ(RefReader::parseRefs(output).entries(), expected.entries());
+}
+
 TEST(RefReaderTest, ParsesStashLines) {
     const std::string h = hex('c');
     auto line = [](std::initializer_list<std::string> pieces) {

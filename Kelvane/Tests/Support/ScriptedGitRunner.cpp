@@ -25,6 +25,26 @@ CommandResult ScriptedGitRunner::run(const GitCommand& command, const Cancellati
     return result->second;
 }
 
+void ScriptedGitRunner::streamInPiecesOf(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    pieceSize_ = bytes;
+}
+
+CommandResult ScriptedGitRunner::runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+                                                    const OutputSink& onOutput) {
+    std::size_t pieceSize = 0;
+    {
+        std::lock_guard lock(mutex_);
+        pieceSize = pieceSize_;
+    }
+    if (pieceSize == 0) return GitCommandable::runStreamingOutput(command, token, onOutput);
+    CommandResult result = run(command, token);
+    const std::string_view output = result.standardOutput;
+    for (std::size_t at = 0; at < output.size(); at += pieceSize) onOutput(output.substr(at, pieceSize));
+    result.standardOutput.clear();
+    return result;
+}
+
 int ScriptedGitRunner::runCount() const {
     std::lock_guard lock(mutex_);
     int total = 0;

@@ -17,9 +17,14 @@ public:
     // Answers every run of the command case `caseName` (as GitCommand::caseName gives it).
     void respond(const std::string& caseName, CommandResult result);
     void fail(const std::string& caseName, std::exception_ptr error);
+    // Streamed output then arrives in pieces of this many bytes, as from a
+    // pipe; 0 (the default) hands it over whole.
+    void streamInPiecesOf(std::size_t bytes);
 
     using GitCommandable::run;
     CommandResult run(const GitCommand& command, const CancellationToken& token) override;
+    CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+                                     const OutputSink& onOutput) override;
 
     int runCount() const;
     int runCount(const std::string& caseName) const;
@@ -31,6 +36,7 @@ private:
     std::map<std::string, std::exception_ptr> errors_;
     std::map<std::string, int> runs_;
     std::vector<std::vector<std::string>> arguments_;
+    std::size_t pieceSize_ = 0;
 };
 
 }  // namespace kelvane::testing
