@@ -141,7 +141,11 @@ TEST(CommitDetailGitTest, AStashsTrackedAndUntrackedFilesComeBackIntoTheWorkingT
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].title.arguments, QStringList{QStringLiteral("2")});
     ASSERT_TRUE(items[0].trigger());
-    ASSERT_TRUE(processEventsUntil([&] { return fixture.exists("new.txt") && fixture.read("tracked.txt") != "old\n"; }));
+    // git creates a file before writing it: wait for the contents, not the name.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return fixture.exists("new.txt") && fixture.read("new.txt") == "untracked\n" &&
+               fixture.read("tracked.txt") == "stashed\n";
+    }));
     EXPECT_EQ(o.alerts.shownCount(), 0);
     EXPECT_EQ(fixture.read("new.txt"), "untracked\n");
     EXPECT_EQ(fixture.read("tracked.txt"), "stashed\n");
