@@ -1,23 +1,17 @@
 #include "App/Screenshots/ConflictScenes.h"
 
 #include "App/Screenshots/ScreenshotContext.h"
+#include "App/Screenshots/ScreenshotSession.h"
 #include "App/Shell/MainWindow.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
-#include "Core/Services/Analytics/NoopAnalyticsReporter.h"
-#include "Core/Services/Analytics/NoopCrashReporter.h"
-#include "Core/Services/ErrorReporting.h"
-#include "Core/Services/GitHub/GitHubAuthManager.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Features/Conflict/Batch/ConflictBatchProgressView.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 #include "Features/Conflict/Suggestions/ConflictSuggestionsSheet.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
-#include "Protocols/CredentialWritable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,17 +30,6 @@ namespace {
 using Progress = ConflictBatchResolveProgress;
 using State = Progress::FileState;
 
-class NoCredentials final : public kelvane::CredentialWritable {
-public:
-    void storeCredential(const std::string&, const std::string&, const std::string&) override {}
-    void eraseCredential(const std::string&, const std::string&) override {}
-};
-
-class QuietAlerts final : public ErrorReporting {
-public:
-    void showAlert(std::exception_ptr) override {}
-};
-
 // What the sheet stands on, released with the window.
 class SheetOwner final : public QObject {
 public:
@@ -54,18 +37,13 @@ public:
     ~SheetOwner() override {
         delete sheet.data();
         model.reset();
-        if (session) session->shutdown();
-        session.reset();
+        base.reset();
     }
 
+    // The scene's repository.
     QTemporaryDir folder;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<GitHubAuthManager> auth;
-    NoopCrashReporter crashes;
-    QuietAlerts alerts;
-    NoopAnalyticsReporter analytics;
     Progress progress;
-    std::unique_ptr<RepositorySession> session;
+    std::unique_ptr<ScreenshotSession> base;
     std::unique_ptr<ConflictViewModel> model;
     QPointer<ConflictSuggestionsSheet> sheet;
 };
@@ -139,16 +117,9 @@ QWidget* makeSuggestionsSheetScene(ScreenshotContext& context) {
     git(repo, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("ours")});
     git(repo, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("feature")});
 
-    owner->defaults = std::make_unique<UserDefaults>(owner->folder.filePath(QStringLiteral("defaults.json")));
-    GitHubAuthManager::Dependencies dependencies{std::make_shared<NoCredentials>()};
-    dependencies.defaults = owner->defaults.get();
-    owner->auth = std::make_unique<GitHubAuthManager>(std::move(dependencies));
-    const std::filesystem::path root = repo.toStdString();
-    auto engine = std::make_shared<kelvane::GitRepository>(root, std::make_shared<kelvane::ObjectCache>());
-    owner->session = std::make_unique<RepositorySession>(
-        std::make_unique<RepositoryContext>(engine, root, *owner->auth, owner->crashes, Clock::steady()),
-        owner->alerts, &owner->analytics, &owner->crashes, [] {});
-    owner->model = std::make_unique<ConflictViewModel>(*owner->session);
+    owner->base = std::make_unique<ScreenshotSession>(repo.toStdString());
+    RepositorySession& session = owner->base->session();
+    owner->model = std::make_unique<ConflictViewModel>(session);
 
     ConflictResolveSummary summary;
     summary.hunkCount = 3;
@@ -171,12 +142,12 @@ QWidget* makeSuggestionsSheetScene(ScreenshotContext& context) {
         kelvane::WorkingTreeFile("service.py", std::nullopt, kelvane::GitChangeType::conflicted()));
     owner->progress.setFiles({{*file.workingTreeFile(), State::needsReview(summary), std::nullopt}});
     owner->progress.finish(Progress::Finish::needsAttention);
-    owner->session->uiState().setBatchResolve(&owner->progress);
+    session.uiState().setBatchResolve(&owner->progress);
 
     bool done = false;
-    startDetached(prepare(*owner->session, *owner->model, file, done), [](std::exception_ptr) {});
+    startDetached(prepare(session, *owner->model, file, done), [](std::exception_ptr) {});
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    owner->session->context().cancelBackgroundWork();
+    session.context().cancelBackgroundWork();
     if (owner->model->suggestions().empty()) throw std::runtime_error("the scene's suggestions were not adopted");
 
     owner->sheet = new ConflictSuggestionsSheet(*owner->model, summary, file, [](int) {}, &context.window);

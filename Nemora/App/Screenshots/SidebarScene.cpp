@@ -1,13 +1,10 @@
 #include "App/Screenshots/SidebarScene.h"
 
 #include "App/Screenshots/ScreenshotContext.h"
+#include "App/Screenshots/ScreenshotSession.h"
 #include "App/Shell/MainWindow.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
-#include "Core/Services/Analytics/NoopAnalyticsReporter.h"
-#include "Core/Services/Analytics/NoopCrashReporter.h"
-#include "Core/Services/ErrorReporting.h"
-#include "Core/Services/GitHub/GitHubAuthManager.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Services/WorkspaceService.h"
 #include "Core/Utilities/DetachedTask.h"
@@ -17,13 +14,9 @@
 #include "Features/Sidebar/SidebarView.h"
 #include "Features/Sidebar/SidebarViewModel.h"
 #include "Features/Sidebar/WorkspaceListSource.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
-#include "Protocols/CredentialWritable.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <stdexcept>
@@ -32,18 +25,6 @@ namespace nemora {
 
 namespace {
 
-// The photograph signs nobody in and keeps no secret.
-class NoCredentials final : public kelvane::CredentialWritable {
-public:
-    void storeCredential(const std::string&, const std::string&, const std::string&) override {}
-    void eraseCredential(const std::string&, const std::string&) override {}
-};
-
-class QuietAlerts final : public ErrorReporting {
-public:
-    void showAlert(std::exception_ptr) override {}
-};
-
 // Everything the scene's sidebar stands on, released with the window.
 class SceneOwner final : public QObject {
 public:
@@ -51,18 +32,11 @@ public:
     ~SceneOwner() override {
         delete view.data();
         model.reset();
-        if (session) session->shutdown();
-        session.reset();
+        base.reset();
     }
 
-    QTemporaryDir folder;
-    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<ScreenshotSession> base;
     std::unique_ptr<WorkspaceService> workspaces;
-    std::unique_ptr<GitHubAuthManager> auth;
-    NoopCrashReporter crashes;
-    QuietAlerts alerts;
-    NoopAnalyticsReporter analytics;
-    std::unique_ptr<RepositorySession> session;
     std::unique_ptr<SidebarViewModel> model;
     PendingConfirmationStore pending;
     QPointer<SidebarView> view;
@@ -84,31 +58,24 @@ QCoro::Task<void> load(RepositoryContext& context, bool& done) {
 QWidget* makeSidebarScene(ScreenshotContext& context) {
     if (!context.repositoryPath) throw std::runtime_error("no repository to show");
     auto* owner = new SceneOwner(&context.window);
-    owner->defaults = std::make_unique<UserDefaults>(owner->folder.filePath(QStringLiteral("defaults.json")));
-    owner->workspaces = std::make_unique<WorkspaceService>(*owner->defaults);
     const QString path = QDir(*context.repositoryPath).absolutePath();
+    owner->base = std::make_unique<ScreenshotSession>(path.toStdString());
+    UserDefaults& defaults = owner->base->defaults();
+    RepositorySession& session = owner->base->session();
+    owner->workspaces = std::make_unique<WorkspaceService>(defaults);
     const Workspace current{QDir(path).dirName(), WorkspaceService::folderURL(QUrl::fromLocalFile(path)), {}};
     owner->workspaces->setWorkspaces({current,
                                       Workspace{QStringLiteral("website"),
                                                 QUrl::fromLocalFile(QStringLiteral("/home/me/src/website/")), {}},
                                       Workspace{QStringLiteral("tools"),
                                                 QUrl::fromLocalFile(QStringLiteral("/home/me/src/tools/")), {}}});
-    GitHubAuthManager::Dependencies dependencies{std::make_shared<NoCredentials>()};
-    dependencies.defaults = owner->defaults.get();
-    owner->auth = std::make_unique<GitHubAuthManager>(std::move(dependencies));
-
-    const std::filesystem::path repo = path.toStdString();
-    auto engine = std::make_shared<kelvane::GitRepository>(repo, std::make_shared<kelvane::ObjectCache>());
-    owner->session = std::make_unique<RepositorySession>(
-        std::make_unique<RepositoryContext>(engine, repo, *owner->auth, owner->crashes, Clock::steady()),
-        owner->alerts, &owner->analytics, &owner->crashes, [] {});
     bool done = false;
-    startDetached(load(owner->session->context(), done), [](std::exception_ptr) {});
+    startDetached(load(session.context(), done), [](std::exception_ptr) {});
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    owner->session->context().cancelBackgroundWork();
+    session.context().cancelBackgroundWork();
 
-    owner->model = std::make_unique<SidebarViewModel>(*owner->session, WorkspaceListSource::of(*owner->workspaces));
-    owner->view = new SidebarView(*owner->model, owner->pending, *owner->defaults);
+    owner->model = std::make_unique<SidebarViewModel>(session, WorkspaceListSource::of(*owner->workspaces));
+    owner->view = new SidebarView(*owner->model, owner->pending, defaults);
     owner->view->setAttribute(Qt::WA_DeleteOnClose, false);
     owner->view->setSelectedWorkspace(current);
     owner->view->resize(300, 640);
