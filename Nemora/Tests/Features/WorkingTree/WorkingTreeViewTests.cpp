@@ -190,7 +190,9 @@ TEST(WorkingTreeViewTest, TheModifyDeleteQuestionRoutesItsAnswer) {
         EXPECT_TRUE(waitForTask(s.w.model->prepareDeleteConflict(s.w.model->unstaged().front())));
         ASSERT_TRUE(processEventsUntil([&] { return static_cast<bool>(answer); }));
         EXPECT_EQ(asked, std::vector<std::string>{"gone.txt"});
-        const auto callsBefore = s.w.fake->callLog().size();
+        // Only the resolution's own reads count: the selection's loads may still land.
+        const auto resolvingReads = [&] { return s.w.fake->callCount(&Protocol::readIndexStage); };
+        const auto readsBefore = resolvingReads();
 
         answer(choice);
         drainEvents();
@@ -198,9 +200,9 @@ TEST(WorkingTreeViewTest, TheModifyDeleteQuestionRoutesItsAnswer) {
         EXPECT_FALSE(s.w.model->pendingDeleteConflictFile().has_value());
         EXPECT_FALSE(s.w.model->hasSelectedRows());
         if (choice == DeleteConflictChoice::cancel) {
-            EXPECT_EQ(s.w.fake->callLog().size(), callsBefore);
+            EXPECT_EQ(resolvingReads(), readsBefore);
         } else {
-            EXPECT_TRUE(processEventsUntil([&] { return s.w.fake->callLog().size() > callsBefore; }));
+            EXPECT_TRUE(processEventsUntil([&] { return resolvingReads() > readsBefore; }));
         }
         EXPECT_EQ(asked.size(), 1u);
         s.settle();
