@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -621,13 +622,14 @@ std::uint32_t environmentNumber(const char* name, std::uint32_t fallback) {
 
 }  // namespace
 
-// Eight repositories, each with its own seed, worked through by as many
-// threads as there are cores: nearly every step starts git two or three
-// times, so the cores, not the steps, set how long this takes. Each sequence
-// depends on its seed alone, never on how the threads take turns.
+// Eight repositories, each with its own seed, worked through by two threads.
+// Nearly every step starts git twice, and on a virtual machine starting a
+// process barely runs in parallel: more threads only burn more CPU for the
+// same wall time. Each sequence depends on its seed alone, never on how the
+// threads take turns.
 TEST(StagingOracleTest, RandomStepsMoveExactlyTheBytesTheModelPredicts) {
     const std::uint32_t seed = environmentNumber("NEMORA_STAGING_SEED", 20261213);
-    const int steps = static_cast<int>(environmentNumber("NEMORA_STAGING_STEPS", 200));
+    const int steps = static_cast<int>(environmentNumber("NEMORA_STAGING_STEPS", 400));
     constexpr std::size_t sequences = 8;
 
     // Made here, not on the workers: a fixture sets the process environment.
@@ -644,7 +646,7 @@ TEST(StagingOracleTest, RandomStepsMoveExactlyTheBytesTheModelPredicts) {
             operations[i] = oracle.operations();
         }
     };
-    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, sequences);
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 2);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
     for (auto& thread : threads) thread.join();
@@ -658,4 +660,5 @@ TEST(StagingOracleTest, RandomStepsMoveExactlyTheBytesTheModelPredicts) {
     EXPECT_EQ(total, static_cast<int>(sequences) * steps);
     // Most steps are engine operations, each one checked.
     EXPECT_GT(checked, static_cast<int>(sequences) * steps / 2);
+    std::cout << "seed " << seed << ": " << total << " steps, " << checked << " operations checked\n";
 }
