@@ -9,6 +9,10 @@
 #include <unicode/stringpiece.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -119,6 +123,7 @@ public:
     // Steps for a diff of `bytes`: more than ordinary diffs use (rarely above
     // two per byte), so their highlights stay exact.
     static std::size_t budgetForDiff(std::size_t bytes) { return 4 * bytes + 1'000'000; }
+    void setBudget(std::size_t steps) { parseBudget_ = steps; }
 
     std::pair<std::vector<Segment>, std::vector<Segment>> compare(std::string_view oldText, std::string_view newText) {
         run(oldText, newText);
@@ -126,14 +131,37 @@ public:
                 segments(newText.substr(0, newLead_), newTokens_, newChanged_)};
     }
 
+    // Where one side's segment ends went among a caller's slots; `cut` false
+    // leaves the line one plain segment.
+    struct LocalCut {
+        bool cut = false;
+        bool wide = false;
+        std::uint32_t first = 0, count = 0;
+    };
+
+    // The same comparison, its segment ends encoded at the end of `slots`.
+    std::pair<LocalCut, LocalCut> compareLocal(std::vector<std::uint16_t>& slots, std::string_view oldText,
+                                               std::string_view newText) {
+        run(oldText, newText);
+        return {cutLocal(slots, oldText, oldLead_, oldTokens_, oldChanged_),
+                cutLocal(slots, newText, newLead_, newTokens_, newChanged_)};
+    }
+
     // The same comparison, its segments written into `storage` after the
     // two texts (which must be there already).
     std::pair<SegmentList, SegmentList> compareInto(SegmentStorage& storage, const SegmentList& oldLine,
                                                     const SegmentList& newLine) {
-        const std::string_view oldText = oldLine.text(), newText = newLine.text();
-        run(oldText, newText);
-        return {cutInto(storage, oldLine, oldLead_, oldTokens_, oldChanged_),
-                cutInto(storage, newLine, newLead_, newTokens_, newChanged_)};
+        slots_.clear();
+        auto [oldCut, newCut] = compareLocal(slots_, oldLine.text(), newLine.text());
+        const std::uint32_t base = storage.appendBounds(slots_);
+        return {placed(oldLine, oldCut, base), placed(newLine, newCut, base)};
+    }
+
+    // `line` with the segments `cut` describes, its slots at `base` in the line's storage.
+    static SegmentList placed(const SegmentList& line, const LocalCut& cut, std::uint32_t base) {
+        if (!cut.cut) return line;
+        return SegmentList::cut(line.storage(), line.textOffset(), static_cast<std::uint32_t>(line.text().size()),
+                                cut.count ? base + cut.first : 0, cut.count, cut.wide);
     }
 
     std::vector<std::string> tokenize(std::string_view text) {
@@ -170,24 +198,25 @@ private:
         for (std::size_t i = 0; i < newKept_.size(); ++i) newChanged_[newPositions_[i]] = result.inserted[i];
     }
 
-    // The line's lead and tokens as segment ends in `storage`; the line's
-    // text is read where it already is.
-    static SegmentList cutInto(SegmentStorage& storage, const SegmentList& line, std::size_t lead,
-                               const std::vector<std::string_view>& tokens, const std::vector<char>& changed) {
-        const std::string_view text = line.text();
-        if (text.size() > SegmentStorage::wideLimit) return line;
-        const bool wide = text.size() > SegmentStorage::narrowLimit;
-        std::uint32_t first = 0, count = 0;
+    // The line's lead and tokens as segment ends appended to `slots`.
+    static LocalCut cutLocal(std::vector<std::uint16_t>& slots, std::string_view text, std::size_t lead,
+                             const std::vector<std::string_view>& tokens, const std::vector<char>& changed) {
+        LocalCut result;
+        if (text.size() > SegmentStorage::wideLimit) return result;
+        result.cut = true;
+        result.wide = text.size() > SegmentStorage::narrowLimit;
+        result.first = static_cast<std::uint32_t>(slots.size());
         auto add = [&](std::size_t end, bool highlighted) {
-            const std::uint32_t at = storage.appendBound(static_cast<std::uint32_t>(end), highlighted, wide);
-            if (count++ == 0) first = at;
+            std::uint16_t encoded[2];
+            const std::size_t n = SegmentStorage::encodeBound(static_cast<std::uint32_t>(end), highlighted, result.wide, encoded);
+            slots.insert(slots.end(), encoded, encoded + n);
+            ++result.count;
         };
         if (lead > 0) add(lead, false);
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             add(static_cast<std::size_t>(tokens[i].data() + tokens[i].size() - text.data()), changed[i] != 0);
         }
-        return SegmentList::cut(line.storage(), line.textOffset(), static_cast<std::uint32_t>(text.size()), first, count,
-                                wide);
+        return result;
     }
 
     template <typename Keep>
@@ -219,6 +248,7 @@ private:
     std::vector<std::size_t> oldPositions_, newPositions_;
     std::vector<unsigned char> presence_;
     std::vector<char> oldChanged_, newChanged_;
+    std::vector<std::uint16_t> slots_;
     std::size_t oldLead_ = 0, newLead_ = 0;
     std::size_t parseBudget_;
 };
@@ -232,7 +262,26 @@ DiffLine inStorage(DiffLine line, SegmentStorage& storage) {
     return line;
 }
 
-DiffHunk enhance(DiffHunk hunk, WordDiffer& differ, SegmentStorage& storage) {
+// Calls `each` with every removed line and the added line right after it
+// whose words `enhance` compares, in order.
+template <typename Each>
+void forEachComparedPair(const DiffHunk& hunk, Each each) {
+    const std::vector<DiffLine>& lines = hunk.lines;
+    for (std::size_t i = 0; i < lines.size();) {
+        if (lines[i].type == LineType::removed && i + 1 < lines.size() && lines[i + 1].type == LineType::added) {
+            if (lines[i].segments.text() != lines[i + 1].segments.text() || hunk.hasNoNewlineAtEnd) {
+                each(lines[i], lines[i + 1]);
+            }
+            i += 2;
+        } else {
+            i += 1;
+        }
+    }
+}
+
+// `compare` gives the segments of a pair whose lines are in `storage`.
+template <typename Compare>
+DiffHunk enhance(DiffHunk hunk, SegmentStorage& storage, Compare compare) {
     // Rewritten in place: the result never has more lines than the input.
     std::vector<DiffLine>& lines = hunk.lines;
     std::size_t out = 0;
@@ -246,7 +295,7 @@ DiffHunk enhance(DiffHunk hunk, WordDiffer& differ, SegmentStorage& storage) {
             } else {
                 DiffLine oldLine = inStorage(std::move(lines[i]), storage);
                 DiffLine newLine = inStorage(std::move(lines[i + 1]), storage);
-                auto [oldSegments, newSegments] = differ.compareInto(storage, oldLine.segments, newLine.segments);
+                auto [oldSegments, newSegments] = compare(oldLine.segments, newLine.segments);
                 lines[out] = DiffLine{oldLine.id, LineType::removed, std::move(oldSegments)};
                 lines[out + 1] = DiffLine{newLine.id, LineType::added, std::move(newSegments)};
                 out += 2;
@@ -261,6 +310,109 @@ DiffHunk enhance(DiffHunk hunk, WordDiffer& differ, SegmentStorage& storage) {
     lines.resize(out);
     return hunk;
 }
+
+DiffHunk enhance(DiffHunk hunk, WordDiffer& differ, SegmentStorage& storage) {
+    return enhance(std::move(hunk), storage, [&](const SegmentList& oldLine, const SegmentList& newLine) {
+        return differ.compareInto(storage, oldLine, newLine);
+    });
+}
+
+// The word diffs of a big parse, worked out on several threads. Pairs are cut
+// into batches of a fixed size, whatever the number of threads, so the result
+// never depends on the machine; each batch has the step budget a parse of its
+// size would have. A finished batch's segment ends join the storage as soon as
+// those of every batch before it have, so few are held apart at a time.
+class ParallelWordDiff {
+public:
+    // Below this many bytes of compared lines one thread is quicker.
+    static constexpr std::size_t minimumBytes = 512 * 1024;
+    static constexpr std::size_t batchBytes = 128 * 1024;
+
+    // Gives every compared pair of `hunks` its segments, their ends in
+    // `storage`; false, with nothing changed, when the pairs are too few or
+    // do not all lie in `storage`.
+    static bool run(std::vector<DiffHunk>& hunks, SegmentStorage& storage) {
+        std::vector<Pair> pairs;
+        std::size_t bytes = 0;
+        bool inStorage = true;
+        for (auto& hunk : hunks) {
+            forEachComparedPair(hunk, [&](const DiffLine& oldLine, const DiffLine& newLine) {
+                // The lines are the caller's own, reached through `hunks`.
+                pairs.push_back({const_cast<SegmentList*>(&oldLine.segments), const_cast<SegmentList*>(&newLine.segments)});
+                bytes += oldLine.segments.text().size() + newLine.segments.text().size();
+                inStorage = inStorage && oldLine.segments.storage() == &storage && newLine.segments.storage() == &storage;
+            });
+        }
+        // Each side takes at most two slots per byte and two for its lead.
+        const bool fits = storage.boundSlots() + 2 * bytes + 4 * pairs.size() <= 0xffffffffu;
+        if (bytes < minimumBytes || !inStorage || !fits) return false;
+
+        std::vector<Batch> batches;
+        for (std::size_t at = 0; at < pairs.size();) {
+            Batch batch{at, at, 0, {}, false};
+            while (batch.end < pairs.size() && batch.bytes < batchBytes) {
+                batch.bytes += pairs[batch.end].oldLine->text().size() + pairs[batch.end].newLine->text().size();
+                ++batch.end;
+            }
+            at = batch.end;
+            batches.push_back(std::move(batch));
+        }
+
+        std::atomic<std::size_t> next{0};
+        std::mutex joining;  // guards `joined`, the batches' `done` and the storage
+        std::size_t joined = 0;
+        std::exception_ptr failure;
+        auto work = [&] {
+            try {
+                WordDiffer differ;
+                for (std::size_t b = next++; b < batches.size(); b = next++) {
+                    Batch& batch = batches[b];
+                    differ.setBudget(WordDiffer::budgetForDiff(batch.bytes));
+                    for (std::size_t i = batch.begin; i < batch.end; ++i) {
+                        Pair& pair = pairs[i];
+                        auto [oldCut, newCut] = differ.compareLocal(batch.slots, pair.oldLine->text(), pair.newLine->text());
+                        *pair.oldLine = WordDiffer::placed(*pair.oldLine, oldCut, 0);
+                        *pair.newLine = WordDiffer::placed(*pair.newLine, newCut, 0);
+                    }
+                    const std::lock_guard lock(joining);
+                    batch.done = true;
+                    for (; joined < batches.size() && batches[joined].done; ++joined) {
+                        Batch& ready = batches[joined];
+                        const std::uint32_t base = storage.appendBounds(ready.slots);
+                        for (std::size_t i = ready.begin; i < ready.end; ++i) {
+                            pairs[i].oldLine->moveBounds(base);
+                            pairs[i].newLine->moveBounds(base);
+                        }
+                        std::vector<std::uint16_t>().swap(ready.slots);
+                    }
+                }
+            } catch (...) {
+                const std::lock_guard lock(joining);
+                if (!failure) failure = std::current_exception();
+                next = batches.size();
+            }
+        };
+        const std::size_t threads =
+            std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), batches.size(), 8});
+        std::vector<std::thread> helpers;
+        for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+        work();
+        for (auto& helper : helpers) helper.join();
+        if (failure) std::rethrow_exception(failure);
+        return true;
+    }
+
+private:
+    struct Pair {
+        SegmentList* oldLine;
+        SegmentList* newLine;
+    };
+    struct Batch {
+        std::size_t begin, end, bytes;
+        std::vector<std::uint16_t> slots;
+        bool done;
+    };
+};
 
 // Reads the counts of "@@ -a[,b] +c[,d] @@"; an omitted count is 1.
 struct HunkCounts {
@@ -474,6 +626,15 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
     }
     builder.finish();
 
+    if (ParallelWordDiff::run(hunks, storage.get())) {
+        // The pairs have their segments already; what is left is merging identical ones.
+        for (auto& hunk : hunks) {
+            hunk = enhance(std::move(hunk), storage.get(), [](const SegmentList& oldLine, const SegmentList& newLine) {
+                return std::pair{oldLine, newLine};
+            });
+        }
+        return hunks;
+    }
     WordDiffer differ(WordDiffer::budgetForDiff(diffBytes));
     for (auto& hunk : hunks) {
         // Segment ends of a pair take at most a slot or two per byte.

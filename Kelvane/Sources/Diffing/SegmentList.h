@@ -85,6 +85,10 @@ public:
     static SegmentList plain(const SegmentStorage* storage, std::uint32_t textOffset, std::uint32_t length);
     static SegmentList cut(const SegmentStorage* storage, std::uint32_t textOffset, std::uint32_t length,
                            std::uint32_t boundsOffset, std::uint32_t count, bool wide);
+    // For the parser: the segment ends `by` slots further on in the storage.
+    void moveBounds(std::uint32_t by) {
+        if (shape_ != plainShape && (shape_ & ~wideBit) != 0) boundsOffset_ += by;
+    }
     const SegmentStorage* storage() const { return storage_; }
     std::uint32_t textOffset() const { return textOffset_; }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvane {
 
@@ -28,6 +29,11 @@ public:
     // Appends one segment end (relative to the line's start); `wide` ends take
     // two slots. Returns the offset of the first slot.
     std::uint32_t appendBound(std::uint32_t end, bool highlighted, bool wide);
+    // Appends slots encoded elsewhere with `encodeBound`; returns the offset of
+    // the first.
+    std::uint32_t appendBounds(const std::vector<std::uint16_t>& slots);
+    // One segment end as the slots `appendBound` would store; returns how many.
+    static std::size_t encodeBound(std::uint32_t end, bool highlighted, bool wide, std::uint16_t (&slots)[2]);
 
     std::string_view text(std::uint32_t offset, std::uint32_t length) const { return {text_.data() + offset, length}; }
     // The end and highlight of segment `i` of a line whose ends start at `offset`.

@@ -238,6 +238,61 @@ TEST(GitDiffParserTest, WordHighlightWorkIsBoundedPerParse) {
     EXPECT_EQ(render(hunks[0].lines[2 * pairs + 1].segments), "    return [a - ]b");
 }
 
+// A diff big enough to have its pairs compared on several threads: each
+// pair's segments are exactly those of comparing the pair alone, in whichever
+// batch it fell, and identical pairs still become one unchanged line.
+TEST(GitDiffParserTest, ABigDiffHighlightsEveryPairAsAlone) {
+    static const char* words[] = {"données", "commit", "Ærø", "buffer", "日本語", "hash", "naïve", "😀", "tree", "= 1;"};
+    std::uint32_t seed = 7;
+    auto randomLine = [&] {
+        std::string line = "    ";
+        for (int i = 0; i < 12; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            line += std::string(words[(seed >> 16) % std::size(words)]) + (i % 3 == 2 ? ", " : " ");
+        }
+        return line;
+    };
+    struct Pair {
+        std::string oldText, newText;
+    };
+    std::vector<std::vector<Pair>> hunkPairs(2);
+    std::string diff;
+    for (auto& pairs : hunkPairs) {
+        const int count = 2500;
+        diff += "@@ -1," + std::to_string(count + 1) + " +1," + std::to_string(count + 1) + " @@ f()\n context\n";
+        for (int i = 0; i < count; ++i) {
+            Pair pair{randomLine(), i % 500 == 7 ? std::string() : randomLine()};
+            if (pair.newText.empty()) pair.newText = pair.oldText;  // merges into one unchanged line
+            diff += "-" + pair.oldText + "\n+" + pair.newText + "\n";
+            pairs.push_back(std::move(pair));
+        }
+    }
+    ASSERT_GT(diff.size(), 800'000u);
+
+    auto hunks = parse(diff);
+    ASSERT_EQ(hunks.size(), 2u);
+    for (std::size_t h = 0; h < hunks.size(); ++h) {
+        const auto& lines = hunks[h].lines;
+        std::size_t at = 1;
+        for (const auto& pair : hunkPairs[h]) {
+            ASSERT_LT(at, lines.size());
+            if (pair.oldText == pair.newText) {
+                EXPECT_EQ(lines[at].type, LineType::unchanged);
+                EXPECT_EQ(lines[at].text(), pair.oldText);
+                at += 1;
+                continue;
+            }
+            const auto exact = GitDiffParser::wordDiff(pair.oldText, pair.newText);
+            ASSERT_EQ(lines[at].type, LineType::removed);
+            ASSERT_EQ(lines[at + 1].type, LineType::added);
+            EXPECT_EQ(lines[at].segments, exact.first) << "hunk " << h << ", line " << at;
+            EXPECT_EQ(lines[at + 1].segments, exact.second) << "hunk " << h << ", line " << at + 1;
+            at += 2;
+        }
+        EXPECT_EQ(at, lines.size());
+    }
+}
+
 TEST(GitDiffParserTest, TokensFollowTheUnicodeRules) {
     struct Case {
         std::string text;
