@@ -1,26 +1,16 @@
 #include "Diffing/SegmentStorage.h"
 
-#include <cstdint>
+#include "Extensions/HugePages.h"
+
 #include <limits>
 #include <stdexcept>
-
-#include <sys/mman.h>
 
 namespace kelvane {
 
 SegmentStorage* SegmentStorage::create(std::size_t textCapacity) {
     auto* storage = new SegmentStorage();
     storage->text_.reserve(textCapacity);
-    // Filling megabytes of fresh memory is mostly page faults; in huge pages
-    // it takes one fault per 2 MB instead of one per 4 KB. Only the whole huge
-    // pages inside the buffer are advised, so nothing else is touched.
-    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
-    if (textCapacity >= 2 * hugePage) {
-        const auto start = reinterpret_cast<std::uintptr_t>(storage->text_.data());
-        const std::uintptr_t begin = (start + hugePage - 1) & ~(hugePage - 1);
-        const std::uintptr_t end = (start + textCapacity) & ~(hugePage - 1);
-        if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
+    adviseHugePages(storage->text_.data(), textCapacity);
     return storage;
 }
 

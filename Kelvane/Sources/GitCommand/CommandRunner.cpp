@@ -1,5 +1,7 @@
 #include "GitCommand/CommandRunner.h"
 
+#include "Extensions/HugePages.h"
+
 #include "Extensions/CancellationError.h"
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
@@ -15,6 +17,7 @@
 #include <unistd.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -238,6 +241,21 @@ bool isExecutableFile(const fs::path& path) {
 
 constexpr std::size_t readChunk = 64 * 1024;
 
+// One read of `fd` appended to `bytes` in place: a big output otherwise pays
+// a copy per chunk. The buffer doubles, and once it is megabytes long it is
+// advised into huge pages. Returns what read() returned.
+ssize_t readAppending(int fd, std::string& bytes) {
+    const std::size_t used = bytes.size();
+    if (bytes.capacity() - used < readChunk) {
+        bytes.reserve(std::max(2 * bytes.capacity(), used + readChunk));
+        adviseHugePages(bytes.data(), bytes.capacity());
+    }
+    bytes.resize(used + readChunk);
+    const ssize_t count = ::read(fd, bytes.data() + used, readChunk);
+    bytes.resize(used + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+    return count;
+}
+
 // Hands parsed commits over a few hundred at a time, so the consumer wakes
 // once per batch; false once the consumer has gone.
 bool yieldPiece(std::vector<Commit> piece, const AsyncStream<Commit>::Continuation& continuation) {
@@ -429,7 +447,8 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     std::string chunk(readChunk, '\0');
 
     auto readInto = [&](FileDescriptor& fd, std::string& bytes, bool isError) {
-        ssize_t count = ::read(fd.get(), chunk.data(), chunk.size());
+        const bool inPlace = !isError && !onOutput;
+        ssize_t count = inPlace ? readAppending(fd.get(), bytes) : ::read(fd.get(), chunk.data(), chunk.size());
         if (count < 0) {
             if (errno == EINTR || errno == EAGAIN) return;
             throwErrno(errno, "reading git's output");
@@ -438,6 +457,7 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
             fd.reset();
             return;
         }
+        if (inPlace) return;
         std::string_view received(chunk.data(), static_cast<std::size_t>(count));
         if (!isError && onOutput) {
             onOutput(received);
