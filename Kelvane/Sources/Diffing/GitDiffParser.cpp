@@ -10,14 +10,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace kelvane {
 
@@ -395,7 +396,11 @@ public:
         const std::size_t threads =
             std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), batches.size(), 8});
         std::vector<std::thread> helpers;
-        for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+        try {
+            for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No thread to spare: the ones running, this one included, do it all.
+        }
         work();
         for (auto& helper : helpers) helper.join();
         if (failure) std::rethrow_exception(failure);

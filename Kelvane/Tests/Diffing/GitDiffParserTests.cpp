@@ -206,36 +206,39 @@ TEST(GitDiffParserTest, BareEmptyContextLinesCountWhileTheBodyIsOpen) {
 // pair: the later of these pairs fall back to coarse highlights, while an
 // ordinary pair still gets its exact ones.
 TEST(GitDiffParserTest, WordHighlightWorkIsBoundedPerParse) {
-    std::uint32_t seed = 12345;
-    auto randomLine = [&] {
-        std::string line;
-        for (int i = 0; i < 600; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            line += (seed >> 16) & 1 ? "a " : "b ";
+    // The larger diff is compared on several threads, in batches.
+    for (const int pairs : {120, 320}) {
+        SCOPED_TRACE(pairs);
+        std::uint32_t seed = 12345;
+        auto randomLine = [&] {
+            std::string line;
+            for (int i = 0; i < 600; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                line += (seed >> 16) & 1 ? "a " : "b ";
+            }
+            return line;
+        };
+        std::string diff = "@@ -1," + std::to_string(pairs + 1) + " +1," + std::to_string(pairs + 1) + " @@\n";
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (int i = 0; i < pairs; ++i) {
+            texts.emplace_back(randomLine(), randomLine());
+            diff += "-" + texts.back().first + "\n+" + texts.back().second + "\n";
         }
-        return line;
-    };
-    const int pairs = 120;
-    std::string diff = "@@ -1," + std::to_string(pairs + 1) + " +1," + std::to_string(pairs + 1) + " @@\n";
-    std::vector<std::pair<std::string, std::string>> texts;
-    for (int i = 0; i < pairs; ++i) {
-        texts.emplace_back(randomLine(), randomLine());
-        diff += "-" + texts.back().first + "\n+" + texts.back().second + "\n";
-    }
-    diff += "-    return a + b\n+    return a - b\n";
+        diff += "-    return a + b\n+    return a - b\n";
 
-    auto hunks = parse(diff);
-    ASSERT_EQ(hunks.size(), 1u);
-    ASSERT_EQ(hunks[0].lines.size(), 2u * pairs + 2);
-    int coarse = 0;
-    for (int i = 0; i < pairs; ++i) {
-        const auto exact = GitDiffParser::wordDiff(texts[i].first, texts[i].second);
-        if (hunks[0].lines[2 * i].segments != exact.first) ++coarse;
-        EXPECT_EQ(hunks[0].lines[2 * i].text(), texts[i].first);
+        auto hunks = parse(diff);
+        ASSERT_EQ(hunks.size(), 1u);
+        ASSERT_EQ(hunks[0].lines.size(), 2u * pairs + 2);
+        int coarse = 0;
+        for (int i = 0; i < pairs; ++i) {
+            const auto exact = GitDiffParser::wordDiff(texts[i].first, texts[i].second);
+            if (hunks[0].lines[2 * i].segments != exact.first) ++coarse;
+            EXPECT_EQ(hunks[0].lines[2 * i].text(), texts[i].first);
+        }
+        EXPECT_GT(coarse, pairs / 4);
+        EXPECT_EQ(render(hunks[0].lines[2 * pairs].segments), "    return [a + ]b");
+        EXPECT_EQ(render(hunks[0].lines[2 * pairs + 1].segments), "    return [a - ]b");
     }
-    EXPECT_GT(coarse, pairs / 4);
-    EXPECT_EQ(render(hunks[0].lines[2 * pairs].segments), "    return [a + ]b");
-    EXPECT_EQ(render(hunks[0].lines[2 * pairs + 1].segments), "    return [a - ]b");
 }
 
 // A diff big enough to have its pairs compared on several threads: each
