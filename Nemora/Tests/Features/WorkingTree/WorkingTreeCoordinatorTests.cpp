@@ -68,18 +68,18 @@ public:
 
 struct Coordinated {
     Coordinated() { coordinator.start(); }
-    // Sends `event`, then a commit whose two steps close the log: the work
-    // runs in order, so everything before them is the event's.
+    // Sends `event`, then the unstaging of "m.txt", which every staged list
+    // holds: its last step names that file, which no event's own work does, so
+    // the work runs in order and everything before the marker's three steps is
+    // the event's.
     std::vector<std::string> workFor(const Event& event) {
         handler.log.clear();
         w.fake->sendEvent(event);
-        w.fake->sendEvent(Event::Committed{"marker"});
-        const auto marked = [&] {
-            const auto& log = handler.log;
-            return log.size() >= 2 && log[log.size() - 2] == "stats" && log.back() == "select(none)";
-        };
+        w.fake->sendEvent(Event::FileUnstaged{"m.txt"});
+        const auto marked = [&] { return !handler.log.empty() && handler.log.back().starts_with("next(m.txt::staged"); };
         EXPECT_TRUE(processEventsUntil([&] { return marked() && !coordinator.isBusy(); }));
-        return std::vector<std::string>(handler.log.begin(), handler.log.end() - 2);
+        if (handler.log.size() < 3) return handler.log;
+        return std::vector<std::string>(handler.log.begin(), handler.log.end() - 3);
     }
 
     WorkingTreeWorld w;
@@ -96,8 +96,8 @@ TEST(WorkingTreeCoordinatorTest, EachEventQueuesItsWork) {
     const std::vector<Case> cases{
         {Event::FileStaged{"b.txt"}, {"load", "loaded", "next(b.txt::unstaged, [a.txt b.txt] -> [a.txt])"}},
         {Event::HunkStaged{hunk, "b.txt"}, {"load", "loaded", "next(b.txt::unstaged, [a.txt b.txt] -> [a.txt])"}},
-        {Event::FileUnstaged{"s.txt"}, {"load", "loaded", "next(s.txt::staged, [s.txt] -> [s.txt b.txt])"}},
-        {Event::HunkUnstaged{hunk, "s.txt"}, {"load", "loaded", "next(s.txt::staged, [s.txt] -> [s.txt b.txt])"}},
+        {Event::FileUnstaged{"s.txt"}, {"load", "loaded", "next(s.txt::staged, [s.txt m.txt] -> [s.txt b.txt m.txt])"}},
+        {Event::HunkUnstaged{hunk, "s.txt"}, {"load", "loaded", "next(s.txt::staged, [s.txt m.txt] -> [s.txt b.txt m.txt])"}},
         // Not in the source list before the reload: the selection is left alone.
         {Event::FileStaged{"elsewhere.txt"}, {"load", "loaded"}},
         {Event::FileUnstaged{"a.txt"}, {"load", "loaded"}},
@@ -122,9 +122,9 @@ TEST(WorkingTreeCoordinatorTest, EachEventQueuesItsWork) {
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.event.caseName());
         c.handler.unstaged_ = {unstagedRow("a.txt"), unstagedRow("b.txt")};
-        c.handler.staged_ = {stagedRow("s.txt")};
+        c.handler.staged_ = {stagedRow("s.txt"), stagedRow("m.txt")};
         c.handler.afterUnstaged = {unstagedRow("a.txt")};
-        c.handler.afterStaged = {stagedRow("s.txt"), stagedRow("b.txt")};
+        c.handler.afterStaged = {stagedRow("s.txt"), stagedRow("b.txt"), stagedRow("m.txt")};
         EXPECT_EQ(c.workFor(entry.event), entry.work);
     }
 }
