@@ -19,8 +19,11 @@ ConfirmationDialog::ConfirmationDialog(const QString& titleKey, const std::optio
     setEscapeButton(cancel_);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
+    // An answer that closes this dialog finishes it again: only the first counts.
     connect(this, &QDialog::finished, this,
-            [this, onConfirm = std::move(onConfirm), onCancel = std::move(onCancel)] {
+            [this, answered = false, onConfirm = std::move(onConfirm), onCancel = std::move(onCancel)]() mutable {
+                if (answered) return;
+                answered = true;
                 if (clickedButton() == confirm_) {
                     onConfirm();
                 } else if (onCancel) {

@@ -12,18 +12,30 @@ using nemora::ConfirmationDialog;
 
 TEST(ConfirmationDialogTest, ConfirmingAndEveryOtherWayOutRunTheirAction) {
     enum class Exit { confirm, cancel, escape };
+    // An action may close its own dialog (a screen that hides the question
+    // as soon as it is answered); the answer still runs once.
     const struct {
         Exit exit;
+        bool actionCloses;
         const char* expected;
-    } cases[] = {{Exit::confirm, "confirmed"}, {Exit::cancel, "cancelled"}, {Exit::escape, "cancelled"}};
+    } cases[] = {{Exit::confirm, false, "confirmed"},
+                 {Exit::cancel, false, "cancelled"},
+                 {Exit::escape, false, "cancelled"},
+                 {Exit::confirm, true, "confirmed"},
+                 {Exit::cancel, true, "cancelled"}};
     for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.expected);
+        SCOPED_TRACE(std::string(testCase.expected) + (testCase.actionCloses ? ", closed by the action" : ""));
         QWidget parent;
         parent.show();
         QString outcome;
-        QPointer<ConfirmationDialog> dialog = ConfirmationDialog::ask(
+        QPointer<ConfirmationDialog> dialog;
+        auto answer = [&](const QString& what) {
+            outcome += what;
+            if (testCase.actionCloses && dialog) dialog->reject();
+        };
+        dialog = ConfirmationDialog::ask(
             &parent, QStringLiteral("global.error"), std::nullopt, QStringLiteral("global.dismiss"),
-            [&] { outcome += QStringLiteral("confirmed"); }, [&] { outcome += QStringLiteral("cancelled"); });
+            [&] { answer(QStringLiteral("confirmed")); }, [&] { answer(QStringLiteral("cancelled")); });
 
         // Without a message: the title and the two buttons only.
         EXPECT_EQ(dialog->text(), QStringLiteral("Error"));

@@ -194,6 +194,7 @@ TEST(WorkingTreeHeaderGitTest, EachDiscardAsksWithItsScopeAndDoesExactlyThat) {
         EXPECT_NE(s.status(), c.statusAfter) << "nothing discarded before the answer";
         s.confirm();
         EXPECT_EQ(s.status(), c.statusAfter);
+        EXPECT_EQ(s.analytics.count("git_operation_started"), 1) << "one answer, one discard";
         EXPECT_EQ(s.lastOperation(), c.operation);
         EXPECT_EQ(s.lastSource(), c.source);
         EXPECT_FALSE(s.header->isAllVariant());
