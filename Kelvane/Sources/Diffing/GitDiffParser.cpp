@@ -265,9 +265,9 @@ DiffLine inStorage(DiffLine line, SegmentStorage& storage) {
 
 // Calls `each` with every removed line and the added line right after it
 // whose words `enhance` compares, in order.
-template <typename Each>
-void forEachComparedPair(const DiffHunk& hunk, Each each) {
-    const std::vector<DiffLine>& lines = hunk.lines;
+template <typename Hunk, typename Each>
+void forEachComparedPair(Hunk& hunk, Each each) {
+    auto& lines = hunk.lines;
     for (std::size_t i = 0; i < lines.size();) {
         if (lines[i].type == LineType::removed && i + 1 < lines.size() && lines[i + 1].type == LineType::added) {
             if (lines[i].segments.text() != lines[i + 1].segments.text() || hunk.hasNoNewlineAtEnd) {
@@ -337,9 +337,8 @@ public:
         std::size_t bytes = 0;
         bool inStorage = true;
         for (auto& hunk : hunks) {
-            forEachComparedPair(hunk, [&](const DiffLine& oldLine, const DiffLine& newLine) {
-                // The lines are the caller's own, reached through `hunks`.
-                pairs.push_back({const_cast<SegmentList*>(&oldLine.segments), const_cast<SegmentList*>(&newLine.segments)});
+            forEachComparedPair(hunk, [&](DiffLine& oldLine, DiffLine& newLine) {
+                pairs.push_back({&oldLine.segments, &newLine.segments});
                 bytes += oldLine.segments.text().size() + newLine.segments.text().size();
                 inStorage = inStorage && oldLine.segments.storage() == &storage && newLine.segments.storage() == &storage;
             });
