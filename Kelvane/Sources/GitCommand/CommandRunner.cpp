@@ -1,8 +1,7 @@
 #include "GitCommand/CommandRunner.h"
 
-#include "Extensions/HugePages.h"
-
 #include "Extensions/CancellationError.h"
+#include "Extensions/HugePages.h"
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 
