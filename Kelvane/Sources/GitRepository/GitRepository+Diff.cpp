@@ -109,10 +109,9 @@ std::vector<DiffHunk> GitRepository::getUnstagedDiff(const WorkingTreeFile& file
     // A deletion in the working tree is compared with the index, like any
     // other unstaged change: against HEAD, a partly staged deletion would show
     // lines that are no longer in the index and could not be staged.
-    CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), false, untracked, false});
-    // "--no-index" exits with 1 when the files differ.
-    if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) throw GitError::diffFailed();
-    return diffParser_.parse(result.standardOutput);
+    std::optional<DiffMemo::Diff> diff = readFileDiff(file.path(), false, untracked);
+    if (!diff) throw GitError::diffFailed();
+    return *diff->hunks;
 }
 
 std::vector<DiffHunk> GitRepository::getStagedDiff(const WorkingTreeFile& file) {
@@ -120,9 +119,22 @@ std::vector<DiffHunk> GitRepository::getStagedDiff(const WorkingTreeFile& file) 
     if (!change) return {};
     // "--cached" for deletions too: the HEAD form compares with the working
     // tree, which may hold a new untracked file under the path.
-    CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), true, false, false});
-    if (!result.succeeded()) throw GitError::diffFailed();
-    return diffParser_.parse(result.standardOutput);
+    std::optional<DiffMemo::Diff> diff = readFileDiff(file.path(), true, false);
+    if (!diff) throw GitError::diffFailed();
+    return *diff->hunks;
+}
+
+std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& path, bool staged, bool untracked) {
+    // Read before git starts: a change during the run then shows in one of
+    // the two readings. An untracked file's diff is never checked again.
+    std::optional<std::string> before;
+    if (!untracked) before = diffMemo_->stateOf(path, staged, DiffMemo::Clock::now());
+    CommandResult result = commandRunner_->run(GitCommand::Diff{path, staged, untracked, false});
+    // "--no-index" exits with 1 when the files differ.
+    if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) return std::nullopt;
+    DiffMemo::Diff diff = DiffMemo::Diff::read(diffParser_, result.standardOutput);
+    if (before && diffMemo_->stateOf(path, staged) == before) diffMemo_->remember(path, staged, *before, diff);
+    return diff;
 }
 
 std::string GitRepository::getRawStagedDiff() {

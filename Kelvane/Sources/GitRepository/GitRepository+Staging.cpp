@@ -59,11 +59,6 @@ bool isDeletionOfEmptyFile(std::string_view diff, const std::vector<DiffHunk>& h
     return diff.find("\ndeleted file mode ") != std::string_view::npos;
 }
 
-// A staged diff that removes the path from the index.
-bool announcesDeletion(std::string_view diff) {
-    return diff.substr(0, 18) == "deleted file mode " || diff.find("\ndeleted file mode ") != std::string_view::npos;
-}
-
 bool isDeletedInWorkingTree(const WorkingTreeFile& file) {
     return file.unstaged() && file.unstaged()->is(GitChangeType::Case::deleted);
 }
@@ -97,33 +92,6 @@ bool writesReplacementCharacter(std::string_view patch) {
         patch.remove_prefix(cut + 1);
     }
     return false;
-}
-
-// Whether `hunk` is still in the file's staged diff, as the staged-side check
-// of unstaging needs. Also gives the other staged hunks and whether git
-// announced a new file, which tell whether unstaging can leave only a
-// remainder that the cleanup removes, and whether it announced a deletion,
-// which leaves nothing in the index to unstage from.
-bool stagedHunkIsCurrent(GitCommandable& runner, const GitDiffParser& parser, const DiffHunk& hunk,
-                         const WorkingTreeFile& file, std::vector<DiffHunk>& others, bool& newFile, bool& deletion) {
-    const auto& change = file.staged();
-    if (!change) return false;
-    const bool deleted = change->is(GitChangeType::Case::deleted);
-    CommandResult result = runner.run(GitCommand::Diff{file.path(), true, false, deleted});
-    if (!result.succeeded()) return false;
-    std::vector<DiffHunk> current = parser.parse(result.standardOutput);
-    bool found = false;
-    for (auto& candidate : current) {
-        if (!found && sameHunk(candidate, hunk)) {
-            found = true;
-        } else {
-            others.push_back(std::move(candidate));
-        }
-    }
-    newFile = result.standardOutput.substr(0, 14) == "new file mode " ||
-              result.standardOutput.find("\nnew file mode ") != std::string::npos;
-    deletion = announcesDeletion(result.standardOutput);
-    return found;
 }
 
 // Whether git's staged diff can show only blank lines once `patch` is applied
@@ -245,15 +213,24 @@ void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file)
 void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
     const std::lock_guard writes(*writeLock_);
     std::string patch = patchGenerator_.generateReversePatch(hunk, file);
-    std::vector<DiffHunk> others;
-    bool newFile = true, deletion = false;
+    std::optional<DiffMemo::Diff> current;
+    if (!writesReplacementCharacter(patch)) current = stagedDiffHolding(hunk, file);
     // The staged diff shows the path in the index unless it announces its
     // deletion; only then, or when it lacks the hunk, is the index looked up.
-    if (writesReplacementCharacter(patch) ||
-        !stagedHunkIsCurrent(*commandRunner_, diffParser_, hunk, file, others, newFile, deletion) || deletion) {
+    if (!current || current->deletion) {
         checkIndex(file);
         throw GitError::unstageHunkFailed(file.path());
     }
+    std::vector<DiffHunk> others;
+    bool skipped = false;
+    for (const auto& candidate : *current->hunks) {
+        if (!skipped && sameHunk(candidate, hunk)) {
+            skipped = true;
+        } else {
+            others.push_back(candidate);
+        }
+    }
+    const bool newFile = current->newFile;
     if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, false}).succeeded()) {
         throw GitError::unstageHunkFailed(file.path());
     }
@@ -307,10 +284,9 @@ void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64
         checkIndex(file);
         return;
     }
-    std::optional<std::string> current;
-    std::vector<DiffHunk> staged;
-    if (!writesReplacementCharacter(patch)) current = currentDiffHolding(hunk, file, true, &staged);
-    if (!current || announcesDeletion(*current)) {
+    std::optional<DiffMemo::Diff> current;
+    if (!writesReplacementCharacter(patch)) current = currentDiffHolding(hunk, file, true);
+    if (!current || current->deletion) {
         checkIndex(file);
         throw GitError::unstageHunkFailed(file.path());
     }
@@ -318,7 +294,7 @@ void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64
         throw GitError::unstageHunkFailed(file.path());
     }
     workingTree_->invalidateIndexCache();
-    if (mayLeaveOnlyBlankChanges(staged, patch)) cleanupAfterUnstaging(file.path());
+    if (mayLeaveOnlyBlankChanges(*current->hunks, patch)) cleanupAfterUnstaging(file.path());
     eventPublisher_->send(GitEvent{GitEvent::HunkUnstaged{hunk, file.path()}});
 }
 
@@ -327,20 +303,35 @@ void GitRepository::checkIndex(const WorkingTreeFile& file) {
     throw GitError::fileNotInIndex(file.path());
 }
 
-std::optional<std::string> GitRepository::currentDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file,
-                                                             bool staged, std::vector<DiffHunk>* hunks) {
+std::optional<DiffMemo::Diff> GitRepository::currentDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file,
+                                                                bool staged) {
     const auto& change = staged ? file.staged() : file.unstaged();
     if (!change) return std::nullopt;
     const bool untracked = !staged && change->is(GitChangeType::Case::untracked);
+    std::optional<DiffMemo::Diff> diff;
+    if (!untracked) {
+        if (auto state = diffMemo_->stateOf(file.path(), staged)) diff = diffMemo_->find(file.path(), staged, *state);
+    }
     // The same runs as getStagedDiff and getUnstagedDiff.
-    CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), staged, untracked, false});
-    // "--no-index" exits with 1 when the files differ.
-    if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) return std::nullopt;
-    std::vector<DiffHunk> parsed = diffParser_.parse(result.standardOutput);
-    for (const auto& candidate : parsed) {
-        if (!sameHunk(candidate, hunk)) continue;
-        if (hunks) *hunks = std::move(parsed);
-        return std::move(result.standardOutput);
+    if (!diff) diff = readFileDiff(file.path(), staged, untracked);
+    if (!diff) return std::nullopt;
+    for (const auto& candidate : *diff->hunks) {
+        if (sameHunk(candidate, hunk)) return diff;
+    }
+    return std::nullopt;
+}
+
+// The staged diff holding `hunk`, for unstaging it. A path whose deletion is
+// staged is compared with HEAD as a whole, as it was shown.
+std::optional<DiffMemo::Diff> GitRepository::stagedDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file) {
+    const auto& change = file.staged();
+    if (!change) return std::nullopt;
+    if (!change->is(GitChangeType::Case::deleted)) return currentDiffHolding(hunk, file, true);
+    CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), true, false, true});
+    if (!result.succeeded()) return std::nullopt;
+    DiffMemo::Diff diff = DiffMemo::Diff::read(diffParser_, result.standardOutput);
+    for (const auto& candidate : *diff.hunks) {
+        if (sameHunk(candidate, hunk)) return diff;
     }
     return std::nullopt;
 }

@@ -27,6 +27,7 @@ GitRepository::GitRepository(fs::path url, std::shared_ptr<ObjectCacheProtocol> 
       workingTreeParser_(std::make_shared<WorkingTreeParser>()),
       cache_(std::move(cache)),
       url_(std::move(url)),
+      diffMemo_(std::make_unique<DiffMemo>(url_)),
       writeLock_(WriteSerialisingRunner::lockFor(url_)) {
     // Every index write drops the cached snapshot before the next write can
     // start, so a check made under the lock reads the index as it is.

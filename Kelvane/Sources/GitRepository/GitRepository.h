@@ -4,6 +4,7 @@
 #include "Diffing/PatchGenerator.h"
 #include "GitCommand/CommandRunner.h"
 #include "GitCommand/GitCommandable.h"
+#include "GitRepository/DiffMemo.h"
 #include "GitRepository/GitEventPublisher.h"
 #include "Models/CloneProgress.h"
 #include "ObjectCache/ObjectCacheProtocol.h"
@@ -210,11 +211,15 @@ private:
     // Private helpers of GitRepository+Staging.cpp.
     PatchGenerator patchGenerator_;
     void checkIndex(const WorkingTreeFile& file);
-    // The file's diff (staged or unstaged side) as git printed it, when it
-    // still holds the hunk exactly as given: a stale hunk's numbers could put
-    // a change at the wrong place. `hunks`, when given, receives the diff's hunks.
-    std::optional<std::string> currentDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged,
-                                                  std::vector<DiffHunk>* hunks = nullptr);
+    // The file's current diff (staged or unstaged side), when it still holds
+    // the hunk exactly as given: a stale hunk's numbers could put a change at
+    // the wrong place. Answered from the memo when the files are as they were
+    // when it last read this diff.
+    std::optional<DiffMemo::Diff> currentDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged);
+    // Runs git's diff of one side of a file and parses it; remembers it when
+    // nothing it depends on changed around the run. None when git fails.
+    std::optional<DiffMemo::Diff> readFileDiff(const std::string& path, bool staged, bool untracked);
+    std::optional<DiffMemo::Diff> stagedDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file);
     void cleanupAfterUnstaging(const std::string& path);
     void completeStagedDeletion(const std::string& path);
 
@@ -229,6 +234,7 @@ private:
     std::shared_ptr<ObjectCacheProtocol> cache_;
     GitDiffParser diffParser_;
     std::filesystem::path url_;
+    std::unique_ptr<DiffMemo> diffMemo_;
     // Held by the runners around every index or ref write, and by operations
     // across a check and the write or removal that depends on it.
     std::shared_ptr<std::recursive_mutex> writeLock_;

@@ -412,8 +412,9 @@ TEST(GitRepositoryStagingTest, LineUnstagingAndFileDiscardsRunOnlyTheGitTheyNeed
     const int beforeUnstage = runner->runCount();
     repo.unstageLine(static_cast<std::int64_t>(d->line), std::nullopt, std::nullopt, staged[d->hunk],
                      stagedFile("a.txt"));
+    // The staged diff just read is still current, so only the apply runs;
     // "B" stays staged, so no blank-only remainder can be left to clean up.
-    EXPECT_EQ(runner->runCount() - beforeUnstage, 2);
+    EXPECT_EQ(runner->runCount() - beforeUnstage, 1);
     EXPECT_EQ(fixture.git({"show", ":a.txt"}).out, "a\nB\nc\n");
 
     const int beforeDiscards = runner->runCount();

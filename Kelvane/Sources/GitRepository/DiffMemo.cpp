@@ -1,0 +1,104 @@
+#include "GitRepository/DiffMemo.h"
+
+#include "GitIndexReader/IndexEntryLookup.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/CacheSizeEstimate.h"
+#include "RefReader/HeadLookup.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace kelvane {
+
+namespace {
+
+void appendNumber(std::string& to, std::int64_t value) {
+    to += std::to_string(value);
+    to += ' ';
+}
+
+DiffMemo::Clock::time_point timeOf(const struct timespec& time) {
+    return DiffMemo::Clock::time_point(std::chrono::duration_cast<DiffMemo::Clock::duration>(
+        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+}  // namespace
+
+DiffMemo::Diff DiffMemo::Diff::read(const GitDiffParser& parser, std::string_view text) {
+    Diff diff;
+    diff.hunks = std::make_shared<const std::vector<DiffHunk>>(parser.parse(text));
+    auto announces = [text](std::string_view header) {
+        return text.starts_with(header.substr(1)) || text.find(header) != std::string_view::npos;
+    };
+    diff.newFile = announces("\nnew file mode ");
+    diff.deletion = announces("\ndeleted file mode ");
+    return diff;
+}
+
+DiffMemo::DiffMemo(std::filesystem::path workTree)
+    : workTree_(std::move(workTree)), gitDirectory_(GitRepository::gitDirectory(workTree_)) {}
+
+std::optional<std::string> DiffMemo::stateOf(const std::string& path, bool staged,
+                                             std::optional<Clock::time_point> writtenBefore) const {
+    std::optional<std::string> entries = IndexEntryLookup::entriesOf(gitDirectory_ / "index", path);
+    if (!entries) return std::nullopt;
+    std::string state = staged ? "staged " : "unstaged ";
+    state += *entries;
+    state += '\0';
+    if (staged) {
+        std::optional<std::string> head = HeadLookup::resolvedHead(gitDirectory_);
+        if (!head) return std::nullopt;
+        return state + *head;
+    }
+    struct stat info {};
+    if (::lstat((workTree_ / path).c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+        return state + "absent";
+    }
+    // A folder here is a submodule or a type change; its diff depends on more
+    // than the folder's status.
+    if (S_ISDIR(info.st_mode)) return std::nullopt;
+    if (writtenBefore) {
+        const Clock::time_point settled = *writtenBefore - racyWindow;
+        if (timeOf(info.st_mtim) >= settled || timeOf(info.st_ctim) >= settled) return std::nullopt;
+    }
+    for (std::int64_t value :
+         {static_cast<std::int64_t>(info.st_dev), static_cast<std::int64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_mode), static_cast<std::int64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+          static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)}) {
+        appendNumber(state, value);
+    }
+    return state;
+}
+
+void DiffMemo::remember(const std::string& path, bool staged, std::string state, Diff diff) {
+    if (!diff.hunks) return;
+    const std::int64_t bytes = estimatedCacheSize(*diff.hunks);
+    if (bytes > maxBytes) return;
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->path == path && it->staged == staged) {
+            bytes_ -= it->bytes;
+            entries_.erase(it);
+            break;
+        }
+    }
+    while (!entries_.empty() && (entries_.size() >= maxEntries || bytes_ + bytes > maxBytes)) {
+        bytes_ -= entries_.front().bytes;
+        entries_.pop_front();
+    }
+    bytes_ += bytes;
+    entries_.push_back(Entry{path, staged, std::move(state), std::move(diff), bytes});
+}
+
+std::optional<DiffMemo::Diff> DiffMemo::find(const std::string& path, bool staged, const std::string& state) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : entries_) {
+        if (entry.path == path && entry.staged == staged && entry.state == state) return entry.diff;
+    }
+    return std::nullopt;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Diffing/DiffHunk.h"
+#include "Diffing/GitDiffParser.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvane {
+
+// The last diffs read for a few paths, each with the state of the files it
+// was read from. Checking that a hunk is still current before staging it
+// would otherwise ask git for the very diff the hunk was taken from, and in
+// a big repository that costs nearly as much as the staging itself.
+//
+// A state is what git's diff of the path depends on, read without starting
+// git: the path's index entries, plus the working file's status for the
+// unstaged side or the commit HEAD names for the staged side. Contents are
+// compared exactly; the working file is known by its status, which every
+// write changes, so a diff is only remembered when the file was last
+// written well before the read began.
+class DiffMemo {
+public:
+    struct Diff {
+        std::shared_ptr<const std::vector<DiffHunk>> hunks;
+        bool newFile = false;   // git announced a new file
+        bool deletion = false;  // git announced a deleted file
+
+        // git's diff of one file, parsed.
+        static Diff read(const GitDiffParser& parser, std::string_view text);
+    };
+    using Clock = std::chrono::system_clock;
+
+    explicit DiffMemo(std::filesystem::path workTree);
+
+    // The state the path's diff depends on now; none when it cannot be read
+    // cheaply, or when the working file changed so recently (after
+    // `writtenBefore`) that its status could hide a further write.
+    std::optional<std::string> stateOf(const std::string& path, bool staged,
+                                       std::optional<Clock::time_point> writtenBefore = std::nullopt) const;
+
+    // Keeps `diff` as read in `state`; the oldest entries make room.
+    void remember(const std::string& path, bool staged, std::string state, Diff diff);
+    // The diff remembered for the path in exactly this state.
+    std::optional<Diff> find(const std::string& path, bool staged, const std::string& state) const;
+
+    // Reads a working file may have changed within, at a file system's
+    // coarsest time steps.
+    static constexpr std::chrono::seconds racyWindow{2};
+    static constexpr std::size_t maxEntries = 16;
+    static constexpr std::int64_t maxBytes = 64'000'000;
+
+private:
+    struct Entry {
+        std::string path;
+        bool staged = false;
+        std::string state;
+        Diff diff;
+        std::int64_t bytes = 0;
+    };
+
+    std::filesystem::path workTree_;
+    std::filesystem::path gitDirectory_;
+    mutable std::mutex mutex_;
+    std::deque<Entry> entries_;  // oldest first
+    std::int64_t bytes_ = 0;
+};
+
+}  // namespace kelvane
