@@ -25,14 +25,19 @@ DiffMemo::Clock::time_point timeOf(const struct timespec& time) {
 
 }  // namespace
 
-DiffMemo::Diff DiffMemo::Diff::read(const GitDiffParser& parser, std::string_view text) {
-    Diff diff;
-    diff.hunks = std::make_shared<const std::vector<DiffHunk>>(parser.parse(text));
+DiffMemo::Diff DiffMemo::Diff::announcedIn(std::string_view text) {
     auto announces = [text](std::string_view header) {
         return text.starts_with(header.substr(1)) || text.find(header) != std::string_view::npos;
     };
+    Diff diff;
     diff.newFile = announces("\nnew file mode ");
     diff.deletion = announces("\ndeleted file mode ");
+    return diff;
+}
+
+DiffMemo::Diff DiffMemo::Diff::read(const GitDiffParser& parser, std::string_view text) {
+    Diff diff = announcedIn(text);
+    diff.hunks = std::make_shared<const std::vector<DiffHunk>>(parser.parse(text));
     return diff;
 }
 
@@ -41,7 +46,7 @@ DiffMemo::DiffMemo(std::filesystem::path workTree)
 
 std::optional<std::string> DiffMemo::stateOf(const std::string& path, bool staged,
                                              std::optional<Clock::time_point> writtenBefore) const {
-    std::optional<std::string> entries = IndexEntryLookup::entriesOf(gitDirectory_ / "index", path);
+    std::optional<std::string> entries = indexEntriesOf(path);
     if (!entries) return std::nullopt;
     std::string state = staged ? "staged " : "unstaged ";
     state += *entries;
@@ -71,6 +76,25 @@ std::optional<std::string> DiffMemo::stateOf(const std::string& path, bool stage
         appendNumber(state, value);
     }
     return state;
+}
+
+std::optional<std::string> DiffMemo::indexEntriesOf(const std::string& path) const {
+    const std::filesystem::path indexFile = gitDirectory_ / "index";
+    const std::optional<IndexFileIdentity> before = IndexFileIdentity::of(indexFile);
+    if (!before || !before->exists) return std::nullopt;
+    {
+        std::lock_guard lock(indexMutex_);
+        if (lastIndexRead_ && lastIndexRead_->identity == *before && lastIndexRead_->path == path) {
+            return lastIndexRead_->entries;
+        }
+    }
+    std::optional<std::string> entries = IndexEntryLookup::entriesOf(indexFile, path);
+    // Kept only when the file read is the version both looks saw.
+    if (entries && IndexFileIdentity::of(indexFile) == before) {
+        std::lock_guard lock(indexMutex_);
+        lastIndexRead_ = IndexRead{*before, path, *entries};
+    }
+    return entries;
 }
 
 void DiffMemo::remember(const std::string& path, bool staged, std::string state, Diff diff) {

@@ -2,6 +2,7 @@
 
 #include "Diffing/DiffHunk.h"
 #include "Diffing/GitDiffParser.h"
+#include "GitIndexReader/IndexFileIdentity.h"
 
 #include <chrono>
 #include <cstdint>
@@ -34,6 +35,8 @@ public:
         bool newFile = false;   // git announced a new file
         bool deletion = false;  // git announced a deleted file
 
+        // What git's diff of one file announces, without its hunks.
+        static Diff announcedIn(std::string_view text);
         // git's diff of one file, parsed.
         static Diff read(const GitDiffParser& parser, std::string_view text);
     };
@@ -57,6 +60,9 @@ public:
     static constexpr std::chrono::seconds racyWindow{2};
     static constexpr std::size_t maxEntries = 16;
     static constexpr std::int64_t maxBytes = 64'000'000;
+    // Bigger diffs are not worth their copy: the run they save is a small
+    // part of what reading them costs.
+    static constexpr std::size_t maxTextBytes = 1'000'000;
 
 private:
     struct Entry {
@@ -67,8 +73,19 @@ private:
         std::int64_t bytes = 0;
     };
 
+    // The path's index entries; the last answer is kept for as long as the
+    // index file is the same version.
+    std::optional<std::string> indexEntriesOf(const std::string& path) const;
+
     std::filesystem::path workTree_;
     std::filesystem::path gitDirectory_;
+    struct IndexRead {
+        IndexFileIdentity identity;
+        std::string path;
+        std::string entries;
+    };
+    mutable std::mutex indexMutex_;
+    mutable std::optional<IndexRead> lastIndexRead_;
     mutable std::mutex mutex_;
     std::deque<Entry> entries_;  // oldest first
     std::int64_t bytes_ = 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <system_error>
 
 namespace kelvane {
 
@@ -63,14 +64,49 @@ std::int64_t countLines(const fs::path& location) {
 std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, const std::string& path) {
     const CacheKey key = CacheKey::fileDiff(commitId, path);
     if (auto cached = cache_->get<std::vector<DiffHunk>>(key)) return *cached;
-    std::optional<Commit> commit = getCommit(commitId);
+    // Which diff a commit needs depends on its parents. Nearly every commit
+    // has one, so the diff against it is read while the commit is; for any
+    // other commit that run is stopped and its answer dropped.
+    CancellationToken speculation;
+    std::future<std::optional<CommandResult>> firstParentRun;
+    const bool isObjectId = commitId.size() >= 4 && commitId.size() <= 64 &&
+                            std::all_of(commitId.begin(), commitId.end(), [](char c) {
+                                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                            });
+    try {
+        if (isObjectId) firstParentRun = std::async(std::launch::async, [this, speculation, commitId, path] {
+            std::optional<CommandResult> result;
+            try {
+                result = commandRunner_->run(GitCommand::DiffCommits{commitId + "^", commitId, path}, speculation);
+            } catch (const std::exception&) {
+            }
+            return result;
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the commit is read first, as usual.
+    }
+    std::optional<Commit> commit;
+    try {
+        commit = getCommit(commitId);
+    } catch (...) {
+        speculation.cancel();
+        throw;
+    }
+    std::optional<CommandResult> firstParent;
+    if (commit && commit->parents.size() == 1 && firstParentRun.valid()) {
+        firstParent = firstParentRun.get();
+        if (firstParent && firstParent->exitCode != 0) firstParent.reset();
+    } else {
+        speculation.cancel();
+    }
     if (!commit) return {};
-    std::vector<DiffHunk> hunks = fetchFileDiff(*commit, path);
+    std::vector<DiffHunk> hunks = fetchFileDiff(*commit, path, std::move(firstParent));
     if (!hunks.empty()) cache_->set(key, hunks);
     return hunks;
 }
 
-std::vector<DiffHunk> GitRepository::fetchFileDiff(const Commit& commit, const std::string& path) {
+std::vector<DiffHunk> GitRepository::fetchFileDiff(const Commit& commit, const std::string& path,
+                                                   std::optional<CommandResult> firstParentDiff) {
     switch (commit.parents.size()) {
         case 0: return {};
         case 2: {
@@ -82,7 +118,11 @@ std::vector<DiffHunk> GitRepository::fetchFileDiff(const Commit& commit, const s
             if (!result.standardOutput.empty()) return diffParser_.parse(result.standardOutput);
             return getDiffForUntrackedStashFile(commit.id, path);
         }
-        default: return getDiffForRegularCommit(commit.id, commit.parents[0], path);
+        default: {
+            if (!firstParentDiff) return getDiffForRegularCommit(commit.id, commit.parents[0], path);
+            if (!firstParentDiff->standardOutput.empty()) return diffParser_.parse(firstParentDiff->standardOutput);
+            return getDiffForUntrackedStashFile(commit.id, path);
+        }
     }
 }
 
@@ -109,9 +149,9 @@ std::vector<DiffHunk> GitRepository::getUnstagedDiff(const WorkingTreeFile& file
     // A deletion in the working tree is compared with the index, like any
     // other unstaged change: against HEAD, a partly staged deletion would show
     // lines that are no longer in the index and could not be staged.
-    std::optional<DiffMemo::Diff> diff = readFileDiff(file.path(), false, untracked);
-    if (!diff) throw GitError::diffFailed();
-    return *diff->hunks;
+    std::vector<DiffHunk> hunks;
+    if (!readFileDiff(file.path(), false, untracked, &hunks)) throw GitError::diffFailed();
+    return hunks;
 }
 
 std::vector<DiffHunk> GitRepository::getStagedDiff(const WorkingTreeFile& file) {
@@ -119,12 +159,13 @@ std::vector<DiffHunk> GitRepository::getStagedDiff(const WorkingTreeFile& file) 
     if (!change) return {};
     // "--cached" for deletions too: the HEAD form compares with the working
     // tree, which may hold a new untracked file under the path.
-    std::optional<DiffMemo::Diff> diff = readFileDiff(file.path(), true, false);
-    if (!diff) throw GitError::diffFailed();
-    return *diff->hunks;
+    std::vector<DiffHunk> hunks;
+    if (!readFileDiff(file.path(), true, false, &hunks)) throw GitError::diffFailed();
+    return hunks;
 }
 
-std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& path, bool staged, bool untracked) {
+std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& path, bool staged, bool untracked,
+                                                          std::vector<DiffHunk>* take) {
     // Read before git starts: a change during the run then shows in one of
     // the two readings. An untracked file's diff is never checked again.
     std::optional<std::string> before;
@@ -132,8 +173,17 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
     CommandResult result = commandRunner_->run(GitCommand::Diff{path, staged, untracked, false});
     // "--no-index" exits with 1 when the files differ.
     if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) return std::nullopt;
-    DiffMemo::Diff diff = DiffMemo::Diff::read(diffParser_, result.standardOutput);
-    if (before && diffMemo_->stateOf(path, staged) == before) diffMemo_->remember(path, staged, *before, diff);
+    std::vector<DiffHunk> hunks = diffParser_.parse(result.standardOutput);
+    DiffMemo::Diff diff = DiffMemo::Diff::announcedIn(result.standardOutput);
+    const bool keep = before && result.standardOutput.size() <= DiffMemo::maxTextBytes &&
+                      diffMemo_->stateOf(path, staged) == before;
+    if (!take) {
+        diff.hunks = std::make_shared<const std::vector<DiffHunk>>(std::move(hunks));
+    } else if (keep) {
+        diff.hunks = std::make_shared<const std::vector<DiffHunk>>(hunks);
+    }
+    if (keep) diffMemo_->remember(path, staged, *before, diff);
+    if (take) *take = std::move(hunks);
     return diff;
 }
 

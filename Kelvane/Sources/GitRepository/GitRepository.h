@@ -202,7 +202,9 @@ private:
     void restoreFromStash(std::int64_t index, const std::vector<std::string>& paths);
 
     // Private helpers of GitRepository+Diff.cpp.
-    std::vector<DiffHunk> fetchFileDiff(const Commit& commit, const std::string& path);
+    // `firstParentDiff`: git's diff against the first parent, when already read.
+    std::vector<DiffHunk> fetchFileDiff(const Commit& commit, const std::string& path,
+                                        std::optional<CommandResult> firstParentDiff = std::nullopt);
     std::vector<DiffHunk> getDiffForRegularCommit(const std::string& commitId, const std::string& parentId,
                                                   const std::string& path);
     std::vector<DiffHunk> getDiffForUntrackedStashFile(const std::string& commitId, const std::string& path);
@@ -216,9 +218,12 @@ private:
     // the wrong place. Answered from the memo when the files are as they were
     // when it last read this diff.
     std::optional<DiffMemo::Diff> currentDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged);
-    // Runs git's diff of one side of a file and parses it; remembers it when
-    // nothing it depends on changed around the run. None when git fails.
-    std::optional<DiffMemo::Diff> readFileDiff(const std::string& path, bool staged, bool untracked);
+    // Runs git's diff of one side of a file and parses it; remembers a small
+    // one when nothing it depends on changed around the run. None when git
+    // fails. With `take`, the hunks are moved there, and the result holds
+    // them only when they were remembered.
+    std::optional<DiffMemo::Diff> readFileDiff(const std::string& path, bool staged, bool untracked,
+                                               std::vector<DiffHunk>* take = nullptr);
     std::optional<DiffMemo::Diff> stagedDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file);
     void cleanupAfterUnstaging(const std::string& path);
     void completeStagedDeletion(const std::string& path);

@@ -24,14 +24,12 @@ std::int64_t mapSize(const Map& map) {
 // Code points, with CR LF as one: close to the character count, read from
 // the bytes alone, since a large diff would spend long in a character
 // iterator only to size a cache entry.
+// Two branch-free passes, which the compiler turns into vector code.
 std::int64_t characterCount(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::int64_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xC0) == 0x80) continue;
-        if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        ++count;
-    }
+    for (std::size_t i = 0; i < text.size(); ++i) count += (bytes[i] & 0xC0) != 0x80;
+    for (std::size_t i = 1; i < text.size(); ++i) count -= bytes[i - 1] == '\r' && bytes[i] == '\n';
     return count;
 }
 

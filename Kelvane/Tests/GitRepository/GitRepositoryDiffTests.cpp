@@ -197,3 +197,23 @@ TEST(GitRepositoryDiffTest, CommittedBlobsAreReadByteForByte) {
     EXPECT_THROW(repo.readBlob("0123456789abcdef0123456789abcdef01234567", "logo.png"), GitError);
     EXPECT_THROW(repo.readBlob("--output=x", "logo.png"), GitError) << "an option-like commit is refused";
 }
+
+// A merge shows its file against every parent, not only against the first
+// one that most commits are read against.
+TEST(GitRepositoryDiffTest, AMergesFileDiffShowsEachParentsSide) {
+    GitFixture fixture;
+    GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>()};
+    fixture.commitFile("x.txt", "a\n", "base");
+    fixture.gitOK({"checkout", "-q", "-b", "side"});
+    fixture.commitFile("x.txt", "c\n", "side");
+    fixture.gitOK({"checkout", "-q", "-"});
+    fixture.commitFile("x.txt", "b\n", "main");
+    EXPECT_NE(fixture.git({"merge", "-q", "side"}).exitCode, 0);
+    fixture.write("x.txt", "d\n");
+    fixture.gitOK({"commit", "-q", "-am", "merged"});
+
+    auto hunks = repo.getFileDiff(fixture.head(), "x.txt");
+    ASSERT_EQ(hunks.size(), 2u);
+    EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{"-b", "+d"}));
+    EXPECT_EQ(picture(hunks[1]), (std::vector<std::string>{"-c", "+d"}));
+}
