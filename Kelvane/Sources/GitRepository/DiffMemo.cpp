@@ -84,15 +84,16 @@ std::optional<std::string> DiffMemo::indexEntriesOf(const std::string& path) con
     if (!before || !before->exists) return std::nullopt;
     {
         std::lock_guard lock(indexMutex_);
-        if (lastIndexRead_ && lastIndexRead_->identity == *before && lastIndexRead_->path == path) {
+        if (lastIndexRead_ && lastIndexRead_->identity == *before &&
+            (!lastIndexRead_->entries || lastIndexRead_->path == path)) {
             return lastIndexRead_->entries;
         }
     }
     std::optional<std::string> entries = IndexEntryLookup::entriesOf(indexFile, path);
     // Kept only when the file read is the version both looks saw.
-    if (entries && IndexFileIdentity::of(indexFile) == before) {
+    if (IndexFileIdentity::of(indexFile) == before) {
         std::lock_guard lock(indexMutex_);
-        lastIndexRead_ = IndexRead{*before, path, *entries};
+        lastIndexRead_ = IndexRead{*before, path, entries};
     }
     return entries;
 }

@@ -74,7 +74,8 @@ private:
     };
 
     // The path's index entries; the last answer is kept for as long as the
-    // index file is the same version.
+    // index file is the same version. An index this reader cannot follow
+    // gives no answer for any path, so that one is not read again either.
     std::optional<std::string> indexEntriesOf(const std::string& path) const;
 
     std::filesystem::path workTree_;
@@ -82,7 +83,7 @@ private:
     struct IndexRead {
         IndexFileIdentity identity;
         std::string path;
-        std::string entries;
+        std::optional<std::string> entries;
     };
     mutable std::mutex indexMutex_;
     mutable std::optional<IndexRead> lastIndexRead_;

@@ -64,6 +64,10 @@ TEST(DiffMemoTest, TheStateFollowsTheIndexEntryTheWorkingFileAndHead) {
     // second write in the same tick.
     fixture.write("a.txt", "y\n");
     EXPECT_FALSE(memo.stateOf("a.txt", false, DiffMemo::Clock::now()));
+
+    // An index this reader does not follow gives no state, for any path.
+    fixture.gitOK({"update-index", "--split-index"});
+    for (const char* path : {"a.txt", "a.txt", "b.txt"}) EXPECT_FALSE(memo.stateOf(path, true)) << path;
 }
 
 TEST(DiffMemoTest, KeepsTheLatestDiffPerPathAndSideAndDropsTheOldest) {
