@@ -57,6 +57,16 @@ void* counted(std::size_t size) {
     return p;
 }
 
+void* countedAligned(std::size_t size, std::align_val_t alignment) {
+    void* p = std::aligned_alloc(static_cast<std::size_t>(alignment), size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    const std::int64_t now = liveBytes += static_cast<std::int64_t>(malloc_usable_size(p));
+    std::int64_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+
 void uncounted(void* p) {
     if (!p) return;
     liveBytes -= static_cast<std::int64_t>(malloc_usable_size(p));
@@ -70,6 +80,12 @@ void operator delete(void* p) noexcept { uncounted(p); }
 void operator delete[](void* p) noexcept { uncounted(p); }
 void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
 void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return countedAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return countedAligned(size, alignment); }
+void operator delete(void* p, std::align_val_t) noexcept { uncounted(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { uncounted(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { uncounted(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { uncounted(p); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "Diffing/MyersDiff.h"
 #include "Diffing/SegmentStorage.h"
 #include "Diffing/WordTokenizer.h"
+#include "Extensions/HugePages.h"
 
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
@@ -524,6 +525,7 @@ private:
         // The body has at most old + new lines; no more than the text can hold.
         if (counts) {
             hunk_.lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, linesLeft_)));
+            adviseHugePages(hunk_.lines.data(), hunk_.lines.capacity() * sizeof(DiffLine));
         }
         oldLeft_ = counts ? counts->oldCount : 0;
         newLeft_ = counts ? counts->newCount : 0;

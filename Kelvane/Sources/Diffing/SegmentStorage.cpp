@@ -1,16 +1,16 @@
 #include "Diffing/SegmentStorage.h"
 
-#include "Extensions/HugePages.h"
-
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace kelvane {
 
 SegmentStorage* SegmentStorage::create(std::size_t textCapacity) {
     auto* storage = new SegmentStorage();
-    storage->text_.reserve(textCapacity);
-    adviseHugePages(storage->text_.data(), textCapacity);
+    storage->text_ = HugePageMemory(textCapacity);
     return storage;
 }
 
@@ -24,11 +24,17 @@ void SegmentStorage::release(const SegmentStorage* storage) noexcept {
 
 std::uint32_t SegmentStorage::appendText(std::string_view text) {
     // Offsets are 32 bits; a parse starts a new storage long before that.
-    if (text_.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    if (textSize_ + text.size() > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("diff text storage is full");
     }
-    const auto offset = static_cast<std::uint32_t>(text_.size());
-    text_.append(text);
+    if (text_.size() - textSize_ < text.size()) {
+        HugePageMemory larger(std::max(2 * text_.size(), textSize_ + text.size()));
+        if (textSize_) std::memcpy(larger.data(), text_.data(), textSize_);
+        text_ = std::move(larger);
+    }
+    const auto offset = static_cast<std::uint32_t>(textSize_);
+    if (!text.empty()) std::memcpy(text_.data() + textSize_, text.data(), text.size());
+    textSize_ += text.size();
     return offset;
 }
 

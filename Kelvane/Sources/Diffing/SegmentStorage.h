@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Extensions/HugePageMemory.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +45,7 @@ public:
     // Whether a line of this length can take part in the compact form at all.
     static constexpr std::uint32_t narrowLimit = 0x7fff;
     static constexpr std::uint32_t wideLimit = 0x7fffffff;
-    std::size_t textSize() const { return text_.size(); }
+    std::size_t textSize() const { return textSize_; }
     std::size_t boundSlots() const { return bounds_.size(); }
 
 private:
@@ -52,7 +54,8 @@ private:
     // A line's ends: narrow ones are one slot (15 bits of offset, the top bit
     // the highlight); wide ones two (31 bits, the top bit of the first the
     // highlight). A deque grows without copying what it holds.
-    std::string text_;
+    HugePageMemory text_;
+    std::size_t textSize_ = 0;
     std::deque<std::uint16_t> bounds_;
     mutable std::atomic<std::size_t> references_{1};
 };

@@ -1,9 +1,9 @@
 #include "GitCommand/CommandRunner.h"
 
 #include "Extensions/CancellationError.h"
-#include "Extensions/HugePages.h"
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
+#include "GitCommand/OutputBuffer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -240,21 +240,6 @@ bool isExecutableFile(const fs::path& path) {
 
 constexpr std::size_t readChunk = 64 * 1024;
 
-// One read of `fd` appended to `bytes` in place: a big output otherwise pays
-// a copy per chunk. The buffer doubles, and once it is megabytes long it is
-// advised into huge pages. Returns what read() returned.
-ssize_t readAppending(int fd, std::string& bytes) {
-    const std::size_t used = bytes.size();
-    if (bytes.capacity() - used < readChunk) {
-        bytes.reserve(std::max(2 * bytes.capacity(), used + readChunk));
-        adviseHugePages(bytes.data(), bytes.capacity());
-    }
-    bytes.resize(used + readChunk);
-    const ssize_t count = ::read(fd, bytes.data() + used, readChunk);
-    bytes.resize(used + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
-    return count;
-}
-
 // Hands parsed commits over a few hundred at a time, so the consumer wakes
 // once per batch; false once the consumer has gone.
 bool yieldPiece(std::vector<Commit> piece, const AsyncStream<Commit>::Continuation& continuation) {
@@ -438,16 +423,18 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
         }
     }
 
-    std::string standardOutput;
+    OutputBuffer standardOutput;
     std::string standardError;
     std::optional<LineSplitter> lines;
     if (onProgress) lines.emplace(onProgress);
     std::size_t written = 0;
     std::string chunk(readChunk, '\0');
 
-    auto readInto = [&](FileDescriptor& fd, std::string& bytes, bool isError) {
+    // Standard output is kept in place unless a sink takes it; standard
+    // error is kept and fed to the progress handler.
+    auto readFrom = [&](FileDescriptor& fd, bool isError) {
         const bool inPlace = !isError && !onOutput;
-        ssize_t count = inPlace ? readAppending(fd.get(), bytes) : ::read(fd.get(), chunk.data(), chunk.size());
+        ssize_t count = inPlace ? standardOutput.readFrom(fd.get()) : ::read(fd.get(), chunk.data(), chunk.size());
         if (count < 0) {
             if (errno == EINTR || errno == EAGAIN) return;
             throwErrno(errno, "reading git's output");
@@ -462,8 +449,8 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
             onOutput(received);
             return;
         }
-        bytes.append(received);
-        if (isError && lines) lines->feed(received);
+        standardError.append(received);
+        if (lines) lines->feed(received);
     };
 
     bool cancelled = false;
@@ -486,8 +473,8 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
             cancelled = true;
             break;
         }
-        if (outIndex >= 0 && fds[outIndex].revents) readInto(out.readEnd, standardOutput, false);
-        if (errIndex >= 0 && fds[errIndex].revents) readInto(err.readEnd, standardError, true);
+        if (outIndex >= 0 && fds[outIndex].revents) readFrom(out.readEnd, false);
+        if (errIndex >= 0 && fds[errIndex].revents) readFrom(err.readEnd, true);
         if (inIndex >= 0 && fds[inIndex].revents) {
             ssize_t sent = writeWithoutSigpipe(in.writeEnd.get(), input->data() + written, input->size() - written);
             if (sent > 0) written += static_cast<std::size_t>(sent);
@@ -509,8 +496,9 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     const int status = control->reap();
     if (control->wasCancelled()) throw CancellationError();
 
-    if (!command.outputIsBytes()) standardOutput = repairedUTF8(std::move(standardOutput));
-    return CommandResult(std::move(standardOutput), repairedUTF8(std::move(standardError)),
+    std::string output = standardOutput.take();
+    if (!command.outputIsBytes()) output = repairedUTF8(std::move(output));
+    return CommandResult(std::move(output), repairedUTF8(std::move(standardError)),
                          exitCodeFromStatus(status));
 }
 

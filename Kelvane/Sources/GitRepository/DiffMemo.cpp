@@ -23,6 +23,14 @@ DiffMemo::Clock::time_point timeOf(const struct timespec& time) {
         std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
 }
 
+std::string composedState(bool staged, const std::string& entries, const std::string& rest) {
+    std::string state = staged ? "staged " : "unstaged ";
+    state += entries;
+    state += '\0';
+    state += rest;
+    return state;
+}
+
 }  // namespace
 
 DiffMemo::Diff DiffMemo::Diff::announcedIn(std::string_view text) {
@@ -46,20 +54,37 @@ DiffMemo::DiffMemo(std::filesystem::path workTree)
 
 std::optional<std::string> DiffMemo::stateOf(const std::string& path, bool staged,
                                              std::optional<Clock::time_point> writtenBefore) const {
-    std::optional<std::string> entries = indexEntriesOf(path);
-    if (!entries) return std::nullopt;
-    std::string state = staged ? "staged " : "unstaged ";
-    state += *entries;
-    state += '\0';
-    if (staged) {
-        std::optional<std::string> head = HeadLookup::resolvedHead(gitDirectory_);
-        if (!head) return std::nullopt;
-        return state + *head;
-    }
+    std::optional<IndexRead> index = indexEntriesOf(path);
+    if (!index || !index->entries) return std::nullopt;
+    std::optional<std::string> rest = restOf(path, staged, writtenBefore);
+    if (!rest) return std::nullopt;
+    return composedState(staged, *index->entries, *rest);
+}
+
+std::optional<DiffMemo::Outline> DiffMemo::outlineOf(const std::string& path, bool staged,
+                                                    std::optional<Clock::time_point> writtenBefore) const {
+    std::optional<IndexFileIdentity> index = IndexFileIdentity::of(gitDirectory_ / "index");
+    if (!index || !index->exists) return std::nullopt;
+    std::optional<std::string> rest = restOf(path, staged, writtenBefore);
+    if (!rest) return std::nullopt;
+    return Outline{*index, std::move(*rest)};
+}
+
+std::optional<std::string> DiffMemo::stateSince(const std::string& path, bool staged, const Outline& before) const {
+    std::optional<IndexRead> index = indexEntriesOf(path);
+    if (!index || !index->entries || index->identity != before.index) return std::nullopt;
+    std::optional<std::string> rest = restOf(path, staged, std::nullopt);
+    if (rest != before.rest) return std::nullopt;
+    return composedState(staged, *index->entries, *rest);
+}
+
+std::optional<std::string> DiffMemo::restOf(const std::string& path, bool staged,
+                                            std::optional<Clock::time_point> writtenBefore) const {
+    if (staged) return HeadLookup::resolvedHead(gitDirectory_);
     struct stat info {};
     if (::lstat((workTree_ / path).c_str(), &info) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
-        return state + "absent";
+        return "absent";
     }
     // A folder here is a submodule or a type change; its diff depends on more
     // than the folder's status.
@@ -68,17 +93,18 @@ std::optional<std::string> DiffMemo::stateOf(const std::string& path, bool stage
         const Clock::time_point settled = *writtenBefore - racyWindow;
         if (timeOf(info.st_mtim) >= settled || timeOf(info.st_ctim) >= settled) return std::nullopt;
     }
+    std::string rest;
     for (std::int64_t value :
          {static_cast<std::int64_t>(info.st_dev), static_cast<std::int64_t>(info.st_ino),
           static_cast<std::int64_t>(info.st_mode), static_cast<std::int64_t>(info.st_size),
           static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec),
           static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)}) {
-        appendNumber(state, value);
+        appendNumber(rest, value);
     }
-    return state;
+    return rest;
 }
 
-std::optional<std::string> DiffMemo::indexEntriesOf(const std::string& path) const {
+std::optional<DiffMemo::IndexRead> DiffMemo::indexEntriesOf(const std::string& path) const {
     const std::filesystem::path indexFile = gitDirectory_ / "index";
     const std::optional<IndexFileIdentity> before = IndexFileIdentity::of(indexFile);
     if (!before || !before->exists) return std::nullopt;
@@ -86,16 +112,14 @@ std::optional<std::string> DiffMemo::indexEntriesOf(const std::string& path) con
         std::lock_guard lock(indexMutex_);
         if (lastIndexRead_ && lastIndexRead_->identity == *before &&
             (!lastIndexRead_->entries || lastIndexRead_->path == path)) {
-            return lastIndexRead_->entries;
+            return lastIndexRead_;
         }
     }
-    std::optional<std::string> entries = IndexEntryLookup::entriesOf(indexFile, path);
-    // Kept only when the file read is the version both looks saw.
-    if (IndexFileIdentity::of(indexFile) == before) {
-        std::lock_guard lock(indexMutex_);
-        lastIndexRead_ = IndexRead{*before, path, entries};
-    }
-    return entries;
+    IndexRead read{*before, path, IndexEntryLookup::entriesOf(indexFile, path)};
+    if (IndexFileIdentity::of(indexFile) != before) return std::nullopt;
+    std::lock_guard lock(indexMutex_);
+    lastIndexRead_ = read;
+    return read;
 }
 
 void DiffMemo::remember(const std::string& path, bool staged, std::string state, Diff diff) {

@@ -50,6 +50,20 @@ public:
     std::optional<std::string> stateOf(const std::string& path, bool staged,
                                        std::optional<Clock::time_point> writtenBefore = std::nullopt) const;
 
+    // A state with the index file's identity in place of the path's entries:
+    // a few status calls, cheap enough to take before every diff, also those
+    // too big to keep, whose entries are then never looked up.
+    struct Outline {
+        IndexFileIdentity index;
+        std::string rest;
+        friend bool operator==(const Outline&, const Outline&) = default;
+    };
+    std::optional<Outline> outlineOf(const std::string& path, bool staged,
+                                     std::optional<Clock::time_point> writtenBefore = std::nullopt) const;
+    // The full state now, when nothing in `before` has changed since: the
+    // entries then come from the very index file the outline saw.
+    std::optional<std::string> stateSince(const std::string& path, bool staged, const Outline& before) const;
+
     // Keeps `diff` as read in `state`; the oldest entries make room.
     void remember(const std::string& path, bool staged, std::string state, Diff diff);
     // The diff remembered for the path in exactly this state.
@@ -76,15 +90,20 @@ private:
     // The path's index entries; the last answer is kept for as long as the
     // index file is the same version. An index this reader cannot follow
     // gives no answer for any path, so that one is not read again either.
-    std::optional<std::string> indexEntriesOf(const std::string& path) const;
-
-    std::filesystem::path workTree_;
-    std::filesystem::path gitDirectory_;
     struct IndexRead {
         IndexFileIdentity identity;
         std::string path;
         std::optional<std::string> entries;
     };
+    // The path's entries with the identity of the index file they were read
+    // from; none when there is no index or it changed during the read.
+    std::optional<IndexRead> indexEntriesOf(const std::string& path) const;
+    // What the state holds besides the index entries.
+    std::optional<std::string> restOf(const std::string& path, bool staged,
+                                      std::optional<Clock::time_point> writtenBefore) const;
+
+    std::filesystem::path workTree_;
+    std::filesystem::path gitDirectory_;
     mutable std::mutex indexMutex_;
     mutable std::optional<IndexRead> lastIndexRead_;
     mutable std::mutex mutex_;

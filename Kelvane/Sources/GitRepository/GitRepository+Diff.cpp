@@ -168,21 +168,24 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
                                                           std::vector<DiffHunk>* take) {
     // Read before git starts: a change during the run then shows in one of
     // the two readings. An untracked file's diff is never checked again.
-    std::optional<std::string> before;
-    if (!untracked) before = diffMemo_->stateOf(path, staged, DiffMemo::Clock::now());
+    std::optional<DiffMemo::Outline> before;
+    if (!untracked) before = diffMemo_->outlineOf(path, staged, DiffMemo::Clock::now());
     CommandResult result = commandRunner_->run(GitCommand::Diff{path, staged, untracked, false});
     // "--no-index" exits with 1 when the files differ.
     if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) return std::nullopt;
     std::vector<DiffHunk> hunks = diffParser_.parse(result.standardOutput);
     DiffMemo::Diff diff = DiffMemo::Diff::announcedIn(result.standardOutput);
-    const bool keep = before && result.standardOutput.size() <= DiffMemo::maxTextBytes &&
-                      diffMemo_->stateOf(path, staged) == before;
+    std::optional<std::string> state;
+    if (before && result.standardOutput.size() <= DiffMemo::maxTextBytes) {
+        state = diffMemo_->stateSince(path, staged, *before);
+    }
+    const bool keep = state.has_value();
     if (!take) {
         diff.hunks = std::make_shared<const std::vector<DiffHunk>>(std::move(hunks));
     } else if (keep) {
         diff.hunks = std::make_shared<const std::vector<DiffHunk>>(hunks);
     }
-    if (keep) diffMemo_->remember(path, staged, *before, diff);
+    if (keep) diffMemo_->remember(path, staged, std::move(*state), diff);
     if (take) *take = std::move(hunks);
     return diff;
 }

@@ -70,6 +70,35 @@ TEST(DiffMemoTest, TheStateFollowsTheIndexEntryTheWorkingFileAndHead) {
     for (const char* path : {"a.txt", "a.txt", "b.txt"}) EXPECT_FALSE(memo.stateOf(path, true)) << path;
 }
 
+// Taken before git runs and checked after it: any write in between, to the
+// index, the working file or HEAD, leaves the run's diff without a state.
+TEST(DiffMemoTest, AnOutlineGivesTheStateOnlyWhenNothingChangedSince) {
+    GitFixture fixture;
+    fixture.commitFile("a.txt", "a\n", "base");
+    fixture.commitFile("b.txt", "b\n", "other");
+    DiffMemo memo(fixture.repo());
+    for (bool staged : {false, true}) {
+        auto outline = memo.outlineOf("a.txt", staged, later());
+        ASSERT_TRUE(outline);
+        EXPECT_EQ(memo.stateSince("a.txt", staged, *outline), memo.stateOf("a.txt", staged)) << staged;
+    }
+
+    auto outline = memo.outlineOf("a.txt", false, later());
+    fixture.write("b.txt", "B\n");
+    fixture.gitOK({"add", "b.txt"});
+    EXPECT_FALSE(memo.stateSince("a.txt", false, *outline));
+
+    outline = memo.outlineOf("a.txt", false, later());
+    fixture.write("a.txt", "x\n");  // same size
+    EXPECT_FALSE(memo.stateSince("a.txt", false, *outline));
+
+    auto stagedOutline = memo.outlineOf("a.txt", true, later());
+    fixture.gitOK({"update-ref", "HEAD", "HEAD~1"});
+    EXPECT_FALSE(memo.stateSince("a.txt", true, *stagedOutline));
+
+    EXPECT_FALSE(memo.outlineOf("a.txt", false, DiffMemo::Clock::now()));
+}
+
 TEST(DiffMemoTest, KeepsTheLatestDiffPerPathAndSideAndDropsTheOldest) {
     GitFixture fixture(false);
     DiffMemo memo(fixture.repo());
