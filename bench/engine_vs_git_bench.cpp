@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,36 +42,59 @@
 
 extern char** environ;
 
-// Every allocation of this program is counted, so a parse's peak memory can
-// be read off exactly.
+// The memory rows run in a process of their own that counts every
+// allocation, so a parse's peak can be read off exactly; the timed rows count
+// nothing, as the contended counters would slow the engine's threads.
 namespace {
 std::atomic<std::int64_t> liveBytes{0};
 std::atomic<std::int64_t> peakBytes{0};
+constexpr const char* countingVariable = "ENGINE_BENCH_COUNT_ALLOCATIONS";
+
+bool counting() {
+    static const bool on = std::getenv(countingVariable) != nullptr;
+    return on;
+}
+
+void addLive(std::int64_t bytes) {
+    const std::int64_t now = liveBytes += bytes;
+    std::int64_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+}
 
 void* counted(std::size_t size) {
     void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
-    const std::int64_t now = liveBytes += static_cast<std::int64_t>(malloc_usable_size(p));
-    std::int64_t peak = peakBytes.load(std::memory_order_relaxed);
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-
-void* countedAligned(std::size_t size, std::align_val_t alignment) {
-    void* p = std::aligned_alloc(static_cast<std::size_t>(alignment), size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    const std::int64_t now = liveBytes += static_cast<std::int64_t>(malloc_usable_size(p));
-    std::int64_t peak = peakBytes.load(std::memory_order_relaxed);
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
+    if (counting()) addLive(static_cast<std::int64_t>(malloc_usable_size(p)));
     return p;
 }
 
 void uncounted(void* p) {
     if (!p) return;
-    liveBytes -= static_cast<std::int64_t>(malloc_usable_size(p));
+    if (counting()) liveBytes -= static_cast<std::int64_t>(malloc_usable_size(p));
     std::free(p);
+}
+
+// Aligned blocks count the bytes asked for: the room the alignment leaves
+// around them is never touched. The size sits in the alignment unit before
+// the block, as an unsized delete has nothing else to go by.
+void* countedAligned(std::size_t size, std::align_val_t alignment) {
+    const auto align = std::max(static_cast<std::size_t>(alignment), sizeof(std::size_t));
+    auto* base = static_cast<char*>(std::aligned_alloc(align, align + (size ? size : 1)));
+    if (!base) throw std::bad_alloc();
+    std::memcpy(base + align - sizeof(std::size_t), &size, sizeof size);
+    if (counting()) addLive(static_cast<std::int64_t>(size));
+    return base + align;
+}
+
+void uncountedAligned(void* p, std::align_val_t alignment) {
+    if (!p) return;
+    const auto align = std::max(static_cast<std::size_t>(alignment), sizeof(std::size_t));
+    char* base = static_cast<char*>(p) - align;
+    std::size_t size = 0;
+    std::memcpy(&size, base + align - sizeof(std::size_t), sizeof size);
+    if (counting()) liveBytes -= static_cast<std::int64_t>(size);
+    std::free(base);
 }
 }  // namespace
 
@@ -82,10 +106,10 @@ void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
 void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
 void* operator new(std::size_t size, std::align_val_t alignment) { return countedAligned(size, alignment); }
 void* operator new[](std::size_t size, std::align_val_t alignment) { return countedAligned(size, alignment); }
-void operator delete(void* p, std::align_val_t) noexcept { uncounted(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { uncounted(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { uncounted(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { uncounted(p); }
+void operator delete(void* p, std::align_val_t alignment) noexcept { uncountedAligned(p, alignment); }
+void operator delete[](void* p, std::align_val_t alignment) noexcept { uncountedAligned(p, alignment); }
+void operator delete(void* p, std::size_t, std::align_val_t alignment) noexcept { uncountedAligned(p, alignment); }
+void operator delete[](void* p, std::size_t, std::align_val_t alignment) noexcept { uncountedAligned(p, alignment); }
 
 namespace {
 
@@ -264,33 +288,51 @@ int runColdChild(const std::string& name, bool gitFirst) {
 
 std::string selfPath;
 
+// Runs this program again with `arguments` and gives back what it printed.
+std::string runSelf(const std::vector<std::string>& arguments, bool countAllocations) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<std::string> argv{selfPath};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argp;
+    for (auto& a : argv) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    std::vector<std::string> environment;
+    const std::string counted = std::string(countingVariable) + "=";
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, counted.c_str(), counted.size()) != 0) environment.emplace_back(*entry);
+    }
+    if (countAllocations) environment.push_back(std::string(countingVariable) + "=1");
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, selfPath.c_str(), &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        throw std::runtime_error("cannot start a run of its own");
+    }
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return text;
+}
+
 void coldRow(benchmark::State& state, const std::string& name) {
     double engineTotal = 0, gitTotal = 0;
     std::vector<double> ratios;
     int iteration = 0;
     for (auto _ : state) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         const bool gitFirst = (iteration++ % 2) == 1;
-        std::vector<std::string> argv{selfPath, gitFirst ? "--cold-git-first" : "--cold", name};
-        std::vector<char*> argp;
-        for (auto& a : argv) argp.push_back(a.data());
-        argp.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, selfPath.c_str(), &actions, nullptr, argp.data(), environ) != 0) {
-            throw std::runtime_error("cannot start the cold run");
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string text;
-        char buffer[256];
-        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-        close(out[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const std::string text = runSelf({gitFirst ? "--cold-git-first" : "--cold", name}, false);
         double engineSeconds = 0, git = 0;
         if (std::sscanf(text.c_str(), "%lf %lf", &engineSeconds, &git) != 2) {
             state.SkipWithError("the cold run failed");
@@ -339,52 +381,95 @@ void warmRow(benchmark::State& state, const std::string& name) {
     state.counters["ratio_of_sums"] = engineTotal / gitTotal;
 }
 
-// The parse of the 8 MB working-tree diff alone: what it allocates at its
-// peak and what the result keeps, against the size of the diff.
-void diffParseMemory(benchmark::State& state) {
+// In a counting process: the parse of the 8 MB working-tree diff alone, what
+// it allocates at its peak and what the result keeps, against the size of
+// the diff.
+std::map<std::string, double> diffParseMemory() {
     const std::string diff =
         runGitDirectly(GitCommand::Diff{LargeRepository::bigFile, false, false, false}, LargeRepository::shared().path())
             .output;
     GitDiffParser parser;
-    double peakRatio = 0, keptRatio = 0;
-    for (auto _ : state) {
-        const std::int64_t before = liveBytes.load();
-        peakBytes.store(before);
-        auto hunks = parser.parse(diff);
-        const std::int64_t kept = liveBytes.load() - before;
-        const std::int64_t peak = peakBytes.load() - before;
-        benchmark::DoNotOptimize(hunks.data());
-        peakRatio = static_cast<double>(peak) / static_cast<double>(diff.size());
-        keptRatio = static_cast<double>(kept) / static_cast<double>(diff.size());
-    }
-    state.counters["diff_MB"] = static_cast<double>(diff.size()) / 1e6;
-    state.counters["peak_x_diff"] = peakRatio;
-    state.counters["kept_x_diff"] = keptRatio;
+    const std::int64_t before = liveBytes.load();
+    peakBytes.store(before);
+    auto hunks = parser.parse(diff);
+    const std::int64_t kept = liveBytes.load() - before;
+    const std::int64_t peak = peakBytes.load() - before;
+    benchmark::DoNotOptimize(hunks.data());
+    return {{"diff_MB", static_cast<double>(diff.size()) / 1e6},
+            {"peak_x_diff", static_cast<double>(peak) / static_cast<double>(diff.size())},
+            {"kept_x_diff", static_cast<double>(kept) / static_cast<double>(diff.size())}};
 }
 
-// The full history's memory: what the engine allocates at its peak while
-// loading it, beside the peak resident size of git producing the same log.
-// git is started from a small shell here, since a process started straight
-// from this large one would inherit this process's peak in its own figure.
-void historyMemory(benchmark::State& state) {
+// In a counting process: what the engine allocates at its peak while loading
+// the full history, beside the peak resident size of git producing the same
+// log, as a small process of this program's reports it: a process started
+// from a large one carries the large one's peak into its own figure.
+std::map<std::string, double> historyMemory() {
     const GitCommand log = GitCommand::Log{100000, {}};
-    std::vector<std::string> arguments{"-c", "exec \"$0\" \"$@\"", "/usr/bin/git"};
-    for (auto& argument : log.arguments()) arguments.push_back(argument);
-    double enginePeak = 0, gitPeak = 0;
-    for (auto _ : state) {
-        const std::int64_t before = liveBytes.load();
-        peakBytes.store(before);
-        {
-            auto commits = engine().repository->getAllCommits(100000, {});
-            require(commits.size() == LargeRepository::commitCount, "history is short");
-        }
-        enginePeak = static_cast<double>(peakBytes.load() - before);
-        auto git = bench::runProgramDirectly("/bin/sh", arguments, LargeRepository::shared().path(), log.environment());
-        gitPeak = static_cast<double>(git.peakKilobytes) * 1024;
+    const std::int64_t before = liveBytes.load();
+    peakBytes.store(before);
+    double kept = 0;
+    {
+        auto commits = engine().repository->getAllCommits(100000, {});
+        require(commits.size() == LargeRepository::commitCount, "history is short");
+        kept = static_cast<double>(liveBytes.load() - before);
     }
-    state.counters["engine_heap_peak_MB"] = enginePeak / 1e6;
-    state.counters["git_peak_rss_MB"] = gitPeak / 1e6;
-    state.counters["ratio"] = enginePeak / gitPeak;
+    const auto enginePeak = static_cast<double>(peakBytes.load() - before);
+    std::vector<std::string> arguments{"--peak-rss", LargeRepository::shared().path().string(), "/usr/bin/git"};
+    for (auto& argument : log.arguments()) arguments.push_back(argument);
+    const double gitPeak = std::stod(runSelf(arguments, false)) * 1024;
+    return {{"engine_heap_peak_MB", enginePeak / 1e6},
+            {"engine_kept_MB", kept / 1e6},
+            {"git_peak_rss_MB", gitPeak / 1e6},
+            {"ratio", enginePeak / gitPeak}};
+}
+
+// Started fresh, so small: forks `program` in `folder` with its output
+// dropped and prints its peak resident size in kilobytes. The fork's own
+// peak starts from this small process's, not from the one that started it.
+int runPeakRssChild(int argc, char** argv) {
+    if (argc < 4) return 1;
+    const pid_t pid = fork();
+    if (pid < 0) return 1;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || chdir(argv[2]) != 0) _exit(127);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execv(argv[3], argv + 3);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    std::printf("%ld\n", usage.ru_maxrss);
+    return 0;
+}
+
+const std::map<std::string, std::function<std::map<std::string, double>()>> memoryRows{
+    {"history_full", historyMemory}, {"diff_parse_8mb", diffParseMemory}};
+
+int runMemoryChild(const std::string& name) {
+    if (!counting()) return 1;
+    for (const auto& [key, value] : memoryRows.at(name)()) std::printf("%s %.9g\n", key.c_str(), value);
+    return 0;
+}
+
+void memoryRow(benchmark::State& state, const std::string& name) {
+    for (auto _ : state) {
+        std::istringstream text(runSelf({"--memory", name}, true));
+        std::string key;
+        double value = 0;
+        bool any = false;
+        while (text >> key >> value) {
+            state.counters[key] = value;
+            any = true;
+        }
+        if (!any) state.SkipWithError("the memory run failed");
+    }
 }
 
 const char* const rowNames[] = {"history_full", "history_first_page", "status",           "index_read",
@@ -400,10 +485,12 @@ int main(int argc, char** argv) {
     setenv("GIT_AUTHOR_EMAIL", "bench@example.com", 1);
     setenv("GIT_COMMITTER_NAME", "Bench", 1);
     setenv("GIT_COMMITTER_EMAIL", "bench@example.com", 1);
+    if (argc >= 4 && std::strcmp(argv[1], "--peak-rss") == 0) return runPeakRssChild(argc, argv);
+    selfPath = fs::canonical("/proc/self/exe").string();
     if (argc == 3 && std::strcmp(argv[1], "--cold") == 0) return runColdChild(argv[2], false);
     if (argc == 3 && std::strcmp(argv[1], "--cold-git-first") == 0) return runColdChild(argv[2], true);
+    if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return runMemoryChild(argv[2]);
 
-    selfPath = fs::canonical("/proc/self/exe").string();
     LargeRepository::shared();  // built before anything is timed
     for (const char* name : rowNames) {
         const std::string row = name;
@@ -416,8 +503,12 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(7);
     }
-    benchmark::RegisterBenchmark("memory/history_full", historyMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("memory/diff_parse_8mb", diffParseMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const auto& [name, measure] : memoryRows) {
+        const std::string row = name;
+        benchmark::RegisterBenchmark(("memory/" + row).c_str(), [row](benchmark::State& s) { memoryRow(s, row); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 
 namespace kelvane {
 
@@ -37,6 +39,42 @@ constexpr std::array<unsigned char, 128> asciiKinds = [] {
     return kinds;
 }();
 
+// Code points that are a grapheme cluster by themselves between any two
+// others of the kind: cluster break property Other and not pictographic. No
+// rule of the Unicode cluster algorithm joins them to a neighbour of that
+// kind or to ASCII, so text made of them breaks at every code point and
+// needs no iterator. Looked up per 256 code points on first use.
+class StandAloneCodePoints {
+public:
+    bool contains(UChar32 c) {
+        if (c > 0xffff) return computed(c);
+        const auto page = static_cast<std::size_t>(c) >> 8;
+        if (!ready_[page].load(std::memory_order_acquire)) {
+            // Two threads may fill a page at once; both write the same bits.
+            for (std::size_t word = page * 4; word < page * 4 + 4; ++word) {
+                std::uint64_t bits = 0;
+                for (std::size_t bit = 0; bit < 64; ++bit) {
+                    if (computed(static_cast<UChar32>(word * 64 + bit))) bits |= std::uint64_t{1} << bit;
+                }
+                bits_[word].store(bits, std::memory_order_relaxed);
+            }
+            ready_[page].store(true, std::memory_order_release);
+        }
+        return (bits_[static_cast<std::size_t>(c) >> 6].load(std::memory_order_relaxed) >> (c & 63)) & 1;
+    }
+
+private:
+    static bool computed(UChar32 c) {
+        return u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER &&
+               !u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC);
+    }
+
+    std::array<std::atomic<std::uint64_t>, 1024> bits_{};
+    std::array<std::atomic<bool>, 256> ready_{};
+};
+
+StandAloneCodePoints standAlone;
+
 }  // namespace
 
 WordTokenizer::WordTokenizer() = default;
@@ -49,7 +87,12 @@ WordTokenizer::Kind WordTokenizer::classify(std::string_view text, std::size_t b
     UChar32 c = 0;
     int32_t offset = 0;
     U8_NEXT(reinterpret_cast<const uint8_t*>(head.data()), offset, static_cast<int32_t>(head.size()), c);
+    return kindOf(c);
+}
+
+WordTokenizer::Kind WordTokenizer::kindOf(std::int32_t c) {
     if (c < 0) return Kind::other;
+    if (c < 0x80) return static_cast<Kind>(asciiKinds[static_cast<std::size_t>(c)]);
     if (c == '_' || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0) return Kind::word;
     if (u_isUWhiteSpace(c)) return Kind::space;
     return Kind::other;
@@ -72,6 +115,15 @@ void WordTokenizer::clusters(std::string_view text, std::vector<Cluster>& out) {
         // base for combining marks) and the ASCII character after it.
         std::size_t stop = ascii(i) ? i + 1 : i;
         while (stop < text.size() && !ascii(stop)) ++stop;
+        // Most such text is code points that stand alone: accented and
+        // non-Latin letters, CJK, punctuation.
+        const std::size_t mark = out.size();
+        if (ascii(i)) out.push_back({i, i + 1, classify(text, i)});
+        if (standAloneClusters(text, ascii(i) ? i + 1 : i, stop, out)) {
+            i = stop;
+            continue;
+        }
+        out.resize(mark);
         std::size_t windowEnd = std::min(stop + 1, text.size());
         if (!icuClusters(text, i, windowEnd, stop, out)) {
             // No boundary where the stretch ends (a prepended mark): let ICU read the rest.
@@ -80,6 +132,23 @@ void WordTokenizer::clusters(std::string_view text, std::vector<Cluster>& out) {
         }
         i = stop;
     }
+}
+
+bool WordTokenizer::standAloneClusters(std::string_view text, std::size_t begin, std::size_t stop,
+                                      std::vector<Cluster>& out) {
+    const std::size_t mark = out.size();
+    for (std::size_t at = begin; at < stop;) {
+        auto offset = static_cast<int32_t>(at);
+        UChar32 c = 0;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), offset, static_cast<int32_t>(stop), c);
+        if (c < 0 || !standAlone.contains(c)) {
+            out.resize(mark);
+            return false;
+        }
+        out.push_back({at, static_cast<std::size_t>(offset), kindOf(c)});
+        at = static_cast<std::size_t>(offset);
+    }
+    return true;
 }
 
 bool WordTokenizer::icuClusters(std::string_view text, std::size_t begin, std::size_t windowEnd, std::size_t stop,

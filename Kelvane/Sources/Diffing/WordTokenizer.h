@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,11 @@ private:
     // `windowEnd`; false when `stop` turns out not to be a boundary.
     bool icuClusters(std::string_view text, std::size_t begin, std::size_t windowEnd, std::size_t stop,
                      std::vector<Cluster>& out);
+    // Clusters of text[begin, stop) when each code point in it is one by
+    // itself; false, with `out` unchanged, when one is not.
+    static bool standAloneClusters(std::string_view text, std::size_t begin, std::size_t stop, std::vector<Cluster>& out);
     static Kind classify(std::string_view text, std::size_t begin);
+    static Kind kindOf(std::int32_t c);  // negative: not a code point
     // Tokens of the clusters in `scratch_` from `firstCluster` on.
     void collectTokens(std::string_view text, std::size_t firstCluster, std::vector<std::string_view>& tokens) const;
 

@@ -504,11 +504,13 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
 
 void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
                                const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token) {
+    // Thrown through the runner, which then stops git, once the consumer has gone.
+    struct ConsumerGone {};
     try {
-        // Parsed pieces are kept as they come and handed over whole, so no
-        // commit moves again before the consumer takes it.
-        std::vector<std::vector<Commit>> pieces;
         std::string pending;
+        // Each piece goes to the consumer as soon as it is parsed, so the
+        // commits are not all held twice, here and there. A failed log ends
+        // the stream with its error after them; the consumer drops them.
         // Cutting after a line feed never splits a line break, a character or
         // an ill-formed sequence, so pieces decode and parse as the whole would.
         auto parseThrough = [&](std::size_t end) {
@@ -516,8 +518,8 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
             const std::string_view piece(pending.data(), end);
             std::vector<Commit> parsed =
                 isValidUTF8(piece) ? commitsFromLog(piece) : commitsFromLog(repairedUTF8(std::string(piece)));
-            if (!parsed.empty()) pieces.push_back(std::move(parsed));
             pending.erase(0, end);
+            if (!parsed.empty() && !yieldPiece(std::move(parsed), continuation)) throw ConsumerGone{};
         };
         auto onOutput = [&](std::string_view bytes) {
             pending.append(bytes);
@@ -530,9 +532,8 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
             return;
         }
         parseThrough(pending.size());
-        for (auto& piece : pieces) {
-            if (!yieldPiece(std::move(piece), continuation)) break;
-        }
+        continuation.finish();
+    } catch (const ConsumerGone&) {
         continuation.finish();
     } catch (...) {
         continuation.finish(std::current_exception());
@@ -557,6 +558,10 @@ AsyncStream<Commit> CommandRunner::streamCommits(std::int64_t limit, std::vector
     auto [stream, continuation] = AsyncStream<Commit>::makeStream();
     auto done = std::make_shared<std::atomic<bool>>(false);
     CancellationToken token;
+    // A consumer that drops the stream stops git at once, not at its next output.
+    continuation.onTermination([token](AsyncStream<Commit>::Termination how) {
+        if (how == AsyncStream<Commit>::Termination::cancelled) token.cancel();
+    });
     std::lock_guard lock(producersMutex_);
     producers_.push_back(Producer{
         std::thread([this, limit, refs = std::move(additionalRefs), continuation = continuation, token, done]() mutable {

@@ -71,6 +71,33 @@ TEST(WordTokenizerTest, AsciiShortcutsAgreeWithIcuOnTrickyText) {
     }
 }
 
+// Code points between ASCII letters, marks, each other and themselves, for
+// the whole of Unicode's first plane and a stretch of emoji, flags and
+// supplementary letters: clusters that take no iterator must be ICU's.
+TEST(WordTokenizerTest, EveryCodePointClustersAsIcuDoes) {
+    WordTokenizer tokenizer;
+    auto append = [](std::string& text, UChar32 c) {
+        char bytes[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(bytes, length, c);
+        text.append(bytes, static_cast<std::size_t>(length));
+    };
+    auto check = [&](UChar32 first, UChar32 last) {
+        std::string text;
+        for (UChar32 c = first; c <= last; ++c) {
+            if (U_IS_SURROGATE(c)) continue;
+            append(text, c);
+            text += c % 3 == 0 ? "a" : c % 3 == 1 ? " " : "";
+            append(text, c);
+            append(text, c + 1 <= last && !U_IS_SURROGATE(c + 1) ? c + 1 : 'x');
+        }
+        ASSERT_EQ(tokens(tokenizer, text), referenceTokens(text)) << std::hex << first;
+    };
+    for (UChar32 block = 0; block < 0x10000; block += 0x100) check(block, block + 0xff);
+    check(0x1F1E0, 0x1F6FF);
+    check(0x20000, 0x200FF);
+}
+
 TEST(WordTokenizerTest, LeadingWhitespaceIsWholeClusters) {
     WordTokenizer tokenizer;
     std::vector<std::string_view> out;

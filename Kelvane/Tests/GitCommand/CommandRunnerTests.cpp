@@ -449,6 +449,36 @@ TEST_F(CommandRunnerTest, DestroyingTheRunnerStopsTheLogsItStreams) {
     EXPECT_THROW(drain(stream), CancellationError);
 }
 
+// Commits reach the consumer while git still runs, and a consumer that goes
+// away stops git rather than waiting for it.
+TEST_F(CommandRunnerTest, TheLogStreamsWhileGitRunsAndStopsWhenTheConsumerGoes) {
+    const std::string record = R"(printf 'id%s\0p\0t\0A\0a@x\0001\0C\0c@x\0002\0Title\0Body\n' )";
+    auto runner = standIn(record + "first; i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; " +
+                          "[ -e \"$0.go\" ] && " + record + "second; exit 0");
+    auto stream = runner->streamCommits(10, {});
+    auto first = stream.next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id, "idfirst");
+    std::ofstream(standInPath().string() + ".go") << "";
+    std::vector<Commit> rest = drain(stream);
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].id, "idsecond");
+
+    auto sleeper = standIn("echo $$ > \"$0.pid\"; " + record + "first; exec sleep 30");
+    {
+        auto dropped = sleeper->streamCommits(10, {});
+        ASSERT_TRUE(dropped.next());
+    }
+    pid_t git = 0;
+    std::ifstream(standInPath().string() + ".pid") >> git;
+    ASSERT_GT(git, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::kill(git, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(::kill(git, 0), 0) << "git still runs for a stream nobody reads";
+}
+
 TEST(CommandRunnerGitTest, LogStreamsCommitsWithTheFirstLineOfTheirBody) {
     GitFixture fixture;
     const std::string root = fixture.commitFile("a.txt", "1", "Root\n\nline one  \nline two\nline three");
