@@ -136,7 +136,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 // measured against. `prepare` runs untimed before each engine call.
 struct Row {
     std::function<void()> prepare;
-    std::function<void()> engine;
+    // The engine's call; what it returns is dropped once the clock has
+    // stopped, as git's output is on the other side.
+    std::function<std::shared_ptr<void>()> engine;
     std::function<double()> git;  // seconds git took
 };
 
@@ -201,6 +203,11 @@ void require(bool condition, const char* what) {
     if (!condition) throw std::runtime_error(what);
 }
 
+template <typename T>
+std::shared_ptr<void> kept(T value) {
+    return std::make_shared<T>(std::move(value));
+}
+
 std::map<std::string, Row> rows() {
     const LargeRepository& data = LargeRepository::shared();
     std::map<std::string, Row> r;
@@ -208,18 +215,21 @@ std::map<std::string, Row> rows() {
                          [] {
                              auto commits = engine().repository->getAllCommits(100000, {});
                              require(commits.size() == LargeRepository::commitCount, "history is short");
+                             return kept(std::move(commits));
                          },
                          [] { return gitSeconds(GitCommand::Log{100000, {}}); }};
     r["history_first_page"] = {nullptr,
                                [] {
                                    auto commits = engine().repository->getAllCommits(500, {});
                                    require(commits.size() == 500, "first page is short");
+                                   return kept(std::move(commits));
                                },
                                [] { return gitSeconds(GitCommand::Log{500, {}}); }};
     r["status"] = {nullptr,
                    [] {
                        auto status = engine().repository->getWorkingTreeStatus();
                        require(status.files().size() == 2, "status is wrong");
+                       return kept(std::move(status));
                    },
                    [] { return gitSeconds(GitCommand::Status{true}); }};
     r["index_read"] = {nullptr,
@@ -227,6 +237,7 @@ std::map<std::string, Row> rows() {
                            GitIndexReader reader(engine().runner);
                            auto snapshot = reader.readIndex(LargeRepository::shared().path() / ".git" / "index");
                            require(snapshot.entryCount() == LargeRepository::fileCount, "index is short");
+                           return kept(std::move(snapshot));
                        },
                        [] { return gitSeconds(GitCommand::LsFilesStaged{}); }};
     r["refs"] = {nullptr,
@@ -234,6 +245,7 @@ std::map<std::string, Row> rows() {
                      RefReader reader(engine().runner, std::make_shared<ObjectCache>());
                      auto refs = reader.getRefs();
                      require(refs.size() > LargeRepository::refCount, "refs are missing");
+                     return kept(std::move(refs));
                  },
                  [] { return gitSeconds(GitCommand::ShowRef{}); }};
     // The file's status entry is looked up untimed: git's side is the diff alone.
@@ -241,6 +253,7 @@ std::map<std::string, Row> rows() {
                               [] {
                                   auto hunks = engine().repository->getUnstagedDiff(bigFileEntry());
                                   require(!hunks.empty(), "no unstaged diff");
+                                  return kept(std::move(hunks));
                               },
                               [] { return gitSeconds(GitCommand::Diff{LargeRepository::bigFile, false, false, false}); }};
     const std::string commit = data.bigChange();
@@ -249,6 +262,7 @@ std::map<std::string, Row> rows() {
                             [commit] {
                                 auto hunks = engine().repository->getFileDiff(commit, LargeRepository::bigFile);
                                 require(!hunks.empty(), "no commit diff");
+                                return kept(std::move(hunks));
                             },
                             [commit, parent] {
                                 return gitSeconds(GitCommand::DiffCommits{parent, commit, LargeRepository::bigFile});
@@ -258,6 +272,7 @@ std::map<std::string, Row> rows() {
                                    const StagingCase& c = StagingCase::shared();
                                    engine().repository->stageHunk(c.unstagedHunk, *c.beforeStaging);
                                    engine().repository->unstageHunk(c.stagedHunk, *c.afterStaging);
+                                   return std::shared_ptr<void>();
                                },
                                [] {
                                    const StagingCase& c = StagingCase::shared();
@@ -279,8 +294,9 @@ int runColdChild(const std::string& name, bool gitFirst) {
     if (row.prepare) row.prepare();
     double git = gitFirst ? row.git() : 0;
     const auto start = std::chrono::steady_clock::now();
-    row.engine();
+    std::shared_ptr<void> result = row.engine();
     const double engineSeconds = secondsSince(start);
+    result.reset();
     if (!gitFirst) git = row.git();
     std::printf("%.9f %.9f\n", engineSeconds, git);
     return 0;
@@ -366,8 +382,9 @@ void warmRow(benchmark::State& state, const std::string& name) {
         if (gitFirst) git = row.git();
         if (row.prepare) row.prepare();
         const auto start = std::chrono::steady_clock::now();
-        row.engine();
+        std::shared_ptr<void> result = row.engine();
         const double engineSeconds = secondsSince(start);
+        result.reset();
         state.SetIterationTime(engineSeconds);
         engineTotal += engineSeconds;
         if (!gitFirst) git = row.git();

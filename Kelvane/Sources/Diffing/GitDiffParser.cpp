@@ -334,7 +334,13 @@ public:
     // `storage`; false, with nothing changed, when the pairs are too few or
     // do not all lie in `storage`.
     static bool run(std::vector<DiffHunk>& hunks, SegmentStorage& storage) {
+        // Reserved whole: a growing array would copy itself and, on fresh
+        // memory, fault in every page of each copy.
+        std::size_t lineCount = 0;
+        for (const auto& hunk : hunks) lineCount += hunk.lines.size();
         std::vector<Pair> pairs;
+        pairs.reserve(lineCount / 2);
+        adviseHugePages(pairs.data(), pairs.capacity() * sizeof(Pair));
         std::size_t bytes = 0;
         bool inStorage = true;
         for (auto& hunk : hunks) {

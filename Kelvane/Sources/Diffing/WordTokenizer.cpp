@@ -40,10 +40,11 @@ constexpr std::array<unsigned char, 128> asciiKinds = [] {
 }();
 
 // Code points that are a grapheme cluster by themselves between any two
-// others of the kind: cluster break property Other and not pictographic. No
-// rule of the Unicode cluster algorithm joins them to a neighbour of that
-// kind or to ASCII, so text made of them breaks at every code point and
-// needs no iterator. Looked up per 256 code points on first use.
+// others of the kind: cluster break property Other. No rule of the Unicode
+// cluster algorithm joins two of them, or one and ASCII (pictographs join
+// only across a zero-width joiner, which is not of the kind), so text made
+// of them breaks at every code point and needs no iterator. Looked up per
+// 256 code points on first use.
 class StandAloneCodePoints {
 public:
     bool contains(UChar32 c) {
@@ -65,8 +66,7 @@ public:
 
 private:
     static bool computed(UChar32 c) {
-        return u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER &&
-               !u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC);
+        return u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER;
     }
 
     std::array<std::atomic<std::uint64_t>, 1024> bits_{};
