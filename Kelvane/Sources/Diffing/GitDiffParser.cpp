@@ -165,6 +165,11 @@ public:
         return SegmentList::cut(line.storage(), line.textOffset(), static_cast<std::uint32_t>(line.text().size()),
                                 cut.count ? base + cut.first : 0, cut.count, cut.wide);
     }
+    // The same, in place: threads cutting lines of one storage side by side
+    // would otherwise all count references on its one counter.
+    static void place(SegmentList& line, const LocalCut& cut, std::uint32_t base) {
+        if (cut.cut) line.recut(cut.count ? base + cut.first : 0, cut.count, cut.wide);
+    }
 
     std::vector<std::string> tokenize(std::string_view text) {
         std::vector<std::string> result;
@@ -378,8 +383,8 @@ public:
                     for (std::size_t i = batch.begin; i < batch.end; ++i) {
                         Pair& pair = pairs[i];
                         auto [oldCut, newCut] = differ.compareLocal(batch.slots, pair.oldLine->text(), pair.newLine->text());
-                        *pair.oldLine = WordDiffer::placed(*pair.oldLine, oldCut, 0);
-                        *pair.newLine = WordDiffer::placed(*pair.newLine, newCut, 0);
+                        WordDiffer::place(*pair.oldLine, oldCut, 0);
+                        WordDiffer::place(*pair.newLine, newCut, 0);
                     }
                     const std::lock_guard lock(joining);
                     batch.done = true;
@@ -637,7 +642,6 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
         diff.remove_prefix(cut + 1);
     }
     builder.finish();
-
     if (ParallelWordDiff::run(hunks, storage.get())) {
         // The pairs have their segments already; what is left is merging identical ones.
         for (auto& hunk : hunks) {

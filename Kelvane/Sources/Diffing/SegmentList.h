@@ -86,6 +86,12 @@ public:
     static SegmentList cut(const SegmentStorage* storage, std::uint32_t textOffset, std::uint32_t length,
                            std::uint32_t boundsOffset, std::uint32_t count, bool wide);
     // For the parser: the segment ends `by` slots further on in the storage.
+    // The same text cut into `count` segments whose ends lie at
+    // `boundsOffset` in the same storage; no reference to it changes hands.
+    void recut(std::uint32_t boundsOffset, std::uint32_t count, bool wide) {
+        boundsOffset_ = boundsOffset;
+        shape_ = count | (wide ? wideBit : 0);
+    }
     void moveBounds(std::uint32_t by) {
         if (shape_ != plainShape && (shape_ & ~wideBit) != 0) boundsOffset_ += by;
     }
