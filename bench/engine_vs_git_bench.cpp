@@ -509,16 +509,19 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return runMemoryChild(argv[2]);
 
     LargeRepository::shared();  // built before anything is timed
+    // Even counts: each side goes first in half the runs. Whichever runs
+    // first in a process meets memory the machine has not handed out lately,
+    // which on a virtual machine costs it up to a fifth of git's time.
     for (const char* name : rowNames) {
         const std::string row = name;
         benchmark::RegisterBenchmark(("cold/" + row).c_str(), [row](benchmark::State& s) { coldRow(s, row); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
+            ->Iterations(6);
         benchmark::RegisterBenchmark(("warm/" + row).c_str(), [row](benchmark::State& s) { warmRow(s, row); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(7);
+            ->Iterations(8);
     }
     for (const auto& [name, measure] : memoryRows) {
         const std::string row = name;

@@ -1,6 +1,7 @@
 #include "GitRepository/GitRepository.h"
 
 #include "Extensions/DecimalInteger.h"
+#include "Extensions/HugePages.h"
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 #include "ObjectCache/CacheKey.h"
@@ -16,6 +17,20 @@ namespace kelvane {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A copy of `hunks` for the cache, each line array advised into huge pages
+// before it is filled: copying a big diff fills megabytes of fresh memory.
+std::vector<DiffHunk> copiedForCache(const std::vector<DiffHunk>& hunks) {
+    std::vector<DiffHunk> copy;
+    copy.reserve(hunks.size());
+    for (const DiffHunk& hunk : hunks) {
+        DiffHunk& into = copy.emplace_back(DiffHunk{hunk.id, hunk.header, {}, hunk.hasNoNewlineAtEnd, hunk.noNewlineSide});
+        into.lines.reserve(hunk.lines.size());
+        adviseHugePages(into.lines.data(), hunk.lines.size() * sizeof(DiffLine));
+        into.lines.assign(hunk.lines.begin(), hunk.lines.end());
+    }
+    return copy;
+}
 
 LineStats parseNumstat(const CommandResult& result) {
     if (!result.succeeded()) throw GitError::diffFailed();
@@ -101,7 +116,7 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
     }
     if (!commit) return {};
     std::vector<DiffHunk> hunks = fetchFileDiff(*commit, path, std::move(firstParent));
-    if (!hunks.empty()) cache_->set(key, hunks);
+    if (!hunks.empty()) cache_->set(key, copiedForCache(hunks));
     return hunks;
 }
 
