@@ -118,14 +118,24 @@ using namespace kelvane;
 using bench::LargeRepository;
 using bench::runGitDirectly;
 
-// The middle of the per-run ratios: each run pairs the engine with git at
-// nearly the same moment, so the median shrugs off a run that other work on
-// the machine disturbed.
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The row's ratio from its runs, each an engine time and a git time taken at
+// nearly the same moment, the two sides going first in turn. Two runs in a
+// row, one of each order, make a pair whose summed times cancel out which
+// side went first; the middle of the pairs' ratios shrugs off a pair that
+// other work on the machine disturbed.
+double pairedRatio(const std::vector<std::pair<double, double>>& runs) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
+        ratios.push_back((runs[i].first + runs[i + 1].first) / (runs[i].second + runs[i + 1].second));
+    }
+    return median(ratios);
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -344,7 +354,7 @@ std::string runSelf(const std::vector<std::string>& arguments, bool countAllocat
 
 void coldRow(benchmark::State& state, const std::string& name) {
     double engineTotal = 0, gitTotal = 0;
-    std::vector<double> ratios;
+    std::vector<std::pair<double, double>> runs;
     int iteration = 0;
     for (auto _ : state) {
         const bool gitFirst = (iteration++ % 2) == 1;
@@ -357,12 +367,12 @@ void coldRow(benchmark::State& state, const std::string& name) {
         state.SetIterationTime(engineSeconds);
         engineTotal += engineSeconds;
         gitTotal += git;
-        ratios.push_back(engineSeconds / git);
+        runs.emplace_back(engineSeconds, git);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["engine_ms"] = engineTotal / n * 1000;
     state.counters["git_ms"] = gitTotal / n * 1000;
-    state.counters["ratio"] = median(ratios);
+    state.counters["ratio"] = pairedRatio(runs);
     state.counters["ratio_of_sums"] = engineTotal / gitTotal;
 }
 
@@ -373,7 +383,7 @@ void warmRow(benchmark::State& state, const std::string& name) {
     row.engine();
     row.git();
     double engineTotal = 0, gitTotal = 0;
-    std::vector<double> ratios;
+    std::vector<std::pair<double, double>> runs;
     int iteration = 0;
     for (auto _ : state) {
         double git = 0;
@@ -389,12 +399,12 @@ void warmRow(benchmark::State& state, const std::string& name) {
         engineTotal += engineSeconds;
         if (!gitFirst) git = row.git();
         gitTotal += git;
-        ratios.push_back(engineSeconds / git);
+        runs.emplace_back(engineSeconds, git);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["engine_ms"] = engineTotal / n * 1000;
     state.counters["git_ms"] = gitTotal / n * 1000;
-    state.counters["ratio"] = median(ratios);
+    state.counters["ratio"] = pairedRatio(runs);
     state.counters["ratio_of_sums"] = engineTotal / gitTotal;
 }
 
@@ -517,11 +527,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("cold/" + row).c_str(), [row](benchmark::State& s) { coldRow(s, row); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(6);
+            ->Iterations(10);
         benchmark::RegisterBenchmark(("warm/" + row).c_str(), [row](benchmark::State& s) { warmRow(s, row); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(8);
+            ->Iterations(12);
     }
     for (const auto& [name, measure] : memoryRows) {
         const std::string row = name;

@@ -4,6 +4,8 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kelvane {
@@ -23,13 +25,31 @@ std::int64_t mapSize(const Map& map) {
 
 // Code points, with CR LF as one: close to the character count, read from
 // the bytes alone, since a large diff would spend long in a character
-// iterator only to size a cache entry.
-// Two branch-free passes, which the compiler turns into vector code.
+// iterator only to size a cache entry. Diff lines are short, so the count
+// takes eight bytes at a time rather than leaving most of each line to the
+// tail of a vector loop.
 std::int64_t characterCount(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::int64_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) count += (bytes[i] & 0xC0) != 0x80;
-    for (std::size_t i = 1; i < text.size(); ++i) count -= bytes[i - 1] == '\r' && bytes[i] == '\n';
+    const std::size_t size = text.size();
+    constexpr std::uint64_t topBits = 0x8080808080808080ull;
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    std::int64_t continuations = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        // 10xxxxxx: the top bit set and the one below it clear. The product
+        // adds up the eight 0-or-1 bytes into the top byte.
+        const std::uint64_t marks = (word & ~(word << 1) & topBits) >> 7;
+        continuations += static_cast<std::int64_t>((marks * ones) >> 56);
+    }
+    for (; i < size; ++i) continuations += (bytes[i] & 0xC0) == 0x80;
+    std::int64_t count = static_cast<std::int64_t>(size) - continuations;
+    for (const void* found = std::memchr(bytes, '\r', size); found;) {
+        const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+        if (at + 1 < size && bytes[at + 1] == '\n') --count;
+        found = at + 1 < size ? std::memchr(bytes + at + 1, '\r', size - at - 1) : nullptr;
+    }
     return count;
 }
 

@@ -229,6 +229,11 @@ TEST(ObjectCacheTest, EstimatedSizes) {
     hunks[0].lines = {DiffLine{0, DiffLine::LineType::removed, {{0, "ab", false}, {1, "c", true}}},
                       DiffLine{1, DiffLine::LineType::added, {{0, "d\xC3\xA9", false}}}};
     hunks[1].lines = {DiffLine{0, DiffLine::LineType::unchanged, {{0, "x", false}}}};
+    // Longer lines, counted eight bytes at a time: a CR LF across the cut
+    // between two words, a closing CR, a tail after the last whole word.
+    std::vector<DiffHunk> longLines(1);
+    longLines[0].lines = {DiffLine{0, DiffLine::LineType::added, {{0, "abcdefg\r\nh\xC3\xA9\xE6\x97\xA5\r", false}}},
+                          DiffLine{1, DiffLine::LineType::added, {{0, "abcdefg\r\nh\xC3\xA9\xE6\x97\xA5\rx", false}}}};
     struct Case {
         const char* name;
         std::int64_t expected;
@@ -252,6 +257,7 @@ TEST(ObjectCacheTest, EstimatedSizes) {
         {"commit", 209, ObjectCache::estimatedSizeOf(commit)},
         {"hunks", 100 + 5 + 100 + 1, ObjectCache::estimatedSizeOf(hunks)},
         {"no hunks", 0, ObjectCache::estimatedSizeOf(std::vector<DiffHunk>{})},
+        {"long lines", 100 + 12 + 13, ObjectCache::estimatedSizeOf(longLines)},
         {"model with empty texts", 200, ObjectCache::estimatedSizeOf(cachetest::TitledModel{})},
         {"model with texts", 209, ObjectCache::estimatedSizeOf(cachetest::TitledModel{"title", "body"})},
     };
