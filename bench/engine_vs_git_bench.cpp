@@ -18,7 +18,6 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,8 +39,6 @@
 #include <stdexcept>
 #include <string>
 
-extern char** environ;
-
 // The memory rows run in a process of their own that counts every
 // allocation, so a parse's peak can be read off exactly; the timed rows count
 // nothing, as the contended counters would slow the engine's threads.
@@ -51,7 +48,10 @@ std::atomic<std::int64_t> peakBytes{0};
 constexpr const char* countingVariable = "ENGINE_BENCH_COUNT_ALLOCATIONS";
 
 bool counting() {
-    static const bool on = std::getenv(countingVariable) != nullptr;
+    static const bool on = [] {
+        const char* value = std::getenv(countingVariable);
+        return value && std::strcmp(value, "1") == 0;
+    }();
     return on;
 }
 
@@ -316,40 +316,9 @@ std::string selfPath;
 
 // Runs this program again with `arguments` and gives back what it printed.
 std::string runSelf(const std::vector<std::string>& arguments, bool countAllocations) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> argv{selfPath};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argp;
-    for (auto& a : argv) argp.push_back(a.data());
-    argp.push_back(nullptr);
-    std::vector<std::string> environment;
-    const std::string counted = std::string(countingVariable) + "=";
-    for (char** entry = environ; *entry; ++entry) {
-        if (std::strncmp(*entry, counted.c_str(), counted.size()) != 0) environment.emplace_back(*entry);
-    }
-    if (countAllocations) environment.push_back(std::string(countingVariable) + "=1");
-    std::vector<char*> envp;
-    for (auto& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, selfPath.c_str(), &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-        close(out[0]);
-        throw std::runtime_error("cannot start a run of its own");
-    }
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return text;
+    return bench::runProgramDirectly(selfPath, arguments, fs::current_path(),
+                                     {{countingVariable, countAllocations ? "1" : "0"}})
+        .output;
 }
 
 void coldRow(benchmark::State& state, const std::string& name) {

@@ -238,8 +238,6 @@ bool isExecutableFile(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-constexpr std::size_t readChunk = 64 * 1024;
-
 // Hands parsed commits over a few hundred at a time, so the consumer wakes
 // once per batch; false once the consumer has gone.
 bool yieldPiece(std::vector<Commit> piece, const AsyncStream<Commit>::Continuation& continuation) {
@@ -428,7 +426,7 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     std::optional<LineSplitter> lines;
     if (onProgress) lines.emplace(onProgress);
     std::size_t written = 0;
-    std::string chunk(readChunk, '\0');
+    std::string chunk(OutputBuffer::readChunk, '\0');
 
     // Standard output is kept in place unless a sink takes it; standard
     // error is kept and fed to the progress handler.

@@ -10,12 +10,6 @@
 
 namespace kelvane {
 
-namespace {
-
-constexpr std::size_t readChunk = 64 * 1024;
-
-}  // namespace
-
 ssize_t OutputBuffer::readFrom(int fd) {
     if (blocks_.empty() && text_.size() < textLimit) {
         const std::size_t used = text_.size();

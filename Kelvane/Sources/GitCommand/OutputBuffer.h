@@ -24,6 +24,7 @@ public:
     // The whole output; the buffer is empty afterwards.
     std::string take();
 
+    static constexpr std::size_t readChunk = 64 * 1024;  // the most one read takes into the string
     static constexpr std::size_t blockBytes = HugePageMemory::hugePage;
     static constexpr std::size_t textLimit = std::size_t{256} << 10;
 
