@@ -70,9 +70,18 @@ bool sameHunk(const DiffHunk& a, const DiffHunk& b) {
     if (a.hasNoNewlineAtEnd != b.hasNoNewlineAtEnd || a.noNewlineSide != b.noNewlineSide) return false;
     if (a.lines.size() != b.lines.size()) return false;
     for (std::size_t i = 0; i < a.lines.size(); ++i) {
-        if (a.lines[i].type != b.lines[i].type || a.lines[i].text() != b.lines[i].text()) return false;
+        if (a.lines[i].type != b.lines[i].type || a.lines[i].segments.text() != b.lines[i].segments.text()) return false;
     }
     return true;
+}
+
+// `diff` when it still holds `hunk`.
+std::optional<DiffMemo::Diff> holding(std::optional<DiffMemo::Diff> diff, const DiffHunk& hunk) {
+    if (!diff) return std::nullopt;
+    for (const auto& candidate : *diff->hunks) {
+        if (sameHunk(candidate, hunk)) return diff;
+    }
+    return std::nullopt;
 }
 
 // git's output reaches the engine as UTF-8 with ill-formed bytes replaced by
@@ -314,11 +323,7 @@ std::optional<DiffMemo::Diff> GitRepository::currentDiffHolding(const DiffHunk& 
     }
     // The same runs as getStagedDiff and getUnstagedDiff.
     if (!diff) diff = readFileDiff(file.path(), staged, untracked);
-    if (!diff) return std::nullopt;
-    for (const auto& candidate : *diff->hunks) {
-        if (sameHunk(candidate, hunk)) return diff;
-    }
-    return std::nullopt;
+    return holding(std::move(diff), hunk);
 }
 
 // The staged diff holding `hunk`, for unstaging it. A path whose deletion is
@@ -329,11 +334,7 @@ std::optional<DiffMemo::Diff> GitRepository::stagedDiffHolding(const DiffHunk& h
     if (!change->is(GitChangeType::Case::deleted)) return currentDiffHolding(hunk, file, true);
     CommandResult result = commandRunner_->run(GitCommand::Diff{file.path(), true, false, true});
     if (!result.succeeded()) return std::nullopt;
-    DiffMemo::Diff diff = DiffMemo::Diff::read(diffParser_, result.standardOutput);
-    for (const auto& candidate : *diff.hunks) {
-        if (sameHunk(candidate, hunk)) return diff;
-    }
-    return std::nullopt;
+    return holding(DiffMemo::Diff::read(diffParser_, result.standardOutput), hunk);
 }
 
 // Once every line of a file deleted from the working tree is staged, the
