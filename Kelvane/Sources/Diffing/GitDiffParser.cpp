@@ -4,6 +4,7 @@
 #include "Diffing/SegmentStorage.h"
 #include "Diffing/WordTokenizer.h"
 #include "Extensions/HugePages.h"
+#include "Extensions/StringExtensions.h"
 
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
@@ -634,7 +635,7 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
     std::vector<DiffHunk> hunks;
     // The line texts are at most the diff's bytes: one allocation holds them all.
     StorageHold storage(std::min<std::size_t>(diffBytes, 0xffffffffu));
-    HunkBuilder builder(hunks, storage, static_cast<std::size_t>(std::count(diff.begin(), diff.end(), '\n')) + 1);
+    HunkBuilder builder(hunks, storage, countOf(diff, '\n') + 1);
     while (!diff.empty()) {
         auto cut = diff.find('\n');
         builder.line(diff.substr(0, cut));

@@ -41,6 +41,8 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char sepa
 
 // True when the bytes are well-formed UTF-8.
 bool isValidUTF8(std::string_view text);
+// How many times `byte` occurs in `text`.
+std::size_t countOf(std::string_view text, char byte);
 // Well-formed UTF-8 as it is; otherwise each ill-formed sequence becomes U+FFFD.
 std::string repairedUTF8(std::string bytes);
 

@@ -41,7 +41,7 @@ constexpr std::size_t batchSize = 512;
 std::vector<Commit> GitCommandable::commitsFromLog(std::string_view output) {
     std::vector<Commit> commits;
     // One record per line feed at most, so the list never grows while it fills.
-    commits.reserve(static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')) + 1);
+    commits.reserve(countOf(output, '\n') + 1);
     std::string storage;
     std::size_t start = 0;
     auto take = [&](std::size_t end) {

@@ -66,7 +66,7 @@ std::int64_t countLines(const fs::path& location) {
             auto probe = std::min<std::int64_t>(8192 - total, got);
             if (std::find(buffer.data(), buffer.data() + probe, '\0') != buffer.data() + probe) return 0;
         }
-        lines += std::count(buffer.data(), buffer.data() + got, '\n');
+        lines += static_cast<std::int64_t>(countOf(std::string_view(buffer.data(), static_cast<std::size_t>(got)), '\n'));
         last = buffer[static_cast<std::size_t>(got - 1)];
         total += got;
     }
