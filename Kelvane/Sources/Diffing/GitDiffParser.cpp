@@ -1,5 +1,6 @@
 #include "Diffing/GitDiffParser.h"
 
+#include "Diffing/CodePointSet.h"
 #include "Diffing/MyersDiff.h"
 #include "Diffing/SegmentStorage.h"
 #include "Diffing/WordTokenizer.h"
@@ -9,6 +10,9 @@
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 #include <unicode/stringpiece.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <atomic>
@@ -79,8 +83,7 @@ private:
     };
 
     std::string_view canonical(std::string_view token) {
-        bool ascii = std::all_of(token.begin(), token.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii || !nfc_) return token;
+        if (!nfc_ || inNormalForm(token)) return token;
         UErrorCode status = U_ZERO_ERROR;
         icu::StringPiece piece(token.data(), static_cast<int32_t>(token.size()));
         if (nfc_->isNormalizedUTF8(piece, status) || U_FAILURE(status)) return token;
@@ -93,6 +96,28 @@ private:
             return token;
         }
         return out;
+    }
+
+    // A text of starters that NFC keeps as they are is in NFC: none of them
+    // composes with the one before it, and there is no order of marks to fix.
+    static bool keptAsIs(std::int32_t c) {
+        return u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES && u_getCombiningClass(c) == 0;
+    }
+
+    static bool inNormalForm(std::string_view token) {
+        static CodePointSet<keptAsIs> kept;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(token.data());
+        const auto length = static_cast<std::int32_t>(token.size());
+        for (std::int32_t i = 0; i < length;) {
+            if (bytes[i] < 0x80) {
+                ++i;
+                continue;
+            }
+            UChar32 c = 0;
+            U8_NEXT(bytes, i, length, c);
+            if (c < 0 || !kept.contains(c)) return false;
+        }
+        return true;
     }
 
     void grow() {
@@ -317,6 +342,29 @@ DiffHunk enhance(DiffHunk hunk, SegmentStorage& storage, Compare compare) {
     }
     lines.resize(out);
     return hunk;
+}
+
+// What `enhance` does to a hunk whose compared pairs have their segments:
+// each removed line with an identical added line after it becomes one
+// unchanged line. Lines move only once one has merged.
+void mergeIdenticalPairs(DiffHunk& hunk) {
+    if (hunk.hasNoNewlineAtEnd) return;
+    std::vector<DiffLine>& lines = hunk.lines;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < lines.size();) {
+        const bool pair = lines[i].type == LineType::removed && i + 1 < lines.size() && lines[i + 1].type == LineType::added;
+        if (pair && lines[i].segments.text() == lines[i + 1].segments.text()) {
+            if (out != i) lines[out] = std::move(lines[i]);
+            lines[out++].type = LineType::unchanged;
+            i += 2;
+            continue;
+        }
+        const std::size_t count = pair ? 2 : 1;
+        for (std::size_t k = 0; k < count; ++k, ++out, ++i) {
+            if (out != i) lines[out] = std::move(lines[i]);
+        }
+    }
+    lines.resize(out);
 }
 
 DiffHunk enhance(DiffHunk hunk, WordDiffer& differ, SegmentStorage& storage) {
@@ -645,11 +693,7 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
     builder.finish();
     if (ParallelWordDiff::run(hunks, storage.get())) {
         // The pairs have their segments already; what is left is merging identical ones.
-        for (auto& hunk : hunks) {
-            hunk = enhance(std::move(hunk), storage.get(), [](const SegmentList& oldLine, const SegmentList& newLine) {
-                return std::pair{oldLine, newLine};
-            });
-        }
+        for (auto& hunk : hunks) mergeIdenticalPairs(hunk);
         return hunks;
     }
     WordDiffer differ(WordDiffer::budgetForDiff(diffBytes));

@@ -1,5 +1,7 @@
 #include "Diffing/WordTokenizer.h"
 
+#include "Diffing/CodePointSet.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
@@ -7,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 namespace kelvane {
@@ -45,35 +46,9 @@ constexpr std::array<unsigned char, 128> asciiKinds = [] {
 // only across a zero-width joiner, which is not of the kind), so text made
 // of them breaks at every code point and needs no iterator. Looked up per
 // 256 code points on first use.
-class StandAloneCodePoints {
-public:
-    bool contains(UChar32 c) {
-        if (c > 0xffff) return computed(c);
-        const auto page = static_cast<std::size_t>(c) >> 8;
-        if (!ready_[page].load(std::memory_order_acquire)) {
-            // Two threads may fill a page at once; both write the same bits.
-            for (std::size_t word = page * 4; word < page * 4 + 4; ++word) {
-                std::uint64_t bits = 0;
-                for (std::size_t bit = 0; bit < 64; ++bit) {
-                    if (computed(static_cast<UChar32>(word * 64 + bit))) bits |= std::uint64_t{1} << bit;
-                }
-                bits_[word].store(bits, std::memory_order_relaxed);
-            }
-            ready_[page].store(true, std::memory_order_release);
-        }
-        return (bits_[static_cast<std::size_t>(c) >> 6].load(std::memory_order_relaxed) >> (c & 63)) & 1;
-    }
+bool clustersAlone(std::int32_t c) { return u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER; }
 
-private:
-    static bool computed(UChar32 c) {
-        return u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER;
-    }
-
-    std::array<std::atomic<std::uint64_t>, 1024> bits_{};
-    std::array<std::atomic<bool>, 256> ready_{};
-};
-
-StandAloneCodePoints standAlone;
+CodePointSet<clustersAlone> standAlone;
 
 }  // namespace
 
@@ -98,38 +73,86 @@ WordTokenizer::Kind WordTokenizer::kindOf(std::int32_t c) {
     return Kind::other;
 }
 
-void WordTokenizer::clusters(std::string_view text, std::vector<Cluster>& out) {
-    out.clear();
+// Turns clusters, fed in order, into tokens: a change between word and
+// non-word starts a token, except that white space joins the token before it.
+class WordTokenizer::Collector {
+public:
+    Collector(std::string_view text, std::vector<std::string_view>& tokens, bool skipLead)
+        : text_(text), tokens_(tokens), skippingLead_(skipLead) {
+        tokens_.clear();
+    }
+
+    void add(std::size_t begin, Kind kind) {
+        if (skippingLead_) {
+            if (kind == Kind::space) return;
+            skippingLead_ = false;
+            lead_ = begin;
+        }
+        const bool isWord = kind == Kind::word;
+        if (!open_) {
+            tokenBegin_ = begin;
+            open_ = true;
+        } else if (isWord != lastIsWord_ && kind != Kind::space) {
+            tokens_.push_back(text_.substr(tokenBegin_, begin - tokenBegin_));
+            tokenBegin_ = begin;
+        }
+        lastIsWord_ = isWord;
+    }
+
+    // The length of the leading white space.
+    std::size_t finish() {
+        if (open_) tokens_.push_back(text_.substr(tokenBegin_));
+        return skippingLead_ ? text_.size() : lead_;
+    }
+
+private:
+    std::string_view text_;
+    std::vector<std::string_view>& tokens_;
+    bool skippingLead_;
+    std::size_t lead_ = 0;
+    std::size_t tokenBegin_ = 0;
+    bool open_ = false;
+    bool lastIsWord_ = false;
+};
+
+void WordTokenizer::clusters(std::string_view text, Collector& collector) {
     auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
+    auto feed = [&] {
+        for (const Cluster& cluster : scratch_) collector.add(cluster.begin, cluster.kind);
+    };
     std::size_t i = 0;
     while (i < text.size()) {
         // Between two ASCII characters there is always a cluster boundary,
         // except inside CR LF; only text around other characters needs ICU.
-        if (ascii(i) && (i + 1 == text.size() || ascii(i + 1))) {
-            std::size_t end = (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? i + 2 : i + 1;
-            out.push_back({i, end, classify(text, i)});
-            i = end;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80 && (i + 1 == text.size() || ascii(i + 1))) {
+            collector.add(i, static_cast<Kind>(asciiKinds[c]));
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
             continue;
         }
         // A non-ASCII stretch with the ASCII character before it (a possible
         // base for combining marks) and the ASCII character after it.
+        scratch_.clear();
         std::size_t stop = ascii(i) ? i + 1 : i;
         while (stop < text.size() && !ascii(stop)) ++stop;
         // Most such text is code points that stand alone: accented and
         // non-Latin letters, CJK, punctuation.
-        const std::size_t mark = out.size();
-        if (ascii(i)) out.push_back({i, i + 1, classify(text, i)});
-        if (standAloneClusters(text, ascii(i) ? i + 1 : i, stop, out)) {
+        if (ascii(i)) scratch_.push_back({i, i + 1, classify(text, i)});
+        if (standAloneClusters(text, ascii(i) ? i + 1 : i, stop, scratch_)) {
+            feed();
             i = stop;
             continue;
         }
-        out.resize(mark);
+        scratch_.clear();
         std::size_t windowEnd = std::min(stop + 1, text.size());
-        if (!icuClusters(text, i, windowEnd, stop, out)) {
+        if (!icuClusters(text, i, windowEnd, stop, scratch_)) {
             // No boundary where the stretch ends (a prepended mark): let ICU read the rest.
-            icuClusters(text, i, text.size(), text.size(), out);
+            scratch_.clear();
+            icuClusters(text, i, text.size(), text.size(), scratch_);
+            feed();
             return;
         }
+        feed();
         i = stop;
     }
 }
@@ -191,39 +214,15 @@ bool WordTokenizer::icuClusters(std::string_view text, std::size_t begin, std::s
 }
 
 std::size_t WordTokenizer::split(std::string_view text, std::vector<std::string_view>& tokens) {
-    clusters(text, scratch_);
-    std::size_t first = 0;
-    while (first < scratch_.size() && scratch_[first].kind == Kind::space) ++first;
-    collectTokens(text, first, tokens);
-    return first < scratch_.size() ? scratch_[first].begin : text.size();
+    Collector collector(text, tokens, true);
+    clusters(text, collector);
+    return collector.finish();
 }
 
 void WordTokenizer::tokenize(std::string_view text, std::vector<std::string_view>& tokens) {
-    clusters(text, scratch_);
-    collectTokens(text, 0, tokens);
-}
-
-void WordTokenizer::collectTokens(std::string_view text, std::size_t firstCluster,
-                                  std::vector<std::string_view>& tokens) const {
-    tokens.clear();
-    std::size_t tokenBegin = 0;
-    bool open = false;
-    bool lastIsWord = false;
-    for (std::size_t i = firstCluster; i < scratch_.size(); ++i) {
-        const auto& cluster = scratch_[i];
-        bool isWord = cluster.kind == Kind::word;
-        if (!open) {
-            tokenBegin = cluster.begin;
-            open = true;
-        } else if (isWord != lastIsWord && cluster.kind != Kind::space) {
-            // A change between word and non-word closes the token, except
-            // that white space always joins the token before it.
-            tokens.push_back(text.substr(tokenBegin, cluster.begin - tokenBegin));
-            tokenBegin = cluster.begin;
-        }
-        lastIsWord = isWord;
-    }
-    if (open) tokens.push_back(text.substr(tokenBegin));
+    Collector collector(text, tokens, false);
+    clusters(text, collector);
+    collector.finish();
 }
 
 }  // namespace kelvane

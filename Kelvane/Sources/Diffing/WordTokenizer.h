@@ -40,7 +40,9 @@ private:
         Kind kind;
     };
 
-    void clusters(std::string_view text, std::vector<Cluster>& out);
+    class Collector;
+    // Hands every cluster of `text` to `collector`, in order.
+    void clusters(std::string_view text, Collector& collector);
     // Clusters of text[begin, stop) as ICU finds them reading up to
     // `windowEnd`; false when `stop` turns out not to be a boundary.
     bool icuClusters(std::string_view text, std::size_t begin, std::size_t windowEnd, std::size_t stop,
@@ -50,12 +52,10 @@ private:
     static bool standAloneClusters(std::string_view text, std::size_t begin, std::size_t stop, std::vector<Cluster>& out);
     static Kind classify(std::string_view text, std::size_t begin);
     static Kind kindOf(std::int32_t c);  // negative: not a code point
-    // Tokens of the clusters in `scratch_` from `firstCluster` on.
-    void collectTokens(std::string_view text, std::size_t firstCluster, std::vector<std::string_view>& tokens) const;
 
     struct Breaker;  // the ICU cluster iterator, made on first non-ASCII text
     std::unique_ptr<Breaker> breaker_;
-    std::vector<Cluster> scratch_;
+    std::vector<Cluster> scratch_;  // the clusters of one non-ASCII stretch
 };
 
 }  // namespace kelvane

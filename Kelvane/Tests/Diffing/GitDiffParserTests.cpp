@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/stringpiece.h>
+#include <unicode/utf8.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -168,6 +173,48 @@ TEST(GitDiffParserTest, CanonicallyEquivalentPairStaysAChangeWithoutHighlights) 
     for (const auto& line : hunks[0].lines) {
         for (const auto& seg : line.segments) EXPECT_FALSE(seg.isHighlighted) << seg.text;
     }
+}
+
+// Every code point of the first plane, after a letter, beside its neighbours
+// and itself: a text and its composed form highlight nothing against each
+// other, whichever way the tokens reach their normal form.
+TEST(GitDiffParserTest, EveryTextMatchesItsComposedForm) {
+    const icu::Normalizer2* nfc = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return icu::Normalizer2::getNFCInstance(status);
+    }();
+    ASSERT_NE(nfc, nullptr);
+    auto append = [](std::string& text, UChar32 c) {
+        if (U_IS_SURROGATE(c) || c < 0x20 || c > 0x10FFFF) c = 'x';
+        char bytes[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(bytes, length, c);
+        text.append(bytes, static_cast<std::size_t>(length));
+    };
+    int checked = 0;
+    for (UChar32 block = 0; block < 0x10000; block += 0x40) {
+        std::string text;
+        for (UChar32 c = block; c < block + 0x40; ++c) {
+            text += "a";
+            append(text, c);
+            append(text, c + 1);
+            append(text, c - 1);
+            append(text, c);
+            text += " ";
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        std::string composed;
+        icu::StringByteSink<std::string> sink(&composed);
+        nfc->normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr, status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        if (composed == text) continue;
+        ++checked;
+        for (const auto& side : {GitDiffParser::wordDiff(text, composed), GitDiffParser::wordDiff(composed, text)}) {
+            for (const auto& segment : side.first) ASSERT_FALSE(segment.isHighlighted) << std::hex << block << " " << segment.text;
+            for (const auto& segment : side.second) ASSERT_FALSE(segment.isHighlighted) << std::hex << block << " " << segment.text;
+        }
+    }
+    EXPECT_GT(checked, 40);
 }
 
 TEST(GitDiffParserTest, StrayTextInsideAHunkIsSkippedWithoutUsingAnId) {
