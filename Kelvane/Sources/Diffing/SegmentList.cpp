@@ -58,6 +58,15 @@ SegmentList SegmentList::cut(const SegmentStorage* storage, std::uint32_t textOf
 
 SegmentList::~SegmentList() { SegmentStorage::release(storage_); }
 
+void SegmentList::retainMany(const SegmentStorage* storage, std::size_t count) noexcept {
+    SegmentStorage::retain(storage, count);
+}
+
+void SegmentList::release() noexcept {
+    SegmentStorage::release(storage_);
+    storage_ = nullptr;
+}
+
 SegmentList::SegmentList(const SegmentList& other) noexcept
     : storage_(other.storage_),
       textOffset_(other.textOffset_),

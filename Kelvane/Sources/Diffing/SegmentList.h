@@ -98,7 +98,37 @@ public:
     const SegmentStorage* storage() const { return storage_; }
     std::uint32_t textOffset() const { return textOffset_; }
 
+    // Makes `into[i].*member` a copy of `from[i].*member` for each of `count`
+    // items whose lists are empty. Lists next to each other that share a
+    // storage take their references to it in one step: copying a big diff
+    // line by line would count them one at a time.
+    template <typename Item>
+    static void copyEach(const Item* from, Item* into, std::size_t count, SegmentList Item::*member) {
+        const SegmentStorage* shared = nullptr;
+        std::size_t references = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const SegmentList& source = from[i].*member;
+            SegmentList& target = into[i].*member;
+            if (source.storage_ != shared) {
+                retainMany(shared, references);
+                shared = source.storage_;
+                references = 0;
+            }
+            ++references;
+            target.release();
+            target.storage_ = source.storage_;
+            target.textOffset_ = source.textOffset_;
+            target.textLength_ = source.textLength_;
+            target.boundsOffset_ = source.boundsOffset_;
+            target.shape_ = source.shape_;
+        }
+        retainMany(shared, references);
+    }
+
 private:
+    static void retainMany(const SegmentStorage* storage, std::size_t count) noexcept;
+    void release() noexcept;
+
     static constexpr std::uint32_t plainShape = 0xffffffffu;
     static constexpr std::uint32_t wideBit = 0x80000000u;
 

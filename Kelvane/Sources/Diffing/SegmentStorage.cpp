@@ -14,8 +14,8 @@ SegmentStorage* SegmentStorage::create(std::size_t textCapacity) {
     return storage;
 }
 
-void SegmentStorage::retain(const SegmentStorage* storage) noexcept {
-    if (storage) storage->references_.fetch_add(1, std::memory_order_relaxed);
+void SegmentStorage::retain(const SegmentStorage* storage, std::size_t count) noexcept {
+    if (storage && count) storage->references_.fetch_add(count, std::memory_order_relaxed);
 }
 
 void SegmentStorage::release(const SegmentStorage* storage) noexcept {

@@ -20,7 +20,7 @@ class SegmentStorage {
 public:
     // A new storage with one reference, held by the caller.
     static SegmentStorage* create(std::size_t textCapacity = 0);
-    static void retain(const SegmentStorage* storage) noexcept;
+    static void retain(const SegmentStorage* storage, std::size_t count = 1) noexcept;
     static void release(const SegmentStorage* storage) noexcept;
 
     SegmentStorage(const SegmentStorage&) = delete;

@@ -27,7 +27,13 @@ std::vector<DiffHunk> copiedForCache(const std::vector<DiffHunk>& hunks) {
         DiffHunk& into = copy.emplace_back(DiffHunk{hunk.id, hunk.header, {}, hunk.hasNoNewlineAtEnd, hunk.noNewlineSide});
         into.lines.reserve(hunk.lines.size());
         adviseHugePages(into.lines.data(), hunk.lines.size() * sizeof(DiffLine));
-        into.lines.assign(hunk.lines.begin(), hunk.lines.end());
+        into.lines.resize(hunk.lines.size());
+        // A line is its id, its type and its segments.
+        for (std::size_t i = 0; i < hunk.lines.size(); ++i) {
+            into.lines[i].id = hunk.lines[i].id;
+            into.lines[i].type = hunk.lines[i].type;
+        }
+        SegmentList::copyEach(hunk.lines.data(), into.lines.data(), hunk.lines.size(), &DiffLine::segments);
     }
     return copy;
 }

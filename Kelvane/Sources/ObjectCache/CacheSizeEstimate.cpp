@@ -34,6 +34,7 @@ std::int64_t characterCount(std::string_view text) {
     constexpr std::uint64_t topBits = 0x8080808080808080ull;
     constexpr std::uint64_t ones = 0x0101010101010101ull;
     std::int64_t continuations = 0;
+    std::uint64_t returns = 0;  // a top bit per carriage return
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
@@ -42,9 +43,15 @@ std::int64_t characterCount(std::string_view text) {
         // adds up the eight 0-or-1 bytes into the top byte.
         const std::uint64_t marks = (word & ~(word << 1) & topBits) >> 7;
         continuations += static_cast<std::int64_t>((marks * ones) >> 56);
+        const std::uint64_t cr = word ^ (ones * '\r');
+        returns |= (cr - ones) & ~cr & topBits;
     }
-    for (; i < size; ++i) continuations += (bytes[i] & 0xC0) == 0x80;
+    for (; i < size; ++i) {
+        continuations += (bytes[i] & 0xC0) == 0x80;
+        returns |= bytes[i] == '\r';
+    }
     std::int64_t count = static_cast<std::int64_t>(size) - continuations;
+    if (!returns) return count;
     for (const void* found = std::memchr(bytes, '\r', size); found;) {
         const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
         if (at + 1 < size && bytes[at + 1] == '\n') --count;

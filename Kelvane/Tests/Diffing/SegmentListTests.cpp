@@ -92,3 +92,28 @@ TEST(SegmentListTest, SegmentsGivenByHandKeepTheirCut) {
     EXPECT_EQ(parsed[0].lines[0], (DiffLine{0, LineType::unchanged, {{0, "same line", false}}}));
     EXPECT_FALSE(parsed[0].lines[0] == (DiffLine{0, LineType::unchanged, {{0, "same ", false}, {1, "line", false}}}));
 }
+
+// Copies made in bulk equal their sources and keep their storages alive on
+// their own: lines of two parses and hand-made ones, interleaved, replacing
+// lists the copies held before.
+TEST(SegmentListTest, BulkCopiesHoldTheirOwnReferences) {
+    std::vector<DiffLine> copies(5);
+    copies[2].segments = std::vector<Segment>{{0, "held before", false}};
+    std::vector<DiffLine> expected;
+    {
+        auto first = GitDiffParser().parse(diffOf("alpha beta", "alpha gamma"));
+        auto second = GitDiffParser().parse("@@ -1 +1 @@\n unchanged\n");
+        std::vector<DiffLine> sources{first[0].lines[0], first[0].lines[1], second[0].lines[0], first[0].lines[1],
+                                      DiffLine{7, LineType::added, std::vector<Segment>{{0, "by hand", true}}}};
+        expected = sources;
+        SegmentList::copyEach(sources.data(), copies.data(), sources.size(), &DiffLine::segments);
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(copies[i].segments, expected[i].segments) << i;
+        EXPECT_EQ(copies[i].segments.storage(), expected[i].segments.storage()) << i;
+    }
+    expected.clear();
+    EXPECT_EQ(copies[1].text(), "alpha gamma");
+    EXPECT_EQ(copies[2].text(), "unchanged");
+    EXPECT_EQ(copies[4].text(), "by hand");
+}
