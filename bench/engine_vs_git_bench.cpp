@@ -7,6 +7,7 @@
 #include "Diffing/GitDiffParser.h"
 #include "Diffing/PatchGenerator.h"
 #include "GitCommand/CommandRunner.h"
+#include "GitCommand/OutputBuffer.h"
 #include "GitIndexReader/GitIndexReader.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"
@@ -377,23 +378,38 @@ void warmRow(benchmark::State& state, const std::string& name) {
     state.counters["ratio_of_sums"] = engineTotal / gitTotal;
 }
 
-// In a counting process: the parse of the 8 MB working-tree diff alone, what
+// In a counting process: the reading of the 8 MB working-tree diff alone, what
 // it allocates at its peak and what the result keeps, against the size of
-// the diff.
+// the diff. The engine reads git's output in pieces as the pipe gives them
+// (the pieces themselves stand for the pipe and are not counted); the parse
+// of the whole text at once is reported beside it.
 std::map<std::string, double> diffParseMemory() {
     const std::string diff =
         runGitDirectly(GitCommand::Diff{LargeRepository::bigFile, false, false, false}, LargeRepository::shared().path())
             .output;
-    GitDiffParser parser;
-    const std::int64_t before = liveBytes.load();
+    const auto size = static_cast<double>(diff.size());
+    std::int64_t before = liveBytes.load();
     peakBytes.store(before);
-    auto hunks = parser.parse(diff);
-    const std::int64_t kept = liveBytes.load() - before;
+    std::int64_t kept = 0;
+    {
+        GitDiffParser::Incremental reading;
+        for (std::size_t at = 0; at < diff.size(); at += OutputBuffer::readChunk) {
+            reading.add(std::string_view(diff).substr(at, OutputBuffer::readChunk));
+        }
+        auto hunks = reading.finish();
+        kept = liveBytes.load() - before;
+        benchmark::DoNotOptimize(hunks.data());
+    }
     const std::int64_t peak = peakBytes.load() - before;
-    benchmark::DoNotOptimize(hunks.data());
-    return {{"diff_MB", static_cast<double>(diff.size()) / 1e6},
-            {"peak_x_diff", static_cast<double>(peak) / static_cast<double>(diff.size())},
-            {"kept_x_diff", static_cast<double>(kept) / static_cast<double>(diff.size())}};
+    before = liveBytes.load();
+    peakBytes.store(before);
+    auto whole = GitDiffParser().parse(diff);
+    const std::int64_t wholePeak = peakBytes.load() - before;
+    benchmark::DoNotOptimize(whole.data());
+    return {{"diff_MB", size / 1e6},
+            {"peak_x_diff", static_cast<double>(peak) / size},
+            {"kept_x_diff", static_cast<double>(kept) / size},
+            {"whole_text_peak_x_diff", static_cast<double>(wholePeak) / size}};
 }
 
 // In a counting process: what the engine allocates at its peak while loading

@@ -23,6 +23,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -530,7 +531,7 @@ public:
     // storage when this one's 32-bit offsets would run out.
     SegmentStorage& withRoomFor(std::size_t bytes, std::size_t slots) {
         constexpr std::size_t limit = 0xffffffffu;
-        if (storage_->textSize() + bytes > limit || storage_->boundSlots() + slots > limit) {
+        if (storage_->textEnd() + bytes + SegmentStorage::chunkSlack > limit || storage_->boundSlots() + slots > limit) {
             SegmentStorage::release(storage_);
             storage_ = SegmentStorage::create(std::min(bytes, limit));
         }
@@ -544,9 +545,12 @@ private:
 class HunkBuilder {
 public:
     // `lineCount` bounds the lines still to come, so that no hunk reserves
-    // more lines than the text holds.
-    HunkBuilder(std::vector<DiffHunk>& out, StorageHold& storage, std::size_t lineCount)
-        : out_(out), storage_(storage), linesLeft_(lineCount) {}
+    // more lines than the text holds. Without it the lines of a hunk wait in
+    // blocks and move into a line array of the right size when it closes: a
+    // header may announce more lines than follow, and a growing array would
+    // hold two copies at once.
+    HunkBuilder(std::vector<DiffHunk>& out, StorageHold& storage, std::optional<std::size_t> lineCount)
+        : out_(out), storage_(storage), linesLeft_(lineCount.value_or(0)), staging_(!lineCount) {}
 
     void line(std::string_view line) {
         if (linesLeft_ > 0) --linesLeft_;
@@ -583,7 +587,7 @@ private:
         auto counts = readHunkCounts(line);
         counted_ = counts.has_value();
         // The body has at most old + new lines; no more than the text can hold.
-        if (counts) {
+        if (counts && !staging_) {
             hunk_.lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, linesLeft_)));
             adviseHugePages(hunk_.lines.data(), hunk_.lines.capacity() * sizeof(DiffLine));
         }
@@ -594,6 +598,11 @@ private:
 
     void closeHunk() {
         if (!open_) return;
+        if (staging_) {
+            hunk_.lines.reserve(waiting_.size());
+            adviseHugePages(hunk_.lines.data(), hunk_.lines.capacity() * sizeof(DiffLine));
+            for (; !waiting_.empty(); waiting_.pop_front()) hunk_.lines.push_back(std::move(waiting_.front()));
+        }
         hunk_.id = static_cast<int>(out_.size());
         out_.push_back(std::move(hunk_));
         open_ = false;
@@ -647,7 +656,7 @@ private:
         if (type != LineType::removed && newLeft_ > 0) --newLeft_;
         SegmentStorage& storage = storage_.withRoomFor(text.size(), 0);
         const std::uint32_t offset = storage.appendText(text);
-        DiffLine& added = hunk_.lines.emplace_back();
+        DiffLine& added = staging_ ? waiting_.emplace_back() : hunk_.lines.emplace_back();
         added.id = counter_++;
         added.type = type;
         added.segments = SegmentList::plain(&storage, offset, static_cast<std::uint32_t>(text.size()));
@@ -666,6 +675,8 @@ private:
     std::vector<DiffHunk>& out_;
     StorageHold& storage_;
     std::size_t linesLeft_;
+    const bool staging_;
+    std::deque<DiffLine> waiting_;
     bool open_ = false;
     DiffHunk hunk_;
     std::optional<LineType> lastType_;
@@ -675,6 +686,27 @@ private:
     std::uint64_t oldLeft_ = 0;
     std::uint64_t newLeft_ = 0;
 };
+
+}  // namespace
+
+namespace {
+
+// The word highlights of freshly scanned hunks, whose texts came to `diffBytes`.
+std::vector<DiffHunk> highlighted(std::vector<DiffHunk> hunks, StorageHold& storage, std::size_t diffBytes) {
+    if (ParallelWordDiff::run(hunks, storage.get())) {
+        // The pairs have their segments already; what is left is merging identical ones.
+        for (auto& hunk : hunks) mergeIdenticalPairs(hunk);
+        return hunks;
+    }
+    WordDiffer differ(WordDiffer::budgetForDiff(diffBytes));
+    for (auto& hunk : hunks) {
+        // Segment ends of a pair take at most a slot or two per byte.
+        std::size_t bytes = 0;
+        for (const auto& line : hunk.lines) bytes += line.segments.text().size();
+        hunk = enhance(std::move(hunk), differ, storage.withRoomFor(0, 2 * bytes + 2 * hunk.lines.size()));
+    }
+    return hunks;
+}
 
 }  // namespace
 
@@ -691,19 +723,92 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
         diff.remove_prefix(cut + 1);
     }
     builder.finish();
-    if (ParallelWordDiff::run(hunks, storage.get())) {
-        // The pairs have their segments already; what is left is merging identical ones.
-        for (auto& hunk : hunks) mergeIdenticalPairs(hunk);
-        return hunks;
+    return highlighted(std::move(hunks), storage, diffBytes);
+}
+
+struct GitDiffParser::Incremental::State {
+    explicit State(LineObserver observer) : onLine(std::move(observer)) {}
+
+    // One whole line, its bytes as git wrote them.
+    void rawLine(std::string_view line) {
+        if (isValidUTF8(line)) {
+            take(line);
+        } else {
+            take(repairedUTF8(std::string(line)));
+        }
     }
-    WordDiffer differ(WordDiffer::budgetForDiff(diffBytes));
-    for (auto& hunk : hunks) {
-        // Segment ends of a pair take at most a slot or two per byte.
-        std::size_t bytes = 0;
-        for (const auto& line : hunk.lines) bytes += line.segments.text().size();
-        hunk = enhance(std::move(hunk), differ, storage.withRoomFor(0, 2 * bytes + 2 * hunk.lines.size()));
+
+    void take(std::string_view line) {
+        textBytes += line.size() + 1;
+        if (onLine) onLine(line);
+        builder.line(line);
     }
-    return hunks;
+
+    LineObserver onLine;
+    std::vector<DiffHunk> hunks;
+    // The first chunk small, as most diffs are; later ones grow with the text.
+    StorageHold storage{64 * 1024};
+    HunkBuilder builder{hunks, storage, std::nullopt};
+    std::string partial;  // the start of a line whose end has not come yet
+    std::size_t rawBytes = 0;
+    std::size_t textBytes = 0;  // the diff as the lines read, ill-formed bytes replaced
+    bool finished = false;
+};
+
+GitDiffParser::Incremental::Incremental(LineObserver onLine) : state_(std::make_unique<State>(std::move(onLine))) {}
+
+GitDiffParser::Incremental::~Incremental() = default;
+
+void GitDiffParser::Incremental::add(std::string_view piece) {
+    State& s = *state_;
+    if (s.finished) throw std::logic_error("a finished diff takes no more text");
+    s.rawBytes += piece.size();
+    if (!s.partial.empty()) {
+        const auto cut = piece.find('\n');
+        if (cut == std::string_view::npos) {
+            s.partial.append(piece);
+            return;
+        }
+        s.partial.append(piece.substr(0, cut));
+        s.rawLine(s.partial);
+        s.partial.clear();
+        piece.remove_prefix(cut + 1);
+    }
+    const auto last = piece.rfind('\n');
+    if (last == std::string_view::npos) {
+        s.partial.assign(piece);
+        return;
+    }
+    // Whole lines checked at once: a line break never falls inside a
+    // character, so text is well-formed exactly when each of its lines is.
+    std::string_view lines = piece.substr(0, last + 1);
+    const bool wellFormed = isValidUTF8(lines);
+    while (!lines.empty()) {
+        const auto cut = lines.find('\n');
+        if (wellFormed) {
+            s.take(lines.substr(0, cut));
+        } else {
+            s.rawLine(lines.substr(0, cut));
+        }
+        lines.remove_prefix(cut + 1);
+    }
+    s.partial.assign(piece.substr(last + 1));
+}
+
+std::size_t GitDiffParser::Incremental::bytes() const { return state_->rawBytes; }
+
+std::vector<DiffHunk> GitDiffParser::Incremental::finish() {
+    State& s = *state_;
+    if (s.finished) throw std::logic_error("a diff is finished once");
+    s.finished = true;
+    // A last line without a line feed; its length counts as in the text.
+    if (!s.partial.empty()) {
+        s.rawLine(s.partial);
+        --s.textBytes;
+        s.partial.clear();
+    }
+    s.builder.finish();
+    return highlighted(std::move(s.hunks), s.storage, s.textBytes);
 }
 
 std::string GitDiffParser::stripContextHint(std::string_view headerLine) {

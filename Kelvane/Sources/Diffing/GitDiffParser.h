@@ -3,6 +3,8 @@
 #include "Diffing/DiffHunk.h"
 #include "Diffing/Segment.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +26,31 @@ public:
     // The hunks of the diff in order, word highlights included. Never fails:
     // text that is not a diff gives no hunks.
     std::vector<DiffHunk> parse(std::string_view diff) const;
+
+    // Reads a diff handed over in pieces while git still writes it, so that
+    // its lines are read by the time the last piece comes. Pieces are raw
+    // bytes cut anywhere; a line that is not well-formed UTF-8 has each
+    // ill-formed sequence replaced by U+FFFD, as the runner does to a whole
+    // output. `finish` then gives what `parse` gives for the whole text.
+    class Incremental {
+    public:
+        // Called with each line as read, without its line feed.
+        using LineObserver = std::function<void(std::string_view line)>;
+        explicit Incremental(LineObserver onLine = nullptr);
+        ~Incremental();
+        Incremental(const Incremental&) = delete;
+        Incremental& operator=(const Incremental&) = delete;
+
+        void add(std::string_view piece);
+        // The bytes added so far.
+        std::size_t bytes() const;
+        // The hunks of everything added; once, after the last piece.
+        std::vector<DiffHunk> finish();
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
 
     // The hunk header without git's context hint, plus one space:
     // "@@ -10,7 +10,8 @@ load()" gives "@@ -10,7 +10,8 @@ ".

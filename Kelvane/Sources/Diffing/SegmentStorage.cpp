@@ -10,7 +10,7 @@ namespace kelvane {
 
 SegmentStorage* SegmentStorage::create(std::size_t textCapacity) {
     auto* storage = new SegmentStorage();
-    storage->text_ = HugePageMemory(textCapacity);
+    storage->firstChunk_ = textCapacity;
     return storage;
 }
 
@@ -23,19 +23,35 @@ void SegmentStorage::release(const SegmentStorage* storage) noexcept {
 }
 
 std::uint32_t SegmentStorage::appendText(std::string_view text) {
-    // Offsets are 32 bits; a parse starts a new storage long before that.
-    if (textSize_ + text.size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("diff text storage is full");
-    }
-    if (text_.size() - textSize_ < text.size()) {
-        HugePageMemory larger(std::max(2 * text_.size(), textSize_ + text.size()));
-        if (textSize_) std::memcpy(larger.data(), text_.data(), textSize_);
-        text_ = std::move(larger);
-    }
-    const auto offset = static_cast<std::uint32_t>(textSize_);
-    if (!text.empty()) std::memcpy(text_.data() + textSize_, text.data(), text.size());
+    // Any offset reads an empty text back.
+    if (text.empty()) return 0;
+    if (chunkEnd_ - end_ < text.size()) addChunk(text.size());
+    const auto offset = static_cast<std::uint32_t>(end_);
+    std::memcpy(chunks_.back().data() + (end_ - (chunkEnd_ - chunks_.back().size())), text.data(), text.size());
+    end_ += text.size();
     textSize_ += text.size();
     return offset;
+}
+
+void SegmentStorage::addChunk(std::size_t minimum) {
+    constexpr std::size_t place = std::size_t{1} << placeBits;
+    // The first chunk as the creator asked; then doubling up to a place's size.
+    const std::size_t size = chunks_.empty()
+                                 ? std::max(firstChunk_, minimum)
+                                 : std::max({std::min(2 * chunks_.back().size(), place), minimum, std::size_t{4096}});
+    const std::size_t start = (end_ + place - 1) / place * place;
+    // Offsets are 32 bits; a parse starts a new storage long before that.
+    if (start + size > std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1) {
+        throw std::length_error("diff text storage is full");
+    }
+    HugePageMemory& chunk = chunks_.emplace_back(size);
+    const std::size_t lastPlace = (start + size - 1) >> placeBits;
+    if (places_.size() <= lastPlace) places_.resize(lastPlace + 1, 0);
+    for (std::size_t p = start >> placeBits; p <= lastPlace; ++p) {
+        places_[p] = reinterpret_cast<std::uintptr_t>(chunk.data()) - start;
+    }
+    end_ = start;
+    chunkEnd_ = start + size;
 }
 
 std::size_t SegmentStorage::encodeBound(std::uint32_t end, bool highlighted, bool wide, std::uint16_t (&slots)[2]) {

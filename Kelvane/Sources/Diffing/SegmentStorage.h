@@ -37,7 +37,9 @@ public:
     // One segment end as the slots `appendBound` would store; returns how many.
     static std::size_t encodeBound(std::uint32_t end, bool highlighted, bool wide, std::uint16_t (&slots)[2]);
 
-    std::string_view text(std::uint32_t offset, std::uint32_t length) const { return {text_.data() + offset, length}; }
+    std::string_view text(std::uint32_t offset, std::uint32_t length) const {
+        return {reinterpret_cast<const char*>(places_[offset >> placeBits] + offset), length};
+    }
     // The end and highlight of segment `i` of a line whose ends start at `offset`.
     std::uint32_t boundEnd(std::uint32_t offset, std::size_t i, bool wide) const;
     bool boundHighlighted(std::uint32_t offset, std::size_t i, bool wide) const;
@@ -45,16 +47,34 @@ public:
     // Whether a line of this length can take part in the compact form at all.
     static constexpr std::uint32_t narrowLimit = 0x7fff;
     static constexpr std::uint32_t wideLimit = 0x7fffffff;
+    // The bytes of text held, and the offset past the last of them.
     std::size_t textSize() const { return textSize_; }
+    std::size_t textEnd() const { return end_; }
+    // How much further than its length a text can push the end: a text that
+    // does not fit the rest of a chunk starts a new chunk at the next place,
+    // which may be a whole place long.
+    static constexpr std::size_t chunkSlack = std::size_t{2} << 21;
     std::size_t boundSlots() const { return bounds_.size(); }
 
 private:
     SegmentStorage() = default;
+    void addChunk(std::size_t minimum);
+
+    // Texts lie in chunks that never move, so a text can be read while more
+    // are added, and the storage grows without copying. Each chunk starts at
+    // an offset that is a multiple of 2 MB (a place); a text never crosses
+    // from one chunk into the next.
+    static constexpr unsigned placeBits = 21;
+    std::vector<HugePageMemory> chunks_;
+    // For each place, what to add to an offset in it to get its address.
+    std::vector<std::uintptr_t> places_{0};
+    std::size_t firstChunk_ = 0;
+    std::size_t end_ = 0;
+    std::size_t chunkEnd_ = 0;
 
     // A line's ends: narrow ones are one slot (15 bits of offset, the top bit
     // the highlight); wide ones two (31 bits, the top bit of the first the
     // highlight). A deque grows without copying what it holds.
-    HugePageMemory text_;
     std::size_t textSize_ = 0;
     std::deque<std::uint16_t> bounds_;
     mutable std::atomic<std::size_t> references_{1};

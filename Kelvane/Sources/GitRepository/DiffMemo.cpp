@@ -43,6 +43,11 @@ DiffMemo::Diff DiffMemo::Diff::announcedIn(std::string_view text) {
     return diff;
 }
 
+void DiffMemo::Diff::readAnnouncement(std::string_view line) {
+    if (line.starts_with("new file mode ")) newFile = true;
+    if (line.starts_with("deleted file mode ")) deletion = true;
+}
+
 DiffMemo::Diff DiffMemo::Diff::read(const GitDiffParser& parser, std::string_view text) {
     Diff diff = announcedIn(text);
     diff.hunks = std::make_shared<const std::vector<DiffHunk>>(parser.parse(text));

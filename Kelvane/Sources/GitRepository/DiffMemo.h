@@ -37,6 +37,8 @@ public:
 
         // What git's diff of one file announces, without its hunks.
         static Diff announcedIn(std::string_view text);
+        // The same, read one line (without its line feed) at a time.
+        void readAnnouncement(std::string_view line);
         // git's diff of one file, parsed.
         static Diff read(const GitDiffParser& parser, std::string_view text);
     };

@@ -89,16 +89,16 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
     // has one, so the diff against it is read while the commit is; for any
     // other commit that run is stopped and its answer dropped.
     CancellationToken speculation;
-    std::future<std::optional<CommandResult>> firstParentRun;
+    std::future<std::optional<StreamedDiff>> firstParentRun;
     const bool isObjectId = commitId.size() >= 4 && commitId.size() <= 64 &&
                             std::all_of(commitId.begin(), commitId.end(), [](char c) {
                                 return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
                             });
     try {
         if (isObjectId) firstParentRun = std::async(std::launch::async, [this, speculation, commitId, path] {
-            std::optional<CommandResult> result;
+            std::optional<StreamedDiff> result;
             try {
-                result = commandRunner_->run(GitCommand::DiffCommits{commitId + "^", commitId, path}, speculation);
+                result = streamDiff(GitCommand::DiffCommits{commitId + "^", commitId, path}, speculation);
             } catch (const std::exception&) {
             }
             return result;
@@ -113,7 +113,7 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
         speculation.cancel();
         throw;
     }
-    std::optional<CommandResult> firstParent;
+    std::optional<StreamedDiff> firstParent;
     if (commit && commit->parents.size() == 1 && firstParentRun.valid()) {
         firstParent = firstParentRun.get();
         if (firstParent && firstParent->exitCode != 0) firstParent.reset();
@@ -126,8 +126,23 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
     return hunks;
 }
 
+GitRepository::StreamedDiff GitRepository::streamDiff(const GitCommand& command, const CancellationToken& token) {
+    GitDiffParser::Incremental reading;
+    StreamedDiff diff;
+    diff.exitCode =
+        commandRunner_->runStreamingOutput(command, token, [&reading](std::string_view piece) { reading.add(piece); })
+            .exitCode;
+    diff.bytes = reading.bytes();
+    if (diff.exitCode == 0) {
+        // Highlighting a diff nobody waits for any more would only hold the caller up.
+        token.throwIfCancelled();
+        diff.hunks = reading.finish();
+    }
+    return diff;
+}
+
 std::vector<DiffHunk> GitRepository::fetchFileDiff(const Commit& commit, const std::string& path,
-                                                   std::optional<CommandResult> firstParentDiff) {
+                                                   std::optional<StreamedDiff> firstParentDiff) {
     switch (commit.parents.size()) {
         case 0: return {};
         case 2: {
@@ -141,7 +156,7 @@ std::vector<DiffHunk> GitRepository::fetchFileDiff(const Commit& commit, const s
         }
         default: {
             if (!firstParentDiff) return getDiffForRegularCommit(commit.id, commit.parents[0], path);
-            if (!firstParentDiff->standardOutput.empty()) return diffParser_.parse(firstParentDiff->standardOutput);
+            if (firstParentDiff->bytes != 0) return std::move(firstParentDiff->hunks);
             return getDiffForUntrackedStashFile(commit.id, path);
         }
     }
@@ -191,13 +206,17 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
     // the two readings. An untracked file's diff is never checked again.
     std::optional<DiffMemo::Outline> before;
     if (!untracked) before = diffMemo_->outlineOf(path, staged, DiffMemo::Clock::now());
-    CommandResult result = commandRunner_->run(GitCommand::Diff{path, staged, untracked, false});
+    // Read while git writes: by the time it exits only the word highlights are left.
+    DiffMemo::Diff diff;
+    GitDiffParser::Incremental reading([&diff](std::string_view line) { diff.readAnnouncement(line); });
+    const CommandResult result =
+        commandRunner_->runStreamingOutput(GitCommand::Diff{path, staged, untracked, false}, CancellationToken::none(),
+                                           [&reading](std::string_view piece) { reading.add(piece); });
     // "--no-index" exits with 1 when the files differ.
     if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) return std::nullopt;
-    std::vector<DiffHunk> hunks = diffParser_.parse(result.standardOutput);
-    DiffMemo::Diff diff = DiffMemo::Diff::announcedIn(result.standardOutput);
+    std::vector<DiffHunk> hunks = reading.finish();
     std::optional<std::string> state;
-    if (before && result.standardOutput.size() <= DiffMemo::maxTextBytes) {
+    if (before && reading.bytes() <= DiffMemo::maxTextBytes) {
         state = diffMemo_->stateSince(path, staged, *before);
     }
     const bool keep = state.has_value();

@@ -202,9 +202,18 @@ private:
     void restoreFromStash(std::int64_t index, const std::vector<std::string>& paths);
 
     // Private helpers of GitRepository+Diff.cpp.
+    // A diff read while git wrote it: how many bytes git wrote, and their hunks.
+    struct StreamedDiff {
+        int exitCode = 0;
+        std::size_t bytes = 0;
+        std::vector<DiffHunk> hunks;
+    };
+    // The hunks are read only when git succeeded; throws CancellationError
+    // when `token` was cancelled, even after git finished.
+    StreamedDiff streamDiff(const GitCommand& command, const CancellationToken& token);
     // `firstParentDiff`: git's diff against the first parent, when already read.
     std::vector<DiffHunk> fetchFileDiff(const Commit& commit, const std::string& path,
-                                        std::optional<CommandResult> firstParentDiff = std::nullopt);
+                                        std::optional<StreamedDiff> firstParentDiff = std::nullopt);
     std::vector<DiffHunk> getDiffForRegularCommit(const std::string& commitId, const std::string& parentId,
                                                   const std::string& path);
     std::vector<DiffHunk> getDiffForUntrackedStashFile(const std::string& commitId, const std::string& path);

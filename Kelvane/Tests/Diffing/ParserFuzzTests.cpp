@@ -1,6 +1,7 @@
 // Random and truncated inputs for every output parser of the engine: none may
 // crash, hang or break its own invariants. Fixed seed, bounded iterations.
 #include "Diffing/GitDiffParser.h"
+#include "Extensions/StringExtensions.h"
 #include "Models/BranchSyncState.h"
 #include "Models/RangeDiffEntry.h"
 #include "WorkingTree/WorkingTreeParser.h"
@@ -123,4 +124,50 @@ TEST(ParserFuzzTest, RandomPairsGiveSegmentsThatRebuildBothLines) {
         ASSERT_EQ(rebuiltOld, oldText);
         ASSERT_EQ(rebuiltNew, newText);
     }
+}
+
+namespace {
+
+// What the incremental reader gives for `input` cut at random, with the
+// lines its observer saw joined back with line feeds.
+std::pair<std::vector<DiffHunk>, std::string> readInPieces(const std::string& input, std::mt19937& rng,
+                                                           std::size_t largestPiece) {
+    std::string seen;
+    GitDiffParser::Incremental reading([&seen](std::string_view line) { seen.append(line).append("\n"); });
+    for (std::size_t at = 0; at < input.size();) {
+        const std::size_t size = std::min<std::size_t>(rng() % (largestPiece + 1), input.size() - at);
+        reading.add(std::string_view(input).substr(at, size));
+        at += size;
+    }
+    EXPECT_EQ(reading.bytes(), input.size());
+    return {reading.finish(), seen};
+}
+
+}  // namespace
+
+// Read in pieces as git writes them, any diff gives what the whole text
+// gives once the runner has replaced its ill-formed bytes; the observer sees
+// every line of that text.
+TEST(ParserFuzzTest, ReadingInPiecesGivesWhatTheWholeTextGives) {
+    std::mt19937 rng(15);
+    const GitDiffParser parser;
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        const std::string input = randomInput(rng);
+        SCOPED_TRACE(::testing::PrintToString(input));
+        const std::string text = repairedUTF8(input);
+        auto [hunks, seen] = readInPieces(input, rng, 1 + rng() % 40);
+        ASSERT_EQ(hunks, parser.parse(text));
+        ASSERT_EQ(seen, text.empty() || text.back() == '\n' ? text : text + "\n");
+    }
+    // Big enough for the parallel word comparison and several text chunks,
+    // with a line longer than a chunk.
+    std::string big = "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1,40001 +1,40001 @@\n";
+    for (int i = 0; i < 20000; ++i) {
+        big += "-row " + std::to_string(i) + " caf\u00e9 \xff value " + std::to_string(i * 7) + "\n";
+        big += "+row " + std::to_string(i) + " cafe\u0301 value " + std::to_string(i * 11) + "\n";
+    }
+    big += "-" + std::string(3 << 20, 'x') + "\n+" + std::string(3 << 20, 'y') + "\n";
+    big += " end\n\\ No newline at end of file";
+    auto [hunks, seen] = readInPieces(big, rng, 100'000);
+    EXPECT_EQ(hunks, parser.parse(repairedUTF8(big)));
 }
