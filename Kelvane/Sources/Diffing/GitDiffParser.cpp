@@ -389,12 +389,12 @@ public:
     // `storage`; false, with nothing changed, when the pairs are too few or
     // do not all lie in `storage`.
     static bool run(std::vector<DiffHunk>& hunks, SegmentStorage& storage) {
-        // Reserved whole: a growing array would copy itself and, on fresh
-        // memory, fault in every page of each copy.
-        std::size_t lineCount = 0;
-        for (const auto& hunk : hunks) lineCount += hunk.lines.size();
+        // Reserved whole and exact: a growing array would copy itself and,
+        // on fresh memory, fault in every page of each copy.
+        std::size_t pairCount = 0;
+        for (auto& hunk : hunks) forEachComparedPair(hunk, [&](DiffLine&, DiffLine&) { ++pairCount; });
         std::vector<Pair> pairs;
-        pairs.reserve(lineCount / 2);
+        pairs.reserve(pairCount);
         adviseHugePages(pairs.data(), pairs.capacity() * sizeof(Pair));
         std::size_t bytes = 0;
         bool inStorage = true;
@@ -545,12 +545,17 @@ private:
 class HunkBuilder {
 public:
     // `lineCount` bounds the lines still to come, so that no hunk reserves
-    // more lines than the text holds. Without it the lines of a hunk wait in
-    // blocks and move into a line array of the right size when it closes: a
-    // header may announce more lines than follow, and a growing array would
-    // hold two copies at once.
+    // more lines than the text holds. Without it the lines of a hunk wait as
+    // small records and become a line array of the right size when it
+    // closes: a header may announce more lines than follow, and a growing
+    // array would hold two copies at once.
     HunkBuilder(std::vector<DiffHunk>& out, StorageHold& storage, std::optional<std::size_t> lineCount)
         : out_(out), storage_(storage), linesLeft_(lineCount.value_or(0)), staging_(!lineCount) {}
+    ~HunkBuilder() {
+        for (const SegmentStorage* storage : heldStorages_) SegmentStorage::release(storage);
+    }
+    HunkBuilder(const HunkBuilder&) = delete;
+    HunkBuilder& operator=(const HunkBuilder&) = delete;
 
     void line(std::string_view line) {
         if (linesLeft_ > 0) --linesLeft_;
@@ -601,7 +606,14 @@ private:
         if (staging_) {
             hunk_.lines.reserve(waiting_.size());
             adviseHugePages(hunk_.lines.data(), hunk_.lines.capacity() * sizeof(DiffLine));
-            for (; !waiting_.empty(); waiting_.pop_front()) hunk_.lines.push_back(std::move(waiting_.front()));
+            // A line's id is its place in the hunk.
+            for (const Waiting& waiting : waiting_) {
+                DiffLine& line = hunk_.lines.emplace_back();
+                line.id = static_cast<int>(hunk_.lines.size() - 1);
+                line.type = waiting.type;
+                line.segments = SegmentList::plain(heldStorages_[waiting.storage], waiting.offset, waiting.length);
+            }
+            std::vector<Waiting>().swap(waiting_);
         }
         hunk_.id = static_cast<int>(out_.size());
         out_.push_back(std::move(hunk_));
@@ -656,7 +668,19 @@ private:
         if (type != LineType::removed && newLeft_ > 0) --newLeft_;
         SegmentStorage& storage = storage_.withRoomFor(text.size(), 0);
         const std::uint32_t offset = storage.appendText(text);
-        DiffLine& added = staging_ ? waiting_.emplace_back() : hunk_.lines.emplace_back();
+        if (staging_) {
+            // Held here: a waiting line takes no reference of its own yet.
+            if (heldStorages_.empty() || heldStorages_.back() != &storage) {
+                SegmentStorage::retain(&storage);
+                heldStorages_.push_back(&storage);
+            }
+            waiting_.push_back({offset, static_cast<std::uint32_t>(text.size()),
+                                static_cast<std::uint16_t>(heldStorages_.size() - 1), type});
+            ++counter_;
+            lastType_ = type;
+            return;
+        }
+        DiffLine& added = hunk_.lines.emplace_back();
         added.id = counter_++;
         added.type = type;
         added.segments = SegmentList::plain(&storage, offset, static_cast<std::uint32_t>(text.size()));
@@ -676,7 +700,13 @@ private:
     StorageHold& storage_;
     std::size_t linesLeft_;
     const bool staging_;
-    std::deque<DiffLine> waiting_;
+    struct Waiting {
+        std::uint32_t offset, length;
+        std::uint16_t storage;  // in `heldStorages_`
+        LineType type;
+    };
+    std::vector<Waiting> waiting_;
+    std::vector<const SegmentStorage*> heldStorages_;
     bool open_ = false;
     DiffHunk hunk_;
     std::optional<LineType> lastType_;
