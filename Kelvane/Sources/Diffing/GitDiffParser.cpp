@@ -400,7 +400,7 @@ public:
         bool inStorage = true;
         for (auto& hunk : hunks) {
             forEachComparedPair(hunk, [&](DiffLine& oldLine, DiffLine& newLine) {
-                pairs.push_back({&oldLine.segments, &newLine.segments});
+                pairs.push_back({&oldLine});
                 bytes += oldLine.segments.text().size() + newLine.segments.text().size();
                 inStorage = inStorage && oldLine.segments.storage() == &storage && newLine.segments.storage() == &storage;
             });
@@ -413,7 +413,7 @@ public:
         for (std::size_t at = 0; at < pairs.size();) {
             Batch batch{at, at, 0, {}, false};
             while (batch.end < pairs.size() && batch.bytes < batchBytes) {
-                batch.bytes += pairs[batch.end].oldLine->text().size() + pairs[batch.end].newLine->text().size();
+                batch.bytes += pairs[batch.end].oldLine()->text().size() + pairs[batch.end].newLine()->text().size();
                 ++batch.end;
             }
             at = batch.end;
@@ -432,9 +432,9 @@ public:
                     differ.setBudget(WordDiffer::budgetForDiff(batch.bytes));
                     for (std::size_t i = batch.begin; i < batch.end; ++i) {
                         Pair& pair = pairs[i];
-                        auto [oldCut, newCut] = differ.compareLocal(batch.slots, pair.oldLine->text(), pair.newLine->text());
-                        WordDiffer::place(*pair.oldLine, oldCut, 0);
-                        WordDiffer::place(*pair.newLine, newCut, 0);
+                        auto [oldCut, newCut] = differ.compareLocal(batch.slots, pair.oldLine()->text(), pair.newLine()->text());
+                        WordDiffer::place(*pair.oldLine(), oldCut, 0);
+                        WordDiffer::place(*pair.newLine(), newCut, 0);
                     }
                     const std::lock_guard lock(joining);
                     batch.done = true;
@@ -442,8 +442,8 @@ public:
                         Batch& ready = batches[joined];
                         const std::uint32_t base = storage.appendBounds(ready.slots);
                         for (std::size_t i = ready.begin; i < ready.end; ++i) {
-                            pairs[i].oldLine->moveBounds(base);
-                            pairs[i].newLine->moveBounds(base);
+                            pairs[i].oldLine()->moveBounds(base);
+                            pairs[i].newLine()->moveBounds(base);
                         }
                         std::vector<std::uint16_t>().swap(ready.slots);
                     }
@@ -469,9 +469,11 @@ public:
     }
 
 private:
+    // A removed line; the added line it is compared with comes right after it.
     struct Pair {
-        SegmentList* oldLine;
-        SegmentList* newLine;
+        DiffLine* removed;
+        SegmentList* oldLine() const { return &removed->segments; }
+        SegmentList* newLine() const { return &(removed + 1)->segments; }
     };
     struct Batch {
         std::size_t begin, end, bytes;
