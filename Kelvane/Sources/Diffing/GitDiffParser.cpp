@@ -840,6 +840,8 @@ std::vector<DiffHunk> GitDiffParser::Incremental::finish() {
         s.partial.clear();
     }
     s.builder.finish();
+    // Most diffs are small: their text need not keep a chunk sized for more.
+    s.storage.get().trimLastChunk();
     return highlighted(std::move(s.hunks), s.storage, s.textBytes);
 }
 

@@ -54,6 +54,21 @@ void SegmentStorage::addChunk(std::size_t minimum) {
     chunkEnd_ = start + size;
 }
 
+void SegmentStorage::trimLastChunk() {
+    if (chunks_.empty()) return;
+    HugePageMemory& last = chunks_.back();
+    const std::size_t start = chunkEnd_ - last.size();
+    const std::size_t used = end_ - start;
+    if (used == 0 || used > last.size() / 2) return;
+    HugePageMemory exact(used);
+    std::memcpy(exact.data(), last.data(), used);
+    last = std::move(exact);
+    for (std::size_t p = start >> placeBits; p < places_.size() && p << placeBits < chunkEnd_; ++p) {
+        places_[p] = (p << placeBits) < end_ ? reinterpret_cast<std::uintptr_t>(last.data()) - start : 0;
+    }
+    chunkEnd_ = end_;
+}
+
 std::size_t SegmentStorage::encodeBound(std::uint32_t end, bool highlighted, bool wide, std::uint16_t (&slots)[2]) {
     const std::uint16_t mark = highlighted ? 0x8000 : 0;
     if (!wide) {

@@ -28,6 +28,10 @@ public:
 
     // Appends `text`; returns its offset.
     std::uint32_t appendText(std::string_view text);
+    // Gives back the unused end of the last chunk when it is most of it, by
+    // moving the texts there into a chunk of their size. Not while anyone
+    // reads a text.
+    void trimLastChunk();
     // Appends one segment end (relative to the line's start); `wide` ends take
     // two slots. Returns the offset of the first slot.
     std::uint32_t appendBound(std::uint32_t end, bool highlighted, bool wide);

@@ -20,6 +20,13 @@ TEST(SegmentStorageTest, TextsReadBackAtTheirOffsetsAsTheStorageGrows) {
             texts.emplace_back(storage->appendText(text), std::move(text));
         }
         EXPECT_EQ(storage->textSize(), total);
+        // Trimming moves the last chunk's texts, never their offsets; more
+        // texts can follow.
+        for (int round = 0; round < 2; ++round) {
+            storage->trimLastChunk();
+            std::string text(static_cast<std::size_t>(round == 0 ? 10 : 3'000'000), 'z');
+            texts.emplace_back(storage->appendText(text), std::move(text));
+        }
         for (const auto& [offset, text] : texts) {
             ASSERT_EQ(storage->text(offset, static_cast<std::uint32_t>(text.size())), text) << capacity;
         }
