@@ -506,13 +506,14 @@ int main(int argc, char** argv) {
     LargeRepository::shared();  // built before anything is timed
     // Even counts: each side goes first in half the runs. Whichever runs
     // first in a process meets memory the machine has not handed out lately,
-    // which on a virtual machine costs it up to a fifth of git's time.
+    // which on a virtual machine costs it up to a fifth of git's time. Single
+    // cold runs of one side vary by a quarter here, so cold rows take twenty.
     for (const char* name : rowNames) {
         const std::string row = name;
         benchmark::RegisterBenchmark(("cold/" + row).c_str(), [row](benchmark::State& s) { coldRow(s, row); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(10);
+            ->Iterations(20);
         benchmark::RegisterBenchmark(("warm/" + row).c_str(), [row](benchmark::State& s) { warmRow(s, row); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
