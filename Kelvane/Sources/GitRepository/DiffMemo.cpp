@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kelvane {
@@ -34,12 +35,12 @@ std::string composedState(bool staged, const std::string& entries, const std::st
 }  // namespace
 
 DiffMemo::Diff DiffMemo::Diff::announcedIn(std::string_view text) {
-    auto announces = [text](std::string_view header) {
-        return text.starts_with(header.substr(1)) || text.find(header) != std::string_view::npos;
-    };
     Diff diff;
-    diff.newFile = announces("\nnew file mode ");
-    diff.deletion = announces("\ndeleted file mode ");
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        diff.readAnnouncement(text.substr(start, end - start));
+        start = end + 1;
+    }
     return diff;
 }
 
