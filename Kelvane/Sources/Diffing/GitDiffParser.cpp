@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 namespace kelvane {
 
@@ -313,41 +314,10 @@ void forEachComparedPair(Hunk& hunk, Each each) {
     }
 }
 
-// `compare` gives the segments of a pair whose lines are in `storage`.
-template <typename Compare>
-DiffHunk enhance(DiffHunk hunk, SegmentStorage& storage, Compare compare) {
-    // Rewritten in place: the result never has more lines than the input.
-    std::vector<DiffLine>& lines = hunk.lines;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < lines.size();) {
-        if (lines[i].type == LineType::removed && i + 1 < lines.size() && lines[i + 1].type == LineType::added) {
-            // Only byte-identical texts merge: canonically equivalent but
-            // different bytes are a real change that staging must carry.
-            if (lines[i].segments.text() == lines[i + 1].segments.text() && !hunk.hasNoNewlineAtEnd) {
-                if (out != i) lines[out] = std::move(lines[i]);
-                lines[out++].type = LineType::unchanged;
-            } else {
-                DiffLine oldLine = inStorage(std::move(lines[i]), storage);
-                DiffLine newLine = inStorage(std::move(lines[i + 1]), storage);
-                auto [oldSegments, newSegments] = compare(oldLine.segments, newLine.segments);
-                lines[out] = DiffLine{oldLine.id, LineType::removed, std::move(oldSegments)};
-                lines[out + 1] = DiffLine{newLine.id, LineType::added, std::move(newSegments)};
-                out += 2;
-            }
-            i += 2;
-        } else {
-            if (out != i) lines[out] = std::move(lines[i]);
-            ++out;
-            i += 1;
-        }
-    }
-    lines.resize(out);
-    return hunk;
-}
-
-// What `enhance` does to a hunk whose compared pairs have their segments:
-// each removed line with an identical added line after it becomes one
-// unchanged line. Lines move only once one has merged.
+// Each removed line with an identical added line after it becomes one
+// unchanged line, unless the hunk ends without a newline. Only byte-identical
+// texts merge: canonically equivalent but different bytes are a real change
+// that staging must carry. Lines move only once one has merged.
 void mergeIdenticalPairs(DiffHunk& hunk) {
     if (hunk.hasNoNewlineAtEnd) return;
     std::vector<DiffLine>& lines = hunk.lines;
@@ -368,10 +338,16 @@ void mergeIdenticalPairs(DiffHunk& hunk) {
     lines.resize(out);
 }
 
+// Gives every compared pair of `hunk` its segments, their texts and ends in
+// `storage`, then merges the identical pairs.
 DiffHunk enhance(DiffHunk hunk, WordDiffer& differ, SegmentStorage& storage) {
-    return enhance(std::move(hunk), storage, [&](const SegmentList& oldLine, const SegmentList& newLine) {
-        return differ.compareInto(storage, oldLine, newLine);
+    forEachComparedPair(hunk, [&](DiffLine& oldLine, DiffLine& newLine) {
+        oldLine = inStorage(std::move(oldLine), storage);
+        newLine = inStorage(std::move(newLine), storage);
+        std::tie(oldLine.segments, newLine.segments) = differ.compareInto(storage, oldLine.segments, newLine.segments);
     });
+    mergeIdenticalPairs(hunk);
+    return hunk;
 }
 
 // The word diffs of a big parse, worked out on several threads. Pairs are cut
@@ -718,10 +694,6 @@ private:
     std::uint64_t oldLeft_ = 0;
     std::uint64_t newLeft_ = 0;
 };
-
-}  // namespace
-
-namespace {
 
 // The word highlights of freshly scanned hunks, whose texts came to `diffBytes`.
 std::vector<DiffHunk> highlighted(std::vector<DiffHunk> hunks, StorageHold& storage, std::size_t diffBytes) {
