@@ -5,6 +5,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/TestSuites.cmake)
 function(nemora_target_defaults target)
   # Partial aggregate initialisation of command and value structs is idiomatic here.
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  if(CMAKE_UNITY_BUILD)
+    # A source joined into a batch is no longer the main file, and GCC takes
+    # its anonymous-namespace types for ones declared in a header.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(NEMORA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -14,7 +14,7 @@ flavour="${1:-release}"
 jobs="${JOBS:-$(nproc)}"
 case "$flavour" in
   release) opts=(-DCMAKE_BUILD_TYPE=Release -DNEMORA_BUILD_TESTS=OFF) ;;
-  test)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" -DNEMORA_SANITIZE=ON -DNEMORA_WERROR=ON -DNEMORA_BUILD_TESTS=ON -DNEMORA_BUILD_BENCH=OFF) ;;
+  test)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" -DCMAKE_UNITY_BUILD=ON -DNEMORA_SANITIZE=ON -DNEMORA_WERROR=ON -DNEMORA_BUILD_TESTS=ON -DNEMORA_BUILD_BENCH=OFF) ;;
   bench)   opts=(-DCMAKE_BUILD_TYPE=Release -DNEMORA_BUILD_TESTS=OFF -DNEMORA_BUILD_BENCH=ON) ;;
   *) echo "unknown build flavour: $flavour" >&2; exit 2 ;;
 esac

@@ -34,11 +34,10 @@ namespace {
 
 using LineType = DiffLine::LineType;
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 bool isFileHeader(std::string_view line) {
-    return startsWith(line, "diff --git") || startsWith(line, "index ") || startsWith(line, "--- ") ||
-           startsWith(line, "+++ ") || startsWith(line, "Binary files");
+    return line.starts_with("diff --git") || line.starts_with("index ") || line.starts_with("--- ") ||
+           line.starts_with("+++ ") || line.starts_with("Binary files");
 }
 
 // Maps tokens to small integers so that canonically equivalent tokens (the
@@ -463,7 +462,7 @@ struct HunkCounts {
     std::uint64_t oldCount, newCount;
 };
 
-std::optional<std::uint64_t> readNumber(std::string_view& text) {
+std::optional<std::uint64_t> readUnsigned(std::string_view& text) {
     std::size_t i = 0;
     std::uint64_t value = 0;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
@@ -476,23 +475,23 @@ std::optional<std::uint64_t> readNumber(std::string_view& text) {
     return value;
 }
 
-std::optional<std::uint64_t> readRange(std::string_view& text) {
-    if (!readNumber(text)) return std::nullopt;
+std::optional<std::uint64_t> readRangeCount(std::string_view& text) {
+    if (!readUnsigned(text)) return std::nullopt;
     if (!text.empty() && text.front() == ',') {
         text.remove_prefix(1);
-        return readNumber(text);
+        return readUnsigned(text);
     }
     return 1;
 }
 
 std::optional<HunkCounts> readHunkCounts(std::string_view line) {
-    if (!startsWith(line, "@@ -")) return std::nullopt;
+    if (!line.starts_with("@@ -")) return std::nullopt;
     line.remove_prefix(4);
-    auto oldCount = readRange(line);
-    if (!oldCount || !startsWith(line, " +")) return std::nullopt;
+    auto oldCount = readRangeCount(line);
+    if (!oldCount || !line.starts_with(" +")) return std::nullopt;
     line.remove_prefix(2);
-    auto newCount = readRange(line);
-    if (!newCount || !startsWith(line, " @@")) return std::nullopt;
+    auto newCount = readRangeCount(line);
+    if (!newCount || !line.starts_with(" @@")) return std::nullopt;
     return HunkCounts{*oldCount, *newCount};
 }
 
@@ -544,7 +543,7 @@ public:
 
 private:
     void lineInside(std::string_view line) {
-        if (startsWith(line, "@@ ")) {
+        if (line.starts_with("@@ ")) {
             openHunk(line);
             return;
         }
@@ -553,7 +552,7 @@ private:
             return;
         }
         if (isFileHeader(line)) return;
-        if (startsWith(line, noNewLineMarker)) {
+        if (line.starts_with(noNewLineMarker)) {
             if (open_) marker();
             return;
         }
@@ -601,7 +600,7 @@ private:
     // Inside the body a header announced: the counts say what may follow. A
     // line that does not fit them ends the body and is read again as outside.
     void countedBodyLine(std::string_view line) {
-        if (startsWith(line, noNewLineMarker)) {
+        if (line.starts_with(noNewLineMarker)) {
             marker();
             return;
         }
@@ -619,7 +618,7 @@ private:
                 case '+': fits = newLeft_ > 0; break;
                 default:
                     // Stray text inside a body is skipped, unless it starts the next file.
-                    if (!startsWith(line, "diff ")) return;
+                    if (!line.starts_with("diff ")) return;
                     break;
             }
             if (fits) bodyLine(line);

@@ -12,7 +12,6 @@ namespace kelvane {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The contents of a signed tag end with the signature; git takes the last
 // line that opens one of these blocks as its start.
@@ -25,7 +24,7 @@ std::string_view withoutSignature(std::string_view contents) {
     while (lineStart < contents.size()) {
         const std::string_view line = contents.substr(lineStart);
         for (std::string_view opener : openers) {
-            if (startsWith(line, opener)) signatureStart = lineStart;
+            if (line.starts_with(opener)) signatureStart = lineStart;
         }
         const std::size_t lineEnd = contents.find('\n', lineStart);
         if (lineEnd == std::string_view::npos) break;
@@ -68,7 +67,7 @@ std::unordered_set<std::string> GitRepository::getRemoteTagNames(const std::stri
         const std::size_t tab = line.find('\t');
         if (tab == std::string_view::npos || tab == 0 || tab + 1 >= line.size()) continue;
         std::string_view name = line.substr(tab + 1);
-        if (startsWith(name, "refs/tags/")) name.remove_prefix(10);
+        if (name.starts_with("refs/tags/")) name.remove_prefix(10);
         // The peeled line of an annotated tag repeats its name.
         if (name.size() >= 3 && name.substr(name.size() - 3) == "^{}") continue;
         names.emplace(name);

@@ -17,7 +17,6 @@ constexpr std::size_t batchSize = 256;
 bool isLineBreak(char c) { return c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -122,14 +121,14 @@ void RefListingParser::parseLines(std::string_view text) {
         if (space == std::string_view::npos || space + 1 >= line.size()) continue;
         const std::string_view id = line.substr(idStart, space - idStart);
         const std::string_view name = line.substr(space + 1);
-        if (startsWith(name, heads)) {
+        if (name.starts_with(heads)) {
             std::string branch(name.substr(heads.size()));
             batch_.push_back(Item{std::string(id), GitRef(std::move(branch), std::string(id), RefType::localBranch)});
-        } else if (startsWith(name, remotes)) {
+        } else if (name.starts_with(remotes)) {
             std::string_view rest = name.substr(remotes.size());
             if (endsWith(rest, "/HEAD")) continue;
             batch_.push_back(Item{std::string(id), GitRef(std::string(rest), std::string(id), RefType::remoteBranch)});
-        } else if (startsWith(name, tags)) {
+        } else if (name.starts_with(tags)) {
             std::string_view rest = name.substr(tags.size());
             if (endsWith(rest, peeledSuffix)) {
                 rest.remove_suffix(peeledSuffix.size());

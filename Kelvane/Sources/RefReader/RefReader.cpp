@@ -24,7 +24,6 @@ std::vector<std::string_view> nonEmptyLines(std::string_view text, std::string_v
     return lines;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
     std::size_t first = text.find_first_not_of(" \t");
@@ -93,7 +92,7 @@ std::optional<std::string> RefReader::getHEADBranch(const CancellationToken& tok
     CommandResult result = commandRunner_->run(GitCommand::SymbolicRef{}, token);
     if (result.exitCode != 0) return std::nullopt;
     std::string ref = trimmed(result.standardOutput);
-    if (!startsWith(ref, heads)) return std::nullopt;
+    if (!ref.starts_with(heads)) return std::nullopt;
     return ref.substr(heads.size());
 }
 

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <set>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_repository_working_tree_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 
@@ -234,3 +237,5 @@ TEST(GitRepositoryWorkingTreeTest, APatternBuiltFromAPathIgnoresExactlyThatFile)
         EXPECT_THROW(GitRepository::ignorePatternForPath(path), std::invalid_argument);
     }
 }
+
+}  // namespace git_repository_working_tree_tests

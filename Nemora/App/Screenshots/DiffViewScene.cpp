@@ -46,7 +46,7 @@ QCoro::Task<void> loadDiff(DiffViewModel& model, GitFile file) {
     co_await std::move(loading);
 }
 
-QString git(const QString& folder, const QStringList& arguments) {
+QString runGit(const QString& folder, const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("git"), QStringList{QStringLiteral("-C"), folder} + arguments);
     if (!process.waitForFinished(30000) || process.exitCode() != 0) {
@@ -93,15 +93,15 @@ DiffViewScene::DiffViewScene(const QString& repositoryPath, Mode mode, QWidget* 
     if (mode == Mode::image) {
         // A clone, so the fixture stays as the other pictures expect it.
         folder = scratch_.filePath(QStringLiteral("repo"));
-        git(scratch_.path(), {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--"), repositoryPath, folder});
+        runGit(scratch_.path(), {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--"), repositoryPath, folder});
         QDir(folder).mkpath(QStringLiteral("assets"));
         const QString picture = folder + QStringLiteral("/assets/logo.png");
         writePicture(picture, QColor(0x2f, 0x6f, 0xeb), QColor(0x8e, 0x44, 0xef));
-        git(folder, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("assets/logo.png")});
-        git(folder, {QStringLiteral("-c"), QStringLiteral("user.name=Sample"), QStringLiteral("-c"),
+        runGit(folder, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("assets/logo.png")});
+        runGit(folder, {QStringLiteral("-c"), QStringLiteral("user.name=Sample"), QStringLiteral("-c"),
                      QStringLiteral("user.email=sample@example.com"), QStringLiteral("commit"), QStringLiteral("-q"),
                      QStringLiteral("-m"), QStringLiteral("Add the logo")});
-        commit = git(folder, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}).toStdString();
+        commit = runGit(folder, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}).toStdString();
         writePicture(picture, Qt::darkRed, Qt::black);
     }
     open(folder);

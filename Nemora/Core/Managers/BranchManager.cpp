@@ -17,21 +17,21 @@ namespace {
 
 using kelvane::GitCommand;
 using kelvane::GitEvent;
-using Step = std::function<QCoro::Task<void>(BranchManager&)>;
+using BranchStep = std::function<QCoro::Task<void>(BranchManager&)>;
 
-QCoro::Task<void> runStep(QPointer<BranchManager> manager, Step step) {
+QCoro::Task<void> runStep(QPointer<BranchManager> manager, BranchStep step) {
     if (!manager) co_return;
     co_await step(*manager);
 }
 
 // Undo and redo operations hold the manager weakly and do nothing once it is gone.
-GitActionRecord::Operation weakly(BranchManager* manager, Step step) {
+GitActionRecord::Operation weakly(BranchManager* manager, BranchStep step) {
     return [manager = QPointer<BranchManager>(manager), step = std::move(step)](RepositoryContext&) {
         return runStep(manager, step);
     };
 }
 
-QString text(const std::string& value) {
+QString branchText(const std::string& value) {
     return QString::fromStdString(value);
 }
 
@@ -337,7 +337,7 @@ QCoro::Task<void> BranchManager::rebase(std::optional<std::string> branch, std::
     if (!rebasedHead || !canRecord()) co_return;
     GitActionRecord record;
     record.name = Localized(QStringLiteral("gitAction.rebaseOnto"),
-                            branch ? text(*branch) : Localized(QStringLiteral("gitAction.currentBranch")), onto);
+                            branch ? branchText(*branch) : Localized(QStringLiteral("gitAction.currentBranch")), onto);
     record.undoOperation = weakly(this, [head = *rebasedHead, rememberedHash, returnTo](BranchManager& manager)
                                             -> QCoro::Task<void> {
         co_await manager.rewindHead(head, *rememberedHash, RewindMode::keepChanges);

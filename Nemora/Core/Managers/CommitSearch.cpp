@@ -12,7 +12,7 @@ namespace nemora {
 
 namespace {
 
-QString text(const std::string& value) {
+QString searchText(const std::string& value) {
     return QString::fromStdString(value);
 }
 
@@ -85,9 +85,9 @@ void CommitSearch::ensureRows() const {
             auto [entry, inserted] = foldedTexts_.try_emplace(id);
             if (inserted) {
                 const kelvane::Commit& commit = *row.commit;
-                entry->second = FoldedTexts{foldedForMatching(text(commit.title)), foldedForMatching(text(commit.body)),
-                                            foldedForMatching(text(commit.id)),
-                                            foldedForMatching(text(commit.author.name)), text(commit.author.name)};
+                entry->second = FoldedTexts{foldedForMatching(searchText(commit.title)), foldedForMatching(searchText(commit.body)),
+                                            foldedForMatching(searchText(commit.id)),
+                                            foldedForMatching(searchText(commit.author.name)), searchText(commit.author.name)};
             }
             row.texts = &entry->second;
         }
@@ -181,7 +181,7 @@ CommitSearch::CommitIDs CommitSearch::filteredIDs(const std::optional<kelvane::B
     const bool byStash = hasKind(SearchToken::Kind::stash);
     if (!byBranch && !byStash) return textFilteredIDs_;
 
-    // A token is present, so the free-text stage filled the rows.
+    // A token is present, so the free-searchText stage filled the rows.
     ensureRows();
     const QString term = trimmedQuery();
     std::vector<std::int32_t> kept = textFilteredRows_;
@@ -190,7 +190,7 @@ CommitSearch::CommitIDs CommitSearch::filteredIDs(const std::optional<kelvane::B
         if (branches) {
             for (const auto* refs : {&branches->local, &branches->remote}) {
                 for (const kelvane::GitRef& ref : *refs) {
-                    if (term.isEmpty() || text(ref.name).contains(term, Qt::CaseInsensitive)) {
+                    if (term.isEmpty() || searchText(ref.name).contains(term, Qt::CaseInsensitive)) {
                         markReachable(ref.hash, reached);
                     }
                 }
@@ -234,7 +234,7 @@ QList<SearchToken> CommitSearch::suggestedTokens(const QStringList& branchNames)
     for (const std::string& id : commitIDs_) {
         const auto found = commitIndex_.find(id);
         if (found == commitIndex_.end()) continue;
-        const QString name = text(found->second.author.name);
+        const QString name = searchText(found->second.author.name);
         if (seen.contains(name)) continue;
         seen.insert(name);
         if (chosen.contains(name)) continue;

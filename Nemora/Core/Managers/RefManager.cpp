@@ -13,15 +13,15 @@ namespace nemora {
 
 namespace {
 
-using Step = std::function<QCoro::Task<void>(RefManager&)>;
+using RefStep = std::function<QCoro::Task<void>(RefManager&)>;
 
-QCoro::Task<void> runStep(QPointer<RefManager> manager, Step step) {
+QCoro::Task<void> runStep(QPointer<RefManager> manager, RefStep step) {
     if (!manager) co_return;
     co_await step(*manager);
 }
 
 // Undo and redo operations hold the manager weakly and do nothing once it is gone.
-GitActionRecord::Operation weakly(RefManager* manager, Step step) {
+GitActionRecord::Operation weakly(RefManager* manager, RefStep step) {
     return [manager = QPointer<RefManager>(manager), step = std::move(step)](RepositoryContext&) {
         return runStep(manager, step);
     };

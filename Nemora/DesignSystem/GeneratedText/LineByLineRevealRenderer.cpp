@@ -1,6 +1,6 @@
 #include "DesignSystem/GeneratedText/LineByLineRevealRenderer.h"
 
-#include "DesignSystem/GeneratedText/DampedSpring.h"
+#include "DesignSystem/GeneratedText/DecayingSpring.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -20,7 +20,7 @@ double LineByLineRevealRenderer::lineStart(int index, int lineCount) const {
 
 double LineByLineRevealRenderer::translation(double from, double duration, double time) const {
     if (time >= duration) return 0;
-    return DampedSpring(duration, style.lineExtraBounce + 0.3).value(from, time);
+    return DecayingSpring(duration, style.lineExtraBounce + 0.3).value(from, time);
 }
 
 std::optional<QColor> LineByLineRevealRenderer::tint(int index) const {

@@ -33,7 +33,7 @@ namespace nemora {
 
 namespace {
 
-const QColor blue(0x0a, 0x84, 0xff);
+const QColor accentBlue(0x0a, 0x84, 0xff);
 constexpr int filterWidth = 160;
 
 std::string rowId(const std::string& path) {
@@ -248,7 +248,7 @@ void CommitView::refreshSearchControls() {
     if (!isSearching_ && filter_->hasFocus()) list_->setFocus(Qt::OtherFocusReason);
     filter_->setVisible(isSearching_);
     searchButton_->setIconName(isSearching_ ? QStringLiteral("xmark") : QStringLiteral("magnifyingglass"));
-    searchButton_->setColor(isSearching_ ? QColor(Qt::transparent) : blue);
+    searchButton_->setColor(isSearching_ ? QColor(Qt::transparent) : accentBlue);
     refreshNoFiles();
 }
 

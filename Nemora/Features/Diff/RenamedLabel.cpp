@@ -15,7 +15,7 @@ namespace nemora {
 namespace {
 
 constexpr int horizontalPadding = 8;
-constexpr int verticalPadding = 2;
+constexpr int labelVerticalPadding = 2;
 constexpr int iconSide = 16;
 constexpr int iconGap = 6;
 
@@ -50,7 +50,7 @@ QSize RenamedLabel::sizeHint() const {
     if (!label) return {0, 0};
     const QFontMetrics metrics(labelFont(font()));
     return {horizontalPadding * 2 + iconSide + iconGap + metrics.horizontalAdvance(*label),
-            verticalPadding * 2 + std::max(iconSide, metrics.height())};
+            labelVerticalPadding * 2 + std::max(iconSide, metrics.height())};
 }
 
 void RenamedLabel::paintEvent(QPaintEvent*) {
@@ -59,7 +59,7 @@ void RenamedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto change = file_.changeType();
-    const QRect inner = rect().adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
+    const QRect inner = rect().adjusted(horizontalPadding, labelVerticalPadding, -horizontalPadding, -labelVerticalPadding);
     SystemSymbol::paint(painter, QRect(inner.left(), inner.center().y() - iconSide / 2, iconSide, iconSide),
                         changeTypeIconName(change), changeTypeIconColor(change));
     const QFont font = labelFont(this->font());

@@ -15,7 +15,7 @@ const QFontMetricsF& metrics() {
     return fontMetrics;
 }
 
-QString number(const std::optional<std::int64_t>& value) {
+QString lineNumberText(const std::optional<std::int64_t>& value) {
     return value ? QString::number(*value) : QString();
 }
 
@@ -98,7 +98,7 @@ void SectionedDiffTableDelegate::paint(QPainter* painter, const QStyleOptionView
             QColor secondary = option.palette.color(QPalette::Text);
             secondary.setAlphaF(0.5f);
             painter->setPen(secondary);
-            painter->drawText(inset, Qt::AlignRight | Qt::AlignVCenter, number(value));
+            painter->drawText(inset, Qt::AlignRight | Qt::AlignVCenter, lineNumberText(value));
         }
         break;
     }

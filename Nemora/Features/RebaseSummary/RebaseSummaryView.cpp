@@ -27,9 +27,9 @@ enum Role {
     lineKindRole,
 };
 
-const QColor orange(0xff, 0x9f, 0x0a);
-const QColor red(0xff, 0x45, 0x3a);
-const QColor green(0x30, 0xd1, 0x58);
+const QColor summaryOrange(0xff, 0x9f, 0x0a);
+const QColor summaryRed(0xff, 0x45, 0x3a);
+const QColor summaryGreen(0x30, 0xd1, 0x58);
 
 QString changeTitle(Change change) {
     switch (change) {
@@ -43,9 +43,9 @@ QString changeTitle(Change change) {
 
 QColor changeColor(Change change, const QPalette& palette) {
     switch (change) {
-    case Change::modified: return orange;
-    case Change::removed: return red;
-    case Change::added: return green;
+    case Change::modified: return summaryOrange;
+    case Change::removed: return summaryRed;
+    case Change::added: return summaryGreen;
     case Change::unchanged: break;
     }
     return palette.color(QPalette::PlaceholderText);
@@ -93,10 +93,10 @@ private:
         QColor foreground = palette.color(QPalette::Text);
         QColor background = Qt::transparent;
         switch (kind) {
-        case Kind::removed: foreground = red; background = withAlpha(red, 0.12); break;
-        case Kind::added: foreground = green; background = withAlpha(green, 0.12); break;
-        case Kind::commitRemoves: foreground = withAlpha(red, 0.7); break;
-        case Kind::commitAdds: foreground = withAlpha(green, 0.7); break;
+        case Kind::removed: foreground = summaryRed; background = withAlpha(summaryRed, 0.12); break;
+        case Kind::added: foreground = summaryGreen; background = withAlpha(summaryGreen, 0.12); break;
+        case Kind::commitRemoves: foreground = withAlpha(summaryRed, 0.7); break;
+        case Kind::commitAdds: foreground = withAlpha(summaryGreen, 0.7); break;
         case Kind::hunkHeader: foreground = palette.color(QPalette::PlaceholderText); break;
         case Kind::context: break;
         }

@@ -19,7 +19,7 @@ namespace nemora {
 namespace {
 
 constexpr int iconColumn = 20;
-const QColor blue(0x0a, 0x84, 0xff);
+const QColor createBlue(0x0a, 0x84, 0xff);
 
 QString nameSymbol(CreateRefKind kind) {
     return kind == CreateRefKind::branch ? QStringLiteral("point.topleft.filled.down.to.point.bottomright.curvepath")
@@ -124,7 +124,7 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     cancel_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
     create_ = new PrimaryButton(this, clock);
     create_->setTitle(Localized(QStringLiteral("createRef.create")));
-    create_->setColor(blue);
+    create_->setColor(createBlue);
     create_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
     buttons->addWidget(cancel_);
     buttons->addWidget(create_);

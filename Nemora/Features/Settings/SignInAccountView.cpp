@@ -17,7 +17,7 @@ namespace nemora {
 namespace {
 
 constexpr int subtitleWidth = 320;
-constexpr int symbolSide = 48;
+constexpr int accountSymbolSide = 48;
 
 }  // namespace
 
@@ -33,7 +33,7 @@ SignInAccountView::SignInAccountView(AccountSession& session, AnalyticsReporting
     symbol->setAlignment(Qt::AlignCenter);
     QColor tint = palette().color(QPalette::WindowText);
     tint.setAlphaF(0.55);
-    symbol->setPixmap(SystemSymbol::pixmap(QStringLiteral("avatar-default"), symbolSide, tint, devicePixelRatioF()));
+    symbol->setPixmap(SystemSymbol::pixmap(QStringLiteral("avatar-default"), accountSymbolSide, tint, devicePixelRatioF()));
     layout->addWidget(symbol);
 
     auto* texts = new QVBoxLayout();

@@ -18,7 +18,7 @@ using Kind = SidebarRow::Kind;
 namespace {
 
 constexpr int horizontalPadding = 8;
-constexpr int iconSide = 16;
+constexpr int rowIconSide = 16;
 constexpr int iconColumn = 20;
 constexpr int spacing = 6;
 
@@ -37,8 +37,8 @@ QColor secondary(const QPalette& palette) {
 }  // namespace
 
 QRect SidebarItemDelegate::closeButtonRect(const QRect& rowRect) {
-    return QRect(rowRect.right() - horizontalPadding - iconSide - 4, rowRect.center().y() - iconSide / 2, iconSide,
-                 iconSide);
+    return QRect(rowRect.right() - horizontalPadding - rowIconSide - 4, rowRect.center().y() - rowIconSide / 2, rowIconSide,
+                 rowIconSide);
 }
 
 QSize SidebarItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
@@ -79,7 +79,7 @@ void SidebarItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     style.paintBackground(*painter, row, showsHover, accent, palette);
 
     int x = row.left() + horizontalPadding + (nested ? nestedIndent : 0);
-    const QRect iconRect(x + (iconColumn - iconSide) / 2, row.center().y() - iconSide / 2 + 1, iconSide, iconSide);
+    const QRect iconRect(x + (iconColumn - rowIconSide) / 2, row.center().y() - rowIconSide / 2 + 1, rowIconSide, rowIconSide);
     const bool isRef = kind == Kind::branch || kind == Kind::stash || kind == Kind::tag;
     const QColor text = current ? accent : style.foreground(palette).color();
     if (loading) {

@@ -41,7 +41,7 @@ constexpr int maxRunsPerChange = 64;
 // branch inside a group.
 constexpr quintptr leafTag = 1;
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+QString treeText(const std::string& text) { return QString::fromStdString(text); }
 
 SidebarRow branchRow(SidebarSection section, const std::shared_ptr<const kelvane::GitRef>& ref, const QString& id,
                      const QString& title) {
@@ -390,8 +390,8 @@ void SidebarTreeModel::rebuildStashes() {
         SidebarRow row;
         row.kind = Kind::stash;
         row.section = SidebarSection::stashes;
-        row.id = QStringLiteral("stash:") + fromStd(stash.hash);
-        row.title = fromStd(stash.message);
+        row.id = QStringLiteral("stash:") + treeText(stash.hash);
+        row.title = treeText(stash.message);
         row.stash = std::make_shared<const kelvane::Stash>(stash);
         rows.push_back(RowTree{std::move(row), {}});
     }
@@ -404,8 +404,8 @@ void SidebarTreeModel::rebuildTags() {
         SidebarRow row;
         row.kind = Kind::tag;
         row.section = SidebarSection::tags;
-        row.id = QStringLiteral("tag:") + fromStd(tag.name);
-        row.title = fromStd(tag.name);
+        row.id = QStringLiteral("tag:") + treeText(tag.name);
+        row.title = treeText(tag.name);
         row.ref = std::make_shared<const kelvane::GitRef>(tag);
         rows.push_back(RowTree{std::move(row), {}});
     }

@@ -12,9 +12,9 @@ namespace nemora {
 namespace {
 
 constexpr int horizontalPadding = 12;
-constexpr int verticalPadding = 8;
+constexpr int rowVerticalPadding = 8;
 constexpr int spacing = 10;
-constexpr int symbolSide = 16;
+constexpr int rowSymbolSide = 16;
 
 QFont nameFont(const QFont& base) {
     QFont font = base;
@@ -47,13 +47,13 @@ QString RecentWorkspaceRow::pathText() const {
 }
 
 QSize RecentWorkspaceRow::sizeHint() const {
-    const int height = std::max(QFontMetrics(nameFont(font())).height(), symbolSide) + 2 * verticalPadding;
+    const int height = std::max(QFontMetrics(nameFont(font())).height(), rowSymbolSide) + 2 * rowVerticalPadding;
     return {320, height};
 }
 
 QRect RecentWorkspaceRow::pathRect() const {
     const int nameWidth = QFontMetrics(nameFont(font())).horizontalAdvance(workspace_.name);
-    const int left = horizontalPadding + symbolSide + spacing + nameWidth + spacing;
+    const int left = horizontalPadding + rowSymbolSide + spacing + nameWidth + spacing;
     return QRect(left, 0, std::max(0, width() - horizontalPadding - left), height());
 }
 
@@ -69,11 +69,11 @@ void RecentWorkspaceRow::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(shape, fill);
-    SystemSymbol::paint(painter, QRect(horizontalPadding, (height() - symbolSide) / 2, symbolSide, symbolSide),
+    SystemSymbol::paint(painter, QRect(horizontalPadding, (height() - rowSymbolSide) / 2, rowSymbolSide, rowSymbolSide),
                         QStringLiteral("folder.fill"), ViewEnvironment::appAccentColor(this));
     painter.setFont(nameFont(font()));
     painter.setPen(palette().color(QPalette::WindowText));
-    const int nameLeft = horizontalPadding + symbolSide + spacing;
+    const int nameLeft = horizontalPadding + rowSymbolSide + spacing;
     painter.drawText(QRect(nameLeft, 0, width() - nameLeft, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      workspace_.name);
     QColor tertiary = palette().color(QPalette::WindowText);

@@ -13,7 +13,7 @@ namespace nemora {
 namespace {
 
 constexpr qreal radius = 12;
-constexpr int symbolSide = 28;
+constexpr int cardSymbolSide = 28;
 
 }  // namespace
 
@@ -54,11 +54,11 @@ void WelcomeCard::paintEvent(QPaintEvent*) {
     const QFontMetrics captionMetrics(captionFont);
     const QRect captionBounds = captionMetrics.boundingRect(QRect(10, 0, width() - 20, height()),
                                                            Qt::AlignHCenter | Qt::TextWordWrap, subtitle_);
-    const int total = symbolSide + 10 + titleMetrics.height() + 10 + captionBounds.height();
+    const int total = cardSymbolSide + 10 + titleMetrics.height() + 10 + captionBounds.height();
     int y = (height() - total) / 2;
-    SystemSymbol::paint(painter, QRect((width() - symbolSide) / 2, y, symbolSide, symbolSide), symbol_,
+    SystemSymbol::paint(painter, QRect((width() - cardSymbolSide) / 2, y, cardSymbolSide, cardSymbolSide), symbol_,
                         ViewEnvironment::appAccentColor(this));
-    y += symbolSide + 10;
+    y += cardSymbolSide + 10;
     QFont titleFont = font();
     titleFont.setBold(true);
     painter.setFont(titleFont);

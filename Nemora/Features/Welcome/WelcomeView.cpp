@@ -18,7 +18,7 @@ namespace nemora {
 namespace {
 
 constexpr int padding = 40;
-constexpr int iconSide = 96;
+constexpr int appIconSide = 96;
 
 struct Feature {
     const char* symbol;
@@ -54,7 +54,7 @@ WelcomeView::WelcomeView(AccountSession& session, AnalyticsReporting& analytics,
     column->addStretch(1);
     auto* header = new QVBoxLayout();
     header->setSpacing(12);
-    header->addWidget(new AppIconView(iconSide, welcome), 0, Qt::AlignHCenter);
+    header->addWidget(new AppIconView(appIconSide, welcome), 0, Qt::AlignHCenter);
     auto* heading = new QLabel(Localized(QStringLiteral("welcome.firstRun.heading")), welcome);
     QFont headingFont = heading->font();
     headingFont.setPointSizeF(headingFont.pointSizeF() * 2);

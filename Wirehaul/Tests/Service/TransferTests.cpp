@@ -13,6 +13,9 @@
 #include <fstream>
 #include <thread>
 
+// Named apart so that the unity build can join it with other tests.
+namespace transfer_tests {
+
 using namespace wirehaul;
 using wirehaul::test::LocalServer;
 using wirehaul::test::TestRequest;
@@ -315,3 +318,5 @@ TEST_F(WirehaulTransferTest, UploaderBuildErrorsAreThrownAsTheyAre) {
     request.bodyValue = nlohmann::json(std::string("\xff"));
     EXPECT_THROW(service().uploader(request), nlohmann::json::type_error);
 }
+
+}  // namespace transfer_tests

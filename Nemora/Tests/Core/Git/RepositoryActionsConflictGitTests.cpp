@@ -25,6 +25,9 @@
 
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_actions_conflict_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::processEventsUntil;
@@ -359,3 +362,5 @@ TEST(RepositoryActionsConflictGitTest, ModifyDeleteConflictsResolveToTheChosenSi
         EXPECT_TRUE(s.fixture.gitOK({"diff", "--name-only", "--diff-filter=U"}).empty());
     }
 }
+
+}  // namespace repository_actions_conflict_git_tests

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_actions_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::waitForTask;
@@ -164,3 +167,5 @@ TEST(RepositoryActionsGitTest, UndoAndRedoBringTheWorkingTreeForwardOnlyWhenItHa
         EXPECT_EQ(o.analytics.count("working_tree_opened"), c.shown ? 1 : 0);
     }
 }
+
+}  // namespace repository_actions_git_tests

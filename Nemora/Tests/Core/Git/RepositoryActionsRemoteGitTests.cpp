@@ -23,6 +23,9 @@
 #include <fstream>
 #include <functional>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_actions_remote_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::waitForTask;
@@ -223,3 +226,5 @@ TEST(RepositoryActionsRemoteGitTest, CreateAndPushClosesTheSheetOnlyWhenItSuccee
                   "create_remote");
     }
 }
+
+}  // namespace repository_actions_remote_git_tests

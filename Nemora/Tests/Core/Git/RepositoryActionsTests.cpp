@@ -24,6 +24,9 @@
 #include <memory>
 #include <optional>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_actions_tests {
+
 using namespace nemora;
 using kelvane::GitError;
 using Protocol = kelvane::GitRepositoryProtocol;
@@ -334,3 +337,5 @@ TEST(RepositoryActionsTest, AnActionWhoseRepositoryClosesWhileGitRunsEndsQuietly
     EXPECT_THROW(waitForTask(std::move(resetting)), CancellationError);
     nemora::testing::drainEvents();
 }
+
+}  // namespace repository_actions_tests

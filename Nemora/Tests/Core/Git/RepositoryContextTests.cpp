@@ -19,6 +19,9 @@
 #include <functional>
 #include <stdexcept>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_context_tests {
+
 using namespace nemora;
 using Protocol = kelvane::GitRepositoryProtocol;
 using nemora::testing::drainEvents;
@@ -282,3 +285,5 @@ TEST(RepositoryContextTest, AnEmptyStopIsASkippableStepThatCanContinueWithNothin
         EXPECT_EQ(o.context.isInConflictMode(), c.operation.has_value());
     }
 }
+
+}  // namespace repository_context_tests

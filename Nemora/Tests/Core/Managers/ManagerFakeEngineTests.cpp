@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace manager_fake_engine_tests {
+
 using namespace nemora;
 using kelvane::GitError;
 using nemora::testing::FakeGitRepository;
@@ -223,3 +226,5 @@ TEST(RefManagerFakeTest, DeletedTagComesBackFromItsObjectElseLightweight) {
         EXPECT_EQ(callsSince(*fake, mark), c.undoCalls);
     }
 }
+
+}  // namespace manager_fake_engine_tests

@@ -22,6 +22,9 @@
 #include <functional>
 #include <optional>
 
+// Named apart so that the unity build can join it with other tests.
+namespace manager_undo_tests {
+
 using namespace nemora;
 using nemora::testing::waitForTask;
 
@@ -545,3 +548,5 @@ TEST(ManagerStateTest, EmptyRepositoryLoadsAnEmptyListWithoutChange) {
     EXPECT_FALSE(waitForTask(model.commits.loadCommits(100, {})));
     EXPECT_EQ(ids.count(), 0);
 }
+
+}  // namespace manager_undo_tests

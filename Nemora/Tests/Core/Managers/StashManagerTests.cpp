@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace stash_manager_tests {
+
 using namespace nemora;
 using nemora::testing::waitForTask;
 
@@ -202,3 +205,5 @@ TEST(StashManagerTest, StashingAnUnchangedPathFailsAndRecordsNothing) {
     EXPECT_FALSE(model.history.canUndo());
     EXPECT_TRUE(model.stashIDs().empty());
 }
+
+}  // namespace stash_manager_tests

@@ -16,6 +16,9 @@
 #include <optional>
 #include <set>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_manager_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::waitForTask;
@@ -256,3 +259,5 @@ TEST(WorkingTreeManagerGitTest, WithoutAHistoryADiscardStillWorks) {
     EXPECT_FALSE(fixture.exists("n.txt"));
     EXPECT_EQ(fixture.gitOK({"status", "--porcelain"}), "");
 }
+
+}  // namespace working_tree_manager_git_tests

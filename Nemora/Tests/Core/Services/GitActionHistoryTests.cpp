@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_action_history_tests {
+
 using namespace nemora;
 using nemora::testing::ManualEvent;
 using nemora::testing::waitForTask;
@@ -155,3 +158,5 @@ TEST(GitActionHistoryTest, NothingIsRecordedWhileAnUndoRuns) {
     EXPECT_FALSE(history.canUndo());
     EXPECT_EQ(flagChanges.count(), 2);
 }
+
+}  // namespace git_action_history_tests

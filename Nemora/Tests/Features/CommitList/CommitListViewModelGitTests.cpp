@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_list_view_model_git_tests {
+
 using namespace nemora;
 using kelvane::GitRef;
 using kelvane::RefType;
@@ -225,3 +228,5 @@ TEST(CommitListViewModelGitTest, ShortcutsPopTheNewestStashDeleteAnotherBranchAn
     EXPECT_EQ(s.rev("HEAD"), first);
     EXPECT_NE(first, second);
 }
+
+}  // namespace commit_list_view_model_git_tests

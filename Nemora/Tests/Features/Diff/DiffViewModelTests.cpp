@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace diff_view_model_tests {
+
 using namespace nemora;
 using kelvane::CommittedFile;
 using kelvane::DiffHunk;
@@ -604,3 +607,5 @@ TEST(DiffViewModelTest, FileAndHunkActionsReachTheirCallsAndReloadWhereTheyShoul
 }
 
 }  // namespace
+
+}  // namespace diff_view_model_tests

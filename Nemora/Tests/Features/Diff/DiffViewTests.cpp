@@ -35,6 +35,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace diff_view_tests {
+
 using namespace nemora;
 using kelvane::CommittedFile;
 using kelvane::DiffHunk;
@@ -264,3 +267,5 @@ TEST(DiffViewTest, AltShortcutsActOnTheFirstHunkOnlyWhenEnabled) {
 }
 
 }  // namespace
+
+}  // namespace diff_view_tests

@@ -28,6 +28,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace sectioned_diff_table_tests {
+
 using namespace nemora;
 using kelvane::CommittedFile;
 using kelvane::DiffHunk;
@@ -472,3 +475,5 @@ TEST(SectionedDiffTableTest, ALargeDiffOpensAndScrollsToTheEnd) {
     EXPECT_EQ(t.table().visibleRowRange().second, t.model().rowCount() - 1);
     EXPECT_FALSE(t.table().grab().isNull());
 }
+
+}  // namespace sectioned_diff_table_tests

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_section_view_model_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::drainEvents;
@@ -172,3 +175,5 @@ TEST(CommitSectionViewModelGitTest, ARequestCarriesTheStagedDiffTheBranchAndFive
 }
 
 }  // namespace
+
+}  // namespace commit_section_view_model_git_tests

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_batch_resolve_flow_tests {
+
 using namespace nemora;
 using nemora::testing::drainEvents;
 using nemora::testing::ManualClock;
@@ -248,3 +251,5 @@ TEST(ConflictBatchResolveFlowTest, AResolvingFileRecordsWhenItStarted) {
 }
 
 }  // namespace
+
+}  // namespace conflict_batch_resolve_flow_tests

@@ -31,6 +31,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_view_model_tests {
+
 using namespace nemora;
 using nemora::testing::ConflictScratch;
 using nemora::testing::drainEvents;
@@ -435,3 +438,5 @@ TEST(ConflictViewModelTest, SavingWithAnOpenHunkWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace conflict_view_model_tests

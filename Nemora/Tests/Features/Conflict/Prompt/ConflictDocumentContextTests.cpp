@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_document_context_tests {
+
 using namespace nemora;
 
 namespace {
@@ -150,3 +153,5 @@ TEST(ConflictDocumentContextTest, BlocksSixtyLinesApartShareOneWindow) {
     expected.push_back("[… 402 lines omitted …]");
     EXPECT_EQ(*skeleton, joined(expected));
 }
+
+}  // namespace conflict_document_context_tests

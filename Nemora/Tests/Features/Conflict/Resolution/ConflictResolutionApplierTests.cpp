@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_resolution_applier_tests {
+
 using namespace nemora;
 
 namespace {
@@ -145,3 +148,5 @@ TEST(ConflictResolutionApplierTest, ConfidentOutsideEditsGoInTogetherOrNoneOfThe
         resolution(0, "xy", 0.9, {{"middle\n" + placeholderOf(1) + "\n", ""}})};
     EXPECT_EQ(ConflictResolutionApplier::applying(document, deleting).content, workingFile);
 }
+
+}  // namespace conflict_resolution_applier_tests

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_resolution_service_tests {
+
 using namespace nemora;
 using nemora::testing::LanguageModelBackendStub;
 using nemora::testing::ManualEvent;
@@ -424,3 +427,5 @@ TEST(ConflictResolutionServiceTest, TheLogHoldsCountsAndConfidencesButNeverPaths
             << line.toStdString();
     }
 }
+
+}  // namespace conflict_resolution_service_tests

@@ -5,9 +5,9 @@ namespace nemora {
 // A spring given by its duration (the period of the undamped motion) and its
 // bounce (0: critically damped, towards 1: springier), moving from a start
 // value to 0 with no initial velocity.
-class DampedSpring {
+class DecayingSpring {
 public:
-    DampedSpring(double duration, double bounce);
+    DecayingSpring(double duration, double bounce);
 
     // The value at `time` seconds of a motion that starts at `from`.
     double value(double from, double time) const;

@@ -1,4 +1,4 @@
-#include "DesignSystem/GeneratedText/DampedSpring.h"
+#include "DesignSystem/GeneratedText/DecayingSpring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 
 namespace nemora {
 
-DampedSpring::DampedSpring(double duration, double bounce)
+DecayingSpring::DecayingSpring(double duration, double bounce)
     : omega_(2 * std::numbers::pi / std::max(duration, 1e-6)), dampingRatio_(1 - std::clamp(bounce, 0.0, 0.999)) {}
 
-double DampedSpring::value(double from, double time) const {
+double DecayingSpring::value(double from, double time) const {
     if (time <= 0) return from;
     const double decay = std::exp(-dampingRatio_ * omega_ * time);
     if (dampingRatio_ >= 1) return from * decay * (1 + omega_ * time);
