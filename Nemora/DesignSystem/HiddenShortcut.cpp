@@ -37,11 +37,13 @@ HiddenShortcut* HiddenShortcut::makeAsync(const KeyboardShortcut& shortcut, QWid
                                           std::function<QCoro::Task<void>()> action,
                                           std::function<void(std::exception_ptr)> onFailure, bool isDisabled) {
     if (!onFailure) throw std::invalid_argument("a hidden shortcut's task needs a failure handler");
-    auto start = [action = std::move(action), onFailure = std::move(onFailure)] {
+    auto* key = new HiddenShortcut(shortcut, view, {}, isDisabled);
+    // The handler reaches into whoever made the key, which goes with it.
+    key->action_ = [key, action = std::move(action), onFailure = std::move(onFailure)] {
         QCoro::Task<void> task = action();
-        startDetached(std::move(task), onFailure);
+        startDetached(key, std::move(task), onFailure);
     };
-    return new HiddenShortcut(shortcut, view, std::move(start), isDisabled);
+    return key;
 }
 
 void HiddenShortcut::trigger() {

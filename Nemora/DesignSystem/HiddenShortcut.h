@@ -25,7 +25,8 @@ public:
                    bool isDisabled = false);
 
     // Each press starts its own task running `action`; nothing waits for or
-    // cancels them. A failure goes to `onFailure`, which must not be empty.
+    // cancels them. A failure goes to `onFailure`, which must not be empty,
+    // unless the shortcut is gone by then.
     static HiddenShortcut* makeAsync(const KeyboardShortcut& shortcut, QWidget* view,
                                      std::function<QCoro::Task<void>()> action,
                                      std::function<void(std::exception_ptr)> onFailure, bool isDisabled = false);

@@ -48,15 +48,16 @@ public:
     QPointer<CommitView> view;
 };
 
-QCoro::Task<void> load(RepositoryContext& context, bool& done) {
+// The flag is shared: a load that outlives the wait writes nowhere stale.
+QCoro::Task<void> load(RepositoryContext& context, std::shared_ptr<bool> done) {
     try {
         auto loading = context.loadInitialData(500);
         co_await std::move(loading);
     } catch (...) {
-        done = true;
+        *done = true;
         throw;
     }
-    done = true;
+    *done = true;
 }
 
 // Gives up after a while: a failed load shows nothing and ends nothing.
@@ -73,9 +74,9 @@ QWidget* makeCommitDetailScene(ScreenshotContext& context) {
     auto* owner = new SceneOwner(&context.window);
     owner->base = std::make_unique<ScreenshotSession>(QDir(*context.repositoryPath).absolutePath().toStdString());
     RepositorySession& session = owner->base->session();
-    bool done = false;
+    auto done = std::make_shared<bool>(false);
     startDetached(load(session.context(), done), [](std::exception_ptr) {});
-    waitFor([&] { return done; });
+    waitFor([done] { return *done; });
     session.context().cancelBackgroundWork();
 
     owner->model = std::make_unique<CommitViewModel>(session);

@@ -299,7 +299,7 @@ void AppRootView::showRepository() {
 }
 
 void AppRootView::runDetached(QCoro::Task<void> task) {
-    startDetached(std::move(task), [presenter = &coordinator_.env().errorPresenter()](std::exception_ptr error) {
+    startDetached(this, std::move(task), [presenter = &coordinator_.env().errorPresenter()](std::exception_ptr error) {
         presenter->showAlert(std::move(error));
     });
 }

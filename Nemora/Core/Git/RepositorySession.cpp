@@ -151,7 +151,7 @@ void RepositorySession::startAutoFetch(int interval) {
 void RepositorySession::checkFetchDue() {
     // fetchIfNeeded records its own failures; a cancellation means the
     // repository closed meanwhile.
-    startDetached(context_->remoteOperationsManager().fetchIfNeeded(),
+    startDetached(this, context_->remoteOperationsManager().fetchIfNeeded(),
                   [&reporter = errorReporter_](std::exception_ptr error) {
                       if (!isCancellation(error)) reporter.showAlert(error);
                   });

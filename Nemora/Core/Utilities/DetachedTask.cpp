@@ -1,5 +1,8 @@
 #include "Core/Utilities/DetachedTask.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <stdexcept>
 
 namespace nemora {
@@ -16,6 +19,18 @@ QCoro::Task<void> runCatchingEverything(QCoro::Task<void> task, std::function<vo
     if (failure) onFailure(failure);
 }
 
+QCoro::Task<void> runForOwner(QPointer<const QObject> owner, QCoro::Task<void> task,
+                              std::function<void(std::exception_ptr)> onFailure) {
+    std::exception_ptr failure;
+    try {
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The handler's captures may have gone with the owner.
+    if (failure && owner) onFailure(failure);
+}
+
 }  // namespace
 
 void startDetached(QCoro::Task<void> task, std::function<void(std::exception_ptr)> onFailure) {
@@ -23,6 +38,12 @@ void startDetached(QCoro::Task<void> task, std::function<void(std::exception_ptr
     // The wrapper's own Task object may go at once: QCoro then frees the
     // coroutine when it finishes.
     runCatchingEverything(std::move(task), std::move(onFailure));
+}
+
+void startDetached(const QObject* owner, QCoro::Task<void> task, std::function<void(std::exception_ptr)> onFailure) {
+    if (!owner) throw std::invalid_argument("startDetached needs an owner");
+    if (!onFailure) throw std::invalid_argument("startDetached needs a failure handler");
+    runForOwner(QPointer<const QObject>(owner), std::move(task), std::move(onFailure));
 }
 
 }  // namespace nemora

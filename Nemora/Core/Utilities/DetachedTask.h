@@ -5,6 +5,8 @@
 #include <exception>
 #include <functional>
 
+class QObject;
+
 namespace nemora {
 
 // Starts a task nobody awaits. QCoro drops the exception of such a task
@@ -13,5 +15,13 @@ namespace nemora {
 // until it ends; whatever it uses must outlive it. An empty `onFailure` is
 // refused with std::invalid_argument before the task starts.
 void startDetached(QCoro::Task<void> task, std::function<void(std::exception_ptr)> onFailure);
+
+// The same for a task started on behalf of `owner` (a view, a model), whose
+// handler reaches what the owner keeps alive: once the owner is destroyed, a
+// failure is dropped instead of reaching `onFailure`, and nothing of the owner
+// is touched when the task ends. The task itself still runs to its end: each
+// coroutine in it checks its own object after an await (LifetimeGuard). A null
+// owner is refused like an empty handler.
+void startDetached(const QObject* owner, QCoro::Task<void> task, std::function<void(std::exception_ptr)> onFailure);
 
 }  // namespace nemora

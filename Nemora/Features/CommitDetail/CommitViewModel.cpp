@@ -11,6 +11,8 @@
 #include "Core/Utilities/Observable.h"
 #include "Core/Utilities/PathOrder.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <exception>
 #include <numeric>
@@ -85,14 +87,17 @@ QCoro::Task<void> CommitViewModel::selectCommit() {
         co_return;
     }
     const bool isStash = session_.context().stashManager().isStashCommit(*id);
+    // A read that failed before the model went still ends here.
+    LifetimeGuard guard(this);
     try {
         auto loading = load(token, *id, isStash);
         Loaded loaded = co_await std::move(loading);
+        guard.throwIfGone();
         show(std::move(loaded.commit), std::move(loaded.files), loaded.stats);
     } catch (const CancellationError&) {
         // Superseded, cleared or closed: nothing to show.
     } catch (...) {
-        session_.errorReporter().showAlert(std::current_exception());
+        if (guard) session_.errorReporter().showAlert(std::current_exception());
     }
 }
 
@@ -178,6 +183,7 @@ QCoro::Task<void> CommitViewModel::applyStashFiles(std::vector<std::string> path
     if (entry == list.end()) co_return;
     const auto index = static_cast<std::int64_t>(entry - list.begin());
     LifetimeGuard guard(this, CancellationToken::none());
+    const QPointer<RepositorySession> session(&session_);
     ErrorReporting& alerts = session_.errorReporter();
     try {
         if (paths.size() == 1) {
@@ -191,8 +197,8 @@ QCoro::Task<void> CommitViewModel::applyStashFiles(std::vector<std::string> path
         co_return;
     } catch (...) {
         // The session's reporter, not this model's: the alert is wanted even
-        // if the pane went away meanwhile.
-        alerts.showAlert(std::current_exception());
+        // if the pane went away meanwhile, though not once the session has.
+        if (session) alerts.showAlert(std::current_exception());
     }
 }
 

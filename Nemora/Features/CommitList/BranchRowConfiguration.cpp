@@ -85,10 +85,10 @@ std::optional<PendingConfirmationAction> BranchRowConfiguration::checkout(const 
     switch (plan.kind) {
     case Plan::Kind::nothing: return std::nullopt;
     case Plan::Kind::checkoutBranch:
-        startDetached(finish(session->actions().checkoutBranch(plan.branch, false, source)), onFailure);
+        startDetached(session, finish(session->actions().checkoutBranch(plan.branch, false, source)), onFailure);
         return std::nullopt;
     case Plan::Kind::checkoutMatchingRemote:
-        startDetached(finish(session->actions().checkoutMatchingRemote(plan.branch, source)), onFailure);
+        startDetached(session, finish(session->actions().checkoutMatchingRemote(plan.branch, source)), onFailure);
         return std::nullopt;
     case Plan::Kind::confirmReset:
         return PendingConfirmationAction{PendingConfirmationAction::CheckoutAndResetToRemote{plan.branch}};

@@ -123,7 +123,7 @@ void ConfirmationDialogsController::confirmPending() {
     // What the dialog shows at the click is what runs.
     const auto value = store_->value();
     if (value && session_) {
-        startDetached(performThenFinish(*value, session_, this, onFinished_),
+        startDetached(session_, performThenFinish(*value, session_, this, onFinished_),
                       [reporter = &session_->errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
     }
     // Cleared at once, and before another host may take the dialog over.
@@ -267,7 +267,7 @@ void ConfirmationDialogsController::finished(Dialog kind) {
 }
 
 void ConfirmationDialogsController::runDetached(QCoro::Task<bool> task) {
-    startDetached(dropResult(std::move(task)),
+    startDetached(session_, dropResult(std::move(task)),
                   [reporter = &session_->errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
 }
 

@@ -13,7 +13,7 @@ std::function<void()> runOnWorkingTree(WorkingTreeViewModel* viewModel,
     return [model = QPointer<WorkingTreeViewModel>(viewModel), call = std::move(call)] {
         if (!model) return;
         auto task = call(*model);
-        startDetached(std::move(task),
+        startDetached(model, std::move(task),
                       [reporter = &model->errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
     };
 }

@@ -29,7 +29,7 @@ SharedActions::Action SharedActions::run(RepositorySession* session,
     return [session = QPointer<RepositorySession>(session), call = std::move(call)] {
         if (!session) return;
         auto task = call(session->actions());
-        startDetached(dropResult(std::move(task)),
+        startDetached(session, dropResult(std::move(task)),
                       [reporter = &session->errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
     };
 }

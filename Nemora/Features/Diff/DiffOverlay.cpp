@@ -191,12 +191,12 @@ ConflictBatchProgressArguments DiffOverlay::makeBatchArguments(ConflictBatchReso
     };
     arguments.onKeep = [session, handler](const kelvane::WorkingTreeFile& file) {
         auto keep = session->actions().resolveDeleteConflict(file.path(), true, false, AnalyticsSource::button);
-        startDetached(ignoringResult(std::move(keep)), handler);
+        startDetached(session, ignoringResult(std::move(keep)), handler);
     };
     arguments.onDelete = [batch, session, handler](const kelvane::WorkingTreeFile& file) {
         if (batch) batch->markDeleted(file.path());
         auto remove = session->actions().resolveDeleteConflict(file.path(), false, false, AnalyticsSource::button);
-        startDetached(ignoringResult(std::move(remove)), handler);
+        startDetached(session, ignoringResult(std::move(remove)), handler);
     };
     return arguments;
 }
@@ -241,7 +241,7 @@ void DiffOverlay::schedule(CancellationToken token, std::function<QCoro::Task<vo
     // the last of each slot is still uncancelled by then.
     QTimer::singleShot(0, this, [this, token, work = std::move(work)] {
         if (token.isCancelled()) return;
-        startDetached(work(), [&reporter = session_.errorReporter()](std::exception_ptr error) {
+        startDetached(this, work(), [&reporter = session_.errorReporter()](std::exception_ptr error) {
             if (!isCancellation(error)) reporter.showAlert(error);
         });
     });

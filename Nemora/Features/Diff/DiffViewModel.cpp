@@ -325,7 +325,7 @@ QCoro::Task<void> DiffViewModel::refreshForWorkingTreeChange(CancellationToken t
 }
 
 void DiffViewModel::start(QCoro::Task<void> task) {
-    startDetached(std::move(task), [&reporter = errorReporter_](std::exception_ptr error) {
+    startDetached(this, std::move(task), [&reporter = errorReporter_](std::exception_ptr error) {
         if (!isCancellation(error)) reporter.showAlert(error);
     });
 }

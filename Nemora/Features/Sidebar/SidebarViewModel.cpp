@@ -234,7 +234,7 @@ void SidebarViewModel::handleLocalBranchDoubleClick(const GitRef& ref) {
     const auto& branches = this->branches();
     if (branches && branches->current && *branches->current == ref.name) return;
     auto task = session_.actions().checkoutBranch(ref.name, false, AnalyticsSource::sidebar);
-    startDetached(dropResult(std::move(task)), [&reporter = session_.errorReporter()](std::exception_ptr error) {
+    startDetached(this, dropResult(std::move(task)), [&reporter = session_.errorReporter()](std::exception_ptr error) {
         if (!isCancellation(error)) reporter.showAlert(error);
     });
 }
@@ -247,7 +247,7 @@ std::optional<PendingConfirmationAction> SidebarViewModel::handleRemoteBranchDou
     switch (branchSyncStatus(branch)) {
     case BranchSyncStatus::behind: {
         auto task = session_.actions().checkoutMatchingRemote(branch, AnalyticsSource::sidebar);
-        startDetached(dropResult(std::move(task)), onFailure);
+        startDetached(this, dropResult(std::move(task)), onFailure);
         return std::nullopt;
     }
     case BranchSyncStatus::synced: return std::nullopt;
@@ -256,7 +256,7 @@ std::optional<PendingConfirmationAction> SidebarViewModel::handleRemoteBranchDou
         return PendingConfirmationAction{PendingConfirmationAction::CheckoutAndResetToRemote{branch}};
     case BranchSyncStatus::noRemote: {
         auto task = session_.actions().checkoutBranch(branch, false, AnalyticsSource::sidebar);
-        startDetached(dropResult(std::move(task)), onFailure);
+        startDetached(this, dropResult(std::move(task)), onFailure);
         return std::nullopt;
     }
     }

@@ -136,7 +136,7 @@ void CreateRefToolbarButton::formClosed(const PendingConfirmationAction& openedF
 }
 
 void CreateRefToolbarButton::startCreate(QCoro::Task<void> task) {
-    startDetached(createThenClear(std::move(task), store_), onFailure_);
+    startDetached(this, createThenClear(std::move(task), store_), onFailure_);
 }
 
 }  // namespace nemora

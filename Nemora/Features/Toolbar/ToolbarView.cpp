@@ -143,7 +143,7 @@ void ToolbarView::setFailureHandler(std::function<void(std::exception_ptr)> hand
 void ToolbarView::run(QCoro::Task<void> (ToolbarViewModel::*command)()) {
     if (!model_) return;
     auto task = (model_.data()->*command)();
-    startDetached(std::move(task), onFailure_);
+    startDetached(this, std::move(task), onFailure_);
 }
 
 KeyboardShortcutsView* ToolbarView::shortcutsView() const { return shortcutsView_; }

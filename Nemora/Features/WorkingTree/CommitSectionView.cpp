@@ -195,17 +195,17 @@ void CommitSectionView::buildActionBar(Clock& clock) {
     skip_->setIconName(QStringLiteral("forward.fill"));
     skip_->setColor(orange);
     connect(skip_, &QAbstractButton::clicked, this,
-            [this, failure] { startDetached(viewModel_.skipOperation(AnalyticsSource::button), failure); });
+            [this, failure] { startDetached(this, viewModel_.skipOperation(AnalyticsSource::button), failure); });
     continue_ = new PrimaryButton(this, clock);
     continue_->setIconName(QStringLiteral("play.fill"));
     continue_->setColor(green);
     connect(continue_, &QAbstractButton::clicked, this,
-            [this, failure] { startDetached(viewModel_.continueOperation(AnalyticsSource::button), failure); });
+            [this, failure] { startDetached(this, viewModel_.continueOperation(AnalyticsSource::button), failure); });
     abort_ = new PrimaryButton(this, clock);
     abort_->setIconName(QStringLiteral("arrow.uturn.left"));
     abort_->setColor(red);
     connect(abort_, &QAbstractButton::clicked, this,
-            [this, failure] { startDetached(viewModel_.abortOperation(AnalyticsSource::button), failure); });
+            [this, failure] { startDetached(this, viewModel_.abortOperation(AnalyticsSource::button), failure); });
 
     for (QWidget* button : std::initializer_list<QWidget*>{verbosity_, compose_, commit_, skip_, continue_, abort_}) {
         button->setFocusPolicy(Qt::NoFocus);
@@ -248,19 +248,19 @@ QString CommitSectionView::verbosityIcon(int level) {
 
 void CommitSectionView::startCompose() {
     if (!compose_->isEnabled() || !isEnabled()) return;
-    startDetached(viewModel_.generateCommitMessage(AnalyticsSource::button),
+    startDetached(this, viewModel_.generateCommitMessage(AnalyticsSource::button),
                   [reporter = &viewModel_.errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
 }
 
 void CommitSectionView::startCommit() {
     if (!commit_->isEnabled() || !isEnabled()) return;
-    startDetached(viewModel_.commit(AnalyticsSource::button),
+    startDetached(this, viewModel_.commit(AnalyticsSource::button),
                   [reporter = &viewModel_.errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
 }
 
 void CommitSectionView::startCommitAndPush() {
     if (!commit_->isEnabled() || !isEnabled()) return;
-    startDetached(viewModel_.commitAndPush(AnalyticsSource::keyboardShortcut),
+    startDetached(this, viewModel_.commitAndPush(AnalyticsSource::keyboardShortcut),
                   [reporter = &viewModel_.errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
 }
 

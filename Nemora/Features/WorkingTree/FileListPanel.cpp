@@ -179,7 +179,7 @@ void FileListPanel::placeHeader() {
 
 void FileListPanel::runDetached(QCoro::Task<void> task) const {
     if (viewModel_) {
-        startDetached(std::move(task),
+        startDetached(this, std::move(task),
                       [reporter = &viewModel_->errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
     } else {
         startDetached(std::move(task), [](std::exception_ptr) { qWarning("A file list action failed"); });

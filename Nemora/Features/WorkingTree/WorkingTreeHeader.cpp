@@ -190,7 +190,7 @@ void WorkingTreeHeader::stash() {
     std::vector<GitFile> files = viewModel_.unstaged();
     if (isOptionPressed_) files.insert(files.end(), viewModel_.staged().begin(), viewModel_.staged().end());
     auto task = viewModel_.stashFiles(std::move(files), AnalyticsSource::button);
-    startDetached(std::move(task),
+    startDetached(this, std::move(task),
                   [reporter = &viewModel_.errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
 }
 
@@ -217,9 +217,10 @@ void WorkingTreeHeader::showDialogIfAsked() {
             self->dialogScope_.reset();
             self->viewModel_.setShowDestructiveAlert(false);
             auto task = discard(self, QPointer<WorkingTreeViewModel>(&self->viewModel_), discardsAll, source);
-            startDetached(std::move(task), [reporter = &self->viewModel_.errorReporter()](std::exception_ptr error) {
-                reporter->showAlert(error);
-            });
+            startDetached(self, std::move(task),
+                          [reporter = &self->viewModel_.errorReporter()](std::exception_ptr error) {
+                              reporter->showAlert(error);
+                          });
         },
         [self] {
             if (!self) return;

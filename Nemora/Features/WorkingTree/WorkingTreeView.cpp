@@ -141,7 +141,7 @@ void WorkingTreeView::cancel() {
 void WorkingTreeView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
-    startDetached(loadThenCount(&viewModel_, this),
+    startDetached(this, loadThenCount(&viewModel_, this),
                   [reporter = &viewModel_.errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
 }
 
@@ -209,13 +209,13 @@ void WorkingTreeView::answerDeleteConflict(DeleteConflictChoice choice) {
     };
     switch (choice) {
     case DeleteConflictChoice::keepModified:
-        startDetached(viewModel_.resolveDeleteConflict(true, AnalyticsSource::button), failure);
+        startDetached(this, viewModel_.resolveDeleteConflict(true, AnalyticsSource::button), failure);
         break;
     case DeleteConflictChoice::deleteFile:
-        startDetached(viewModel_.resolveDeleteConflict(false, AnalyticsSource::button), failure);
+        startDetached(this, viewModel_.resolveDeleteConflict(false, AnalyticsSource::button), failure);
         break;
     case DeleteConflictChoice::keepBase:
-        startDetached(viewModel_.resolveDeleteConflictWithBase(AnalyticsSource::button), failure);
+        startDetached(this, viewModel_.resolveDeleteConflictWithBase(AnalyticsSource::button), failure);
         break;
     case DeleteConflictChoice::cancel: viewModel_.cancelDeleteConflict(); break;
     }

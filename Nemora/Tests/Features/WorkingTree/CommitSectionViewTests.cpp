@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,6 +86,8 @@ struct Composer {
     CommitSectionView* view = nullptr;
     std::mutex commitsMutex;
     std::vector<std::string> commits;
+    // Off for a test that ends git work only once everything here is gone.
+    bool settlesTasksOnExit = true;
 
     Composer() {
         model = std::make_unique<CommitSectionViewModel>(session, generator,
@@ -108,6 +112,7 @@ struct Composer {
         window.reset();
         model.reset();
         session.shutdown();
+        if (!settlesTasksOnExit) return;
         // Tasks the buttons started end here, while their error reporter lives.
         for (int round = 0; round < 3; ++round) {
             blockingCallPool().waitForDone();
@@ -359,6 +364,31 @@ TEST(CommitSectionViewTest, TheBarShowsTheStepsTheOperationAllows) {
         w.operation(std::nullopt, false);
         EXPECT_FALSE(v.commitButton()->isHidden());
         EXPECT_TRUE(v.abortButton()->isHidden());
+    }
+}
+
+// The composer, its model, the session and their error reporter all go while
+// an abort still runs in git; the step ends afterwards, as cancelled, and must
+// report to none of them.
+TEST(CommitSectionViewTest, AStepEndingAfterTheComposerAndItsReporterAreGoneReportsNowhere) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto entered = std::make_shared<std::atomic<bool>>(false);
+    auto w = std::make_unique<Composer>();
+    w->operation(ConflictOperation::merge, false);
+    w->fake->on(&Protocol::abortOperation).answers([released, entered] {
+        entered->store(true);
+        released.wait();
+    });
+    w->view->abortButton()->click();
+    EXPECT_TRUE(processEventsUntil([&] { return entered->load(); }));
+
+    w->settlesTasksOnExit = false;
+    w.reset();
+    release.set_value();
+    for (int round = 0; round < 3; ++round) {
+        blockingCallPool().waitForDone();
+        drainEvents();
     }
 }
 
