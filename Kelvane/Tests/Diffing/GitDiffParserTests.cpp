@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_diff_parser_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using LineType = DiffLine::LineType;
@@ -482,3 +485,5 @@ TEST(GitDiffParserTest, RealGitSuppressedBlankContextLines) {
     ASSERT_EQ(hunks.size(), 1u);
     EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{" a", " ", "-[b]", "+[c]"}));
 }
+
+}  // namespace git_diff_parser_tests

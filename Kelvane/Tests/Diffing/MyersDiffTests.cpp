@@ -6,6 +6,9 @@
 #include <random>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace myers_diff_tests {
+
 using namespace kelvane;
 
 namespace {
@@ -69,3 +72,5 @@ TEST(MyersDiffTest, ExhaustedBudgetStillGivesAValidScript) {
     EXPECT_TRUE(equal.exact);
     EXPECT_EQ(edits(equal), 0u);
 }
+
+}  // namespace myers_diff_tests

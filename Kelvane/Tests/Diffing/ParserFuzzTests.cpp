@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace parser_fuzz_tests {
+
 using namespace kelvane;
 using namespace std::string_literals;
 
@@ -171,3 +174,5 @@ TEST(ParserFuzzTest, ReadingInPiecesGivesWhatTheWholeTextGives) {
     auto [hunks, seen] = readInPieces(big, rng, 100'000);
     EXPECT_EQ(hunks, parser.parse(repairedUTF8(big)));
 }
+
+}  // namespace parser_fuzz_tests

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace patch_generator_tests {
+
 using namespace kelvane;
 using LineType = DiffLine::LineType;
 using Side = DiffHunk::NoNewlineSide;
@@ -185,3 +188,5 @@ TEST(PatchGeneratorTest, LineNumbersAndPairs) {
 }
 
 }  // namespace
+
+}  // namespace patch_generator_tests

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace segment_list_tests {
+
 using namespace kelvane;
 using LineType = DiffLine::LineType;
 
@@ -117,3 +120,5 @@ TEST(SegmentListTest, BulkCopiesHoldTheirOwnReferences) {
     EXPECT_EQ(copies[2].text(), "unchanged");
     EXPECT_EQ(copies[4].text(), "by hand");
 }
+
+}  // namespace segment_list_tests

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace segment_storage_tests {
+
 using namespace kelvane;
 
 // Texts appended past the first capacity, into megabytes, read back at the
@@ -33,3 +36,5 @@ TEST(SegmentStorageTest, TextsReadBackAtTheirOffsetsAsTheStorageGrows) {
         SegmentStorage::release(storage);
     }
 }
+
+}  // namespace segment_storage_tests

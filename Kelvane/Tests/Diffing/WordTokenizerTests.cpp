@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace word_tokenizer_tests {
+
 using namespace kelvane;
 
 namespace {
@@ -109,3 +112,5 @@ TEST(WordTokenizerTest, LeadingWhitespaceIsWholeClusters) {
     EXPECT_EQ(tokenizer.split("   ", out), 3u);
     EXPECT_TRUE(out.empty());
 }
+
+}  // namespace word_tokenizer_tests

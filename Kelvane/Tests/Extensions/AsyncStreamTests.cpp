@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <thread>
 
+// Named apart so that the unity build can join it with other tests.
+namespace async_stream_tests {
+
 using kelvane::AsyncStream;
 
 namespace {
@@ -94,3 +97,5 @@ TEST(AsyncStreamTest, DroppingEitherSideEndsTheStream) {
         EXPECT_EQ(drain(stream), (std::vector<int>{7}));
     }
 }
+
+}  // namespace async_stream_tests

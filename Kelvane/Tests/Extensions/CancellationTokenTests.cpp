@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace cancellation_token_tests {
+
 using kelvane::CancellationError;
 using kelvane::CancellationToken;
 
@@ -37,3 +40,5 @@ TEST(CancellationTokenTest, TheSharedUncancellableTokenStaysUncancelled) {
     EXPECT_NO_THROW(CancellationToken::none().throwIfCancelled());
     EXPECT_EQ(calls, 0);
 }
+
+}  // namespace cancellation_token_tests

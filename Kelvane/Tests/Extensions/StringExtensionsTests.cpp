@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace string_extensions_tests {
+
 using namespace kelvane;
 
 TEST(StringExtensionsTest, TrimmingRemovesUnicodeSpaceAndLineBreaksOnly) {
@@ -116,3 +119,5 @@ TEST(StringExtensionsTest, CountOfCountsEveryOccurrence) {
     }
     EXPECT_EQ(countOf("\xff\xfe\xff", '\xff'), 2u);
 }
+
+}  // namespace string_extensions_tests

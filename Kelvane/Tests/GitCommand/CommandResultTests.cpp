@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace command_result_tests {
+
 using kelvane::CommandResult;
 
 TEST(CommandResultTest, FailureDescriptionPrefersTrimmedStderrThenStdout) {
@@ -52,3 +55,5 @@ TEST(CommandResultTest, CaseFoldingWorksOnNonAsciiText) {
     EXPECT_TRUE(result.indicatesConflict());
     EXPECT_FALSE(result.indicatesPullReject());
 }
+
+}  // namespace command_result_tests

@@ -21,6 +21,9 @@
 #include <system_error>
 #include <thread>
 
+// Named apart so that the unity build can join it with other tests.
+namespace command_runner_tests {
+
 using kelvane::CancellationError;
 using kelvane::CancellationToken;
 using kelvane::CommandResult;
@@ -574,3 +577,5 @@ TEST(CommandRunnerGitTest, CloneProgressLinesOfRealGitParse) {
     }
     EXPECT_TRUE(received) << result.standardError;
 }
+
+}  // namespace command_runner_tests

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace decoded_output_pieces_tests {
+
 using kelvane::DecodedOutputPieces;
 
 // Every piece ends at the separator (but the last) and the pieces together
@@ -40,3 +43,5 @@ TEST(DecodedOutputPiecesTest, PiecesEndAtTheSeparatorAndDecodeLikeTheWhole) {
         }
     }
 }
+
+}  // namespace decoded_output_pieces_tests

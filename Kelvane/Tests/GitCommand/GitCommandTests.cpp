@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_command_tests {
+
 using kelvane::GitCommand;
 using kelvane::GitError;
 using kelvane::ResetMode;
@@ -278,3 +281,5 @@ TEST(GitCommandTest, CredentialValuesWithLineBreaksOrNulAreRefused) {
     }
     EXPECT_NO_THROW((GitCommand{GitCommand::CredentialApprove{"github.com", "u", "p=q w"}}.validate()));
 }
+
+}  // namespace git_command_tests

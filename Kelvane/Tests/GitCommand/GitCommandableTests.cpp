@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_commandable_tests {
+
 using kelvane::CancellationToken;
 using kelvane::CommandResult;
 using kelvane::GitCommand;
@@ -49,3 +52,5 @@ TEST(GitCommandableTest, TheDefaultCommitStreamRunsTheLogAndParsesIt) {
         EXPECT_EQ(error.value(), "fatal: bad revision\n");
     }
 }
+
+}  // namespace git_commandable_tests

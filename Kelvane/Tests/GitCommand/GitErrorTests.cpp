@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_error_tests {
+
 using kelvane::ConflictOperation;
 using kelvane::GitError;
 
@@ -134,3 +137,5 @@ TEST(GitErrorTest, CarriesItsCaseAndPayload) {
         EXPECT_STREQ(e.what(), "No changes to commit. Stage files first.");
     }
 }
+
+}  // namespace git_error_tests

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+// Named apart so that the unity build can join it with other tests.
+namespace hostile_name_tests {
+
 using kelvane::GitCommand;
 using kelvane::GitError;
 using kelvane::testing::GitFixture;
@@ -109,3 +112,5 @@ TEST(HostileNameTest, UserSettingsNeverChangeTheOutputWeParse) {
     EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("--- a/a.txt\n+++ b/a.txt\n"), std::string::npos) << result.out;
 }
+
+}  // namespace hostile_name_tests

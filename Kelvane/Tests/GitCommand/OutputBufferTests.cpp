@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace output_buffer_tests {
+
 using namespace kelvane;
 
 namespace {
@@ -67,3 +70,5 @@ TEST(OutputBufferTest, IsEmptyAfterTaking) {
     EXPECT_EQ(buffer.size(), 0u);
     EXPECT_EQ(buffer.take(), "");
 }
+
+}  // namespace output_buffer_tests

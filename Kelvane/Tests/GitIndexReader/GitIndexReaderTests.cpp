@@ -9,6 +9,9 @@
 
 #include <filesystem>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_index_reader_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using kelvane::testing::ScriptedGitRunner;
@@ -188,3 +191,5 @@ TEST(GitIndexReaderGitTest, EmptyRepositoryAndNonRepository) {
     GitIndexReader outside(std::make_shared<SimpleGitRunner>(bare.repo()));
     EXPECT_EQ(outside.readIndex(bare.repo() / ".git" / "index"), GitIndexSnapshot{});
 }
+
+}  // namespace git_index_reader_tests

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace index_entry_lookup_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 
@@ -116,3 +119,5 @@ TEST(IndexEntryLookupTest, FormsItDoesNotFollowGiveNoAnswer) {
     fixture.gitOK({"update-index", "--split-index"});
     EXPECT_FALSE(IndexEntryLookup::entriesOf(index, "a.txt"));
 }
+
+}  // namespace index_entry_lookup_tests

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace index_file_identity_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 
@@ -76,3 +79,5 @@ TEST(IndexFileIdentityTest, AFileThatCannotBeLookedAtHasNoIdentity) {
     std::filesystem::create_symlink("index", fixture.root() / "index");
     EXPECT_EQ(IndexFileIdentity::of(fixture.root() / "index"), std::nullopt);
 }
+
+}  // namespace index_file_identity_tests

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace diff_memo_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 
@@ -151,3 +154,5 @@ TEST(DiffMemoTest, ARememberedDiffSavesTheCheckButNeverHidesAnEdit) {
     EXPECT_EQ(fixture.git({"show", ":a.txt"}).out, "a\nb\nc\n");
     EXPECT_EQ(fixture.read("a.txt"), "a\nX\nc\n");
 }
+
+}  // namespace diff_memo_tests

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_credential_store_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using kelvane::testing::ScriptedGitRunner;
@@ -153,3 +156,5 @@ TEST(GitCredentialStoreTest, RunsWhereNoRepositoryCanBeFound) {
     const auto lines = stored.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "https://erin:pw@example.com"), lines.end());
 }
+
+}  // namespace git_credential_store_tests

@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_event_publisher_tests {
+
 using namespace kelvane;
 
 namespace {
@@ -156,3 +159,5 @@ TEST(GitEventPublisherTest, ConcurrentSubscribersSeeAnUnbrokenRunOfEventsInSendi
     EXPECT_GT(checkedRuns.load(), 0);
     EXPECT_EQ(publisher->registrationCount(), 0u);
 }
+
+}  // namespace git_event_publisher_tests

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <functional>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_repository_branches_tests {
+
 using namespace kelvane;
 using kelvane::testing::errorOf;
 using kelvane::testing::drainEventNames;
@@ -176,3 +179,5 @@ TEST(GitRepositoryBranchesTest, RefsErrorWinsOverTheCurrentBranchRead) {
     GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
     EXPECT_EQ(errorOf([&] { repo.getBranches(); }), GitError::Case::gitNotFound);
 }
+
+}  // namespace git_repository_branches_tests

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_repository_commits_tests {
+
 using namespace kelvane;
 using kelvane::testing::errorOf;
 using kelvane::testing::GitFixture;
@@ -244,3 +247,5 @@ TEST(GitRepositoryCommitsTest, ListsTheFilesOfACommitAndOfAStash) {
     EXPECT_EQ(stashed, (std::vector<std::string>{"keep.txt modified", "untracked.txt added"}));
     EXPECT_EQ(errorOf([&] { r.repo.getStashedFiles("stash@{5}"); }), GitError::Case::diffFailed);
 }
+
+}  // namespace git_repository_commits_tests

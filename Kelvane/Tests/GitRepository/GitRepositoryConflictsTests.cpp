@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_repository_conflicts_tests {
+
 using namespace kelvane;
 using namespace kelvane::testing;
 namespace fs = std::filesystem;
@@ -292,3 +295,5 @@ TEST(GitRepositoryConflictsTest, ReadersUseTheGitDirectoryOfALinkedWorktree) {
     repo.abortOperation();
     EXPECT_EQ(repo.conflictOperation(), std::nullopt);
 }
+
+}  // namespace git_repository_conflicts_tests

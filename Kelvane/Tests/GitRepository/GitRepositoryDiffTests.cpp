@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_repository_diff_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using kelvane::testing::SimpleGitRunner;
@@ -217,3 +220,5 @@ TEST(GitRepositoryDiffTest, AMergesFileDiffShowsEachParentsSide) {
     EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{"-b", "+d"}));
     EXPECT_EQ(picture(hunks[1]), (std::vector<std::string>{"-c", "+d"}));
 }
+
+}  // namespace git_repository_diff_tests

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_repository_history_tests {
+
 using namespace kelvane;
 using namespace kelvane::testing;
 
@@ -119,3 +122,5 @@ TEST(GitRepositoryHistoryTest, RangeDiffAfterARebasePairsOldAndNewCommits) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), GitError::Case::historyFailed);
 }
+
+}  // namespace git_repository_history_tests

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_repository_merge_tests {
+
 using namespace kelvane;
 using namespace kelvane::testing;
 
@@ -343,3 +346,5 @@ TEST(GitRepositoryMergeTest, RevertHunkUndoesOneCommittedHunkInTheWorkingTreeOnl
     EXPECT_TRUE(drainEventNames(stream).empty());
     EXPECT_EQ(stale.remaining(*cache).size(), 4u);
 }
+
+}  // namespace git_repository_merge_tests

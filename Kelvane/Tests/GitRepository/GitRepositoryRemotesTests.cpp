@@ -27,6 +27,9 @@
 #include <map>
 #include <thread>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_repository_remotes_tests {
+
 using namespace kelvane;
 using kelvane::testing::errorOf;
 using kelvane::testing::cloneBeside;
@@ -538,3 +541,5 @@ TEST(GitRepositoryRemotesTest, RefusedNamesFailBeforeAnyStartEvent) {
     EXPECT_EQ(drainEventNames(events), Names{});
     EXPECT_EQ(runner->runCount(), 0);
 }
+
+}  // namespace git_repository_remotes_tests

@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_repository_staging_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using LineType = DiffLine::LineType;
@@ -776,3 +779,5 @@ TEST(GitRepositoryDiscardTest, AFailedCleanIsReportedByBothWholeTreeDiscards) {
 }
 
 }  // namespace
+
+}  // namespace git_repository_staging_tests

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_repository_stash_tests {
+
 using namespace kelvane;
 using namespace kelvane::testing;
 
@@ -221,3 +224,5 @@ TEST(GitRepositoryStashTest, StashedFileNamesOutsideAsciiCanBeListedAndRestored)
     EXPECT_EQ(fixture.read("caf\xC3\xA9.txt"), "two\n");
     EXPECT_EQ(fixture.read("\xC3\xBC new.txt"), "untracked\n");
 }
+
+}  // namespace git_repository_stash_tests

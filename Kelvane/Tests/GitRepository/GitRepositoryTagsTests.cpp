@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <fstream>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_repository_tags_tests {
+
 using namespace kelvane;
 using kelvane::testing::errorOf;
 using kelvane::testing::cloneBeside;
@@ -282,3 +285,5 @@ TEST(GitRepositoryTagsTest, RemoteTagNamesSkipPeeledAndMalformedLines) {
     GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
     EXPECT_EQ(repo.getRemoteTagNames("origin"), (NameSet{"release-1.0", "nightly", "refs/heads/odd"}));
 }
+
+}  // namespace git_repository_tags_tests

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <thread>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_repository_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using kelvane::testing::ScriptedGitRunner;
@@ -303,3 +306,5 @@ TEST(GitRepositoryTest, ASubmoduleOpensThroughItsDotGitFile) {
     EXPECT_EQ(committed->as<GitEvent::Committed>()->hash, trimmedLine(fixture.gitIn(folder, {"rev-parse", "HEAD"}).out));
     EXPECT_EQ(repo.getCommit("HEAD")->title, "inside the submodule");
 }
+
+}  // namespace git_repository_tests

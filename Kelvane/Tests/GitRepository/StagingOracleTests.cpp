@@ -31,6 +31,9 @@
 #include <thread>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace staging_oracle_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using LineType = DiffLine::LineType;
@@ -662,3 +665,5 @@ TEST(StagingOracleTest, RandomStepsMoveExactlyTheBytesTheModelPredicts) {
     EXPECT_GT(checked, static_cast<int>(sequences) * steps / 2);
     std::cout << "seed " << seed << ": " << total << " steps, " << checked << " operations checked\n";
 }
+
+}  // namespace staging_oracle_tests

@@ -6,6 +6,9 @@
 
 #include <string>
 
+// Named apart so that the unity build can join it with other tests.
+namespace branch_sync_state_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using namespace std::string_literals;
@@ -95,3 +98,5 @@ TEST(BranchSyncStateTest, RealGitTrackingWithAheadBehindAndGone) {
     EXPECT_EQ(AheadBehind::parseLeftRightCount(repo.gitOK({"rev-list", "--left-right", "--count", "main...origin/main"})),
               (AheadBehind{1, 2}));
 }
+
+}  // namespace branch_sync_state_tests

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace clone_progress_tests {
+
 using kelvane::CloneProgress;
 
 TEST(CloneProgressTest, ParsesGitProgressLines) {
@@ -39,3 +42,5 @@ TEST(CloneProgressTest, ParsesGitProgressLines) {
         EXPECT_EQ(parsed->total, c.expected->total);
     }
 }
+
+}  // namespace clone_progress_tests

@@ -7,6 +7,9 @@
 
 #include <unordered_set>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_tests {
+
 using kelvane::Commit;
 using kelvane::GitCommandable;
 using kelvane::GitError;
@@ -110,3 +113,5 @@ TEST(CommitTest, LogOutputKeepsOneRecordPerLine) {
     EXPECT_TRUE(commits[1].parents.empty());
     EXPECT_TRUE(GitCommandable::commitsFromLog("\n \n\t\n").empty());
 }
+
+}  // namespace commit_tests

@@ -6,6 +6,9 @@
 
 #include <string>
 
+// Named apart so that the unity build can join it with other tests.
+namespace range_diff_entry_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using Change = RangeDiffEntry::Change;
@@ -114,3 +117,5 @@ TEST(RangeDiffEntryTest, RealGitRangeDiffAfterARewrite) {
     ASSERT_EQ(withoutPatches.size(), 13u);
     for (const auto& e : withoutPatches) EXPECT_EQ(e.patch, "") << e.subject;
 }
+
+}  // namespace range_diff_entry_tests

@@ -7,6 +7,9 @@
 
 #include <unordered_set>
 
+// Named apart so that the unity build can join it with other tests.
+namespace value_types_tests {
+
 using namespace kelvane;
 
 TEST(ValueTypesTest, GitRefIdentityIsTheNameButEqualityIsEveryField) {
@@ -42,3 +45,5 @@ TEST(ValueTypesTest, ConflictOperationHeadFiles) {
     EXPECT_EQ(refFile(ConflictOperation::revert), ".git/REVERT_HEAD");
     EXPECT_EQ(refFile(ConflictOperation::rebase), ".git/REBASE_HEAD");
 }
+
+}  // namespace value_types_tests

@@ -10,6 +10,9 @@
 #include <thread>
 #include <unordered_set>
 
+// Named apart so that the unity build can join it with other tests.
+namespace object_cache_tests {
+
 using namespace kelvane;
 
 namespace cachetest {
@@ -325,3 +328,5 @@ TEST(ObjectCacheTest, SharedValuesAreHandedOutWithoutCopies) {
     cache.setShared(CacheKey::head(), std::shared_ptr<const std::string>());
     EXPECT_FALSE(cache.contains(CacheKey::head()));
 }
+
+}  // namespace object_cache_tests

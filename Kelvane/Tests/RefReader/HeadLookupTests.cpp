@@ -6,6 +6,9 @@
 
 #include <string>
 
+// Named apart so that the unity build can join it with other tests.
+namespace head_lookup_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 
@@ -35,3 +38,5 @@ TEST(HeadLookupTest, ResolvesHeadAsGitDoes) {
     const std::string linked = fixture.gitIn(fixture.root() / "linked", {"rev-parse", "--absolute-git-dir"}).out;
     EXPECT_FALSE(HeadLookup::resolvedHead(linked.substr(0, linked.size() - 1)));
 }
+
+}  // namespace head_lookup_tests

@@ -10,6 +10,9 @@
 
 #include <thread>
 
+// Named apart so that the unity build can join it with other tests.
+namespace ref_reader_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using kelvane::testing::ScriptedGitRunner;
@@ -409,3 +412,5 @@ TEST(RefReaderTest, ConcurrentReadersAgreeAndFillTheCacheOnce) {
     EXPECT_LE(s.runner->runCount(), 6);
     EXPECT_EQ(s.cache->stats().currentSize, 1);
 }
+
+}  // namespace ref_reader_tests

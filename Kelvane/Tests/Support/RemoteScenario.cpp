@@ -36,12 +36,6 @@ void redirectGitHubTo(const GitFixture& fixture, const fs::path& bare) {
     fixture.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", "https://github.com/owner/repo"});
 }
 
-std::vector<std::string> drainEventNames(AsyncStream<GitEvent>& stream) {
-    std::vector<std::string> names;
-    while (auto event = stream.tryNext()) names.emplace_back(event->caseName());
-    return names;
-}
-
 UnauthorizedHttpServer::UnauthorizedHttpServer() {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error("socket failed");

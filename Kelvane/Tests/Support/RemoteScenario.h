@@ -3,6 +3,7 @@
 #include "Extensions/AsyncStream.h"
 #include "GitRepository/GitEvent.h"
 #include "Support/GitFixture.h"
+#include "Support/SequencerTestSupport.h"
 
 #include <atomic>
 #include <filesystem>
@@ -21,9 +22,6 @@ std::string gitOKIn(const GitFixture& fixture, const std::filesystem::path& fold
 
 // Makes https://github.com/owner/repo reach `bare` for every git run of the fixture.
 void redirectGitHubTo(const GitFixture& fixture, const std::filesystem::path& bare);
-
-// The case names of the events that arrived so far.
-std::vector<std::string> drainEventNames(AsyncStream<GitEvent>& stream);
 
 // An HTTP server on 127.0.0.1 that answers every request with 401 and a
 // Basic challenge, so git asks for credentials it cannot get.

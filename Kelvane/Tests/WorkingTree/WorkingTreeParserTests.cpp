@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_parser_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 
@@ -193,3 +196,5 @@ TEST(WorkingTreeParserTest, RealGitCopiesInStatusAndNameStatus) {
     auto files = parser.parseFilesNullDelimited(repo.gitOK({"show", "-z", "-C", "-m", "--name-status", "--pretty=", "HEAD"}));
     EXPECT_EQ(lines(files), (std::vector<std::string>{"copy.txt: renamed(from: orig.txt)", "orig.txt: modified"}));
 }
+
+}  // namespace working_tree_parser_tests

@@ -16,6 +16,9 @@
 #include <functional>
 #include <utility>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_reader_tests {
+
 using namespace kelvane;
 using kelvane::testing::GitFixture;
 using kelvane::testing::ScriptedGitRunner;
@@ -279,3 +282,5 @@ TEST(WorkingTreeReaderGitTest, ReadersWorkOverTheRealCommandRunner) {
     EXPECT_EQ(reader.indexSnapshot()->entryCount(), 1);
     EXPECT_EQ(reader.workingTreeStatus().files().size(), 1u);
 }
+
+}  // namespace working_tree_reader_tests

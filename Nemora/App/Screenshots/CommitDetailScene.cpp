@@ -33,10 +33,10 @@ public:
 };
 
 // Everything the scene's pane stands on, released with the window.
-class SceneOwner final : public QObject {
+class CommitDetailOwner final : public QObject {
 public:
-    explicit SceneOwner(QObject* parent) : QObject(parent) {}
-    ~SceneOwner() override {
+    explicit CommitDetailOwner(QObject* parent) : QObject(parent) {}
+    ~CommitDetailOwner() override {
         delete view.data();
         model.reset();
         base.reset();
@@ -48,8 +48,8 @@ public:
     QPointer<CommitView> view;
 };
 
-// The flag is shared: a load that outlives the wait writes nowhere stale.
-QCoro::Task<void> load(RepositoryContext& context, std::shared_ptr<bool> done) {
+// The flag is shared: a loadCommitDetail that outlives the wait writes nowhere stale.
+QCoro::Task<void> loadCommitDetail(RepositoryContext& context, std::shared_ptr<bool> done) {
     try {
         auto loading = context.loadInitialData(500);
         co_await std::move(loading);
@@ -60,7 +60,7 @@ QCoro::Task<void> load(RepositoryContext& context, std::shared_ptr<bool> done) {
     *done = true;
 }
 
-// Gives up after a while: a failed load shows nothing and ends nothing.
+// Gives up after a while: a failed loadCommitDetail shows nothing and ends nothing.
 void waitFor(const std::function<bool()>& condition) {
     QElapsedTimer waited;
     waited.start();
@@ -71,11 +71,11 @@ void waitFor(const std::function<bool()>& condition) {
 
 QWidget* makeCommitDetailScene(ScreenshotContext& context) {
     if (!context.repositoryPath) throw std::runtime_error("no repository to show");
-    auto* owner = new SceneOwner(&context.window);
+    auto* owner = new CommitDetailOwner(&context.window);
     owner->base = std::make_unique<ScreenshotSession>(QDir(*context.repositoryPath).absolutePath().toStdString());
     RepositorySession& session = owner->base->session();
     auto done = std::make_shared<bool>(false);
-    startDetached(load(session.context(), done), [](std::exception_ptr) {});
+    startDetached(loadCommitDetail(session.context(), done), [](std::exception_ptr) {});
     waitFor([done] { return *done; });
     session.context().cancelBackgroundWork();
 

@@ -26,13 +26,13 @@ namespace nemora {
 
 namespace {
 
-struct Loading {
+struct HistoryLoading {
     bool loaded = false;
     std::exception_ptr failure;
 };
 
-// The state is shared: a load that outlives the wait writes nowhere stale.
-QCoro::Task<void> load(RepositoryContext& context, std::shared_ptr<Loading> state) {
+// The state is shared: a loadHistory that outlives the wait writes nowhere stale.
+QCoro::Task<void> loadHistory(RepositoryContext& context, std::shared_ptr<HistoryLoading> state) {
     auto loading = context.loadInitialData(500);
     co_await std::move(loading);
     state->loaded = true;
@@ -58,8 +58,8 @@ CommitHistoryScene::CommitHistoryScene(const QString& repositoryPath, QWidget* p
     session_ = std::make_unique<RepositorySession>(
         std::make_unique<RepositoryContext>(repositoryPath.toStdString(), *auth_, *crashes_), *errors_, nullptr,
         crashes_.get(), [] {});
-    auto state = std::make_shared<Loading>();
-    startDetached(load(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
+    auto state = std::make_shared<HistoryLoading>();
+    startDetached(loadHistory(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
     const QDeadlineTimer deadline(std::chrono::seconds(60));
     while (!state->loaded && !state->failure && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);

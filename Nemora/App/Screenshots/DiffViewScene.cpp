@@ -30,12 +30,12 @@ namespace nemora {
 
 namespace {
 
-struct Loading {
+struct DiffLoading {
     bool loaded = false;
     std::exception_ptr failure;
 };
 
-QCoro::Task<void> load(RepositoryContext& context, std::shared_ptr<Loading> state) {
+QCoro::Task<void> loadDiff(RepositoryContext& context, std::shared_ptr<DiffLoading> state) {
     auto loading = context.loadInitialData(100);
     co_await std::move(loading);
     state->loaded = true;
@@ -143,8 +143,8 @@ void DiffViewScene::open(const QString& repositoryPath) {
     session_ = std::make_unique<RepositorySession>(
         std::make_unique<RepositoryContext>(repositoryPath.toStdString(), *auth_, *crashes_), *errors_, nullptr,
         crashes_.get(), [] {});
-    auto state = std::make_shared<Loading>();
-    startDetached(load(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
+    auto state = std::make_shared<DiffLoading>();
+    startDetached(loadDiff(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
     waitFor([state] { return state->loaded || state->failure; }, "the repository");
     if (state->failure) std::rethrow_exception(state->failure);
     session_->context().cancelBackgroundWork();

@@ -26,10 +26,10 @@ namespace nemora {
 namespace {
 
 // Everything the scene's sidebar stands on, released with the window.
-class SceneOwner final : public QObject {
+class SidebarOwner final : public QObject {
 public:
-    explicit SceneOwner(QObject* parent) : QObject(parent) {}
-    ~SceneOwner() override {
+    explicit SidebarOwner(QObject* parent) : QObject(parent) {}
+    ~SidebarOwner() override {
         delete view.data();
         model.reset();
         base.reset();
@@ -42,7 +42,7 @@ public:
     QPointer<SidebarView> view;
 };
 
-QCoro::Task<void> load(RepositoryContext& context, bool& done) {
+QCoro::Task<void> loadSidebar(RepositoryContext& context, bool& done) {
     try {
         auto loading = context.loadInitialData(500);
         co_await std::move(loading);
@@ -57,7 +57,7 @@ QCoro::Task<void> load(RepositoryContext& context, bool& done) {
 
 QWidget* makeSidebarScene(ScreenshotContext& context) {
     if (!context.repositoryPath) throw std::runtime_error("no repository to show");
-    auto* owner = new SceneOwner(&context.window);
+    auto* owner = new SidebarOwner(&context.window);
     const QString path = QDir(*context.repositoryPath).absolutePath();
     owner->base = std::make_unique<ScreenshotSession>(path.toStdString());
     UserDefaults& defaults = owner->base->defaults();
@@ -70,7 +70,7 @@ QWidget* makeSidebarScene(ScreenshotContext& context) {
                                       Workspace{QStringLiteral("tools"),
                                                 QUrl::fromLocalFile(QStringLiteral("/home/me/src/tools/")), {}}});
     bool done = false;
-    startDetached(load(session.context(), done), [](std::exception_ptr) {});
+    startDetached(loadSidebar(session.context(), done), [](std::exception_ptr) {});
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     session.context().cancelBackgroundWork();
 

@@ -26,12 +26,12 @@ namespace nemora {
 
 namespace {
 
-struct Loading {
+struct WorkingTreeLoading {
     bool loaded = false;
     std::exception_ptr failure;
 };
 
-QCoro::Task<void> load(RepositoryContext& context, std::shared_ptr<Loading> state) {
+QCoro::Task<void> loadWorkingTree(RepositoryContext& context, std::shared_ptr<WorkingTreeLoading> state) {
     auto loading = context.loadInitialData(500);
     co_await std::move(loading);
     state->loaded = true;
@@ -109,8 +109,8 @@ WorkingTreeScene::WorkingTreeScene(const QString& repositoryPath, Variant varian
     session_ = std::make_unique<RepositorySession>(
         std::make_unique<RepositoryContext>(folder.toStdString(), *auth_, *crashes_), *errors_, nullptr,
         crashes_.get(), [] {});
-    auto state = std::make_shared<Loading>();
-    startDetached(load(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
+    auto state = std::make_shared<WorkingTreeLoading>();
+    startDetached(loadWorkingTree(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
     waitUntil([&] { return state->loaded || state->failure; });
     if (state->failure) std::rethrow_exception(state->failure);
     if (!state->loaded) throw std::runtime_error("the repository did not load in time");

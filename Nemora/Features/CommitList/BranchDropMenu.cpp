@@ -7,7 +7,7 @@ namespace nemora {
 
 namespace {
 
-constexpr auto source = AnalyticsSource::dragAndDrop;
+constexpr auto dropSource = AnalyticsSource::dragAndDrop;
 
 }  // namespace
 
@@ -17,7 +17,7 @@ std::vector<MenuItem> BranchDropMenu::items() const {
     if (drop.kind == BranchDropOperation::Kind::tag) {
         const auto move = [this, drop](bool push) {
             return SharedActions::run(session, [drop, push](RepositoryActions& actions) {
-                return actions.moveTag(drop.source, drop.targetRevision, push, source);
+                return actions.moveTag(drop.source, drop.targetRevision, push, dropSource);
             });
         };
         items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("branchMenu.moveTag.title"), drop.source), move(false)));
@@ -28,7 +28,7 @@ std::vector<MenuItem> BranchDropMenu::items() const {
     if (drop.offersMerge) {
         items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("branchMenu.merge.title")),
                                          SharedActions::run(session, [drop](RepositoryActions& actions) {
-                                             return actions.merge(drop.sourceRevision, drop.target, source);
+                                             return actions.merge(drop.sourceRevision, drop.target, dropSource);
                                          })));
     }
     items.push_back(MenuItem::button(
@@ -36,7 +36,7 @@ std::vector<MenuItem> BranchDropMenu::items() const {
             // The detached HEAD is rebased where it stands.
             std::optional<std::string> branch;
             if (drop.source != "HEAD") branch = drop.source;
-            return actions.rebase(branch, drop.targetRevision, source);
+            return actions.rebase(branch, drop.targetRevision, dropSource);
         })));
     return items;
 }

@@ -12,7 +12,7 @@ namespace nemora {
 
 namespace {
 
-constexpr auto source = AnalyticsSource::contextMenu;
+constexpr auto selectionSource = AnalyticsSource::contextMenu;
 
 bool allOfKind(const std::vector<GitFile>& files, GitFile::Case kind) {
     return std::all_of(files.begin(), files.end(), [kind](const GitFile& file) { return file.kind() == kind; });
@@ -23,7 +23,7 @@ bool allOfKind(const std::vector<GitFile>& files, GitFile::Case kind) {
 QCoro::Task<void> discardEach(QPointer<WorkingTreeViewModel> model, std::vector<GitFile> files) {
     for (const GitFile& file : files) {
         if (!model) co_return;
-        auto discard = model->discardFile(file, source);
+        auto discard = model->discardFile(file, selectionSource);
         co_await std::move(discard);
     }
 }
@@ -31,7 +31,7 @@ QCoro::Task<void> discardEach(QPointer<WorkingTreeViewModel> model, std::vector<
 QCoro::Task<void> ignoreEach(QPointer<WorkingTreeViewModel> model, std::vector<GitFile> files) {
     for (const GitFile& file : files) {
         if (!model) co_return;
-        auto ignore = model->ignore(GitignorePattern::forPath(file.path()), source);
+        auto ignore = model->ignore(GitignorePattern::forPath(file.path()), selectionSource);
         co_await std::move(ignore);
     }
 }
@@ -45,12 +45,12 @@ std::vector<MenuItem> MultiSelectionContextMenu::items() const {
     if (allOfKind(files, GitFile::Case::unstaged)) {
         items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.multi.stage"), count),
                                          runOnWorkingTree(viewModel, [rows](WorkingTreeViewModel& model) {
-                                             return model.stageFiles(rows, source);
+                                             return model.stageFiles(rows, selectionSource);
                                          })));
     } else if (allOfKind(files, GitFile::Case::staged)) {
         items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.multi.unstage"), count),
                                          runOnWorkingTree(viewModel, [rows](WorkingTreeViewModel& model) {
-                                             return model.unstageFiles(rows, source);
+                                             return model.unstageFiles(rows, selectionSource);
                                          })));
     }
     items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.multi.discard"), count),
@@ -64,7 +64,7 @@ std::vector<MenuItem> MultiSelectionContextMenu::items() const {
         runOnWorkingTree(viewModel, [rows](WorkingTreeViewModel& model) { return ignoreEach(QPointer(&model), rows); })));
     items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.multi.stash"), count),
                                      runOnWorkingTree(viewModel, [rows](WorkingTreeViewModel& model) {
-                                         return model.stashFiles(rows, source);
+                                         return model.stashFiles(rows, selectionSource);
                                      })));
     return items;
 }

@@ -14,7 +14,7 @@ namespace nemora {
 
 namespace {
 
-constexpr auto source = AnalyticsSource::contextMenu;
+constexpr auto sharedSource = AnalyticsSource::contextMenu;
 
 QCoro::Task<void> dropResult(QCoro::Task<bool> task) { co_await std::move(task); }
 
@@ -40,7 +40,7 @@ void SharedActions::copyToClipboard(const std::string& text) {
 
 MenuItem SharedActions::checkoutCommit(std::string ref, RepositorySession* session, TextKey title) {
     return MenuItem::button(std::move(title), run(session, [ref](RepositoryActions& actions) {
-                                return actions.checkoutBranch(ref, false, source);
+                                return actions.checkoutBranch(ref, false, sharedSource);
                             }));
 }
 
@@ -50,12 +50,12 @@ MenuItem SharedActions::createBranchAtCommit(Action action) {
 
 MenuItem SharedActions::cherryPickCommit(std::string ref, RepositorySession* session) {
     return MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.shared.cherryPick")),
-                            run(session, [ref](RepositoryActions& actions) { return actions.cherryPick(ref, source); }));
+                            run(session, [ref](RepositoryActions& actions) { return actions.cherryPick(ref, sharedSource); }));
 }
 
 MenuItem SharedActions::revertCommit(std::string ref, RepositorySession* session) {
     return MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.shared.revertCommit")),
-                            run(session, [ref](RepositoryActions& actions) { return actions.revertCommit(ref, source); }));
+                            run(session, [ref](RepositoryActions& actions) { return actions.revertCommit(ref, sharedSource); }));
 }
 
 MenuItem SharedActions::resetBranchToCommit(std::string ref, const std::string& branchName,
@@ -65,7 +65,7 @@ MenuItem SharedActions::resetBranchToCommit(std::string ref, const std::string& 
                         ? LocalizedKey(QStringLiteral("contextMenu.shared.resetCurrentBranchToCommit"))
                         : LocalizedKey(QStringLiteral("contextMenu.shared.resetBranchToCommit"));
     auto reset = [session, ref](kelvane::ResetMode mode) {
-        return run(session, [ref, mode](RepositoryActions& actions) { return actions.reset(ref, mode, source); });
+        return run(session, [ref, mode](RepositoryActions& actions) { return actions.reset(ref, mode, sharedSource); });
     };
     return MenuItem::submenu(
         std::move(title),
@@ -93,21 +93,21 @@ MenuItem SharedActions::copyCommitSha(std::string ref) {
 MenuItem SharedActions::checkoutBranch(std::string branch, RepositorySession* session) {
     return MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.shared.checkoutThisBranch")),
                             run(session, [branch](RepositoryActions& actions) {
-                                return actions.checkoutBranch(branch, false, source);
+                                return actions.checkoutBranch(branch, false, sharedSource);
                             }));
 }
 
 MenuItem SharedActions::checkoutRemoteBranch(std::string branch, RepositorySession* session) {
     return MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.shared.checkoutThisBranch")),
                             run(session, [branch](RepositoryActions& actions) {
-                                return actions.checkoutMatchingRemote(branch, source);
+                                return actions.checkoutMatchingRemote(branch, sharedSource);
                             }));
 }
 
 MenuItem SharedActions::mergeBranch(const std::string&, std::string targetBranch, RepositorySession* session) {
     return MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.shared.mergeThisIntoCurrent")),
                             run(session, [targetBranch](RepositoryActions& actions) {
-                                return actions.merge(targetBranch, source);
+                                return actions.merge(targetBranch, sharedSource);
                             }));
 }
 
@@ -127,7 +127,7 @@ MenuItem SharedActions::rebaseBranch(std::string sourceBranch, std::string ontoB
                                 // No branch name (a detached HEAD): HEAD itself is rebased.
                                 std::optional<std::string> branch;
                                 if (!sourceBranch.empty()) branch = sourceBranch;
-                                return actions.rebase(branch, ontoBranch, source);
+                                return actions.rebase(branch, ontoBranch, sharedSource);
                             }));
 }
 
@@ -137,7 +137,7 @@ MenuItem SharedActions::pullBranch(RepositorySession* session, std::optional<std
     MenuItem item = MenuItem::button(pullsCurrent ? LocalizedKey(QStringLiteral("toolbar.pull.title"))
                                                   : LocalizedKey(QStringLiteral("contextMenu.shared.checkoutAndPull")),
                                      run(session, [branch](RepositoryActions& actions) {
-                                         return branch ? actions.pull(*branch, source) : actions.pull(source);
+                                         return branch ? actions.pull(*branch, sharedSource) : actions.pull(sharedSource);
                                      }));
     item.shortcut = KeyboardShortcut{Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier};
     item.enabled = isEnabled && !(session && session->context().isSyncing());
@@ -147,7 +147,7 @@ MenuItem SharedActions::pullBranch(RepositorySession* session, std::optional<std
 MenuItem SharedActions::pushBranch(RepositorySession* session, std::optional<std::string> branch, bool isEnabled) {
     MenuItem item = MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.shared.push")),
                                      run(session, [branch](RepositoryActions& actions) {
-                                         return branch ? actions.push(*branch, source) : actions.push(source);
+                                         return branch ? actions.push(*branch, sharedSource) : actions.push(sharedSource);
                                      }));
     item.shortcut = KeyboardShortcut{Qt::Key_P, Qt::ControlModifier};
     item.enabled = isEnabled && !(session && session->context().isSyncing());

@@ -33,9 +33,9 @@ bool showsDiff(const std::optional<GitFile>& file) {
 
 bool isConflicted(const std::optional<GitFile>& file) { return file && !showsDiff(file); }
 
-QCoro::Task<void> ignoringResult(QCoro::Task<bool> task) { co_await std::move(task); }
+QCoro::Task<void> overlayIgnoringResult(QCoro::Task<bool> task) { co_await std::move(task); }
 
-QCoro::Task<void> completed() { co_return; }
+QCoro::Task<void> overlayCompleted() { co_return; }
 
 }  // namespace
 
@@ -191,12 +191,12 @@ ConflictBatchProgressArguments DiffOverlay::makeBatchArguments(ConflictBatchReso
     };
     arguments.onKeep = [session, handler](const kelvane::WorkingTreeFile& file) {
         auto keep = session->actions().resolveDeleteConflict(file.path(), true, false, AnalyticsSource::button);
-        startDetached(session, ignoringResult(std::move(keep)), handler);
+        startDetached(session, overlayIgnoringResult(std::move(keep)), handler);
     };
     arguments.onDelete = [batch, session, handler](const kelvane::WorkingTreeFile& file) {
         if (batch) batch->markDeleted(file.path());
         auto remove = session->actions().resolveDeleteConflict(file.path(), false, false, AnalyticsSource::button);
-        startDetached(session, ignoringResult(std::move(remove)), handler);
+        startDetached(session, overlayIgnoringResult(std::move(remove)), handler);
     };
     return arguments;
 }
@@ -221,7 +221,7 @@ void DiffOverlay::scheduleLoad(std::optional<GitFile> file) {
     auto token = loads_.next();
     QPointer<DiffViewModel> model(&diffViewModel_);
     schedule(token, [model, file = std::move(file), token]() -> QCoro::Task<void> {
-        if (!model) return completed();
+        if (!model) return overlayCompleted();
         return model->hunksForSelectedFile(file, token);
     });
 }
@@ -231,7 +231,7 @@ void DiffOverlay::scheduleRefresh() {
     auto token = refreshes_.next();
     QPointer<DiffViewModel> model(&diffViewModel_);
     schedule(token, [model, token]() -> QCoro::Task<void> {
-        if (!model) return completed();
+        if (!model) return overlayCompleted();
         return model->refreshForWorkingTreeChange(token);
     });
 }

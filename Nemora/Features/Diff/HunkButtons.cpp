@@ -9,11 +9,11 @@ namespace nemora {
 
 namespace {
 
-QColor red() {
+QColor hunkRed() {
     return QColor(255, 59, 48);
 }
 
-QColor green() {
+QColor hunkGreen() {
     return QColor(52, 199, 89);
 }
 
@@ -29,12 +29,12 @@ std::vector<HunkButtons::Button> HunkButtons::buttonsFor(const std::optional<Git
     if (!file || file->changeType().kind() != kelvane::GitChangeType::Case::modified) return {};
     switch (file->kind()) {
     case GitFile::Case::unstaged:
-        return {{Action::discard, QStringLiteral("diff.hunkButtons.discard"), QStringLiteral("xmark.bin"), red(),
+        return {{Action::discard, QStringLiteral("diff.hunkButtons.discard"), QStringLiteral("xmark.bin"), hunkRed(),
                  optionKey(isPrimaryHunk, Qt::Key_D)},
-                {Action::stage, QStringLiteral("diff.hunkButtons.stage"), QStringLiteral("tray.and.arrow.down"), green(),
+                {Action::stage, QStringLiteral("diff.hunkButtons.stage"), QStringLiteral("tray.and.arrow.down"), hunkGreen(),
                  optionKey(isPrimaryHunk, Qt::Key_S)}};
     case GitFile::Case::staged:
-        return {{Action::unstage, QStringLiteral("diff.hunkButtons.unstage"), QStringLiteral("tray.and.arrow.up"), red(),
+        return {{Action::unstage, QStringLiteral("diff.hunkButtons.unstage"), QStringLiteral("tray.and.arrow.up"), hunkRed(),
                  optionKey(isPrimaryHunk, Qt::Key_U)}};
     case GitFile::Case::committed:
         return {{Action::revert, QStringLiteral("diff.hunkButtons.revert"), QStringLiteral("arrow.uturn.backward"),

@@ -14,6 +14,9 @@
 
 #include <csignal>
 
+// Named apart so that the unity build can join it with other tests.
+namespace application_process_tests {
+
 using namespace nemora;
 using nemora::fixtures::FixtureKind;
 using nemora::fixtures::FixtureRepository;
@@ -107,3 +110,5 @@ TEST(ApplicationProcessTest, WritesTheScreenshotsOfTheOpenRepositoryAndExits) {
     EXPECT_EQ(QImage(shots + QStringLiteral("/repository.png")).size(), QSize(1280, 800));
     EXPECT_EQ(QImage(shots + QStringLiteral("/about.png")).size(), QSize(520, 180));
 }
+
+}  // namespace application_process_tests

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+// Named apart so that the unity build can join it with other tests.
+namespace accent_spinner_tests {
+
 using nemora::AccentSpinner;
 
 namespace {
@@ -61,3 +64,5 @@ TEST(AccentSpinnerTest, TrackFollowsThePaletteAndArcTheAccent) {
     EXPECT_NE(before, after);
     EXPECT_GT(after.red(), after.green());
 }
+
+}  // namespace accent_spinner_tests

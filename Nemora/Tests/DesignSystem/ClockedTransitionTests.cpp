@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace clocked_transition_tests {
+
 using nemora::ClockedTransition;
 using nemora::DesignAnimation;
 using namespace std::chrono_literals;
@@ -63,3 +66,5 @@ TEST(ClockedTransitionTest, WaitsOutTheDelayAndKeepsSpringsForClampedUse) {
     }
     EXPECT_GT(highest, 1.0);
 }
+
+}  // namespace clocked_transition_tests

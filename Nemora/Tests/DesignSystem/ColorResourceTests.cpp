@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace color_resource_tests {
+
 using nemora::ColorResource;
 
 TEST(ColorResourceTest, EachNamedColourHasALightAndADarkValue) {
@@ -21,3 +24,5 @@ TEST(ColorResourceTest, EachNamedColourHasALightAndADarkValue) {
     // The light accent is the stored accent colour's default.
     EXPECT_EQ(ColorResource::accent(lightPalette), QColor(0x7B, 0x96, 0xE8));
 }
+
+}  // namespace color_resource_tests

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace confirmation_dialog_tests {
+
 using nemora::ConfirmationDialog;
 
 TEST(ConfirmationDialogTest, ConfirmingAndEveryOtherWayOutRunTheirAction) {
@@ -59,3 +62,5 @@ TEST(ConfirmationDialogTest, ShowsTheMessageWhenGiven) {
                               QStringLiteral("global.dismiss"), [] {});
     EXPECT_EQ(dialog.informativeText(), QStringLiteral("The operation couldn’t be completed."));
 }
+
+}  // namespace confirmation_dialog_tests

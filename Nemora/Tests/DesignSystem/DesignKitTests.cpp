@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+// Named apart so that the unity build can join it with other tests.
+namespace design_kit_tests {
+
 using namespace nemora;
 using namespace std::chrono_literals;
 
@@ -44,3 +47,5 @@ TEST(DesignKitTest, TheBouncySpringOvershootsOnceAndSettlesAtTheEnd) {
     const DampedSpring critical(0.3, 1.0);
     for (double t = 0; t < 1; t += 0.01) EXPECT_LE(critical.position(t), 1.0);
 }
+
+}  // namespace design_kit_tests

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace glass_background_tests {
+
 using nemora::GlassBackground;
 using nemora::MaterialBackground;
 using nemora::ViewEnvironment;
@@ -50,3 +53,5 @@ TEST(GlassBackgroundTest, ReducedGlassPaintsTheMaterialPaneInstead) {
     const QColor rim = materialPicture.pixelColor(100, 0);
     EXPECT_GT(rim.green(), inside.green());
 }
+
+}  // namespace glass_background_tests

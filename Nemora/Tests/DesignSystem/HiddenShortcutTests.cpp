@@ -13,6 +13,9 @@
 
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace hidden_shortcut_tests {
+
 using nemora::HiddenShortcut;
 using nemora::KeyboardShortcut;
 
@@ -121,3 +124,5 @@ TEST(HiddenShortcutTest, AnAsyncShortcutNeedsAFailureHandler) {
                                            []() -> QCoro::Task<void> { co_return; }, {}),
                  std::invalid_argument);
 }
+
+}  // namespace hidden_shortcut_tests

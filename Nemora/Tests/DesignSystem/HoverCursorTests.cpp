@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace hover_cursor_tests {
+
 using nemora::HoverCursor;
 using nemora::testing::ManualClock;
 using namespace std::chrono_literals;
@@ -84,3 +87,5 @@ TEST(HoverCursorTest, HidingDropsAPendingPush) {
     clock.advance(100ms);
     EXPECT_FALSE(hasOwnCursor(view));
 }
+
+}  // namespace hover_cursor_tests

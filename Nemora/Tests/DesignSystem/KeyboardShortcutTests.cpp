@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace keyboard_shortcut_tests {
+
 using nemora::KeyboardShortcut;
 
 TEST(KeyboardShortcutTest, MenuSymbolWritesModifiersInFixedOrderThenTheKeyGlyph) {
@@ -33,3 +36,5 @@ TEST(KeyboardShortcutTest, BadgesAndTooltipsUseTheDesktopKeyNames) {
     EXPECT_EQ((KeyboardShortcut{Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier}.nativeText()),
               QStringLiteral("Ctrl+Shift+O"));
 }
+
+}  // namespace keyboard_shortcut_tests

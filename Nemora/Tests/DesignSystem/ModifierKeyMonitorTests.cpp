@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace modifier_key_monitor_tests {
+
 using nemora::ModifierKeyMonitor;
 
 namespace {
@@ -48,3 +51,5 @@ TEST(ModifierKeyMonitorTest, TracksTheCombinationWhileShownAndNotSuspended) {
     sendKey(view, QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(pressed);
 }
+
+}  // namespace modifier_key_monitor_tests

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace rainbow_stroke_tests {
+
 using nemora::RainbowStroke;
 using nemora::testing::ManualClock;
 using namespace std::chrono_literals;
@@ -34,3 +37,5 @@ TEST(RainbowStrokeTest, ShowsOnlyWhileAnimating) {
     target.resize(200, 40);
     EXPECT_EQ(stroke->geometry(), target.rect());
 }
+
+}  // namespace rainbow_stroke_tests

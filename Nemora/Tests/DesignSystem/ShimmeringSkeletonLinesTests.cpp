@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace shimmering_skeleton_lines_tests {
+
 using nemora::ShimmeringSkeletonLines;
 using nemora::testing::ManualClock;
 using namespace std::chrono_literals;
@@ -23,3 +26,5 @@ TEST(ShimmeringSkeletonLinesTest, BandHasAMinimumWidthAndSweepsWithTheClock) {
     clock.advance(300ms);
     EXPECT_NE(lines.grab().toImage(), early);
 }
+
+}  // namespace shimmering_skeleton_lines_tests

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace shortcut_hint_monitor_tests {
+
 using nemora::ShortcutHintMonitor;
 using nemora::testing::ManualClock;
 using namespace std::chrono_literals;
@@ -138,3 +141,5 @@ TEST(ShortcutHintMonitorTest, NotifiesOnlyRealChangesAndPassesEventsOn) {
     EXPECT_EQ(command.count(), 1);
     EXPECT_EQ(shift.count(), 0);
 }
+
+}  // namespace shortcut_hint_monitor_tests

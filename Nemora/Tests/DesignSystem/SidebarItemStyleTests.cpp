@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace sidebar_item_style_tests {
+
 using nemora::SidebarItemStyle;
 
 TEST(SidebarItemStyleTest, SelectionFillsAndHoverShowsOnlyOnUnselectedRows) {
@@ -45,3 +48,5 @@ TEST(SidebarItemStyleTest, SelectionFillsAndHoverShowsOnlyOnUnselectedRows) {
     EXPECT_EQ(SidebarItemStyle{.isSelected = true}.foreground(palette).color(), QColor(Qt::white));
     EXPECT_EQ(SidebarItemStyle{}.foreground(palette).color(), palette.color(QPalette::WindowText));
 }
+
+}  // namespace sidebar_item_style_tests

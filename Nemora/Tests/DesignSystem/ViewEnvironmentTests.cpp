@@ -13,6 +13,9 @@
 
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace view_environment_tests {
+
 using nemora::ViewEnvironment;
 
 TEST(ViewEnvironmentTest, AViewWithNothingSetAboveReadsTheDefaults) {
@@ -84,3 +87,5 @@ TEST(ViewEnvironmentTest, NotifiesOnlyRealChanges) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(anyChanged.count(), 1);
 }
+
+}  // namespace view_environment_tests

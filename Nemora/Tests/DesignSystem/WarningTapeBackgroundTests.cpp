@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace warning_tape_background_tests {
+
 using nemora::WarningTapeBackground;
 using nemora::testing::ManualClock;
 using namespace std::chrono_literals;
@@ -50,3 +53,5 @@ TEST(WarningTapeBackgroundTest, StripesMoveOnlyWhileActiveAndVisible) {
     tape.hide();
     EXPECT_FALSE(tape.isAnimating());
 }
+
+}  // namespace warning_tape_background_tests

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace string_table_tests {
+
 using namespace nemora;
 
 namespace {
@@ -70,3 +73,5 @@ TEST(StringTableTest, EveryKeyTheSourcesUseIsInTheTable) {
                                      << "\"";
     }
 }
+
+}  // namespace string_table_tests

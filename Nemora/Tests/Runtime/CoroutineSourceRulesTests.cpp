@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace coroutine_source_rules_tests {
+
 namespace {
 
 // Replaces comments, string and character literals with spaces (line breaks
@@ -216,3 +219,5 @@ TEST(CoroutineSourceRulesTest, NoBracedTemporaryIsWrittenInsideACoAwaitExpressio
 }
 
 }  // namespace
+
+}  // namespace coroutine_source_rules_tests

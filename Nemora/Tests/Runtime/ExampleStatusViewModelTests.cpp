@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace example_status_view_model_tests {
+
 using namespace nemora;
 using kelvane::GitRepositoryProtocol;
 using nemora::testing::drainEvents;
@@ -91,3 +94,5 @@ TEST(ExampleStatusViewModelTest, ACancelledLoadShowsNothingAndAFailureShowsItsMe
     EXPECT_TRUE(model.paths().isEmpty());
     EXPECT_FALSE(model.isLoading());
 }
+
+}  // namespace example_status_view_model_tests

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <thread>
 
+// Named apart so that the unity build can join it with other tests.
+namespace cancellation_token_tests {
+
 using wirehaul::CancellationError;
 using wirehaul::CancellationRegistration;
 using wirehaul::CancellationToken;
@@ -43,3 +46,5 @@ TEST(WirehaulCancellationTokenTest, NoCallbackRunsAfterItsRegistrationEnds) {
     }
     SUCCEED();
 }
+
+}  // namespace cancellation_token_tests

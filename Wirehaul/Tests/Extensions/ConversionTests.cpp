@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conversion_tests {
+
 using namespace wirehaul;
 
 TEST(WirehaulStringExtensionsTest, BasicAuthenticationIsBase64OfUserColonPassword) {
@@ -70,3 +73,5 @@ TEST(WirehaulPercentEncodingTest, QueryItemsEscapeSeparatorsAndPlus) {
     EXPECT_EQ(percentEncode("x=1&y+z \xC3\xA4", AllowedCharacters::formField), "x%3D1%26y%2Bz%20%C3%A4");
     EXPECT_EQ(percentDecode("a%20b%2Bc%zz%4"), "a b+c%zz%4");
 }
+
+}  // namespace conversion_tests

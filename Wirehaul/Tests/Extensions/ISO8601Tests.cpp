@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace i_s_o8601_tests {
+
 using namespace wirehaul;
 using namespace std::chrono;
 
@@ -24,3 +27,5 @@ TEST(WirehaulISO8601Test, ParsesInternetDateTimesWithZonesAndFractions) {
     EXPECT_EQ(ISO8601::format(base + milliseconds(999)), "2024-05-01T12:30:45Z");
     EXPECT_EQ(ISO8601::parse(ISO8601::format(base)), base);
 }
+
+}  // namespace i_s_o8601_tests

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace status_code_tests {
+
 using namespace wirehaul::HTTP;
 
 TEST(WirehaulStatusCodeTest, TableHasTheSixtyOneCodesAndUnknown) {
@@ -35,3 +38,5 @@ TEST(WirehaulMethodTest, RawValuesAreLowerCaseAndWireTokensUpperCase) {
     EXPECT_EQ(methodFromRawValue("GET"), std::nullopt);
     EXPECT_EQ(methodFromRawValue("options"), std::nullopt);
 }
+
+}  // namespace status_code_tests

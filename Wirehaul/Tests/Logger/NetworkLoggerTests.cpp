@@ -10,6 +10,9 @@
 
 #include <sstream>
 
+// Named apart so that the unity build can join it with other tests.
+namespace network_logger_tests {
+
 using namespace wirehaul;
 
 namespace {
@@ -144,3 +147,5 @@ TEST(WirehaulNetworkLoggerTest, ServiceLogsEveryAttemptWithoutLeakingTheToken) {
     for (const char* secret : {"NEWACCESS", "NEWREFRESH", "OLDREFRESH", "PUBLISHABLE", "BEARERSECRET"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
+
+}  // namespace network_logger_tests

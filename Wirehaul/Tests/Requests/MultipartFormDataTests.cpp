@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace multipart_form_data_tests {
+
 using wirehaul::MultipartFormData;
 
 TEST(WirehaulMultipartFormDataTest, EmptyBodyIsTheClosingBoundaryAlone) {
@@ -48,3 +51,5 @@ TEST(WirehaulMultipartFormDataTest, QuotesAndLineBreaksInNamesCannotForgeHeaders
     utf.append("v", "n\xC3\xA4me");
     EXPECT_NE(utf.encode().find("name=\"n\xC3\xA4me\""), std::string::npos);
 }
+
+}  // namespace multipart_form_data_tests

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace request_config_tests {
+
 using namespace wirehaul;
 using wirehaul::test::TestRequest;
 
@@ -117,3 +120,5 @@ TEST(WirehaulRequestConfigTest, UnencodableBodyFailsTheBuildEvenWhenNotSent) {
     request.bodyValue = nlohmann::json(std::string("\xff"));
     EXPECT_THROW(build(request), nlohmann::json::type_error);
 }
+
+}  // namespace request_config_tests

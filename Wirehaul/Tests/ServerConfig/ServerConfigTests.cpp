@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace server_config_tests {
+
 using namespace wirehaul;
 using wirehaul::test::StaticTokenProvider;
 using wirehaul::test::TestRequest;
@@ -65,3 +68,5 @@ TEST(WirehaulServerConfigTest, MissingTokenSendsNoAuthorization) {
     provider->reset();
     EXPECT_EQ(config.header(request).count("Authorization"), 0u);
 }
+
+}  // namespace server_config_tests

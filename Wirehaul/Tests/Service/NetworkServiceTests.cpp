@@ -12,6 +12,9 @@
 #include <atomic>
 #include <thread>
 
+// Named apart so that the unity build can join it with other tests.
+namespace network_service_tests {
+
 using namespace wirehaul;
 using wirehaul::test::LocalServer;
 using wirehaul::test::StaticTokenProvider;
@@ -432,3 +435,5 @@ TEST_F(WirehaulNetworkServiceTest, RedirectsAreFollowedToTheFinalAnswer) {
     EXPECT_EQ(api.request<Sample>(get("moved")).count, 3);
     EXPECT_EQ(local.requests().back().path, "/api/json");
 }
+
+}  // namespace network_service_tests

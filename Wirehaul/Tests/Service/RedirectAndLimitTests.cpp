@@ -11,6 +11,9 @@
 #include <chrono>
 #include <thread>
 
+// Named apart so that the unity build can join it with other tests.
+namespace redirect_and_limit_tests {
+
 using namespace wirehaul;
 using wirehaul::test::LocalServer;
 using wirehaul::test::StaticTokenProvider;
@@ -329,3 +332,5 @@ TEST_F(WirehaulLimitTest, ApiRequestsHaveADeadlineAndASizeLimitByDefault) {
     EXPECT_GT(built.deadlineInterval, 0);
     EXPECT_GT(built.maxBodySize, 0u);
 }
+
+}  // namespace redirect_and_limit_tests

@@ -19,7 +19,7 @@ namespace nemora {
 
 namespace {
 
-QCoro::Task<void> completed() { co_return; }
+QCoro::Task<void> conflictCompleted() { co_return; }
 
 QCoro::Task<ConflictProjection> buildOffThread(std::shared_ptr<const LoadedConflictSession> session,
                                                ConflictSelection selection) {
@@ -82,7 +82,7 @@ QCoro::Task<void> ConflictViewModel::loadFile(std::optional<GitFile> file) {
 
     QPointer<ConflictViewModel> self(this);
     ErrorReporting::Work work = [self, workingTreeFile = *file->workingTreeFile(), generation] {
-        if (!self) return completed();
+        if (!self) return conflictCompleted();
         return self->load(workingTreeFile, generation);
     };
     auto running = errorReporter_.runCatching(ErrorPresentationPolicy::alert, std::move(work));

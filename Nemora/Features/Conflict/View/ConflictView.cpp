@@ -29,7 +29,7 @@ namespace {
 
 constexpr int paneMinimumHeight = 300;
 constexpr int barPadding = 10;
-constexpr int barMargin = 8;
+constexpr int viewBarMargin = 8;
 
 }  // namespace
 
@@ -236,8 +236,8 @@ void ConflictView::layoutTopBar() {
     int height = 0;
     if (currentFile_) {
         const int barHeight = topBar_->sizeHint().height();
-        topBar_->setGeometry(barMargin, barMargin, std::max(width() - 2 * barMargin, 0), barHeight);
-        height = barHeight + 2 * barMargin;
+        topBar_->setGeometry(viewBarMargin, viewBarMargin, std::max(width() - 2 * viewBarMargin, 0), barHeight);
+        height = barHeight + 2 * viewBarMargin;
     }
     ours_->setTopInset(height);
     theirs_->setTopInset(height);

@@ -16,6 +16,9 @@
 
 #include <atomic>
 
+// Named apart so that the unity build can join it with other tests.
+namespace app_coordinator_git_tests {
+
 using namespace nemora;
 using kelvane::GitError;
 using kelvane::testing::GitFixture;
@@ -174,3 +177,5 @@ TEST_F(AppCoordinatorGitTest, AFolderThatIsNoRepositoryIsForgottenAndTheErrorSho
     EXPECT_EQ(w.workspaceName(), "(none)");
     EXPECT_EQ(coordinator.route(), Route::welcome);
 }
+
+}  // namespace app_coordinator_git_tests

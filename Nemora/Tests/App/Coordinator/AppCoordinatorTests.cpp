@@ -21,6 +21,9 @@
 
 #include <functional>
 
+// Named apart so that the unity build can join it with other tests.
+namespace app_coordinator_tests {
+
 using namespace nemora;
 using namespace std::chrono_literals;
 using kelvane::GitError;
@@ -614,3 +617,5 @@ TEST(AppCoordinatorTest, ActivationAndTheIntervalSettingReachTheSessionOnScreen)
     coordinator.resumeAutoFetch();
     EXPECT_EQ(remote.autoFetchInterval(), 12);
 }
+
+}  // namespace app_coordinator_tests

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace app_environment_tests {
+
 using namespace nemora;
 
 TEST(AppEnvironmentTest, WithoutTheHostedServiceOneNoOpReporterServesAllThreeRoles) {
@@ -54,3 +57,5 @@ TEST(AppEnvironmentTest, WithoutTheHostedServiceOneNoOpReporterServesAllThreeRol
     nemora::testing::drainEvents();
     KeychainService::setSecretStore(nullptr);
 }
+
+}  // namespace app_environment_tests

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace terminal_launcher_tests {
+
 using namespace nemora;
 
 TEST(TerminalLauncherTest, TheFirstInstalledCandidateStartsInTheFolderWithItsOwnFolderOption) {
@@ -33,3 +36,5 @@ TEST(TerminalLauncherTest, TheFirstInstalledCandidateStartsInTheFolderWithItsOwn
         EXPECT_EQ(TerminalLauncher::command(folder, c.terminalVariable, lookup), c.expected);
     }
 }
+
+}  // namespace terminal_launcher_tests

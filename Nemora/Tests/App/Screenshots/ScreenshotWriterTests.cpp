@@ -11,6 +11,9 @@
 
 #include <stdexcept>
 
+// Named apart so that the unity build can join it with other tests.
+namespace screenshot_writer_tests {
+
 using namespace nemora;
 
 TEST(ScreenshotWriterTest, NamesEveryScreenThatDidNotRenderAndKeepsGoing) {
@@ -55,3 +58,5 @@ TEST(ScreenshotWriterTest, AFolderItCannotWriteIsAFailure) {
 
     EXPECT_FALSE(ScreenshotWriter(dir.filePath(QStringLiteral("file/shots"))).write(screenshotCatalog(), context).isEmpty());
 }
+
+}  // namespace screenshot_writer_tests

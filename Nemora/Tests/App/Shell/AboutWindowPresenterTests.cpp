@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace about_window_presenter_tests {
+
 using nemora::AboutNemoraView;
 using nemora::AboutWindowPresenter;
 
@@ -50,3 +53,5 @@ TEST(AboutWindowPresenterTest, ChoosingAboutTwiceShowsOneWindowAndClosingAllowsA
     nemora::testing::drainEvents();
     EXPECT_EQ(openAboutWindows(), 0);
 }
+
+}  // namespace about_window_presenter_tests

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace app_root_view_tests {
+
 using namespace nemora;
 using namespace nemora::testing;
 using Protocol = kelvane::GitRepositoryProtocol;
@@ -364,3 +367,5 @@ TEST(MainWindowTest, TheMenusCarryTheirShortcutsAndNoTitleTakesT) {
     EXPECT_TRUE(w.coordinator->isPresentingClone());
     w.coordinator->setIsPresentingClone(false);
 }
+
+}  // namespace app_root_view_tests

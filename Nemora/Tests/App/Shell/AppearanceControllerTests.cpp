@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace appearance_controller_tests {
+
 using namespace nemora;
 using Scheme = AppearanceController::PortalScheme;
 
@@ -73,3 +76,5 @@ TEST(AppearanceControllerTest, LightDarkAndSystemFollowTheSettingAndThePortal) {
     appearance.apply(AppearanceSetting::system);
     TableSelectionStyle::applyAccentSelection(TableSelectionStyle::accentColor());
 }
+
+}  // namespace appearance_controller_tests

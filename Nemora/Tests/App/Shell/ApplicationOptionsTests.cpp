@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace application_options_tests {
+
 using namespace nemora;
 
 TEST(ApplicationOptionsTest, OpenTakesTheTopFolderOfARepositoryOnly) {
@@ -58,3 +61,5 @@ TEST(ApplicationOptionsTest, RefusesWhatItDoesNotKnow) {
         EXPECT_FALSE(error.isEmpty());
     }
 }
+
+}  // namespace application_options_tests

@@ -20,6 +20,9 @@
 
 #include <cstring>
 
+// Named apart so that the unity build can join it with other tests.
+namespace callback_server_tests {
+
 using namespace nemora;
 using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
@@ -185,3 +188,5 @@ TEST(CallbackServerTest, ASecondStartOfTheProgramHandsItsAddressOverAndEnds) {
     // It handed over and ended: it wrote no desktop entry of its own.
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("data/applications/nemora.desktop"))));
 }
+
+}  // namespace callback_server_tests

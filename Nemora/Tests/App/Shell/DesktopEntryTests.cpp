@@ -10,6 +10,9 @@
 
 #include <algorithm>
 
+// Named apart so that the unity build can join it with other tests.
+namespace desktop_entry_tests {
+
 using namespace nemora;
 using nemora::testing::processEventsUntil;
 
@@ -84,3 +87,5 @@ TEST(DesktopEntryTest, WritesOnlyWhenChangedAndHandsTheSchemeToXdgMime) {
               QStringLiteral("default\nnemora.desktop\nx-scheme-handler/nemora\n"));
     EXPECT_FALSE(DesktopEntry::registerHandler(QStringLiteral("nemora"), dir.filePath(QStringLiteral("missing"))));
 }
+
+}  // namespace desktop_entry_tests

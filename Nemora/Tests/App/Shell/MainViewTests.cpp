@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace main_view_tests {
+
 using namespace nemora;
 using namespace nemora::testing;
 using Content = InspectorPanel::Content;
@@ -226,3 +229,5 @@ TEST(AppCoordinatorSidebarSelectionTest, OnlyAnotherWorkspaceIsOpened) {
     EXPECT_EQ(w.sessions.size(), sessions + 1);
     EXPECT_EQ(w.coordinator->sidebarSelectedWorkspace()->id(), w.beta.id());
 }
+
+}  // namespace main_view_tests

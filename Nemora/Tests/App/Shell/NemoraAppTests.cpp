@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace nemora_app_tests {
+
 using nemora::BundleInfo;
 using nemora::NemoraApp;
 
@@ -22,3 +25,5 @@ TEST(NemoraAppTest, NameComesFromTheDisplayNameThenTheNameThenTheLiteral) {
         EXPECT_EQ(NemoraApp::appName(BundleInfo(testCase.info)), QString::fromUtf8(testCase.name)) << testCase.name;
     }
 }
+
+}  // namespace nemora_app_tests

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace settings_window_presenter_tests {
+
 using namespace nemora;
 using nemora::testing::drainEvents;
 
@@ -52,3 +55,5 @@ TEST(SettingsWindowPresenterTest, AnOpenRequestHandsTheStoredTabToTheOpenWindow)
     EXPECT_EQ(view->selectedTab(), SettingsTab::updates);
     EXPECT_EQ(defaults.string(QString::fromLatin1(SettingsView::initialTabKey)), QString());
 }
+
+}  // namespace settings_window_presenter_tests

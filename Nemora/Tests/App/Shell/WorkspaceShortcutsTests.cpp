@@ -9,6 +9,9 @@
 
 #include <optional>
 
+// Named apart so that the unity build can join it with other tests.
+namespace workspace_shortcuts_tests {
+
 using nemora::Workspace;
 using nemora::WorkspaceShortcuts;
 
@@ -65,3 +68,5 @@ TEST(WorkspaceShortcutsTest, DigitsChooseTheFirstEightAndNineTheLast) {
     shortcuts.setWorkspaces(workspaces(10));
     EXPECT_EQ(shortcuts.shortcuts().last()->objectName(), workspaces(10).last().id());
 }
+
+}  // namespace workspace_shortcuts_tests

@@ -8,6 +8,9 @@
 #include <unordered_set>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_file_tests {
+
 using kelvane::CommittedFile;
 using kelvane::GitChangeType;
 using kelvane::WorkingTreeFile;
@@ -90,3 +93,5 @@ TEST(GitFileTest, ChangeTypePresentation) {
         EXPECT_EQ(nemora::changeTypeIconColor(test.change), test.color) << describe(test.change);
     }
 }
+
+}  // namespace git_file_tests

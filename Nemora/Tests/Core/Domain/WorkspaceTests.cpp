@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace workspace_tests {
+
 using nemora::Workspace;
 
 namespace {
@@ -58,3 +61,5 @@ TEST(WorkspaceTest, DecodingNeedsAllThreeKeysWellFormed) {
     EXPECT_EQ(Workspace::fromJson(badBase64), std::nullopt);
     EXPECT_EQ(Workspace::fromJson(QJsonValue("text")), std::nullopt);
 }
+
+}  // namespace workspace_tests

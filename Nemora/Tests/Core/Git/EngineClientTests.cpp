@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace engine_client_tests {
+
 using namespace nemora;
 using kelvane::GitRepositoryProtocol;
 using nemora::testing::FakeGitRepository;
@@ -112,3 +115,5 @@ TEST(EngineClientTest, AGoneOwnerOrCancelledTokenOutranksTheResult) {
     EXPECT_THROW(waitForTask(owned.call(&GitRepositoryProtocol::getHEAD)), CancellationError);
     EXPECT_EQ(fake->callCount(&GitRepositoryProtocol::getHEAD), before);
 }
+
+}  // namespace engine_client_tests

@@ -11,6 +11,9 @@
 #include <atomic>
 #include <thread>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_event_bridge_tests {
+
 using namespace nemora;
 using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
@@ -122,3 +125,5 @@ TEST(GitEventBridgeTest, AReceiverMayStopTheBridgeFromItsSlot) {
     drainEvents(20);
     EXPECT_EQ(received, 1);
 }
+
+}  // namespace git_event_bridge_tests

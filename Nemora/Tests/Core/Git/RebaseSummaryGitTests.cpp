@@ -10,6 +10,9 @@
 
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace rebase_summary_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::waitForTask;
@@ -95,3 +98,5 @@ TEST(RebaseSummaryTest, AddedEntryNeedsReviewButIsNeitherChangedNorDropped) {
     summary.entries.pop_back();
     EXPECT_FALSE(summary.needsReview());
 }
+
+}  // namespace rebase_summary_git_tests

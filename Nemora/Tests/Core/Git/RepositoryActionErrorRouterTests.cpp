@@ -21,6 +21,9 @@
 #include <functional>
 #include <stdexcept>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_action_error_router_tests {
+
 using namespace nemora;
 using kelvane::ConflictOperation;
 using kelvane::GitChangeType;
@@ -192,3 +195,5 @@ TEST(RepositoryActionErrorRouterTest, RepeatedRejectedPushRecordsAgainAndNotifie
     EXPECT_EQ(notified, 1);
     EXPECT_TRUE(r.uiState.showForcePush());
 }
+
+}  // namespace repository_action_error_router_tests

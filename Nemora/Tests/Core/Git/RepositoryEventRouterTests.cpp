@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_event_router_tests {
+
 using namespace nemora;
 using kelvane::GitError;
 using Event = kelvane::GitEvent;
@@ -246,3 +249,5 @@ TEST(RepositoryEventRouterTest, StopDropsQueuedWorkAndReadsNoMoreEvents) {
     // The cancelled refresh is not an error the user sees.
     EXPECT_EQ(r.alerts.shownCount(), 0);
 }
+
+}  // namespace repository_event_router_tests

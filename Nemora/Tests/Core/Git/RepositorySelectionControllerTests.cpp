@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_selection_controller_tests {
+
 using namespace nemora;
 using kelvane::ConflictOperation;
 using kelvane::GitChangeType;
@@ -423,3 +426,5 @@ TEST(RepositorySelectionControllerTest, FilteredListIsWrittenOnlyWhenItDiffers) 
     EXPECT_EQ(s.selection->filteredCommitIDs(), (IDs{"c2", "c1"}));
     EXPECT_EQ(published.count(), 3);
 }
+
+}  // namespace repository_selection_controller_tests

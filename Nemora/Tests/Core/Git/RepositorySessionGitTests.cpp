@@ -23,6 +23,9 @@
 #include <algorithm>
 #include <filesystem>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_session_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::processEventsUntil;
@@ -141,3 +144,5 @@ TEST(RepositorySessionGitTest, AFolderThatIsNoRepositoryStartsNothing) {
     EXPECT_TRUE(open.context().backgroundTasks().tasks().isEmpty());
     EXPECT_TRUE(open.dirtyReports().empty());
 }
+
+}  // namespace repository_session_git_tests

@@ -38,6 +38,9 @@
 #include <functional>
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_session_tests {
+
 using namespace nemora;
 using namespace std::chrono_literals;
 using kelvane::ConflictOperation;
@@ -554,3 +557,5 @@ TEST(RepositorySessionTest, HandsOutItsOwnSignInPromptUntilTheApplicationsIsSet)
     session->signInPrompt().requireSignIn("reason", std::nullopt, [] {});
     EXPECT_EQ(shellSignIns, 2);
 }
+
+}  // namespace repository_session_tests

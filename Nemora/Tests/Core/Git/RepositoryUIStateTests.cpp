@@ -6,6 +6,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_u_i_state_tests {
+
 using namespace nemora;
 
 TEST(RepositoryUIStateTest, StartsWithOnlyTheInspectorShown) {
@@ -46,3 +49,5 @@ TEST(RepositoryUIStateTest, FlagsAndSummaryNotifyOnlyOnChangeAndBatchOnEveryAssi
     state.setBatchResolve(&progress);
     EXPECT_EQ(batches.count(), 2);
 }
+
+}  // namespace repository_u_i_state_tests

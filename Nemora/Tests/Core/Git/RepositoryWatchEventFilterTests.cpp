@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_watch_event_filter_tests {
+
 using nemora::RepositoryWatchEventFilter;
 
 TEST(RepositoryWatchEventFilterTest, KeepsWhatTheWindowShowsAndDropsBookkeeping) {
@@ -60,3 +63,5 @@ TEST(RepositoryWatchEventFilterTest, ReferenceChangesAreHeadPackedRefsAndRefs) {
     EXPECT_FALSE(RepositoryWatchEventFilter::isReferenceChange(".git/logs/HEAD"));
     EXPECT_FALSE(RepositoryWatchEventFilter::isReferenceChange("refs/notes.txt"));
 }
+
+}  // namespace repository_watch_event_filter_tests

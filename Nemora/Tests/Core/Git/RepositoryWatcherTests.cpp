@@ -19,6 +19,9 @@
 #include <utility>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_watcher_tests {
+
 using namespace nemora;
 using nemora::testing::BusyPool;
 using nemora::testing::ManualClock;
@@ -293,3 +296,5 @@ TEST(RepositoryWatcherTest, StopDropsThePendingBatchAndEndsReports) {
     EXPECT_TRUE(folder.reports().empty());
     EXPECT_FALSE(folder.watcher().isWatching());
 }
+
+}  // namespace repository_watcher_tests

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_display_store_tests {
+
 using namespace nemora;
 using kelvane::GitRef;
 using kelvane::RefType;
@@ -269,3 +272,5 @@ TEST(CommitDisplayStoreTest, Invalidation) {
     EXPECT_EQ(versions.count(), 3);
     EXPECT_TRUE(store.payload(commit("c1")).refs.empty());
 }
+
+}  // namespace commit_display_store_tests

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_search_tests {
+
 using namespace nemora;
 using Kind = SearchToken::Kind;
 
@@ -189,3 +192,5 @@ TEST(CommitSearchTest, AnnouncesOnlyRealChanges) {
     search.setSearchQuery("");
     EXPECT_EQ(IDs(search.textFilteredIDs().begin(), search.textFilteredIDs().end()), everything);
 }
+
+}  // namespace commit_search_tests

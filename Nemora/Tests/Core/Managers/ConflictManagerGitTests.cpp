@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_manager_git_tests {
+
 using namespace nemora;
 using kelvane::ConflictOperation;
 using kelvane::GitError;
@@ -252,3 +255,5 @@ TEST(ConflictManagerGitTest, SavedResolutionIsWrittenAsGivenStagedAndKeepsTheMod
     EXPECT_EQ(s.conflicts.currentOperation(), ConflictOperation::merge);
     EXPECT_EQ(s.conflicts.theirsBranchName(), "feature");
 }
+
+}  // namespace conflict_manager_git_tests

@@ -15,6 +15,9 @@
 #include <memory>
 #include <sstream>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_manager_tests {
+
 using namespace nemora;
 using kelvane::ConflictOperation;
 using kelvane::GitError;
@@ -243,3 +246,5 @@ TEST(ConflictManagerTest, AResolutionThatCannotBeMadeWritesAndStagesNothing) {
     EXPECT_EQ(readFile(fake->url() / "f.bin"), "left\n");
     EXPECT_EQ(fake->callCount(&Protocol::stageFile), 0u);
 }
+
+}  // namespace conflict_manager_tests

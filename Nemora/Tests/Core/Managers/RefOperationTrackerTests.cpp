@@ -7,6 +7,9 @@
 
 #include <stdexcept>
 
+// Named apart so that the unity build can join it with other tests.
+namespace ref_operation_tracker_tests {
+
 using namespace nemora;
 using nemora::testing::ManualEvent;
 using nemora::testing::waitForTask;
@@ -122,3 +125,5 @@ TEST(RefOperationTrackerTest, AFailureIsRethrownAndTheEntryRemoved) {
         EXPECT_TRUE(tracker.operations().empty());
     }
 }
+
+}  // namespace ref_operation_tracker_tests

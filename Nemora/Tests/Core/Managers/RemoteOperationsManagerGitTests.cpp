@@ -18,6 +18,9 @@
 #include <fstream>
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace remote_operations_manager_git_tests {
+
 using namespace nemora;
 using kelvane::GitError;
 using kelvane::testing::GitFixture;
@@ -186,3 +189,5 @@ TEST(RemoteOperationsManagerGitTest, CreateAndPushAddsTheNewRepositoryAsOriginAn
     }
     EXPECT_EQ(s.signIn.createdNames.size(), 2);
 }
+
+}  // namespace remote_operations_manager_git_tests

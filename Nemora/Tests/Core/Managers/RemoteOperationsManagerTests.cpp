@@ -23,6 +23,9 @@
 #include <functional>
 #include <stdexcept>
 
+// Named apart so that the unity build can join it with other tests.
+namespace remote_operations_manager_tests {
+
 using namespace nemora;
 using namespace std::chrono_literals;
 using kelvane::GitError;
@@ -347,3 +350,5 @@ TEST(RemoteOperationsManagerTest, AFailedAutomaticFetchIsRecordedAndRetriedAtThe
     EXPECT_EQ(remote.fetches(), 2u);
     EXPECT_EQ(remote.crashes.count(), 1u);
 }
+
+}  // namespace remote_operations_manager_tests

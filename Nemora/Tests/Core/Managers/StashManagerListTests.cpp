@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace stash_manager_list_tests {
+
 using namespace nemora;
 using kelvane::GitRepositoryProtocol;
 using nemora::testing::FakeGitRepository;
@@ -74,3 +77,5 @@ TEST(StashManagerListTest, AStashWithoutAnIdRecordsNothing) {
     waitForTask(manager.stashFile("a.txt", std::nullopt));
     EXPECT_FALSE(history.canUndo());
 }
+
+}  // namespace stash_manager_list_tests

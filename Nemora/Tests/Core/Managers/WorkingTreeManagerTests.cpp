@@ -16,6 +16,9 @@
 #include <map>
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_manager_tests {
+
 using namespace nemora;
 using kelvane::GitChangeType;
 using kelvane::GitError;
@@ -273,3 +276,5 @@ TEST(WorkingTreeManagerTest, ADiscardRecordsOnlyAfterGitSucceededAndNeverWithout
     EXPECT_EQ(history.undoStack().front().name, QString::fromUtf8("Discard Changes in “a.txt”"));
     EXPECT_EQ(fake->callLog(), (std::vector<std::string>{"discardStagedFile(a.txt)", "discardStagedFile(a.txt)"}));
 }
+
+}  // namespace working_tree_manager_tests

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace app_activation_monitor_tests {
+
 using nemora::AppActivationMonitor;
 
 TEST(AppActivationMonitorTest, FollowsTheApplicationState) {
@@ -31,3 +34,5 @@ TEST(AppActivationMonitorTest, FollowsTheApplicationState) {
     EXPECT_EQ(changes.count(), 2);
     EXPECT_EQ(&AppActivationMonitor::shared(), &monitor);
 }
+
+}  // namespace app_activation_monitor_tests

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace error_presenter_tests {
+
 using namespace nemora;
 using nemora::testing::waitForTask;
 
@@ -110,3 +113,5 @@ TEST(ErrorPresenterTest, RunCatchingReportsOutcomes) {
                                                failing(errorOf(std::runtime_error("plain"))))));
     EXPECT_EQ(presenter.message(), QStringLiteral("plain"));
 }
+
+}  // namespace error_presenter_tests

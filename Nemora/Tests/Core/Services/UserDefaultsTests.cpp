@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace user_defaults_tests {
+
 using nemora::UserDefaults;
 
 TEST(UserDefaultsTest, ValuesKeepTheirTypesOnDiskAndKeysStayAsWritten) {
@@ -114,3 +117,5 @@ TEST(UserDefaultsTest, ABurstOfWritesReachesTheFileOnceAtTheNextEventLoopTurn) {
     EXPECT_EQ(onDisk.value("workspace.open"), QJsonValue(true));
     EXPECT_FALSE(onDisk.contains("workspace.a"));
 }
+
+}  // namespace user_defaults_tests

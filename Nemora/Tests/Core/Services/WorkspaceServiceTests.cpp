@@ -14,6 +14,9 @@
 
 #include <map>
 
+// Named apart so that the unity build can join it with other tests.
+namespace workspace_service_tests {
+
 using namespace nemora;
 
 namespace {
@@ -281,3 +284,5 @@ TEST_F(WorkspaceServiceTest, ADamagedRecordCostsOnlyItselfAndIsNotOverwrittenAtS
     again->addOrSelectWorkspace(folder("c"));
     EXPECT_EQ(names(restart()->workspaces()), QStringList{"c"});
 }
+
+}  // namespace workspace_service_tests

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+// Named apart so that the unity build can join it with other tests.
+namespace atomic_write_tests {
+
 using nemora::writeFileAtomically;
 namespace fs = std::filesystem;
 
@@ -64,3 +67,5 @@ TEST(AtomicWriteTest, AFailedWriteLeavesTheFolderAsItWas) {
     EXPECT_TRUE(fs::is_directory(root / "busy" / "inside"));
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
 }
+
+}  // namespace atomic_write_tests

@@ -9,6 +9,9 @@
 
 #include <atomic>
 
+// Named apart so that the unity build can join it with other tests.
+namespace blocking_call_tests {
+
 using namespace nemora;
 using nemora::testing::waitForTask;
 
@@ -71,3 +74,5 @@ TEST(TaskWaitTest, ReturnsValuesAndRethrowsWithoutHanging) {
     auto immediate = []() -> QCoro::Task<QString> { co_return QStringLiteral("done"); };
     EXPECT_EQ(waitForTask(immediate()), QStringLiteral("done"));
 }
+
+}  // namespace blocking_call_tests

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace clock_tests {
+
 using namespace nemora;
 using namespace std::chrono_literals;
 using nemora::testing::drainEvents;
@@ -76,3 +79,5 @@ TEST(SteadyClockTest, SleepsOnTheRealTimers) {
     EXPECT_GE(clock.now() - before, 20ms);
     EXPECT_EQ(&Clock::steady(), &Clock::steady());
 }
+
+}  // namespace clock_tests

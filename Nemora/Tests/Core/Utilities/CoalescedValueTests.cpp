@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace coalesced_value_tests {
+
 using namespace nemora;
 using nemora::testing::drainEvents;
 
@@ -77,3 +80,5 @@ TEST(CoalescedValueTest, AChangePublisherSeesTheReplacedValueInsteadOfThePlainPu
     EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{0, 1}, {1, 3}}));
     EXPECT_EQ(plain, 0);
 }
+
+}  // namespace coalesced_value_tests

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace detached_task_tests {
+
 using namespace nemora;
 
 TEST(DetachedTaskTest, FailuresReachTheErrorPathAndCancellationsStaySilent) {
@@ -78,3 +81,5 @@ TEST(DetachedTaskTest, AnOwnedTaskReportsItsFailureOnlyWhileTheOwnerLives) {
     auto task = []() -> QCoro::Task<void> { co_return; };
     EXPECT_THROW(startDetached(nullptr, task(), [](std::exception_ptr) {}), std::invalid_argument);
 }
+
+}  // namespace detached_task_tests

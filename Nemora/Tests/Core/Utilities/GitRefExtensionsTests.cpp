@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_ref_extensions_tests {
+
 using kelvane::GitRef;
 using kelvane::RefType;
 
@@ -26,3 +29,5 @@ TEST(GitRefExtensionsTest, ShortNameDropsOnlyTheRemoteOfRemoteBranches) {
         EXPECT_EQ(nemora::shortName(GitRef(test.name, "abc", test.type)), test.expected) << test.name;
     }
 }
+
+}  // namespace git_ref_extensions_tests

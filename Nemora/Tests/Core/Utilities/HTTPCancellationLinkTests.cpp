@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace h_t_t_p_cancellation_link_tests {
+
 using namespace nemora;
 using nemora::testing::StubServer;
 using nemora::testing::waitForTask;
@@ -80,3 +83,5 @@ TEST(CancellationTest, ACancelledHTTPCallEndsAtOnceAndShowsNothing) {
     EXPECT_FALSE(presenter.isShowing());
     EXPECT_TRUE(presenter.message().isEmpty());
 }
+
+}  // namespace h_t_t_p_cancellation_link_tests

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace localized_tests {
+
 using namespace nemora;
 
 TEST(LocalizedTest, MissingKeyShowsTheKeyAndTableTextsAreFormatted) {
@@ -45,3 +48,5 @@ TEST(LocalizedTest, FormatsArgumentsLikeTheTableWritesThem) {
     // Reals follow the locale's decimal separator.
     EXPECT_EQ(formatLocalized("%.2f", {1.5}, QLocale(QLocale::German)), QStringLiteral("1,50"));
 }
+
+}  // namespace localized_tests

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace relative_date_formatter_tests {
+
 using namespace nemora;
 
 namespace {
@@ -55,3 +58,5 @@ TEST(RelativeDateFormatterTest, ComparesMomentsNotClockTexts) {
     const RelativeDateFormatter system;
     EXPECT_EQ(system.named(QDateTime::currentDateTime().addDays(-1)), QStringLiteral("yesterday"));
 }
+
+}  // namespace relative_date_formatter_tests

@@ -7,6 +7,9 @@
 
 #include <map>
 
+// Named apart so that the unity build can join it with other tests.
+namespace serial_event_processor_tests {
+
 using namespace nemora;
 using nemora::testing::drainEvents;
 using nemora::testing::ManualEvent;
@@ -145,3 +148,5 @@ TEST(SerialEventProcessorTest, AThrowingHandlerDoesNotStallTheQueue) {
     ASSERT_TRUE(processEventsUntil([&] { return handled.size() == 1; }));
     EXPECT_EQ(handled, QStringList{"2"});
 }
+
+}  // namespace serial_event_processor_tests

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace serial_gate_tests {
+
 using namespace nemora;
 using nemora::testing::ManualEvent;
 using nemora::testing::processEventsUntil;
@@ -55,3 +58,5 @@ TEST(SerialGateTest, AdmitsInArrivalOrderAndReleasesOnAThrow) {
     EXPECT_TRUE(ran);
     EXPECT_FALSE(gate.isBusy());
 }
+
+}  // namespace serial_gate_tests

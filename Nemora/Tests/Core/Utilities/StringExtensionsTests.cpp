@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace string_extensions_tests {
+
 using namespace nemora;
 
 TEST(StringExtensionsTest, SingleLine) {
@@ -60,3 +63,5 @@ TEST(StringExtensionsTest, SplitPath) {
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(splitPath(input), expected) << input.toStdString();
 }
+
+}  // namespace string_extensions_tests

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace task_tracker_tests {
+
 using namespace nemora;
 
 TEST(TaskTrackerTest, ForgetsCancelledTasksAndCancelsWhatItHolds) {
@@ -20,3 +23,5 @@ TEST(TaskTrackerTest, ForgetsCancelledTasksAndCancelsWhatItHolds) {
     EXPECT_TRUE(added.isCancelled());
     EXPECT_TRUE(tracker.tasks().isEmpty());
 }
+
+}  // namespace task_tracker_tests

@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_path_tests {
+
 using namespace nemora;
 namespace fs = std::filesystem;
 
@@ -45,3 +48,5 @@ TEST(WorkingTreePathTest, ALinkAnywhereOnTheWayToAFileIsFound) {
         EXPECT_THROW(passesThroughSymlink(root, path), std::invalid_argument);
     }
 }
+
+}  // namespace working_tree_path_tests

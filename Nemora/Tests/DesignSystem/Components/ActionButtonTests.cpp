@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace action_button_tests {
+
 using nemora::ActionButton;
 using nemora::KeyboardShortcut;
 using nemora::ShortcutHintMonitor;
@@ -183,3 +186,5 @@ TEST(ActionButtonTest, ResizesOnTheSpringOnlyWhenShownAndTitlesOnlyWhenAsked) {
         EXPECT_EQ(clock.pendingTimerCount(), 0u) << "frames stop with the motion";
     }
 }
+
+}  // namespace action_button_tests

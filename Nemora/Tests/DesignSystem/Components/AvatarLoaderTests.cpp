@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace avatar_loader_tests {
+
 using nemora::AppSettings;
 using nemora::AvatarLoader;
 using nemora::UserDefaults;
@@ -113,3 +116,5 @@ TEST(AvatarLoaderTest, ImageShowsThePlaceholderUntilThePictureArrives) {
     view.render(&image, {}, {}, QWidget::RenderFlags());
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
 }
+
+}  // namespace avatar_loader_tests

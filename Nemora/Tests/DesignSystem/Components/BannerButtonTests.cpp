@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace banner_button_tests {
+
 using nemora::BannerButton;
 
 namespace {
@@ -64,3 +67,5 @@ TEST(BannerButtonTest, TheWholeBannerTakesTheClick) {
     QTest::mouseClick(&banner, Qt::LeftButton, {}, QPoint(banner.width() - 3, banner.height() / 2));
     EXPECT_EQ(clicked.count(), 2);
 }
+
+}  // namespace banner_button_tests

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace capsule_strip_cache_tests {
+
 using nemora::CapsuleStripCache;
 using nemora::RefChipPainter;
 
@@ -108,3 +111,5 @@ TEST(CapsuleStripCacheTest, ChipsOfOneLookShareAStrip) {
     RefChipPainter::paint(painter, QRect(0, 0, 90, 22), chip, palette);
     EXPECT_EQ(CapsuleStripCache::cachedStripCount(), strips + 1);
 }
+
+}  // namespace capsule_strip_cache_tests

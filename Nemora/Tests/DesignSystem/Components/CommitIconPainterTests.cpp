@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_icon_painter_tests {
+
 using nemora::CommitIconPainter;
 using Kind = CommitIconPainter::Kind;
 
@@ -52,3 +55,5 @@ TEST(CommitIconPainterTest, EachAuthorsPictureIsCutToACircle) {
         EXPECT_EQ(canvas.pixelColor(icon.topLeft()).alpha(), 0);
     }
 }
+
+}  // namespace commit_icon_painter_tests

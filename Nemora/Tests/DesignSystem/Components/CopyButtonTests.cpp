@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace copy_button_tests {
+
 TEST(CopyButtonTest, ReplacesTheClipboardWithPlainText) {
     auto* mime = new QMimeData;
     mime->setHtml(QStringLiteral("<b>old</b>"));
@@ -19,3 +22,5 @@ TEST(CopyButtonTest, ReplacesTheClipboardWithPlainText) {
     EXPECT_EQ(data->text(), QStringLiteral("<0a1b2c>"));
     EXPECT_FALSE(data->hasHtml());
 }
+
+}  // namespace copy_button_tests

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace file_row_tests {
+
 using kelvane::CommittedFile;
 using kelvane::GitChangeType;
 using nemora::FileRowPainter;
@@ -53,3 +56,5 @@ TEST(LineStatsTest, FormatsCountsWithoutGrouping) {
         EXPECT_EQ(LineStatsPainter::removedText({0, 1234567}, locale), "-1234567");
     }
 }
+
+}  // namespace file_row_tests

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace file_row_with_hover_action_tests {
+
 using nemora::FileRowWithHoverAction;
 using nemora::GitFile;
 
@@ -37,3 +40,5 @@ TEST(FileRowWithHoverActionTest, ShowsItsButtonOnlyWhileHovered) {
         std::nullopt);
     EXPECT_EQ(plain.button(), nullptr);
 }
+
+}  // namespace file_row_with_hover_action_tests

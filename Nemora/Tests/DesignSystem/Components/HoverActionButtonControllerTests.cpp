@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace hover_action_button_controller_tests {
+
 using nemora::HoverActionButtonController;
 
 TEST(HoverActionButtonControllerTest, ReusesOneButtonAndSkipsUnchangedTintAndTooltip) {
@@ -63,3 +66,5 @@ TEST(HoverActionButtonControllerTest, ActsOnPressAndIgnoresTheRelease) {
     QTest::mousePress(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
 }
+
+}  // namespace hover_action_button_controller_tests

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace line_stats_view_tests {
+
 using nemora::LineStatsView;
 using namespace std::chrono_literals;
 
@@ -25,3 +28,5 @@ TEST(LineStatsViewTest, NewCountsFadeInOnViewAndKeepRoomForTheOldOnes) {
     EXPECT_LT(view.sizeHint().width(), wide);
     EXPECT_EQ(clock.pendingTimerCount(), 0u);
 }
+
+}  // namespace line_stats_view_tests

@@ -13,6 +13,9 @@
 
 #include <cmath>
 
+// Named apart so that the unity build can join it with other tests.
+namespace ref_view_tests {
+
 using kelvane::GitRef;
 using kelvane::RefType;
 using nemora::RefChipPainter;
@@ -177,3 +180,5 @@ TEST(RefViewTest, ChangesOfStateCrossFadeAndResizeOnlyOnView) {
     EXPECT_EQ(rendered(view).pixelColor(probe), rendered(settled).pixelColor(probe));
     EXPECT_NE(between, rendered(settled).pixelColor(probe));
 }
+
+}  // namespace ref_view_tests

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace system_symbol_tests {
+
 using nemora::SystemSymbol;
 
 // The controls name these; whatever the desktop's theme, each must show.
@@ -39,3 +42,5 @@ TEST(SystemSymbolTest, PixmapsTakeTheColourTheyAreAskedFor) {
         EXPECT_EQ(image.pixelColor(image.rect().center()), colour);
     }
 }
+
+}  // namespace system_symbol_tests

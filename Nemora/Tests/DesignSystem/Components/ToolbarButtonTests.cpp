@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace toolbar_button_tests {
+
 using nemora::KeyboardShortcut;
 using nemora::ToolbarButton;
 using namespace std::chrono_literals;
@@ -71,3 +74,5 @@ TEST(ToolbarButtonTest, TheIconAndTheSpinnerCrossFade) {
     EXPECT_EQ(hidden.iconOpacity(), 0.0);
     EXPECT_TRUE(hidden.spinner()->isVisibleTo(&hidden));
 }
+
+}  // namespace toolbar_button_tests

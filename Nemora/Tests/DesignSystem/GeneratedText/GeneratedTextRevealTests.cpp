@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace generated_text_reveal_tests {
+
 using namespace nemora;
 using nemora::testing::ManualClock;
 using namespace std::chrono_literals;
@@ -253,3 +256,5 @@ TEST(GeneratedContentHandoffTest, SetsTheOpacityThroughOneEffect) {
 }
 
 }  // namespace
+
+}  // namespace generated_text_reveal_tests

@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace bounds_change_observation_tests {
+
 using namespace nemora;
 
 namespace {
@@ -44,3 +47,5 @@ TEST(BoundsChangeObservationTests, ReportsBothDirectionsUntilTheTokenGoes) {
 }
 
 }  // namespace
+
+}  // namespace bounds_change_observation_tests

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace event_monitor_observation_tests {
+
 using namespace nemora;
 
 namespace {
@@ -44,3 +47,5 @@ TEST(EventMonitorObservationTests, OutlivingTheWatchedObjectIsSafe) {
 }
 
 }  // namespace
+
+}  // namespace event_monitor_observation_tests

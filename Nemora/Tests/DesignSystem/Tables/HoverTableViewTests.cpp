@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace hover_table_view_tests {
+
 using namespace nemora;
 
 namespace {
@@ -148,3 +151,5 @@ TEST_F(HoverTableViewTests, TheTopInsetOutlastsTheTablesOwnLayoutPasses) {
 }
 
 }  // namespace
+
+}  // namespace hover_table_view_tests

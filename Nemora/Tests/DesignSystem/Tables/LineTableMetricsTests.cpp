@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace line_table_metrics_tests {
+
 using namespace nemora;
 
 namespace {
@@ -81,3 +84,5 @@ TEST_F(LastColumnTests, IgnoresChangesOfOnePixelOrLess) {
 }
 
 }  // namespace
+
+}  // namespace line_table_metrics_tests

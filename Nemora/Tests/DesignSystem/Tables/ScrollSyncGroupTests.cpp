@@ -15,6 +15,9 @@
 #include <memory>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace scroll_sync_group_tests {
+
 using namespace nemora;
 
 namespace {
@@ -268,3 +271,5 @@ TEST_F(ScrollSyncGroupTests, NewContentRecentresAJumpedToHunkUntilTheUserScrolls
 }
 
 }  // namespace
+
+}  // namespace scroll_sync_group_tests

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace table_selection_style_tests {
+
 using namespace nemora;
 
 namespace {
@@ -104,3 +107,5 @@ TEST_F(TableSelectionStyleTests, AnAccentChangeRepaintsOpenViewsWithoutTouchingT
 }
 
 }  // namespace
+
+}  // namespace table_selection_style_tests

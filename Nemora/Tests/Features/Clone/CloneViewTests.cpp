@@ -28,6 +28,9 @@
 #include <atomic>
 #include <stdexcept>
 
+// Named apart so that the unity build can join it with other tests.
+namespace clone_view_tests {
+
 using namespace nemora;
 using kelvane::CloneProgress;
 using nemora::testing::CoordinatorWorld;
@@ -280,3 +283,5 @@ TEST_F(CloneViewGitTest, AnAddressThatLooksLikeAnOptionCreatesAndRunsNothing) {
     EXPECT_EQ(entries(parent()), QStringList());
     EXPECT_FALSE(QFile::exists(QString::fromStdString((git.repo() / "x").string())));
 }
+
+}  // namespace clone_view_tests

@@ -31,6 +31,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_detail_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::drainEvents;
@@ -156,3 +159,5 @@ TEST(CommitDetailGitTest, AStashsTrackedAndUntrackedFilesComeBackIntoTheWorkingT
     const std::string entries = fixture.gitOK({"stash", "list"});
     EXPECT_EQ(std::count(entries.begin(), entries.end(), '\n'), 1);
 }
+
+}  // namespace commit_detail_git_tests

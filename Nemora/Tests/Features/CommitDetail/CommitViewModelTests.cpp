@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_view_model_tests {
+
 using namespace nemora;
 using kelvane::CommittedFile;
 using kelvane::CommittedFiles;
@@ -225,3 +228,5 @@ TEST(CommitViewModelTest, AStashListsItsOwnFilesAndRestoresFromItsCurrentIndex) 
     EXPECT_EQ(w.fake->callCount(&Protocol::stashRestoreFile), 1);
     EXPECT_EQ(w.alerts.shownCount(), 0);
 }
+
+}  // namespace commit_view_model_tests

@@ -35,6 +35,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_view_tests {
+
 using namespace nemora;
 using kelvane::CommittedFile;
 using kelvane::CommittedFiles;
@@ -262,3 +265,5 @@ TEST(CommitViewTest, TheHeaderDatesAreRelativeWithAnExactUtcTooltip) {
     }
     tzset();
 }
+
+}  // namespace commit_view_tests

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace branch_chip_operation_effect_tests {
+
 using namespace nemora;
 using kelvane::GitRef;
 using kelvane::RefType;
@@ -83,3 +86,5 @@ TEST(BranchChipOperationEffectTest, OnlyDeletionsAreDeletes) {
     EXPECT_FALSE((BranchChipOperationEffect{"a", remotePushBranch}.isDelete()));
     EXPECT_FALSE((BranchChipOperationEffect{"a", Kind::sync()}.isDelete()));
 }
+
+}  // namespace branch_chip_operation_effect_tests

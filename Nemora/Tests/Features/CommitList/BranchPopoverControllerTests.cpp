@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace branch_popover_controller_tests {
+
 using namespace nemora;
 using namespace std::chrono_literals;
 using kelvane::GitRef;
@@ -275,3 +278,5 @@ TEST(BranchPopoverControllerTest, SignalsOnlyOnRealChanges) {
     EXPECT_FALSE(p.controller.state());
     EXPECT_FALSE(p.controller.isPinned());
 }
+
+}  // namespace branch_popover_controller_tests

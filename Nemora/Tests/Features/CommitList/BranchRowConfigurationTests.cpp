@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace branch_row_configuration_tests {
+
 using namespace nemora;
 using kelvane::GitRef;
 using kelvane::RefType;
@@ -148,3 +151,5 @@ TEST(BranchRowConfigurationTest, TheChipCheckoutRuleNeverResetsABranchWithCommit
         EXPECT_EQ(BranchRowConfiguration::checkoutPlan(c.ref, c.current, c.twin, c.status), c.plan);
     }
 }
+
+}  // namespace branch_row_configuration_tests

@@ -50,6 +50,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_list_view_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::drainEvents;
@@ -470,3 +473,5 @@ TEST(CommitListViewGitTest, ADetachedHeadMergesByItsCommitAndRemoteOrHeadTargets
     EXPECT_EQ(s.rev("main^1"), mainBefore);
     EXPECT_EQ(s.rev("main^2"), detached);
 }
+
+}  // namespace commit_list_view_git_tests

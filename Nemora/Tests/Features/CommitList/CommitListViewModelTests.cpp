@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_list_view_model_tests {
+
 using namespace nemora;
 using kelvane::GitEvent;
 using kelvane::GitRef;
@@ -515,3 +518,5 @@ TEST(CommitListViewModelTest, ForwardsSelectionAndSearchAndReportsOnlyRealChange
     drainEvents();
     EXPECT_EQ(rowIds(model), (std::vector<std::string>{"a", "b"}));
 }
+
+}  // namespace commit_list_view_model_tests

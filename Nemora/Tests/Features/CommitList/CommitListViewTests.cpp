@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_list_view_tests {
+
 using namespace nemora;
 using nemora::testing::CommitListWorld;
 using nemora::testing::drainEvents;
@@ -134,3 +137,5 @@ TEST(CommitListViewTest, AReorderResetsTheTableButKeepsTheSelectionAndTheScroll)
     EXPECT_EQ(inserts.count(), 1);
     EXPECT_EQ(screen.view->tableModel().rowCount(), 201);
 }
+
+}  // namespace commit_list_view_tests

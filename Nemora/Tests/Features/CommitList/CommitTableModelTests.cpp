@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_table_model_tests {
+
 using namespace nemora;
 
 namespace {
@@ -119,3 +122,5 @@ TEST(CommitTableModelTest, TheAuthorColumnComesAndGoesBetweenBranchesAndMessage)
     model.setShowsAvatars(false);
     EXPECT_EQ(model.columnCount(), 2);
 }
+
+}  // namespace commit_table_model_tests

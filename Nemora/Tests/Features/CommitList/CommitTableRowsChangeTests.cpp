@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_table_rows_change_tests {
+
 using namespace nemora;
 using kelvane::GitRef;
 using kelvane::RefType;
@@ -81,3 +84,5 @@ TEST(CommitTableRowsChangeTest, RowsCompareTheirCommitByIdOnly) {
     after[1].isCurrent = true;
     EXPECT_EQ(CommitTableRowsChange::between(before, after).updated, (std::vector<IndexRange>{{1, 2}}));
 }
+
+}  // namespace commit_table_rows_change_tests

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace dragged_ref_tests {
+
 using namespace nemora;
 using kelvane::GitRef;
 using kelvane::RefType;
@@ -100,3 +103,5 @@ TEST(DraggedRefTest, EveryDropIsANewOperation) {
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->id, second->id);
 }
+
+}  // namespace dragged_ref_tests

@@ -19,6 +19,9 @@
 #include <functional>
 #include <memory>
 
+// Named apart so that the unity build can join it with other tests.
+namespace confirmation_dialogs_controller_tests {
+
 using namespace nemora;
 using kelvane::RefType;
 using nemora::testing::drainEvents;
@@ -265,3 +268,5 @@ TEST(ConfirmationDialogsControllerTest, ThePullQuestionMarksTheResetDestructive)
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_FALSE(w.session().uiState().showPullRejected());
 }
+
+}  // namespace confirmation_dialogs_controller_tests

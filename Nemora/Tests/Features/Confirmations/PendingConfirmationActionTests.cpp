@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace pending_confirmation_action_tests {
+
 using namespace nemora;
 using kelvane::RefType;
 using nemora::testing::ScriptedSession;
@@ -150,3 +153,5 @@ TEST(PendingConfirmationStoreTest, CreateFormFlagOpensForCreateCasesAndClosingCl
     EXPECT_EQ(changes.count(), 2);
     EXPECT_EQ(store.value(), std::optional<Pending>(Pending::DeleteBranch{"v1"}));
 }
+
+}  // namespace pending_confirmation_action_tests

@@ -32,6 +32,9 @@
 
 #include <algorithm>
 
+// Named apart so that the unity build can join it with other tests.
+namespace context_menus_git_tests {
+
 using namespace nemora;
 using kelvane::GitRef;
 using kelvane::RefType;
@@ -194,3 +197,5 @@ TEST(ContextMenusGitTest, AFetchedTagNamedLikeAnOptionNeverReachesGitAsOne) {
     EXPECT_EQ(trimmed(s.fixture.gitOK({"rev-parse", "refs/tags/--delete"})), s.rev("HEAD")) << "the tag is still here";
     EXPECT_EQ(s.inOrigin("refs/tags/--delete"), "");
 }
+
+}  // namespace context_menus_git_tests

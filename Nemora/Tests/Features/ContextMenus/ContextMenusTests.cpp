@@ -28,6 +28,9 @@
 
 #include <functional>
 
+// Named apart so that the unity build can join it with other tests.
+namespace context_menus_tests {
+
 using namespace nemora;
 using kelvane::GitRef;
 using kelvane::RefType;
@@ -480,3 +483,5 @@ TEST(MenuBuilderTest, BuildsTheItemsWithoutBindingTheirKeys) {
     actions[0]->trigger();
     EXPECT_EQ(chosen, 1);
 }
+
+}  // namespace context_menus_tests

@@ -20,6 +20,9 @@
 
 #include <algorithm>
 
+// Named apart so that the unity build can join it with other tests.
+namespace file_context_menu_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::drainEvents;
@@ -164,3 +167,5 @@ TEST(FileContextMenuGitTest, SeveralFilesAreIgnoredOneLineEachAndDiscardedOneByO
     EXPECT_EQ(discards, 3);
     EXPECT_EQ(o.alerts.shownCount(), 0);
 }
+
+}  // namespace file_context_menu_git_tests

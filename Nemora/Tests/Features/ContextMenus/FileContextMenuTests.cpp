@@ -16,6 +16,9 @@
 
 #include <algorithm>
 
+// Named apart so that the unity build can join it with other tests.
+namespace file_context_menu_tests {
+
 using namespace nemora;
 using kelvane::GitChangeType;
 using nemora::testing::describe;
@@ -316,3 +319,5 @@ TEST(MultiSelectionContextMenuTest, DiscardAndIgnoreRunOncePerFileInListOrderAnd
     EXPECT_EQ(w.fake->calls(&Protocol::stageFiles).at(0).text(), "stageFiles([b.txt, a.txt])");
     EXPECT_EQ(w.fake->calls(&Protocol::stashFiles).at(0).text(), "stashFiles([b.txt, a.txt], none)");
 }
+
+}  // namespace file_context_menu_tests

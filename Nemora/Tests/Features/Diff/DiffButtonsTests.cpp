@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace diff_buttons_tests {
+
 using namespace nemora;
 using kelvane::CommittedFile;
 using kelvane::GitChangeType;
@@ -147,3 +150,5 @@ TEST(DiffViewButtonsTest, EscapeClosesOnlyWithinTheDiffViewAndEqualFlagsKeepTheB
     before[2]->click();
     EXPECT_EQ(actions, std::vector<DiffViewButtons::Action>{DiffViewButtons::Action::stageFile});
 }
+
+}  // namespace diff_buttons_tests

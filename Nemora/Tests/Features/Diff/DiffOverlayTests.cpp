@@ -31,6 +31,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace diff_overlay_tests {
+
 using namespace nemora;
 using kelvane::CommittedFile;
 using kelvane::DiffHunk;
@@ -318,3 +321,5 @@ TEST(DiffOverlayTest, AWorkingTreeChangeNeverCancelsAPendingSelectionLoad) {
 }
 
 }  // namespace
+
+}  // namespace diff_overlay_tests

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace diff_renderer_tests {
+
 using namespace nemora;
 using kelvane::DiffHunk;
 using kelvane::DiffLine;
@@ -346,3 +349,5 @@ TEST(DiffRendererTests, KeepsHunkOrderWhateverOrderTheyFinishIn) {
 }
 
 }  // namespace
+
+}  // namespace diff_renderer_tests

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace diff_text_cache_tests {
+
 using namespace nemora;
 using kelvane::Segment;
 using LineType = kelvane::DiffLine::LineType;
@@ -66,3 +69,5 @@ TEST(DiffTextCacheTests, KeysDependOnTypeTextAndFlagsButNotIds) {
 }
 
 }  // namespace
+
+}  // namespace diff_text_cache_tests

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace diff_view_model_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::drainEvents;
@@ -244,11 +247,15 @@ TEST(DiffViewModelGitTest, FirstHunkActionsChangeOnlyTheFirstHunk) {
 
     waitForTask(open.session.context().refreshWorkingTree());
     open.show(open.row("f.txt", true));
+    // The refresh after the previous step can reload the diff once more; the
+    // shortcut acts only on hunks on screen.
+    ASSERT_TRUE(processEventsUntil([&] { return open.model.hunkModels().size() == 1; }));
     open.model.applyFirstHunkUnstage();
     EXPECT_TRUE(processEventsUntil([&] { return index() == numbered({}); }));
 
     waitForTask(open.session.context().refreshWorkingTree());
     open.show(open.row("f.txt", false));
+    ASSERT_TRUE(processEventsUntil([&] { return open.model.hunkModels().size() == 2; }));
     open.model.applyFirstHunkDiscard();
     EXPECT_TRUE(processEventsUntil([&] { return git.read("f.txt") == numbered({{10, "ten"}}); }));
     EXPECT_EQ(index(), numbered({}));
@@ -296,3 +303,5 @@ TEST(DiffViewModelGitTest, AnImagePreviewShowsTheVersionOfTheSelectedRow) {
     EXPECT_FALSE(open.model.image().has_value());
     EXPECT_EQ(open.alerts.shownCount(), 0);
 }
+
+}  // namespace diff_view_model_git_tests

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace image_diff_view_tests {
+
 using namespace nemora;
 using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
@@ -112,3 +115,5 @@ TEST(ImageDiffViewTest, QuickSwitchingShowsTheLastImage) {
     EXPECT_EQ(view.sizeText(), QStringLiteral("20 \u00D7 20"));
     EXPECT_EQ(view.formatText(), QStringLiteral("PNG"));
 }
+
+}  // namespace image_diff_view_tests

@@ -31,6 +31,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace sectioned_diff_view_tests {
+
 using namespace nemora;
 using kelvane::CommittedFile;
 using kelvane::DiffHunk;
@@ -183,6 +186,11 @@ TEST(SectionedDiffViewTest, AStagedLineLeavesBothSplitPanesAtOnce) {
     EXPECT_EQ(left.coordinator().rowCount(), rows - 1);
     EXPECT_EQ(right.coordinator().rowCount(), rows - 1);
     EXPECT_NE(right.coordinator().model().index(3, 3).data().toString().left(6), QStringLiteral("line 2"));
+    // What git shows once the line is staged, for a reload that may come
+    // before or after the checks below.
+    auto afterStage = hunks(2, 6);
+    afterStage[0].lines.erase(afterStage[0].lines.begin() + 2);
+    w.fake->on(&Protocol::getUnstagedDiff).returns(afterStage);
     held.release();
     EXPECT_TRUE(processEventsUntil([&] { return w.model.pendingLineCount() == 0; }));
 
@@ -247,3 +255,5 @@ TEST(SectionedDiffViewTest, AReloadAndTheHorizontalResetOfOnePaneAreNotPassedOn)
     EXPECT_EQ(left.table().verticalScrollBar()->value(), leftY);
     EXPECT_EQ(left.table().horizontalScrollBar()->value(), 60);
 }
+
+}  // namespace sectioned_diff_view_tests

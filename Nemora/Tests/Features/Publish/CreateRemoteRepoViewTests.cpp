@@ -21,6 +21,9 @@
 
 #include <stdexcept>
 
+// Named apart so that the unity build can join it with other tests.
+namespace create_remote_repo_view_tests {
+
 using namespace nemora;
 using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
@@ -185,3 +188,5 @@ TEST(CreateRemoteRepoPresenterTest, TheScreenStateOpensTheSheetAndARefusedPublis
     w.session.uiState().setShowCreateRemoteRepo(false);
     ASSERT_TRUE(processEventsUntil([&] { return sheet.isNull(); }));
 }
+
+}  // namespace create_remote_repo_view_tests

@@ -27,6 +27,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace rebase_summary_view_tests {
+
 using namespace nemora;
 using kelvane::RangeDiffEntry;
 using nemora::testing::drainEvents;
@@ -207,3 +210,5 @@ TEST(RebaseSummaryViewGitTest, ARebaseThatDropsOneCommitAndChangesAnotherShowsBo
     session.shutdown();
     drainEvents();
 }
+
+}  // namespace rebase_summary_view_tests

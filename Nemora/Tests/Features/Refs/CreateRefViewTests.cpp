@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace create_ref_view_tests {
+
 using namespace nemora;
 using Pending = PendingConfirmationAction;
 
@@ -177,3 +180,5 @@ TEST(CreateRefViewTest, TheHostPassesTheStartPointOrWhatHEADIs) {
     EXPECT_EQ(detached.refText(), QStringLiteral("HEAD"));
     EXPECT_EQ(detached.refLabel()->text(), QStringLiteral("HEAD"));
 }
+
+}  // namespace create_ref_view_tests

@@ -19,6 +19,9 @@
 
 #include <stdexcept>
 
+// Named apart so that the unity build can join it with other tests.
+namespace account_settings_view_tests {
+
 using namespace nemora;
 using nemora::testing::FakeAccountSession;
 using nemora::testing::ManualEvent;
@@ -146,3 +149,5 @@ TEST(SignInAccountViewTest, StartsTheProviderSignInAndRestsWhileOneIsLoading) {
     EXPECT_EQ(errors.message(), QStringLiteral("No account service is configured."));
     EXPECT_EQ(session.signInsStarted.size(), 2u);
 }
+
+}  // namespace account_settings_view_tests

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace app_settings_tests {
+
 using namespace nemora;
 
 namespace {
@@ -161,3 +164,5 @@ TEST(AccentColorTest, ColoursAndPresets) {
     settings.setAccentColorHex("bf005d");
     EXPECT_EQ(settings.accentColor(), QColor(0xBF, 0x00, 0x5D));
 }
+
+}  // namespace app_settings_tests

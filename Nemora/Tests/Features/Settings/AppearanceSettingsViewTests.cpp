@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace appearance_settings_view_tests {
+
 using namespace nemora;
 using nemora::testing::RecordingAnalyticsReporter;
 
@@ -124,3 +127,5 @@ TEST(AppearanceSettingsViewTest, TheHintsSwitchRestsWhileButtonTitlesAreOff) {
     EXPECT_EQ(w.analytics.count(QStringLiteral("reduce_glass_changed")), 1);
     EXPECT_EQ(w.analytics.count(QStringLiteral("show_author_avatars_changed")), 1);
 }
+
+}  // namespace appearance_settings_view_tests

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace general_settings_view_tests {
+
 using namespace nemora;
 using nemora::testing::RecordingAnalyticsReporter;
 
@@ -137,3 +140,5 @@ TEST(GeneralSettingsViewTest, EditorNamesFollowTheEntryElseTheFileName) {
     EXPECT_EQ(GeneralSettingsView::editorName(QUrl::fromLocalFile(QStringLiteral("/nonexistent/gedit.desktop"))),
               QStringLiteral("gedit"));
 }
+
+}  // namespace general_settings_view_tests

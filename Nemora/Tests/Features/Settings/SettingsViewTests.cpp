@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace settings_view_tests {
+
 using namespace nemora;
 using nemora::testing::RecordingAnalyticsReporter;
 
@@ -112,3 +115,5 @@ TEST(SettingsRowsSectionTest, PutsADividerBetweenEachTwoRows) {
     EXPECT_EQ(section.dividerCount(), 2);
     EXPECT_EQ(section.valueText(QStringLiteral("b")), QStringLiteral("2"));
 }
+
+}  // namespace settings_view_tests

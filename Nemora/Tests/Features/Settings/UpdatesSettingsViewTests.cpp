@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace updates_settings_view_tests {
+
 using namespace nemora;
 using nemora::testing::RecordingAnalyticsReporter;
 
@@ -133,3 +136,5 @@ TEST(UpdatesSettingsViewTest, TheAutomaticCheckSwitchWritesTheUpdaterAndReportsC
     EXPECT_EQ(reported->properties.value(QStringLiteral("enabled"))->primitiveValue(), QVariant(false));
     EXPECT_EQ(w.analytics.count(QStringLiteral("auto_update_check_changed")), 1);
 }
+
+}  // namespace updates_settings_view_tests

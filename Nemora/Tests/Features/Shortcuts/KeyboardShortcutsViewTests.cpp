@@ -13,6 +13,9 @@
 
 #include <map>
 
+// Named apart so that the unity build can join it with other tests.
+namespace keyboard_shortcuts_view_tests {
+
 using namespace nemora;
 using nemora::testing::processEventsUntil;
 
@@ -91,3 +94,5 @@ TEST(KeyboardShortcutsViewTest, EscapeAndTheCloseButtonBothCloseTheSheet) {
         ASSERT_TRUE(processEventsUntil([&] { return sheet.isNull(); }));
     }
 }
+
+}  // namespace keyboard_shortcuts_view_tests

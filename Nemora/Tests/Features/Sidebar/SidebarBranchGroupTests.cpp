@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace sidebar_branch_group_tests {
+
 using namespace nemora;
 using kelvane::GitRef;
 using kelvane::RefType;
@@ -107,3 +110,5 @@ TEST(SidebarBranchGroupTest, ExpansionIsPerKindAndNotifiesAsTheModelSays) {
 }
 
 }  // namespace
+
+}  // namespace sidebar_branch_group_tests

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace sidebar_tree_model_tests {
+
 using namespace nemora;
 using namespace nemora::testing;
 using kelvane::RefType;
@@ -128,3 +131,5 @@ TEST(SidebarTreeModelTest, NarrowingAndWideningMoveAGroupsBranchesWithoutAReset)
 }
 
 }  // namespace
+
+}  // namespace sidebar_tree_model_tests

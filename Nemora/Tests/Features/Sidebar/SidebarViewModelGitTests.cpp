@@ -31,6 +31,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace sidebar_view_model_git_tests {
+
 using namespace nemora;
 using kelvane::GitRef;
 using kelvane::RefType;
@@ -218,3 +221,5 @@ TEST(SidebarViewModelGitTest, ARemoteBranchShowsProgressWhileItIsDeletedOnTheRem
 }
 
 }  // namespace
+
+}  // namespace sidebar_view_model_git_tests

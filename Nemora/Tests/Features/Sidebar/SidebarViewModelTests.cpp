@@ -13,6 +13,9 @@
 
 #include <map>
 
+// Named apart so that the unity build can join it with other tests.
+namespace sidebar_view_model_tests {
+
 using namespace nemora;
 using namespace nemora::testing;
 using kelvane::GitRef;
@@ -218,3 +221,5 @@ TEST(SidebarViewModelTest, ReportsRemoteDeletionsOfTheRefItself) {
 }
 
 }  // namespace
+
+}  // namespace sidebar_view_model_tests

@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace sidebar_view_tests {
+
 using namespace nemora;
 using namespace nemora::testing;
 using kelvane::RefType;
@@ -326,3 +329,5 @@ TEST(SidebarViewTest, CtrlShiftFMovesTheFocusIntoTheSearchField) {
 }
 
 }  // namespace
+
+}  // namespace sidebar_view_tests

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace create_ref_toolbar_button_tests {
+
 using namespace nemora;
 using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
@@ -169,3 +172,5 @@ TEST(CreateRefToolbarButtonGitTest, TheBranchAndTheAnnotatedTagLandWhereTheFormS
     session.shutdown();
     drainEvents();
 }
+
+}  // namespace create_ref_toolbar_button_tests

@@ -13,6 +13,9 @@
 
 #include <optional>
 
+// Named apart so that the unity build can join it with other tests.
+namespace toolbar_view_tests {
+
 using namespace nemora;
 using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
@@ -238,3 +241,5 @@ TEST(ToolbarViewTest, TheShortcutKeyOpensTheReferenceOnceAndItsKeysStayInTheShee
     QTest::keyClick(sheet, Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return w.toolbar->shortcutsView() == nullptr; }));
 }
+
+}  // namespace toolbar_view_tests

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace repository_picker_view_tests {
+
 using namespace nemora;
 using nemora::testing::drainEvents;
 
@@ -89,3 +92,5 @@ TEST(RepositoryPickerViewTest, TheCardsOpenAndPresentAFreshCloneForm) {
     form->reject();
     drainEvents();
 }
+
+}  // namespace repository_picker_view_tests

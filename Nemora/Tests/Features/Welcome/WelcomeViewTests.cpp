@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace welcome_view_tests {
+
 using namespace nemora;
 using nemora::testing::FakeAccountSession;
 using nemora::testing::RecordingAnalyticsReporter;
@@ -79,3 +82,5 @@ TEST(WelcomeViewTest, ShowsTheFourFeaturesInOrderWithinTheirWidth) {
                                    QStringLiteral("Calm conflict resolution"), QStringLiteral("Undo and redo"),
                                    QStringLiteral("Drag and drop")}));
 }
+
+}  // namespace welcome_view_tests

@@ -37,6 +37,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_section_view_model_tests {
+
 using namespace nemora;
 using kelvane::ConflictOperation;
 using kelvane::GitChangeType;
@@ -776,3 +779,5 @@ TEST(CommitSectionViewModelTest, AModelGoneDuringTheRevealLeavesNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace commit_section_view_model_tests

@@ -48,6 +48,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_section_view_tests {
+
 using namespace nemora;
 using kelvane::ConflictOperation;
 using kelvane::GitChangeType;
@@ -419,3 +422,5 @@ TEST(CommitSectionViewTest, TheSliderStoresEachStepAndReportsOnceWhenReleased) {
     EXPECT_EQ(CommitSectionView::verbosityIcon(1), "gauge.with.dots.needle.0percent");
     EXPECT_EQ(CommitSectionView::verbosityIcon(3), "gauge.with.dots.needle.100percent");
 }
+
+}  // namespace commit_section_view_tests

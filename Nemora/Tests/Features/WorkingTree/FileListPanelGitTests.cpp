@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace file_list_panel_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::drainEvents;
@@ -71,3 +74,5 @@ TEST(FileListPanelGitTest, TheHoverButtonStagesItsRowAndTheSelectionMovesOn) {
     session.shutdown();
     drainEvents();
 }
+
+}  // namespace file_list_panel_git_tests

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace file_list_panel_tests {
+
 using namespace nemora;
 using kelvane::GitChangeType;
 using nemora::testing::changed;
@@ -202,3 +205,5 @@ TEST(FileListPanelTest, ARightClickOnASelectedRowOfSeveralOpensTheirMenuElseTheR
     Lists::select(panel, {1});
     EXPECT_EQ(nemora::testing::describe(panel.contextMenuItems(1)).front(), "contextMenu.unstagedFile.stage Ctrl+S");
 }
+
+}  // namespace file_list_panel_tests

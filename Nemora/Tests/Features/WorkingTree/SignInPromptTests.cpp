@@ -13,6 +13,9 @@
 
 #include <future>
 
+// Named apart so that the unity build can join it with other tests.
+namespace sign_in_prompt_tests {
+
 using namespace nemora;
 using nemora::testing::FakeGitHubAuthManager;
 using nemora::testing::FakeSecretStore;
@@ -154,3 +157,5 @@ TEST(SignInPromptWithAuthManagerTest, FollowsTheManagersSignIn) {
 }
 
 }  // namespace
+
+}  // namespace sign_in_prompt_tests

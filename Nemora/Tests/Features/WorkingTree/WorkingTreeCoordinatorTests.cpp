@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_coordinator_tests {
+
 using namespace nemora;
 using namespace nemora::testing;
 using Event = kelvane::GitEvent;
@@ -202,3 +205,5 @@ TEST(WorkingTreeCoordinatorTest, DestroyingTheModelEndsTheSubscriptionAndQueuedW
 }
 
 }  // namespace
+
+}  // namespace working_tree_coordinator_tests

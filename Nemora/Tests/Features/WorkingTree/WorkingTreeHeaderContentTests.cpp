@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_header_content_tests {
+
 using namespace nemora;
 using kelvane::ConflictOperation;
 using Content = WorkingTreeHeaderContent;
@@ -53,3 +56,5 @@ TEST(WorkingTreeHeaderContentTest, EveryStateOfTheTreeHasItsLeftSideAndButtons) 
         }
     }
 }
+
+}  // namespace working_tree_header_content_tests

@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_header_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::drainEvents;
@@ -318,3 +321,5 @@ TEST(WorkingTreeHeaderGitTest, TheHeaderShowsTheStateOfRealOperations) {
         EXPECT_EQ(content.showsButtons, c.buttons);
     }
 }
+
+}  // namespace working_tree_header_git_tests

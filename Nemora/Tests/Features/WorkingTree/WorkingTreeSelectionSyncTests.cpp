@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_selection_sync_tests {
+
 using namespace nemora;
 using namespace nemora::testing;
 using kelvane::GitChangeType;
@@ -104,3 +107,5 @@ TEST(WorkingTreeSelectionSyncTest, AFolderReloadRecountsTheLinesAndAStagingReloa
 }
 
 }  // namespace
+
+}  // namespace working_tree_selection_sync_tests

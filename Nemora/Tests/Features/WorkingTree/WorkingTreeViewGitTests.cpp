@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_view_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::drainEvents;
@@ -91,3 +94,5 @@ TEST(WorkingTreeViewGitTest, StagingWithTheHoverButtonTypingATitleAndCommittingL
     session.shutdown();
     drainEvents();
 }
+
+}  // namespace working_tree_view_git_tests

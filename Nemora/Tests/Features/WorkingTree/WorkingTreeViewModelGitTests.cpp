@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_view_model_git_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::drainEvents;
@@ -390,3 +393,5 @@ TEST(WorkingTreeViewModelGitTest, AContentConflictBecomesTheSelectedFile) {
 }
 
 }  // namespace
+
+}  // namespace working_tree_view_model_git_tests

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_view_model_tests {
+
 using namespace nemora;
 using namespace nemora::testing;
 using kelvane::GitChangeType;
@@ -375,3 +378,5 @@ TEST(WorkingTreeViewModelTest, TrackingCallsReportTheirFileCount) {
 }
 
 }  // namespace
+
+}  // namespace working_tree_view_model_tests

@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_view_tests {
+
 using namespace nemora;
 using kelvane::GitChangeType;
 using kelvane::WorkingTreeFile;
@@ -254,3 +257,5 @@ TEST(WorkingTreeViewTest, WhileABatchResolutionRunsNoPaneReactsToClicksOrKeys) {
     s.settle();
     s.w.session.uiState().setBatchResolve(nullptr);
 }
+
+}  // namespace working_tree_view_tests

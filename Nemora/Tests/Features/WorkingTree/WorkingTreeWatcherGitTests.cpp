@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <fstream>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_watcher_git_tests {
+
 using namespace nemora;
 using nemora::testing::FakeGitHubAuthManager;
 using nemora::testing::processEventsUntil;
@@ -129,3 +132,5 @@ TEST(WorkingTreeWatcherGitTest, AnIdleRepositoryDoesNotReloadItself) {
     EXPECT_EQ(open.context.workingTreeManager().fsTriggeredVersion(), settled);
     EXPECT_FALSE(open.watcher.isRefreshing());
 }
+
+}  // namespace working_tree_watcher_git_tests

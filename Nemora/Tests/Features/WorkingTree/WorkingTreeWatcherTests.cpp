@@ -12,6 +12,9 @@
 #include <memory>
 #include <stdexcept>
 
+// Named apart so that the unity build can join it with other tests.
+namespace working_tree_watcher_tests {
+
 using namespace nemora;
 using namespace std::chrono_literals;
 using nemora::testing::drainEvents;
@@ -195,3 +198,5 @@ TEST(WorkingTreeWatcherTest, RefMovesLongAfterTheWindowsOwnOperationAreOutsideOn
     f.refresher.releaseAll();
     EXPECT_EQ(f.referenceRefreshes, 1);
 }
+
+}  // namespace working_tree_watcher_tests

@@ -13,6 +13,9 @@
 
 #include <unistd.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_parser_tests {
+
 using namespace nemora;
 namespace fs = std::filesystem;
 
@@ -254,3 +257,5 @@ TEST(ConflictParserTest, ReadsTheWorkingFileAndNamesItWhenItCannotBeRead) {
     }
     fs::remove_all(folder);
 }
+
+}  // namespace conflict_parser_tests

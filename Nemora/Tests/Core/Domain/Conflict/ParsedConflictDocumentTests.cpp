@@ -6,6 +6,9 @@
 
 #include <string>
 
+// Named apart so that the unity build can join it with other tests.
+namespace parsed_conflict_document_tests {
+
 using namespace nemora;
 
 namespace {
@@ -72,3 +75,5 @@ TEST(ParsedConflictDocumentTest, ResolvedHunksReplaceTheirBlocks) {
     plain.fileSegments = {FileSegment::line("a"), FileSegment::line("b")};
     EXPECT_EQ(plain.render(unresolved), (ParsedConflictDocument::Rendered{"a\nb", true}));
 }
+
+}  // namespace parsed_conflict_document_tests

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace analytics_event_tests {
+
 using namespace nemora;
 
 namespace {
@@ -187,3 +190,5 @@ TEST(AnalyticsEventTest, ValueVocabulary) {
     reporter.record("x", properties);
     reporter.setUserID(std::nullopt);
 }
+
+}  // namespace analytics_event_tests

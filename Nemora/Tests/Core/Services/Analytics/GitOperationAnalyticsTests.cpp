@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_operation_analytics_tests {
+
 using namespace nemora;
 using kelvane::GitChangeType;
 using kelvane::GitError;
@@ -96,3 +99,5 @@ TEST(GitOperationAnalyticsTest, ValueMappings) {
     EXPECT_EQ(analyticsSelectionArea(GitFile::committed(kelvane::CommittedFile("x", GitChangeType::deleted()))),
               AnalyticsFileSelectionArea::commit);
 }
+
+}  // namespace git_operation_analytics_tests

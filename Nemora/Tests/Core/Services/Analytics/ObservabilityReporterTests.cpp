@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace observability_reporter_tests {
+
 using namespace nemora;
 
 namespace {
@@ -114,3 +117,5 @@ TEST(ObservabilityReporterTest, RecordAndUserID) {
     EXPECT_EQ(client.analyticsUser, std::nullopt);
     EXPECT_EQ(client.crashUser, QString());
 }
+
+}  // namespace observability_reporter_tests

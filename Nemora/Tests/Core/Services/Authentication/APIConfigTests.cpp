@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace a_p_i_config_tests {
+
 using namespace nemora;
 
 namespace {
@@ -130,3 +133,5 @@ TEST(GitHubConfigTest, CallbackSchemeAndRedactedCallbacks) {
 }
 
 }  // namespace
+
+}  // namespace a_p_i_config_tests

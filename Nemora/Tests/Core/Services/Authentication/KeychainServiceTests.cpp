@@ -9,6 +9,9 @@
 #include <future>
 #include <thread>
 
+// Named apart so that the unity build can join it with other tests.
+namespace keychain_service_tests {
+
 using namespace nemora;
 using nemora::testing::FakeSecretStore;
 
@@ -157,3 +160,5 @@ TEST_F(KeychainServiceTest, ALaterSaveThatFailsIsForgottenSoTheNextLoadAsksTheSt
 }
 
 }  // namespace
+
+}  // namespace keychain_service_tests

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace secret_service_store_tests {
+
 using namespace nemora;
 
 namespace {
@@ -121,3 +124,5 @@ TEST(BundleInfoTest, ServiceIsTheBundleIdentifierWithItsDefault) {
 }
 
 }  // namespace
+
+}  // namespace secret_service_store_tests

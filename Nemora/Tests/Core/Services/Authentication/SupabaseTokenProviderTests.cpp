@@ -19,6 +19,9 @@
 
 #include <atomic>
 
+// Named apart so that the unity build can join it with other tests.
+namespace supabase_token_provider_tests {
+
 using namespace nemora;
 using nemora::testing::FakeSecretStore;
 using nemora::testing::StubServer;
@@ -314,3 +317,5 @@ TEST_F(SupabaseTokenProviderTest, WithoutAConfiguredBackendARefreshFailsClearly)
 }
 
 }  // namespace
+
+}  // namespace supabase_token_provider_tests

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace backend_response_tests {
+
 using namespace nemora;
 using wirehaul::NetworkError;
 using wirehaul::NetworkServiceProtocol;
@@ -129,3 +132,5 @@ TEST(BackendResponseTest, OnlyRejectionsOfTheSessionMeanSigningInAgain) {
 }
 
 }  // namespace
+
+}  // namespace backend_response_tests

@@ -7,6 +7,9 @@
 
 #include <mutex>
 
+// Named apart so that the unity build can join it with other tests.
+namespace ostrel_service_factory_tests {
+
 using namespace nemora;
 using nemora::testing::LanguageModelBackendStub;
 
@@ -89,3 +92,5 @@ TEST_F(OstrelServiceFactoryTest, NothingIsBuiltWithoutAUsableBackendAddress) {
 }
 
 }  // namespace
+
+}  // namespace ostrel_service_factory_tests

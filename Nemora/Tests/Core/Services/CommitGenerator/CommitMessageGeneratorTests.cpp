@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_message_generator_tests {
+
 using namespace nemora;
 using nemora::testing::LanguageModelBackendStub;
 using nemora::testing::processEventsUntil;
@@ -259,3 +262,5 @@ TEST_F(CommitMessageGeneratorTest, ACancelledRequestEndsAsACancellationAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace commit_message_generator_tests

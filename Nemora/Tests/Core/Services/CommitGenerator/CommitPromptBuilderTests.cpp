@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace commit_prompt_builder_tests {
+
 using namespace nemora;
 
 namespace {
@@ -52,3 +55,5 @@ TEST(CommitPromptBuilderTest, VerbosityPicksBriefDetailedOrBalanced) {
 }
 
 }  // namespace
+
+}  // namespace commit_prompt_builder_tests

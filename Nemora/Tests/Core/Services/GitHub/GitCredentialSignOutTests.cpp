@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_credential_sign_out_tests {
+
 using namespace nemora;
 
 namespace {
@@ -144,3 +147,5 @@ TEST_F(GitCredentialSignOutTest, SignOutTakesBackOnlyTheSignedInAccountsCredenti
 }
 
 }  // namespace
+
+}  // namespace git_credential_sign_out_tests

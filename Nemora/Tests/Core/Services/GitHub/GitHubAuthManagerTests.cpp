@@ -26,6 +26,9 @@
 #include <future>
 #include <mutex>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_hub_auth_manager_tests {
+
 using namespace nemora;
 using nemora::testing::FakeSecretStore;
 using nemora::testing::StubServer;
@@ -543,3 +546,5 @@ TEST_F(GitHubAuthManagerTest, CreatesRepositoriesOnTheConnectedProvider) {
 }
 
 }  // namespace
+
+}  // namespace git_hub_auth_manager_tests

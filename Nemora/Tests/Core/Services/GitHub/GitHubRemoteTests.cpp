@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace git_hub_remote_tests {
+
 using namespace nemora;
 
 namespace {
@@ -120,3 +123,5 @@ TEST(GitHubRemoteTest, OriginReadsTheRepositoryConfigFile) {
 }
 
 }  // namespace
+
+}  // namespace git_hub_remote_tests

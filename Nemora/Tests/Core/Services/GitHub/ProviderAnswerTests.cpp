@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace provider_answer_tests {
+
 using namespace nemora;
 using wirehaul::NetworkError;
 using wirehaul::NetworkServiceProtocol;
@@ -67,3 +70,5 @@ TEST(ProviderAnswerTest, GitLabAnswersBecomeTheCommonTypes) {
 }
 
 }  // namespace
+
+}  // namespace provider_answer_tests

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace software_update_manager_tests {
+
 using namespace nemora;
 
 namespace {
@@ -168,3 +171,5 @@ TEST(NoFeedUpdaterBackendTest, ChecksCompleteFindingNothing) {
     ASSERT_TRUE(nemora::testing::processEventsUntil([&] { return !manager.isChecking(); }));
     EXPECT_EQ(manager.status(), UpdateStatus::upToDate);
 }
+
+}  // namespace software_update_manager_tests

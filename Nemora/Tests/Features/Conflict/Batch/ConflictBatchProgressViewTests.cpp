@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_batch_progress_view_tests {
+
 using namespace nemora;
 using namespace std::chrono_literals;
 using Progress = ConflictBatchResolveProgress;
@@ -288,3 +291,5 @@ TEST(ConflictBatchProgressViewTest, EveryCallbackIsRequired) {
                                                    [](const auto&) {}};
     EXPECT_THROW(ConflictBatchProgressView(progress, clock, callbacks), std::invalid_argument);
 }
+
+}  // namespace conflict_batch_progress_view_tests

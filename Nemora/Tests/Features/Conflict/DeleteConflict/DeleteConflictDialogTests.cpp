@@ -26,6 +26,9 @@
 #include <optional>
 #include <string>
 
+// Named apart so that the unity build can join it with other tests.
+namespace delete_conflict_dialog_tests {
+
 using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::drainEvents;
@@ -192,3 +195,5 @@ TEST(DeleteConflictDialogTest, EachAnswerResolvesARealModifyDeleteConflict) {
         drainEvents();
     }
 }
+
+}  // namespace delete_conflict_dialog_tests

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_selection_tests {
+
 using namespace nemora;
 
 namespace {
@@ -160,3 +163,5 @@ TEST(ConflictSelectionTest, MergedLinesOfAnUnresolvedHunkAreItsBaseLines) {
     EXPECT_EQ(chosen[1].mergedLines(document().hunks[1]),
               (std::vector<MergedLine>{{"", 1, ours, true, false}, {"kept", 1, theirs, false, false}}));
 }
+
+}  // namespace conflict_selection_tests

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_batch_resolve_progress_tests {
+
 using namespace nemora;
 using Progress = ConflictBatchResolveProgress;
 using State = Progress::FileState;
@@ -176,3 +179,5 @@ TEST(ConflictBatchResolveProgressTest, TheSummaryMessageCountsAppliedOfAllAndTho
     EXPECT_TRUE(message.contains(QStringLiteral("1 of 3"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("2 need"))) << message.toStdString();
 }
+
+}  // namespace conflict_batch_resolve_progress_tests

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_file_loader_git_tests {
+
 using namespace nemora;
 using kelvane::ConflictOperation;
 using nemora::testing::BusyPool;
@@ -321,3 +324,5 @@ TEST(ConflictFileLoaderGitTest, WithAGateASaveIssuedDuringALoadWaitsAndWaitersRu
     EXPECT_EQ(s.fixture.read("f"), "for review\n");
     EXPECT_FALSE(loader.gate()->isBusy());
 }
+
+}  // namespace conflict_file_loader_git_tests

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_file_loader_tests {
+
 using namespace nemora;
 using kelvane::ConflictOperation;
 using kelvane::GitError;
@@ -249,3 +252,5 @@ TEST(ConflictFileLoaderTest, LongerMarkersAreToldFromOrdinaryLines) {
         EXPECT_EQ(ConflictFileLoader::holdsLongerMarkers(text), expected);
     }
 }
+
+}  // namespace conflict_file_loader_tests

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_projection_random_tests {
+
 using namespace nemora;
 
 namespace {
@@ -211,3 +214,5 @@ TEST(ConflictProjectionRandomTest, PatchedPanesEqualAFreshBuildAfterEveryClick) 
     }
     EXPECT_GT(clicks, files * steps * 9 / 10);
 }
+
+}  // namespace conflict_projection_random_tests

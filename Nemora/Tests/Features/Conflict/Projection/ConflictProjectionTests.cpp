@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_projection_tests {
+
 using namespace nemora;
 
 namespace {
@@ -210,3 +213,5 @@ TEST(ConflictProjectionTest, ASectionNotFoundInItsVersionHasNoRowsThere) {
     EXPECT_EQ(projection.panes.ours.hunkSegments(), (std::vector<HunkSegment>{{std::nullopt, {0, 3}}}));
     EXPECT_EQ(rangesOf(projection.panes.theirs), (std::vector<std::pair<int, IndexRange>>{{0, {1, 2}}}));
 }
+
+}  // namespace conflict_projection_tests

@@ -6,6 +6,9 @@
 
 #include <string>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_prompt_builder_tests {
+
 using namespace nemora;
 using kelvane::ConflictOperation;
 
@@ -170,3 +173,5 @@ TEST(ConflictPromptBuilderTest, OnlyTheFileNameOfThePathIsSent) {
         EXPECT_EQ(prompt.substr(0, prompt.find('\n')), std::string("Resolve 1 conflict(s) in file: ") + name);
     }
 }
+
+}  // namespace conflict_prompt_builder_tests

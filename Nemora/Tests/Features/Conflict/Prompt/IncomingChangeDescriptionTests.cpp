@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace incoming_change_description_tests {
+
 using namespace nemora;
 using kelvane::DiffHunk;
 using kelvane::DiffLine;
@@ -40,3 +43,5 @@ TEST(IncomingChangeDescriptionTest, RendersTitleAndHunksAsAUnifiedDiff) {
     EXPECT_EQ(IncomingChangeDescription::render(std::string("Title"), {}, 8000), std::nullopt);
     EXPECT_EQ(IncomingChangeDescription::render(std::nullopt, {first}, 20), "@@ -1,2 +1,2 @@ \n ke\n[… diff truncated …]");
 }
+
+}  // namespace incoming_change_description_tests

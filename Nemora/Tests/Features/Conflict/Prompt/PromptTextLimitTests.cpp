@@ -4,6 +4,9 @@
 
 #include <string>
 
+// Named apart so that the unity build can join it with other tests.
+namespace prompt_text_limit_tests {
+
 using namespace nemora;
 
 TEST(PromptTextLimitTest, CutsWholeCharactersOnlyWhenThereAreMoreThanTheCap) {
@@ -27,3 +30,5 @@ TEST(PromptTextLimitTest, CutsWholeCharactersOnlyWhenThereAreMoreThanTheCap) {
         EXPECT_EQ(PromptTextLimit::capped(c.text, c.cap, "[… cut …]"), c.expected);
     }
 }
+
+}  // namespace prompt_text_limit_tests

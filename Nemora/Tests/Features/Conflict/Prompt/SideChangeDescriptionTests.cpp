@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace side_change_description_tests {
+
 using namespace nemora;
 
 namespace {
@@ -119,3 +122,5 @@ TEST(SideChangeDescriptionTest, RenderDescribesOnlyRealChangesWithinTheCap) {
                         .substr(0, 100) +
                         "\n[… diff truncated …]");
 }
+
+}  // namespace side_change_description_tests

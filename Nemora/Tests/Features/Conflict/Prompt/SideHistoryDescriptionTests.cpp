@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace side_history_description_tests {
+
 using namespace nemora;
 
 namespace {
@@ -57,3 +60,5 @@ TEST(SideHistoryDescriptionTest, RendersTwentyCommitsNewestFirstWithinTheCap) {
     const auto over = SideHistoryDescription::render({commit(id, std::string(3993, 't'))}, 4000);
     EXPECT_EQ(over, "0123456 " + std::string(3992, 't') + "\n[… history truncated …]");
 }
+
+}  // namespace side_history_description_tests

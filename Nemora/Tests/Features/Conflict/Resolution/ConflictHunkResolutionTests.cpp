@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_hunk_resolution_tests {
+
 using namespace nemora;
 
 namespace {
@@ -25,3 +28,5 @@ TEST(ConflictHunkResolutionTest, LinesConfidenceAndDowngrade) {
     EXPECT_EQ(resolution(3, "a", 0.9).downgraded(0.5, "checked"), (ConflictHunkResolution{3, "a", "why [checked]", 0.5, {}}));
     EXPECT_EQ(resolution(3, "a", 0.3).downgraded(0.5, "checked").confidence, 0.3);
 }
+
+}  // namespace conflict_hunk_resolution_tests

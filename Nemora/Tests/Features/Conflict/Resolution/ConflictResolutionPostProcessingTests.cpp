@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_resolution_post_processing_tests {
+
 using namespace nemora;
 
 namespace {
@@ -77,3 +80,5 @@ TEST(ConflictResolutionPostProcessingTest, IdentifierCharactersAreLettersAndNumb
         EXPECT_EQ(ConflictResolutionPostProcessing::hasIdentifierCharacters(c.line), c.expected) << c.line;
     }
 }
+
+}  // namespace conflict_resolution_post_processing_tests

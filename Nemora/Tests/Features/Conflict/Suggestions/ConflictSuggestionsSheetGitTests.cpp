@@ -36,6 +36,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_suggestions_sheet_git_tests {
+
 using namespace nemora;
 using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
@@ -298,3 +301,5 @@ TEST(ConflictConfidenceBadgeTest, PercentRoundsHalvesAwayFromZeroAndOrangeStarts
         EXPECT_EQ(badge.color() == QColor(0xff, 0x9f, 0x0a), c.low);
     }
 }
+
+}  // namespace conflict_suggestions_sheet_git_tests

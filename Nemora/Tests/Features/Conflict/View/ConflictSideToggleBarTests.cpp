@@ -6,6 +6,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_side_toggle_bar_tests {
+
 using namespace nemora;
 
 namespace {
@@ -44,3 +47,5 @@ TEST(ConflictSideToggleBarTest, OnlyTheUsersClickIsReportedAsAToggle) {
 }
 
 }  // namespace
+
+}  // namespace conflict_side_toggle_bar_tests

@@ -30,6 +30,9 @@
 #include <utility>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_table_coordinator_tests {
+
 using namespace nemora;
 using nemora::testing::processEventsUntil;
 using Path = ConflictTableCoordinator::ApplyPath;
@@ -379,3 +382,5 @@ TEST(ConflictTableCoordinatorTest, CellsShowLineNumbersTintsAndTheCheckboxState)
 }
 
 }  // namespace
+
+}  // namespace conflict_table_coordinator_tests

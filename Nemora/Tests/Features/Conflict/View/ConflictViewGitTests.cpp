@@ -42,6 +42,9 @@
 #include <string>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace conflict_view_git_tests {
+
 using namespace nemora;
 using nemora::testing::processEventsUntil;
 
@@ -381,3 +384,5 @@ TEST(ConflictViewGitTest, ASidesCheckboxChoosesItEverywhereAndATallerBarPushesTh
 }
 
 }  // namespace
+
+}  // namespace conflict_view_git_tests
