@@ -3,9 +3,11 @@
 #   release  optimised application
 #   test     sanitised (ASan + UBSan), warnings as errors, the tests; line
 #            tables only (-g1): reports keep file and line, and full debug
-#            information made compiling and linking a third slower. The
-#            benchmarks are measured optimised only, so they are built by the
-#            bench flavour, not here.
+#            information made compiling and linking a third slower. Sources
+#            compile in unity batches of sixteen and at -Og: the sanitisers'
+#            code generation dominates, and both cut it to a third of what
+#            one source at a time at -O1 took. The benchmarks are measured
+#            optimised only, so they are built by the bench flavour, not here.
 #   bench    optimised, with the benchmark programs
 set -euo pipefail
 cd "$(dirname "$0")/.."
