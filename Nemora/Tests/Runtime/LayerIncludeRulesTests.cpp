@@ -10,9 +10,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,14 +29,32 @@ struct Include {
     std::string target;  // what it names, between the quotes or brackets
 };
 
+// The target of an include directive on `line`, if it is one.
+std::optional<std::string> includeTarget(std::string_view line) {
+    auto skipSpace = [&line] {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    };
+    skipSpace();
+    if (!line.starts_with('#')) return std::nullopt;
+    line.remove_prefix(1);
+    skipSpace();
+    if (!line.starts_with("include")) return std::nullopt;
+    line.remove_prefix(7);
+    skipSpace();
+    if (line.empty() || (line.front() != '"' && line.front() != '<')) return std::nullopt;
+    const char close = line.front() == '"' ? '"' : '>';
+    line.remove_prefix(1);
+    const auto end = line.find(close);
+    if (end == std::string_view::npos) return std::nullopt;
+    return std::string(line.substr(0, end));
+}
+
 std::vector<Include> includesOf(const std::string& source) {
-    static const std::regex directive(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
     std::vector<Include> includes;
     std::istringstream lines(source);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
-        std::smatch match;
-        if (std::regex_search(line, match, directive)) includes.push_back({number, line, match[1].str()});
+        if (auto target = includeTarget(line)) includes.push_back({number, line, std::move(*target)});
     }
     return includes;
 }
