@@ -5,8 +5,8 @@
 // Warm rows repeat in this process; cold rows are the first run in a new
 // process, git and the watcher taking turns to go first.
 #include "Core/Git/RepositoryWatcher.h"
+#include "Core/Git/WorkingTreeWatcher.h"
 #include "Core/Managers/WorkingTreeManager.h"
-#include "Features/WorkingTree/WorkingTreeWatcher.h"
 #include "GitCommand/GitCommand.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"

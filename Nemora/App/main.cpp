@@ -14,11 +14,11 @@
 #include "Core/Services/Analytics/AnalyticsSource.h"
 #include "Core/Services/Authentication/KeychainService.h"
 #include "Core/Services/GitHub/GitHubConfig.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "DesignSystem/ShortcutHintMonitor.h"
 #include "DesignSystem/Tables/TableSelectionStyle.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Features/Settings/AppSettings.h"
 
 #include <QApplication>
 #include <QPointer>

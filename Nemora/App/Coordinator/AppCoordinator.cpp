@@ -15,6 +15,7 @@
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/GitHub/GitHubAuthManager.h"
 #include "Core/Services/LocalizedError.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Services/WorkspaceService.h"
@@ -24,7 +25,6 @@
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/StringExtensions.h"
 #include "Features/Conflict/Batch/ConflictBatchResolveFlow.h"
-#include "Features/Settings/AppSettings.h"
 
 #include "GitCommand/GitError.h"
 #include "GitRepository/GitRepository.h"

@@ -1,13 +1,13 @@
 #include "App/Coordinator/AppEnvironment.h"
 
 #include "Core/Services/Analytics/ObservabilityBootstrap.h"
+#include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/Authentication/SupabaseTokenProvider.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/GitHub/GitHubAuthManager.h"
 #include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Services/WorkspaceService.h"
-#include "Features/WorkingTree/SignInPrompt.h"
 
 #include "GitRepository/GitCredentialStore.h"
 

@@ -1,12 +1,12 @@
 #include "App/Coordinator/RepositoryViewModels.h"
 
+#include "Core/Services/Settings/AppSettings.h"
 #include "Features/CommitDetail/CommitViewModel.h"
 #include "Features/CommitList/CommitListViewModel.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Diff/DiffViewModel.h"
 #include "Features/Sidebar/SidebarViewModel.h"
 #include "Features/Sidebar/WorkspaceListSource.h"
-#include "Features/Settings/AppSettings.h"
 #include "Features/Toolbar/ToolbarViewModel.h"
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"

@@ -5,6 +5,7 @@
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Features/CommitList/BranchChipCell.h"
@@ -14,7 +15,6 @@
 #include "Features/CommitList/CommitTableModel.h"
 #include "Features/CommitList/CommitTableView.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
-#include "Features/Settings/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,6 +3,7 @@
 #include "App/Screenshots/ScreenshotContext.h"
 #include "App/Screenshots/ScreenshotSession.h"
 #include "App/Shell/MainWindow.h"
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
@@ -10,7 +11,6 @@
 #include "Core/Utilities/DetachedTask.h"
 #include "Features/Conflict/Batch/ConflictBatchProgressView.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 #include "Features/Conflict/Suggestions/ConflictSuggestionsSheet.h"
 
 #include <QCoreApplication>

@@ -7,12 +7,12 @@
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Features/Diff/DiffView.h"
 #include "Features/Diff/DiffViewModel.h"
 #include "Features/Diff/ImageDiffView.h"
-#include "Features/Settings/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -13,12 +13,12 @@
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/GitHub/GitHubAuthManager.h"
 #include "Core/Services/GitHub/GitHubConfig.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/AccentSpinner.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Features/Settings/AppSettings.h"
 
 #include <QDialog>
 #include <QGuiApplication>

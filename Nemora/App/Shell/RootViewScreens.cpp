@@ -2,11 +2,12 @@
 
 #include "App/Coordinator/AppEnvironment.h"
 #include "App/Shell/AppearanceController.h"
-#include "Core/Services/ErrorPresenter.h"
-#include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
 #include "App/Shell/NemoraApp.h"
+#include "Core/Services/ErrorPresenter.h"
+#include "Core/Services/Settings/AppSettings.h"
+#include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
+#include "Core/Utilities/Localized.h"
 #include "Features/Settings/AccountSettingsView.h"
-#include "Features/Settings/AppSettings.h"
 #include "Features/Settings/AppearanceSettingsView.h"
 #include "Features/Settings/GeneralSettingsView.h"
 #include "Features/Settings/GitHubAccountSession.h"
@@ -14,7 +15,6 @@
 #include "Features/Settings/UpdatesSettingsView.h"
 #include "Features/Welcome/RepositoryPickerView.h"
 #include "Features/Welcome/WelcomeView.h"
-#include "Core/Utilities/Localized.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

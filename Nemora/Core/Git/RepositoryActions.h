@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Core/Domain/Diff/DiffLineModel.h"
+#include "Core/Git/ConflictBatchResolveFlowProtocol.h"
 #include "Core/Git/RebaseRange.h"
 #include "Core/Services/Analytics/AnalyticsGitOperation.h"
 #include "Core/Services/Analytics/AnalyticsSource.h"
 #include "Core/Utilities/Cancellation.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveFlowProtocol.h"
-#include "Features/Diff/DiffLineModel.h"
 
 #include "Diffing/DiffHunk.h"
 #include "Models/ResetMode.h"

@@ -6,18 +6,18 @@
 #include "Core/Git/RepositoryEventRouter.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
+#include "Core/Git/WorkingTreeWatcher.h"
 #include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/Analytics/NoopAnalyticsReporter.h"
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/Analytics/WorkingTreeAnalyticsEvent.h"
+#include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Services/GitHub/ClosureAuthenticationRequester.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
-#include "Features/WorkingTree/SignInPrompt.h"
-#include "Features/WorkingTree/WorkingTreeWatcher.h"
 
 #include <QMetaObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/Git/ConflictBatchResolveFlowProtocol.h"
 #include "Core/Utilities/Clock.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveFlowProtocol.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Domain/SearchToken.h"
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RebaseSummary.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Core/Domain/Diff/DiffLineModel.h"
 #include "Core/Domain/GitFile.h"
 #include "Core/Git/EngineClient.h"
 #include "Core/Managers/ConflictManagerProtocol.h"
 #include "Core/Managers/WorkingTreeRefreshing.h"
 #include "Diffing/DiffHunk.h"
-#include "Features/Diff/DiffLineModel.h"
 #include "Models/GitChangeType.h"
 #include "Models/WorkingTreeFile.h"
 #include "Protocols/GitRepositoryProtocol.h"

@@ -2,7 +2,7 @@
 
 #include "Core/Services/DesktopApplicationEntry.h"
 
-#include "Features/Settings/AppSettings.h"
+#include "Core/Services/Settings/AppSettings.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

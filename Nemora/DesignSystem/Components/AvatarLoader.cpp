@@ -1,9 +1,9 @@
 #include "DesignSystem/Components/AvatarLoader.h"
 
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
-#include "Features/Settings/AppSettings.h"
 
 #include "HTTP/CurlTransfer.h"
 

@@ -3,10 +3,12 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Services/ErrorReporting.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/ColorResource.h"
-#include "DesignSystem/ConfirmationDialog.h"
+#include "DesignSystem/Components/AvatarLoader.h"
 #include "DesignSystem/Components/BannerButton.h"
+#include "DesignSystem/ConfirmationDialog.h"
 #include "DesignSystem/HiddenShortcut.h"
 #include "DesignSystem/WarningTapeBackground.h"
 #include "Features/CommitList/BranchChipActions.h"
@@ -20,8 +22,6 @@
 #include "Features/CommitList/CommitTableView.h"
 #include "Features/Confirmations/ConfirmationDialogsController.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
-#include "Features/Settings/AppSettings.h"
-#include "DesignSystem/Components/AvatarLoader.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>

@@ -1,5 +1,6 @@
 #include "Features/Diff/DiffOverlay.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryActions.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
@@ -10,11 +11,10 @@
 #include "Core/Services/Analytics/GitAnalyticsMapping.h"
 #include "Core/Services/Analytics/WorkingTreeAnalyticsEvent.h"
 #include "Core/Services/ErrorReporting.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Utilities/DetachedTask.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 #include "Features/Diff/DiffView.h"
 #include "Features/Diff/DiffViewModel.h"
-#include "Features/Settings/AppSettings.h"
 
 #include <QShowEvent>
 #include <QStackedWidget>

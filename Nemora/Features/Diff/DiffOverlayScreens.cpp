@@ -1,7 +1,7 @@
 #include "Features/Diff/DiffOverlayScreens.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositorySelectionController.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

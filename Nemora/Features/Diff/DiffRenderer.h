@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Core/Domain/Diff/DiffLineModel.h"
+#include "Core/Domain/Diff/DiffStyledText.h"
 #include "Diffing/DiffHunk.h"
-#include "Features/Diff/DiffLineModel.h"
-#include "Features/Diff/DiffStyledText.h"
 #include "Features/Diff/HunkRenderModel.h"
 
 #include <cstdint>

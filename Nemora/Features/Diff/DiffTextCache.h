@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Diff/DiffStyledText.h"
+#include "Core/Domain/Diff/DiffStyledText.h"
 
 #include <cstddef>
 #include <list>

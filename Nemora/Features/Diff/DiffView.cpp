@@ -2,6 +2,7 @@
 
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/FileRow.h"
 #include "DesignSystem/DesignKit.h"
@@ -13,7 +14,6 @@
 #include "Features/Diff/ImageDiffView.h"
 #include "Features/Diff/RenamedLabel.h"
 #include "Features/Diff/SectionedDiffView.h"
-#include "Features/Settings/AppSettings.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

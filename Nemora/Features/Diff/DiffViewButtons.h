@@ -5,13 +5,12 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QShortcut>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QShortcut;
 
 namespace nemora {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Core/Domain/Diff/DiffLineModel.h"
 #include "Core/Domain/GitFile.h"
 #include "Core/Git/EngineClient.h"
 #include "Core/Services/Analytics/AnalyticsSource.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Features/Diff/DiffImage.h"
-#include "Features/Diff/DiffLineModel.h"
 #include "Features/Diff/HunkRenderModel.h"
 
 #include "Diffing/DiffHunk.h"

@@ -1,6 +1,7 @@
 #include "Features/Diff/SectionedDiffTableDelegate.h"
 
 #include "DesignSystem/Tables/LineTableMetrics.h"
+#include "Features/Diff/DiffColors.h"
 #include "Features/Diff/SectionedDiffTableModel.h"
 
 #include <QFontMetricsF>

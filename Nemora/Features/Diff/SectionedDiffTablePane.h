@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Diff/DiffLineModel.h"
+#include "Core/Domain/Diff/DiffLineModel.h"
 
 #include <QColor>
 

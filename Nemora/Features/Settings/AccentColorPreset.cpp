@@ -1,6 +1,6 @@
 #include "Features/Settings/AccentColorPreset.h"
 
-#include "Features/Settings/AccentColorValue.h"
+#include "Core/Services/Settings/AccentColorValue.h"
 
 namespace nemora {
 

@@ -2,11 +2,11 @@
 
 #include "Core/Services/Analytics/AnalyticsReporting.h"
 #include "Core/Services/Analytics/SettingsAnalyticsEvent.h"
+#include "Core/Services/Settings/AccentColorValue.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Tables/TableSelectionStyle.h"
 #include "Features/Settings/AccentColorPicker.h"
-#include "Features/Settings/AccentColorValue.h"
-#include "Features/Settings/AppSettings.h"
 #include "Features/Settings/AppearanceCard.h"
 #include "Features/Settings/SettingsForm.h"
 

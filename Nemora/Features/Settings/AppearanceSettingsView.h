@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Settings/AppearanceSetting.h"
+#include "Core/Services/Settings/AppearanceSetting.h"
 
 #include <QList>
 #include <QString>

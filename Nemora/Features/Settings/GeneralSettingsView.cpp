@@ -3,8 +3,8 @@
 #include "Core/Services/Analytics/AnalyticsReporting.h"
 #include "Core/Services/Analytics/SettingsAnalyticsEvent.h"
 #include "Core/Services/DesktopApplicationEntry.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Utilities/Localized.h"
-#include "Features/Settings/AppSettings.h"
 #include "Features/Settings/SettingsForm.h"
 
 #include <QFileDialog>

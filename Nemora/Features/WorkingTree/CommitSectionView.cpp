@@ -1,6 +1,7 @@
 #include "Features/WorkingTree/CommitSectionView.h"
 
 #include "Core/Services/ErrorReporting.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/PrimaryButton.h"
@@ -12,7 +13,6 @@
 #include "DesignSystem/ModifierKeyMonitor.h"
 #include "DesignSystem/RainbowStroke.h"
 #include "DesignSystem/ShimmeringSkeletonLines.h"
-#include "Features/Settings/AppSettings.h"
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 #include "Features/WorkingTree/CommitVerbosityPopover.h"
 

@@ -1,5 +1,6 @@
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryActions.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
@@ -11,6 +12,7 @@
 #include "Core/Services/Analytics/AnalyticsReporting.h"
 #include "Core/Services/Analytics/AnalyticsType.h"
 #include "Core/Services/Analytics/CommitMessageAnalyticsEvent.h"
+#include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/CommitGenerator/CommitMessageGenerationError.h"
 #include "Core/Services/CommitGenerator/CommitMessageGenerator.h"
 #include "Core/Services/ErrorReporting.h"
@@ -21,8 +23,6 @@
 #include "Core/Utilities/Observable.h"
 #include "Core/Utilities/StringExtensions.h"
 #include "DesignSystem/GeneratedText/GeneratedTextReveal.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
-#include "Features/WorkingTree/SignInPrompt.h"
 
 #include <QEasingCurve>
 #include <QPointer>

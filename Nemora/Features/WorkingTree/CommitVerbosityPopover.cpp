@@ -2,9 +2,9 @@
 
 #include "Core/Services/Analytics/AnalyticsReporting.h"
 #include "Core/Services/Analytics/SettingsAnalyticsEvent.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Features/Settings/AppSettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,5 +1,6 @@
 #include "Features/WorkingTree/WorkingTreeView.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
@@ -8,7 +9,6 @@
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "DesignSystem/DesignKit.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 #include "Features/WorkingTree/CommitSectionView.h"
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 #include "Features/WorkingTree/FileListPanel.h"

@@ -11,8 +11,8 @@
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
-#include "Features/Settings/AppSettings.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
 #include "Support/ManualClock.h"

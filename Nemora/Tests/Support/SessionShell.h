@@ -3,7 +3,7 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Services/AppActivationMonitor.h"
-#include "Features/Settings/AppSettings.h"
+#include "Core/Services/Settings/AppSettings.h"
 
 #include <QCoroTask>
 #include <QObject>

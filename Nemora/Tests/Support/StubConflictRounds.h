@@ -11,7 +11,7 @@
 //   rounds->outcomes = {RoundOutcome::allResolved};
 //   RepositoryActions actions{..., rounds->factory()};
 
-#include "Features/Conflict/Flows/ConflictBatchResolveFlowProtocol.h"
+#include "Core/Git/ConflictBatchResolveFlowProtocol.h"
 #include "Support/ManualEvent.h"
 
 #include <deque>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Features/Conflict/Batch/ConflictBatchRowStatus.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 
 #include <QAbstractListModel>
 

@@ -1,11 +1,11 @@
 #include "Features/Conflict/Batch/ConflictBatchProgressView.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListDelegate.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListModel.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Core/Git/ConflictBatchResolveFlowProtocol.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Features/Conflict/Flows/ConflictAutoResolveFlow.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveFlowProtocol.h"
 #include "Features/Conflict/Loading/ConflictLoadResult.h"
 
 #include <QCoroTask>

@@ -1,5 +1,6 @@
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryActions.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
@@ -10,7 +11,6 @@
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Observable.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 #include "Features/Conflict/Resolution/ConflictResolutionApplier.h"
 
 #include <QPointer>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Core/Domain/Conflict/ConflictHunk.h"
+#include "Core/Domain/Conflict/ConflictResolveSummary.h"
+#include "Core/Domain/Conflict/ConflictSuggestion.h"
 #include "Core/Domain/Conflict/SidePair.h"
 #include "Core/Domain/GitFile.h"
 #include "Features/Conflict/Domain/ConflictSelection.h"
 #include "Features/Conflict/Domain/ConflictToggleAction.h"
 #include "Features/Conflict/Editor/ConflictSideViewState.h"
-#include "Features/Conflict/Flows/ConflictResolveSummary.h"
-#include "Features/Conflict/Flows/ConflictSuggestion.h"
 #include "Features/Conflict/Loading/ConflictFileLoader.h"
 #include "Features/Conflict/Loading/LoadedConflictSession.h"
 #include "Features/Conflict/Projection/ConflictPane.h"

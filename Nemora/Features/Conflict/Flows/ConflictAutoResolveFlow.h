@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/Domain/Conflict/ConflictResolveSummary.h"
 #include "Core/Utilities/Cancellation.h"
-#include "Features/Conflict/Flows/ConflictResolveSummary.h"
 #include "Features/Conflict/Loading/ConflictFileLoader.h"
 #include "Features/Conflict/Loading/LoadedConflictSession.h"
 #include "Features/Conflict/Resolution/ConflictResolver.h"

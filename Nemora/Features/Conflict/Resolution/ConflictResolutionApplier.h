@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Core/Domain/Conflict/ConflictHunkResolution.h"
+#include "Core/Domain/Conflict/ConflictOutsideEdit.h"
 #include "Core/Domain/Conflict/ParsedConflictDocument.h"
-#include "Features/Conflict/Resolution/ConflictHunkResolution.h"
-#include "Features/Conflict/Resolution/ConflictOutsideEdit.h"
 
 #include <optional>
 #include <string>

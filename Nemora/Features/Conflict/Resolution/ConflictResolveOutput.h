@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Conflict/Resolution/ConflictHunkResolution.h"
+#include "Core/Domain/Conflict/ConflictHunkResolution.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Core/Domain/Conflict/ConflictResolveSummary.h"
+#include "Core/Domain/Conflict/ConflictSuggestion.h"
 #include "Core/Domain/GitFile.h"
-#include "Features/Conflict/Flows/ConflictResolveSummary.h"
-#include "Features/Conflict/Flows/ConflictSuggestion.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -7,12 +7,12 @@
 #include "App/Coordinator/RepositoryOpenFailure.h"
 #include "Core/Domain/GitFile.h"
 #include "Core/Git/RepositorySelectionController.h"
-#include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Git/RepositoryUIState.h"
+#include "Core/Managers/RemoteOperationsManager.h"
+#include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/BookmarkError.h"
 #include "Core/Services/GitHub/AuthenticationRequesting.h"
 #include "Core/Services/LocalizedError.h"
-#include "Features/WorkingTree/SignInPrompt.h"
 #include "GitCommand/GitError.h"
 
 #include <QTimer>

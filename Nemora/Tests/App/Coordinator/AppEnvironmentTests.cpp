@@ -1,11 +1,11 @@
 #include "App/Coordinator/AppEnvironment.h"
 
 #include "Core/Services/Analytics/NoopObservabilityReporter.h"
+#include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Services/WorkspaceService.h"
-#include "Features/WorkingTree/SignInPrompt.h"
 #include "Support/FakeSecretStore.h"
 #include "Support/TaskWait.h"
 

@@ -1,7 +1,7 @@
 // The screen flags: starting values and notification only on real change.
 #include "Core/Git/RepositoryUIState.h"
 
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
+#include "Core/Git/ConflictBatchResolveProgress.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

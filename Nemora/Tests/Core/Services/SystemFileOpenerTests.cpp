@@ -3,8 +3,8 @@
 // bus or, without one, by opening the folders.
 #include "Core/Services/SystemFileOpener.h"
 
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
-#include "Features/Settings/AppSettings.h"
 #include "Support/TaskWait.h"
 
 #include <QDBusConnection>

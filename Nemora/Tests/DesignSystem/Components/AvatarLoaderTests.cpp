@@ -1,8 +1,8 @@
 #include "DesignSystem/Components/AvatarLoader.h"
 
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "DesignSystem/Components/AvatarImage.h"
-#include "Features/Settings/AppSettings.h"
 
 #include "Support/StubServer.h"
 #include "Support/TaskWait.h"

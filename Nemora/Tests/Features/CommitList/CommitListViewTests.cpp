@@ -4,15 +4,15 @@
 // scroll position.
 #include "Features/CommitList/CommitListView.h"
 
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Features/CommitList/BranchChipCell.h"
 #include "Features/CommitList/BranchPopoverController.h"
 #include "Features/CommitList/CommitListViewModel.h"
+#include "Features/CommitList/CommitListWorld.h"
 #include "Features/CommitList/CommitTableModel.h"
 #include "Features/CommitList/CommitTableView.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
-#include "Features/Settings/AppSettings.h"
-#include "Features/CommitList/CommitListWorld.h"
 
 #include <QItemSelectionModel>
 #include <QScrollBar>

@@ -1,4 +1,5 @@
 #include "Features/Diff/DiffRenderer.h"
+#include "Features/Diff/DiffColors.h"
 #include "Features/Diff/DiffTextCache.h"
 
 #include <QPalette>

@@ -1,8 +1,8 @@
-#include "Features/Settings/AppSettings.h"
+#include "Core/Services/Settings/AppSettings.h"
 
+#include "Core/Services/Settings/AccentColorValue.h"
 #include "Core/Services/UserDefaults.h"
 #include "Features/Settings/AccentColorPreset.h"
-#include "Features/Settings/AccentColorValue.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -4,10 +4,10 @@
 #include "Features/Settings/AppearanceSettingsView.h"
 
 #include "App/Shell/AppearanceController.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "DesignSystem/Tables/TableSelectionStyle.h"
 #include "Features/Settings/AccentColorPicker.h"
-#include "Features/Settings/AppSettings.h"
 #include "Features/Settings/AppearanceCard.h"
 #include "Support/RecordingAnalyticsReporter.h"
 

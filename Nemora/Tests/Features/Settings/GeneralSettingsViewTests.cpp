@@ -3,8 +3,8 @@
 // in seconds).
 #include "Features/Settings/GeneralSettingsView.h"
 
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
-#include "Features/Settings/AppSettings.h"
 #include "Support/RecordingAnalyticsReporter.h"
 
 #include <QAbstractButton>

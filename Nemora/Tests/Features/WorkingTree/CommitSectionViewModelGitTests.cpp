@@ -6,7 +6,7 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/RemoteOperationsManager.h"
-#include "Features/WorkingTree/SignInPrompt.h"
+#include "Core/Services/Authentication/SignInPrompt.h"
 #include "Support/FakeCommitMessageGenerator.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"

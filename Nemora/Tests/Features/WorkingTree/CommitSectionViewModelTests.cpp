@@ -4,6 +4,7 @@
 // analytics, and the reveal timeline on a manual clock.
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryActions.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
@@ -11,11 +12,10 @@
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/Analytics/AnalyticsType.h"
+#include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/CommitGenerator/CommitMessageGenerationError.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/GeneratedText/GeneratedTextReveal.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
-#include "Features/WorkingTree/SignInPrompt.h"
 #include "GitCommand/GitError.h"
 #include "Service/NetworkError.h"
 #include "Support/FakeCommitMessageGenerator.h"

@@ -3,11 +3,13 @@
 // from the fields, the operation buttons and the verbosity slider.
 #include "Features/WorkingTree/CommitSectionView.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/Localized.h"
@@ -16,8 +18,6 @@
 #include "DesignSystem/RainbowStroke.h"
 #include "DesignSystem/ShimmeringSkeletonLines.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
-#include "Features/Settings/AppSettings.h"
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 #include "Features/WorkingTree/CommitVerbosityPopover.h"
 #include "Support/FakeCommitMessageGenerator.h"

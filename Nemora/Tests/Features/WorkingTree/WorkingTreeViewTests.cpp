@@ -3,13 +3,13 @@
 // the modify/delete question and the panes while a batch resolution runs.
 #include "Features/WorkingTree/WorkingTreeView.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryUIState.h"
+#include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
-#include "Features/Settings/AppSettings.h"
 #include "Features/WorkingTree/CommitSectionView.h"
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 #include "Features/WorkingTree/FileListPanel.h"

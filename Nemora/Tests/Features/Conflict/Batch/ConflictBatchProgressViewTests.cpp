@@ -3,11 +3,11 @@
 // states and buttons, and Escape.
 #include "Features/Conflict/Batch/ConflictBatchProgressView.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListModel.h"
 #include "Features/Conflict/Batch/ConflictBatchRowStatus.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 #include "Support/ManualClock.h"
 #include "Support/TaskWait.h"
 

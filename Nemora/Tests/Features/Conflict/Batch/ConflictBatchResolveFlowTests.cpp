@@ -3,7 +3,7 @@
 // files run at once and in what order they start.
 #include "Features/Conflict/Batch/ConflictBatchResolveFlow.h"
 
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Support/ManualClock.h"
 #include "Support/ManualEvent.h"
 #include "Support/TaskWait.h"

@@ -3,12 +3,12 @@
 // make an older load finish after a newer one.
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/WorkingTreeManager.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/ConflictScratch.h"

@@ -3,6 +3,7 @@
 // left suggestions for the second and the fifth.
 #include "Features/Conflict/Suggestions/ConflictSuggestionsSheet.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
@@ -10,7 +11,6 @@
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
 #include "Features/Conflict/Suggestions/ConflictConfidenceBadge.h"
 #include "Features/Conflict/Suggestions/ConflictSuggestionPage.h"
 #include "GitRepository/GitRepository.h"

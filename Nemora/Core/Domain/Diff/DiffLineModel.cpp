@@ -1,4 +1,4 @@
-#include "Features/Diff/DiffLineModel.h"
+#include "Core/Domain/Diff/DiffLineModel.h"
 
 namespace nemora {
 

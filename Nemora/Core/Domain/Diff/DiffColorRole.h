@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QColor>
-#include <QPalette>
-
 namespace nemora {
 
 // A colour of a diff row, named by what it shows. Rendered rows carry roles
@@ -21,7 +18,5 @@ enum class DiffColorRole {
     removedHighlight,
     labelHighlight,
 };
-
-QColor resolveDiffColor(DiffColorRole role, const QPalette& palette);
 
 }  // namespace nemora

@@ -1,4 +1,4 @@
-#include "Features/Conflict/Resolution/ConflictHunkResolution.h"
+#include "Core/Domain/Conflict/ConflictHunkResolution.h"
 
 #include "Core/Domain/Conflict/ConflictParser.h"
 

@@ -1,6 +1,6 @@
 // The working-tree watcher over a real repository, real git and real
 // inotify: changes made outside the window reach the managers.
-#include "Features/WorkingTree/WorkingTreeWatcher.h"
+#include "Core/Git/WorkingTreeWatcher.h"
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Managers/BranchManager.h"

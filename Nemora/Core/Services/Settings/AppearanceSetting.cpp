@@ -1,4 +1,4 @@
-#include "Features/Settings/AppearanceSetting.h"
+#include "Core/Services/Settings/AppearanceSetting.h"
 
 namespace nemora {
 

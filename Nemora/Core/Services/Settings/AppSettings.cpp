@@ -1,7 +1,7 @@
-#include "Features/Settings/AppSettings.h"
+#include "Core/Services/Settings/AppSettings.h"
 
+#include "Core/Services/Settings/AccentColorValue.h"
 #include "Core/Services/UserDefaults.h"
-#include "Features/Settings/AccentColorValue.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Features/WorkingTree/WorkingTreeWatcher.h"
+#include "Core/Git/WorkingTreeWatcher.h"
 
 #include "Core/Git/RepositoryWatchEventFilter.h"
 #include "Core/Git/RepositoryWatcher.h"

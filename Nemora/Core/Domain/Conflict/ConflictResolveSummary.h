@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Conflict/Flows/ConflictSuggestion.h"
+#include "Core/Domain/Conflict/ConflictSuggestion.h"
 
 #include <QString>
 

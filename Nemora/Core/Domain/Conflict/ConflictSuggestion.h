@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Conflict/Resolution/ConflictHunkResolution.h"
-#include "Features/Conflict/Resolution/ConflictOutsideEdit.h"
+#include "Core/Domain/Conflict/ConflictHunkResolution.h"
+#include "Core/Domain/Conflict/ConflictOutsideEdit.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Conflict/Resolution/ConflictOutsideEdit.h"
+#include "Core/Domain/Conflict/ConflictOutsideEdit.h"
 
 #include <string>
 #include <string_view>

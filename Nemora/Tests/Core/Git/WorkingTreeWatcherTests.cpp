@@ -1,4 +1,4 @@
-#include "Features/WorkingTree/WorkingTreeWatcher.h"
+#include "Core/Git/WorkingTreeWatcher.h"
 
 #include "Core/Managers/WorkingTreeRefreshing.h"
 #include "Support/ManualClock.h"

@@ -1,4 +1,4 @@
-#include "Features/Conflict/Flows/ConflictResolveSummary.h"
+#include "Core/Domain/Conflict/ConflictResolveSummary.h"
 
 #include "Core/Utilities/Localized.h"
 

@@ -1,4 +1,4 @@
-#include "Features/Diff/DiffColorRole.h"
+#include "Features/Diff/DiffColors.h"
 
 #include "DesignSystem/Tables/RowBackground.h"
 

@@ -1,4 +1,4 @@
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
+#include "Core/Git/ConflictBatchResolveProgress.h"
 
 #include "Core/Utilities/Observable.h"
 

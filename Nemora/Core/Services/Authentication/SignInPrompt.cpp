@@ -1,4 +1,4 @@
-#include "Features/WorkingTree/SignInPrompt.h"
+#include "Core/Services/Authentication/SignInPrompt.h"
 
 #include "Core/Services/GitHub/GitHubAuthManager.h"
 #include "Core/Utilities/Observable.h"

@@ -1,4 +1,4 @@
-#include "Features/Diff/DiffStyledText.h"
+#include "Core/Domain/Diff/DiffStyledText.h"
 
 #include <utility>
 

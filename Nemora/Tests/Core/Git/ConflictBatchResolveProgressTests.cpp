@@ -1,6 +1,6 @@
 // The batch progress's starting values, running flag, finishing, cancelling,
 // when its sheet offers to continue, and what it tells about its files.
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
+#include "Core/Git/ConflictBatchResolveProgress.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/Domain/Conflict/ConflictResolveSummary.h"
 #include "Core/Utilities/Cancellation.h"
-#include "Features/Conflict/Flows/ConflictResolveSummary.h"
 
 #include "Models/WorkingTreeFile.h"
 

@@ -1,4 +1,4 @@
-#include "Features/Settings/AccentColorValue.h"
+#include "Core/Services/Settings/AccentColorValue.h"
 
 #include <optional>
 

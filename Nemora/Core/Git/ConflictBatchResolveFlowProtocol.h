@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Conflict/Flows/ConflictBatchResolveProgress.h"
+#include "Core/Git/ConflictBatchResolveProgress.h"
 
 #include "Models/WorkingTreeFile.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Diff/DiffColorRole.h"
-#include "Features/Diff/DiffStyledText.h"
+#include "Core/Domain/Diff/DiffColorRole.h"
+#include "Core/Domain/Diff/DiffStyledText.h"
 
 #include <cstdint>
 #include <optional>
