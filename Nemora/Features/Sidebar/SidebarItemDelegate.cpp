@@ -20,7 +20,7 @@ namespace {
 constexpr int horizontalPadding = 8;
 constexpr int rowIconSide = 16;
 constexpr int iconColumn = 20;
-constexpr int spacing = 6;
+constexpr int rowSpacing = 6;
 
 QFont monospaced(const QFont& base) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -88,14 +88,14 @@ void SidebarItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const QColor iconColor = isRef ? text : accent;
         SystemSymbol::paint(*painter, iconRect, index.data(SidebarTreeModel::iconRole).toString(), iconColor);
     }
-    x += iconColumn + spacing;
+    x += iconColumn + rowSpacing;
 
     int right = row.right() - horizontalPadding;
     const QString trailing = index.data(SidebarTreeModel::shortcutRole).toString();
     if (isWorkspace && hovered && !workspaceLoading_) {
         const QRect close = closeButtonRect(option.rect);
         SystemSymbol::paint(*painter, close.adjusted(2, 2, -2, -2), QStringLiteral("xmark"), secondary(palette));
-        right = close.left() - spacing;
+        right = close.left() - rowSpacing;
     } else if (!trailing.isEmpty()) {
         QFont small = option.font;
         small.setPointSizeF(option.font.pointSizeF() * 0.9);
@@ -104,7 +104,7 @@ void SidebarItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const int width = QFontMetrics(small).horizontalAdvance(trailing);
         painter->drawText(QRect(right - width, row.top(), width, row.height()), Qt::AlignVCenter | Qt::AlignRight,
                           trailing);
-        right -= width + spacing;
+        right -= width + rowSpacing;
     }
 
     const QFont font = (isRef || kind == Kind::branchGroup) ? monospaced(option.font) : option.font;

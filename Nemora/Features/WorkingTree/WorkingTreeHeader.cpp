@@ -19,10 +19,10 @@ namespace nemora {
 
 namespace {
 
-const QColor orange(255, 149, 0);
-const QColor green(52, 199, 89);
-const QColor red(255, 59, 48);
-const QColor blue(0, 122, 255);
+const QColor headerOrange(255, 149, 0);
+const QColor headerGreen(52, 199, 89);
+const QColor headerRed(255, 59, 48);
+const QColor headerBlue(0, 122, 255);
 
 QLabel* statusLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -64,7 +64,7 @@ WorkingTreeHeader::WorkingTreeHeader(WorkingTreeViewModel& viewModel, QWidget* p
       discardButton_(new SecondaryButton(this)),
       discardAllShortcut_(nullptr) {
     detachedLabel_->setText(Localized(QStringLiteral("workingTree.detachedHead")));
-    setColor(detachedLabel_, orange);
+    setColor(detachedLabel_, headerOrange);
 
     auto* rebaseLayout = new QHBoxLayout(rebaseRow_);
     rebaseLayout->setContentsMargins(0, 0, 0, 0);
@@ -89,12 +89,12 @@ WorkingTreeHeader::WorkingTreeHeader(WorkingTreeViewModel& viewModel, QWidget* p
     layout->addWidget(stashButton_);
     layout->addWidget(discardButton_);
 
-    stashButton_->setColor(blue);
+    stashButton_->setColor(headerBlue);
     stashButton_->setIconName(QStringLiteral("tray.full.fill"));
     stashButton_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_S, Qt::ControlModifier | Qt::AltModifier});
     connect(stashButton_, &QAbstractButton::clicked, this, &WorkingTreeHeader::stash);
 
-    discardButton_->setColor(red);
+    discardButton_->setColor(headerRed);
     discardButton_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier});
     discardButton_->setShiftAlternateHint(KeyboardShortcut{Qt::Key_Backspace, Qt::ControlModifier});
     connect(discardButton_, &QAbstractButton::clicked, this, &WorkingTreeHeader::toggleDiscard);
@@ -145,7 +145,7 @@ void WorkingTreeHeader::refresh() {
     stateLabel_->setVisible(labelled);
     if (labelled) {
         stateLabel_->setText(Localized(content_.labelKey));
-        setColor(stateLabel_, content_.labelIsResolved ? green : orange);
+        setColor(stateLabel_, content_.labelIsResolved ? headerGreen : headerOrange);
     }
     rebaseRow_->setVisible(content_.line == WorkingTreeHeaderContent::Line::rebase);
     rebaseHeadPill_->setText(content_.rebaseHead);

@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+// Named apart so that the unity build can join it with other tests.
+namespace layer_include_rules_tests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -173,3 +176,5 @@ TEST(LayerIncludeRulesTest, NoIncludeRunsBackUp) {
 }
 
 }  // namespace
+
+}  // namespace layer_include_rules_tests
