@@ -2,6 +2,7 @@
 
 #include "GitCommand/GitError.h"
 #include "GitRepository/RenamedPaths.h"
+#include "WorkingTree/WorkingTreePath.h"
 
 #include <filesystem>
 #include <string_view>
@@ -12,8 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Removes the working file (or link) at the location; false when there was
-// none. A removal error propagates.
+// Removes the working file (or link) at the location, found through
+// replaceableWorkingTreeFile so that a linked folder is never reached into;
+// false when there was none. A removal error propagates.
 bool removeIfPresent(const fs::path& location) {
     std::error_code error;
     fs::file_status status = fs::symlink_status(location, error);
@@ -46,7 +48,7 @@ void GitRepository::discardFile(const std::string& path) {
     if (!entry) {
         // Untracked: not even the new half of a rename, which git reports only
         // for a path added with intent.
-        if (!removeIfPresent(url_ / path)) return;
+        if (!removeIfPresent(replaceableWorkingTreeFile(url_, path))) return;
         workingTree_->invalidateIndexCache();
         eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
         return;
@@ -58,7 +60,7 @@ void GitRepository::discardFile(const std::string& path) {
         const auto renames = renamedPaths(*commandRunner_, false);
         if (auto found = renames.find(path); found != renames.end()) {
             const std::string previous = found->second;
-            removeIfPresent(url_ / path);
+            removeIfPresent(replaceableWorkingTreeFile(url_, path));
             if (!commandRunner_->run(GitCommand::Restore{previous}).succeeded()) {
                 throw GitError::discardFileFailed(previous);
             }
@@ -86,7 +88,7 @@ void GitRepository::discardStagedFile(const std::string& path) {
     if (snapshot && snapshot->entriesByPath.contains(path)) {
         if (!commandRunner_->run(GitCommand::Restore{path}).succeeded()) throw GitError::discardFileFailed(path);
     } else {
-        removeIfPresent(url_ / path);
+        removeIfPresent(replaceableWorkingTreeFile(url_, path));
     }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});

@@ -1,6 +1,7 @@
 #include "GitRepository/GitRepository.h"
 
 #include "Extensions/StringExtensions.h"
+#include "WorkingTree/WorkingTreePath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,8 +86,9 @@ struct ExistingFile {
 // that keeps it from being read, not being UTF-8 included, is an error: the
 // file is rewritten whole, so a text we could not read would be lost.
 std::optional<ExistingFile> readExisting(const fs::path& path) {
-    // Non-blocking, so a FIFO in its place cannot hang the open.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    // Non-blocking, so a FIFO in its place cannot hang the open; a link put
+    // there since the check is not followed.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
     if (file.fd < 0) {
         if (errno == ENOENT) return std::nullopt;
         fail("cannot open the ignore file", path, errno);
@@ -176,13 +178,12 @@ void GitRepository::ignore(const std::string& pattern) {
     }
     if (!isValidUTF8(pattern)) throw std::invalid_argument("An ignore pattern must be UTF-8 text.");
 
-    fs::path file = url_ / ".gitignore";
     {
         std::lock_guard lock(ignoreMutex_);
-        // A linked ignore file is edited where it lives instead of being
-        // replaced by a plain file; a dangling link is an error.
-        std::error_code error;
-        if (fs::is_symlink(file, error)) file = fs::canonical(file);
+        // A linked ignore file is refused, never edited where it points: a
+        // cloned repository may link it to any file of the user's, and git
+        // does not read a linked one anyway.
+        const fs::path file = writableWorkingTreeFile(url_, ".gitignore");
 
         const std::optional<ExistingFile> existing = readExisting(file);
         const std::string_view oldText = existing ? std::string_view(existing->text) : std::string_view();

@@ -74,8 +74,9 @@ public:
     WorkingTreeStatus getWorkingTreeStatus() override;
     // Appends one line to the working tree's ".gitignore" unless that exact
     // line is there. Throws std::invalid_argument for a pattern that is not
-    // one line of UTF-8, and std::filesystem::filesystem_error when the file
-    // cannot be read or replaced (it is then left as it was).
+    // one line of UTF-8, LinkedPathError when ".gitignore" is a symbolic
+    // link, and std::filesystem::filesystem_error when the file cannot be
+    // read or replaced (it is then left as it was).
     void ignore(const std::string& pattern) override;
     // The pattern that ignores exactly the file or folder at `path` (relative
     // to the working tree, "/" between components): anchored at the root,

@@ -3,6 +3,7 @@
 #include "GitCommand/GitError.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/GitFixture.h"
+#include "WorkingTree/WorkingTreePath.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +174,7 @@ TEST(GitRepositoryWorkingTreeTest, AnIgnoreFileWithoutReadOrWritePermissionIsNot
     }
 }
 
-TEST(GitRepositoryWorkingTreeTest, IgnoreKeepsPermissionsAndEditsALinkedFileWhereItLives) {
+TEST(GitRepositoryWorkingTreeTest, IgnoreKeepsPermissionsAndGivesANewFileTheDefault) {
     Repository r;
     const fs::path file = r.fixture.repo() / ".gitignore";
     r.fixture.write(".gitignore", "*.o\n");
@@ -188,16 +189,38 @@ TEST(GitRepositoryWorkingTreeTest, IgnoreKeepsPermissionsAndEditsALinkedFileWher
     ::umask(mask);
     fresh.repo.ignore("build/");
     EXPECT_EQ(permissions(fresh.fixture.repo() / ".gitignore"), mode_t(0666 & ~mask));
+}
 
-    Repository linked;
-    const fs::path shared = linked.fixture.root() / "shared" / "ignore";
-    fs::create_directories(shared.parent_path());
-    std::ofstream(shared) << "*.o\n";
-    fs::create_symlink(shared, linked.fixture.repo() / ".gitignore");
-    linked.repo.ignore("build/");
-    EXPECT_TRUE(fs::is_symlink(linked.fixture.repo() / ".gitignore"));
-    EXPECT_EQ(linked.fixture.read(".gitignore"), "*.o\nbuild/\n");
-    EXPECT_EQ(folderEntries(shared.parent_path()), std::vector<std::string>{"ignore"});
+// A cloned repository can link its ignore file to any file of the user's; a
+// name like "$(...)" would then land in a shell start-up file. git does not
+// read a linked ignore file, so the link is refused wherever it points.
+TEST(GitRepositoryWorkingTreeTest, ALinkedIgnoreFileIsNeverWrittenWhereverItPoints) {
+    struct Case {
+        std::string label;
+        std::string target;  // relative to the repository, as a clone would ship it
+    };
+    for (const Case& c : {Case{"inside", "rules/ignore"}, Case{"outside", "../home/.bashrc"}}) {
+        SCOPED_TRACE(c.label);
+        Repository r;
+        const fs::path target = r.fixture.repo() / c.target;
+        const std::string bytes = "export PATH=/usr/bin\n# no final newline";
+        fs::create_directories(target.parent_path());
+        std::ofstream(target, std::ios::binary) << bytes;
+        fs::create_symlink(c.target, r.fixture.repo() / ".gitignore");
+        const std::vector<std::string> beside = folderEntries(target.parent_path());
+        auto events = r.repo.events();
+
+        try {
+            r.repo.ignore(GitRepository::ignorePatternForPath("$(touch pwned)"));
+            ADD_FAILURE() << "the linked ignore file was written";
+        } catch (const LinkedPathError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("'.gitignore' is a symbolic link", 0), 0u) << error.what();
+        }
+        EXPECT_EQ(r.fixture.read(c.target), bytes);
+        EXPECT_TRUE(fs::is_symlink(r.fixture.repo() / ".gitignore"));
+        EXPECT_EQ(folderEntries(target.parent_path()), beside);  // no temporary left there
+        EXPECT_TRUE(eventNames(events).empty());
+    }
 }
 
 // The pattern built from a path ignores that file and nothing else, as git

@@ -4,8 +4,8 @@
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Observable.h"
-#include "Core/Utilities/WorkingTreePath.h"
 #include "GitCommand/GitError.h"
+#include "WorkingTree/WorkingTreePath.h"
 
 #include <array>
 #include <exception>
@@ -166,12 +166,18 @@ QCoro::Task<void> ConflictManager::saveResolution(std::string filePath, std::str
 }
 
 QCoro::Task<void> ConflictManager::writeAndStage(std::string filePath, std::optional<std::string> bytes) {
-    const fs::path location = workingTreeFile(engine_.repository()->url(), filePath);
+    const fs::path root = engine_.repository()->url();
+    kelvane::workingTreeFile(root, filePath);  // a path outside fails before anything runs
     LifetimeGuard guard(this);
-    auto write = runBlocking([location, bytes = std::move(bytes)] {
+    // The check runs with the write, off the GUI thread: a linked folder on
+    // the way would take the bytes, or the removal, outside the work tree. A
+    // file that is itself a link is not given the chosen side's text either,
+    // as the editor refuses to.
+    auto write = runBlocking([root, filePath, bytes = std::move(bytes)] {
         if (bytes) {
-            writeFileAtomically(location, *bytes);
+            writeFileAtomically(kelvane::writableWorkingTreeFile(root, filePath), *bytes);
         } else {
+            const fs::path location = kelvane::replaceableWorkingTreeFile(root, filePath);
             std::error_code ignored;
             if (fs::exists(fs::symlink_status(location, ignored))) fs::remove(location);
         }

@@ -8,7 +8,8 @@
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/Observable.h"
 #include "Core/Utilities/PathOrder.h"
-#include "Core/Utilities/WorkingTreePath.h"
+
+#include "WorkingTree/WorkingTreePath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -254,7 +255,7 @@ QCoro::Task<void> WorkingTreeManager::revertHunk(kelvane::DiffHunk hunk, std::st
 }
 
 QCoro::Task<WorkingTreeManager::SharedSnapshot> WorkingTreeManager::discardSnapshot(std::string path) {
-    const fs::path location = workingTreeFile(repoURL_, path);
+    const fs::path location = kelvane::workingTreeFile(repoURL_, path);
     LifetimeGuard guard(this);
     // Off the GUI thread: the file may be large.
     auto read = runBlocking([location, path]() -> SharedSnapshot {
@@ -280,7 +281,9 @@ QCoro::Task<WorkingTreeManager::SharedSnapshot> WorkingTreeManager::discardSnaps
 }
 
 void WorkingTreeManager::restore(const DiscardSnapshot& snapshot, const fs::path& repoURL) {
-    const fs::path location = workingTreeFile(repoURL, snapshot.path);
+    // What is at the path is replaced, never followed; a linked folder on the
+    // way would take the undo outside the work tree.
+    const fs::path location = kelvane::replaceableWorkingTreeFile(repoURL, snapshot.path);
     if (snapshot.hadFile()) {
         fs::create_directories(location.parent_path());
         if (snapshot.linkTarget) {

@@ -7,12 +7,12 @@
 #include "Core/Services/Analytics/GitAnalyticsMapping.h"
 #include "Core/Utilities/AtomicWrite.h"
 #include "Core/Utilities/BlockingCall.h"
-#include "Core/Utilities/WorkingTreePath.h"
 #include "Features/Conflict/Prompt/IncomingChangeDescription.h"
 #include "Features/Conflict/Prompt/SideChangeDescription.h"
 #include "Features/Conflict/Prompt/SideHistoryDescription.h"
 
 #include "Extensions/StringExtensions.h"
+#include "WorkingTree/WorkingTreePath.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
@@ -134,11 +134,11 @@ struct WorkingFileReading {
 WorkingFileReading readWorkingFile(const fs::path& root, const std::string& path, const std::optional<std::string>& base,
                                    const std::string& ours, const std::string& theirs, bool theirsCovered) {
     WorkingFileReading reading;
-    if (passesThroughSymlink(root, path)) {
+    if (kelvane::passesThroughSymlink(root, path)) {
         reading.refused = true;
         return reading;
     }
-    const fs::path location = workingTreeFile(root, path);
+    const fs::path location = kelvane::workingTreeFile(root, path);
     std::optional<std::string> text = readRegularFile(location);
     if (!text) {
         reading.refused = true;
@@ -277,12 +277,7 @@ QCoro::Task<void> ConflictFileLoader::saveNow(ConflictFileLoader self, std::stri
                                               CancellationToken token) {
     token.throwIfCancelled();
     self.manager();  // a closed repository is written no more
-    const fs::path root = self.repository_->url();
-    auto linkCheck = runBlocking(token, [root, path] { return passesThroughSymlink(root, path); });
-    if (co_await std::move(linkCheck)) {
-        throw fs::filesystem_error("will not write through a symbolic link", workingTreeFile(root, path),
-                                   std::make_error_code(std::errc::too_many_symbolic_link_levels));
-    }
+    // The manager refuses a path through a symbolic link itself.
     auto saving = self.manager().saveResolution(std::move(path), std::move(content));
     co_await std::move(saving);
 }
@@ -307,13 +302,9 @@ QCoro::Task<void> ConflictFileLoader::writeForReviewNow(ConflictFileLoader self,
     token.throwIfCancelled();
     self.manager();  // a closed repository is written no more
     const fs::path root = self.repository_->url();
-    const fs::path location = workingTreeFile(root, path);
-    auto write = runBlocking([root, path, location, content = std::move(content)] {
-        if (passesThroughSymlink(root, path)) {
-            throw fs::filesystem_error("will not write through a symbolic link", location,
-                                       std::make_error_code(std::errc::too_many_symbolic_link_levels));
-        }
-        writeFileAtomically(location, content);
+    kelvane::workingTreeFile(root, path);  // a path outside fails before anything runs
+    auto write = runBlocking([root, path, content = std::move(content)] {
+        writeFileAtomically(kelvane::writableWorkingTreeFile(root, path), content);
     });
     co_await std::move(write);
     auto refresh = self.manager().refreshConflictState();
@@ -392,7 +383,7 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadNow(ConflictFileLoader s
             prepared.early = ConflictLoadResult::notContentConflict();
         } else {
             const fs::path root = self.repository_->url();
-            auto linkCheck = runBlocking(token, [root, path] { return passesThroughSymlink(root, path); });
+            auto linkCheck = runBlocking(token, [root, path] { return kelvane::passesThroughSymlink(root, path); });
             if (co_await std::move(linkCheck)) {
                 prepared.early = ConflictLoadResult::notContentConflict();
             } else if (*stages.ours == *stages.theirs) {

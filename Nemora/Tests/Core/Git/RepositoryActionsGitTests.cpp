@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 // Named apart so that the unity build can join it with other tests.
 namespace repository_actions_git_tests {
 
@@ -165,6 +167,26 @@ TEST(RepositoryActionsGitTest, UndoAndRedoBringTheWorkingTreeForwardOnlyWhenItHa
         EXPECT_EQ(o.uiState.showWorkingTreeView(), c.shown);
         EXPECT_EQ(o.uiState.toggleInspector(), c.shown);
         EXPECT_EQ(o.analytics.count("working_tree_opened"), c.shown ? 1 : 0);
+    }
+}
+
+// Ignoring through a linked ".gitignore" is refused with a sentence the user
+// can act on, and the file the link names keeps its bytes, inside the
+// repository or out of it.
+TEST(RepositoryActionsGitTest, IgnoreThroughALinkedIgnoreFileTellsTheUserAndWritesNothing) {
+    for (const std::string target : {"rules/ignore", "../home/.bashrc"}) {
+        SCOPED_TRACE(target);
+        Opened o;
+        o.fixture.write(target, "alias ls='ls -F'\n");
+        std::filesystem::create_symlink(target, o.fixture.repo() / ".gitignore");
+
+        EXPECT_FALSE(waitForTask(o.actions.ignore("/$(touch pwned)", AnalyticsSource::contextMenu)));
+        EXPECT_EQ(o.alerts.messages(),
+                  QStringList{QStringLiteral("'.gitignore' is a symbolic link or lies in a linked folder, so it was "
+                                             "not changed: writing through the link could change a file outside the "
+                                             "repository.")});
+        EXPECT_EQ(o.fixture.read(target), "alias ls='ls -F'\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(o.fixture.repo() / ".gitignore"));
     }
 }
 

@@ -6,11 +6,16 @@
 #include "ObjectCache/ObjectCache.h"
 #include "Support/GitFixture.h"
 #include "Support/TaskWait.h"
+#include "WorkingTree/WorkingTreePath.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 // Named apart so that the unity build can join it with other tests.
 namespace conflict_manager_git_tests {
@@ -254,6 +259,46 @@ TEST(ConflictManagerGitTest, SavedResolutionIsWrittenAsGivenStagedAndKeepsTheMod
     EXPECT_EQ(s.indexEntry("run.sh").substr(0, 6), "100755");
     EXPECT_EQ(s.conflicts.currentOperation(), ConflictOperation::merge);
     EXPECT_EQ(s.conflicts.theirsBranchName(), "feature");
+}
+
+// A folder on the way to the conflicted file that became a link (a checkout,
+// a script, the user) must not carry a save, a kept side or a removal outside
+// the work tree: each is refused and nothing there changes.
+TEST(ConflictManagerGitTest, SavesThroughALinkedFolderAreRefusedAndWriteNothing) {
+    struct Case {
+        std::string label;
+        std::function<QCoro::Task<void>(ConflictManager&)> save;
+    };
+    const std::vector<Case> cases = {
+        {"save", [](ConflictManager& m) { return m.saveResolution("d/f", "resolved\n"); }},
+        {"keep the file", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", true, false); }},
+        {"keep the base", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", false, true); }},
+        {"delete", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", false, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        s.fixture.commitFile("d/f", "base\n", "base");
+        s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        s.fixture.commitFile("d/f", "theirs\n", "theirs");
+        s.fixture.gitOK({"checkout", "-q", "main"});
+        s.fixture.gitOK({"rm", "-q", "d/f"});
+        s.fixture.gitOK({"commit", "-q", "-m", "delete"});
+        ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        const std::string stages = s.indexEntry("d/f");
+
+        const fs::path outside = s.fixture.root() / "outside";
+        fs::create_directories(outside);
+        std::ofstream(outside / "f", std::ios::binary) << "the user's own file\n";
+        fs::remove_all(s.fixture.repo() / "d");
+        fs::create_symlink(outside, s.fixture.repo() / "d");
+
+        EXPECT_THROW(waitForTask(c.save(s.conflicts)), kelvane::LinkedPathError);
+        std::ifstream kept(outside / "f", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own file\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+        EXPECT_EQ(s.indexEntry("d/f"), stages);  // still in conflict
+    }
 }
 
 }  // namespace conflict_manager_git_tests
