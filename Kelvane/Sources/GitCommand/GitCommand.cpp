@@ -60,6 +60,18 @@ bool hasLineBreakOrNul(const std::string& value) {
     return value.find_first_of(std::string("\n\r\0", 3)) != std::string::npos;
 }
 
+// The commands that hand git paths after "--".
+bool takesPaths(const GitCommand& command) {
+    using C = GitCommand;
+    return command.is<C::Add>() || command.is<C::AddPaths>() || command.is<C::Reset>() ||
+           command.is<C::ResetPaths>() || command.is<C::ResetAll>() || command.is<C::Restore>() ||
+           command.is<C::RestoreAll>() || command.is<C::StashPushFile>() || command.is<C::StashPushFiles>() ||
+           command.is<C::StashRestoreFile>() || command.is<C::StashRestoreFiles>() ||
+           command.is<C::StashRestoreUntrackedFiles>() || command.is<C::Diff>() || command.is<C::ShowFileDiff>() ||
+           command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>() || command.is<C::FileHistory>() ||
+           command.is<C::LsFilesStaged>();
+}
+
 }  // namespace
 
 std::vector<std::string> GitCommand::arguments() const {
@@ -294,7 +306,7 @@ std::vector<std::string> GitCommand::arguments() const {
         [](const RebaseAbort&) { return Args{"rebase", "--abort"}; },
         [](const LsFilesStaged& c) {
             Args a{"ls-files", "-z", "--stage"};
-            if (c.path) a.insert(a.end(), {"--", ":(literal)" + *c.path});
+            if (c.path) a.insert(a.end(), {"--", *c.path});
             return a;
         },
         [](const LsFilesUntracked&) { return Args{"ls-files", "-z", "--others", "--exclude-standard"}; },
@@ -345,6 +357,14 @@ std::map<std::string, std::string> GitCommand::environment() const {
     // it would fail on that lock.
     std::map<std::string, std::string> environment{
         {"LC_ALL", "C"}, {"GIT_TERMINAL_PROMPT", "0"}, {"GIT_OPTIONAL_LOCKS", "0"}};
+    // A path after "--" is a file's name, never a pattern: otherwise a file
+    // named "*.txt" or ":x" would stage, reset or restore what the pattern
+    // matches. The variable also reaches the git runs the command makes
+    // itself, so no argument carries pathspec magic (it would be read as part
+    // of a name). Runs without paths go without it: git's own steps write
+    // magic (a whole-tree stash cleans with ":/") and the hooks of a commit
+    // or merge keep the user's pattern rules.
+    if (takesPaths(*this)) environment["GIT_LITERAL_PATHSPECS"] = "1";
     std::size_t index = 0;
     for (const auto& [key, value] : outputSettings) {
         environment["GIT_CONFIG_KEY_" + std::to_string(index)] = key;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"revertAbort", GitCommand::RevertAbort{}, {"revert", "--abort"}},
         {"rebaseAbort", GitCommand::RebaseAbort{}, {"rebase", "--abort"}},
         {"lsFilesStaged", GitCommand::LsFilesStaged{}, {"ls-files", "-z", "--stage"}},
+        {"lsFilesStaged path", GitCommand::LsFilesStaged{":x"}, {"ls-files", "-z", "--stage", "--", ":x"}},
         {"lsFilesUntracked", GitCommand::LsFilesUntracked{}, {"ls-files", "-z", "--others", "--exclude-standard"}},
         {"showRef", GitCommand::ShowRef{}, {"show-ref", "--dereference"}},
         {"symbolicRef", GitCommand::SymbolicRef{}, {"symbolic-ref", "HEAD"}},
@@ -210,7 +212,33 @@ TEST(GitCommandTest, EveryRunIsEnglishAndNeverPrompts) {
     EXPECT_EQ(settings.at("color.ui"), "false");
     EXPECT_EQ(settings.at("color.diff"), "false");
     EXPECT_EQ(settings.at("log.showSignature"), "false");
-    for (const auto& c : argumentCases()) EXPECT_EQ(c.command.environment(), first) << c.label;
+    for (const auto& c : argumentCases()) {
+        auto environment = c.command.environment();
+        environment.erase("GIT_LITERAL_PATHSPECS");
+        EXPECT_EQ(environment, first) << c.label;
+    }
+}
+
+// Paths are names, never patterns; runs without paths keep git's own pattern
+// rules, which its internal steps and the user's hooks rely on.
+TEST(GitCommandTest, PathsAfterTheSeparatorAreLiteralAndOnlyThere) {
+    for (const auto& c : argumentCases()) {
+        const Args arguments = c.command.arguments();
+        const auto separator = std::find(arguments.begin(), arguments.end(), "--");
+        const bool namesPaths = (separator != arguments.end() && separator + 1 != arguments.end() &&
+                                 !c.command.is<GitCommand::Clone>()) ||
+                                c.command.is<GitCommand::RestoreAll>();
+        const bool pathless = separator == arguments.end() && !c.command.is<GitCommand::RestoreAll>() &&
+                              !c.command.is<GitCommand::LsFilesStaged>();
+        const auto environment = c.command.environment();
+        const auto literal = environment.find("GIT_LITERAL_PATHSPECS");
+        if (namesPaths) {
+            EXPECT_TRUE(literal != environment.end() && literal->second == "1") << c.label;
+        }
+        if (pathless) {
+            EXPECT_EQ(literal, environment.end()) << c.label;
+        }
+    }
 }
 
 TEST(GitCommandTest, NamesThatLookLikeOptionsAreRefused) {

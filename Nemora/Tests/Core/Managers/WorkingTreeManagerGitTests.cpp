@@ -2,6 +2,7 @@
 #include "Core/Managers/WorkingTreeManager.h"
 
 #include "Core/Managers/ConflictManager.h"
+#include "Core/Managers/StashManager.h"
 #include "Core/Services/GitActionHistory.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"
@@ -12,9 +13,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 // Named apart so that the unity build can join it with other tests.
 namespace working_tree_manager_git_tests {
@@ -258,6 +261,122 @@ TEST(WorkingTreeManagerGitTest, WithoutAHistoryADiscardStillWorks) {
     EXPECT_EQ(fixture.read("a.txt"), "a\n");
     EXPECT_FALSE(fixture.exists("n.txt"));
     EXPECT_EQ(fixture.gitOK({"status", "--porcelain"}), "");
+}
+
+namespace {
+
+// Every file git knows, as the index and the disk hold it: path -> (index blob, disk bytes).
+std::map<std::string, std::pair<std::string, std::optional<std::string>>> treeState(const Scratch& s) {
+    std::map<std::string, std::pair<std::string, std::optional<std::string>>> state;
+    const std::string listing = s.fixture.gitOK({"ls-files", "--stage", "-z"});
+    for (std::size_t at = 0; at < listing.size();) {
+        const std::size_t end = listing.find('\0', at);
+        const std::string entry = listing.substr(at, end - at);
+        at = end + 1;
+        const std::size_t tab = entry.find('\t');
+        const std::string path = entry.substr(tab + 1);
+        state[path] = {entry.substr(0, tab), s.content(path)};
+    }
+    return state;
+}
+
+std::string blobOf(const Scratch& s, const std::string& content) {
+    std::string id = s.fixture.gitOK({"hash-object", "--stdin"}, content);
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    return id;
+}
+
+}  // namespace
+
+// A name is a name: a file whose name reads as a pathspec pattern or magic,
+// or as an option, is the only file an action touches. Its neighbour, a file
+// the pattern would match, keeps its uncommitted edit and its index entry.
+TEST(WorkingTreeManagerGitTest, EveryActionTakesTheChosenNameLiterally) {
+    struct Name {
+        std::string chosen;
+        std::string neighbour;
+    };
+    const std::string nfc = "caf\xc3\xa9.txt";
+    const std::string nfd = "cafe\xcc\x81.txt";
+    const std::vector<Name> names{
+        {":x", "x"},          {":(top)y", "y"},
+        {"*.txt", "a.txt"},   {"[ab].txt", "a.txt"},
+        {"?.md", "a.md"},     {"dir/*", "dir/a"},
+        {"-rf", "rf"},        {"--cached", "cached"},
+        {"two words", "two"}, {"line\nbreak", "line"},
+        {nfc, nfd},           {nfd, nfc},
+    };
+    enum class Action { discard, stage, unstage, stashOne, stashSeveral, applyStashedFile };
+    const std::vector<std::pair<Action, const char*>> actions{
+        {Action::discard, "discard"},
+        {Action::stage, "stage"},
+        {Action::unstage, "unstage"},
+        {Action::stashOne, "stash one file"},
+        {Action::stashSeveral, "stash several"},
+        {Action::applyStashedFile, "apply stashed file"},
+    };
+    const std::string other = "other.txt";
+    for (const auto& name : names) {
+        for (const auto& [action, label] : actions) {
+            SCOPED_TRACE(std::string(label) + " of '" + name.chosen + "'");
+            Scratch s;
+            StashManager stashes{s.repo, nullptr};
+            for (const std::string& path : {name.chosen, name.neighbour, other}) s.fixture.write(path, "committed\n");
+            s.fixture.gitOK({"add", "--all"});
+            s.fixture.gitOK({"commit", "-q", "-m", "files"});
+            for (const std::string& path : {name.chosen, name.neighbour, other}) s.fixture.write(path, "edit\n");
+            if (action == Action::unstage) s.fixture.gitOK({"add", "--all"});
+            const std::string committed = blobOf(s, "committed\n");
+            const std::string edited = blobOf(s, "edit\n");
+
+            auto before = treeState(s);
+            std::string chosenIndex = committed;
+            std::optional<std::string> chosenDisk = "edit\n";
+            switch (action) {
+                case Action::discard:
+                    waitForTask(s.manager.discardFile(name.chosen));
+                    chosenDisk = "committed\n";
+                    break;
+                case Action::stage:
+                    waitForTask(s.manager.stageFile(name.chosen));
+                    chosenIndex = edited;
+                    break;
+                case Action::unstage:
+                    waitForTask(s.manager.unstageFile(name.chosen));
+                    break;
+                case Action::stashOne:
+                    waitForTask(stashes.stashFile(name.chosen, std::nullopt));
+                    chosenDisk = "committed\n";
+                    break;
+                case Action::stashSeveral:
+                    waitForTask(stashes.stashFiles({name.chosen, other}, std::nullopt));
+                    chosenDisk = "committed\n";
+                    before[other].second = "committed\n";
+                    break;
+                case Action::applyStashedFile:
+                    waitForTask(stashes.stashFiles({name.chosen, other}, std::nullopt));
+                    before = treeState(s);
+                    waitForTask(stashes.applyStashFile(0, name.chosen));
+                    break;
+            }
+            auto after = treeState(s);
+            ASSERT_TRUE(after.contains(name.chosen));
+            EXPECT_NE(after[name.chosen].first.find(chosenIndex), std::string::npos) << after[name.chosen].first;
+            EXPECT_EQ(after[name.chosen].second, chosenDisk);
+            after.erase(name.chosen);
+            before.erase(name.chosen);
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(after.at(name.neighbour).second, "edit\n");
+
+            if (action == Action::discard) {
+                // The undo puts back the edit of the file git restored, not of a neighbour.
+                ASSERT_EQ(s.history.undoStack().size(), 1);
+                waitForTask(s.history.undo(unusedContext()));
+                EXPECT_EQ(s.content(name.chosen), "edit\n");
+                EXPECT_EQ(s.content(name.neighbour), "edit\n");
+            }
+        }
+    }
 }
 
 }  // namespace working_tree_manager_git_tests
