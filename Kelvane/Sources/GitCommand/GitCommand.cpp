@@ -221,10 +221,11 @@ std::vector<std::string> GitCommand::arguments() const {
                         "-M",        "--no-commit-id", "--root",
                         "--diff-merges=first-parent", *c.commitId};
         },
+        // A merge is listed against its first parent only, as its line counts
+        // and its file diffs are read: "-m" would add every other parent's side.
         [](const ShowCommitFiles& c) {
-            return Args{"show", "-z", "-M", "-m", "--name-status", "--pretty=", c.commitId};
+            return Args{"show", "-z", "-M", "--diff-merges=first-parent", "--name-status", "--pretty=", c.commitId};
         },
-        [](const ShowFileDiff& c) { return Args{"show", "-m", c.commitId, "--", c.path}; },
         [](const DiffCommits& c) { return Args{"diff", c.from, c.to, "--", c.path}; },
         [](const DiffFromEmpty& c) { return Args{"diff", emptyTreeHash, c.to, "--", c.path}; },
         [](const ShowFile& c) { return Args{"show", c.commitId + ":" + c.path}; },
@@ -398,7 +399,6 @@ void GitCommand::validate() const {
         [](const Rebase& c) { refuseOptionLike({&c.onto}); refuseOptionLike(c.branch); },
         [](const Numstat& c) { refuseOptionLike(c.commitId); },
         [](const ShowCommitFiles& c) { refuseOptionLike({&c.commitId}); },
-        [](const ShowFileDiff& c) { refuseOptionLike({&c.commitId}); },
         [](const DiffCommits& c) { refuseOptionLike({&c.from, &c.to}); },
         [](const DiffFromEmpty& c) { refuseOptionLike({&c.to}); },
         [](const ShowFile& c) { refuseOptionLike({&c.commitId}); },
@@ -440,7 +440,7 @@ const char* GitCommand::caseName() const {
         "showCommit", "commit", "checkout", "checkoutForce", "deleteBranch", "deleteRemoteBranch", "restore",
         "clean", "stashPush", "stashPushFile", "stashPushFiles", "stashPop", "stashApply", "stashDrop",
         "stashRestoreFile", "stashRestoreFiles", "resetToCommit", "cherryPick", "revert", "rebase", "diff",
-        "numstat", "showCommitFiles", "showFileDiff", "diffCommits", "diffFromEmpty", "showFile", "stashShow",
+        "numstat", "showCommitFiles", "diffCommits", "diffFromEmpty", "showFile", "stashShow",
         "applyPatch", "status", "createTag", "deleteTag", "deleteRemoteTag", "pushTag", "moveTag", "tagInfo",
         "credentialApprove", "credentialErase", "lsRemoteTags", "revParse", "showCommitDate",
         "revParseAbbrevUpstream", "revListLeftRightCount", "mergeBase", "fileHistory", "rangeDiff",
@@ -449,7 +449,7 @@ const char* GitCommand::caseName() const {
         "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
         "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage", "resetKeep",
         "restoreTag", "renames", "showBlob"};
-    static_assert(std::size(names) == caseCount && caseCount == 84);
+    static_assert(std::size(names) == caseCount && caseCount == 83);
     return names[value_.index()];
 }
 

@@ -55,7 +55,6 @@ public:
     struct Diff { Text path; bool staged = false; bool untracked = false; bool deleted = false; };
     struct Numstat { OptionalText commitId; };
     struct ShowCommitFiles { Text commitId; };
-    struct ShowFileDiff { Text commitId; Text path; };
     struct DiffCommits { Text from; Text to; Text path; };
     struct DiffFromEmpty { Text to; Text path; };
     struct ShowFile { Text commitId; Text path; };
@@ -120,7 +119,7 @@ public:
         Push, Fetch, Pull, AddRemote, Clone, Merge, Add, AddPaths, Reset, ResetPaths, Log, ShowCommit, Commit,
         Checkout, CheckoutForce, DeleteBranch, DeleteRemoteBranch, Restore, Clean, StashPush, StashPushFile,
         StashPushFiles, StashPop, StashApply, StashDrop, StashRestoreFile, StashRestoreFiles, ResetToCommit,
-        CherryPick, Revert, Rebase, Diff, Numstat, ShowCommitFiles, ShowFileDiff, DiffCommits, DiffFromEmpty,
+        CherryPick, Revert, Rebase, Diff, Numstat, ShowCommitFiles, DiffCommits, DiffFromEmpty,
         ShowFile, StashShow, ApplyPatch, Status, CreateTag, DeleteTag, DeleteRemoteTag, PushTag, MoveTag, TagInfo,
         CredentialApprove, CredentialErase, LsRemoteTags, RevParse, ShowCommitDate, RevParseAbbrevUpstream,
         RevListLeftRightCount, MergeBase, FileHistory, RangeDiff,

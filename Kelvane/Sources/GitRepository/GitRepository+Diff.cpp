@@ -85,9 +85,9 @@ std::int64_t countLines(const fs::path& location) {
 std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, const std::string& path) {
     const CacheKey key = CacheKey::fileDiff(commitId, path);
     if (auto cached = cache_->get<std::vector<DiffHunk>>(key)) return *cached;
-    // Which diff a commit needs depends on its parents. Nearly every commit
-    // has one, so the diff against it is read while the commit is; for any
-    // other commit that run is stopped and its answer dropped.
+    // Every commit but a root one is read against its first parent, so that
+    // diff is read while the commit is; for a root commit that run is stopped
+    // and its answer dropped.
     CancellationToken speculation;
     std::future<std::optional<StreamedDiff>> firstParentRun;
     const bool isObjectId = commitId.size() >= 4 && commitId.size() <= 64 &&
@@ -114,7 +114,7 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
         throw;
     }
     std::optional<StreamedDiff> firstParent;
-    if (commit && commit->parents.size() == 1 && firstParentRun.valid()) {
+    if (commit && !commit->parents.empty() && firstParentRun.valid()) {
         firstParent = firstParentRun.get();
         if (firstParent && firstParent->exitCode != 0) firstParent.reset();
     } else {
@@ -141,25 +141,17 @@ GitRepository::StreamedDiff GitRepository::streamDiff(const GitCommand& command,
     return diff;
 }
 
+// A merge too is read against its first parent: that is the change it made to
+// its branch, the one its file list and line counts show and that reverting a
+// hunk of it undoes. A stash's files come from its first parent as well, its
+// untracked ones from its third.
 std::vector<DiffHunk> GitRepository::fetchFileDiff(const Commit& commit, const std::string& path,
                                                    std::optional<StreamedDiff> firstParentDiff) {
-    switch (commit.parents.size()) {
-        case 0: return {};
-        case 2: {
-            CommandResult result = commandRunner_->run(GitCommand::ShowFileDiff{commit.id, path});
-            return diffParser_.parse(result.standardOutput);
-        }
-        case 3: {
-            CommandResult result = commandRunner_->run(GitCommand::DiffCommits{commit.parents[0], commit.id, path});
-            if (!result.standardOutput.empty()) return diffParser_.parse(result.standardOutput);
-            return getDiffForUntrackedStashFile(commit.id, path);
-        }
-        default: {
-            if (!firstParentDiff) return getDiffForRegularCommit(commit.id, commit.parents[0], path);
-            if (firstParentDiff->bytes != 0) return std::move(firstParentDiff->hunks);
-            return getDiffForUntrackedStashFile(commit.id, path);
-        }
-    }
+    if (commit.parents.empty()) return {};
+    if (!firstParentDiff) return getDiffForRegularCommit(commit.id, commit.parents[0], path);
+    if (firstParentDiff->bytes != 0) return std::move(firstParentDiff->hunks);
+    if (commit.parents.size() < 3) return {};
+    return getDiffForUntrackedStashFile(commit.id, path);
 }
 
 std::vector<DiffHunk> GitRepository::getDiffForRegularCommit(const std::string& commitId, const std::string& parentId,

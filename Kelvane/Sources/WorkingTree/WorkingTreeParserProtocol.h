@@ -16,7 +16,7 @@ public:
 
     // Output of "status --porcelain=v1 -z -uall --find-renames ...".
     virtual WorkingTreeStatus parseStatusOutput(std::string_view output) const = 0;
-    // Output of "show -z -M -m --name-status --pretty= <commit>".
+    // Output of "show -z -M --diff-merges=first-parent --name-status --pretty= <commit>".
     virtual CommittedFiles parseFilesNullDelimited(std::string_view output) const = 0;
     // Output of "stash show --include-untracked --name-status --find-renames <stash>".
     virtual CommittedFiles parseFilesNewlineDelimited(std::string_view output) const = 0;

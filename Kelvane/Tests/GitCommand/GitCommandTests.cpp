@@ -89,8 +89,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"numstat commit",
          GitCommand::Numstat{"abc"},
          {"diff-tree", "-r", "--numstat", "-M", "--no-commit-id", "--root", "--diff-merges=first-parent", "abc"}},
-        {"showCommitFiles", GitCommand::ShowCommitFiles{"abc"}, {"show", "-z", "-M", "-m", "--name-status", "--pretty=", "abc"}},
-        {"showFileDiff", GitCommand::ShowFileDiff{"abc", "a"}, {"show", "-m", "abc", "--", "a"}},
+        {"showCommitFiles", GitCommand::ShowCommitFiles{"abc"}, {"show", "-z", "-M", "--diff-merges=first-parent", "--name-status", "--pretty=", "abc"}},
         {"diffCommits", GitCommand::DiffCommits{"a1", "b2", "p"}, {"diff", "a1", "b2", "--", "p"}},
         {"diffFromEmpty", GitCommand::DiffFromEmpty{"b2", "p"}, {"diff", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "b2", "--", "p"}},
         {"showFile", GitCommand::ShowFile{"abc", "dir/a"}, {"show", "abc:dir/a"}},
@@ -174,7 +173,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 84u);
+    EXPECT_EQ(seen, 83u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

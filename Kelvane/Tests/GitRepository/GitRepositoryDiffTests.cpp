@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Named apart so that the unity build can join it with other tests.
 namespace git_repository_diff_tests {
@@ -201,24 +203,93 @@ TEST(GitRepositoryDiffTest, CommittedBlobsAreReadByteForByte) {
     EXPECT_THROW(repo.readBlob("--output=x", "logo.png"), GitError) << "an option-like commit is refused";
 }
 
-// A merge shows its file against every parent, not only against the first
-// one that most commits are read against.
-TEST(GitRepositoryDiffTest, AMergesFileDiffShowsEachParentsSide) {
+namespace {
+
+// The body lines of git's own diff text, in the form picture() gives.
+std::vector<std::string> pictureOfGitDiff(const std::string& text) {
+    std::vector<std::string> out;
+    bool inHunk = false;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(from, end - from);
+        from = end + 1;
+        if (line.starts_with("@@")) {
+            inHunk = true;
+        } else if (inHunk && !line.empty() && line[0] != '\\') {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+// What the commit detail lists and shows for `merge` is what `git diff` gives
+// against its first parent: the names, and each file's lines.
+void expectReadAgainstTheFirstParent(GitRepository& repo, const GitFixture& fixture, const std::string& merge) {
+    std::string expected = fixture.gitOK({"diff", "--name-only", merge + "^1", merge});
+    std::vector<std::string> names;
+    for (std::size_t from = 0, end; from < expected.size(); from = end + 1) {
+        end = expected.find('\n', from);
+        names.push_back(expected.substr(from, end - from));
+    }
+    std::vector<std::string> listed;
+    for (const auto& [path, file] : repo.getCommittedFiles(merge)) listed.push_back(path);
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(listed, names);
+    for (const std::string& name : names) {
+        std::vector<std::string> shown;
+        for (const DiffHunk& hunk : repo.getFileDiff(merge, name)) {
+            for (std::string& line : picture(hunk)) shown.push_back(std::move(line));
+        }
+        EXPECT_EQ(shown, pictureOfGitDiff(fixture.gitOK({"diff", merge + "^1", merge, "--", name}))) << name;
+    }
+}
+
+}  // namespace
+
+// A merge is its change to the branch it was made on: listed, shown and
+// reverted against its first parent, never beside the other side's changes.
+TEST(GitRepositoryDiffTest, AMergeIsReadAndRevertedAgainstItsFirstParent) {
     GitFixture fixture;
     GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>()};
-    fixture.commitFile("x.txt", "a\n", "base");
+    fixture.commitFile("a.txt", "1\n2\n3\n4\n5\n6\n7\n8\n", "base");
     fixture.gitOK({"checkout", "-q", "-b", "side"});
-    fixture.commitFile("x.txt", "c\n", "side");
-    fixture.gitOK({"checkout", "-q", "-"});
-    fixture.commitFile("x.txt", "b\n", "main");
-    EXPECT_NE(fixture.git({"merge", "-q", "side"}).exitCode, 0);
+    for (int index = 0; index < 12; ++index) fixture.write("s" + std::to_string(index) + ".txt", "side\n");
+    fixture.write("a.txt", "one\n2\n3\n4\n5\n6\n7\n8\n");
+    fixture.gitOK({"add", "."});
+    fixture.gitOK({"commit", "-q", "-m", "side"});
+    fixture.gitOK({"checkout", "-q", "main"});
+    fixture.commitFile("main.txt", "m\n", "main");
+    fixture.commitFile("a.txt", "1\n2\n3\n4\n5\n6\n7\neight\n", "main's end");
+    fixture.gitOK({"merge", "-q", "--no-ff", "--no-edit", "side"});
+    const std::string merge = fixture.head();
+
+    expectReadAgainstTheFirstParent(repo, fixture, merge);
+    // Changed on the first parent's side only: the merge made no change to it.
+    EXPECT_TRUE(repo.getFileDiff(merge, "main.txt").empty());
+
+    // Reverting what the pane shows brings back the first parent's file.
+    const auto hunks = repo.getFileDiff(merge, "a.txt");
+    ASSERT_EQ(hunks.size(), 1u);
+    EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{"-1", "+one", " 2", " 3", " 4"}));
+    repo.revertHunk(hunks[0], "a.txt");
+    EXPECT_EQ(fixture.read("a.txt"), fixture.gitOK({"show", merge + "^1:a.txt"}));
+    fixture.gitOK({"checkout", "-q", "--", "a.txt"});
+
+    // A merge with a change of its own: the conflict's resolution.
+    fixture.commitFile("x.txt", "a\n", "x");
+    fixture.gitOK({"checkout", "-q", "-b", "other"});
+    fixture.commitFile("x.txt", "c\n", "other");
+    fixture.gitOK({"checkout", "-q", "main"});
+    fixture.commitFile("x.txt", "b\n", "main's x");
+    EXPECT_NE(fixture.git({"merge", "-q", "other"}).exitCode, 0);
     fixture.write("x.txt", "d\n");
     fixture.gitOK({"commit", "-q", "-am", "merged"});
-
-    auto hunks = repo.getFileDiff(fixture.head(), "x.txt");
-    ASSERT_EQ(hunks.size(), 2u);
-    EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{"-b", "+d"}));
-    EXPECT_EQ(picture(hunks[1]), (std::vector<std::string>{"-c", "+d"}));
+    expectReadAgainstTheFirstParent(repo, fixture, fixture.head());
+    const auto resolved = repo.getFileDiff(fixture.head(), "x.txt");
+    ASSERT_EQ(resolved.size(), 1u);
+    EXPECT_EQ(picture(resolved[0]), (std::vector<std::string>{"-b", "+d"}));
 }
 
 }  // namespace git_repository_diff_tests

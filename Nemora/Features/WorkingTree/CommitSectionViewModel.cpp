@@ -26,6 +26,7 @@
 
 #include <QEasingCurve>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <cstddef>
@@ -141,14 +142,25 @@ QCoro::Task<void> CommitSectionViewModel::commitAndPush(AnalyticsSource source) 
 
 QCoro::Task<void> CommitSectionViewModel::performCommit(bool alwaysPush, AnalyticsSource source) {
     const QString title = commitMessage_;
-    if (title.isEmpty()) co_return;
+    // A second request while git commits (a double click, a repeated key, a
+    // slow hook) would find the index already committed and report a failure.
+    if (title.isEmpty() || isCommitting_) co_return;
     // The body goes in as typed, spaces and all.
     const QString message = commitBody_.isEmpty() ? title : title + QStringLiteral("\n\n") + commitBody_;
+    isCommitting_ = true;
     if (onCommitStarted_) onCommitStarted_();
 
     LifetimeGuard guard(this);
-    auto committing = actions_.commit(message.toStdString(), source);
-    const bool committed = co_await std::move(committing);
+    bool committed = false;
+    {
+        // Ends with git's answer, however it ends; a push that follows does not
+        // hold up a new commit (the composition is empty by then anyway).
+        const auto endCommitting = qScopeGuard([self = QPointer<CommitSectionViewModel>(this)] {
+            if (self) self->isCommitting_ = false;
+        });
+        auto committing = actions_.commit(message.toStdString(), source);
+        committed = co_await std::move(committing);
+    }
     if (!guard) co_return;
     if (!committed) {
         // The action road has shown the failure; what was written stays.

@@ -178,6 +178,8 @@ private:
 
     Callback onCommitStarted_;
     Callback onCommitFailed_;
+    // True from a commit's start until git has answered.
+    bool isCommitting_ = false;
     // The running reveal timeline; cancelled, it ends at its next step.
     std::optional<CancellationToken> revealTask_;
     // Cancelled when the model goes: its generator request is no longer wanted.

@@ -101,7 +101,10 @@ TEST(CommitDetailGitTest, ARootCommitShowsItsFilesAndCountsAndAMergeItsFirstPare
     EXPECT_FALSE(o.view->header().parentBlock()->isVisible());
 
     ASSERT_TRUE(o.select(merge));
-    // The counts are against the first parent only.
+    // The files and counts are against the first parent only: main.txt came
+    // from there, so the merge did not change it.
+    EXPECT_EQ(fixture.gitOK({"diff", "--name-only", merge + "^1", merge}), "side.txt\n");
+    EXPECT_EQ(o.rows(), std::vector<std::string>{"side.txt"});
     EXPECT_EQ(o.model.lineStats(), (kelvane::LineStats{1, 0}));
     ASSERT_TRUE(o.view->header().parentBlock()->isVisible());
     EXPECT_EQ(o.view->header().parentButton()->text(), QString::fromStdString(mainline.substr(0, 7)));

@@ -1,6 +1,7 @@
 // The commit composer over real git: what lands in the repository, what a
-// failed commit keeps, that commit-and-push pushes only a made commit, and
-// what a generation request is built from.
+// failed commit keeps, that commit-and-push pushes only a made commit, that
+// requests during a slow commit make no second one, and what a generation
+// request is built from.
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 
 #include "Core/Git/RepositoryContext.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::drainEvents;
 using nemora::testing::FakeCommitMessageGenerator;
+using nemora::testing::processEventsUntil;
 using nemora::testing::waitForTask;
 
 namespace {
@@ -150,6 +153,43 @@ TEST(CommitSectionViewModelGitTest, CommitAndPushWithAFailedCommitPushesNothing)
     EXPECT_EQ(pushes, 0);
     EXPECT_EQ(repo.inOrigin(), originBefore);
     EXPECT_EQ(open.model->commitMessage(), "Nothing to commit");
+}
+
+// A pre-commit hook that waits keeps the first commit in flight while the
+// same request comes again from the button and the commit-and-push key.
+TEST(CommitSectionViewModelGitTest, RequestsDuringASlowHookMakeOneCommitAndNoAlert) {
+    GitFixture git;
+    const auto base = git.commitFile("a.txt", "one\n", "base");
+    git.write("a.txt", "two\n");
+    git.gitOK({"add", "a.txt"});
+    const auto entered = git.root() / "hook-entered";
+    const auto release = git.root() / "hook-release";
+    const auto hook = git.repo() / ".git" / "hooks" / "pre-commit";
+    std::filesystem::create_directories(hook.parent_path());
+    {
+        std::ofstream script(hook);
+        // Gives up after ten seconds, so a broken test cannot hang.
+        script << "#!/bin/sh\n: > '" << entered.string() << "'\n"
+               << "i=0\nwhile [ ! -e '" << release.string() << "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n";
+    }
+    std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+    Open open(git.repo());
+
+    open.model->setCommitMessage("Fix parser");
+    auto first = open.model->commit(AnalyticsSource::button);
+    ASSERT_TRUE(processEventsUntil([&] { return std::filesystem::exists(entered); }));
+    auto second = open.model->commit(AnalyticsSource::button);
+    auto third = open.model->commitAndPush(AnalyticsSource::keyboardShortcut);
+    std::ofstream(release).put('\n');
+    waitForTask(std::move(first));
+    waitForTask(std::move(second));
+    waitForTask(std::move(third));
+
+    EXPECT_EQ(trimmed(git.gitOK({"rev-list", "--count", base + "..HEAD"})), "1");
+    EXPECT_EQ(trimmed(git.gitOK({"log", "-1", "--format=%s"})), "Fix parser");
+    EXPECT_EQ(open.alerts.shownCount(), 0);
+    EXPECT_EQ(open.commitFailures, 0);
+    EXPECT_EQ(open.model->commitMessage(), "");
 }
 
 TEST(CommitSectionViewModelGitTest, ARequestCarriesTheStagedDiffTheBranchAndFiveRecentTitles) {

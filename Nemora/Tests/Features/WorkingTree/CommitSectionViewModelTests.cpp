@@ -1,7 +1,7 @@
 // The commit composer over the scripted engine and a fake generator: the
-// one-line title, what a commit sends and keeps, the operation steps it
-// offers, the stash prefill, the generation's sign-in, failures and
-// analytics, and the reveal timeline on a manual clock.
+// one-line title, what a commit sends and keeps, requests while one runs, the
+// operation steps it offers, the stash prefill, the generation's sign-in,
+// failures and analytics, and the reveal timeline on a manual clock.
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 
 #include "Core/Git/ConflictBatchResolveProgress.h"
@@ -252,6 +252,39 @@ TEST(CommitSectionViewModelTest, AFailedCommitKeepsTheMessageCallsBackAndDoesNot
     EXPECT_EQ(w.fake->callCount(&Protocol::push), 0u);
     // The action road shows the failure, once.
     EXPECT_EQ(w.alerts.shownCount(), 1);
+}
+
+// Whatever the entry point, a request while git still commits is dropped:
+// let through, it would find nothing staged and run the failure path.
+TEST(CommitSectionViewModelTest, RequestsWhileACommitRunsAreIgnored) {
+    World w;
+    std::vector<std::string> calls;
+    w.model->setOnCommitStarted([&] { calls.push_back("started"); });
+    w.model->setOnCommitFailed([&] { calls.push_back("failed"); });
+    w.model->setCommitMessage("Fix parser");
+    auto held = w.fake->hold(&Protocol::commit);
+    auto first = w.model->commit(AnalyticsSource::button);
+    ASSERT_TRUE(held.waitUntilEntered());
+
+    waitForTask(w.model->commit(AnalyticsSource::button));
+    waitForTask(w.model->commitAndPush(AnalyticsSource::keyboardShortcut));
+    EXPECT_EQ(w.model->commitMessage(), "Fix parser") << "untouched until the first one ends";
+
+    held.release();
+    waitForTask(std::move(first));
+    EXPECT_EQ(w.commits, std::vector<std::string>{"Fix parser"});
+    EXPECT_EQ(calls, std::vector<std::string>{"started"});
+    EXPECT_EQ(w.alerts.shownCount(), 0);
+    EXPECT_EQ(w.fake->callCount(&Protocol::push), 0u);
+
+    // Done or failed, the next request commits again.
+    w.fake->on(&Protocol::commit).throwsOnce(GitError::commitFailed());
+    for (const char* title : {"Refused", "Second"}) {
+        w.model->setCommitMessage(title);
+        waitForTask(w.model->commit(AnalyticsSource::button));
+    }
+    EXPECT_EQ(w.fake->callCount(&Protocol::commit), 3u);
+    EXPECT_EQ(w.commits, (std::vector<std::string>{"Fix parser", "Second"}));
 }
 
 // ---------------------------------------------------------- operation steps
