@@ -67,7 +67,7 @@ bool takesPaths(const GitCommand& command) {
            command.is<C::ResetPaths>() || command.is<C::ResetAll>() || command.is<C::Restore>() ||
            command.is<C::RestoreAll>() || command.is<C::StashPushFile>() || command.is<C::StashPushFiles>() ||
            command.is<C::StashRestoreFile>() || command.is<C::StashRestoreFiles>() ||
-           command.is<C::StashRestoreUntrackedFiles>() || command.is<C::Diff>() || command.is<C::ShowFileDiff>() ||
+           command.is<C::StashRestoreUntrackedFiles>() || command.is<C::Diff>() ||
            command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>() || command.is<C::FileHistory>() ||
            command.is<C::LsFilesStaged>();
 }
