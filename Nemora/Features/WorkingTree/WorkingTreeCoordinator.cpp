@@ -87,10 +87,13 @@ QCoro::Task<void> WorkingTreeCoordinator::reloadAndSelectNext(std::string path, 
     const auto read = [&handler, list]() -> const std::vector<GitFile>& {
         return list == SourceList::unstaged ? handler->unstaged() : handler->staged();
     };
+    // Claimed before anything else: whether the reload finds the file or not,
+    // the claim must not outlive this staging.
+    const bool selectionSet = list == SourceList::unstaged && handler->claimStagingWithSelectionSet(path);
     const std::vector<GitFile> previousList = read();
     auto reload = handler->loadWorkingTree();
     co_await std::move(reload);
-    if (!handler) co_return;
+    if (!handler || selectionSet) co_return;
     const auto mutated = std::find_if(previousList.begin(), previousList.end(),
                                       [&path](const GitFile& file) { return file.path() == path; });
     // A file the list did not show leaves the selection to the other rules.

@@ -31,6 +31,12 @@ public:
     // list as read before the reload and after it.
     virtual void selectSourceListRow(const GitFile& file, const std::vector<GitFile>& previousList,
                                      const std::vector<GitFile>& currentList) = 0;
+    // True, once, when the handler itself staged `path` and has placed the
+    // selection already: no next row follows that staging.
+    virtual bool claimStagingWithSelectionSet(const std::string& path) {
+        static_cast<void>(path);
+        return false;
+    }
 };
 
 }  // namespace nemora

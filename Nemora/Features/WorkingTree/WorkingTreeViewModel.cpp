@@ -234,6 +234,10 @@ void WorkingTreeViewModel::selectSourceListRow(const GitFile& file, const std::v
     setSelectedRow(currentList[position].id());
 }
 
+bool WorkingTreeViewModel::claimStagingWithSelectionSet(const std::string& path) {
+    return answeredPaths_.erase(path) > 0;
+}
+
 // MARK: file actions
 
 QCoro::Task<void> WorkingTreeViewModel::stageFile(GitFile file, AnalyticsSource source) {
@@ -401,8 +405,21 @@ QCoro::Task<void> WorkingTreeViewModel::resolvePendingDeleteConflict(bool keepFi
     std::string path = pendingDeleteConflictFile_->path();
     setPendingDeleteConflictFile(std::nullopt);
     setSelectedRow(std::nullopt);
-    auto running = actions_.resolveDeleteConflict(std::move(path), keepFile, keepBase, source);
-    co_await std::move(running);
+    // The resolution stages the file, and its staging event would select the
+    // row that took its place: a row the user never chose, picked or not
+    // depending on whether a reload beat the event.
+    answeredPaths_.insert(path);
+    LifetimeGuard guard(this);
+    bool resolved = false;
+    try {
+        auto running = actions_.resolveDeleteConflict(path, keepFile, keepBase, source);
+        resolved = co_await std::move(running);
+    } catch (...) {
+        if (guard) answeredPaths_.erase(path);
+        throw;
+    }
+    // A failed resolution may not have staged: no event comes to claim the path.
+    if (!resolved && guard) answeredPaths_.erase(path);
 }
 
 }  // namespace nemora

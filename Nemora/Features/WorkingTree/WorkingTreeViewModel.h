@@ -105,6 +105,8 @@ public:
     // place, else the last one; nothing selected when the list is empty.
     void selectSourceListRow(const GitFile& file, const std::vector<GitFile>& previousList,
                              const std::vector<GitFile>& currentList) override;
+    // For the staging of an answered delete conflict, whose answer cleared the selection.
+    bool claimStagingWithSelectionSet(const std::string& path) override;
 
     // File actions. Each uses only the rows it applies to and does nothing,
     // not even reporting, without one; failures go to the action road.
@@ -182,6 +184,8 @@ private:
     RowSet selectedUnstagedRows_;
     RowSet selectedStagedRows_;
     std::optional<std::string> publishedSelectedRow_;
+    // Paths an answer is staging, until the coordinator hears of the staging.
+    std::unordered_set<std::string> answeredPaths_;
     kelvane::LineStats lineStats_;
 
     std::unique_ptr<CommitComposing> commitSection_;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ public:
                              const std::vector<GitFile>& currentList) override {
         log.push_back("next(" + file.id() + ", " + paths(previousList) + " -> " + paths(currentList) + ")");
     }
+    bool claimStagingWithSelectionSet(const std::string& path) override { return claimed.erase(path) > 0; }
 
     static std::string paths(const std::vector<GitFile>& list) {
         std::string text;
@@ -67,6 +69,7 @@ public:
     std::vector<GitFile> afterStaged;
     ManualEvent* gate = nullptr;
     std::vector<std::string> log;
+    std::set<std::string> claimed;
 };
 
 struct Coordinated {
@@ -130,6 +133,26 @@ TEST(WorkingTreeCoordinatorTest, EachEventQueuesItsWork) {
         c.handler.afterStaged = {stagedRow("s.txt"), stagedRow("b.txt"), stagedRow("m.txt")};
         EXPECT_EQ(c.workFor(entry.event), entry.work);
     }
+}
+
+TEST(WorkingTreeCoordinatorTest, AStagingTheHandlerClaimsReloadsWithoutANextRowAndOnlyOnce) {
+    Coordinated c;
+    const auto lists = [&] {
+        c.handler.unstaged_ = {unstagedRow("a.txt"), unstagedRow("b.txt")};
+        c.handler.staged_ = {stagedRow("s.txt"), stagedRow("m.txt")};
+        c.handler.afterUnstaged = {unstagedRow("a.txt")};
+        c.handler.afterStaged = {stagedRow("s.txt"), stagedRow("b.txt"), stagedRow("m.txt")};
+    };
+    // Claimed too when a reload elsewhere already dropped the file.
+    c.handler.claimed = {"b.txt", "elsewhere.txt"};
+    lists();
+    EXPECT_EQ(c.workFor(Event::FileStaged{"elsewhere.txt"}), (std::vector<std::string>{"load", "loaded"}));
+    lists();
+    EXPECT_EQ(c.workFor(Event::FileStaged{"b.txt"}), (std::vector<std::string>{"load", "loaded"}));
+    EXPECT_TRUE(c.handler.claimed.empty());
+    lists();
+    EXPECT_EQ(c.workFor(Event::FileStaged{"b.txt"}),
+              (std::vector<std::string>{"load", "loaded", "next(b.txt::unstaged, [a.txt b.txt] -> [a.txt])"}));
 }
 
 TEST(WorkingTreeCoordinatorTest, AnEventThatArrivesDuringAReloadWaitsForIt) {
