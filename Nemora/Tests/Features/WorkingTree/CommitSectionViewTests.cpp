@@ -383,7 +383,12 @@ TEST(CommitSectionViewTest, AStepEndingAfterTheComposerAndItsReporterAreGoneRepo
         entered->store(true);
         released.wait();
     });
-    w->view->abortButton()->click();
+    // Pressed as a user would: through the window's hit test.
+    QWidget* abort = w->view->abortButton();
+    const QPoint centre = abort->rect().center();
+    QWidget* hit = abort->window()->childAt(abort->mapTo(abort->window(), centre));
+    ASSERT_TRUE(hit == abort || abort->isAncestorOf(hit));
+    QTest::mouseClick(abort, Qt::LeftButton, {}, centre);
     EXPECT_TRUE(processEventsUntil([&] { return entered->load(); }));
 
     w->settlesTasksOnExit = false;
