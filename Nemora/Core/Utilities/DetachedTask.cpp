@@ -19,18 +19,6 @@ QCoro::Task<void> runCatchingEverything(QCoro::Task<void> task, std::function<vo
     if (failure) onFailure(failure);
 }
 
-QCoro::Task<void> runForOwner(QPointer<const QObject> owner, QCoro::Task<void> task,
-                              std::function<void(std::exception_ptr)> onFailure) {
-    std::exception_ptr failure;
-    try {
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The handler's captures may have gone with the owner.
-    if (failure && owner) onFailure(failure);
-}
-
 }  // namespace
 
 void startDetached(QCoro::Task<void> task, std::function<void(std::exception_ptr)> onFailure) {
@@ -43,7 +31,11 @@ void startDetached(QCoro::Task<void> task, std::function<void(std::exception_ptr
 void startDetached(const QObject* owner, QCoro::Task<void> task, std::function<void(std::exception_ptr)> onFailure) {
     if (!owner) throw std::invalid_argument("startDetached needs an owner");
     if (!onFailure) throw std::invalid_argument("startDetached needs a failure handler");
-    runForOwner(QPointer<const QObject>(owner), std::move(task), std::move(onFailure));
+    // The handler's captures may have gone with the owner.
+    startDetached(std::move(task), [owner = QPointer<const QObject>(owner), onFailure = std::move(onFailure)](
+                                       std::exception_ptr failure) {
+        if (owner) onFailure(failure);
+    });
 }
 
 }  // namespace nemora
