@@ -2,6 +2,7 @@
 #include "App/Coordinator/AppEnvironment.h"
 #include "App/Screenshots/ScreenshotCatalog.h"
 #include "App/Screenshots/ScreenshotWriter.h"
+#include "App/Shell/AppRootView.h"
 #include "App/Shell/AppearanceController.h"
 #include "App/Shell/ApplicationOptions.h"
 #include "App/Shell/CallbackServer.h"
@@ -58,12 +59,17 @@ int main(int argc, char** argv) {
     const bool screenshots = options->screenshotFolder.has_value();
     const QString scheme = GitHubConfig::callbackScheme();
 
-    // Started again by the desktop for a sign-in callback: the running
-    // instance takes it, and this one ends.
+    // Started again (by the user, with a folder, or by the desktop for a
+    // sign-in callback): the running instance takes over, and this one ends.
     CallbackServer callbacks(scheme);
     if (!screenshots) {
-        if (options->openedURL && CallbackServer::forward(*options->openedURL, scheme)) return 0;
-        if (!callbacks.listen()) std::fprintf(stderr, "nemora: sign-in callbacks go to the instance already running\n");
+        QString reason;
+        const CallbackServer::Start start = callbacks.listenOrHandOver(
+            CallbackServer::messagesFor(options->openedURL, options->repositoryPath, scheme), &reason);
+        if (start == CallbackServer::Start::handedOver) return 0;
+        if (start == CallbackServer::Start::alone) {
+            std::fprintf(stderr, "nemora: running on its own: %s\n", qPrintable(reason));
+        }
         // The handler is set again only when the entry changed, so a choice the
         // user made since stays.
         const auto written = DesktopEntry::write(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation),
@@ -129,11 +135,22 @@ int main(int argc, char** argv) {
 
     QuitSignalWatcher quitSignals;
     QObject::connect(&quitSignals, &QuitSignalWatcher::quitRequested, &application, [] { QApplication::quit(); });
-    QObject::connect(&callbacks, &CallbackServer::urlReceived, &window, [&window](const QString& text) {
-        window.rootView().openURL(text);
+    const auto bringForward = [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
         window.raise();
         window.activateWindow();
-    });
+    };
+    // Only a callback that completed the user's sign-in brings the window up.
+    QObject::connect(&callbacks, &CallbackServer::urlReceived, &window,
+                     [&window](const QString& text) { window.rootView().openURL(text); });
+    QObject::connect(&window.rootView(), &AppRootView::signInCompleted, &window, bringForward);
+    QObject::connect(&callbacks, &CallbackServer::raiseRequested, &window, bringForward);
+    QObject::connect(&callbacks, &CallbackServer::openRequested, &window,
+                     [&coordinator, bringForward](const QString& folder) {
+                         coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(folder)}, nullptr},
+                                                          AnalyticsSource::command);
+                         bringForward();
+                     });
 
     if (options->reportFirstPaint) {
         auto* notifier = new FirstPaintNotifier(&window, &application);

@@ -79,10 +79,11 @@ QCoro::Task<void> loadCurrentUser(std::shared_ptr<AppEnvironment> env) {
     env->observabilityReporter().setUserID(user ? std::optional<QString>(user->login) : std::nullopt);
 }
 
-QCoro::Task<void> completeSignIn(std::shared_ptr<AppEnvironment> env, QUrl url) {
+QCoro::Task<void> completeSignIn(std::shared_ptr<AppEnvironment> env, QUrl url, std::shared_ptr<bool> didComplete) {
     auto completing = env->authManager().handleCallback(url);
-    co_await std::move(completing);
-    env->analyticsReporter().track(AccountAnalyticsEvent::signInCompleted());
+    *didComplete = co_await std::move(completing);
+    // Forged or stale callbacks are dropped by the manager and stay unreported.
+    if (*didComplete) env->analyticsReporter().track(AccountAnalyticsEvent::signInCompleted());
 }
 
 // A superseded open's failure is nobody's concern; another one's own error is.
@@ -545,9 +546,10 @@ QCoro::Task<void> AppCoordinator::restoreSession() {
     co_await std::move(running);
 }
 
-QCoro::Task<void> AppCoordinator::handleCallback(QUrl url) {
+QCoro::Task<bool> AppCoordinator::handleCallback(QUrl url) {
     auto env = env_;
-    ErrorReporting::Work work = [env, url] { return completeSignIn(env, url); };
+    auto didComplete = std::make_shared<bool>(false);
+    ErrorReporting::Work work = [env, url, didComplete] { return completeSignIn(env, url, didComplete); };
     // Shown first, then counted; a cancelled sign-in is neither.
     ErrorReporting::OnError onError = [env](std::exception_ptr error) {
         env->analyticsReporter().track(AccountAnalyticsEvent::signInFailed(analyticsType(error)));
@@ -555,6 +557,7 @@ QCoro::Task<void> AppCoordinator::handleCallback(QUrl url) {
     };
     auto running = env->errorPresenter().runCatching(ErrorPresentationPolicy::alert, std::move(work), std::move(onError));
     co_await std::move(running);
+    co_return *didComplete;
 }
 
 void AppCoordinator::authDidChange(bool isAuthenticated) {

@@ -132,8 +132,9 @@ public:
     QCoro::Task<void> bootstrap();
     // Loads the signed-in user and hands the login to the reporter. Never throws.
     QCoro::Task<void> restoreSession();
-    // Completes a browser sign-in. Never throws.
-    QCoro::Task<void> handleCallback(QUrl url);
+    // Completes a browser sign-in; true once it did. A callback that answers
+    // no pending sign-in is neither reported nor shown. Never throws.
+    QCoro::Task<bool> handleCallback(QUrl url);
     void authDidChange(bool isAuthenticated);
     void openSettings(std::optional<SettingsTab> tab = std::nullopt);
 

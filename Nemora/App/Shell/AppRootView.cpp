@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -164,7 +165,14 @@ void AppRootView::dismissFirstRunWelcome() {
 void AppRootView::openURL(const QString& text) {
     const auto url = CallbackURLFilter::accept(text, callbackScheme_);
     if (!url) return;
-    runDetached(coordinator_.handleCallback(*url));
+    runDetached(completeSignIn(*url));
+}
+
+QCoro::Task<void> AppRootView::completeSignIn(QUrl url) {
+    QPointer<AppRootView> self(this);
+    auto handling = coordinator_.handleCallback(std::move(url));
+    const bool completed = co_await std::move(handling);
+    if (self && completed) emit self->signInCompleted();
 }
 
 void AppRootView::applicationStateChanged(Qt::ApplicationState state) {

@@ -70,12 +70,15 @@ public:
     // The launch, once: the appearance, the sign-in restore, the start task
     // and, on a first run, the welcome. Showing the view calls it.
     void start();
-    // An address opened in the application: only the callback scheme, to the letter.
+    // An address opened in the application: only the callback scheme, to the
+    // letter. signInCompleted follows only when it completed a pending sign-in.
     void openURL(const QString& text);
     void applicationStateChanged(Qt::ApplicationState state);
 
 signals:
     void screenChanged();
+    // A callback address completed the sign-in the user started.
+    void signInCompleted();
     void titleMarkerChanged();
 
 protected:
@@ -91,6 +94,7 @@ private:
     void dismissFirstRunWelcome();
     QCoro::Task<void> cloneFromSheet(QString url, QUrl folder, AppCoordinator::CloneProgressHandler onProgress);
     void runDetached(QCoro::Task<void> task);
+    QCoro::Task<void> completeSignIn(QUrl url);
 
     AppCoordinator& coordinator_;
     RootViewScreens screens_;

@@ -34,15 +34,23 @@ std::optional<ApplicationOptions> ApplicationOptions::parse(const QStringList& a
     options.reportFirstPaint = parser.isSet(reportFirstPaint);
     if (parser.isSet(screenshots)) options.screenshotFolder = QDir(parser.value(screenshots)).absolutePath();
     if (parser.isSet(open)) {
-        const QFileInfo folder(parser.value(open));
-        // A work tree's top folder holds ".git" (a folder, or a file in linked work trees).
-        if (!folder.isDir() || !QFileInfo::exists(QDir(folder.absoluteFilePath()).filePath(QStringLiteral(".git")))) {
+        options.repositoryPath = repositoryFolder(parser.value(open));
+        if (!options.repositoryPath) {
             error = QStringLiteral("Not a git repository: %1").arg(parser.value(open));
             return std::nullopt;
         }
-        options.repositoryPath = folder.canonicalFilePath();
     }
     return options;
+}
+
+std::optional<QString> ApplicationOptions::repositoryFolder(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    const QFileInfo folder(path);
+    // A work tree's top folder holds ".git" (a folder, or a file in linked work trees).
+    if (!folder.isDir() || !QFileInfo::exists(QDir(folder.absoluteFilePath()).filePath(QStringLiteral(".git")))) {
+        return std::nullopt;
+    }
+    return folder.canonicalFilePath();
 }
 
 }  // namespace nemora

@@ -23,6 +23,10 @@ struct ApplicationOptions {
     // As given: the scheme's letter case matters to who takes it.
     std::optional<QString> openedURL;
 
+    // The top folder of the work tree at `path`, canonical; nothing when
+    // `path` is no such folder.
+    static std::optional<QString> repositoryFolder(const QString& path);
+
     // The options, or an error message for the user in `error`. `arguments`
     // starts with the program name, as QCoreApplication::arguments() does.
     static std::optional<ApplicationOptions> parse(const QStringList& arguments, QString& error);

@@ -1,14 +1,24 @@
 #include "App/Shell/CallbackServer.h"
 
+#include "App/Shell/ApplicationOptions.h"
 #include "App/Shell/CallbackURLFilter.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace nemora {
 
@@ -17,8 +27,69 @@ namespace {
 constexpr auto bufferProperty = "nemoraCallbackBuffer";
 constexpr auto doneProperty = "nemoraCallbackDone";
 constexpr int staleProbeMs = 500;
+constexpr int handOverTimeoutMs = 3000;
+constexpr int claimPollMs = 20;
+constexpr auto raiseMessage = "raise";
+constexpr auto openPrefix = "open ";
+
+enum class Delivery { noAnswer, untrusted, stalled, delivered };
+
+// One message over one connection, written only once the listening process
+// is known to run as the user; an empty message is only a knock.
+Delivery deliverHandover(const QString& path, const QByteArray& message, const HandoverTrust& trust, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(timeoutMs)) return Delivery::noAnswer;
+    const std::optional<uid_t> peer = trust.peerUser(socket.socketDescriptor());
+    if (!peer || *peer != trust.user) {
+        socket.abort();
+        return Delivery::untrusted;
+    }
+    if (!message.isEmpty()) {
+        socket.write(message + '\n');
+        while (socket.bytesToWrite() > 0) {
+            if (!socket.waitForBytesWritten(timeoutMs)) return Delivery::stalled;
+        }
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+    return Delivery::delivered;
+}
+
+// Held while a start looks for a running instance and, finding none, starts
+// listening: a second start waits here until the first one answers.
+class HandoverClaimLock {
+public:
+    explicit HandoverClaimLock(const QString& path) {
+        // Never through a link: the folder is private, but the file is opened by name.
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0) return;
+        const QDeadlineTimer deadline(CallbackServer::claimTimeoutMs);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) return;
+            QThread::msleep(claimPollMs);
+        }
+    }
+    ~HandoverClaimLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HandoverClaimLock(const HandoverClaimLock&) = delete;
+    HandoverClaimLock& operator=(const HandoverClaimLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace
+
+std::optional<uid_t> HandoverTrust::peerUserOf(qintptr socketDescriptor) {
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+        return std::nullopt;
+    }
+    return credentials.uid;
+}
 
 CallbackServer::CallbackServer(QString scheme, QObject* parent)
     : QObject(parent), scheme_(std::move(scheme)), server_(new QLocalServer(this)) {
@@ -36,6 +107,24 @@ QString CallbackServer::socketPath(const QString& scheme) {
     return QDir(folder).filePath(QStringLiteral("%1-%2.callback").arg(scheme).arg(::getuid()));
 }
 
+QString CallbackServer::untrustedReason(const QString& scheme, const HandoverTrust& trust) {
+    const QString path = socketPath(scheme);
+    const QString folder = QFileInfo(path).absolutePath();
+    struct stat status {};
+    if (::lstat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return QStringLiteral("the runtime folder %1 is missing or not a folder").arg(folder);
+    }
+    if (status.st_uid != trust.user) return QStringLiteral("the runtime folder %1 belongs to another user").arg(folder);
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        return QStringLiteral("the runtime folder %1 is open to other users").arg(folder);
+    }
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0) {
+        if (!S_ISSOCK(status.st_mode)) return QStringLiteral("%1 is not a socket").arg(path);
+        if (status.st_uid != trust.user) return QStringLiteral("the socket %1 belongs to another user").arg(path);
+    }
+    return {};
+}
+
 QString CallbackServer::serverPath() const {
     return server_->fullServerName();
 }
@@ -51,25 +140,60 @@ bool CallbackServer::listen() {
     return server_->listen(path);
 }
 
-bool CallbackServer::forward(const QString& text, const QString& scheme, int timeoutMs) {
-    if (!CallbackURLFilter::accept(text, scheme)) return false;
-    const QByteArray message = text.toUtf8() + '\n';
-    if (message.size() > maximumMessageBytes) return false;
-    QLocalSocket socket;
-    socket.connectToServer(socketPath(scheme));
-    if (!socket.waitForConnected(timeoutMs)) return false;
-    socket.write(message);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(timeoutMs)) return false;
+CallbackServer::Start CallbackServer::listenOrHandOver(const QList<QByteArray>& messages, QString* reason,
+                                                       const HandoverTrust& trust) {
+    auto refuse = [reason](const QString& why) {
+        if (reason) *reason = why;
+        return Start::alone;
+    };
+    if (const QString why = untrustedReason(scheme_, trust); !why.isEmpty()) return refuse(why);
+    const QString path = socketPath(scheme_);
+    const HandoverClaimLock lock(path + QStringLiteral(".lock"));
+    bool delivered = false;
+    for (const QByteArray& message : messages) {
+        switch (deliverHandover(path, message, trust, handOverTimeoutMs)) {
+        case Delivery::delivered: delivered = true; break;
+        case Delivery::untrusted:
+            return refuse(QStringLiteral("the program listening on %1 runs as another user").arg(path));
+        case Delivery::stalled:
+            return refuse(QStringLiteral("the instance listening on %1 takes nothing").arg(path));
+        case Delivery::noAnswer:
+            // An instance that went away after taking the first messages took what it could.
+            if (delivered) return Start::handedOver;
+            QLocalServer::removeServer(path);
+            if (server_->listen(path)) return Start::listening;
+            return refuse(QStringLiteral("no socket could be made at %1").arg(path));
+        }
     }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-    return true;
+    return delivered ? Start::handedOver : refuse(QStringLiteral("nothing to hand over"));
+}
+
+QList<QByteArray> CallbackServer::messagesFor(const std::optional<QString>& address,
+                                              const std::optional<QString>& folder, const QString& scheme) {
+    QList<QByteArray> messages;
+    if (address) {
+        const QByteArray text = address->toUtf8();
+        const bool passes = CallbackURLFilter::accept(*address, scheme) && text.size() < maximumMessageBytes;
+        messages.append(passes ? text : QByteArray());
+    }
+    if (folder) messages.append(QByteArray(openPrefix) + QUrl::fromLocalFile(*folder).toEncoded());
+    if (messages.isEmpty()) messages.append(QByteArray(raiseMessage));
+    return messages;
+}
+
+bool CallbackServer::forward(const QString& text, const QString& scheme, int timeoutMs, const HandoverTrust& trust) {
+    if (!CallbackURLFilter::accept(text, scheme)) return false;
+    const QByteArray message = text.toUtf8();
+    if (message.size() >= maximumMessageBytes) return false;
+    if (!untrustedReason(scheme, trust).isEmpty()) return false;
+    return deliverHandover(socketPath(scheme), message, trust, timeoutMs) == Delivery::delivered;
 }
 
 void CallbackServer::acceptConnections() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (connections_ >= maximumConnections) {
+        // The socket is the user's only; a connection from anyone else is not read.
+        const bool ours = HandoverTrust::peerUserOf(socket->socketDescriptor()) == ::getuid();
+        if (!ours || connections_ >= maximumConnections) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -101,7 +225,21 @@ void CallbackServer::read(QLocalSocket* socket) {
     socket->abort();
     socket->deleteLater();
     if (end < 0) return;
-    const auto text = QString::fromUtf8(buffer.left(end));
+    dispatch(buffer.left(end));
+}
+
+void CallbackServer::dispatch(const QByteArray& message) {
+    if (message == raiseMessage) {
+        emit raiseRequested();
+        return;
+    }
+    if (message.startsWith(openPrefix)) {
+        const QUrl url = QUrl::fromEncoded(message.mid(qstrlen(openPrefix)), QUrl::StrictMode);
+        if (!url.isValid() || !url.isLocalFile()) return;
+        if (const auto folder = ApplicationOptions::repositoryFolder(url.toLocalFile())) emit openRequested(*folder);
+        return;
+    }
+    const auto text = QString::fromUtf8(message);
     if (CallbackURLFilter::accept(text, scheme_)) emit urlReceived(text);
 }
 

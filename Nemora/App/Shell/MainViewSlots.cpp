@@ -6,6 +6,7 @@
 #include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
+#include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/SystemFileOpener.h"
 #include "DesignSystem/Components/AvatarLoader.h"
@@ -32,12 +33,23 @@ namespace nemora {
 
 namespace {
 
+// The user hears why the editor they chose was not started.
+SystemFileOpener* makeFileOpener(AppCoordinator& coordinator, QObject* parent = nullptr) {
+    auto* opener = new SystemFileOpener(coordinator.appSettings(), parent);
+    ErrorPresenter* alerts = &coordinator.env().errorPresenter();
+    QObject::connect(opener, &SystemFileOpener::editorRefused, alerts, [alerts](const QString& message) {
+        alerts->setMessage(message);
+        alerts->setIsShowing(true);
+    });
+    return opener;
+}
+
 QWidget* makeSidebar(const MainViewSlots::Context& context, QWidget* parent) {
     AppCoordinator& coordinator = context.coordinator;
     auto* view = new SidebarView(context.viewModels.sidebar(), context.pendingAction,
                                  coordinator.appSettings().defaults(), parent);
     view->setObjectName(QStringLiteral("sidebar"));
-    view->setFileOpening(new SystemFileOpener(coordinator.appSettings(), view));
+    view->setFileOpening(makeFileOpener(coordinator, view));
     view->setSelectedWorkspace(coordinator.sidebarSelectedWorkspace());
     view->setLoading(coordinator.isLoading());
     QObject::connect(&coordinator, &AppCoordinator::routeChanged, view, [view, &coordinator] {
@@ -115,7 +127,7 @@ QWidget* makeCommitList(const MainViewSlots::Context& context, QWidget* parent) 
     view->setWorkspaceName(coordinator.currentWorkspaceName());
     stack->addWidget(view);
 
-    auto* opener = new SystemFileOpener(coordinator.appSettings(), column);
+    auto* opener = makeFileOpener(coordinator, column);
     RepositorySession& session = viewModels.session();
     auto* overlay = new DiffOverlay(session, viewModels.diff(), viewModels.conflict(), coordinator.appSettings(),
                                     opener, DiffOverlayScreens{makeConflictView, makeBatchProgressView}, column);
@@ -143,7 +155,7 @@ MainViewSlots MainViewSlots::standard() {
     views.commitList = makeCommitList;
     views.workingTree = [](const Context& context, QWidget* parent) -> QWidget* {
         AppSettings& settings = context.coordinator.appSettings();
-        auto* opener = new SystemFileOpener(settings);
+        auto* opener = makeFileOpener(context.coordinator);
         auto* view = new WorkingTreeView(context.viewModels.workingTree(), context.viewModels.session(), settings,
                                          *opener, Clock::steady(), parent);
         opener->setParent(view);
@@ -159,7 +171,7 @@ MainViewSlots MainViewSlots::standard() {
     };
     views.commitDetail = [](const Context& context, QWidget* parent) -> QWidget* {
         auto& viewModels = context.viewModels;
-        auto* opener = new SystemFileOpener(context.coordinator.appSettings());
+        auto* opener = makeFileOpener(context.coordinator);
         auto* view = new CommitView(viewModels.commit(), viewModels.session().selection(), *opener,
                                     &AvatarLoader::shared(), RelativeDateFormatter(), parent);
         opener->setParent(view);

@@ -1,5 +1,7 @@
 #include "Core/Services/DesktopApplicationEntry.h"
 
+#include "Core/Utilities/Localized.h"
+
 #include <QFile>
 #include <QUrl>
 
@@ -66,9 +68,10 @@ std::optional<DesktopApplicationEntry> DesktopApplicationEntry::read(const QStri
     return entry;
 }
 
-std::optional<QStringList> DesktopApplicationEntry::splitExec(const QString& exec) {
-    QStringList arguments;
-    QString current;
+std::optional<QList<DesktopApplicationEntry::ExecArgument>> DesktopApplicationEntry::splitExecArguments(
+    const QString& exec) {
+    QList<ExecArgument> arguments;
+    ExecArgument current;
     bool inArgument = false;
     bool quoted = false;
     for (qsizetype i = 0; i < exec.size(); ++i) {
@@ -79,49 +82,89 @@ std::optional<QStringList> DesktopApplicationEntry::splitExec(const QString& exe
             } else if (c == u'\\' && i + 1 < exec.size()) {
                 const QChar next = exec.at(i + 1);
                 if (next == u'"' || next == u'`' || next == u'$' || next == u'\\') {
-                    current.append(next);
+                    current.text.append(next);
                     ++i;
                 } else {
-                    current.append(c);
+                    current.text.append(c);
                 }
             } else {
-                current.append(c);
+                current.text.append(c);
             }
             continue;
         }
         if (c == u' ' || c == u'\t') {
             if (inArgument) arguments.append(current);
-            current.clear();
+            current = {};
             inArgument = false;
             continue;
         }
         inArgument = true;
-        if (c == u'"') quoted = true;
-        else current.append(c);
+        if (c == u'"') {
+            quoted = true;
+            current.quoted = true;
+        } else {
+            current.text.append(c);
+        }
     }
     if (quoted) return std::nullopt;
     if (inArgument) arguments.append(current);
     return arguments;
 }
 
-std::optional<QStringList> DesktopApplicationEntry::commandLine(const QString& file) const {
-    const std::optional<QStringList> split = splitExec(exec_);
+std::optional<QStringList> DesktopApplicationEntry::splitExec(const QString& exec) {
+    const auto split = splitExecArguments(exec);
+    if (!split) return std::nullopt;
+    QStringList arguments;
+    for (const ExecArgument& argument : *split) arguments.append(argument.text);
+    return arguments;
+}
+
+namespace {
+
+bool isFileFieldCode(QChar code) {
+    return code == u'f' || code == u'F' || code == u'u' || code == u'U';
+}
+
+// A file or URL code anywhere in the argument ("%%f" is a literal "%f").
+bool containsFileFieldCode(const QString& argument) {
+    for (qsizetype i = 0; i + 1 < argument.size(); ++i) {
+        if (argument.at(i) != u'%') continue;
+        if (isFileFieldCode(argument.at(i + 1))) return true;
+        ++i;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<QStringList> DesktopApplicationEntry::commandLine(const QString& file, QString* refusal) const {
+    const auto split = splitExecArguments(exec_);
     if (!split || split->isEmpty()) return std::nullopt;
     QStringList result;
     bool placedFile = false;
-    for (const QString& argument : *split) {
+    for (const ExecArgument& exec : *split) {
+        const QString& argument = exec.text;
         // Whole-argument codes: the file, or expansions to several words.
-        if (argument == QStringLiteral("%f") || argument == QStringLiteral("%F")) {
+        if (!exec.quoted && (argument == QStringLiteral("%f") || argument == QStringLiteral("%F"))) {
             result.append(file);
             placedFile = true;
             continue;
         }
-        if (argument == QStringLiteral("%u") || argument == QStringLiteral("%U")) {
+        if (!exec.quoted && (argument == QStringLiteral("%u") || argument == QStringLiteral("%U"))) {
             result.append(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
             placedFile = true;
             continue;
         }
-        if (argument == QStringLiteral("%i")) {
+        // Pasted into a longer argument the name would be read as part of a
+        // command (a shell's, or the editor's own): never.
+        if (containsFileFieldCode(argument)) {
+            if (refusal) {
+                *refusal = Localized(QStringLiteral("editor.refused.fileInsideArgument"),
+                                     name_.isEmpty() ? path_ : name_, argument);
+            }
+            return std::nullopt;
+        }
+        if (!exec.quoted && argument == QStringLiteral("%i")) {
             if (!icon_.isEmpty()) result << QStringLiteral("--icon") << icon_;
             continue;
         }
@@ -135,16 +178,6 @@ std::optional<QStringList> DesktopApplicationEntry::commandLine(const QString& f
             const QChar code = argument.at(++i);
             switch (code.unicode()) {
             case '%': expanded.append(u'%'); break;
-            case 'f':
-            case 'F':
-                expanded.append(file);
-                placedFile = true;
-                break;
-            case 'u':
-            case 'U':
-                expanded.append(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
-                placedFile = true;
-                break;
             case 'c': expanded.append(name_); break;
             case 'k': expanded.append(path_); break;
             default: break;  // deprecated or unknown codes expand to nothing

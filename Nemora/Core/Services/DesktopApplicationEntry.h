@@ -21,14 +21,24 @@ public:
 
     // The program and its arguments for opening `file`: the Exec line split
     // by its quoting rules, each file or URL field code replaced by the file
-    // (appended when the line has none), other field codes dropped. Nothing
-    // when the line is malformed. The result is run directly, never by a shell.
-    std::optional<QStringList> commandLine(const QString& file) const;
+    // (appended when the line has none), other field codes dropped. The file
+    // is always an argument of its own: a file code inside a quoted argument
+    // (as in `sh -c "edit %f"`, where a shell would read the name) or joined
+    // to other text is refused, with the reason for the user in `refusal`.
+    // Nothing when the line is malformed or refused. The result is run
+    // directly, never by a shell.
+    std::optional<QStringList> commandLine(const QString& file, QString* refusal = nullptr) const;
 
     // The Exec line split into arguments; nothing when a quote is unbalanced.
     static std::optional<QStringList> splitExec(const QString& exec);
 
 private:
+    struct ExecArgument {
+        QString text;
+        bool quoted = false;
+    };
+    static std::optional<QList<ExecArgument>> splitExecArguments(const QString& exec);
+
     QString path_;
     QString name_;
     QString exec_;

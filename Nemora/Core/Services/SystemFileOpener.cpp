@@ -46,15 +46,18 @@ void SystemFileOpener::open(const QStringList& paths) {
     // A desktop entry is started by its Exec line; anything else is the program.
     std::optional<DesktopApplicationEntry> entry;
     if (!program.isEmpty() && DesktopApplicationEntry::isEntryPath(program)) entry = DesktopApplicationEntry::read(program);
+    QString refusal;
     for (const QString& path : paths) {
         const QString file = absolute(path);
         QStringList command{program, file};
-        if (entry) command = entry->commandLine(file).value_or(QStringList());
+        if (entry) command = entry->commandLine(file, &refusal).value_or(QStringList());
         else if (DesktopApplicationEntry::isEntryPath(program)) command.clear();
         // An editor that cannot start still leaves the user a way to the file.
         if (!program.isEmpty() && !command.isEmpty() && launcher_ && launcher_(command.first(), command.mid(1))) continue;
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     }
+    // Once for all the files: the entry is refused whatever the name.
+    if (!refusal.isEmpty()) emit editorRefused(refusal);
 }
 
 void SystemFileOpener::reveal(const QStringList& paths) {

@@ -15,7 +15,9 @@ class AppSettings;
 // a desktop entry by its Exec line, another program with
 // the path as the only argument; never a shell), else with the default
 // handler; reveals them through the desktop's file manager over D-Bus, else
-// by opening their folders.
+// by opening their folders. A desktop entry that would take the file inside
+// one of its arguments is refused (editorRefused) and the default handler
+// opens the file.
 class SystemFileOpener : public QObject, public FileOpening {
     Q_OBJECT
 
@@ -30,6 +32,8 @@ public:
     void reveal(const QStringList& paths) override;
 
 signals:
+    // The editor's entry was refused; `message` says why, for the user.
+    void editorRefused(const QString& message);
     // A reveal was answered, by the file manager or by the folder fallback.
     void revealHandled();
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -15,6 +16,9 @@
 namespace nemora {
 
 namespace {
+
+constexpr int updateLockWaitMs = 5000;
+constexpr int updateLockStaleMs = 10000;
 
 bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
     const QByteArray bytes = device.readAll();
@@ -151,6 +155,44 @@ void UserDefaults::setObject(const QString& key, const QVariant& value) {
 
 void UserDefaults::remove(const QString& key) {
     settings_->remove(key);
+}
+
+void UserDefaults::update(const QStringList& keys, const std::function<void(QVariantMap& values)>& change) {
+    const QString path = filePath();
+    std::optional<QLockFile> lock;
+    if (!path.isEmpty()) {
+        lock.emplace(path + QStringLiteral(".update-lock"));
+        // A holder that died leaves its lock behind; it is taken over once stale.
+        lock->setStaleLockTime(updateLockStaleMs);
+        if (!lock->tryLock(updateLockWaitMs)) {
+            qWarning("The settings file %s stayed locked; updating it from what this program read.",
+                     qUtf8Printable(path));
+        }
+        // Our own pending changes first, so that the file is the whole truth.
+        settings_->sync();
+    }
+    QVariantMap values;
+    QSettings::SettingsMap stored;
+    QFile file(path);
+    // The file as it is now: QSettings may not notice a write made within the
+    // same instant as its last read.
+    const bool readFile = !path.isEmpty() && file.open(QIODevice::ReadOnly) && readJson(file, stored);
+    for (const QString& key : keys) {
+        if (readFile) {
+            if (stored.contains(key)) values.insert(key, stored.value(key));
+        } else if (settings_->contains(key)) {
+            values.insert(key, settings_->value(key));
+        }
+    }
+    change(values);
+    for (const QString& key : keys) {
+        if (values.contains(key)) {
+            settings_->setValue(key, values.value(key));
+        } else {
+            settings_->remove(key);
+        }
+    }
+    if (!path.isEmpty()) settings_->sync();
 }
 
 }  // namespace nemora

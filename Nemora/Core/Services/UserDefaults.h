@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,6 +60,14 @@ public:
     // Stores any value as is (tests use it to plant values of the wrong type).
     void setObject(const QString& key, const QVariant& value);
     void remove(const QString& key);
+
+    // Read-modify-write of `keys` against the file itself, under a lock that
+    // every update of the file takes, in any process: `values` holds what the
+    // file stores for the keys now (absent keys absent), also what another
+    // process wrote since this store read it; what `change` leaves there is
+    // written at once (a key it drops is removed). For values that several
+    // running programs change, where the last whole write must not win.
+    void update(const QStringList& keys, const std::function<void(QVariantMap& values)>& change);
 
 private:
     std::unique_ptr<QSettings> settings_;

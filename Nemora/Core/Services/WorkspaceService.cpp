@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace nemora {
 
@@ -47,6 +48,31 @@ QString encodeWorkspaces(const QList<Workspace>& workspaces) {
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
+QSet<QString> workspaceIDs(const QList<Workspace>& workspaces) {
+    QSet<QString> ids;
+    for (const auto& workspace : workspaces) ids.insert(workspace.id());
+    return ids;
+}
+
+// Another running program may have changed the stored list since this one
+// last wrote it: what this one added or kept stays in its order, what it
+// dropped goes, and what only the other one added follows.
+QList<Workspace> mergedWorkspaces(const QList<Workspace>& ours, const QSet<QString>& lastWritten,
+                                  const QList<Workspace>& stored, int limit) {
+    const QSet<QString> storedIDs = workspaceIDs(stored);
+    const QSet<QString> ourIDs = workspaceIDs(ours);
+    QList<Workspace> merged;
+    for (const auto& workspace : ours) {
+        // One we had written and that is gone from the file was closed elsewhere.
+        if (storedIDs.contains(workspace.id()) || !lastWritten.contains(workspace.id())) merged.append(workspace);
+    }
+    for (const auto& workspace : stored) {
+        if (!ourIDs.contains(workspace.id()) && !lastWritten.contains(workspace.id())) merged.append(workspace);
+    }
+    if (limit > 0 && merged.size() > limit) merged.resize(limit);
+    return merged;
+}
+
 QString lastPathComponent(const QUrl& url) {
     return QFileInfo(QDir::cleanPath(url.toLocalFile())).fileName();
 }
@@ -74,6 +100,9 @@ WorkspaceService::WorkspaceService(UserDefaults& defaults, std::shared_ptr<Bookm
     const DecodedList recent = decodeWorkspaces(storedRecent.value_or(workspacesText));
     recentWorkspaces_ = recent.isArray ? recent.workspaces : workspaces_;
     keepStoredRecentWorkspaces_ = defaults_.contains(keyOf(recentWorkspacesKey)) && !recent.isComplete;
+    // What the file holds: a recent list copied from the workspaces is not in it yet.
+    writtenWorkspaceIDs_ = workspaceIDs(workspaces_);
+    if (storedRecent && recent.isArray) writtenRecentWorkspaceIDs_ = workspaceIDs(recentWorkspaces_);
 
     std::optional<Workspace> current;
     if (const auto selected = defaults_.string(keyOf(selectedRepositoryKey))) {
@@ -125,9 +154,24 @@ void WorkspaceService::recentWorkspacesEdited() {
 }
 
 void WorkspaceService::save() {
-    if (!keepStoredWorkspaces_) defaults_.setString(keyOf(workspacesKey), encodeWorkspaces(workspaces_));
-    if (!keepStoredRecentWorkspaces_)
-        defaults_.setString(keyOf(recentWorkspacesKey), encodeWorkspaces(recentWorkspaces_));
+    QStringList keys;
+    if (!keepStoredWorkspaces_) keys.append(keyOf(workspacesKey));
+    if (!keepStoredRecentWorkspaces_) keys.append(keyOf(recentWorkspacesKey));
+    if (!keys.isEmpty()) {
+        // Two programs that each write their whole list would lose each other's.
+        defaults_.update(keys, [this](QVariantMap& stored) {
+            auto merge = [&stored](const char* key, const QList<Workspace>& ours, const QSet<QString>& lastWritten,
+                                   int limit) {
+                const DecodedList current = decodeWorkspaces(stored.value(keyOf(key)).toString());
+                stored.insert(keyOf(key), encodeWorkspaces(mergedWorkspaces(ours, lastWritten, current.workspaces, limit)));
+            };
+            if (!keepStoredWorkspaces_) merge(workspacesKey, workspaces_, writtenWorkspaceIDs_, 0);
+            if (!keepStoredRecentWorkspaces_)
+                merge(recentWorkspacesKey, recentWorkspaces_, writtenRecentWorkspaceIDs_, recentLimit);
+        });
+        if (!keepStoredWorkspaces_) writtenWorkspaceIDs_ = workspaceIDs(workspaces_);
+        if (!keepStoredRecentWorkspaces_) writtenRecentWorkspaceIDs_ = workspaceIDs(recentWorkspaces_);
+    }
     if (currentWorkspace_) {
         defaults_.setString(keyOf(selectedRepositoryKey), currentWorkspace_->id());
     } else {

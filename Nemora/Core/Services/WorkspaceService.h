@@ -4,6 +4,8 @@
 #include "Core/Services/WorkspaceServiceProtocol.h"
 
 #include <QObject>
+#include <QSet>
+#include <QString>
 
 #include <memory>
 
@@ -14,6 +16,7 @@ class UserDefaults;
 // Remembers the repositories the user opened: the workspace list (in the
 // order added), the recent list (newest first, at most 20) and the current
 // workspace, persisted in the user defaults as JSON texts and a URL string.
+// Each save merges the lists with what another running program stored since.
 class WorkspaceService : public QObject, public WorkspaceServiceProtocol {
     Q_OBJECT
 
@@ -75,6 +78,10 @@ private:
     // Set while a stored list that did not fully decode is kept as stored.
     bool keepStoredWorkspaces_ = false;
     bool keepStoredRecentWorkspaces_ = false;
+    // The workspaces of each list as this program last read or wrote them, so
+    // that a save tells its own changes from another program's.
+    QSet<QString> writtenWorkspaceIDs_;
+    QSet<QString> writtenRecentWorkspaceIDs_;
 };
 
 }  // namespace nemora

@@ -162,13 +162,13 @@ void GitHubAuthManager::startOAuthFlow(GitAuthProvider provider) {
     openURL_(*authorizeURL);
 }
 
-QCoro::Task<void> GitHubAuthManager::handleCallback(QUrl url) {
-    if (url.scheme() != callbackScheme_) co_return;
-    if (!pendingSignIn_) co_return;
+QCoro::Task<bool> GitHubAuthManager::handleCallback(QUrl url) {
+    if (url.scheme() != callbackScheme_) co_return false;
+    if (!pendingSignIn_) co_return false;
     const QString state = QUrlQuery(url.query(QUrl::FullyEncoded)).queryItemValue(QStringLiteral("state"),
                                                                                   QUrl::FullyDecoded);
-    if (!OAuthState::matches(pendingSignIn_->state, state)) co_return;
-    if (!url.hasFragment()) co_return;
+    if (!OAuthState::matches(pendingSignIn_->state, state)) co_return false;
+    if (!url.hasFragment()) co_return false;
 
     // Split before decoding, so an escaped "&" or "=" stays inside its value.
     const QUrlQuery items(url.fragment(QUrl::FullyEncoded));
@@ -180,7 +180,7 @@ QCoro::Task<void> GitHubAuthManager::handleCallback(QUrl url) {
         throw OAuthCallbackError::providerRejected(message);
     }
     const std::optional<QString> accessToken = firstValue(items, QStringLiteral("access_token"));
-    if (!accessToken || accessToken->isEmpty()) co_return;
+    if (!accessToken || accessToken->isEmpty()) co_return false;
 
     const GitAuthProvider provider = pendingSignIn_->provider;
     pendingSignIn_.reset();
@@ -209,7 +209,7 @@ QCoro::Task<void> GitHubAuthManager::handleCallback(QUrl url) {
         } catch (...) {
             // As at sign-out: git's store is a convenience.
         }
-        if (!self) co_return;
+        if (!self) co_return false;
         defaults_.remove(QString::fromLatin1(credentialUsernameKey));
     }
 
@@ -219,7 +219,7 @@ QCoro::Task<void> GitHubAuthManager::handleCallback(QUrl url) {
         // lambda temporary inside one (its captures are destroyed twice).
         auto save = runBlocking([token] { KeychainService::saveToken(token); });
         co_await std::move(save);
-        if (!self) co_return;
+        if (!self) co_return false;
         tokenProvider_->setToken(token.toStdString());
     }
     if (supabaseTokenProvider_) supabaseTokenProvider_->setSession(*accessToken, refreshToken, expiresIn);
@@ -227,6 +227,7 @@ QCoro::Task<void> GitHubAuthManager::handleCallback(QUrl url) {
     defaults_.setString(QString::fromLatin1(connectedProviderKey), rawValue(provider));
     setIsAuthenticated(true);
     co_await fetchCurrentUser();
+    co_return true;
 }
 
 QCoro::Task<void> GitHubAuthManager::fetchCurrentUser() {

@@ -92,12 +92,13 @@ public:
     // AccountBackendError::notConfigured when there is no usable backend.
     void startOAuthFlow(GitAuthProvider provider);
 
-    // Completes the pending sign-in from `<scheme>://callback?state=...#<tokens>`.
-    // Ignores, silently, URLs on another scheme, without the pending sign-in's
-    // state, without a fragment or without an access token. Throws
-    // OAuthCallbackError::providerRejected for an "error" item, KeychainError
-    // when the provider token cannot be stored, and fetchCurrentUser's errors.
-    virtual QCoro::Task<void> handleCallback(QUrl url);
+    // Completes the pending sign-in from `<scheme>://callback?state=...#<tokens>`;
+    // true once it did. Ignores, silently (false, nothing stored), URLs on
+    // another scheme, without the pending sign-in's state, without a fragment
+    // or without an access token. Throws OAuthCallbackError::providerRejected
+    // for an "error" item, KeychainError when the provider token cannot be
+    // stored, and fetchCurrentUser's errors.
+    virtual QCoro::Task<bool> handleCallback(QUrl url);
 
     // Reads the signed-in user from the connected provider and hands the
     // provider token to git for the provider's host (failures there are

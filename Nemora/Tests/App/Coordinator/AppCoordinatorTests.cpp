@@ -537,27 +537,33 @@ TEST(AppCoordinatorTest, ASignInCallbackReportsItsEndAndAFailureIsShownFirstButA
     struct Case {
         const char* name;
         std::exception_ptr failure;
+        bool completes;
         QStringList events;
         bool shown;
     };
     const std::vector<Case> cases = {
-        {"completed", nullptr, {"auth_sign_in_completed"}, false},
-        {"failed", std::make_exception_ptr(GitError::authenticationFailed()), {"auth_sign_in_failed"}, true},
-        {"cancelled", std::make_exception_ptr(CancellationError()), {}, false},
+        {"completed", nullptr, true, {"auth_sign_in_completed"}, false},
+        // Dropped by the account manager: no pending sign-in, wrong state, no fragment.
+        {"forged", nullptr, false, {}, false},
+        {"failed", std::make_exception_ptr(GitError::authenticationFailed()), true, {"auth_sign_in_failed"}, true},
+        {"cancelled", std::make_exception_ptr(CancellationError()), true, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CoordinatorWorld w;
         auto& coordinator = w.makeCoordinator();
         w.auth->callbackFailure = c.failure;
+        w.auth->callbackCompletes = c.completes;
         // Events already sent when the alert came up.
         std::vector<qsizetype> eventsAtAlert;
         QObject::connect(w.alerts.get(), &ErrorPresenter::isShowingChanged, [&] {
             if (w.alerts->isShowing()) eventsAtAlert.push_back(w.analytics->names().size());
         });
 
-        waitForTask(coordinator.handleCallback(QUrl(QStringLiteral("nemora://callback?state=x#access_token=t"))));
+        const bool completed =
+            waitForTask(coordinator.handleCallback(QUrl(QStringLiteral("nemora://callback?state=x#access_token=t"))));
 
+        EXPECT_EQ(completed, c.completes && !c.failure);
         EXPECT_EQ(w.auth->callbacks, 1);
         EXPECT_EQ(w.analytics->names(), c.events);
         EXPECT_EQ(eventsAtAlert, c.shown ? std::vector<qsizetype>{0} : std::vector<qsizetype>{});

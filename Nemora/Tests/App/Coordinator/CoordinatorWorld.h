@@ -43,11 +43,13 @@ public:
     std::exception_ptr callbackFailure;
     std::exception_ptr fetchFailure;
     int callbacks = 0;
+    // False: the callback answered no pending sign-in and was dropped.
+    bool callbackCompletes = true;
 
-    QCoro::Task<void> handleCallback(QUrl) override {
+    QCoro::Task<bool> handleCallback(QUrl) override {
         ++callbacks;
         if (callbackFailure) std::rethrow_exception(callbackFailure);
-        co_return;
+        co_return callbackCompletes;
     }
     QCoro::Task<void> fetchCurrentUser() override {
         if (fetchFailure) std::rethrow_exception(fetchFailure);

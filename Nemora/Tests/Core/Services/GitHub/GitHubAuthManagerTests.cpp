@@ -214,8 +214,8 @@ TEST_F(GitHubAuthManagerTest, CallbacksThatDoNotAnswerThePendingSignInAreIgnored
     auto manager = makeManager();
 
     // No sign-in started.
-    waitForTask(manager->handleCallback(withFragment(QUrl("nemora://callback"), tokens)));
-    waitForTask(manager->handleCallback(withFragment(QUrl("nemora://callback?state=guess"), tokens)));
+    EXPECT_FALSE(waitForTask(manager->handleCallback(withFragment(QUrl("nemora://callback"), tokens))));
+    EXPECT_FALSE(waitForTask(manager->handleCallback(withFragment(QUrl("nemora://callback?state=guess"), tokens))));
 
     const QUrl callback = startSignIn(*manager, GitAuthProvider::github);
     const QString state = QUrlQuery(callback).queryItemValue("state");
@@ -227,18 +227,23 @@ TEST_F(GitHubAuthManagerTest, CallbacksThatDoNotAnswerThePendingSignInAreIgnored
                                withFragment(QUrl("nemora://callback"), tokens + "&state=" + state),
                                withFragment(QUrl("other://callback?state=" + state), tokens)}) {
         SCOPED_TRACE(forged.toString().toStdString());
-        waitForTask(manager->handleCallback(forged));
+        EXPECT_FALSE(waitForTask(manager->handleCallback(forged)));
         EXPECT_FALSE(manager->isAuthenticated());
     }
+    // The right state without a fragment carries no tokens.
+    EXPECT_FALSE(waitForTask(manager->handleCallback(callback)));
+    EXPECT_TRUE(manager->isSignInPending());
     EXPECT_EQ(secrets->writes, 0);
     EXPECT_EQ(session->cachedToken(), std::nullopt);
+    EXPECT_FALSE(defaults->contains(GitHubAuthManager::connectedProviderKey));
+    EXPECT_TRUE(credentials->calls().empty());
 
     // The real answer still works once, and only once.
     const QUrl answer = withFragment(callback, "access_token=access&provider_token=gho_real");
-    waitForTask(manager->handleCallback(answer));
+    EXPECT_TRUE(waitForTask(manager->handleCallback(answer)));
     EXPECT_TRUE(manager->isAuthenticated());
     manager->signOut();
-    waitForTask(manager->handleCallback(answer));
+    EXPECT_FALSE(waitForTask(manager->handleCallback(answer)));
     EXPECT_FALSE(manager->isAuthenticated());
     KeychainService::waitForPendingWrites();
     EXPECT_EQ(secrets->item("github.token"), std::nullopt);
@@ -467,7 +472,7 @@ TEST_F(GitHubAuthManagerTest, AUserAnswerAfterSignOutIsDropped) {
     auto manager = makeManager();
     const QUrl callback = startSignIn(*manager, GitAuthProvider::github);
     holdUsers = true;
-    QCoro::Task<void> signIn = manager->handleCallback(withFragment(callback, "access_token=a&provider_token=gho"));
+    QCoro::Task<bool> signIn = manager->handleCallback(withFragment(callback, "access_token=a&provider_token=gho"));
     ASSERT_TRUE(processEventsUntil([&] { return providers.requestCount() == 1; }));
     manager->signOut();
     providers.release();
