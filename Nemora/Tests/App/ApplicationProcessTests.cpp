@@ -1,17 +1,26 @@
 // The built `nemora` program on the offscreen platform: it starts, paints its
-// window, and quits cleanly on a signal.
+// window, quits cleanly on a signal, and stays the one instance of its user.
 #include "App/Shell/ApplicationOptions.h"
+#include "Core/Domain/Workspace.h"
+#include "Core/Services/WorkspaceService.h"
 #include "Support/Fixtures/FixtureRepository.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 // Named apart so that the unity build can join it with other tests.
@@ -62,6 +71,39 @@ bool waitForLine(QProcess& app, const char* line, QByteArray& seen) {
     return true;
 }
 
+// The workspace folders the program of `home` remembers, as its settings file holds them.
+QStringList rememberedWorkspaces(const QString& home) {
+    QFile file(home + QStringLiteral("/config/nemora/defaults.json"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString list =
+        QJsonDocument::fromJson(file.readAll()).object().value(QString::fromLatin1(WorkspaceService::workspacesKey)).toString();
+    QStringList folders;
+    for (const QJsonValue& record : QJsonDocument::fromJson(list.toUtf8()).array()) {
+        if (const auto workspace = Workspace::fromJson(record)) folders << QDir::cleanPath(workspace->path.toLocalFile());
+    }
+    return folders;
+}
+
+// Polls the settings file until every folder is remembered there.
+bool waitUntilRemembered(const QString& home, const QStringList& folders) {
+    QDeadlineTimer deadline(startBoundMs);
+    while (!deadline.hasExpired()) {
+        const QStringList remembered = rememberedWorkspaces(home);
+        if (std::all_of(folders.begin(), folders.end(), [&](const QString& f) { return remembered.contains(f); })) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void quitWithSignal(QProcess& app) {
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(quitBoundMs));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+}
+
 }  // namespace
 
 TEST(ApplicationProcessTest, ShowsItsWindowAndQuitsCleanlyOnASignal) {
@@ -109,6 +151,71 @@ TEST(ApplicationProcessTest, WritesTheScreenshotsOfTheOpenRepositoryAndExits) {
     EXPECT_EQ(QImage(shots + QStringLiteral("/welcome.png")).size(), QSize(1280, 800));
     EXPECT_EQ(QImage(shots + QStringLiteral("/repository.png")).size(), QSize(1280, 800));
     EXPECT_EQ(QImage(shots + QStringLiteral("/about.png")).size(), QSize(520, 180));
+}
+
+TEST(ApplicationProcessTest, ALaterStartOfAnyKindHandsOverToTheRunningInstanceAndEndsAtOnce) {
+    QTemporaryDir dir;
+    const auto fixture = FixtureRepository::create(FixtureKind::standard, dir.path().toStdString() + "/fixture");
+    const QString repository = QFileInfo(QString::fromStdString(fixture.repository().string())).canonicalFilePath();
+    const QString home = dir.filePath(QStringLiteral("home"));
+
+    QProcess first;
+    startApplication(first, {QStringLiteral("--report-first-paint")}, home);
+    ASSERT_TRUE(first.waitForStarted()) << first.errorString().toStdString();
+    QByteArray seen;
+    ASSERT_TRUE(waitForLine(first, ApplicationOptions::firstPaintLine, seen)) << seen.toStdString();
+
+    const QStringList starts[] = {
+        {},
+        {QStringLiteral("--open"), repository},
+        // A callback of another letter case, and one that answers no sign-in.
+        {QStringLiteral("NEMORA://callback?state=s#access_token=t")},
+        {QStringLiteral("nemora://callback?state=forged#access_token=t")},
+    };
+    for (const QStringList& arguments : starts) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        QProcess later;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        startApplication(later, arguments, home);
+        ASSERT_TRUE(later.waitForFinished(startBoundMs));
+        EXPECT_LT(elapsed.elapsed(), 1000);
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+        EXPECT_EQ(first.state(), QProcess::Running);
+    }
+    // The running instance opened the folder the later start named.
+    EXPECT_TRUE(waitUntilRemembered(home, {repository})) << rememberedWorkspaces(home).join(u' ').toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    quitWithSignal(first);
+}
+
+TEST(ApplicationProcessTest, TwoInstancesStartedTogetherKeepBothWorkspaces) {
+    QTemporaryDir dir;
+    const auto one = FixtureRepository::create(FixtureKind::standard, dir.path().toStdString() + "/one");
+    const auto two = FixtureRepository::create(FixtureKind::standard, dir.path().toStdString() + "/two");
+    const QStringList repositories = {QFileInfo(QString::fromStdString(one.repository().string())).canonicalFilePath(),
+                                      QFileInfo(QString::fromStdString(two.repository().string())).canonicalFilePath()};
+    const QString home = dir.filePath(QStringLiteral("home"));
+
+    QProcess apps[2];
+    for (int i = 0; i < 2; ++i) startApplication(apps[i], {QStringLiteral("--open"), repositories[i]}, home);
+    // One takes the other's folder and the other ends.
+    QDeadlineTimer deadline(startBoundMs);
+    while (apps[0].state() != QProcess::NotRunning && apps[1].state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        apps[0].waitForFinished(50);
+        apps[1].waitForFinished(50);
+    }
+    const int ended = apps[0].state() == QProcess::NotRunning ? 0 : 1;
+    QProcess& running = apps[1 - ended];
+    ASSERT_EQ(apps[ended].state(), QProcess::NotRunning);
+    EXPECT_EQ(apps[ended].exitCode(), 0) << apps[ended].readAllStandardError().toStdString();
+    EXPECT_EQ(running.state(), QProcess::Running);
+
+    ASSERT_TRUE(waitUntilRemembered(home, repositories)) << rememberedWorkspaces(home).join(u' ').toStdString();
+    quitWithSignal(running);
+    const QStringList remembered = rememberedWorkspaces(home);
+    for (const QString& repository : repositories) EXPECT_TRUE(remembered.contains(repository)) << repository.toStdString();
 }
 
 }  // namespace application_process_tests

@@ -230,6 +230,8 @@ TEST(AppRootViewTest, EachSettingsRequestOpensSettingsOnce) {
 TEST(AppRootViewTest, OnlyAddressesOfTheExactSchemeReachTheSignIn) {
     RootWorld w;
     auto view = w.makeView();
+    int completions = 0;
+    QObject::connect(view.get(), &AppRootView::signInCompleted, [&] { ++completions; });
     for (const char* ignored : {"Nemora://callback?code=1", "NEMORA://callback", "https://example.com/callback",
                                 "callback?code=1", "nemorax://callback"}) {
         view->openURL(QString::fromUtf8(ignored));
@@ -238,6 +240,18 @@ TEST(AppRootViewTest, OnlyAddressesOfTheExactSchemeReachTheSignIn) {
     EXPECT_EQ(w.auth->callbacks, 0);
     view->openURL(QStringLiteral("nemora://callback?code=1&state=s"));
     EXPECT_TRUE(processEventsUntil([&] { return w.auth->callbacks == 1; }));
+    EXPECT_TRUE(processEventsUntil([&] { return completions == 1; }));
+
+    // One the account manager drops (no pending sign-in, wrong state, no
+    // fragment) brings nothing forward and is reported nowhere.
+    w.auth->callbackCompletes = false;
+    w.analytics->clear();
+    view->openURL(QStringLiteral("nemora://callback?state=forged#access_token=t"));
+    EXPECT_TRUE(processEventsUntil([&] { return w.auth->callbacks == 2; }));
+    drainEvents();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(w.analytics->names(), QStringList{});
+    EXPECT_FALSE(w.alerts->isShowing());
 }
 
 TEST(AppRootViewTest, TheCloneSheetFollowsItsFlag) {

@@ -5,6 +5,7 @@
 #include "Core/Services/GitHub/GitHubConfig.h"
 #include "Support/TaskWait.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -187,6 +188,118 @@ TEST(CallbackServerTest, ASecondStartOfTheProgramHandsItsAddressOverAndEnds) {
     EXPECT_EQ(received, QStringList{address});
     // It handed over and ended: it wrote no desktop entry of its own.
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("data/applications/nemora.desktop"))));
+}
+
+TEST(CallbackServerTest, LaterStartsHandOverTheirMessagesToTheRunningInstance) {
+    PrivateRuntimeFolder runtime;
+    QTemporaryDir scratch;
+    const QString repository = scratch.filePath(QStringLiteral("repo"));
+    ASSERT_TRUE(QDir().mkpath(repository + QStringLiteral("/.git")));
+    const QString notARepository = scratch.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(QDir().mkpath(notARepository));
+
+    CallbackServer running(scheme);
+    ASSERT_EQ(running.listenOrHandOver(CallbackServer::messagesFor(std::nullopt, std::nullopt, scheme)),
+              CallbackServer::Start::listening);
+    QStringList events;
+    QObject::connect(&running, &CallbackServer::raiseRequested, [&] { events << QStringLiteral("raise"); });
+    QObject::connect(&running, &CallbackServer::openRequested,
+                     [&](const QString& folder) { events << QStringLiteral("open ") + folder; });
+    QObject::connect(&running, &CallbackServer::urlReceived,
+                     [&](const QString& text) { events << QStringLiteral("address ") + text; });
+
+    const struct {
+        std::optional<QString> address;
+        std::optional<QString> folder;
+        QStringList expected;
+    } starts[] = {
+        {std::nullopt, std::nullopt, {QStringLiteral("raise")}},
+        {std::nullopt, repository, {QStringLiteral("open ") + QFileInfo(repository).canonicalFilePath()}},
+        {QStringLiteral("nemora://callback?state=s#access_token=t"), std::nullopt,
+         {QStringLiteral("address nemora://callback?state=s#access_token=t")}},
+        // Another letter case is no callback of ours: the start ends, nothing is passed on or raised.
+        {QStringLiteral("NEMORA://callback?state=s#access_token=t"), std::nullopt, {}},
+        {QStringLiteral("https://example.com/"), std::nullopt, {}},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.address.value_or(start.folder.value_or(QStringLiteral("plain start"))).toStdString());
+        events.clear();
+        CallbackServer later(scheme);
+        EXPECT_EQ(later.listenOrHandOver(CallbackServer::messagesFor(start.address, start.folder, scheme)),
+                  CallbackServer::Start::handedOver);
+        if (!start.expected.isEmpty()) {
+            ASSERT_TRUE(processEventsUntil([&] { return !events.isEmpty(); }));
+        }
+        drainEvents();
+        EXPECT_EQ(events, start.expected);
+    }
+
+    // The running instance opens only repositories, whatever a message names.
+    events.clear();
+    sendRaw("open " + QUrl::fromLocalFile(notARepository).toEncoded() + "\n");
+    sendRaw("open not-a-url\n");
+    sendRaw("raise now\n");
+    drainEvents();
+    EXPECT_EQ(events, QStringList{});
+}
+
+TEST(CallbackServerTest, NothingIsWrittenToASocketOfAnotherUserOrInAFolderOthersCanReach) {
+    PrivateRuntimeFolder runtime;
+    const QString path = CallbackServer::socketPath(scheme);
+    // A listener that records whatever reaches it, with none of the program's checks.
+    QLocalServer foreign;
+    ASSERT_TRUE(foreign.listen(path));
+    int connections = 0;
+    QByteArray received;
+    QObject::connect(&foreign, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* socket = foreign.nextPendingConnection()) {
+            ++connections;
+            // The real credentials of a real connection: the check reads the right thing.
+            EXPECT_EQ(HandoverTrust::peerUserOf(socket->socketDescriptor()), std::optional<uid_t>(::getuid()));
+            QObject::connect(socket, &QLocalSocket::readyRead, [&received, socket] { received += socket->readAll(); });
+        }
+    });
+    const QString address = QStringLiteral("nemora://callback?state=s#access_token=secret");
+
+    // The process at the other end runs as someone else.
+    HandoverTrust otherUser;
+    otherUser.peerUser = [](qintptr) { return std::optional<uid_t>(::getuid() + 1); };
+    EXPECT_FALSE(CallbackServer::forward(address, scheme, 3000, otherUser));
+    CallbackServer start(scheme);
+    QString reason;
+    EXPECT_EQ(start.listenOrHandOver(CallbackServer::messagesFor(address, std::nullopt, scheme), &reason, otherUser),
+              CallbackServer::Start::alone);
+    EXPECT_TRUE(reason.contains(QStringLiteral("another user"))) << reason.toStdString();
+    // Nor can the credentials be read at all.
+    HandoverTrust unknown;
+    unknown.peerUser = [](qintptr) { return std::optional<uid_t>(); };
+    EXPECT_FALSE(CallbackServer::forward(address, scheme, 3000, unknown));
+    ASSERT_TRUE(processEventsUntil([&] { return connections == 3; }));
+    drainEvents();
+    EXPECT_EQ(received, QByteArray());
+    EXPECT_TRUE(start.serverPath().isEmpty());
+
+    // A runtime folder that others can enter: no connection is even made.
+    for (const QFileDevice::Permissions mode :
+         {QFileDevice::Permissions(QFileDevice::ExeOther), QFileDevice::ReadGroup | QFileDevice::ExeGroup}) {
+        ASSERT_TRUE(QFile::setPermissions(
+            runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | mode));
+        EXPECT_FALSE(CallbackServer::untrustedReason(scheme).isEmpty());
+        EXPECT_FALSE(CallbackServer::forward(address, scheme));
+        CallbackServer openFolderStart(scheme);
+        EXPECT_EQ(openFolderStart.listenOrHandOver(CallbackServer::messagesFor(address, std::nullopt, scheme)),
+                  CallbackServer::Start::alone);
+    }
+    drainEvents();
+    EXPECT_EQ(connections, 3);
+    EXPECT_EQ(received, QByteArray());
+
+    // The same folder made private again: the program's own listener gets it.
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    EXPECT_TRUE(CallbackServer::untrustedReason(scheme).isEmpty());
+    EXPECT_TRUE(CallbackServer::forward(address, scheme));
+    ASSERT_TRUE(processEventsUntil([&] { return received.contains("secret"); }));
 }
 
 }  // namespace callback_server_tests

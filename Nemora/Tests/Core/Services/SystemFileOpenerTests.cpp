@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -220,6 +221,90 @@ TEST(SystemFileOpenerTest, TheRealLauncherRunsTheEditorWithoutAShell) {
     EXPECT_EQ(QString::fromUtf8(result.readAll()), QStringLiteral("1|") + path + u'|');
     EXPECT_FALSE(QFile::exists(w.scratch.filePath(QStringLiteral("hacked"))));
     EXPECT_TRUE(w.desktop.urls.isEmpty());
+}
+
+// Writes a desktop entry named "Sample Editor" with the Exec line as given
+// (escaped as a desktop file stores it) and makes it the editor.
+void chooseEditorEntry(OpenerWorld& w, const QString& exec) {
+    const QString entry = w.scratch.filePath(QStringLiteral("sample.desktop"));
+    QFile out(entry);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(("[Desktop Entry]\nType=Application\nName=Sample Editor\nExec=" + exec + "\n").toUtf8());
+    out.close();
+    w.settings.setExternalEditorURL(QUrl::fromLocalFile(entry));
+}
+
+TEST(SystemFileOpenerTest, AnEntryThatWouldTakeTheFileInsideAnArgumentIsRefused) {
+    OpenerWorld w;
+    SystemFileOpener opener(w.settings, noBus(), w.launcher());
+    QStringList refusals;
+    QObject::connect(&opener, &SystemFileOpener::editorRefused, [&](const QString& message) { refusals << message; });
+    const QStringList files = {QStringLiteral("/repo/a$(touch PWNED).txt"), QStringLiteral("/repo/b.txt")};
+    // As stored in the file: "\\" is one backslash of the Exec line.
+    const char* refused[] = {
+        R"(sh -c "cat %f > /dev/null")",
+        R"(sh -c "edit \\"%u\\"")",
+        R"(sh -c 'cat %f')",
+        R"(edit "%F")",
+        R"(edit --file=%f)",
+        R"(edit %f%U)",
+    };
+    for (const char* exec : refused) {
+        SCOPED_TRACE(exec);
+        chooseEditorEntry(w, QString::fromUtf8(exec));
+        w.launched.clear();
+        w.desktop.urls.clear();
+        refusals.clear();
+        opener.open(files);
+        EXPECT_TRUE(w.launched.empty());
+        // Said once, naming the entry; the files still open with the desktop's handler.
+        ASSERT_EQ(refusals.size(), 1);
+        EXPECT_TRUE(refusals[0].contains(QStringLiteral("Sample Editor"))) << refusals[0].toStdString();
+        EXPECT_EQ(w.desktop.urls,
+                  (QList<QUrl>{QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])}));
+    }
+
+    // A literal "%f" in a quoted argument is no field code.
+    chooseEditorEntry(w, QStringLiteral(R"(sh -c "echo %%f \\"\\$1\\"" sh %f)"));
+    w.launched.clear();
+    refusals.clear();
+    opener.open({files[0]});
+    ASSERT_EQ(w.launched.size(), 1u);
+    EXPECT_EQ(w.launched[0].second, (QStringList{QStringLiteral("-c"), QStringLiteral(R"(echo %f "$1")"),
+                                                 QStringLiteral("sh"), files[0]}));
+    EXPECT_TRUE(refusals.isEmpty());
+}
+
+TEST(SystemFileOpenerTest, AShellWrappedEntryGetsTheFileAsOneArgumentAndRunsNothingOfItsName) {
+    OpenerWorld w;
+    const QString record = w.scratch.filePath(QStringLiteral("arguments.txt"));
+    // Whatever the name would run lands in the scratch folder.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(w.scratch.path()));
+    const QString path = w.scratch.filePath(QStringLiteral(R"(a $(touch PWNED) `touch PWNED2`; touch PWNED3 "q" 'r'.txt)"));
+    SystemFileOpener opener(w.settings);
+    QStringList refusals;
+    QObject::connect(&opener, &SystemFileOpener::editorRefused, [&](const QString& message) { refusals << message; });
+
+    // Pasted into the shell's command: refused, never started.
+    chooseEditorEntry(w, QStringLiteral(R"(sh -c "cat %f > /dev/null")"));
+    opener.open({path});
+    EXPECT_EQ(refusals.size(), 1);
+
+    // The file as the shell's own argument, quoted where the script uses it.
+    chooseEditorEntry(w, QStringLiteral(R"(sh -c "printf '%%s|' \\"\\$#\\" \\"\\$@\\" > '%1.tmp' && mv '%1.tmp' '%1'" sh %f)")
+                             .arg(record));
+    opener.open({path});
+    const bool recorded = processEventsUntil([&] { return QFile::exists(record); });
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(recorded);
+    QFile result(record);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(result.readAll()), QStringLiteral("1|") + path + u'|');
+    for (const char* planted : {"PWNED", "PWNED2", "PWNED3"}) {
+        EXPECT_FALSE(QFile::exists(w.scratch.filePath(QString::fromLatin1(planted)))) << planted;
+    }
+    EXPECT_EQ(refusals.size(), 1);
 }
 
 TEST(SystemFileOpenerTest, RevealAsksTheFileManagerOnceForAllPaths) {

@@ -1,6 +1,7 @@
 #include "Core/Services/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,6 +117,42 @@ TEST(UserDefaultsTest, ABurstOfWritesReachesTheFileOnceAtTheNextEventLoopTurn) {
     EXPECT_EQ(onDisk.value("workspace.count"), QJsonValue(2));
     EXPECT_EQ(onDisk.value("workspace.open"), QJsonValue(true));
     EXPECT_FALSE(onDisk.contains("workspace.a"));
+}
+
+TEST(UserDefaultsTest, AnUpdateSeesWhatAnotherProgramWroteAndWritesAtOnce) {
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath("defaults.json");
+    UserDefaults defaults(path);
+    defaults.setString("list", "mine");
+    defaults.setString("other", "kept");
+    defaults.synchronize();
+
+    // Another program rewrites the file behind this store's back, keeping size and time.
+    const QDateTime written = QFileInfo(path).lastModified();
+    QByteArray text = contents(path);
+    text.replace("\"mine\"", "\"them\"");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+
+    QVariantMap seen;
+    defaults.update({"list", "gone"}, [&](QVariantMap& values) {
+        seen = values;
+        values.insert("list", values.value("list").toString() + "+mine");
+    });
+    EXPECT_EQ(seen, (QVariantMap{{"list", "them"}}));
+    EXPECT_EQ(defaults.string("list"), QString("them+mine"));
+    // On disk before the turn ends, other keys untouched.
+    const QJsonObject onDisk = QJsonDocument::fromJson(contents(path)).object();
+    EXPECT_EQ(onDisk.value("list"), QJsonValue("them+mine"));
+    EXPECT_EQ(onDisk.value("other"), QJsonValue("kept"));
+
+    // A key the change drops is removed.
+    defaults.update({"other"}, [](QVariantMap& values) { values.remove("other"); });
+    EXPECT_FALSE(QJsonDocument::fromJson(contents(path)).object().contains("other"));
 }
 
 }  // namespace user_defaults_tests

@@ -242,6 +242,26 @@ TEST_F(WorkspaceServiceTest, StartUpDropsASelectionFoundOnlyInTheRecentList) {
     EXPECT_EQ(names(service->recentWorkspaces()), (QStringList{"b", "a"}));
 }
 
+// Two running programs on one settings file: each used to write its whole
+// list, and the last one to save lost what the other had added.
+TEST_F(WorkspaceServiceTest, TwoProgramsOnOneFileKeepEachOthersWorkspaces) {
+    auto first = makeService();
+    UserDefaults otherDefaults(scratch.filePath("defaults.json"));
+    WorkspaceService second(otherDefaults, bookmarks);
+
+    first->addOrSelectWorkspace(folder("a"));
+    second.addOrSelectWorkspace(folder("b"));
+    first->addOrSelectWorkspace(folder("c"));
+    // Closed in one of them: gone from the file, not brought back by the other.
+    second.removeWorkspace(second.workspaces()[0].id());
+    first->addOrSelectWorkspace(folder("d"));
+    second.addOrSelectWorkspace(folder("e"));
+
+    auto restarted = restart();
+    EXPECT_EQ(names(restarted->workspaces()), (QStringList{"e", "a", "c", "d"}));
+    EXPECT_EQ(names(restarted->recentWorkspaces()), (QStringList{"e", "b", "d", "c", "a"}));
+}
+
 TEST_F(WorkspaceServiceTest, AMissingRecentListStartsAsACopyOfTheWorkspaces) {
     {
         auto service = makeService();
