@@ -28,32 +28,33 @@ constexpr auto bufferProperty = "nemoraCallbackBuffer";
 constexpr auto doneProperty = "nemoraCallbackDone";
 constexpr int staleProbeMs = 500;
 constexpr int handOverTimeoutMs = 3000;
-constexpr int claimPollMs = 20;
-constexpr auto raiseMessage = "raise";
-constexpr auto openPrefix = "open ";
+constexpr int handoverClaimPollMs = 20;
+constexpr auto handoverRaiseMessage = "raise";
+constexpr auto handoverOpenPrefix = "open ";
 
-enum class Delivery { noAnswer, untrusted, stalled, delivered };
+enum class HandoverDelivery { noAnswer, untrusted, stalled, delivered };
 
 // One message over one connection, written only once the listening process
 // is known to run as the user; an empty message is only a knock.
-Delivery deliverHandover(const QString& path, const QByteArray& message, const HandoverTrust& trust, int timeoutMs) {
+HandoverDelivery deliverHandover(const QString& path, const QByteArray& message, const HandoverTrust& trust,
+                                 int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs)) return Delivery::noAnswer;
+    if (!socket.waitForConnected(timeoutMs)) return HandoverDelivery::noAnswer;
     const std::optional<uid_t> peer = trust.peerUser(socket.socketDescriptor());
     if (!peer || *peer != trust.user) {
         socket.abort();
-        return Delivery::untrusted;
+        return HandoverDelivery::untrusted;
     }
     if (!message.isEmpty()) {
         socket.write(message + '\n');
         while (socket.bytesToWrite() > 0) {
-            if (!socket.waitForBytesWritten(timeoutMs)) return Delivery::stalled;
+            if (!socket.waitForBytesWritten(timeoutMs)) return HandoverDelivery::stalled;
         }
     }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-    return Delivery::delivered;
+    return HandoverDelivery::delivered;
 }
 
 // Held while a start looks for a running instance and, finding none, starts
@@ -67,7 +68,7 @@ public:
         const QDeadlineTimer deadline(CallbackServer::claimTimeoutMs);
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) return;
-            QThread::msleep(claimPollMs);
+            QThread::msleep(handoverClaimPollMs);
         }
     }
     ~HandoverClaimLock() {
@@ -152,12 +153,12 @@ CallbackServer::Start CallbackServer::listenOrHandOver(const QList<QByteArray>& 
     bool delivered = false;
     for (const QByteArray& message : messages) {
         switch (deliverHandover(path, message, trust, handOverTimeoutMs)) {
-        case Delivery::delivered: delivered = true; break;
-        case Delivery::untrusted:
+        case HandoverDelivery::delivered: delivered = true; break;
+        case HandoverDelivery::untrusted:
             return refuse(QStringLiteral("the program listening on %1 runs as another user").arg(path));
-        case Delivery::stalled:
+        case HandoverDelivery::stalled:
             return refuse(QStringLiteral("the instance listening on %1 takes nothing").arg(path));
-        case Delivery::noAnswer:
+        case HandoverDelivery::noAnswer:
             // An instance that went away after taking the first messages took what it could.
             if (delivered) return Start::handedOver;
             QLocalServer::removeServer(path);
@@ -176,8 +177,8 @@ QList<QByteArray> CallbackServer::messagesFor(const std::optional<QString>& addr
         const bool passes = CallbackURLFilter::accept(*address, scheme) && text.size() < maximumMessageBytes;
         messages.append(passes ? text : QByteArray());
     }
-    if (folder) messages.append(QByteArray(openPrefix) + QUrl::fromLocalFile(*folder).toEncoded());
-    if (messages.isEmpty()) messages.append(QByteArray(raiseMessage));
+    if (folder) messages.append(QByteArray(handoverOpenPrefix) + QUrl::fromLocalFile(*folder).toEncoded());
+    if (messages.isEmpty()) messages.append(QByteArray(handoverRaiseMessage));
     return messages;
 }
 
@@ -186,7 +187,7 @@ bool CallbackServer::forward(const QString& text, const QString& scheme, int tim
     const QByteArray message = text.toUtf8();
     if (message.size() >= maximumMessageBytes) return false;
     if (!untrustedReason(scheme, trust).isEmpty()) return false;
-    return deliverHandover(socketPath(scheme), message, trust, timeoutMs) == Delivery::delivered;
+    return deliverHandover(socketPath(scheme), message, trust, timeoutMs) == HandoverDelivery::delivered;
 }
 
 void CallbackServer::acceptConnections() {
@@ -229,12 +230,12 @@ void CallbackServer::read(QLocalSocket* socket) {
 }
 
 void CallbackServer::dispatch(const QByteArray& message) {
-    if (message == raiseMessage) {
+    if (message == handoverRaiseMessage) {
         emit raiseRequested();
         return;
     }
-    if (message.startsWith(openPrefix)) {
-        const QUrl url = QUrl::fromEncoded(message.mid(qstrlen(openPrefix)), QUrl::StrictMode);
+    if (message.startsWith(handoverOpenPrefix)) {
+        const QUrl url = QUrl::fromEncoded(message.mid(qstrlen(handoverOpenPrefix)), QUrl::StrictMode);
         if (!url.isValid() || !url.isLocalFile()) return;
         if (const auto folder = ApplicationOptions::repositoryFolder(url.toLocalFile())) emit openRequested(*folder);
         return;

@@ -17,8 +17,8 @@ namespace nemora {
 
 namespace {
 
-constexpr int updateLockWaitMs = 5000;
-constexpr int updateLockStaleMs = 10000;
+constexpr int defaultsUpdateLockWaitMs = 5000;
+constexpr int defaultsUpdateLockStaleMs = 10000;
 
 bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
     const QByteArray bytes = device.readAll();
@@ -163,8 +163,8 @@ void UserDefaults::update(const QStringList& keys, const std::function<void(QVar
     if (!path.isEmpty()) {
         lock.emplace(path + QStringLiteral(".update-lock"));
         // A holder that died leaves its lock behind; it is taken over once stale.
-        lock->setStaleLockTime(updateLockStaleMs);
-        if (!lock->tryLock(updateLockWaitMs)) {
+        lock->setStaleLockTime(defaultsUpdateLockStaleMs);
+        if (!lock->tryLock(defaultsUpdateLockWaitMs)) {
             qWarning("The settings file %s stayed locked; updating it from what this program read.",
                      qUtf8Printable(path));
         }

@@ -48,7 +48,7 @@ QString encodeWorkspaces(const QList<Workspace>& workspaces) {
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-QSet<QString> workspaceIDs(const QList<Workspace>& workspaces) {
+QSet<QString> storedWorkspaceIDs(const QList<Workspace>& workspaces) {
     QSet<QString> ids;
     for (const auto& workspace : workspaces) ids.insert(workspace.id());
     return ids;
@@ -59,8 +59,8 @@ QSet<QString> workspaceIDs(const QList<Workspace>& workspaces) {
 // dropped goes, and what only the other one added follows.
 QList<Workspace> mergedWorkspaces(const QList<Workspace>& ours, const QSet<QString>& lastWritten,
                                   const QList<Workspace>& stored, int limit) {
-    const QSet<QString> storedIDs = workspaceIDs(stored);
-    const QSet<QString> ourIDs = workspaceIDs(ours);
+    const QSet<QString> storedIDs = storedWorkspaceIDs(stored);
+    const QSet<QString> ourIDs = storedWorkspaceIDs(ours);
     QList<Workspace> merged;
     for (const auto& workspace : ours) {
         // One we had written and that is gone from the file was closed elsewhere.
@@ -101,8 +101,8 @@ WorkspaceService::WorkspaceService(UserDefaults& defaults, std::shared_ptr<Bookm
     recentWorkspaces_ = recent.isArray ? recent.workspaces : workspaces_;
     keepStoredRecentWorkspaces_ = defaults_.contains(keyOf(recentWorkspacesKey)) && !recent.isComplete;
     // What the file holds: a recent list copied from the workspaces is not in it yet.
-    writtenWorkspaceIDs_ = workspaceIDs(workspaces_);
-    if (storedRecent && recent.isArray) writtenRecentWorkspaceIDs_ = workspaceIDs(recentWorkspaces_);
+    writtenWorkspaceIDs_ = storedWorkspaceIDs(workspaces_);
+    if (storedRecent && recent.isArray) writtenRecentWorkspaceIDs_ = storedWorkspaceIDs(recentWorkspaces_);
 
     std::optional<Workspace> current;
     if (const auto selected = defaults_.string(keyOf(selectedRepositoryKey))) {
@@ -163,14 +163,15 @@ void WorkspaceService::save() {
             auto merge = [&stored](const char* key, const QList<Workspace>& ours, const QSet<QString>& lastWritten,
                                    int limit) {
                 const DecodedList current = decodeWorkspaces(stored.value(keyOf(key)).toString());
-                stored.insert(keyOf(key), encodeWorkspaces(mergedWorkspaces(ours, lastWritten, current.workspaces, limit)));
+                const QList<Workspace> merged = mergedWorkspaces(ours, lastWritten, current.workspaces, limit);
+                stored.insert(keyOf(key), encodeWorkspaces(merged));
             };
             if (!keepStoredWorkspaces_) merge(workspacesKey, workspaces_, writtenWorkspaceIDs_, 0);
             if (!keepStoredRecentWorkspaces_)
                 merge(recentWorkspacesKey, recentWorkspaces_, writtenRecentWorkspaceIDs_, recentLimit);
         });
-        if (!keepStoredWorkspaces_) writtenWorkspaceIDs_ = workspaceIDs(workspaces_);
-        if (!keepStoredRecentWorkspaces_) writtenRecentWorkspaceIDs_ = workspaceIDs(recentWorkspaces_);
+        if (!keepStoredWorkspaces_) writtenWorkspaceIDs_ = storedWorkspaceIDs(workspaces_);
+        if (!keepStoredRecentWorkspaces_) writtenRecentWorkspaceIDs_ = storedWorkspaceIDs(recentWorkspaces_);
     }
     if (currentWorkspace_) {
         defaults_.setString(keyOf(selectedRepositoryKey), currentWorkspace_->id());

@@ -75,8 +75,8 @@ bool waitForLine(QProcess& app, const char* line, QByteArray& seen) {
 QStringList rememberedWorkspaces(const QString& home) {
     QFile file(home + QStringLiteral("/config/nemora/defaults.json"));
     if (!file.open(QIODevice::ReadOnly)) return {};
-    const QString list =
-        QJsonDocument::fromJson(file.readAll()).object().value(QString::fromLatin1(WorkspaceService::workspacesKey)).toString();
+    const QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object();
+    const QString list = settings.value(QString::fromLatin1(WorkspaceService::workspacesKey)).toString();
     QStringList folders;
     for (const QJsonValue& record : QJsonDocument::fromJson(list.toUtf8()).array()) {
         if (const auto workspace = Workspace::fromJson(record)) folders << QDir::cleanPath(workspace->path.toLocalFile());
@@ -202,7 +202,8 @@ TEST(ApplicationProcessTest, TwoInstancesStartedTogetherKeepBothWorkspaces) {
     for (int i = 0; i < 2; ++i) startApplication(apps[i], {QStringLiteral("--open"), repositories[i]}, home);
     // One takes the other's folder and the other ends.
     QDeadlineTimer deadline(startBoundMs);
-    while (apps[0].state() != QProcess::NotRunning && apps[1].state() != QProcess::NotRunning && !deadline.hasExpired()) {
+    auto bothRun = [&apps] { return apps[0].state() != QProcess::NotRunning && apps[1].state() != QProcess::NotRunning; };
+    while (bothRun() && !deadline.hasExpired()) {
         apps[0].waitForFinished(50);
         apps[1].waitForFinished(50);
     }
@@ -215,7 +216,9 @@ TEST(ApplicationProcessTest, TwoInstancesStartedTogetherKeepBothWorkspaces) {
     ASSERT_TRUE(waitUntilRemembered(home, repositories)) << rememberedWorkspaces(home).join(u' ').toStdString();
     quitWithSignal(running);
     const QStringList remembered = rememberedWorkspaces(home);
-    for (const QString& repository : repositories) EXPECT_TRUE(remembered.contains(repository)) << repository.toStdString();
+    for (const QString& repository : repositories) {
+        EXPECT_TRUE(remembered.contains(repository)) << repository.toStdString();
+    }
 }
 
 }  // namespace application_process_tests
