@@ -30,8 +30,8 @@ const QString gitPrefix = QStringLiteral(".git/");
 const QString watchedIndexPath = QStringLiteral(".git/index");
 
 // git's own bookkeeping: temporary indexes, every fetch and every object
-// write. The index itself counts: staging in a terminal changes it, and our
-// own `git status` rewrites it, which its content tells apart.
+// write. The index itself counts: staging in a terminal changes it, and a
+// status refreshing file statistics rewrites it; only its entries tell which.
 bool isGitBookkeeping(const QString& path) {
     if (path.startsWith(QLatin1String(".git/index."))) return true;
     if (path == QLatin1String(".git/FETCH_HEAD") || path == QLatin1String(".git/ORIG_HEAD")) return true;

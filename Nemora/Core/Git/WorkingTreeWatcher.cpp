@@ -24,9 +24,10 @@ namespace nemora {
 
 namespace {
 
-// Blocking: reads the index file. None when it is in a form that cannot be
-// read without git; index writes then count for nothing, as a loop of our
-// own status runs would cost more than a missed terminal `git add`.
+// Blocking: reads the index file. None when it is in a form this reader
+// does not follow (a split or sparse index); index writes then reload
+// nothing, since a reload for every refresh of file statistics would cost
+// more than staging in a terminal that shows with the next file change.
 std::optional<std::size_t> indexEntriesDigest(const std::filesystem::path& indexFile) {
     const auto entries = kelvane::IndexEntryLookup::allEntriesOf(indexFile);
     if (!entries) return std::nullopt;

@@ -29,8 +29,8 @@ class WorkingTreeRefreshing;
 // references after the working tree; that refresh compares what it reads
 // with what the window shows, so the window's own moves cost one read. An
 // index write reloads the lists only when the index's entries changed (git
-// in a terminal staged something), not when git refreshed file statistics
-// (our own `git status` does). Reload failures are recorded, never shown.
+// in a terminal staged something), not when git only refreshed the file
+// statistics it keeps (any `git status` that may take the index lock does). Reload failures are recorded, never shown.
 // GUI thread only.
 class WorkingTreeWatcher final : public QObject {
     Q_OBJECT
