@@ -119,8 +119,12 @@ std::vector<std::string> GitCommand::arguments() const {
             appendPaths(a, c.paths);
             return a;
         },
+        // The stash ref is left to the caller, who names the entries it
+        // lists: through refs/stash, a stash made since would bring its
+        // index and untracked-files commits into the history unrecognised.
         [](const Log& c) {
-            Args a{"log", "--all", "--date-order", "-n", std::to_string(c.limit), commitFormatArgument};
+            Args a{"log", "--exclude=refs/stash", "--all", "--date-order", "-n", std::to_string(c.limit),
+                   commitFormatArgument};
             a.insert(a.end(), c.additionalRefs.begin(), c.additionalRefs.end());
             return a;
         },

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <optional>
 
 namespace kelvane {
 
@@ -41,9 +43,10 @@ bool readVarint(std::string_view data, std::size_t& at, std::uint64_t& value) {
 }
 
 // Walks every entry with object ids of `idSize` bytes, collecting the
-// entries of `path`. False when the bytes do not read as an index with ids
-// of that size, up to and including its extensions and trailing checksum.
-bool scan(std::string_view data, std::size_t idSize, std::string_view path, std::string& found) {
+// entries of `path` (of every path, each after its name, when none is
+// given). False when the bytes do not read as an index with ids of that
+// size, up to and including its extensions and trailing checksum.
+bool scan(std::string_view data, std::size_t idSize, std::optional<std::string_view> path, std::string& found) {
     found.clear();
     const std::uint32_t version = bigEndian32(data.data() + 4);
     const std::uint32_t count = bigEndian32(data.data() + 8);
@@ -84,7 +87,11 @@ bool scan(std::string_view data, std::size_t idSize, std::string_view path, std:
             if (next > end || nameAt + length >= end || data[nameAt + length] != '\0') return false;
             name = data.substr(nameAt, length);
         }
-        if (name == path) {
+        if (!path) {
+            found.append(name);
+            found.push_back('\0');
+        }
+        if (!path || name == *path) {
             found.append(data.substr(at + statSize - 16, 4));  // mode
             found.append(data.substr(at + statSize, nameAt - (at + statSize)));  // id, flags
         }
@@ -103,9 +110,7 @@ bool scan(std::string_view data, std::size_t idSize, std::string_view path, std:
     return at == end;
 }
 
-}  // namespace
-
-std::optional<std::string> IndexEntryLookup::entriesIn(std::string_view index, std::string_view path) {
+std::optional<std::string> entriesFound(std::string_view index, std::optional<std::string_view> path) {
     if (index.size() < headerSize || index.substr(0, 4) != "DIRC") return std::nullopt;
     const std::uint32_t version = bigEndian32(index.data() + 4);
     if (version < 2 || version > 4) return std::nullopt;
@@ -117,9 +122,10 @@ std::optional<std::string> IndexEntryLookup::entriesIn(std::string_view index, s
     return std::nullopt;
 }
 
-std::optional<std::string> IndexEntryLookup::entriesOf(const std::filesystem::path& indexFile, std::string_view path) {
+std::optional<std::string> entriesInFile(const std::filesystem::path& indexFile, std::optional<std::string_view> path) {
     const int fd = ::open(indexFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    // No index yet is an index without entries.
+    if (fd < 0) return !path && errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
     struct stat info {};
     std::optional<std::string> result;
     if (::fstat(fd, &info) == 0 && info.st_size > 0) {
@@ -128,12 +134,30 @@ std::optional<std::string> IndexEntryLookup::entriesOf(const std::filesystem::pa
         const auto size = static_cast<std::size_t>(info.st_size);
         void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (mapped != MAP_FAILED) {
-            result = entriesIn(std::string_view(static_cast<const char*>(mapped), size), path);
+            result = entriesFound(std::string_view(static_cast<const char*>(mapped), size), path);
             ::munmap(mapped, size);
         }
     }
     ::close(fd);
     return result;
+}
+
+}  // namespace
+
+std::optional<std::string> IndexEntryLookup::entriesIn(std::string_view index, std::string_view path) {
+    return entriesFound(index, path);
+}
+
+std::optional<std::string> IndexEntryLookup::entriesOf(const std::filesystem::path& indexFile, std::string_view path) {
+    return entriesInFile(indexFile, path);
+}
+
+std::optional<std::string> IndexEntryLookup::allEntriesIn(std::string_view index) {
+    return entriesFound(index, std::nullopt);
+}
+
+std::optional<std::string> IndexEntryLookup::allEntriesOf(const std::filesystem::path& indexFile) {
+    return entriesInFile(indexFile, std::nullopt);
 }
 
 }  // namespace kelvane

@@ -21,6 +21,13 @@ public:
 
     // The same, over the file's bytes.
     static std::optional<std::string> entriesIn(std::string_view index, std::string_view path);
+
+    // Every entry as opaque bytes: path, mode, object id and flags (the
+    // stage among them), in index order; no file statistics, so a rewrite
+    // that refreshed only those reads the same. "" when there is no index
+    // file; none as for entriesOf.
+    static std::optional<std::string> allEntriesOf(const std::filesystem::path& indexFile);
+    static std::optional<std::string> allEntriesIn(std::string_view index);
 };
 
 }  // namespace kelvane

@@ -49,7 +49,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"addPaths empty", GitCommand::AddPaths{}, {"add", "--"}},
         {"reset", GitCommand::Reset{"a b"}, {"reset", "HEAD", "--", "a b"}},
         {"resetPaths empty", GitCommand::ResetPaths{}, {"reset", "HEAD", "--"}},
-        {"log", GitCommand::Log{100, {"HEAD", "refs/stash"}}, {"log", "--all", "--date-order", "-n", "100", kFormat, "HEAD", "refs/stash"}},
+        {"log", GitCommand::Log{100, {"HEAD", "refs/stash"}}, {"log", "--exclude=refs/stash", "--all", "--date-order", "-n", "100", kFormat, "HEAD", "refs/stash"}},
         {"showCommit", GitCommand::ShowCommit{"abc"}, {"show", "-s", kFormat, "abc"}},
         {"commit", GitCommand::Commit{"msg"}, {"commit", "-m", "msg"}},
         {"commit empty author", GitCommand::Commit{"", ""}, {"commit", "-m", "", "--author", ""}},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,6 +119,66 @@ TEST(IndexEntryLookupTest, FormsItDoesNotFollowGiveNoAnswer) {
 
     fixture.gitOK({"update-index", "--split-index"});
     EXPECT_FALSE(IndexEntryLookup::entriesOf(index, "a.txt"));
+}
+
+// What tells a terminal's staging from a status run that refreshed only the
+// file statistics: every change of path, mode, object or stage shows, a
+// rewrite of the same entries does not.
+TEST(IndexEntryLookupTest, AllEntriesChangeWithStagingButNotWithARefreshOfStatistics) {
+    GitFixture fixture;
+    fixture.commitFile("a.txt", "a\n", "base");
+    fixture.commitFile("b.txt", "b\n", "more");
+    const auto index = fixture.repo() / ".git" / "index";
+    EXPECT_EQ(IndexEntryLookup::allEntriesOf(fixture.repo() / ".git" / "no-index"), "");
+
+    const auto before = IndexEntryLookup::allEntriesOf(index);
+    ASSERT_TRUE(before);
+    EXPECT_NE(before->find("a.txt"), std::string::npos);
+    // Same bytes, new times: status rewrites the index with fresh statistics.
+    const std::string oldIndex = fileBytes(index);
+    std::filesystem::last_write_time(fixture.repo() / "a.txt",
+                                     std::filesystem::last_write_time(fixture.repo() / "a.txt") + std::chrono::hours(1));
+    fixture.gitOK({"update-index", "--refresh"});
+    fixture.gitOK({"status", "--porcelain"});
+    ASSERT_NE(fileBytes(index), oldIndex);
+    EXPECT_EQ(IndexEntryLookup::allEntriesOf(index), before);
+
+    using Step = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } changes[] = {
+        {"new content staged", {{"add", "a.txt"}}},
+        {"mode", {{"update-index", "--chmod=+x", "b.txt"}}},
+        {"renamed", {{"mv", "b.txt", "c.txt"}}},
+        {"removed", {{"update-index", "--force-remove", "c.txt"}}},
+    };
+    fixture.write("a.txt", "a changed\n");
+    auto last = IndexEntryLookup::allEntriesOf(index);
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        for (const auto& step : change.steps) fixture.gitOK(step);
+        const auto now = IndexEntryLookup::allEntriesOf(index);
+        ASSERT_TRUE(now);
+        EXPECT_NE(now, last);
+        last = now;
+    }
+
+    // A conflict: the same path at stages 1 to 3 in place of stage 0.
+    GitFixture merging;
+    merging.commitFile("c.txt", "base\n", "base");
+    merging.gitOK({"checkout", "-q", "-b", "other"});
+    merging.commitFile("c.txt", "other\n", "other");
+    merging.gitOK({"checkout", "-q", "-"});
+    merging.commitFile("c.txt", "mine\n", "mine");
+    const auto clean = IndexEntryLookup::allEntriesOf(merging.repo() / ".git" / "index");
+    merging.git({"merge", "-q", "other"});
+    const auto conflicted = IndexEntryLookup::allEntriesOf(merging.repo() / ".git" / "index");
+    ASSERT_TRUE(clean && conflicted);
+    EXPECT_NE(conflicted, clean);
+
+    fixture.gitOK({"update-index", "--split-index"});
+    EXPECT_FALSE(IndexEntryLookup::allEntriesOf(index));
 }
 
 }  // namespace index_entry_lookup_tests

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 #include <vector>
 
 namespace nemora {
@@ -124,6 +125,7 @@ QCoro::Task<void> RepositoryContext::loadInitialData(std::int64_t commitLimit) {
     guard.throwIfGone();
 
     branchManager_->updateBranches(refManager_->refsByCommit());
+    noteHistoryTips();
     invalidateRefsAndBranches();
     startRemoteTagNameLoad();
 }
@@ -173,14 +175,36 @@ QCoro::Task<void> RepositoryContext::refreshCommits() {
     auto load = commitManager_->loadCommits(std::max(minimumCommitReload, loaded), stashRefs());
     const bool changed = co_await std::move(load);
     guard.throwIfGone();
+    noteHistoryTips();
     if (changed) invalidateCommits();
 }
 
 QCoro::Task<void> RepositoryContext::refreshRefsMovedOutside() {
+    LifetimeGuard guard(this);
     auto drop = engine_.call(&kelvane::RefReadable::dropCachedRefs);
     co_await std::move(drop);
-    auto branches = refreshBranches();
-    co_await std::move(branches);
+    guard.throwIfGone();
+    std::vector<QCoro::Task<bool>> children;
+    children.push_back(refManager_->loadRefs());
+    children.push_back(branchManager_->loadHEAD());
+    children.push_back(stashManager_->loadStashes());
+    children.push_back(branchManager_->reloadBranchSyncState());
+    auto all = awaitInOrder(std::move(children));
+    const std::vector<bool> changed = co_await std::move(all);
+    guard.throwIfGone();
+
+    const bool branchesChanged = branchManager_->updateBranches(refManager_->refsByCommit());
+    const bool refsMoved = changed[0] || changed[1];
+    const bool stashesChanged = changed[2];
+    if (branchesChanged || refsMoved || changed[3]) invalidateRefsAndBranches();
+    if (stashesChanged) invalidateStashes();
+    // What the window already shows (its own operation, published by the
+    // router) needs no history reload; anything else does, with the stash
+    // list read first so that its entries' internal commits stay hidden. A
+    // tip the history never saw counts too: the router may have published
+    // the refs of a terminal commit with an operation of the window's own
+    // that reloads no history (a tag).
+    if (!refsMoved && !stashesChanged && !historyLacksANewTip()) co_return;
     auto commits = refreshCommits();
     co_await std::move(commits);
 }
@@ -200,6 +224,28 @@ QCoro::Task<bool> RepositoryContext::refreshWorkingTree() { return workingTreeMa
 void RepositoryContext::cancelBackgroundWork() {
     backgroundTasks_.cancelAll();
     emit backgroundTasksChanged();
+}
+
+std::vector<std::string> RepositoryContext::currentTips() const {
+    std::vector<std::string> tips = refManager_->refsByCommit().commits();
+    if (const auto& head = branchManager_->currentBranchHash()) tips.push_back(*head);
+    for (const auto& stash : stashManager_->stashes()) tips.push_back(stash.hash);
+    return tips;
+}
+
+void RepositoryContext::noteHistoryTips() {
+    // Refs are read before the history, so a tip noted here is in the
+    // history unless it lies beyond the loaded commits.
+    const auto tips = currentTips();
+    tipsAtHistoryLoad_ = std::unordered_set<std::string>(tips.begin(), tips.end());
+}
+
+bool RepositoryContext::historyLacksANewTip() const {
+    const auto& commits = commitManager_->commitIndex();
+    for (const auto& tip : currentTips()) {
+        if (!commits.contains(tip) && !tipsAtHistoryLoad_.contains(tip)) return true;
+    }
+    return false;
 }
 
 std::vector<std::string> RepositoryContext::stashRefs() const {

@@ -24,6 +24,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace nemora {
 
@@ -93,9 +95,11 @@ public:
     // Reloads as many commits as are loaded, at least 500.
     QCoro::Task<void> refreshCommits();
     QCoro::Task<void> refreshStashes();
-    // After git moved HEAD or refs outside the window (a commit or checkout in
-    // a terminal): the engine's cached refs go first, since only its own
-    // operations drop them, then branches and commits reload.
+    // After HEAD, refs or the stash list may have moved outside the window (a
+    // commit, checkout or stash in a terminal): the engine's cached refs go
+    // first, since only its own operations drop them, then refs, HEAD,
+    // stashes and branches reload; the history reloads only when the refs,
+    // HEAD or stashes read differ from what the window showed.
     QCoro::Task<void> refreshRefsMovedOutside();
     QCoro::Task<bool> refreshWorkingTree();
     // Cancels the background work (the tag-name load) and forgets it.
@@ -141,6 +145,11 @@ private:
     void invalidateStashes();
     void raiseDisplayInvalidationVersion();
     std::vector<std::string> stashRefs() const;
+    // The commits refs, HEAD and stash entries name.
+    std::vector<std::string> currentTips() const;
+    void noteHistoryTips();
+    // A tip that is neither in the history nor was there when it loaded.
+    bool historyLacksANewTip() const;
     QCoro::Task<bool> loadStashesThenCommits(std::int64_t commitLimit);
     void startRemoteTagNameLoad();
 
@@ -166,6 +175,8 @@ private:
     std::unique_ptr<CommitManager> commitManager_;
     std::unique_ptr<WorkingTreeManager> workingTreeManager_;
     std::unique_ptr<CommitDisplayStore> displayStore_;
+    // What currentTips() gave when the history last loaded.
+    std::unordered_set<std::string> tipsAtHistoryLoad_;
 };
 
 }  // namespace nemora

@@ -101,7 +101,6 @@ QCoro::Task<void> RepositorySession::start(std::int64_t commitLimit, int autoFet
                                                                workingTreeQuietPeriod);
     QPointer<RepositoryContext> weakContext(context_.get());
     workingTreeWatcher_->setReferencesRefresh([weakContext] { return refreshReferences(weakContext); });
-    followOwnOperations();
     auto watching = workingTreeWatcher_->start(QString::fromStdString(context_->repoURL().string()));
     // A shutdown meanwhile destroys the watcher, whose start then ends with
     // CancellationError.
@@ -177,19 +176,10 @@ void RepositorySession::workingTreeChangeFlagChanged() {
     analyticsReporter_.track(WorkingTreeAnalyticsEvent::dirtyChanged(hasChanges));
 }
 
-void RepositorySession::followOwnOperations() {
-    // Every engine event is an operation of this window; ref writes the
-    // folder watcher sees around it are its own, refreshed by the router.
-    connect(eventRouter_.get(), &RepositoryEventRouter::eventRead, this, [this] {
-        if (!workingTreeWatcher_) return;
-        workingTreeWatcher_->beginOwnOperation();
-        workingTreeWatcher_->endOwnOperation();
-    });
-}
-
 QCoro::Task<void> RepositorySession::refreshReferences(QPointer<RepositoryContext> context) {
     if (!context) co_return;
-    // Git outside the window moved refs the engine still has cached.
+    // Refs moved, by git outside the window or by the window itself; the
+    // refresh tells the two apart by what it reads.
     auto refresh = context->refreshRefsMovedOutside();
     co_await std::move(refresh);
 }

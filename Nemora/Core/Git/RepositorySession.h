@@ -92,7 +92,6 @@ private:
     void checkFetchDue();
     void observeWorkingTreeChanges();
     void workingTreeChangeFlagChanged();
-    void followOwnOperations();
 
     static QCoro::Task<void> refreshReferences(QPointer<RepositoryContext> context);
 

@@ -27,10 +27,13 @@ constexpr std::array temporaryFragments{".swp", ".tmp", "tmp_obj_", "~", ".nosyn
 
 const QString gitPrefix = QStringLiteral(".git/");
 
-// git's own bookkeeping: rewritten by our own reads (`git status` refreshes
-// the index), by every fetch and by every object write.
+const QString watchedIndexPath = QStringLiteral(".git/index");
+
+// git's own bookkeeping: temporary indexes, every fetch and every object
+// write. The index itself counts: staging in a terminal changes it, and a
+// status refreshing file statistics rewrites it; only its entries tell which.
 bool isGitBookkeeping(const QString& path) {
-    if (path == QLatin1String(".git/index") || path.startsWith(QLatin1String(".git/index."))) return true;
+    if (path.startsWith(QLatin1String(".git/index."))) return true;
     if (path == QLatin1String(".git/FETCH_HEAD") || path == QLatin1String(".git/ORIG_HEAD")) return true;
     if (path == QLatin1String(".git/objects") || path.startsWith(QLatin1String(".git/objects/"))) return true;
     return path.endsWith(QLatin1String(".lock"));
@@ -70,8 +73,12 @@ bool RepositoryWatchEventFilter::isIgnoredDirectory(const QString& relativePath)
 }
 
 bool RepositoryWatchEventFilter::isReferenceChange(const QString& relativePath) {
+    // Dropping a stash other than the newest rewrites only the stash's reflog.
     return relativePath == QLatin1String(".git/HEAD") || relativePath == QLatin1String(".git/packed-refs") ||
-           relativePath.startsWith(QLatin1String(".git/refs/"));
+           relativePath.startsWith(QLatin1String(".git/refs/")) ||
+           relativePath == QLatin1String(".git/logs/refs/stash");
 }
+
+bool RepositoryWatchEventFilter::isIndexChange(const QString& relativePath) { return relativePath == watchedIndexPath; }
 
 }  // namespace nemora

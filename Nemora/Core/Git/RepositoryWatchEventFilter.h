@@ -19,9 +19,13 @@ public:
     // dependency folders, and git's object store.
     static bool isIgnoredDirectory(const QString& relativePath);
 
-    // HEAD, packed-refs or anything under refs/: a commit, checkout, reset or
-    // branch change happened.
+    // HEAD, packed-refs, anything under refs/ or the stash's reflog: a
+    // commit, checkout, reset, branch or stash change happened.
     static bool isReferenceChange(const QString& relativePath);
+
+    // The index file: staging happened, or only its file statistics were
+    // refreshed; only its entries tell which.
+    static bool isIndexChange(const QString& relativePath);
 };
 
 }  // namespace nemora

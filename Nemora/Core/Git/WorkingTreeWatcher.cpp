@@ -7,16 +7,37 @@
 #include "Core/Services/Analytics/CrashReportArea.h"
 #include "Core/Services/Analytics/CrashReportOutcome.h"
 #include "Core/Services/Analytics/CrashReporting.h"
+#include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
+
+#include "GitIndexReader/IndexEntryLookup.h"
+#include "GitIndexReader/IndexFileIdentity.h"
+
+#include <QFile>
+
+#include <functional>
+#include <string_view>
+#include <utility>
 
 namespace nemora {
 
 namespace {
 
-// An operation's last ref writes reach us up to a folder latency and a quiet
-// period after it ends.
-constexpr Clock::Duration ownOperationGrace{2000};
+// Blocking: reads the index file. None when it is in a form this reader
+// does not follow (a split or sparse index); index writes then reload
+// nothing, since a reload for every refresh of file statistics would cost
+// more than staging in a terminal that shows with the next file change.
+std::optional<std::size_t> indexEntriesDigest(const std::filesystem::path& indexFile) {
+    const auto entries = kelvane::IndexEntryLookup::allEntriesOf(indexFile);
+    if (!entries) return std::nullopt;
+    return std::hash<std::string_view>{}(*entries);
+}
+
+QCoro::Task<std::optional<std::size_t>> readIndexEntriesDigest(std::filesystem::path indexFile) {
+    auto reading = runBlocking([indexFile] { return indexEntriesDigest(indexFile); });
+    co_return co_await std::move(reading);
+}
 
 }  // namespace
 
@@ -30,12 +51,21 @@ WorkingTreeWatcher::WorkingTreeWatcher(WorkingTreeRefreshing& refresher, CrashRe
 
 WorkingTreeWatcher::~WorkingTreeWatcher() { stop(); }
 
-QCoro::Task<void> WorkingTreeWatcher::start(const QString& repositoryPath, Clock::Duration folderLatency) {
+QCoro::Task<void> WorkingTreeWatcher::start(QString repositoryPath, Clock::Duration folderLatency) {
     delete repositoryWatcher_.data();
+    LifetimeGuard guard(this);
+    // Before the watch: an index write meanwhile is then reported and
+    // compared with the entries from before it.
+    const std::uint64_t generation = generation_;
+    indexFile_ = kelvane::IndexFileIdentity::indexFileOf(QFile::encodeName(repositoryPath).toStdString());
+    auto reading = readIndexEntriesDigest(indexFile_);
+    auto entries = co_await std::move(reading);
+    guard.throwIfGone();
+    if (generation != generation_) co_return;  // stopped meanwhile
+    indexEntries_ = entries;
     auto* watcher = new RepositoryWatcher(repositoryPath, clock_, folderLatency, this);
     repositoryWatcher_ = watcher;
     connect(watcher, &RepositoryWatcher::repositoryChanged, this, &WorkingTreeWatcher::handleFolderReport);
-    LifetimeGuard guard(this);
     auto watching = watcher->start();
     co_await std::move(watching);
     guard.throwIfGone();
@@ -50,34 +80,62 @@ void WorkingTreeWatcher::stop() {
     refreshRunning_ = false;
     needsFollowUpRefresh_ = false;
     referencesPending_ = false;
+    indexCheckRunning_ = false;
+    indexCheckAgain_ = false;
 }
 
 void WorkingTreeWatcher::handleFolderReport(const QSet<QString>& paths, bool everything) {
     bool references = everything;
+    bool reload = everything;
+    bool index = everything;
     for (const auto& path : paths) {
-        if (references) break;
-        references = RepositoryWatchEventFilter::isReferenceChange(path);
+        if (RepositoryWatchEventFilter::isIndexChange(path)) {
+            index = true;
+            continue;
+        }
+        reload = true;
+        references = references || RepositoryWatchEventFilter::isReferenceChange(path);
     }
-    scheduleRefresh(references && !ownOperationRecent());
+    // Read even when the lists reload anyway, so that the next comparison
+    // starts from the entries they show.
+    if (index) checkIndex();
+    if (reload) scheduleRefresh(references);
+}
+
+void WorkingTreeWatcher::checkIndex() {
+    // One read at a time, so that an older read never lands last.
+    if (indexCheckRunning_) {
+        indexCheckAgain_ = true;
+        return;
+    }
+    indexCheckRunning_ = true;
+    startDetached(runIndexCheck(generation_), [](const std::exception_ptr&) {
+        // runIndexCheck fails for nothing but its owner's end.
+    });
+}
+
+QCoro::Task<void> WorkingTreeWatcher::runIndexCheck(std::uint64_t generation) {
+    LifetimeGuard guard(this);
+    std::optional<std::size_t> entries;
+    try {
+        auto reading = readIndexEntriesDigest(indexFile_);
+        entries = co_await std::move(reading);
+    } catch (...) {
+        entries = std::nullopt;
+    }
+    if (!guard.isAlive() || generation != generation_) co_return;
+    indexCheckRunning_ = false;
+    if (entries && entries != indexEntries_) {
+        indexEntries_ = entries;
+        scheduleRefresh();
+    }
+    if (std::exchange(indexCheckAgain_, false)) checkIndex();
 }
 
 void WorkingTreeWatcher::scheduleRefresh(bool referencesChanged) {
     referencesPending_ = referencesPending_ || referencesChanged;
     debounce_.cancel();
     debounce_ = clock_.singleShot(debounceDelay_, this, [this] { requestRefresh(); });
-}
-
-void WorkingTreeWatcher::beginOwnOperation() { ++ownOperations_; }
-
-void WorkingTreeWatcher::endOwnOperation() {
-    if (ownOperations_ > 0) --ownOperations_;
-    lastOwnOperationEnd_ = clock_.now();
-    anyOwnOperationEnded_ = true;
-}
-
-bool WorkingTreeWatcher::ownOperationRecent() const {
-    if (ownOperations_ > 0) return true;
-    return anyOwnOperationEnded_ && clock_.now() - lastOwnOperationEnd_ < ownOperationGrace;
 }
 
 void WorkingTreeWatcher::requestRefresh() {

@@ -9,7 +9,10 @@
 #include <QSet>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <exception>
 #include <functional>
 
@@ -22,9 +25,13 @@ class WorkingTreeRefreshing;
 // Keeps the working-tree lists current when files change outside the
 // window: collapses each burst of folder reports into one reload after a
 // quiet period, runs one reload at a time and remembers at most one more.
-// When HEAD or a ref moved without an operation of the window (git in a
-// terminal), it refreshes branches and commits after the working tree.
-// Reload failures are recorded, never shown. GUI thread only.
+// When HEAD, a ref or the stash list may have moved, it refreshes the
+// references after the working tree; that refresh compares what it reads
+// with what the window shows, so the window's own moves cost one read. An
+// index write reloads the lists only when the index's entries changed (git
+// in a terminal staged something), not when git only refreshed the file
+// statistics it keeps (any `git status` that may take the index lock does). Reload failures are recorded, never shown.
+// GUI thread only.
 class WorkingTreeWatcher final : public QObject {
     Q_OBJECT
 public:
@@ -34,12 +41,13 @@ public:
                        Clock::Duration debounceDelay, QObject* parent = nullptr);
     ~WorkingTreeWatcher() override;
 
-    // Branches and commits; without one, ref changes reload only the lists.
+    // Branches, stashes and commits; without one, ref changes reload only
+    // the lists.
     void setReferencesRefresh(ReferencesRefresh refresh) { referencesRefresh_ = std::move(refresh); }
 
-    // Watches `repositoryPath` (replacing any earlier folder) and returns
-    // once its folders are watched.
-    QCoro::Task<void> start(const QString& repositoryPath,
+    // Reads the index's entries, watches `repositoryPath` (replacing any
+    // earlier folder) and returns once its folders are watched.
+    QCoro::Task<void> start(QString repositoryPath,
                             Clock::Duration folderLatency = Clock::Duration{500});
     // Ends the watching, the quiet period and any follow-up at once.
     void stop();
@@ -47,19 +55,14 @@ public:
     // One report of the folder watcher: (re)starts the quiet period.
     void scheduleRefresh(bool referencesChanged = false);
 
-    // The window's own git operations move refs too and refresh what they
-    // change themselves; ref changes seen while one runs, or shortly after
-    // it, are theirs.
-    void beginOwnOperation();
-    void endOwnOperation();
-
     // A batch of the folder watcher; `everything` after a lost event queue.
     void handleFolderReport(const QSet<QString>& paths, bool everything);
 
     bool isRefreshing() const { return refreshRunning_; }
 
 private:
-    bool ownOperationRecent() const;
+    void checkIndex();
+    QCoro::Task<void> runIndexCheck(std::uint64_t generation);
     void requestRefresh();
     void startRefresh();
     QCoro::Task<void> runRefresh(std::uint64_t generation, bool references);
@@ -77,9 +80,11 @@ private:
     bool refreshRunning_ = false;
     bool needsFollowUpRefresh_ = false;
     bool referencesPending_ = false;
-    int ownOperations_ = 0;
-    Clock::TimePoint lastOwnOperationEnd_{};
-    bool anyOwnOperationEnded_ = false;
+    std::filesystem::path indexFile_;
+    // A digest of the index entries last read; none while unreadable.
+    std::optional<std::size_t> indexEntries_;
+    bool indexCheckRunning_ = false;
+    bool indexCheckAgain_ = false;
 };
 
 }  // namespace nemora

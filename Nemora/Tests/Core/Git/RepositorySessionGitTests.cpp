@@ -1,6 +1,7 @@
 // The repository session over real git and real inotify: a commit through the
 // facade and one made in a terminal both reach the history, the branches and
-// the lists; a folder that is no repository starts nothing.
+// the lists, whenever the terminal's git runs; so do stashes and staging done
+// in a terminal; a folder that is no repository starts nothing.
 #include "Core/Git/RepositorySession.h"
 
 #include "Core/Git/RepositoryActions.h"
@@ -9,6 +10,7 @@
 #include "Core/Managers/BranchManager.h"
 #include "Core/Managers/CommitManager.h"
 #include "Core/Managers/RefManager.h"
+#include "Core/Managers/StashManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Support/FakeGitHubAuthManager.h"
@@ -20,8 +22,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 // Named apart so that the unity build can join it with other tests.
 namespace repository_session_git_tests {
@@ -30,8 +39,11 @@ using namespace nemora;
 using kelvane::testing::GitFixture;
 using nemora::testing::processEventsUntil;
 using nemora::testing::waitForTask;
+using namespace std::chrono_literals;
 
 namespace {
+
+constexpr auto originURL = "https://github.com/owner/repo";
 
 struct Open {
     explicit Open(const std::filesystem::path& folder)
@@ -54,11 +66,31 @@ struct Open {
         const auto& ids = context().commitManager().commitIDs();
         return !ids.empty() && ids.front() == commit;
     }
-    bool branchAt(const std::string& branch, const std::string& commit) const {
+    bool branchAt(const std::string& branch, const std::string& commit,
+                  kelvane::RefType type = kelvane::RefType::localBranch) const {
         const auto* refs = context().refManager().refsByCommit().find(commit);
         return refs && std::any_of(refs->begin(), refs->end(), [&](const kelvane::GitRef& ref) {
-                   return ref.name == branch && ref.type == kelvane::RefType::localBranch;
+                   return ref.name == branch && ref.type == type;
                });
+    }
+    bool historyHas(const std::string& commit) const {
+        return context().commitManager().commitIndex().contains(commit);
+    }
+    bool showsIn(const std::vector<GitFile>& files, const std::string& path) const {
+        return std::any_of(files.begin(), files.end(), [&](const auto& file) { return file.path() == path; });
+    }
+    bool shownAsStaged(const std::string& path) const {
+        const auto& tree = context().workingTreeManager();
+        return showsIn(tree.staged(), path) && !showsIn(tree.unstaged(), path);
+    }
+    bool shownAsUnstaged(const std::string& path) const {
+        const auto& tree = context().workingTreeManager();
+        return showsIn(tree.unstaged(), path) && !showsIn(tree.staged(), path);
+    }
+    std::vector<std::string> stashIds() const {
+        std::vector<std::string> ids;
+        for (const auto& stash : context().stashManager().stashes()) ids.push_back(stash.hash);
+        return ids;
     }
     std::vector<bool> dirtyReports() const {
         std::vector<bool> values;
@@ -74,6 +106,54 @@ struct Open {
     nemora::testing::RecordingAnalyticsReporter analytics;
     nemora::testing::RecordingErrorReporter alerts;
     RepositorySession session;
+};
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Counts the git processes started while it lives, the application's and the
+// test's alike, through git's own trace.
+class GitRunCounter {
+public:
+    explicit GitRunCounter(std::filesystem::path file) : file_(std::move(file)) {
+        setenv("GIT_TRACE", file_.c_str(), 1);
+    }
+    ~GitRunCounter() { unsetenv("GIT_TRACE"); }
+    GitRunCounter(const GitRunCounter&) = delete;
+    GitRunCounter& operator=(const GitRunCounter&) = delete;
+
+    // Runs of `command`, or of any command.
+    int count(const std::string& command = {}) const {
+        const std::string marker = "trace: built-in: git " + command;
+        std::ifstream in(file_);
+        int runs = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(marker) != std::string::npos) ++runs;
+        }
+        return runs;
+    }
+
+    // True once no git ran for `quiet`; false when runs go on past `limit`.
+    bool settles(std::chrono::milliseconds quiet = 1000ms, std::chrono::milliseconds limit = 30s) const {
+        int seen = count();
+        QElapsedTimer sinceLastRun;
+        sinceLastRun.start();
+        QElapsedTimer sinceRead;
+        sinceRead.start();
+        return processEventsUntil(
+            [&] {
+                if (sinceRead.elapsed() < 50) return false;
+                sinceRead.restart();
+                if (const int now = count(); now != seen) {
+                    seen = now;
+                    sinceLastRun.restart();
+                }
+                return sinceLastRun.elapsed() >= quiet.count();
+            },
+            limit);
+    }
+
+private:
+    std::filesystem::path file_;
 };
 
 }  // namespace
@@ -122,6 +202,158 @@ TEST(RepositorySessionGitTest, OutsideEditsAndTerminalCommitsReachTheOpenSession
         return open.context().branchManager().currentBranchHash() == head && open.branchAt("main", head);
     }));
     EXPECT_EQ(open.dirtyReports(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(open.crashes.count(), 0u);
+}
+
+// The window's own work moments before (an event of its own, a fetch that
+// moved a remote branch) makes the terminal's ref moves no less outside ones.
+TEST(RepositorySessionGitTest, ATerminalCommitRightAfterTheWindowsOwnWorkReachesHistoryAndTheChip) {
+    for (const bool afterFetch : {false, true}) {
+        SCOPED_TRACE(afterFetch ? "after an automatic fetch" : "after staging in the window");
+        GitFixture git;
+        git.commitFile("a.txt", "one\n", "first");
+        std::string fetched;
+        if (afterFetch) {
+            // origin is a bare repository behind a GitHub URL, one commit ahead.
+            const auto bare = git.root() / "origin.git";
+            const auto other = git.root() / "other";
+            git.gitIn(git.root(), {"init", "-q", "--bare", bare.string()});
+            git.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", originURL});
+            git.gitOK({"remote", "add", "origin", originURL});
+            git.gitOK({"push", "-q", "-u", "origin", "main"});
+            git.gitIn(git.root(), {"clone", "-q", bare.string(), other.string()});
+            std::ofstream(other / "elsewhere.txt") << "elsewhere\n";
+            git.gitIn(other, {"add", "elsewhere.txt"});
+            git.gitIn(other, {"commit", "-q", "-m", "elsewhere"});
+            git.gitIn(other, {"push", "-q", "origin", "HEAD:main"});
+            fetched = firstLine(git.gitIn(other, {"rev-parse", "HEAD"}).out);
+        }
+        git.write("b.txt", "b\n");
+        Open open(git.repo());
+        waitForTask(open.session.start(300, afterFetch ? 1 : 0));
+
+        if (afterFetch) {
+            // The start's fetch is due at once; its refresh shows the remote branch.
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return open.branchAt("origin/main", fetched, kelvane::RefType::remoteBranch); }));
+            git.gitOK({"add", "b.txt"});
+        } else {
+            ASSERT_TRUE(waitForTask(open.session.actions().stageFile("b.txt", AnalyticsSource::button)));
+            ASSERT_TRUE(processEventsUntil([&] { return open.shownAsStaged("b.txt"); }));
+        }
+        git.gitOK({"commit", "-q", "-m", "from a terminal"});
+        const std::string head = git.head();
+        EXPECT_TRUE(processEventsUntil([&] {
+            return open.historyHas(head) && open.branchAt("main", head) &&
+                   open.context().branchManager().currentBranchHash() == head && open.listsEmpty();
+        }));
+        EXPECT_EQ(open.alerts.shownCount(), 0);
+        EXPECT_EQ(open.crashes.count(), 0u);
+    }
+}
+
+// Push, drop of an older entry (only the stash's reflog changes) and pop, all
+// in a terminal. Every state the history passes through is checked: an
+// entry's index and untracked-files commits never show, and a stash commit
+// shows only as an entry of the stash list.
+TEST(RepositorySessionGitTest, TerminalStashesReachTheStashListAndTheirInternalsNeverShowInHistory) {
+    GitFixture git;
+    git.commitFile("a.txt", "one\n", "first");
+    Open open(git.repo());
+    waitForTask(open.session.start(300, 0));
+
+    std::vector<std::string> wrongRows;
+    const auto& commits = open.context().commitManager();
+    const auto checkRows = [&] {
+        for (const auto& id : commits.commitIDs()) {
+            const auto* commit = commits.commitFor(id);
+            if (!commit) continue;
+            const bool internal =
+                commit->title.starts_with("index on ") || commit->title.starts_with("untracked files on ");
+            const bool strayStash =
+                commit->title.starts_with("On main: ") && !open.context().stashManager().isStashCommit(id);
+            if (internal || strayStash) wrongRows.push_back(commit->title);
+        }
+    };
+    QObject::connect(&commits, &CommitManager::commitIDsChanged, checkRows);
+    QObject::connect(&commits, &CommitManager::commitPrepended, checkRows);
+
+    git.write("a.txt", "two\n");
+    git.write("u.txt", "untracked\n");
+    git.gitOK({"stash", "push", "-q", "-u", "-m", "older"});
+    const std::string older = firstLine(git.gitOK({"rev-parse", "stash@{0}"}));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return open.stashIds() == std::vector<std::string>{older} && open.historyHas(older) && open.listsEmpty();
+    }));
+
+    git.write("a.txt", "three\n");
+    git.gitOK({"stash", "push", "-q", "-m", "newer"});
+    const std::string newer = firstLine(git.gitOK({"rev-parse", "stash@{0}"}));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return open.stashIds() == (std::vector<std::string>{newer, older}) && open.historyHas(newer);
+    }));
+
+    git.gitOK({"stash", "drop", "-q", "stash@{1}"});
+    EXPECT_TRUE(processEventsUntil([&] {
+        return open.stashIds() == std::vector<std::string>{newer} && !open.historyHas(older);
+    }));
+
+    git.gitOK({"stash", "pop", "-q"});
+    EXPECT_TRUE(processEventsUntil([&] {
+        return open.stashIds().empty() && !open.historyHas(newer) && open.shownAsUnstaged("a.txt");
+    }));
+    checkRows();
+    EXPECT_TRUE(wrongRows.empty()) << wrongRows.front();
+    EXPECT_EQ(open.alerts.shownCount(), 0);
+}
+
+// git add, reset and restore --staged in a terminal reach the lists, though
+// only the index changes. A rewrite of the index with nothing but fresh file
+// statistics (a status or refresh anywhere) costs no reload, and the window's
+// own runs settle: no loop.
+TEST(RepositorySessionGitTest, TerminalStagingReachesTheListsAndAStatOnlyIndexRewriteDoesNot) {
+    GitFixture git;
+    git.commitFile("a.txt", "one\n", "first");
+    git.commitFile("b.txt", "b\n", "second");
+    GitRunCounter runs(git.root() / "git-trace.log");
+    git.write("a.txt", "two\n");
+    Open open(git.repo());
+    waitForTask(open.session.start(300, 0));
+    ASSERT_TRUE(open.shownAsUnstaged("a.txt"));
+
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+        bool staged;
+    } steps[] = {
+        {"add", {"add", "a.txt"}, true},
+        {"reset", {"reset", "-q", "--", "a.txt"}, false},
+        {"add again", {"add", "a.txt"}, true},
+        {"restore --staged", {"restore", "--staged", "a.txt"}, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        git.gitOK(step.command);
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return step.staged ? open.shownAsStaged("a.txt") : open.shownAsUnstaged("a.txt"); }));
+    }
+
+    // New times on a clean file: the lists reload once, and then all is quiet.
+    const auto b = git.repo() / "b.txt";
+    int statusRuns = runs.count("status");
+    std::filesystem::last_write_time(b, std::filesystem::last_write_time(b) + std::chrono::hours(1));
+    ASSERT_TRUE(processEventsUntil([&] { return runs.count("status") > statusRuns; }));
+    ASSERT_TRUE(runs.settles());
+
+    // The index takes the new times; its entries stay as they were.
+    statusRuns = runs.count("status");
+    const auto index = git.repo() / ".git" / "index";
+    const auto indexWritten = std::filesystem::last_write_time(index);
+    git.gitOK({"update-index", "-q", "--refresh"});
+    ASSERT_NE(std::filesystem::last_write_time(index), indexWritten);
+    EXPECT_TRUE(runs.settles());
+    EXPECT_EQ(runs.count("status"), statusRuns);
+    EXPECT_TRUE(open.shownAsUnstaged("a.txt"));
     EXPECT_EQ(open.crashes.count(), 0u);
 }
 

@@ -482,15 +482,16 @@ TEST(RepositorySessionShellTest, StartWithTheIntervalOffRunsNoTimerAndNoFetch) {
     EXPECT_EQ(w.fetches(), 0u);
 }
 
-TEST(RepositorySessionTest, RefMovesRightAfterAnEngineEventAreTheWindowsOwn) {
+TEST(RepositorySessionTest, RefWritesReloadHistoryOnlyWhenTheRefsReadDifferFromTheShownOnes) {
     struct Case {
         const char* name;
-        bool engineEvent;
-        bool refreshesReferences;
+        bool refsMoved;
     };
+    // Right after an event of the window either way: what was read decides,
+    // not when.
     const std::vector<Case> cases = {
-        {"git in a terminal", false, true},
-        {"an operation of the window", true, false},
+        {"the window's own move, shown already", false},
+        {"git in a terminal", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,17 +503,19 @@ TEST(RepositorySessionTest, RefMovesRightAfterAnEngineEventAreTheWindowsOwn) {
         drainEvents();
         fake.clearCalls();
 
-        // Staging needs no routed refresh, so any ref or commit read below is
-        // the folder watcher's.
-        if (c.engineEvent) {
-            bool read = false;
-            QObject::connect(session->eventRouter(), &RepositoryEventRouter::eventRead, [&read] { read = true; });
-            fake.sendEvent(kelvane::GitEvent{kelvane::GitEvent::FileStaged{"a.txt"}});
-            ASSERT_TRUE(processEventsUntil([&] { return read; }, 5s));
+        bool read = false;
+        QObject::connect(session->eventRouter(), &RepositoryEventRouter::eventRead, [&read] { read = true; });
+        fake.sendEvent(kelvane::GitEvent{kelvane::GitEvent::FileStaged{"a.txt"}});
+        ASSERT_TRUE(processEventsUntil([&] { return read; }, 5s));
+        const std::string moved = "0123456789012345678901234567890123456789";
+        if (c.refsMoved) {
+            kelvane::RefsByCommit refs;
+            refs.append(moved, kelvane::GitRef("main", moved, kelvane::RefType::localBranch));
+            fake.on(&Protocol::getRefs).returns(refs);
         }
         QFile ref(w.repository.folder.filePath(QStringLiteral(".git/refs/heads/main")));
         ASSERT_TRUE(ref.open(QIODevice::WriteOnly));
-        ref.write("0123456789012345678901234567890123456789\n");
+        ref.write(QByteArray::fromStdString(moved + "\n"));
         ref.close();
         // The folder batch, then the quiet period, on the manual clock.
         ASSERT_TRUE(processEventsUntil([&] { return w.clock.pendingTimerCount() > 0; }, 5s));
@@ -522,8 +525,9 @@ TEST(RepositorySessionTest, RefMovesRightAfterAnEngineEventAreTheWindowsOwn) {
         ASSERT_TRUE(fake.waitForCall(&Protocol::getWorkingTreeStatus));
         ASSERT_TRUE(processEventsUntil([&] { return !session->workingTreeWatcher()->isRefreshing(); }, 5s));
         drainEvents();
-        EXPECT_EQ(fake.callCount(&Protocol::getRefs) > 0, c.refreshesReferences);
-        EXPECT_EQ(fake.callCount(&Protocol::getAllCommits) > 0, c.refreshesReferences);
+        // Staging needs no routed refresh, so these reads are the watcher's.
+        EXPECT_GT(fake.callCount(&Protocol::getRefs), 0u);
+        EXPECT_EQ(fake.callCount(&Protocol::getAllCommits) > 0, c.refsMoved);
         session->shutdown();
     }
 }

@@ -18,9 +18,11 @@ TEST(RepositoryWatchEventFilterTest, KeepsWhatTheWindowShowsAndDropsBookkeeping)
         {".git/refs/heads/main", true},
         {".git/packed-refs", true},
         {".git/logs/HEAD", true},
-        // git's own writes: our status rewrites the index, fetches and objects.
-        {".git/index", false},
+        // Staging; whether its entries changed is the watcher's to tell.
+        {".git/index", true},
+        // git's own writes: temporary indexes, locks, fetches and objects.
         {".git/index.lock", false},
+        {".git/index.stash.123", false},
         {".git/refs/heads/main.lock", false},
         {".git/FETCH_HEAD", false},
         {".git/ORIG_HEAD", false},
@@ -44,7 +46,7 @@ TEST(RepositoryWatchEventFilterTest, KeepsWhatTheWindowShowsAndDropsBookkeeping)
 }
 
 TEST(RepositoryWatchEventFilterTest, RelevantPathsKeepOrderAndDuplicates) {
-    const QStringList in{"b.txt", ".git/index", "a.txt", "b.txt"};
+    const QStringList in{"b.txt", ".git/index.lock", "a.txt", "b.txt"};
     EXPECT_EQ(RepositoryWatchEventFilter::relevantPaths(in), (QStringList{"b.txt", "a.txt", "b.txt"}));
 }
 
@@ -56,12 +58,16 @@ TEST(RepositoryWatchEventFilterTest, ObjectStoreAndBuildFoldersGetNoWatch) {
     EXPECT_FALSE(RepositoryWatchEventFilter::isIgnoredDirectory("src/targets"));
 }
 
-TEST(RepositoryWatchEventFilterTest, ReferenceChangesAreHeadPackedRefsAndRefs) {
+TEST(RepositoryWatchEventFilterTest, ReferenceChangesAreHeadPackedRefsRefsAndTheStashReflog) {
     EXPECT_TRUE(RepositoryWatchEventFilter::isReferenceChange(".git/HEAD"));
     EXPECT_TRUE(RepositoryWatchEventFilter::isReferenceChange(".git/packed-refs"));
     EXPECT_TRUE(RepositoryWatchEventFilter::isReferenceChange(".git/refs/heads/topic"));
+    EXPECT_TRUE(RepositoryWatchEventFilter::isReferenceChange(".git/logs/refs/stash"));
     EXPECT_FALSE(RepositoryWatchEventFilter::isReferenceChange(".git/logs/HEAD"));
     EXPECT_FALSE(RepositoryWatchEventFilter::isReferenceChange("refs/notes.txt"));
+    EXPECT_TRUE(RepositoryWatchEventFilter::isIndexChange(".git/index"));
+    EXPECT_FALSE(RepositoryWatchEventFilter::isIndexChange(".git/index.lock"));
+    EXPECT_FALSE(RepositoryWatchEventFilter::isIndexChange("src/.git/index"));
 }
 
 }  // namespace repository_watch_event_filter_tests

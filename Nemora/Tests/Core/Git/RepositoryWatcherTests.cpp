@@ -169,18 +169,24 @@ TEST(RepositoryWatcherTest, PlacesNoWatchInObjectStoreOrBuildFolders) {
     }
 }
 
-TEST(RepositoryWatcherTest, GitsOwnBookkeepingAndAnIdleRepositoryReportNothing) {
+TEST(RepositoryWatcherTest, GitsOwnBookkeepingReportsAtMostTheIndexAndAnIdleRepositoryNothing) {
     kelvane::testing::GitFixture git;
     git.commitFile("a.txt", "one\n", "first");
     WatchedFolder folder(git.repo());
 
-    // A status refreshes the index; nothing the window shows changed.
+    // A status refreshes the index; whether its entries changed is for the
+    // receiver to read.
     git.gitOK({"status", "--porcelain"});
     git.gitOK({"update-index", "--refresh"});
+    processEventsUntil([&] { return folder.clock().pendingTimerCount() > 0; }, std::chrono::milliseconds(300));
+    folder.clock().advance(std::chrono::seconds(10));
+    for (const auto& report : folder.reports()) EXPECT_EQ(report.paths, QSet<QString>{".git/index"});
+
+    const auto reported = folder.reports().size();
     EXPECT_FALSE(processEventsUntil([&] { return folder.clock().pendingTimerCount() > 0; },
                                     std::chrono::milliseconds(300)));
     folder.clock().advance(std::chrono::seconds(10));
-    EXPECT_TRUE(folder.reports().empty());
+    EXPECT_EQ(folder.reports().size(), reported);
 }
 
 TEST(RepositoryWatcherTest, QueueOverflowReportsEverythingOncePerBatch) {

@@ -148,27 +148,24 @@ TEST(WorkingTreeWatcherTest, StopEndsQuietPeriodsAndFollowUps) {
     }
 }
 
-TEST(WorkingTreeWatcherTest, OutsideRefMovesRefreshBranchesAndCommitsOncePerBurst) {
+TEST(WorkingTreeWatcherTest, RefWritesRefreshTheReferencesOncePerBurstAfterTheLists) {
     struct Case {
         const char* name;
         QSet<QString> paths;
         bool everything;
-        bool ownOperation;
         int referenceRefreshes;
     };
+    // The window's own ref moves are refreshed too: the refresh compares
+    // what it reads with what the window shows.
     const Case cases[] = {
-        {"edit only", {"src/a.c"}, false, false, 0},
-        {"commit in a terminal", {".git/HEAD", ".git/refs/heads/main", ".git/logs/HEAD"}, false, false, 1},
-        {"packed refs", {".git/packed-refs"}, false, false, 1},
-        {"lost event queue", {}, true, false, 1},
-        {"the window's own commit", {".git/refs/heads/main"}, false, true, 0},
+        {"edit only", {"src/a.c"}, false, 0},
+        {"commit", {".git/HEAD", ".git/refs/heads/main", ".git/logs/HEAD"}, false, 1},
+        {"packed refs", {".git/packed-refs"}, false, 1},
+        {"older stash dropped", {".git/logs/refs/stash"}, false, 1},
+        {"lost event queue", {}, true, 1},
     };
     for (const auto& c : cases) {
         WatcherFixture f;
-        if (c.ownOperation) {
-            f.watcher->beginOwnOperation();
-            f.watcher->endOwnOperation();
-        }
         // Three reports of one burst.
         for (int i = 0; i < 3; ++i) {
             f.watcher->handleFolderReport(c.paths, c.everything);
@@ -180,23 +177,6 @@ TEST(WorkingTreeWatcherTest, OutsideRefMovesRefreshBranchesAndCommitsOncePerBurs
         f.refresher.releaseAll();
         EXPECT_EQ(f.referenceRefreshes, c.referenceRefreshes) << c.name;
     }
-}
-
-TEST(WorkingTreeWatcherTest, RefMovesLongAfterTheWindowsOwnOperationAreOutsideOnes) {
-    WatcherFixture f;
-    f.watcher->beginOwnOperation();
-    f.clock.advance(30s);  // a long rebase: its ref writes are its own
-    f.watcher->handleFolderReport({".git/HEAD"}, false);
-    f.watcher->endOwnOperation();
-    f.clock.advance(150ms);
-    f.refresher.releaseAll();
-    EXPECT_EQ(f.referenceRefreshes, 0);
-
-    f.clock.advance(10s);
-    f.watcher->handleFolderReport({".git/HEAD"}, false);
-    f.clock.advance(150ms);
-    f.refresher.releaseAll();
-    EXPECT_EQ(f.referenceRefreshes, 1);
 }
 
 }  // namespace working_tree_watcher_tests
