@@ -2,6 +2,8 @@
 
 #include "Extensions/StringExtensions.h"
 
+#include <vector>
+
 namespace kelvane {
 
 std::string CommandResult::failureDescription() const {
@@ -28,6 +30,35 @@ bool CommandResult::indicatesEmptyCherryPick() const {
 
 bool CommandResult::indicatesMissingCredentials() const {
     return combinedContainsAny({"authentication failed", "could not read username", "could not read password"});
+}
+
+bool CommandResult::indicatesAuthenticationFailure() const {
+    return indicatesMissingCredentials() ||
+           combinedContainsAny({"permission denied", "host key verification failed"});
+}
+
+std::string CommandResult::authenticationFailureReason() const {
+    static constexpr std::string_view leads[] = {"fatal: ", "remote: ", "error: "};
+    static constexpr std::string_view telling[] = {"authentication failed", "could not read username",
+                                                   "could not read password", "permission denied",
+                                                   "host key verification failed", "denied"};
+    std::vector<std::string> lines;
+    std::string_view rest(standardError);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string line = trimmed(std::string(rest.substr(0, end)));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        for (std::string_view lead : leads) {
+            if (line.starts_with(lead)) line = trimmed(line.substr(lead.size()));
+        }
+        if (!line.empty()) lines.push_back(std::move(line));
+    }
+    for (std::string_view phrase : telling) {
+        for (const std::string& line : lines) {
+            if (containsCaseInsensitive(line, std::string(phrase))) return line;
+        }
+    }
+    return lines.empty() ? std::string() : lines.back();
 }
 
 bool CommandResult::indicatesPullReject() const {

@@ -32,6 +32,12 @@ struct CommandResult {
     // git could not sign in: no credentials to give (prompts are off) or the
     // server refused them. Any letter case.
     bool indicatesMissingCredentials() const;
+    // Missing credentials, or ssh turned away ("Permission denied
+    // (publickey)", an unknown host key in batch mode).
+    bool indicatesAuthenticationFailure() const;
+    // The line of standard error that says why signing in failed, without
+    // git's "fatal: " or "remote: " lead; the last fatal line when none says.
+    std::string authenticationFailureReason() const;
 
     // Plain, case-sensitive search for any phrase in standard error followed
     // directly by standard output, as the operations classify their failures.

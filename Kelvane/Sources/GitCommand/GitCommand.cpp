@@ -72,6 +72,14 @@ bool takesPaths(const GitCommand& command) {
            command.is<C::LsFilesStaged>();
 }
 
+const GitCommand::Unattended* unattendedSettings(const GitCommand& command) {
+    if (const auto* fetch = command.as<GitCommand::Fetch>()) return fetch->unattended ? &*fetch->unattended : nullptr;
+    if (const auto* lookup = command.as<GitCommand::LsRemoteTags>()) {
+        return lookup->unattended ? &*lookup->unattended : nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<std::string> GitCommand::arguments() const {
@@ -275,6 +283,7 @@ std::vector<std::string> GitCommand::arguments() const {
         // git has no "erase" verb; "reject" forgets the matching entry.
         [](const CredentialErase&) { return Args{"credential", "reject"}; },
         [](const LsRemoteTags& c) { return Args{"ls-remote", "--tags", c.remote}; },
+        [](const ConfigValue& c) { return Args{"config", "--get", c.key}; },
         [](const RevParse& c) { return Args{"rev-parse", "--verify", c.rev}; },
         [](const ShowCommitDate& c) { return Args{"show", "-s", "--format=%at", c.ref}; },
         [](const RevParseAbbrevUpstream& c) {
@@ -377,7 +386,52 @@ std::map<std::string, std::string> GitCommand::environment() const {
         ++index;
     }
     environment["GIT_CONFIG_COUNT"] = std::to_string(index);
+    if (const Unattended* unattended = unattendedSettings(*this)) {
+        // git runs an askpass program even with terminal prompts off, and
+        // ssh opens the desktop's one (or the terminal) for a passphrase or
+        // a new host key: neither may appear for work nobody started. An
+        // empty GIT_ASKPASS also outranks core.askPass.
+        environment["GIT_ASKPASS"] = "";
+        environment["SSH_ASKPASS"] = "";
+        environment["SSH_ASKPASS_REQUIRE"] = "never";
+        environment["GCM_INTERACTIVE"] = "never";
+        if (unattended->sshCommand) environment["GIT_SSH_COMMAND"] = *unattended->sshCommand;
+    }
     return environment;
+}
+
+GitCommand::OptionalText GitCommand::unattendedSshCommand(const OptionalText& environmentCommand,
+                                                          const OptionalText& configuredCommand,
+                                                          const OptionalText& gitSsh) {
+    static const std::string batchMode = " -o BatchMode=yes";
+    auto isOpenSsh = [](const std::string& program) {
+        std::string word = program;
+        if (word.size() >= 2 && (word.front() == '\'' || word.front() == '"') && word.back() == word.front()) {
+            word = word.substr(1, word.size() - 2);
+        }
+        const std::size_t slash = word.rfind('/');
+        return (slash == std::string::npos ? word : word.substr(slash + 1)) == "ssh";
+    };
+    auto firstWord = [](const std::string& command) {
+        const std::size_t start = command.find_first_not_of(" \t");
+        if (start == std::string::npos) return std::string();
+        return command.substr(start, command.find_first_of(" \t", start) - start);
+    };
+    auto nonEmpty = [](const OptionalText& value) { return value && value->find_first_not_of(" \t") != std::string::npos; };
+    // git's own order: the variable, then the setting (both run by a shell),
+    // then GIT_SSH (a program path without arguments).
+    const OptionalText& command = nonEmpty(environmentCommand) ? environmentCommand : configuredCommand;
+    if (nonEmpty(command)) {
+        if (!isOpenSsh(firstWord(*command))) return std::nullopt;
+        return *command + batchMode;
+    }
+    if (nonEmpty(gitSsh)) {
+        if (!isOpenSsh(*gitSsh)) return std::nullopt;
+        // A path with a quote in it cannot be handed through a shell word safely.
+        if (gitSsh->find('\'') != std::string::npos) return std::nullopt;
+        return "'" + *gitSsh + "'" + batchMode;
+    }
+    return "ssh" + batchMode;
 }
 
 void GitCommand::validate() const {
@@ -426,6 +480,7 @@ void GitCommand::validate() const {
             }
         },
         [](const LsRemoteTags& c) { refuseOptionLike({&c.remote}); },
+        [](const ConfigValue& c) { refuseOptionLike({&c.key}); },
         [](const RevParse& c) { refuseOptionLike({&c.rev}); },
         [](const ShowCommitDate& c) { refuseOptionLike({&c.ref}); },
         [](const RevParseAbbrevUpstream& c) { refuseOptionLike(c.branch); },
@@ -452,8 +507,8 @@ const char* GitCommand::caseName() const {
         "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
         "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
         "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage", "resetKeep",
-        "restoreTag", "renames", "showBlob"};
-    static_assert(std::size(names) == caseCount && caseCount == 83);
+        "restoreTag", "renames", "showBlob", "configValue"};
+    static_assert(std::size(names) == caseCount && caseCount == 84);
     return names[value_.index()];
 }
 

@@ -20,9 +20,15 @@ public:
     using OptionalText = std::optional<std::string>;
     using Texts = std::vector<std::string>;
 
+    // A remote run nobody watches (automatic fetch, the tag lookup at open):
+    // no prompt program, no terminal, SSH in batch mode, so a missing
+    // credential fails at once. `sshCommand` is the command to give git in
+    // GIT_SSH_COMMAND (see unattendedSshCommand), none to leave git's choice.
+    struct Unattended { OptionalText sshCommand; };
+
     // Cases with values.
     struct Push { OptionalText remote; OptionalText branch; bool setUpstream = false; bool force = false; };
-    struct Fetch { OptionalText remote; bool prune = false; };
+    struct Fetch { OptionalText remote; bool prune = false; std::optional<Unattended> unattended; };
     struct Pull { OptionalText remote; OptionalText branch; };
     struct AddRemote { Text name; Text url; };
     struct Clone { Text url; Text destination; };
@@ -71,7 +77,9 @@ public:
     // Names the account so that only its entry is forgotten, never the user's
     // other credentials for the host.
     struct CredentialErase { Text host; Text username; };
-    struct LsRemoteTags { Text remote; };
+    struct LsRemoteTags { Text remote; std::optional<Unattended> unattended; };
+    // One value of git's configuration as git resolves it (all files, includes).
+    struct ConfigValue { Text key; };
     struct RevParse { Text rev; };
     struct ShowCommitDate { Text ref; };
     struct RevParseAbbrevUpstream { OptionalText branch; };
@@ -126,7 +134,7 @@ public:
         AddAll, ResetAll, RestoreAll, ResetHardHEAD, CherryPickSkip, CherryPickContinue, MergeContinue,
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
-        StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob>;
+        StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 
@@ -150,6 +158,14 @@ public:
 
     // Variables laid over the inherited environment for this run.
     std::map<std::string, std::string> environment() const;
+
+    // The ssh command for an unattended run: the user's own (the GIT_SSH_COMMAND
+    // variable, else core.sshCommand, else the GIT_SSH program) with
+    // "-o BatchMode=yes" added when it is OpenSSH's ssh; plain ssh in batch
+    // mode when there is none; none when the user's program is another one
+    // (a wrapper that takes no ssh options), which then runs unchanged.
+    static OptionalText unattendedSshCommand(const OptionalText& environmentCommand,
+                                             const OptionalText& configuredCommand, const OptionalText& gitSsh);
 
     // Throws GitError when a value would reach git as an option (a ref, branch,
     // tag, remote or revision starting with "-"), or when credential values

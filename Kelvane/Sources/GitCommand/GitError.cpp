@@ -48,6 +48,9 @@ GitError GitError::gitNotFound() { return GitError(Case::gitNotFound); }
 GitError GitError::notARepository() { return GitError(Case::notARepository); }
 GitError GitError::noUpstream() { return GitError(Case::noUpstream); }
 GitError GitError::authenticationFailed() { return GitError(Case::authenticationFailed); }
+GitError GitError::authenticationFailed(std::string remote, std::string reason) {
+    return GitError(Case::authenticationFailed, std::move(remote), std::move(reason));
+}
 GitError GitError::pushFailed() { return GitError(Case::pushFailed); }
 GitError GitError::emptyCommitMessage() { return GitError(Case::emptyCommitMessage); }
 GitError GitError::nothingToCommit() { return GitError(Case::nothingToCommit); }
@@ -131,7 +134,10 @@ std::string GitError::describe(Case kind, const std::string& value, const std::s
     case Case::gitNotFound: return "Git is not installed. Please install Git to continue.";
     case Case::notARepository: return "This folder is not a Git repository.";
     case Case::noUpstream: return "No upstream branch configured";
-    case Case::authenticationFailed: return "Authentication failed";
+    case Case::authenticationFailed:
+        if (value.empty()) return "Authentication failed";
+        if (second.empty()) return "git could not authenticate with " + value;
+        return "git could not authenticate with " + value + ": " + second;
     case Case::pushFailed: return "Push failed";
     case Case::emptyCommitMessage: return "Commit message cannot be empty.";
     case Case::nothingToCommit: return "No changes to commit. Stage files first.";

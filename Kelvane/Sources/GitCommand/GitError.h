@@ -131,6 +131,9 @@ public:
     static GitError notARepository();
     static GitError noUpstream();
     static GitError authenticationFailed();
+    // git could not sign in to `remote`; `reason` is git's own line for it
+    // (value() is the remote, ref() the reason).
+    static GitError authenticationFailed(std::string remote, std::string reason);
     static GitError pushFailed();
     static GitError emptyCommitMessage();
     static GitError nothingToCommit();

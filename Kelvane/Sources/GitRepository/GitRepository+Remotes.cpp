@@ -5,6 +5,7 @@
 #include "GitRepository/BackgroundThreads.h"
 #include "ObjectCache/CacheKey.h"
 
+#include <cstdlib>
 #include <exception>
 #include <initializer_list>
 #include <thread>
@@ -30,9 +31,9 @@ void GitRepository::push(const std::optional<std::string>& remote, const std::op
         // "Authentication failed" and "could not read Username": git had no
         // credentials to give, which the application answers with sign-in.
         const std::string output = result.standardError + result.standardOutput;
-        if (containsCaseInsensitive(output, "authentication") || result.indicatesMissingCredentials() ||
+        if (containsCaseInsensitive(output, "authentication") || result.indicatesAuthenticationFailure() ||
             result.outputContainsAny({"denied"})) {
-            throw GitError::authenticationFailed();
+            throw GitError::authenticationFailed(remoteOrOrigin(remote), result.authenticationFailureReason());
         }
         throw GitError::pushFailed();
     }
@@ -55,8 +56,8 @@ void GitRepository::deleteRemoteBranch(const std::string& name) {
     eventPublisher_->send(GitEvent{GitEvent::StartDeletingRemoteBranch{name}});
     const CommandResult result = backgroundRunner_->run(command);
     if (result.exitCode != 0) {
-        if (result.indicatesMissingCredentials() || result.outputContainsAny({"authentication", "denied"})) {
-            throw GitError::authenticationFailed();
+        if (result.indicatesAuthenticationFailure() || result.outputContainsAny({"authentication", "denied"})) {
+            throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
         }
         throw GitError::deleteRemoteBranchFailed(name);
     }
@@ -65,12 +66,40 @@ void GitRepository::deleteRemoteBranch(const std::string& name) {
 }
 
 void GitRepository::fetch(const std::optional<std::string>& remote, bool prune, const CancellationToken& token) {
-    const GitCommand command = GitCommand::Fetch{remote, prune};
+    runFetch(GitCommand::Fetch{remote, prune, std::nullopt}, token);
+}
+
+void GitRepository::fetchUnattended(const std::optional<std::string>& remote, bool prune,
+                                    const CancellationToken& token) {
+    runFetch(GitCommand::Fetch{remote, prune, unattended()}, token);
+}
+
+GitCommand::Unattended GitRepository::unattended() {
+    auto variable = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+    };
+    std::optional<std::string> configured;
+    try {
+        const CommandResult setting = commandRunner_->run(GitCommand::ConfigValue{"core.sshCommand"});
+        if (setting.exitCode == 0) configured = trimmed(setting.standardOutput);
+    } catch (const std::exception&) {
+        // Unreadable settings leave plain ssh, still in batch mode.
+    }
+    return GitCommand::Unattended{
+        GitCommand::unattendedSshCommand(variable("GIT_SSH_COMMAND"), configured, variable("GIT_SSH"))};
+}
+
+void GitRepository::runFetch(const GitCommand& command, const CancellationToken& token) {
+    const std::optional<std::string>& remote = command.as<GitCommand::Fetch>()->remote;
     command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartFetching{remoteOrOrigin(remote)}});
     const CommandResult result = backgroundRunner_->run(command, token);
     if (result.exitCode != 0) {
-        if (result.indicatesMissingCredentials()) throw GitError::authenticationFailed();
+        if (result.indicatesAuthenticationFailure()) {
+            throw GitError::authenticationFailed(remoteOrOrigin(remote), result.authenticationFailureReason());
+        }
         throw GitError::fetchFailed();
     }
     cache_->remove(CacheKey::refs());
@@ -90,7 +119,9 @@ void GitRepository::pull(const std::optional<std::string>& remote, const std::op
             throw GitError::pullConflict();
         }
         if (result.indicatesPullReject()) throw GitError::pullRejected(result.standardError);
-        if (result.indicatesMissingCredentials()) throw GitError::authenticationFailed();
+        if (result.indicatesAuthenticationFailure()) {
+            throw GitError::authenticationFailed(remoteOrOrigin(remote), result.authenticationFailureReason());
+        }
         throw GitError::pullFailed();
     }
     invalidateHeadRefsCommitsAndIndex();

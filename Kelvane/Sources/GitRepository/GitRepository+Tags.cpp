@@ -51,8 +51,14 @@ void GitRepository::dropCachedRefs() {
 }
 
 std::unordered_set<std::string> GitRepository::getRemoteTagNames(const std::string& remote) {
-    const CommandResult result = backgroundRunner_->run(GitCommand::LsRemoteTags{remote});
-    if (result.exitCode != 0) return {};
+    // Only ever read in the background: it never asks for credentials.
+    const CommandResult result = backgroundRunner_->run(GitCommand::LsRemoteTags{remote, unattended()});
+    if (result.exitCode != 0) {
+        if (result.indicatesAuthenticationFailure()) {
+            throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
+        }
+        return {};
+    }
 
     std::unordered_set<std::string> names;
     std::string_view output(result.standardOutput);
@@ -92,7 +98,9 @@ void GitRepository::deleteTag(const std::string& name) {
 void GitRepository::deleteRemoteTag(const std::string& name, const std::string& remote) {
     const CommandResult result = backgroundRunner_->run(GitCommand::DeleteRemoteTag{remote, name});
     if (result.exitCode != 0) {
-        if (result.outputContainsAny({"authentication", "denied"})) throw GitError::authenticationFailed();
+        if (result.outputContainsAny({"authentication", "denied"}) || result.indicatesAuthenticationFailure()) {
+            throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
+        }
         throw GitError::tagDeletionFailed(name);
     }
     cache_->remove(CacheKey::refs());
@@ -103,7 +111,9 @@ void GitRepository::pushTag(const std::string& name, const std::string& remote, 
     const CommandResult result = backgroundRunner_->run(GitCommand::PushTag{remote, name, force});
     if (result.exitCode != 0) {
         // Unlike a branch push, the authentication words are tested first.
-        if (result.outputContainsAny({"authentication", "denied"})) throw GitError::authenticationFailed();
+        if (result.outputContainsAny({"authentication", "denied"}) || result.indicatesAuthenticationFailure()) {
+            throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
+        }
         if (result.outputContainsAny({"rejected"})) throw GitError::pushRejected(result.standardError);
         throw GitError::pushFailed();
     }

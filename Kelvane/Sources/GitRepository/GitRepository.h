@@ -113,6 +113,8 @@ public:
     // RemoteWritable: GitRepository+Remotes.cpp
     void fetch(const std::optional<std::string>& remote, bool prune,
                const CancellationToken& token = CancellationToken::none()) override;
+    void fetchUnattended(const std::optional<std::string>& remote, bool prune,
+                         const CancellationToken& token = CancellationToken::none()) override;
     void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch,
               const CancellationToken& token = CancellationToken::none()) override;
     void addRemote(const std::string& name, const std::string& url, const std::filesystem::path& folder) override;
@@ -184,6 +186,9 @@ public:
     void discardStagedFile(const std::string& path) override;
 
 private:
+    void runFetch(const GitCommand& command, const CancellationToken& token);
+    // The settings of a run nobody watches, with the user's ssh command read now.
+    GitCommand::Unattended unattended();
     // Drops what any change of HEAD, refs or the index makes stale.
     void invalidateHeadRefsAndIndex();
     // The same, plus every cached commit: for runs that may rewrite history.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,7 +174,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 83u);
+    EXPECT_EQ(seen, 84u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {
@@ -307,6 +308,45 @@ TEST(GitCommandTest, CredentialValuesWithLineBreaksOrNulAreRefused) {
         }
     }
     EXPECT_NO_THROW((GitCommand{GitCommand::CredentialApprove{"github.com", "u", "p=q w"}}.validate()));
+}
+
+// Work nobody started must fail rather than ask: no prompt program of git's
+// or ssh's, ssh in batch mode, and the user's own ssh command kept.
+TEST(GitCommandTest, UnattendedRemoteRunsNeverPromptAndKeepTheUsersSshCommand) {
+    using Text = std::optional<std::string>;
+    const struct {
+        const char* name;
+        Text variable;
+        Text configured;
+        Text gitSsh;
+        Text expected;
+    } cases[] = {
+        {"nothing set", {}, {}, {}, "ssh -o BatchMode=yes"},
+        {"the variable", "ssh -i ~/.ssh/work", "ssh -p 2222", {}, "ssh -i ~/.ssh/work -o BatchMode=yes"},
+        {"the setting", {}, "/usr/bin/ssh -F /etc/other", {}, "/usr/bin/ssh -F /etc/other -o BatchMode=yes"},
+        {"an empty variable yields to the setting", "", "ssh -4", {}, "ssh -4 -o BatchMode=yes"},
+        {"GIT_SSH, quoted for the shell", {}, {}, "/opt/my tools/ssh", "'/opt/my tools/ssh' -o BatchMode=yes"},
+        {"another program runs unchanged", {}, "plink -batch", {}, {}},
+        {"another GIT_SSH runs unchanged", {}, {}, "/usr/bin/tortoiseplink", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GitCommand::unattendedSshCommand(c.variable, c.configured, c.gitSsh), c.expected) << c.name;
+    }
+
+    const GitCommand fetch{GitCommand::Fetch{"origin", true, GitCommand::Unattended{"ssh -o BatchMode=yes"}}};
+    const GitCommand lookup{GitCommand::LsRemoteTags{"origin", GitCommand::Unattended{std::nullopt}}};
+    for (const GitCommand& command : {fetch, lookup}) {
+        const auto environment = command.environment();
+        EXPECT_EQ(environment.at("GIT_TERMINAL_PROMPT"), "0") << command.caseName();
+        EXPECT_EQ(environment.at("GIT_ASKPASS"), "") << command.caseName();
+        EXPECT_EQ(environment.at("SSH_ASKPASS"), "") << command.caseName();
+        EXPECT_EQ(environment.at("SSH_ASKPASS_REQUIRE"), "never") << command.caseName();
+    }
+    EXPECT_EQ(fetch.environment().at("GIT_SSH_COMMAND"), "ssh -o BatchMode=yes");
+    EXPECT_EQ(lookup.environment().count("GIT_SSH_COMMAND"), 0u);
+    // The user's own fetch keeps the desktop's prompt programs.
+    const GitCommand usersFetch{GitCommand::Fetch{"origin", true}};
+    EXPECT_EQ(usersFetch.environment().count("GIT_ASKPASS"), 0u);
 }
 
 }  // namespace git_command_tests

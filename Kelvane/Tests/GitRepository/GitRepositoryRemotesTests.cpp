@@ -20,12 +20,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
 #include <map>
 #include <thread>
+#include <vector>
 
 // Named apart so that the unity build can join it with other tests.
 namespace git_repository_remotes_tests {
@@ -540,6 +542,73 @@ TEST(GitRepositoryRemotesTest, RefusedNamesFailBeforeAnyStartEvent) {
     }
     EXPECT_EQ(drainEventNames(events), Names{});
     EXPECT_EQ(runner->runCount(), 0);
+}
+
+// Remote work nobody started, against an ssh origin that turns everyone away
+// (an ssh stand-in that, like OpenSSH, runs the prompt program unless told
+// not to): ssh runs in batch mode under the user's configured command, no
+// prompt program starts, and the failure names git's reason.
+TEST(GitRepositoryRemotesTest, UnattendedRemoteWorkRunsSshInBatchModeAndStartsNoPromptProgram) {
+    namespace fs = std::filesystem;
+    GitFixture fixture;
+    fixture.commitFile("f.txt", "one\n", "first");
+    const fs::path bin = fixture.root() / "bin";
+    fs::create_directories(bin);
+    const fs::path sshLog = fixture.root() / "ssh.log";
+    const fs::path promptLog = fixture.root() / "prompts.log";
+    const fs::path ssh = bin / "ssh";
+    const fs::path prompt = bin / "askpass";
+    std::ofstream(ssh) << "#!/bin/sh\n"
+                       << "echo \"args: $*\" >> '" << sshLog.string() << "'\n"
+                       << "echo \"require: ${SSH_ASKPASS_REQUIRE-unset}\" >> '" << sshLog.string() << "'\n"
+                       << "case \" $* \" in *\" BatchMode=yes \"*) ;; *)\n"
+                       << "  if [ -n \"$SSH_ASKPASS\" ] && [ \"$SSH_ASKPASS_REQUIRE\" != never ]; then\n"
+                       << "    \"$SSH_ASKPASS\" 'Enter passphrase' </dev/null; fi;;\n"
+                       << "esac\n"
+                       << "echo 'git@example.invalid: Permission denied (publickey).' >&2\n"
+                       << "exit 255\n";
+    std::ofstream(prompt) << "#!/bin/sh\necho \"$*\" >> '" << promptLog.string() << "'\nexit 1\n";
+    fs::permissions(ssh, fs::perms::owner_all);
+    fs::permissions(prompt, fs::perms::owner_all);
+    fixture.gitOK({"config", "core.sshCommand", ssh.string()});
+    fixture.gitOK({"remote", "add", "origin", "ssh://git@example.invalid/owner/repo.git"});
+    setenv("SSH_ASKPASS", prompt.c_str(), 1);
+    setenv("GIT_ASKPASS", prompt.c_str(), 1);
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+
+    auto messageOf = [](const std::function<void()>& body) -> std::string {
+        try {
+            body();
+        } catch (const GitError& error) {
+            return std::string(caseName(error.kind())) + ": " + error.what();
+        }
+        return "no error";
+    };
+    auto attempts = std::async(std::launch::async, [&] {
+        return std::vector<std::string>{
+            messageOf([&] { repo.fetchUnattended(std::nullopt, true); }),
+            messageOf([&] { repo.getRemoteTagNames("origin"); }),
+        };
+    });
+    if (attempts.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "background remote work is waiting for input";
+        std::_Exit(1);
+    }
+    const std::string refused =
+        "authenticationFailed: git could not authenticate with origin: "
+        "git@example.invalid: Permission denied (publickey).";
+    EXPECT_EQ(attempts.get(), (std::vector<std::string>{refused, refused}));
+    std::ifstream unattendedRuns(sshLog);
+    const std::string unattendedLog((std::istreambuf_iterator<char>(unattendedRuns)), {});
+    EXPECT_NE(unattendedLog.find("-o BatchMode=yes"), std::string::npos) << unattendedLog;
+    EXPECT_EQ(unattendedLog.find("require: unset"), std::string::npos) << unattendedLog;
+    EXPECT_FALSE(fs::exists(promptLog));
+
+    // The user's own fetch runs the user's ssh as it is, prompts included.
+    EXPECT_EQ(messageOf([&] { repo.fetch(std::nullopt, true); }), refused);
+    EXPECT_TRUE(fs::exists(promptLog));
+    unsetenv("SSH_ASKPASS");
+    unsetenv("GIT_ASKPASS");
 }
 
 }  // namespace git_repository_remotes_tests

@@ -260,7 +260,9 @@ TEST(GitRepositoryTagsTest, ClassifiesTagPushAndRemoteDeletionFailuresAuthentica
          C::authenticationFailed},
         {" ! [rejected] v1 -> v1 (already exists)\n", C::pushRejected, C::tagDeletionFailed},
         {"fatal: authentication failed\n", C::authenticationFailed, C::authenticationFailed},
-        {"fatal: Authentication failed\n", C::pushFailed, C::tagDeletionFailed},
+        // git's own words for a refused sign-in, in any letter case.
+        {"fatal: Authentication failed for 'https://host/'\n", C::authenticationFailed, C::authenticationFailed},
+        {"git@host: Permission denied (publickey).\n", C::authenticationFailed, C::authenticationFailed},
         {"error: failed to push some refs\n", C::pushFailed, C::tagDeletionFailed},
     };
     for (const Case& c : cases) {

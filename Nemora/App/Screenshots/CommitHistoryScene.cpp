@@ -43,6 +43,7 @@ QCoro::Task<void> loadHistory(RepositoryContext& context, std::shared_ptr<Histor
 class CommitHistoryScene::SignedOut : public GitHubAuthManaging {
 public:
     bool isAuthenticated() const override { return false; }
+    bool canSignIn() const override { return false; }
     GitAuthProvider connectedProvider() const override { return GitAuthProvider::github; }
     QCoro::Task<CreateRepoResponse> createRepo(QString, bool) override {
         throw std::runtime_error("signed out");

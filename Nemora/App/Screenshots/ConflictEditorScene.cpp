@@ -52,6 +52,7 @@ bool waitUntil(const std::function<bool()>& condition) {
 class ConflictEditorScene::SignedOut : public GitHubAuthManaging {
 public:
     bool isAuthenticated() const override { return false; }
+    bool canSignIn() const override { return false; }
     GitAuthProvider connectedProvider() const override { return GitAuthProvider::github; }
     QCoro::Task<CreateRepoResponse> createRepo(QString, bool) override {
         throw std::runtime_error("signed out");

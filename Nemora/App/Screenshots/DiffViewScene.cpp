@@ -73,6 +73,7 @@ void writePicture(const QString& path, const QColor& from, const QColor& to) {
 class DiffViewScene::SignedOut : public GitHubAuthManaging {
 public:
     bool isAuthenticated() const override { return false; }
+    bool canSignIn() const override { return false; }
     GitAuthProvider connectedProvider() const override { return GitAuthProvider::github; }
     QCoro::Task<CreateRepoResponse> createRepo(QString, bool) override {
         throw std::runtime_error("signed out");

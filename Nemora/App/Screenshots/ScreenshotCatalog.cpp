@@ -103,6 +103,8 @@ ToolbarView* toolbarScene(ScreenshotContext& context, const ToolbarState& state,
 
 ToolbarState sampleToolbarState() {
     ToolbarState state;
+    // A repository with an origin and nobody signed in: git's credentials.
+    state.hasOrigin = true;
     state.currentBranchName = "main";
     state.syncStatus = BranchSyncStatus::diverged;
     state.aheadCount = 2;
@@ -385,6 +387,7 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
         {QStringLiteral("toolbar-detached"),
          [](ScreenshotContext& context) -> QWidget* {
              ToolbarState state;
+             state.hasOrigin = true;
              state.isFetching = true;
              return toolbarScene(context, state, sceneStore());
          }},

@@ -69,6 +69,7 @@ void waitUntil(const std::function<bool()>& done) {
 class WorkingTreeScene::SignedOut : public GitHubAuthManaging {
 public:
     bool isAuthenticated() const override { return false; }
+    bool canSignIn() const override { return false; }
     GitAuthProvider connectedProvider() const override { return GitAuthProvider::github; }
     QCoro::Task<CreateRepoResponse> createRepo(QString, bool) override {
         throw std::runtime_error("signed out");

@@ -3,6 +3,7 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/RemoteError.h"
+#include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/Analytics/AnalyticsReporting.h"
 #include "Core/Services/Analytics/AnalyticsType.h"
@@ -13,6 +14,7 @@
 #include "Core/Services/Analytics/GitOperationAnalyticsEvent.h"
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Services/GitHub/AuthenticationRequesting.h"
+#include "Core/Services/GitHub/GitHubAuthManaging.h"
 #include "Core/Utilities/Cancellation.h"
 
 #include <algorithm>
@@ -59,7 +61,15 @@ QCoro::Task<bool> RepositoryActionErrorRouter::run(Body body) {
     co_return false;
 }
 
-RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const std::exception_ptr& error) {
+bool RepositoryActionErrorRouter::signInCouldHelp() const {
+    // Only an account on the origin's provider hands git a token, and only
+    // with an account backend can anyone sign in.
+    const GitHubAuthManaging& accounts = context_.authManager();
+    return context_.remoteOperationsManager().originRemote().has_value() && accounts.canSignIn() &&
+           !accounts.isAuthenticated();
+}
+
+RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const std::exception_ptr& error) const {
     using Git = kelvane::GitError::Case;
     try {
         std::rethrow_exception(error);
@@ -71,6 +81,9 @@ RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const s
         }
     } catch (const kelvane::GitError& git) {
         switch (git.kind()) {
+        case Git::authenticationFailed:
+            // git's own credentials failed: say so, unless signing in is a way out.
+            return signInCouldHelp() ? Route::authentication : Route::alert;
         case Git::pushRejected: return Route::forcePush;
         case Git::pullRejected: return Route::pullRejected;
         case Git::rebaseConflict:

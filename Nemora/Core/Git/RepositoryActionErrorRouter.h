@@ -43,7 +43,10 @@ public:
 private:
     enum class Route { authentication, createRemote, forcePush, pullRejected, forceAbortMerge, conflict, continueFailed, alert };
 
-    static Route classify(const std::exception_ptr& error);
+    Route classify(const std::exception_ptr& error) const;
+    // A failure to authenticate is met with the sign-in prompt only when an
+    // account could give git a token for origin.
+    bool signInCouldHelp() const;
     QCoro::Task<void> route(std::exception_ptr error);
     void handleAuthenticationRequired();
     QCoro::Task<void> refreshAndTrackConflict();

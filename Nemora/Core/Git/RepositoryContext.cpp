@@ -145,12 +145,28 @@ void RepositoryContext::startRemoteTagNameLoad() {
     emit backgroundTasksChanged();
     // The load keeps the names it had on any failure; a cancellation means
     // the repository closed.
-    startDetached(loadRemoteTagNames(QPointer<RefManager>(refManager_.get()), token), [](const std::exception_ptr&) {});
+    startDetached(loadRemoteTagNames(QPointer<RefManager>(refManager_.get()),
+                                     QPointer<RemoteOperationsManager>(remoteOperationsManager_.get()), token),
+                  [](const std::exception_ptr&) {});
 }
 
-QCoro::Task<void> RepositoryContext::loadRemoteTagNames(QPointer<RefManager> refs, CancellationToken token) {
-    if (!refs || token.isCancelled()) co_return;
-    co_await refs->loadRemoteTagNames(token);
+QCoro::Task<void> RepositoryContext::loadRemoteTagNames(QPointer<RefManager> refs,
+                                                        QPointer<RemoteOperationsManager> remote,
+                                                        CancellationToken token) {
+    if (!refs || !remote || token.isCancelled()) co_return;
+    // Background work that origin turned away waits for the user's next
+    // successful remote operation.
+    if (remote->isBackgroundWorkPaused()) co_return;
+    std::exception_ptr failure;
+    try {
+        auto loading = refs->loadRemoteTagNames(token);
+        co_await std::move(loading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    if (isCancellation(failure) || !remote) std::rethrow_exception(failure);
+    remote->noteBackgroundFailure(failure);
 }
 
 QCoro::Task<void> RepositoryContext::refreshBranches() {

@@ -153,7 +153,8 @@ private:
     QCoro::Task<bool> loadStashesThenCommits(std::int64_t commitLimit);
     void startRemoteTagNameLoad();
 
-    static QCoro::Task<void> loadRemoteTagNames(QPointer<RefManager> refs, CancellationToken token);
+    static QCoro::Task<void> loadRemoteTagNames(QPointer<RefManager> refs, QPointer<RemoteOperationsManager> remote,
+                                                CancellationToken token);
     static QCoro::Task<void> refreshRefsAfterRemoteWork(QPointer<RepositoryContext> context);
     static QCoro::Task<void> refreshCommitsAfterRemoteWork(QPointer<RepositoryContext> context);
 

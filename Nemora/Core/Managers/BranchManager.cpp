@@ -145,7 +145,11 @@ bool BranchManager::updateBranches(const kelvane::RefsByCommit& refsByCommit) {
 }
 
 QCoro::Task<std::optional<kelvane::Upstream>> BranchManager::upstream(std::string branch) {
-    if (auto found = upstreams_.find(branch); found != upstreams_.end()) co_return found->second;
+    // A copy: co_return hands its operand to the promise as an rvalue, which
+    // would leave the cached entry moved from (an empty remote and branch).
+    if (auto found = upstreams_.find(branch); found != upstreams_.end()) {
+        co_return std::optional<kelvane::Upstream>(found->second);
+    }
     std::optional<kelvane::Upstream> upstream;
     try {
         upstream = co_await engine_.call(&kelvane::BranchReadable::getUpstream, std::optional<std::string>(branch));

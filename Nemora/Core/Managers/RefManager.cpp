@@ -68,7 +68,8 @@ QCoro::Task<void> RefManager::loadRemoteTagNames(CancellationToken token) {
     TagNames names;
     try {
         names = co_await engine_.call(token, &kelvane::RefReadable::getRemoteTagNames, std::string("origin"));
-    } catch (const kelvane::GitError&) {
+    } catch (const kelvane::GitError& error) {
+        if (error.kind() == kelvane::GitError::Case::authenticationFailed) throw;
         co_return;
     }
     if (assignIfChanged(remoteTagNames_, std::move(names))) emit remoteTagNamesChanged();

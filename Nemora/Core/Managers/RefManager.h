@@ -37,8 +37,10 @@ public:
 
     // True when the refs or the tag list changed; a failure changes nothing.
     QCoro::Task<bool> loadRefs();
-    // Asks `origin`; any failure keeps the names it had. A cancelled token
-    // keeps them too (git's answer is dropped) and ends in CancellationError.
+    // Asks `origin`; any failure keeps the names it had, and one to sign in
+    // (GitError authenticationFailed) is rethrown for the caller to record.
+    // A cancelled token keeps them too (git's answer is dropped) and ends in
+    // CancellationError.
     QCoro::Task<void> loadRemoteTagNames(CancellationToken token = CancellationToken::none());
     bool hasRemoteTag(const std::string& name) const { return remoteTagNames_.contains(name); }
     // After a tag was pushed to, or deleted from, `origin`.

@@ -12,6 +12,8 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Observable.h"
 
+#include "GitCommand/GitError.h"
+
 #include <QString>
 
 #include <chrono>
@@ -64,9 +66,28 @@ std::optional<std::string> RemoteOperationsManager::currentBranch() const {
     return branchManager_->branches()->current;
 }
 
+bool RemoteOperationsManager::hasOrigin() const {
+    return GitHubRemote::originURL(QString::fromStdString(repoURL_.string())).has_value();
+}
+
+// git brings its own credentials (helpers, the SSH agent, a provider token
+// handed over at sign-in): an origin is all remote work needs.
 void RemoteOperationsManager::authorizeRemoteOperation() const {
-    if (!originRemote()) throw RemoteError::noRemote(authManager_.connectedProvider());
-    if (!authManager_.isAuthenticated()) throw RemoteError::requiresAuthentication();
+    if (!hasOrigin()) throw RemoteError::noRemote(authManager_.connectedProvider());
+}
+
+void RemoteOperationsManager::userOperationSucceeded() { backgroundWorkPaused_ = false; }
+
+void RemoteOperationsManager::noteBackgroundFailure(const std::exception_ptr& error) {
+    if (!error || isCancellation(error)) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const kelvane::GitError& git) {
+        // Trying again every period would only fail the same way.
+        if (git.kind() == kelvane::GitError::Case::authenticationFailed) backgroundWorkPaused_ = true;
+    } catch (...) {
+    }
+    recordRefreshFailure(error, CrashReportOutcome::backgroundRefreshFailed, AnalyticsGitOperation::fetch);
 }
 
 void RemoteOperationsManager::setIsFetching(bool fetching) {
@@ -106,7 +127,7 @@ void RemoteOperationsManager::restartAutoFetchTimer() {
         // fetchIfNeeded records its own failures; what is left is the loop
         // being stopped.
         if (isCancellation(error) || !self) return;
-        self->recordRefreshFailure(error, CrashReportOutcome::backgroundRefreshFailed, AnalyticsGitOperation::fetch);
+        self->noteBackgroundFailure(error);
     });
 }
 
@@ -122,7 +143,7 @@ QCoro::Task<void> RemoteOperationsManager::autoFetchLoop(QPointer<RemoteOperatio
 }
 
 QCoro::Task<void> RemoteOperationsManager::fetchIfNeeded() {
-    if (isFetching_) co_return;
+    if (isFetching_ || backgroundWorkPaused_) co_return;
     if (autoFetchInterval_ < 1) co_return;
     if (lastFetchDate_) {
         const auto elapsed = clock_.now() - *lastFetchDate_;
@@ -132,16 +153,14 @@ QCoro::Task<void> RemoteOperationsManager::fetchIfNeeded() {
     LifetimeGuard guard(this);
     std::exception_ptr failure;
     try {
-        auto fetching = performFetch();
+        auto fetching = performFetch(true);
         co_await std::move(fetching);
     } catch (...) {
         failure = std::current_exception();
     }
     guard.throwIfGone();
     setIsFetching(false);
-    if (failure && !isCancellation(failure)) {
-        recordRefreshFailure(failure, CrashReportOutcome::backgroundRefreshFailed, AnalyticsGitOperation::fetch);
-    }
+    noteBackgroundFailure(failure);
 }
 
 QCoro::Task<void> RemoteOperationsManager::fetch() {
@@ -150,7 +169,7 @@ QCoro::Task<void> RemoteOperationsManager::fetch() {
     LifetimeGuard guard(this);
     std::exception_ptr failure;
     try {
-        auto fetching = performFetch();
+        auto fetching = performFetch(false);
         co_await std::move(fetching);
     } catch (...) {
         failure = std::current_exception();
@@ -158,16 +177,20 @@ QCoro::Task<void> RemoteOperationsManager::fetch() {
     guard.throwIfGone();
     setIsFetching(false);
     if (failure) std::rethrow_exception(failure);
+    userOperationSucceeded();
 }
 
-QCoro::Task<void> RemoteOperationsManager::performFetch() {
-    // Only origins on GitHub or GitLab are fetched; elsewhere nothing runs,
-    // silently, and the check counts as done.
-    if (!originRemote()) {
+QCoro::Task<void> RemoteOperationsManager::performFetch(bool unattended) {
+    // Without an origin nothing runs, silently, and the check counts as done.
+    if (!hasOrigin()) {
         lastFetchDate_ = clock_.now();
         co_return;
     }
-    co_await engine_.call(&kelvane::RemoteWritable::fetch, RemoteName(), true, CancellationToken::none());
+    if (unattended) {
+        co_await engine_.call(&kelvane::RemoteWritable::fetchUnattended, RemoteName(), true, CancellationToken::none());
+    } else {
+        co_await engine_.call(&kelvane::RemoteWritable::fetch, RemoteName(), true, CancellationToken::none());
+    }
     lastFetchDate_ = clock_.now();
 }
 
@@ -270,7 +293,8 @@ QCoro::Task<void> RemoteOperationsManager::deleteRemoteBranchBody(std::string na
 }
 
 QCoro::Task<void> RemoteOperationsManager::createAndPush(QString name, bool isPrivate) {
-    // No origin test: the repository is expected to have none.
+    // No origin test: the repository is expected to have none. Creating it
+    // on the provider is the one remote step that needs the account.
     if (!authManager_.isAuthenticated()) throw RemoteError::requiresAuthentication();
     const auto branch = currentBranch();
     auto creating = refOperations_.perform(
@@ -313,6 +337,9 @@ bool RemoteOperationsManager::isAcceptedCloneURL(const QString& url, GitAuthProv
 // MARK: reloads and records
 
 QCoro::Task<void> RemoteOperationsManager::refreshAfterSync(AnalyticsGitOperation operation, bool withCommits) {
+    // Runs only after the user's operation succeeded: origin takes our
+    // credentials again, so the automatic fetch may too.
+    userOperationSucceeded();
     LifetimeGuard guard(this);
     std::exception_ptr failure;
     try {

@@ -32,7 +32,12 @@ class RefOperationTracker;
 // Everything that talks to the `origin` remote of one open repository: fetch,
 // pull, push and force push, tag pushes, remote deletions, creating a hosted
 // repository with its first push, and the automatic fetch. Remote work needs
-// an origin on GitHub or GitLab and a signed-in account; branch and tag work
+// an `origin` remote (any host, or a path) and runs with git's own
+// credentials; only creating a hosted repository needs a signed-in account.
+// Work nobody started (the automatic fetch, the tag lookup at open) never
+// asks for credentials; when it cannot sign in, the failure is recorded and
+// the automatic fetch rests until a remote operation the user started
+// succeeds. Branch and tag work
 // runs through the ref-operation tracker, so duplicates are refused and the
 // views show progress. Git failures reach the caller; failures of the reloads
 // after a success and of the automatic fetch are only sent to the crash
@@ -61,6 +66,14 @@ public:
 
     // Read from the config file on every use, so an edit counts at once.
     std::optional<GitHubRemote> originRemote() const;
+    bool hasOrigin() const;
+
+    // True after work nobody started could not sign in to origin, until a
+    // remote operation the user started succeeds.
+    bool isBackgroundWorkPaused() const { return backgroundWorkPaused_; }
+    // Records a failure of background remote work (never shown); an
+    // authentication failure pauses it.
+    void noteBackgroundFailure(const std::exception_ptr& error);
 
     bool isFetching() const { return isFetching_; }
     bool isPushing() const { return isPushing_; }
@@ -76,12 +89,13 @@ public:
     void startAutoFetch();
     void stopAutoFetch();
 
-    // Fetches when no fetch completed yet or the last one is at least one
-    // interval old. A failure is only recorded; only CancellationError (the
+    // Fetches, without asking for credentials, when no fetch completed yet or
+    // the last one is at least one interval old, unless background work is
+    // paused. A failure is only recorded; only CancellationError (the
     // manager went away meanwhile) leaves it.
     QCoro::Task<void> fetchIfNeeded();
-    // Fetches now unless a fetch runs. Without an origin on GitHub or GitLab,
-    // fetches nothing and succeeds.
+    // Fetches now unless a fetch runs. Without an origin, fetches nothing and
+    // succeeds.
     QCoro::Task<void> fetch();
     QCoro::Task<void> pull();
     // The current branch, to its upstream when it has one, else to origin
@@ -111,10 +125,11 @@ signals:
 private:
     std::optional<std::string> currentBranch() const;
     void authorizeRemoteOperation() const;
+    void userOperationSucceeded();
     void setIsFetching(bool fetching);
     void updateSyncFlags();
     void restartAutoFetchTimer();
-    QCoro::Task<void> performFetch();
+    QCoro::Task<void> performFetch(bool unattended);
     QCoro::Task<void> pushBranch(std::optional<std::string> branch, bool force);
     QCoro::Task<void> trackedPush(std::optional<std::string> branch, bool force);
     QCoro::Task<void> pullBody();
@@ -144,6 +159,7 @@ private:
     bool isFetching_ = false;
     bool isPushing_ = false;
     bool isPulling_ = false;
+    bool backgroundWorkPaused_ = false;
     int autoFetchInterval_ = defaultAutoFetchInterval;
 };
 

@@ -16,6 +16,9 @@ struct ToolbarState {
     bool isFetching = false;
     bool isPulling = false;
     bool isPushing = false;
+    // An `origin` remote exists (any host or a path): remote work has
+    // somewhere to go. git brings the credentials.
+    bool hasOrigin = false;
     std::optional<std::string> currentBranchName;
     // Synced also with a detached HEAD or before the branches loaded.
     BranchSyncStatus syncStatus = BranchSyncStatus::synced;
@@ -32,10 +35,11 @@ struct ToolbarState {
     bool canUndo() const { return undoActionName.has_value(); }
     bool canRedo() const { return redoActionName.has_value(); }
 
-    // Only one remote operation at a time from the toolbar.
-    bool isFetchEnabled() const { return !isSyncing() && !isFetching; }
-    bool isPullEnabled() const { return !isSyncing() && canPull(); }
-    bool isPushEnabled() const { return !isSyncing() && canPush(); }
+    // Only one remote operation at a time from the toolbar, and none without
+    // an origin.
+    bool isFetchEnabled() const { return hasOrigin && !isSyncing() && !isFetching; }
+    bool isPullEnabled() const { return hasOrigin && !isSyncing() && canPull(); }
+    bool isPushEnabled() const { return hasOrigin && !isSyncing() && canPush(); }
     // None rather than zero: a diverged branch shows no push badge.
     std::optional<std::int64_t> pullBadge() const;
     std::optional<std::int64_t> pushBadge() const;

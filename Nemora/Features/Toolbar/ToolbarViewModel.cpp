@@ -66,6 +66,7 @@ ToolbarState ToolbarViewModel::currentState() const {
     state.isFetching = isFetching();
     state.isPulling = isPulling();
     state.isPushing = isPushing();
+    state.hasOrigin = session_.context().remoteOperationsManager().hasOrigin();
     state.currentBranchName = currentBranchName();
     state.syncStatus = branchSyncStatus();
     state.aheadCount = aheadCount();

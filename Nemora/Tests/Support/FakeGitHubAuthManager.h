@@ -14,12 +14,14 @@ namespace nemora::testing {
 class FakeGitHubAuthManager final : public GitHubAuthManaging {
 public:
     bool signedIn = true;
+    bool accountBackend = true;
     GitAuthProvider provider = GitAuthProvider::github;
     QString cloneURL = QStringLiteral("https://github.com/owner/repo");
     std::exception_ptr createFailure;
     QStringList createdNames;
 
     bool isAuthenticated() const override { return signedIn; }
+    bool canSignIn() const override { return accountBackend; }
     GitAuthProvider connectedProvider() const override { return provider; }
     QCoro::Task<CreateRepoResponse> createRepo(QString name, bool) override {
         createdNames.append(name);

@@ -76,6 +76,7 @@ public:
     ~GitHubAuthManager() override;
 
     bool isAuthenticated() const override { return isAuthenticated_; }
+    bool canSignIn() const override { return apiConfig_.authAPIBaseURL().has_value(); }
     const std::optional<GitHubUser>& currentUser() const { return currentUser_; }
     bool isLoading() const { return isLoading_; }
     KeychainStatus keychainStatus() const { return keychainStatus_; }

@@ -14,6 +14,8 @@ public:
     virtual ~GitHubAuthManaging() = default;
     virtual bool isAuthenticated() const = 0;
     virtual GitAuthProvider connectedProvider() const = 0;
+    // Whether signing in can work at all: an account backend is configured.
+    virtual bool canSignIn() const = 0;
     // Creates a repository of the signed-in user on the connected provider.
     virtual QCoro::Task<CreateRepoResponse> createRepo(QString name, bool isPrivate) = 0;
 };

@@ -1,5 +1,6 @@
 #include "Core/Services/GitHub/GitHubRemote.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QUrl>
@@ -24,20 +25,51 @@ std::optional<GitAuthProvider> providerForHost(const QString& candidate) {
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<GitHubRemote> GitHubRemote::origin(const QString& repositoryPath) {
-    QFile file(repositoryPath + QStringLiteral("/.git/config"));
+// A small text file as UTF-8; nothing when it cannot be read or decoded.
+std::optional<QString> readRemoteConfigFile(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) return std::nullopt;
-    return parseConfig(text);
+    return text;
+}
+
+}  // namespace
+
+std::optional<GitHubRemote> GitHubRemote::origin(const QString& repositoryPath) {
+    const auto url = originURL(repositoryPath);
+    if (!url) return std::nullopt;
+    return parseURL(*url);
 }
 
 std::optional<GitHubRemote> GitHubRemote::parseConfig(const QString& config) {
+    const auto url = parseOriginURL(config);
+    if (!url) return std::nullopt;
+    return parseURL(*url);
+}
+
+std::optional<QString> GitHubRemote::originURL(const QString& repositoryPath) {
+    const auto config = readRemoteConfigFile(repositoryPath + QStringLiteral("/.git/config"));
+    if (config) return parseOriginURL(*config);
+    // A linked work tree: ".git" names its folder, whose "commondir" leads
+    // to the repository's own (which holds the config).
+    const auto pointer = readRemoteConfigFile(repositoryPath + QStringLiteral("/.git"));
+    if (!pointer || !pointer->startsWith(QLatin1String("gitdir:"))) return std::nullopt;
+    QString gitDir = pointer->mid(7).trimmed();
+    if (QDir::isRelativePath(gitDir)) gitDir = repositoryPath + QLatin1Char('/') + gitDir;
+    if (const auto common = readRemoteConfigFile(gitDir + QStringLiteral("/commondir"))) {
+        const QString commonDir = common->trimmed();
+        gitDir = QDir::isRelativePath(commonDir) ? gitDir + QLatin1Char('/') + commonDir : commonDir;
+    }
+    const auto shared = readRemoteConfigFile(gitDir + QStringLiteral("/config"));
+    if (!shared) return std::nullopt;
+    return parseOriginURL(*shared);
+}
+
+std::optional<QString> GitHubRemote::parseOriginURL(const QString& config) {
     bool inOrigin = false;
     for (const QString& rawLine : config.split(QLatin1Char('\n'))) {
         const QString line = trimmedOfSpacesAndTabs(rawLine);
@@ -50,7 +82,9 @@ std::optional<GitHubRemote> GitHubRemote::parseConfig(const QString& config) {
         if (!line.startsWith(QLatin1String("url"))) continue;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals < 0) continue;
-        return parseURL(trimmedOfSpacesAndTabs(line.mid(equals + 1)));
+        const QString url = trimmedOfSpacesAndTabs(line.mid(equals + 1));
+        if (url.isEmpty()) return std::nullopt;
+        return url;
     }
     return std::nullopt;
 }

@@ -25,6 +25,11 @@ struct GitHubRemote {
     static std::optional<GitHubRemote> origin(const QString& repositoryPath);
     // The first `url` of the `[remote "origin"]` section of a config text.
     static std::optional<GitHubRemote> parseConfig(const QString& config);
+    // The URL of the `origin` remote, whatever its host (a path too), read
+    // like origin(); a linked work tree's config is found through its
+    // ".git" file. Nothing without an origin.
+    static std::optional<QString> originURL(const QString& repositoryPath);
+    static std::optional<QString> parseOriginURL(const QString& config);
     // HTTPS, HTTP, SSH and git-protocol URLs (owner and name are the first two
     // path segments), and the short form "git@<host>:<owner>/<name>".
     static std::optional<GitHubRemote> parseURL(const QString& url);

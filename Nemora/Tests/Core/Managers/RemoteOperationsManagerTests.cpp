@@ -111,47 +111,48 @@ std::size_t remoteWrites(const FakeGitRepository& fake) {
 
 }  // namespace
 
-TEST(RemoteOperationsManagerTest, RemoteWorkNeedsAnOriginOnTheProviderAndThenASignIn) {
-    struct Case {
-        const char* what;
-        const char* origin;
-        bool signedIn;
-        RemoteError::Case expected;
-    };
-    const Case cases[] = {
-        // The provider comes along even when nobody is signed in.
-        {"no origin", nullptr, false, RemoteError::Case::noRemote},
-        {"an origin on another host", "https://git.example.org/owner/repo.git", true, RemoteError::Case::noRemote},
-        {"signed out", gitHubOrigin, false, RemoteError::Case::requiresAuthentication},
-    };
-    for (const Case& c : cases) {
-        for (const NamedOperation& operation : originOperations()) {
-            SCOPED_TRACE(std::string(c.what) + ", " + operation.name);
-            Remote remote(c.origin);
-            remote.signIn.signedIn = c.signedIn;
-            remote.signIn.provider = GitAuthProvider::gitlab;
-            GitAuthProvider provider = GitAuthProvider::github;
-            EXPECT_EQ(remoteErrorOf(operation.run(remote.manager), &provider), c.expected);
-            if (c.expected == RemoteError::Case::noRemote) {
-                EXPECT_EQ(provider, GitAuthProvider::gitlab);
-            }
-            EXPECT_EQ(remoteWrites(*remote.fake), 0u);
-            EXPECT_TRUE(remote.tracker.operations().empty());
-        }
+TEST(RemoteOperationsManagerTest, RemoteWorkNeedsAnOriginAndNoAccount) {
+    // Without an origin nothing reaches git; the provider comes along for the
+    // offer to create one.
+    for (const NamedOperation& operation : originOperations()) {
+        SCOPED_TRACE(std::string("no origin, ") + operation.name);
+        Remote remote(nullptr);
+        remote.signIn.provider = GitAuthProvider::gitlab;
+        GitAuthProvider provider = GitAuthProvider::github;
+        EXPECT_EQ(remoteErrorOf(operation.run(remote.manager), &provider), RemoteError::Case::noRemote);
+        EXPECT_EQ(provider, GitAuthProvider::gitlab);
+        EXPECT_EQ(remoteWrites(*remote.fake), 0u);
+        EXPECT_TRUE(remote.tracker.operations().empty());
     }
 
-    // Creating a repository needs only the sign-in.
+    // An origin of any host, or a path, is all it takes: git brings the
+    // credentials, signed in or not.
+    for (const char* origin : {gitHubOrigin, "https://git.example.org/owner/repo.git", "/srv/git/repo.git"}) {
+        for (const NamedOperation& operation : originOperations()) {
+            SCOPED_TRACE(std::string(origin) + ", " + operation.name);
+            Remote remote(origin);
+            remote.signIn.signedIn = false;
+            remote.signIn.accountBackend = false;
+            EXPECT_EQ(remoteErrorOf(operation.run(remote.manager)), std::nullopt);
+            EXPECT_EQ(remoteWrites(*remote.fake), 1u);
+        }
+        Remote remote(origin);
+        remote.signIn.signedIn = false;
+        waitForTask(remote.manager.fetch());
+        EXPECT_EQ(remote.fetches(), 1u);
+    }
+
+    // Creating a repository needs the sign-in.
     Remote signedOut(nullptr);
     signedOut.signIn.signedIn = false;
     EXPECT_EQ(remoteErrorOf(signedOut.manager.createAndPush(QStringLiteral("repo"), true)),
               RemoteError::Case::requiresAuthentication);
     EXPECT_TRUE(signedOut.signIn.createdNames.isEmpty());
 
-    // Fetching elsewhere runs nothing and fails nothing, signed in or not.
-    Remote elsewhere("https://git.example.org/owner/repo.git");
-    elsewhere.signIn.signedIn = false;
-    waitForTask(elsewhere.manager.fetch());
-    EXPECT_EQ(elsewhere.fetches(), 0u);
+    // Fetching without an origin runs nothing and fails nothing.
+    Remote nowhere(nullptr);
+    waitForTask(nowhere.manager.fetch());
+    EXPECT_EQ(nowhere.fetches(), 0u);
 }
 
 TEST(RemoteOperationsManagerTest, NoRemoteSaysWhichProviderAndSignInHasNoMessage) {

@@ -84,6 +84,48 @@ TEST(ToolbarViewTest, EachSyncStatusEnablesAndBadgesPullAndPushByItsOwnRule) {
     }
 }
 
+// Remote work needs an origin, of any host, and git's own credentials: no
+// account. Without an origin there is nothing to fetch from or push to.
+TEST(ToolbarViewTest, RemoteButtonsNeedAnOriginButNoAccount) {
+    constexpr auto none = std::nullopt;
+    const struct {
+        const char* name;
+        const char* config;  // the repository's .git/config
+        bool signedIn;
+        Remote expected;
+    } cases[] = {
+        {"no remote", "[core]\n\tbare = false\n", false, {false, false, false, false, 3, false, false, none}},
+        {"origin at a path", "[remote \"origin\"]\n\turl = /srv/git/repo.git\n", false,
+         {true, false, true, false, 3, true, false, none}},
+        {"origin on GitHub, signed out", "[remote \"origin\"]\n\turl = https://github.com/owner/repo.git\n", false,
+         {true, false, true, false, 3, true, false, none}},
+        {"origin on GitHub, signed in", "[remote \"origin\"]\n\turl = git@github.com:owner/repo.git\n", true,
+         {true, false, true, false, 3, true, false, none}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolbarWorld w;
+        QFile config(QString::fromStdString((w.path / ".git" / "config").string()));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(c.config);
+        config.close();
+        w.auth.signedIn = c.signedIn;
+        w.tracks("main", "origin/main", 2, 3);
+        w.open();
+        EXPECT_EQ(shown(*w.toolbar), c.expected);
+        if (!c.expected.pushEnabled) continue;
+
+        // A click where the push button is on screen pushes, signed in or not.
+        QWidget* button = w.toolbar->pushButton();
+        const QPoint centre = button->mapTo(&w.window, button->rect().center());
+        QWidget* hit = w.window.childAt(centre);
+        ASSERT_TRUE(hit == button || button->isAncestorOf(hit));
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&w.window, centre));
+        ASSERT_TRUE(processEventsUntil([&] { return w.fake->callCount(&Protocol::push) == 1 && w.actionsSettled(); }));
+        EXPECT_EQ(w.alerts.shownCount(), 0);
+    }
+}
+
 TEST(ToolbarViewTest, ARunningOperationSpinsItsButtonAndHoldsBackTheOthersByTheRules) {
     ToolbarWorld w;
     w.tracks("main", "origin/main", 2, 3);

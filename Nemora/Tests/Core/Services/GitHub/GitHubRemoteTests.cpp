@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,28 @@ TEST(GitHubRemoteTest, OriginReadsTheRepositoryConfigFile) {
     config.write("[remote \"origin\"]\n\turl = https://github.com/owner/repo\xff\n");
     config.close();
     EXPECT_EQ(GitHubRemote::origin(scratch.path()), std::nullopt);
+}
+
+TEST(GitHubRemoteTest, OriginURLIsAnyHostOrPathAndIsFoundFromALinkedWorkTree) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QDir root(scratch.path());
+    auto write = [&](const QString& path, const QByteArray& text) {
+        ASSERT_TRUE(root.mkpath(QFileInfo(root.filePath(path)).path()));
+        QFile file(root.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    write("main/.git/config", "[core]\n\tbare = false\n[remote \"origin\"]\n\turl = /srv/git/repo.git\n");
+    write("main/.git/worktrees/x/commondir", "../..\n");
+    write("linked/.git", "gitdir: " + root.filePath("main/.git/worktrees/x").toUtf8() + "\n");
+
+    EXPECT_EQ(GitHubRemote::originURL(root.filePath("main")), QStringLiteral("/srv/git/repo.git"));
+    EXPECT_EQ(GitHubRemote::originURL(root.filePath("linked")), QStringLiteral("/srv/git/repo.git"));
+    // A path is an origin, but on no provider.
+    EXPECT_EQ(GitHubRemote::origin(root.filePath("linked")), std::nullopt);
+    write("main/.git/config", "[remote \"upstream\"]\n\turl = /srv/git/repo.git\n[remote \"origin\"]\n\turl =\n");
+    EXPECT_EQ(GitHubRemote::originURL(root.filePath("main")), std::nullopt);
 }
 
 }  // namespace
