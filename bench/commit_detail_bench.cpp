@@ -2,9 +2,10 @@
 // `git show --name-status` of the same commit (git's own listing of it).
 //
 // Load and list: the pane's three reads (the commit, its files, its line
-// counts) run together, the files sorted by path and handed to the pane's
-// list. Cold: a new engine, session and pane with the repository's files
-// dropped from the page cache; warm: the same pane moving back to the commit
+// counts) run together; "list" is timed until the pane lists the files
+// sorted by path, "to counts" until the line counts are there too. Cold: a
+// new engine, session and pane with the repository's files dropped from the
+// page cache; warm: the same pane moving back to the commit
 // from its parent. One keystroke: a filter character typed over the 100,000
 // rows, the list following it. Git, cold and warm, the same way, and the
 // line counts alone.
@@ -32,6 +33,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -102,11 +104,27 @@ struct Pane {
         QCoreApplication::processEvents();
     }
 
-    // Selects the commit and waits until the pane lists `rows` rows.
-    bool show(const std::string& id, int rows) {
+    // Selects the commit and waits until the pane lists `rows` rows, its line
+    // counts still on their way.
+    bool list(const std::string& id, int rows) {
         session.selection().setSelectedCommitId(id);
-        nemora::testing::waitForTask(model->selectCommit(), std::chrono::minutes(5));
-        return view->fileModel().rowCount() == rows && alerts.shownCount() == 0;
+        loading = model->selectCommit();
+        nemora::testing::processEventsUntil(
+            [&] { return listed(id, rows) || loading->isReady(); }, std::chrono::minutes(5));
+        return listed(id, rows) && alerts.shownCount() == 0;
+    }
+
+    // Then until the counts are there too.
+    bool count() {
+        if (loading) nemora::testing::waitForTask(std::move(*loading), std::chrono::minutes(5));
+        loading.reset();
+        return !model->lineStatsPending() && alerts.shownCount() == 0;
+    }
+
+    bool show(const std::string& id, int rows) { return list(id, rows) && count(); }
+
+    bool listed(const std::string& id, int rows) const {
+        return model->selectedCommit() && model->selectedCommit()->id == id && view->fileModel().rowCount() == rows;
     }
 
     nemora::testing::FakeGitHubAuthManager signIn;
@@ -117,16 +135,20 @@ struct Pane {
     std::unique_ptr<nemora::CommitViewModel> model = std::make_unique<nemora::CommitViewModel>(session);
     std::unique_ptr<nemora::CommitView> view =
         std::make_unique<nemora::CommitView>(*model, session.selection(), opener);
+    std::optional<QCoro::Task<void>> loading;
 };
 
+// Time to the list, then (untimed here) the counts; and the whole load to
+// the counts.
 void BM_LoadAndListCold(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto pane = std::make_unique<Pane>();
         kelvane::bench::evictFilesUnder(repository().root);
         state.ResumeTiming();
-        if (!pane->show(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
+        if (!pane->list(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
         state.PauseTiming();
+        if (!pane->count()) state.SkipWithError("the counts did not come");
         pane.reset();
         state.ResumeTiming();
     }
@@ -140,7 +162,36 @@ void BM_LoadAndListWarm(benchmark::State& state) {
         state.PauseTiming();
         pane.show(repository().parent, 1);
         state.ResumeTiming();
-        if (!pane.show(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
+        if (!pane.list(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
+        state.PauseTiming();
+        if (!pane.count()) state.SkipWithError("the counts did not come");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * changedFiles);
+}
+
+void BM_LoadToCountsCold(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pane = std::make_unique<Pane>();
+        kelvane::bench::evictFilesUnder(repository().root);
+        state.ResumeTiming();
+        if (!pane->show(repository().big, changedFiles)) state.SkipWithError("the commit was not shown");
+        state.PauseTiming();
+        pane.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * changedFiles);
+}
+
+void BM_LoadToCountsWarm(benchmark::State& state) {
+    Pane pane;
+    if (!pane.show(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        pane.show(repository().parent, 1);
+        state.ResumeTiming();
+        if (!pane.show(repository().big, changedFiles)) state.SkipWithError("the commit was not shown");
     }
     state.SetItemsProcessed(state.iterations() * changedFiles);
 }
@@ -201,6 +252,8 @@ void BM_GitShowNameStatusWarm(benchmark::State& state) {
 
 BENCHMARK(BM_LoadAndListCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LoadAndListWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadToCountsCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadToCountsWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GitShowNameStatusCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GitShowNameStatusWarm)->Unit(benchmark::kMillisecond)->UseRealTime();

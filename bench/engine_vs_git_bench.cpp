@@ -2,7 +2,9 @@
 // work, started directly. Every row runs warm (repeated in this process) and
 // cold (the first call in a new process), and reports the engine's time, git's
 // time and their ratio. The engine goes through its own runner and repository
-// calls, exactly as the application uses them.
+// calls, exactly as the application uses them. The "process/" rows time whole
+// processes instead, start to exit, which is what a user feels; where the two
+// disagree, those count.
 
 #include "Diffing/GitDiffParser.h"
 #include "Diffing/PatchGenerator.h"
@@ -14,6 +16,7 @@
 #include "RefReader/RefReader.h"
 #include "Support/GitProcess.h"
 #include "Support/LargeRepository.h"
+#include "Support/PageCache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -484,6 +487,128 @@ void memoryRow(benchmark::State& state, const std::string& name) {
     }
 }
 
+// Whole processes, as a user measures them: the engine's call made by a small
+// program of its own (bench/Drivers/engine_process_driver), from its start to
+// its exit, beside git's own command(s) writing to /dev/null. Cold: the
+// repository's files dropped from the page cache before each side.
+struct ProcessRow {
+    std::vector<std::string> driver;                // the driver's row and its arguments
+    std::vector<std::vector<std::string>> git;      // run one after another
+    std::map<std::string, std::string> environment;  // for both sides
+    std::vector<std::string> gitInputs;             // per git command; empty: /dev/null
+};
+
+std::string patchFile(const std::string& name, const std::string& text) {
+    const fs::path path = fs::temp_directory_path() / ("engine-process-bench-" + name + ".patch");
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw std::runtime_error("cannot write a patch file");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    return path.string();
+}
+
+std::map<std::string, ProcessRow> processRows() {
+    const LargeRepository& data = LargeRepository::shared();
+    const auto args = [](const GitCommand& command) { return command.arguments(); };
+    const std::map<std::string, std::string> noGraph{
+        {"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "core.commitGraph"}, {"GIT_CONFIG_VALUE_0", "false"}};
+    std::map<std::string, ProcessRow> r;
+    r["index_listing"] = {{"index_listing", std::to_string(LargeRepository::fileCount)}, {{"ls-files", "-z", "--stage"}}};
+    r["refs"] = {{"refs", std::to_string(LargeRepository::refCount)}, {{"show-ref", "--dereference"}}};
+    r["branches"] = {{"branches"}, {{"branch", "--all"}}};
+    r["status"] = {{"status"}, {args(GitCommand::Status{true})}};
+    r["history_full"] = {{"history", std::to_string(LargeRepository::commitCount)},
+                         {args(GitCommand::Log{LargeRepository::commitCount, {}})}};
+    r["history_full_no_graph"] = {{"history", std::to_string(LargeRepository::commitCount)},
+                                  {args(GitCommand::Log{LargeRepository::commitCount, {}})},
+                                  noGraph};
+    r["history_first_500"] = {{"history", "500"}, {args(GitCommand::Log{500, {}})}};
+    r["history_first_2000"] = {{"history", "2000"}, {args(GitCommand::Log{2000, {}})}};
+    r["diff_unstaged_8mb"] = {{"diff_unstaged", LargeRepository::bigFile},
+                              {args(GitCommand::Diff{LargeRepository::bigFile, false, false, false})}};
+    r["diff_commit_8mb"] = {{"diff_commit", data.bigChange(), LargeRepository::bigFile},
+                            {args(GitCommand::DiffCommits{data.bigChangeParent(), data.bigChange(),
+                                                          LargeRepository::bigFile})}};
+    r["stage_unstage_file"] = {{"stage_unstage_file", LargeRepository::stagingFile},
+                               {{"add", "--", LargeRepository::stagingFile},
+                                {"reset", "-q", "--", LargeRepository::stagingFile}}};
+    const StagingCase& staging = StagingCase::shared();
+    const GitCommand stage = GitCommand::ApplyPatch{staging.stagePatch, true, false};
+    const GitCommand unstage = GitCommand::ApplyPatch{staging.unstagePatch, true, false};
+    r["stage_unstage_hunk"] = {{"stage_unstage_hunk", LargeRepository::stagingFile},
+                               {args(GitCommand::Diff{LargeRepository::stagingFile, false, false, false}),
+                                args(stage),
+                                args(GitCommand::Diff{LargeRepository::stagingFile, true, false, false}),
+                                args(unstage)},
+                               {},
+                               {"", patchFile("stage", staging.stagePatch), "", patchFile("unstage", staging.unstagePatch)}};
+    return r;
+}
+
+const std::map<std::string, ProcessRow>& allProcessRows() {
+    static const std::map<std::string, ProcessRow> instance = processRows();
+    return instance;
+}
+
+std::string driverPath() {
+    return (fs::path(selfPath).parent_path() / "Drivers" / "engine_process_driver").string();
+}
+
+double driverSeconds(const ProcessRow& row) {
+    std::vector<std::string> arguments{row.driver.front(), LargeRepository::shared().path().string()};
+    arguments.insert(arguments.end(), row.driver.begin() + 1, row.driver.end());
+    const auto result = bench::runProgramToNull(driverPath(), arguments, LargeRepository::shared().path(),
+                                                row.environment);
+    if (result.exitCode != 0) throw std::runtime_error("the engine's process failed: " + row.driver.front());
+    return result.seconds;
+}
+
+double gitProcessSeconds(const ProcessRow& row) {
+    double seconds = 0;
+    for (std::size_t i = 0; i < row.git.size(); ++i) {
+        const std::string input = i < row.gitInputs.size() && !row.gitInputs[i].empty() ? row.gitInputs[i] : "/dev/null";
+        const auto result = bench::runProgramToNull("/usr/bin/git", row.git[i], LargeRepository::shared().path(),
+                                                    row.environment, input);
+        if (result.exitCode > 1) throw std::runtime_error("git failed in the yardstick run");
+        seconds += result.seconds;
+    }
+    return seconds;
+}
+
+void processRow(benchmark::State& state, const std::string& name, bool cold) {
+    const ProcessRow& row = allProcessRows().at(name);
+    if (!cold) {
+        driverSeconds(row);
+        gitProcessSeconds(row);
+    }
+    double engineTotal = 0, gitTotal = 0;
+    std::vector<std::pair<double, double>> runs;
+    int iteration = 0;
+    try {
+        for (auto _ : state) {
+            const bool gitFirst = (iteration++ % 2) == 1;
+            double engineSeconds = 0, git = 0;
+            for (int side = 0; side < 2; ++side) {
+                if (cold) bench::evictFilesUnder(LargeRepository::shared().path());
+                if ((side == 0) == gitFirst) git = gitProcessSeconds(row);
+                else engineSeconds = driverSeconds(row);
+            }
+            state.SetIterationTime(engineSeconds);
+            engineTotal += engineSeconds;
+            gitTotal += git;
+            runs.emplace_back(engineSeconds, git);
+        }
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = engineTotal / n * 1000;
+    state.counters["git_ms"] = gitTotal / n * 1000;
+    state.counters["ratio"] = pairedRatio(runs);
+    state.counters["ratio_of_sums"] = engineTotal / gitTotal;
+}
+
 const char* const rowNames[] = {"history_full", "history_first_page", "status",           "index_read",
                                 "refs",         "diff_unstaged_8mb",  "diff_commit_8mb", "stage_unstage_hunk"};
 
@@ -518,6 +643,18 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(12);
+    }
+    for (const char* name : {"index_listing", "refs", "branches", "status", "history_full", "history_full_no_graph",
+                             "history_first_500", "history_first_2000", "diff_unstaged_8mb", "diff_commit_8mb",
+                             "stage_unstage_file", "stage_unstage_hunk"}) {
+        const std::string row = name;
+        for (const bool cold : {true, false}) {
+            benchmark::RegisterBenchmark(("process/" + row + (cold ? "/cold" : "/warm")).c_str(),
+                                         [row, cold](benchmark::State& s) { processRow(s, row, cold); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(10);
+        }
     }
     for (const auto& [name, measure] : memoryRows) {
         const std::string row = name;

@@ -21,7 +21,8 @@ namespace {
 
 GitProcessResult spawnProgram(const std::string& program, const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                           const std::map<std::string, std::string>& extraEnvironment,
-                          const std::optional<std::string>& input, const std::filesystem::path& inputFile) {
+                          const std::optional<std::string>& input, const std::filesystem::path& inputFile,
+                          bool discardOutput = false) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         std::string text(*entry);
@@ -48,7 +49,11 @@ GitProcessResult spawnProgram(const std::string& program, const std::vector<std:
     } else {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile.c_str(), O_RDONLY, 0);
     }
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (discardOutput) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
@@ -119,6 +124,13 @@ GitProcessResult runProgramDirectly(const std::string& program, const std::vecto
                                     const std::filesystem::path& cwd,
                                     const std::map<std::string, std::string>& extraEnvironment) {
     return spawnProgram(program, arguments, cwd, extraEnvironment, std::nullopt, "/dev/null");
+}
+
+GitProcessResult runProgramToNull(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& cwd,
+                                  const std::map<std::string, std::string>& extraEnvironment,
+                                  const std::filesystem::path& inputFile) {
+    return spawnProgram(program, arguments, cwd, extraEnvironment, std::nullopt, inputFile, true);
 }
 
 }  // namespace kelvane::bench

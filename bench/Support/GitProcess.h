@@ -34,4 +34,12 @@ GitProcessResult runProgramDirectly(const std::string& program, const std::vecto
                                     const std::filesystem::path& cwd,
                                     const std::map<std::string, std::string>& extraEnvironment);
 
+// Any program writing to /dev/null, reading `inputFile`: a whole process
+// timed from spawn to reap, its output dropped as a user's terminal
+// redirection would.
+GitProcessResult runProgramToNull(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& cwd,
+                                  const std::map<std::string, std::string>& extraEnvironment = {},
+                                  const std::filesystem::path& inputFile = "/dev/null");
+
 }  // namespace kelvane::bench

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -324,7 +325,8 @@ CommandResult CommandRunner::runStreamingOutput(const GitCommand& command, const
 }
 
 CommandResult CommandRunner::execute(const GitCommand& command, const CancellationToken& token,
-                                     const ProgressHandler& onProgress, const OutputSink& onOutput) {
+                                     const ProgressHandler& onProgress, const OutputSink& onOutput,
+                                     const std::function<void()>& onQuiet) {
     command.validate();
     std::vector<std::string> arguments = command.arguments();
     const std::optional<std::string> input = command.stdinData();
@@ -452,6 +454,9 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     };
 
     bool cancelled = false;
+    // Output arrived since `onQuiet` last ran.
+    bool unsettled = false;
+    constexpr int quietMilliseconds = 4;
     while (!cancelled && (out.readEnd || err.readEnd || in.writeEnd)) {
         pollfd fds[4];
         nfds_t count = 0;
@@ -463,15 +468,24 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
         const int inIndex = in.writeEnd ? static_cast<int>(count) : -1;
         if (in.writeEnd) fds[count++] = {in.writeEnd.get(), POLLOUT, 0};
 
-        if (::poll(fds, count, -1) < 0) {
+        const int ready = ::poll(fds, count, onQuiet && unsettled ? quietMilliseconds : -1);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             throwErrno(errno, "waiting for git");
+        }
+        if (ready == 0) {
+            unsettled = false;
+            onQuiet();
+            continue;
         }
         if (fds[0].revents) {
             cancelled = true;
             break;
         }
-        if (outIndex >= 0 && fds[outIndex].revents) readFrom(out.readEnd, false);
+        if (outIndex >= 0 && fds[outIndex].revents) {
+            readFrom(out.readEnd, false);
+            unsettled = true;
+        }
         if (errIndex >= 0 && fds[errIndex].revents) readFrom(err.readEnd, true);
         if (inIndex >= 0 && fds[inIndex].revents) {
             ssize_t sent = writeWithoutSigpipe(in.writeEnd.get(), input->data() + written, input->size() - written);
@@ -506,30 +520,53 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
     struct ConsumerGone {};
     try {
         std::string pending;
-        // Each piece goes to the consumer as soon as it is parsed, so the
-        // commits are not all held twice, here and there. A failed log ends
-        // the stream with its error after them; the consumer drops them.
-        // Cutting after a line feed never splits a line break, a character or
-        // an ill-formed sequence, so pieces decode and parse as the whole would.
-        auto parseThrough = [&](std::size_t end) {
+        // Parsed pieces go to the consumer soon, so the commits are not all
+        // held twice, here and there. git writes one commit at a time, and
+        // handing each over on its own wakes the consumer per commit (two
+        // thread switches each, more than the parse): they are held until a
+        // batch fills, a few milliseconds pass or git pauses, and always at
+        // the end. A failed log ends the stream with its error after them;
+        // the consumer drops them. Cutting after a line feed never splits a
+        // line break, a character or an ill-formed sequence, so pieces decode
+        // and parse as the whole would.
+        constexpr std::size_t heldBatch = 256;
+        constexpr auto heldTime = std::chrono::milliseconds(4);
+        std::vector<Commit> held;
+        std::chrono::steady_clock::time_point heldSince;
+        auto handOver = [&]() {
+            if (held.empty()) return;
+            if (!yieldPiece(std::move(held), continuation)) throw ConsumerGone{};
+            held.clear();
+        };
+        auto parseThrough = [&](std::size_t end, bool last) {
             // Valid text, the usual case, is parsed where it lies.
             const std::string_view piece(pending.data(), end);
             std::vector<Commit> parsed =
                 isValidUTF8(piece) ? commitsFromLog(piece) : commitsFromLog(repairedUTF8(std::string(piece)));
             pending.erase(0, end);
-            if (!parsed.empty() && !yieldPiece(std::move(parsed), continuation)) throw ConsumerGone{};
+            if (held.empty()) {
+                held = std::move(parsed);
+                heldSince = std::chrono::steady_clock::now();
+            } else {
+                held.insert(held.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
+            }
+            if (last || held.size() >= heldBatch || std::chrono::steady_clock::now() - heldSince >= heldTime) {
+                handOver();
+            }
         };
         auto onOutput = [&](std::string_view bytes) {
             pending.append(bytes);
             std::size_t lineFeed = bytes.rfind('\n');
-            if (lineFeed != std::string_view::npos) parseThrough(pending.size() - bytes.size() + lineFeed + 1);
+            if (lineFeed != std::string_view::npos) parseThrough(pending.size() - bytes.size() + lineFeed + 1, false);
         };
-        CommandResult result = execute(GitCommand::Log{limit, std::move(additionalRefs)}, token, nullptr, onOutput);
+        CommandResult result =
+            execute(GitCommand::Log{limit, std::move(additionalRefs)}, token, nullptr, onOutput, handOver);
         if (result.exitCode != 0) {
+            handOver();
             continuation.finish(std::make_exception_ptr(GitError::logFailed(result.standardError)));
             return;
         }
-        parseThrough(pending.size());
+        parseThrough(pending.size(), true);
         continuation.finish();
     } catch (const ConsumerGone&) {
         continuation.finish();

@@ -64,8 +64,10 @@ public:
 
 private:
     std::filesystem::path gitLocation();
+    // `onQuiet` runs once git has written nothing for a few milliseconds
+    // after some output, so a sink that holds output back can pass it on.
     CommandResult execute(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress,
-                          const OutputSink& onOutput);
+                          const OutputSink& onOutput, const std::function<void()>& onQuiet = {});
     // Parses the log while git still writes it; yields only once git exited 0.
     void produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
                     const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token);

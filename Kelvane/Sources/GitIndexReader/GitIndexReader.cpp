@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <unordered_set>
 
 namespace kelvane {
@@ -11,6 +14,9 @@ namespace kelvane {
 namespace {
 
 FileMode parseMode(std::string_view text) {
+    // Nearly every entry is one of these two.
+    if (text == "100644") return FileMode::regular;
+    if (text == "100755") return FileMode::executable;
     std::uint32_t raw = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), raw, 8);
     if (error != std::errc{} || end != text.data() + text.size()) return FileMode::regular;
@@ -57,15 +63,43 @@ void scanListing(std::string_view output, Take take) {
     }
 }
 
+// The entry count in the index file's header, and the file's size, which
+// git's listing of it comes close to; hints only (the file may change before
+// git reads it).
+struct IndexSize {
+    std::size_t entries = 0;
+    std::size_t bytes = 0;
+};
+
+std::optional<IndexSize> sizeOf(const std::filesystem::path& indexFile) {
+    std::ifstream in(indexFile, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    const auto bytes = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+    in.seekg(0);
+    unsigned char header[12] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
+    if (std::memcmp(header, "DIRC", 4) != 0) return std::nullopt;
+    const std::size_t count = (std::size_t{header[8]} << 24) | (std::size_t{header[9]} << 16) |
+                              (std::size_t{header[10]} << 8) | std::size_t{header[11]};
+    // A torn or hostile header must not reserve gigabytes.
+    constexpr std::size_t plausibleEntries = 50'000'000;
+    constexpr std::size_t plausibleBytes = std::size_t{4} << 30;
+    if (count > plausibleEntries || bytes > plausibleBytes) return std::nullopt;
+    return IndexSize{count, bytes};
+}
+
 }  // namespace
 
 GitIndexReader::GitIndexReader(std::shared_ptr<GitCommandable> commandRunner)
     : commandRunner_(std::move(commandRunner)) {}
 
-GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path&, const CancellationToken& token) {
+GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path& indexFile, const CancellationToken& token) {
     // The snapshot keeps git's listing itself and points into it; records are
     // added while git still writes the rest.
     IndexEntryTable table;
+    // Sized once from the file: growing as records come copies and faults
+    // the same megabytes again.
+    if (const auto size = sizeOf(indexFile)) table.reserve(size->entries, size->bytes);
     std::unordered_set<std::string> conflicted;
     DecodedOutputPieces pieces('\0', [&](std::string_view text) {
         const std::size_t base = table.appendText(text);

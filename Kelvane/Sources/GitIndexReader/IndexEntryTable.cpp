@@ -1,5 +1,6 @@
 #include "GitIndexReader/IndexEntryTable.h"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -10,50 +11,83 @@ std::uint32_t IndexEntryTable::hashOf(std::string_view path) {
 }
 
 void IndexEntryTable::rehash(std::size_t slotCount) {
-    slots_.assign(slotCount, 0);
-    const std::size_t mask = slotCount - 1;
+    slots_.assign(slotCount, Slot{0, 0});
     for (std::size_t position = 0; position < records_.size(); ++position) {
-        std::size_t i = records_[position].hash & mask;
-        while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = static_cast<std::uint32_t>(position + 1);
+        insertSlot(hashOf(pathOf(records_[position])), position);
     }
 }
 
-void IndexEntryTable::reserve(std::size_t count) {
+void IndexEntryTable::insertSlot(std::uint32_t hash, std::size_t position) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].record != 0) i = (i + 1) & mask;
+    slots_[i] = Slot{hash, static_cast<std::uint32_t>(position + 1)};
+}
+
+void IndexEntryTable::reserve(std::size_t count, std::size_t textBytes) {
     records_.reserve(count);
-    std::size_t slotCount = 16;
-    while (slotCount < count * 2) slotCount *= 2;
-    if (slotCount > slots_.size()) rehash(slotCount);
+    buffer_.reserve(textBytes);
 }
 
 bool IndexEntryTable::add(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength,
                           FileMode mode) {
     const std::string_view path(buffer_.data() + pathOffset, pathLength);
     const Record record{pathOffset, idOffset, static_cast<std::uint32_t>(pathLength),
-                        static_cast<std::uint32_t>(idLength), mode, hashOf(path)};
-    if ((records_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
+                        static_cast<std::uint32_t>(idLength), mode};
+    if (sorted_) {
+        if (records_.size() != 0) {
+            Record& last = records_[records_.size() - 1];
+            const std::string_view lastPath = pathOf(last);
+            // The stages of a conflicted path come one after another.
+            if (path == lastPath) {
+                last = record;
+                return false;
+            }
+            if (path < lastPath) {
+                sorted_ = false;
+                std::size_t slotCount = 16;
+                while (slotCount < (records_.size() + 1) * 2) slotCount *= 2;
+                rehash(slotCount);
+            }
+        }
+        if (sorted_) {
+            records_.push_back(record);
+            ++liveCount_;
+            return true;
+        }
+    }
+    const std::uint32_t hash = hashOf(path);
+    if ((records_.size() + 1) * 2 > slots_.size()) rehash(slots_.size() * 2);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = record.hash & mask;
-    for (; slots_[i] != 0; i = (i + 1) & mask) {
-        Record& existing = records_[slots_[i] - 1];
-        if (existing.hash == record.hash && pathOf(existing) == path) {
+    std::size_t i = hash & mask;
+    for (; slots_[i].record != 0; i = (i + 1) & mask) {
+        if (slots_[i].hash != hash) continue;
+        Record& existing = records_[slots_[i].record - 1];
+        if (pathOf(existing) == path) {
             existing = record;
             return false;
         }
     }
-    slots_[i] = static_cast<std::uint32_t>(records_.size() + 1);
+    slots_[i] = Slot{hash, static_cast<std::uint32_t>(records_.size() + 1)};
     records_.push_back(record);
     ++liveCount_;
     return true;
 }
 
 const IndexEntryTable::Record* IndexEntryTable::findRecord(std::string_view path) const {
-    if (slots_.empty()) return nullptr;
+    if (sorted_) {
+        const Record* found = std::lower_bound(records_.begin(), records_.end(), path,
+                                               [this](const Record& record, std::string_view wanted) {
+                                                   return pathOf(record) < wanted;
+                                               });
+        return found != records_.end() && pathOf(*found) == path ? found : nullptr;
+    }
     const std::uint32_t hash = hashOf(path);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
-        const Record& record = records_[slots_[i] - 1];
-        if (record.hash == hash && pathOf(record) == path) return &record;
+    for (std::size_t i = hash & mask; slots_[i].record != 0; i = (i + 1) & mask) {
+        if (slots_[i].hash != hash) continue;
+        const Record& record = records_[slots_[i].record - 1];
+        if (pathOf(record) == path) return &record;
     }
     return nullptr;
 }
@@ -81,6 +115,19 @@ std::vector<IndexEntry> IndexEntryTable::entries() const {
 
 bool operator==(const IndexEntryTable& a, const IndexEntryTable& b) {
     if (a.size() != b.size()) return false;
+    if (a.sorted_ && b.sorted_) {
+        // Both in path order: side by side, without a lookup per entry.
+        for (std::size_t i = 0; i < a.records_.size(); ++i) {
+            const IndexEntryTable::Record& x = a.records_[i];
+            const IndexEntryTable::Record& y = b.records_[i];
+            if (a.pathOf(x) != b.pathOf(y) || x.mode != y.mode ||
+                std::string_view(a.buffer_.data() + x.idOffset, x.idLength) !=
+                    std::string_view(b.buffer_.data() + y.idOffset, y.idLength)) {
+                return false;
+            }
+        }
+        return true;
+    }
     for (const auto& record : a.records_) {
         const auto* other = b.findRecord(a.pathOf(record));
         if (!other || other->mode != record.mode ||

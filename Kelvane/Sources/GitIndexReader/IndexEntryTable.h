@@ -13,8 +13,12 @@ namespace kelvane {
 
 // The index entries of a snapshot by path, kept compactly: one text buffer
 // (usually git's listing itself, appended as it arrives) and a small
-// record per entry pointing into it, with an open-addressing table over the
-// records. Lookups hand out whole `IndexEntry` values.
+// record per entry pointing into it. git lists the index in path order, so
+// records usually arrive sorted and are found by binary search; entries
+// added out of order switch the table to an open-addressing hash over the
+// records (a hash built while reading costs a cache miss per entry, more
+// than the whole listing's parse). Lookups hand out whole `IndexEntry`
+// values.
 class IndexEntryTable {
 public:
     IndexEntryTable() = default;
@@ -32,8 +36,8 @@ public:
     // present takes the new entry and false is returned.
     bool add(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength,
              FileMode mode);
-    // Room for `count` entries without growing.
-    void reserve(std::size_t count);
+    // Room for `count` entries, and `textBytes` of text, without growing.
+    void reserve(std::size_t count, std::size_t textBytes = 0);
 
     bool contains(std::string_view path) const { return findRecord(path) != nullptr; }
     // The entry at `path`; throws std::out_of_range when there is none.
@@ -55,8 +59,14 @@ private:
         std::uint32_t pathLength;
         std::uint32_t idLength;
         FileMode mode;
-        // The path's hash (its low bits place it), so growing never rereads paths.
+    };
+    // The path's hash beside its record's place: probing compares hashes
+    // without reaching into the records (a cache miss each), and growing
+    // never rereads paths.
+    struct Slot {
         std::uint32_t hash;
+        // Position in `records_` plus one; 0 is a free slot.
+        std::uint32_t record;
     };
 
     std::string_view pathOf(const Record& record) const { return {buffer_.data() + record.pathOffset, record.pathLength}; }
@@ -64,11 +74,13 @@ private:
     const Record* findRecord(std::string_view path) const;
     static std::uint32_t hashOf(std::string_view path);
     void rehash(std::size_t slotCount);
+    void insertSlot(std::uint32_t hash, std::size_t position);
 
     GrowingArray<char> buffer_;
     GrowingArray<Record> records_;
-    // Positions in `records_` plus one; 0 is a free slot.
-    std::vector<std::uint32_t> slots_;
+    // Empty while the records are in path order.
+    std::vector<Slot> slots_;
+    bool sorted_ = true;
     std::size_t liveCount_ = 0;
 };
 

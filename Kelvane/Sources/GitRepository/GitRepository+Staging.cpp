@@ -140,9 +140,14 @@ bool mayLeaveOnlyBlankChanges(const std::vector<DiffHunk>& staged, std::string_v
 
 }  // namespace
 
+std::map<std::string, std::string> GitRepository::unstagedRenames() const {
+    if (!indexMayHoldIntentToAdd(gitURL() / "index")) return {};
+    return renamedPaths(*commandRunner_, false);
+}
+
 void GitRepository::stageFile(const std::string& path) {
     const std::lock_guard writes(*writeLock_);
-    if (auto previous = renamedFrom(renamedPaths(*commandRunner_, false), path)) {
+    if (auto previous = renamedFrom(unstagedRenames(), path)) {
         commandRunner_->run(GitCommand::Add{path});
         if (!commandRunner_->run(GitCommand::Add{*previous}).succeeded()) throw GitError::stageFailed(path);
     } else if (!commandRunner_->run(GitCommand::Add{path}).succeeded()) {
@@ -155,7 +160,7 @@ void GitRepository::stageFile(const std::string& path) {
 void GitRepository::stageFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     const std::lock_guard writes(*writeLock_);
-    const auto renames = renamedPaths(*commandRunner_, false);
+    const auto renames = unstagedRenames();
     if (!commandRunner_->run(GitCommand::AddPaths{withPreviousPaths(renames, paths)}).succeeded()) {
         throw GitError::stageAllFailed();
     }

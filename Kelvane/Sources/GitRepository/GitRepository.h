@@ -14,6 +14,7 @@
 #include "WorkingTree/WorkingTreeReaderProtocol.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -193,6 +194,10 @@ private:
     void invalidateHeadRefsAndIndex();
     // The same, plus every cached commit: for runs that may rewrite history.
     void invalidateHeadRefsCommitsAndIndex();
+
+    // Private helper of GitRepository+Staging.cpp: renames between the index
+    // and the working tree, looked for only where the index can hold one.
+    std::map<std::string, std::string> unstagedRenames() const;
 
     // Private helpers of GitRepository+Conflicts.cpp.
     // The branch quoted first in MERGE_MSG, last path piece only.

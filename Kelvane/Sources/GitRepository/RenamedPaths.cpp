@@ -2,6 +2,8 @@
 
 #include "GitCommand/GitError.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <string_view>
 
 namespace kelvane {
@@ -27,6 +29,16 @@ std::map<std::string, std::string> renamedPaths(GitCommandable& runner, bool sta
         if (status.front() == 'R' && !first.empty() && !second.empty()) renames[std::string(second)] = std::string(first);
     }
     return renames;
+}
+
+bool indexMayHoldIntentToAdd(const std::filesystem::path& indexFile) {
+    // Another index than the repository's own is in use.
+    if (std::getenv("GIT_INDEX_FILE")) return true;
+    std::ifstream in(indexFile, std::ios::binary);
+    char header[8] = {};
+    if (!in.read(header, sizeof header)) return true;
+    const std::string_view text(header, sizeof header);
+    return text != std::string_view("DIRC\0\0\0\2", 8);
 }
 
 }  // namespace kelvane

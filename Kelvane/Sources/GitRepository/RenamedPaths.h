@@ -2,6 +2,7 @@
 
 #include "GitCommand/GitCommandable.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -13,5 +14,12 @@ namespace kelvane {
 // of names rather than a whole status. Throws workingTreeStatusFailed when
 // git fails.
 std::map<std::string, std::string> renamedPaths(GitCommandable& runner, bool staged);
+
+// False only when the index file cannot hold an intent-to-add entry: git
+// writes version 2 unless some entry has extended flags, and an entry added
+// with intent is the only way a rename between the index and the working
+// tree can arise. The diff that finds such renames stats every file, so a
+// file's staging skips it when this is false. True when unsure.
+bool indexMayHoldIntentToAdd(const std::filesystem::path& indexFile);
 
 }  // namespace kelvane

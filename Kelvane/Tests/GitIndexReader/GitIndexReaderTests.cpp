@@ -1,5 +1,7 @@
 #include "GitIndexReader/GitIndexReader.h"
 
+#include "GitRepository/RenamedPaths.h"
+
 #include "GitCommand/GitError.h"
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
@@ -7,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
 
 // Named apart so that the unity build can join it with other tests.
 namespace git_index_reader_tests {
@@ -190,6 +196,72 @@ TEST(GitIndexReaderGitTest, EmptyRepositoryAndNonRepository) {
     GitFixture bare(false);
     GitIndexReader outside(std::make_shared<SimpleGitRunner>(bare.repo()));
     EXPECT_EQ(outside.readIndex(bare.repo() / ".git" / "index"), GitIndexSnapshot{});
+}
+
+// Entries in git's path order are kept as they come and found by search;
+// any other order switches to hashing. Both must find, miss and compare the
+// same, whatever the order and with stages repeating a path.
+TEST(IndexEntryTableTest, InOrderAndOutOfOrderTablesAgree) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3000; ++i) paths.push_back("d" + std::to_string(i % 37) + "/f" + std::to_string(i));
+    paths.push_back("\xff last");
+    paths.push_back("A upper");
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    const auto build = [](const std::vector<std::string>& order, bool withStages) {
+        IndexEntryTable table;
+        for (const std::string& path : order) {
+            for (char stage : withStages ? std::string("123") : std::string("0")) {
+                const std::size_t pathAt = table.appendText(path);
+                const std::size_t idAt = table.appendText(std::string(40, stage));
+                table.add(pathAt, path.size(), idAt, 40, FileMode::regular);
+            }
+        }
+        return table;
+    };
+    std::vector<std::string> shuffled = paths;
+    std::mt19937 random(7);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    const IndexEntryTable inOrder = build(paths, true);
+    const IndexEntryTable outOfOrder = build(shuffled, true);
+    // Sorted but for the very last entry.
+    std::vector<std::string> lateSwitch = paths;
+    std::swap(lateSwitch[lateSwitch.size() - 1], lateSwitch[lateSwitch.size() - 2]);
+    const IndexEntryTable switched = build(lateSwitch, true);
+    for (const IndexEntryTable* table : {&inOrder, &outOfOrder, &switched}) {
+        EXPECT_EQ(table->size(), paths.size());
+        for (const std::string& path : paths) {
+            ASSERT_TRUE(table->contains(path)) << path;
+            EXPECT_EQ(table->at(path).sha1, std::string(40, '3')) << path;
+        }
+        for (const char* absent : {"", "0", "A", "d1", "d1/", "d36/f2999 ", "\xff", "\xff last!", "zzz"}) {
+            EXPECT_FALSE(table->contains(absent)) << absent;
+        }
+    }
+    EXPECT_EQ(inOrder, outOfOrder);
+    EXPECT_EQ(outOfOrder, inOrder);
+    EXPECT_EQ(inOrder, switched);
+    EXPECT_FALSE(inOrder == build(paths, false));
+    std::vector<std::string> fewer(paths.begin(), paths.end() - 1);
+    EXPECT_FALSE(inOrder == build(fewer, true));
+}
+
+// The diff that finds renames between the index and the working tree stats
+// every file; it is skipped only when the index cannot hold an entry added
+// with intent, the one way such a rename arises.
+TEST(GitIndexReaderGitTest, OnlyAnIndexWithExtendedEntriesMayHoldIntentToAdd) {
+    GitFixture fixture;
+    const auto index = fixture.repo() / ".git" / "index";
+    EXPECT_TRUE(indexMayHoldIntentToAdd(index)) << "no index yet";
+    fixture.commitFile("a.txt", "a\n", "first");
+    EXPECT_FALSE(indexMayHoldIntentToAdd(index));
+    fixture.write("new.txt", "n\n");
+    fixture.gitOK({"add", "-N", "new.txt"});
+    EXPECT_TRUE(indexMayHoldIntentToAdd(index));
+    fixture.gitOK({"rm", "-q", "--cached", "new.txt"});
+    EXPECT_FALSE(indexMayHoldIntentToAdd(index));
+    fixture.gitOK({"update-index", "--index-version", "4"});
+    EXPECT_TRUE(indexMayHoldIntentToAdd(index)) << "version 4 is not read here";
 }
 
 }  // namespace git_index_reader_tests

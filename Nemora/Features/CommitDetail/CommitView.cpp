@@ -121,6 +121,7 @@ CommitView::CommitView(CommitViewModel& viewModel, RepositorySelectionController
     connect(&viewModel_, &CommitViewModel::filteredFilesChanged, this, &CommitView::filesChanged);
     connect(&viewModel_, &CommitViewModel::lineStatsChanged, this, [this] {
         const auto& counts = viewModel_.lineStats();
+        stats_->setVisible(!viewModel_.lineStatsPending());
         stats_->setStats({clampedCount(counts.added), clampedCount(counts.removed)});
     });
     connect(&viewModel_, &CommitViewModel::fileSearchQueryChanged, this, [this] {

@@ -20,12 +20,6 @@
 
 namespace nemora {
 
-struct CommitViewModel::Loaded {
-    std::optional<kelvane::Commit> commit;
-    kelvane::CommittedFiles files;
-    kelvane::LineStats stats;
-};
-
 namespace {
 
 // Cancelled with `parent`, or on its own; stops listening when destroyed.
@@ -83,7 +77,8 @@ QCoro::Task<void> CommitViewModel::selectCommit() {
     const CancellationToken token = loads_.next();
     const std::optional<std::string> id = session_.context().commitManager().selectedCommitId();
     if (!id) {
-        show(std::nullopt, {}, {});
+        showList(std::nullopt, {});
+        setLineStats(kelvane::LineStats{}, false);
         co_return;
     }
     const bool isStash = session_.context().stashManager().isStashCommit(*id);
@@ -91,17 +86,15 @@ QCoro::Task<void> CommitViewModel::selectCommit() {
     LifetimeGuard guard(this);
     try {
         auto loading = load(token, *id, isStash);
-        Loaded loaded = co_await std::move(loading);
-        guard.throwIfGone();
-        show(std::move(loaded.commit), std::move(loaded.files), loaded.stats);
+        co_await std::move(loading);
     } catch (const CancellationError&) {
-        // Superseded, cleared or closed: nothing to show.
+        // Superseded, cleared or closed: nothing more to show.
     } catch (...) {
         if (guard) session_.errorReporter().showAlert(std::current_exception());
     }
 }
 
-QCoro::Task<CommitViewModel::Loaded> CommitViewModel::load(CancellationToken token, std::string id, bool isStash) {
+QCoro::Task<void> CommitViewModel::load(CancellationToken token, std::string id, bool isStash) {
     const ChildToken reads(token);
     auto commitCall = engine_.call(reads.token(), &kelvane::CommitReadable::getCommit, id);
     auto filesCall = engine_.call(reads.token(),
@@ -115,19 +108,31 @@ QCoro::Task<CommitViewModel::Loaded> CommitViewModel::load(CancellationToken tok
     auto commit = co_await std::move(commitSettled);
     auto filesSettled = settle(std::move(filesCall), failure, reads.token());
     auto files = co_await std::move(filesSettled);
+    if (!failure && !token.isCancelled()) {
+        // The list shows before the line counts, which can take git many
+        // times longer on a large commit. Counts of another commit would be
+        // wrong beside it, so they wait hidden; a reload of the shown commit
+        // keeps its counts until the new ones come.
+        const bool sameCommit = selectedCommit_ && selectedCommit_->id == id;
+        showList(std::move(*commit), std::move(*files));
+        if (!sameCommit) setLineStats(kelvane::LineStats{}, true);
+    }
     auto statsSettled = settle(std::move(statsCall), failure, reads.token());
     auto stats = co_await std::move(statsSettled);
     // A superseded load ends as cancelled, whatever its reads did.
     token.throwIfCancelled();
     if (failure) std::rethrow_exception(failure);
-    co_return Loaded{std::move(*commit), std::move(*files), *stats};
+    setLineStats(*stats, false);
 }
 
-void CommitViewModel::show(std::optional<kelvane::Commit> commit, kelvane::CommittedFiles files,
-                           kelvane::LineStats stats) {
+void CommitViewModel::showList(std::optional<kelvane::Commit> commit, kelvane::CommittedFiles files) {
     if (assignIfChanged(selectedCommit_, std::move(commit))) emit selectedCommitChanged();
     setChangedFiles(std::move(files));
+}
+
+void CommitViewModel::setLineStats(kelvane::LineStats stats, bool pending) {
     lineStats_ = stats;
+    lineStatsPending_ = pending;
     emit lineStatsChanged();
 }
 

@@ -27,6 +27,7 @@ class RepositorySession;
 // untracked files included) sorted by path and filtered by the pane's search
 // text, and its line counts. The three reads of a load run together off the
 // GUI thread; the newest load wins and a superseded one writes nothing.
+// The commit and its files show as soon as they are read; the counts follow.
 // Failures are alerts; what is shown stays. GUI thread; one per open
 // repository, the session outlives it.
 class CommitViewModel : public QObject, public CommittedFileMenuModel {
@@ -44,6 +45,9 @@ public:
     // The sorted files whose path holds the trimmed search text, any case.
     const std::vector<kelvane::CommittedFile>& filteredFiles() const { return filteredFiles_; }
     const kelvane::LineStats& lineStats() const { return lineStats_; }
+    // True from a new commit's list until its counts arrive (or its load
+    // fails or is superseded); the counts shown meanwhile are not its own.
+    bool lineStatsPending() const { return lineStatsPending_; }
 
     const QString& fileSearchQuery() const { return fileSearchQuery_; }
     void setFileSearchQuery(const QString& query);
@@ -70,13 +74,13 @@ signals:
     void changedFilesChanged();
     void filteredFilesChanged();
     void fileSearchQueryChanged();
-    // On every load, equal counts included.
+    // On every load, equal counts included, and when counts become pending.
     void lineStatsChanged();
 
 private:
-    struct Loaded;
-    QCoro::Task<Loaded> load(CancellationToken token, std::string id, bool isStash);
-    void show(std::optional<kelvane::Commit> commit, kelvane::CommittedFiles files, kelvane::LineStats stats);
+    QCoro::Task<void> load(CancellationToken token, std::string id, bool isStash);
+    void showList(std::optional<kelvane::Commit> commit, kelvane::CommittedFiles files);
+    void setLineStats(kelvane::LineStats stats, bool pending);
     void setChangedFiles(kelvane::CommittedFiles files);
     void rebuildFiltered();
 
@@ -93,6 +97,7 @@ private:
     std::vector<kelvane::CommittedFile> filteredFiles_;
     QString fileSearchQuery_;
     kelvane::LineStats lineStats_;
+    bool lineStatsPending_ = false;
 };
 
 }  // namespace nemora

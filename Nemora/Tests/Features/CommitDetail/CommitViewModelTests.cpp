@@ -152,7 +152,6 @@ TEST(CommitViewModelTest, AFailedReadAlertsOnceAndKeepsTheShownCommit) {
         {"commit", [](auto& fake) { fake.on(&Protocol::getCommit).throwsOnce(GitError::commitFailed()); }},
         {"files",
          [](auto& fake) { fake.on(&Protocol::getCommittedFiles).throwsOnce(GitError::commitFailed()); }},
-        {"counts", [](auto& fake) { fake.on(&Protocol::getLineStats).throwsOnce(GitError::diffFailed()); }},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -163,10 +162,52 @@ TEST(CommitViewModelTest, AFailedReadAlertsOnceAndKeepsTheShownCommit) {
         EXPECT_EQ(w.alerts.shownCount(), 1);
         EXPECT_EQ(w.shownId(), "A");
         EXPECT_EQ(paths(w.model.filteredFiles()), std::vector<std::string>{"A.txt"});
+        EXPECT_FALSE(w.model.lineStatsPending());
         // The next load shows again.
         w.show("C");
         EXPECT_EQ(w.shownId(), "C");
     }
+}
+
+// The list does not wait for the line counts, which git can take many times
+// longer to give on a large commit.
+TEST(CommitViewModelTest, TheListShowsBeforeTheCountsAndANewerSelectionDropsBoth) {
+    World w;
+    w.show("A");
+    auto heldCounts = w.fake->hold(&Protocol::getLineStats);
+    w.select("B");
+    auto loadB = w.model.selectCommit();
+    ASSERT_TRUE(heldCounts.waitUntilEntered());
+    ASSERT_TRUE(nemora::testing::processEventsUntil([&] { return w.shownId() == "B"; }));
+    EXPECT_EQ(paths(w.model.filteredFiles()), std::vector<std::string>{"B.txt"});
+    // A's counts are not B's: they wait hidden.
+    EXPECT_TRUE(w.model.lineStatsPending());
+    heldCounts.release();
+    waitForTask(std::move(loadB));
+    EXPECT_FALSE(w.model.lineStatsPending());
+    EXPECT_EQ(w.model.lineStats(), (kelvane::LineStats{1, 0}));
+
+    // Superseded while its counts run: C's list and counts, never B's late ones.
+    w.fake->on(&Protocol::getLineStats).answers([](const std::optional<std::string>& id) {
+        return kelvane::LineStats{id == std::optional<std::string>("C") ? 3 : 2, 0};
+    });
+    auto heldAgain = w.fake->hold(&Protocol::getLineStats);
+    w.select("D");
+    auto loadD = w.model.selectCommit();
+    ASSERT_TRUE(heldAgain.waitUntilEntered());
+    w.show("C");
+    heldAgain.release();
+    waitForTask(std::move(loadD));
+    EXPECT_EQ(w.shownId(), "C");
+    EXPECT_EQ(w.model.lineStats(), (kelvane::LineStats{3, 0}));
+    EXPECT_FALSE(w.model.lineStatsPending());
+
+    // Counts that fail leave the list of their commit, with one alert.
+    w.fake->on(&Protocol::getLineStats).throwsOnce(GitError::diffFailed());
+    w.show("E");
+    EXPECT_EQ(w.shownId(), "E");
+    EXPECT_EQ(w.alerts.shownCount(), 1);
+    EXPECT_TRUE(w.model.lineStatsPending());
 }
 
 TEST(CommitViewModelTest, FilesSortByPathBytesAndTheFilterIgnoresCaseAndOuterSpaces) {

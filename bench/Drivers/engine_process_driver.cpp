@@ -1,0 +1,81 @@
+// One engine call in a process of its own, as a program of the user's would
+// make it: open the repository, make the call, exit. The whole-process rows
+// of engine_vs_git_bench time this program beside git's own command.
+//
+//   engine_process_driver <row> <repository> [arguments of the row]
+//
+// Exits 0 when the call gave what the row expects, 1 otherwise.
+#include "Diffing/DiffHunk.h"
+#include "GitCommand/CommandRunner.h"
+#include "GitIndexReader/GitIndexReader.h"
+#include "GitRepository/GitRepository.h"
+#include "ObjectCache/ObjectCache.h"
+#include "RefReader/RefReader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kelvane;
+namespace fs = std::filesystem;
+
+bool run(const std::string& row, const fs::path& repository, const std::vector<std::string>& arguments) {
+    const auto argument = [&](std::size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
+    auto cache = std::make_shared<ObjectCache>();
+    if (row == "index_listing") {
+        GitIndexReader reader(std::make_shared<CommandRunner>(repository));
+        return reader.readIndex(repository / ".git" / "index").entryCount() == std::stoll(argument(0));
+    }
+    if (row == "refs") {
+        RefReader reader(std::make_shared<CommandRunner>(repository), cache);
+        return reader.getRefs().size() > std::stoull(argument(0));
+    }
+    GitRepository git(repository, cache);
+    if (row == "branches") return !git.getBranches().local.empty();
+    if (row == "status") return !git.getWorkingTreeStatus().files().empty();
+    if (row == "history") return git.getAllCommits(std::stoll(argument(0)), {}).size() == std::stoull(argument(0));
+    if (row == "diff_commit") return !git.getFileDiff(argument(0), argument(1)).empty();
+    if (row == "diff_unstaged") {
+        return !git.getUnstagedDiff(WorkingTreeFile(argument(0), std::nullopt, GitChangeType::modified())).empty();
+    }
+    if (row == "stage_unstage_file") {
+        git.stageFile(argument(0));
+        git.unstageFile(argument(0));
+        return true;
+    }
+    if (row == "stage_unstage_hunk") {
+        // What a click does with the hunk on screen, and the click back.
+        const WorkingTreeFile unstaged(argument(0), std::nullopt, GitChangeType::modified());
+        const auto hunks = git.getUnstagedDiff(unstaged);
+        if (hunks.empty()) return false;
+        git.stageHunk(hunks.front(), unstaged);
+        const WorkingTreeFile staged(argument(0), GitChangeType::modified(), GitChangeType::modified());
+        const auto stagedHunks = git.getStagedDiff(staged);
+        if (stagedHunks.empty()) return false;
+        git.unstageHunk(stagedHunks.front(), staged);
+        return true;
+    }
+    std::fprintf(stderr, "unknown row %s\n", row.c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <row> <repository> [arguments]\n", argv[0]);
+        return 2;
+    }
+    try {
+        return run(argv[1], argv[2], std::vector<std::string>(argv + 3, argv + argc)) ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
