@@ -106,6 +106,10 @@ TEST(GitRepositoryWorkingTreeTest, IgnoreAppendsOneLineOnceKeepingTheFileAndItsL
         {"CRLF file cut after the CR", "a\r\nb\r", "c", "a\r\nb\r\nc\r\n"},
         {"unicode line separator", "a\xe2\x80\xa8" "build/\n", "build/", "a\xe2\x80\xa8" "build/\n"},
         {"non-ASCII pattern", "*.o\n", "r\xc3\xa9sum\xc3\xa9.pdf", "*.o\nr\xc3\xa9sum\xc3\xa9.pdf\n"},
+        // git reads the file as bytes: a name that is not UTF-8 is written as
+        // its own bytes, and a file in another encoding keeps its own.
+        {"pattern not UTF-8", "*.o\n", "caf\xe9.txt", "*.o\ncaf\xe9.txt\n"},
+        {"file not UTF-8", "caf\xe9\n*.o\n", "build/", "caf\xe9\n*.o\nbuild/\n"},
     };
     for (const Case& c : cases) {
         Repository r;
@@ -123,14 +127,13 @@ TEST(GitRepositoryWorkingTreeTest, IgnoreAppendsOneLineOnceKeepingTheFileAndItsL
     }
 }
 
-TEST(GitRepositoryWorkingTreeTest, IgnoreRefusesAPatternThatIsNotOneLineOfText) {
+TEST(GitRepositoryWorkingTreeTest, IgnoreRefusesAPatternThatIsNotOneLine) {
     Repository r;
     r.fixture.write(".gitignore", "*.o\n");
     auto events = r.repo.events();
     for (const std::string& pattern :
          {std::string("a\nb"), std::string("a\r"), std::string("\nb"), std::string("a\vb"), std::string("a\fb"),
-          std::string("a\xc2\x85" "b"), std::string("a\xe2\x80\xa9" "b"), std::string("a\0b", 3),
-          std::string("not \xff utf-8")}) {
+          std::string("a\xc2\x85" "b"), std::string("a\xe2\x80\xa9" "b"), std::string("a\0b", 3)}) {
         EXPECT_THROW(r.repo.ignore(pattern), std::invalid_argument) << pattern;
     }
     EXPECT_EQ(r.fixture.read(".gitignore"), "*.o\n");
@@ -138,15 +141,6 @@ TEST(GitRepositoryWorkingTreeTest, IgnoreRefusesAPatternThatIsNotOneLineOfText) 
 }
 
 TEST(GitRepositoryWorkingTreeTest, AnIgnoreFileThatCannotBeReadIsLeftAloneAndTheCallFails) {
-    {
-        Repository r;
-        const std::string latin1 = "caf\xe9\n*.o\n";
-        r.fixture.write(".gitignore", latin1);
-        auto events = r.repo.events();
-        EXPECT_THROW(r.repo.ignore("build/"), fs::filesystem_error);
-        EXPECT_EQ(r.fixture.read(".gitignore"), latin1);
-        EXPECT_TRUE(eventNames(events).empty());
-    }
     {
         Repository r;
         fs::create_directory(r.fixture.repo() / ".gitignore");
@@ -230,10 +224,10 @@ TEST(GitRepositoryWorkingTreeTest, APatternBuiltFromAPathIgnoresExactlyThatFile)
     r.fixture.commitFile("README", "hello\n", "initial");
     const std::vector<std::string> targets{
         "!important.txt", "#notes", "a*b.txt", "what?.txt", "[x].txt", "back\\slash.txt", "trailing  ",
-        "plain.txt", "dir name/f*.txt", "folder/"};
+        "plain.txt", "dir name/f*.txt", "folder/", "caf\xe9.txt"};
     const std::vector<std::string> bystanders{
         "important.txt", "notes", "aXYb.txt", "whatX.txt", "x.txt", "backslash.txt", "trailing",
-        "sub/plain.txt", "dir name/fun.txt", "folder.txt", "!important.txt.bak"};
+        "sub/plain.txt", "dir name/fun.txt", "folder.txt", "!important.txt.bak", "caf\xe8.txt", "caf\xc3\xa9.txt"};
     for (const auto& list : {targets, bystanders}) {
         for (const std::string& path : list) {
             if (path.back() == '/') {
@@ -256,7 +250,7 @@ TEST(GitRepositoryWorkingTreeTest, APatternBuiltFromAPathIgnoresExactlyThatFile)
     EXPECT_EQ(GitRepository::ignorePatternForPath("x  "), "/x\\ \\ ");
     EXPECT_EQ(GitRepository::ignorePatternForPath("/already/anchored"), "/already/anchored");
     for (const std::string& path : {std::string("two\nlines"), std::string("cr\r"), std::string(""),
-                                    std::string("nul\0", 4), std::string("\xff")}) {
+                                    std::string("nul\0", 4)}) {
         EXPECT_THROW(GitRepository::ignorePatternForPath(path), std::invalid_argument);
     }
 }
