@@ -255,4 +255,58 @@ TEST(GitRepositoryWorkingTreeTest, APatternBuiltFromAPathIgnoresExactlyThatFile)
     }
 }
 
+// Names that are not UTF-8 keep their bytes through every listing and diff:
+// each lists and diffs as itself beside a name that differs only in an
+// ill-formed byte and one that reads the same once repaired.
+TEST(GitRepositoryWorkingTreeTest, NamesThatAreNotUTF8ListAndDiffAsThemselves) {
+    Repository r;
+    const std::vector<std::string> names{"caf\xe9.txt", "caf\xe8.txt", "caf\xef\xbf\xbd.txt"};
+    r.fixture.commitFile("README", "r\n", "base");
+    for (const auto& name : names) r.fixture.write(name, name + "\n");
+    r.fixture.gitOK({"add", "--all"});
+    r.fixture.gitOK({"commit", "-q", "-m", "names"});
+    const std::string commit = r.fixture.head();
+
+    // The files of a commit, and each one's diff.
+    const CommittedFiles committed = r.repo.getCommittedFiles(commit);
+    EXPECT_EQ(committed.size(), names.size());
+    for (const auto& name : names) {
+        ASSERT_NE(committed.find(name), nullptr) << name;
+        const auto hunks = r.repo.getFileDiff(commit, name);
+        ASSERT_EQ(hunks.size(), 1u) << name;
+        EXPECT_EQ(hunks[0].bytesOf(hunks[0].lines.at(0)), name);
+    }
+
+    // Unstaged, staged and untracked: a row each, and a diff each.
+    r.fixture.write(names[0], "edit\n");
+    r.fixture.write(names[1], "staged\n");
+    r.fixture.gitOK({"add", "--", names[1]});
+    r.fixture.write(names[2], "other\n");
+    r.fixture.write("new\xe9.txt", "new\n");
+    const WorkingTreeStatus status = r.repo.getWorkingTreeStatus();
+    EXPECT_EQ(status.files().size(), 4u);
+    for (const std::string& name : {names[0], names[2], std::string("new\xe9.txt")}) {
+        const WorkingTreeFile* row = status.files().find(name);
+        ASSERT_NE(row, nullptr) << name;
+        const auto hunks = r.repo.getUnstagedDiff(*row);
+        ASSERT_FALSE(hunks.empty()) << name;
+        EXPECT_EQ(hunks[0].lines.back().text(), name == names[0] ? "edit" : name == names[2] ? "other" : "new");
+    }
+    const WorkingTreeFile* staged = status.files().find(names[1]);
+    ASSERT_NE(staged, nullptr);
+    EXPECT_EQ(r.repo.getStagedDiff(*staged).at(0).lines.back().text(), "staged");
+
+    // A conflict on such a name is listed as it, with its stages.
+    r.fixture.gitOK({"commit", "-q", "-a", "-m", "ours"});
+    r.fixture.gitOK({"checkout", "-q", "-b", "theirs", commit});
+    r.fixture.write(names[0], "theirs\n");
+    r.fixture.gitOK({"commit", "-q", "-a", "-m", "theirs"});
+    r.fixture.gitOK({"checkout", "-q", "-"});
+    EXPECT_NE(r.fixture.git({"merge", "-q", "theirs"}).exitCode, 0);
+    const WorkingTreeStatus merging = r.repo.getWorkingTreeStatus();
+    EXPECT_EQ(merging.conflictedFiles(), std::unordered_set<std::string>{names[0]});
+    EXPECT_EQ(r.repo.readIndexStage(names[0], 2), "edit\n");
+    EXPECT_EQ(r.repo.readIndexStage(names[0], 3), "theirs\n");
+}
+
 }  // namespace git_repository_working_tree_tests

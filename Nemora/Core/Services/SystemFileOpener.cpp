@@ -3,6 +3,7 @@
 #include "Core/Services/DesktopApplicationEntry.h"
 
 #include "Core/Services/Settings/AppSettings.h"
+#include "Core/Utilities/PathText.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -26,6 +27,16 @@ constexpr int fileManagerTimeoutMs = 10000;
 // Absolute, so a path can never be read as an option by the editor.
 QString absolute(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
+}
+
+// The file's URL for its bytes. A name that is not UTF-8 is written
+// percent-encoded byte by byte, which QUrl keeps as it is; as text it would
+// name another file.
+QUrl fileURL(const QString& path) {
+    const std::string bytes = pathBytes(path);
+    const QByteArray raw = QByteArray::fromStdString(bytes);
+    if (QString::fromUtf8(raw).toUtf8() == raw) return QUrl::fromLocalFile(path);
+    return QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
 }
 
 bool startDetached(const QString& program, const QStringList& arguments) {
@@ -53,7 +64,7 @@ void SystemFileOpener::open(const QStringList& paths) {
         else if (DesktopApplicationEntry::isEntryPath(program)) command.clear();
         // An editor that cannot start still leaves the user a way to the file.
         if (!program.isEmpty() && !command.isEmpty() && launcher_ && launcher_(command.first(), command.mid(1))) continue;
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        QDesktopServices::openUrl(fileURL(file));
     }
 }
 
@@ -65,7 +76,7 @@ void SystemFileOpener::reveal(const QStringList& paths) {
     }
     QStringList uris;
     uris.reserve(paths.size());
-    for (const QString& path : paths) uris << QUrl::fromLocalFile(absolute(path)).toString(QUrl::FullyEncoded);
+    for (const QString& path : paths) uris << fileURL(absolute(path)).toString(QUrl::FullyEncoded);
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService),
                                                        QString::fromLatin1(fileManagerPath),
                                                        QString::fromLatin1(fileManagerService),
@@ -89,7 +100,7 @@ void SystemFileOpener::openFolders(const QStringList& paths) {
         const QString folder = QFileInfo(absolute(path)).absolutePath();
         if (!folders.contains(folder)) folders << folder;
     }
-    for (const QString& folder : folders) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    for (const QString& folder : folders) QDesktopServices::openUrl(fileURL(folder));
     emit revealHandled();
 }
 

@@ -5,6 +5,7 @@
 
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
+#include "Core/Utilities/PathText.h"
 #include "Support/TaskWait.h"
 
 #include <QDBusConnection>
@@ -137,6 +138,11 @@ TEST(SystemFileOpenerTest, OpensEachFileInTheEditorOrElseWithTheDesktopHandler) 
     EXPECT_EQ(w.desktop.urls,
               (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/repo/a b.txt")),
                            QUrl::fromLocalFile(QStringLiteral("/repo/#c.txt"))}));
+    // A name that is not UTF-8 opens by its own bytes.
+    w.desktop.urls.clear();
+    opener.open({pathText("/repo/caf\xe9.txt")});
+    ASSERT_EQ(w.desktop.urls.size(), 1);
+    EXPECT_EQ(w.desktop.urls[0].toEncoded(), QByteArray("file:///repo/caf%E9.txt"));
 
     // An editor: one run per file, the absolute path its only argument, even
     // for a name that looks like an option or carries shell syntax.
@@ -236,12 +242,13 @@ TEST(SystemFileOpenerTest, RevealAsksTheFileManagerOnceForAllPaths) {
     SystemFileOpener opener(w.settings, bus.connect(QStringLiteral("nemora-opener")), w.launcher());
     int handled = 0;
     QObject::connect(&opener, &SystemFileOpener::revealHandled, [&] { ++handled; });
-    opener.reveal({QStringLiteral("/repo/a b.txt"), QStringLiteral("/repo/sub/c%.txt")});
+    opener.reveal({QStringLiteral("/repo/a b.txt"), QStringLiteral("/repo/sub/c%.txt"), pathText("/repo/caf\xe9.txt")});
     ASSERT_TRUE(processEventsUntil([&] { return handled == 1; }));
 
     ASSERT_EQ(fileManager.calls.size(), 1u);
     EXPECT_EQ(fileManager.calls[0].first,
-              (QStringList{QStringLiteral("file:///repo/a%20b.txt"), QStringLiteral("file:///repo/sub/c%25.txt")}));
+              (QStringList{QStringLiteral("file:///repo/a%20b.txt"), QStringLiteral("file:///repo/sub/c%25.txt"),
+                           QStringLiteral("file:///repo/caf%E9.txt")}));
     EXPECT_TRUE(w.desktop.urls.isEmpty()) << "no folder opens when the file manager answered";
 }
 
