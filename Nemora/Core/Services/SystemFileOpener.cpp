@@ -11,8 +11,19 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace nemora {
 
@@ -39,8 +50,32 @@ QUrl fileURL(const QString& path) {
     return QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
 }
 
+// Started by the arguments' bytes (pathBytes): QProcess would hand a name
+// that is not UTF-8 to the editor as other bytes. In a session of its own,
+// like a detached start; a thread waits for it so that it leaves no zombie.
 bool startDetached(const QString& program, const QStringList& arguments) {
-    return QProcess::startDetached(program, arguments);
+    std::vector<std::string> words{pathBytes(program)};
+    for (const QString& argument : arguments) words.push_back(pathBytes(argument));
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0) return false;
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t child = 0;
+    const int error = ::posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (error != 0) return false;
+    try {
+        std::thread([child] {
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the editor runs on and is reaped when we exit.
+    }
+    return true;
 }
 
 }  // namespace

@@ -226,6 +226,15 @@ TEST(SystemFileOpenerTest, TheRealLauncherRunsTheEditorWithoutAShell) {
     EXPECT_EQ(QString::fromUtf8(result.readAll()), QStringLiteral("1|") + path + u'|');
     EXPECT_FALSE(QFile::exists(w.scratch.filePath(QStringLiteral("hacked"))));
     EXPECT_TRUE(w.desktop.urls.isEmpty());
+    result.close();
+
+    // A name that is not UTF-8 reaches the editor as its own bytes.
+    QFile::remove(record);
+    const std::string latin1 = w.scratch.filePath(QStringLiteral("caf")).toStdString() + "\xe9.txt";
+    opener.open({pathText(latin1)});
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(record); }));
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.readAll().toStdString(), "1|" + latin1 + "|");
 }
 
 TEST(SystemFileOpenerTest, RevealAsksTheFileManagerOnceForAllPaths) {
