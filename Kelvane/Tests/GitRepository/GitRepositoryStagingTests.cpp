@@ -543,6 +543,17 @@ TEST(GitRepositoryStagingTest, LinesAndHunksMoveTheirBytesWhateverTheEncoding) {
     }
 }
 
+// The commit detail reverts a hunk in another encoding by its bytes too.
+TEST(GitRepositoryStagingTest, ACommittedHunkInAnotherEncodingIsRevertedByItsBytes) {
+    Scratch s;
+    s.fixture.commitFile("caf\xE9.txt", "a\ncaf\xE9\n", "base");
+    s.fixture.commitFile("caf\xE9.txt", "a\ncaf\xE8\nna\xEFve\n", "latin");
+    const auto hunks = s.repo.getFileDiff(s.fixture.head(), "caf\xE9.txt");
+    ASSERT_EQ(hunks.size(), 1u);
+    s.repo.revertHunk(hunks[0], "caf\xE9.txt");
+    EXPECT_EQ(s.fixture.read("caf\xE9.txt"), "a\ncaf\xE9\n");
+}
+
 TEST(GitRepositoryStagingTest, RefusalsComeBeforeAnyChange) {
     Scratch s;
     s.fixture.commitFile("a.txt", "a\n", "base");
