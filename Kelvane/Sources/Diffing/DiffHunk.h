@@ -2,11 +2,13 @@
 
 #include "Diffing/DiffLine.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelvane {
@@ -26,6 +28,20 @@ struct DiffHunk {
     std::vector<DiffLine> lines;
     bool hasNoNewlineAtEnd = false;
     std::optional<NoNewlineSide> noNewlineSide;
+    // The bytes git printed for each body line whose text had ill-formed
+    // UTF-8 replaced, by line id in rising order: the text is for showing,
+    // the bytes for patches. Empty for a well-formed diff.
+    std::vector<std::pair<int, std::string>> lineBytes;
+
+    // The line as git printed it, without its marker.
+    std::string_view bytesOf(const DiffLine& line) const {
+        if (!lineBytes.empty()) {
+            auto found = std::lower_bound(lineBytes.begin(), lineBytes.end(), line.id,
+                                          [](const auto& entry, int id) { return entry.first < id; });
+            if (found != lineBytes.end() && found->first == line.id) return found->second;
+        }
+        return line.segments.text();
+    }
 
     friend bool operator==(const DiffHunk&, const DiffHunk&) = default;
 };

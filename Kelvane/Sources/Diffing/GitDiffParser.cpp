@@ -323,7 +323,9 @@ void mergeIdenticalPairs(DiffHunk& hunk) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < lines.size();) {
         const bool pair = lines[i].type == LineType::removed && i + 1 < lines.size() && lines[i + 1].type == LineType::added;
-        if (pair && lines[i].segments.text() == lines[i + 1].segments.text()) {
+        // Texts alike may still be other bytes where ill-formed UTF-8 was replaced.
+        if (pair && lines[i].segments.text() == lines[i + 1].segments.text() &&
+            hunk.bytesOf(lines[i]) == hunk.bytesOf(lines[i + 1])) {
             if (out != i) lines[out] = std::move(lines[i]);
             lines[out++].type = LineType::unchanged;
             i += 2;
@@ -534,9 +536,13 @@ public:
     HunkBuilder(const HunkBuilder&) = delete;
     HunkBuilder& operator=(const HunkBuilder&) = delete;
 
-    void line(std::string_view line) {
+    // `bytes`, when given, is the line as git printed it, `line` its text
+    // with ill-formed UTF-8 replaced.
+    void line(std::string_view line, std::string_view bytes = {}) {
         if (linesLeft_ > 0) --linesLeft_;
+        bytes_ = bytes;
         lineInside(line);
+        bytes_ = {};
     }
 
     void finish() { closeHunk(); }
@@ -643,6 +649,8 @@ private:
     void addLine(LineType type, std::string_view text) {
         if (type != LineType::added && oldLeft_ > 0) --oldLeft_;
         if (type != LineType::removed && newLeft_ > 0) --newLeft_;
+        // The marker is ASCII, so the bytes after it are the line's.
+        if (!bytes_.empty()) hunk_.lineBytes.emplace_back(counter_, std::string(bytes_.substr(1)));
         SegmentStorage& storage = storage_.withRoomFor(text.size(), 0);
         const std::uint32_t offset = storage.appendText(text);
         if (staging_) {
@@ -675,6 +683,7 @@ private:
 
     std::vector<DiffHunk>& out_;
     StorageHold& storage_;
+    std::string_view bytes_;
     std::size_t linesLeft_;
     const bool staging_;
     struct Waiting {
@@ -719,9 +728,15 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
     // The line texts are at most the diff's bytes: one allocation holds them all.
     StorageHold storage(std::min<std::size_t>(diffBytes, 0xffffffffu));
     HunkBuilder builder(hunks, storage, countOf(diff, '\n') + 1);
+    const bool wellFormed = isValidUTF8(diff);
     while (!diff.empty()) {
         auto cut = diff.find('\n');
-        builder.line(diff.substr(0, cut));
+        const std::string_view line = diff.substr(0, cut);
+        if (wellFormed || isValidUTF8(line)) {
+            builder.line(line);
+        } else {
+            builder.line(repairedUTF8(std::string(line)), line);
+        }
         if (cut == std::string_view::npos) break;
         diff.remove_prefix(cut + 1);
     }
@@ -737,14 +752,14 @@ struct GitDiffParser::Incremental::State {
         if (isValidUTF8(line)) {
             take(line);
         } else {
-            take(repairedUTF8(std::string(line)));
+            take(repairedUTF8(std::string(line)), line);
         }
     }
 
-    void take(std::string_view line) {
+    void take(std::string_view line, std::string_view bytes = {}) {
         textBytes += line.size() + 1;
         if (onLine) onLine(line);
-        builder.line(line);
+        builder.line(line, bytes);
     }
 
     LineObserver onLine;

@@ -24,14 +24,15 @@ namespace kelvane {
 class GitDiffParser {
 public:
     // The hunks of the diff in order, word highlights included. Never fails:
-    // text that is not a diff gives no hunks.
+    // text that is not a diff gives no hunks. The diff is git's bytes: a line
+    // that is not well-formed UTF-8 reads with each ill-formed sequence
+    // replaced by U+FFFD, and its hunk keeps the bytes (DiffHunk::lineBytes).
     std::vector<DiffHunk> parse(std::string_view diff) const;
 
     // Reads a diff handed over in pieces while git still writes it, so that
     // its lines are read by the time the last piece comes. Pieces are raw
-    // bytes cut anywhere; a line that is not well-formed UTF-8 has each
-    // ill-formed sequence replaced by U+FFFD, as the runner does to a whole
-    // output. `finish` then gives what `parse` gives for the whole text.
+    // bytes cut anywhere, read as `parse` reads them. `finish` then gives
+    // what `parse` gives for the whole text.
     class Incremental {
     public:
         // Called with each line as read, without its line feed.

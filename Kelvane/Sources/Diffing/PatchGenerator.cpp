@@ -98,7 +98,7 @@ void appendBody(std::string& out, const DiffHunk& hunk, bool reversed) {
         if (line.type == LineType::added) prefix = reversed ? '-' : '+';
         if (line.type == LineType::removed) prefix = reversed ? '+' : '-';
         out += prefix;
-        out += line.segments.text();
+        out += hunk.bytesOf(line);
         out += '\n';
         if (marks[i]) out += markerLine;
     }
@@ -232,13 +232,13 @@ std::string singleLinePatch(std::int64_t lineIndex, const DiffHunk& hunk, const 
     out += '\n';
     for (const auto& line : pre) {
         out += '-';
-        out += hunk.lines[line.index].text();
+        out += hunk.bytesOf(hunk.lines[line.index]);
         out += '\n';
         if (line.marker) out += markerLine;
     }
     for (const auto& line : post) {
         out += '+';
-        out += hunk.lines[line.index].text();
+        out += hunk.bytesOf(hunk.lines[line.index]);
         out += '\n';
         if (line.marker) out += markerLine;
     }

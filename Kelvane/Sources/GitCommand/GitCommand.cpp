@@ -343,7 +343,14 @@ std::vector<std::string> GitCommand::arguments() const {
     }, value_);
 }
 
-bool GitCommand::outputIsBytes() const { return is<ShowIndexStage>() || is<ShowBlob>(); }
+// Names and file contents stay as git wrote them: a name that is not UTF-8
+// must reach git again with the same bytes, and a patch is built from the
+// lines of a diff. Whoever shows them repairs them for display.
+bool GitCommand::outputIsBytes() const {
+    return is<ShowIndexStage>() || is<ShowBlob>() || is<Status>() || is<LsFilesStaged>() || is<LsFilesUntracked>() ||
+           is<ShowCommitFiles>() || is<StashShow>() || is<Renames>() || is<Diff>() || is<DiffCommits>() ||
+           is<DiffFromEmpty>();
+}
 
 std::optional<std::string> GitCommand::stdinData() const {
     if (const auto* c = as<ApplyPatch>()) return c->patch;

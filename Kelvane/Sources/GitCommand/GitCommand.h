@@ -172,8 +172,8 @@ public:
     // carry a line break or NUL that would forge extra credential lines.
     void validate() const;
 
-    // True when standard output is file content to be kept byte for byte
-    // rather than text (which the runner makes valid UTF-8).
+    // True when standard output is file content, names or diffs to be kept
+    // byte for byte rather than text (which the runner makes valid UTF-8).
     bool outputIsBytes() const;
 
     // The case's name, for logs.

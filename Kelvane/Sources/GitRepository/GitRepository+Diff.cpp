@@ -24,7 +24,8 @@ std::vector<DiffHunk> copiedForCache(const std::vector<DiffHunk>& hunks) {
     std::vector<DiffHunk> copy;
     copy.reserve(hunks.size());
     for (const DiffHunk& hunk : hunks) {
-        DiffHunk& into = copy.emplace_back(DiffHunk{hunk.id, hunk.header, {}, hunk.hasNoNewlineAtEnd, hunk.noNewlineSide});
+        DiffHunk& into = copy.emplace_back(
+            DiffHunk{hunk.id, hunk.header, {}, hunk.hasNoNewlineAtEnd, hunk.noNewlineSide, hunk.lineBytes});
         into.lines.reserve(hunk.lines.size());
         adviseHugePages(into.lines.data(), hunk.lines.size() * sizeof(DiffLine));
         into.lines.resize(hunk.lines.size());
@@ -225,7 +226,8 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
 std::string GitRepository::getRawStagedDiff() {
     CommandResult result = commandRunner_->run(GitCommand::Diff{".", true, false, false});
     if (!result.succeeded()) throw GitError::diffFailed();
-    return result.standardOutput;
+    // Read as text, not applied.
+    return repairedUTF8(std::move(result.standardOutput));
 }
 
 LineStats GitRepository::getLineStats(const std::optional<std::string>& commitId) {

@@ -24,17 +24,6 @@ bool removeIfPresent(const fs::path& location) {
     return true;
 }
 
-// The same check as the staging side, for the hunks given back to the
-// working tree. (Kept local: it reads only the hunk text.)
-bool reversedPatchWritesReplacementCharacter(const DiffHunk& hunk) {
-    for (const auto& line : hunk.lines) {
-        if (line.type == DiffLine::LineType::removed && line.text().find("\xEF\xBF\xBD") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool isEmptyBlob(std::string_view id) {
     return id == "e69de29bb2d1d6434b8b29ae775ad8c2e48c5391" ||
            id == "473a0f4c3be8a93681a267e3b1e9a7dcda1185436fe141f7749120a303721813";
@@ -106,7 +95,7 @@ void GitRepository::discardAllFiles() {
 void GitRepository::discardHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
     const std::lock_guard writes(*writeLock_);
     std::string patch = patchGenerator_.generateReversePatch(hunk, file);
-    if (reversedPatchWritesReplacementCharacter(hunk) || !currentDiffHolding(hunk, file, false)) {
+    if (!currentDiffHolding(hunk, file, false)) {
         throw GitError::discardHunkFailed(file.path());
     }
     if (!commandRunner_->run(GitCommand::ApplyPatch{patch, false, false}).succeeded()) {

@@ -69,8 +69,9 @@ bool sameHunk(const DiffHunk& a, const DiffHunk& b) {
     if (rangesA && rangesB ? *rangesA != *rangesB : a.header != b.header) return false;
     if (a.hasNoNewlineAtEnd != b.hasNoNewlineAtEnd || a.noNewlineSide != b.noNewlineSide) return false;
     if (a.lines.size() != b.lines.size()) return false;
+    // Compared as git printed them: texts alike may be other bytes.
     for (std::size_t i = 0; i < a.lines.size(); ++i) {
-        if (a.lines[i].type != b.lines[i].type || a.lines[i].segments.text() != b.lines[i].segments.text()) return false;
+        if (a.lines[i].type != b.lines[i].type || a.bytesOf(a.lines[i]) != b.bytesOf(b.lines[i])) return false;
     }
     return true;
 }
@@ -82,25 +83,6 @@ std::optional<DiffMemo::Diff> holding(std::optional<DiffMemo::Diff> diff, const 
         if (sameHunk(candidate, hunk)) return diff;
     }
     return std::nullopt;
-}
-
-// git's output reaches the engine as UTF-8 with ill-formed bytes replaced by
-// U+FFFD, so a line read from a file in another encoding no longer holds the
-// file's bytes. A patch must not write such a line into the index or a file.
-bool writesReplacementCharacter(std::string_view patch) {
-    int headerLines = 3;
-    while (!patch.empty()) {
-        auto cut = patch.find('\n');
-        std::string_view line = patch.substr(0, cut);
-        if (headerLines > 0) {
-            --headerLines;
-        } else if (!line.empty() && line.front() == '+' && line.find("\xEF\xBF\xBD") != std::string_view::npos) {
-            return true;
-        }
-        if (cut == std::string_view::npos) break;
-        patch.remove_prefix(cut + 1);
-    }
-    return false;
 }
 
 // Whether git's staged diff can show only blank lines once `patch` is applied
@@ -116,8 +98,8 @@ bool mayLeaveOnlyBlankChanges(const std::vector<DiffHunk>& staged, std::string_v
     };
     for (const auto& hunk : staged) {
         for (const auto& line : hunk.lines) {
-            if (line.type == LineType::added) count(line.text(), 1);
-            if (line.type == LineType::removed) count(line.text(), -1);
+            if (line.type == LineType::added) count(hunk.bytesOf(line), 1);
+            if (line.type == LineType::removed) count(hunk.bytesOf(line), -1);
         }
     }
     bool inHunk = false;
@@ -212,7 +194,7 @@ void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file)
     std::string patch = patchGenerator_.generatePatch(hunk, file);
     // A hunk of the unstaged diff exists only for a path in the index, so the
     // index is looked up only when the hunk is not there.
-    if (writesReplacementCharacter(patch) || !currentDiffHolding(hunk, file, false)) {
+    if (!currentDiffHolding(hunk, file, false)) {
         checkIndex(file);
         throw GitError::stageHunkFailed(file.path());
     }
@@ -227,8 +209,7 @@ void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file)
 void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& file) {
     const std::lock_guard writes(*writeLock_);
     std::string patch = patchGenerator_.generateReversePatch(hunk, file);
-    std::optional<DiffMemo::Diff> current;
-    if (!writesReplacementCharacter(patch)) current = stagedDiffHolding(hunk, file);
+    std::optional<DiffMemo::Diff> current = stagedDiffHolding(hunk, file);
     // The staged diff shows the path in the index unless it announces its
     // deletion; only then, or when it lacks the hunk, is the index looked up.
     if (!current || current->deletion) {
@@ -273,7 +254,7 @@ void GitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int64_t
         checkIndex(file);
         return;
     }
-    if (writesReplacementCharacter(patch) || !currentDiffHolding(hunk, file, false)) {
+    if (!currentDiffHolding(hunk, file, false)) {
         checkIndex(file);
         throw GitError::stageHunkFailed(file.path());
     }
@@ -298,8 +279,7 @@ void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64
         checkIndex(file);
         return;
     }
-    std::optional<DiffMemo::Diff> current;
-    if (!writesReplacementCharacter(patch)) current = currentDiffHolding(hunk, file, true);
+    std::optional<DiffMemo::Diff> current = currentDiffHolding(hunk, file, true);
     if (!current || current->deletion) {
         checkIndex(file);
         throw GitError::unstageHunkFailed(file.path());

@@ -83,8 +83,9 @@ struct ExistingFile {
 };
 
 // The file's bytes and attributes; none when it does not exist. Anything else
-// that keeps it from being read, not being UTF-8 included, is an error: the
-// file is rewritten whole, so a text we could not read would be lost.
+// that keeps it from being read is an error: the file is rewritten whole, so a
+// text we could not read would be lost. git reads it as bytes, and so it is
+// kept: a name that is not UTF-8 is ignored by its own bytes.
 std::optional<ExistingFile> readExisting(const fs::path& path) {
     // Non-blocking, so a FIFO in its place cannot hang the open; a link put
     // there since the check is not followed.
@@ -106,7 +107,6 @@ std::optional<ExistingFile> readExisting(const fs::path& path) {
         if (count == 0) break;
         existing.text.append(buffer, static_cast<std::size_t>(count));
     }
-    if (!isValidUTF8(existing.text)) fail("the ignore file is not UTF-8 text", path, EILSEQ);
     return existing;
 }
 
@@ -171,12 +171,10 @@ WorkingTreeStatus GitRepository::getWorkingTreeStatus() {
 
 void GitRepository::ignore(const std::string& pattern) {
     // One pattern is one line: a line break would add patterns nobody asked
-    // for, and git would cut a line at a NUL. The file has to stay UTF-8 for
-    // the next read.
+    // for, and git would cut a line at a NUL.
     if (pattern.find('\0') != std::string::npos || containsLineBreak(pattern)) {
         throw std::invalid_argument("An ignore pattern must be a single line.");
     }
-    if (!isValidUTF8(pattern)) throw std::invalid_argument("An ignore pattern must be UTF-8 text.");
 
     {
         std::lock_guard lock(ignoreMutex_);
@@ -209,7 +207,7 @@ void GitRepository::ignore(const std::string& pattern) {
 
 std::string GitRepository::ignorePatternForPath(const std::string& path) {
     if (path.empty()) throw std::invalid_argument("An empty path has no ignore pattern.");
-    if (path.find('\0') != std::string::npos || containsLineBreak(path) || !isValidUTF8(path)) {
+    if (path.find('\0') != std::string::npos || containsLineBreak(path)) {
         throw std::invalid_argument("The path '" + path + "' cannot be written as an ignore pattern.");
     }
     // A leading slash anchors the pattern at the repository root, which also

@@ -91,7 +91,7 @@ TEST(ParserFuzzTest, RandomAndTruncatedInputsNeverBreakAParser) {
                 ASSERT_GT(line.id, lastId);
                 lastId = line.id;
                 for (std::size_t s = 0; s < line.segments.size(); ++s) ASSERT_EQ(line.segments[s].id, static_cast<int>(s));
-                ASSERT_NE(input.find(line.text()), std::string::npos);
+                ASSERT_NE(input.find(hunks[h].bytesOf(line)), std::string::npos);
             }
         }
 
@@ -149,8 +149,8 @@ std::pair<std::vector<DiffHunk>, std::string> readInPieces(const std::string& in
 }  // namespace
 
 // Read in pieces as git writes them, any diff gives what the whole text
-// gives once the runner has replaced its ill-formed bytes; the observer sees
-// every line of that text.
+// gives. Its lines read as the text with ill-formed bytes replaced, which the
+// observer sees, and each keeps the bytes git printed for its patches.
 TEST(ParserFuzzTest, ReadingInPiecesGivesWhatTheWholeTextGives) {
     std::mt19937 rng(15);
     const GitDiffParser parser;
@@ -159,7 +159,16 @@ TEST(ParserFuzzTest, ReadingInPiecesGivesWhatTheWholeTextGives) {
         SCOPED_TRACE(::testing::PrintToString(input));
         const std::string text = repairedUTF8(input);
         auto [hunks, seen] = readInPieces(input, rng, 1 + rng() % 40);
-        ASSERT_EQ(hunks, parser.parse(text));
+        ASSERT_EQ(hunks, parser.parse(input));
+        for (const auto& hunk : hunks) {
+            for (const auto& line : hunk.lines) {
+                ASSERT_TRUE(isValidUTF8(line.text()));
+                ASSERT_EQ(repairedUTF8(std::string(hunk.bytesOf(line))), line.text());
+                if (isValidUTF8(input)) {
+                    ASSERT_EQ(hunk.bytesOf(line), line.text());
+                }
+            }
+        }
         ASSERT_EQ(seen, text.empty() || text.back() == '\n' ? text : text + "\n");
     }
     // Big enough for the parallel word comparison and several text chunks,
@@ -172,7 +181,8 @@ TEST(ParserFuzzTest, ReadingInPiecesGivesWhatTheWholeTextGives) {
     big += "-" + std::string(3 << 20, 'x') + "\n+" + std::string(3 << 20, 'y') + "\n";
     big += " end\n\\ No newline at end of file";
     auto [hunks, seen] = readInPieces(big, rng, 100'000);
-    EXPECT_EQ(hunks, parser.parse(repairedUTF8(big)));
+    EXPECT_EQ(hunks, parser.parse(big));
+    EXPECT_EQ(hunks.at(0).bytesOf(hunks[0].lines.at(0)), "row 0 caf\u00e9 \xff value 0");
 }
 
 }  // namespace parser_fuzz_tests

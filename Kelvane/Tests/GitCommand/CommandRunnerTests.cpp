@@ -430,7 +430,8 @@ TEST_F(CommandRunnerTest, ALogReadInPiecesParsesLikeTheWholeOutput) {
     auto runner = standIn("cat \"$0.log\"");
     std::ofstream(standInPath().string() + ".log", std::ios::binary) << log;
 
-    std::vector<Commit> expected = CommandRunner::commitsFromLog(runner->run(GitCommand::Status{}).standardOutput);
+    // Any command whose output is text stands in for the log read whole.
+    std::vector<Commit> expected = CommandRunner::commitsFromLog(runner->run(GitCommand::ShowRef{}).standardOutput);
     auto stream = runner->streamCommits(10, {});
     std::vector<Commit> streamed = drain(stream);
     ASSERT_GT(expected.size(), 5000u);

@@ -1,5 +1,6 @@
 #include "GitRepository/GitRepository.h"
 
+#include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/GitFixture.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -479,23 +481,77 @@ TEST(GitRepositoryStagingTest, StaleStagedHunkFailsToUnstage) {
     EXPECT_TRUE(s.eventNames().empty());
 }
 
-// Bytes that are not UTF-8 reach the engine replaced; writing them back
-// would corrupt the file or the index.
-TEST(GitRepositoryStagingTest, LinesInAnotherEncodingAreRefusedRatherThanRewritten) {
-    Scratch s;
-    s.fixture.commitFile("l.txt", "a\n", "base");
-    s.fixture.write("l.txt", "a\ncaf\xE9\n");
-    auto unstaged = s.repo.getUnstagedDiff(unstagedFile("l.txt"));
-    ASSERT_EQ(unstaged.size(), 1u);
-    EXPECT_THROW(s.repo.stageHunk(unstaged[0], unstagedFile("l.txt")), GitError);
-    EXPECT_THROW(s.repo.stageLine(1, std::nullopt, 2, unstaged[0], unstagedFile("l.txt")), GitError);
-    EXPECT_EQ(s.index("l.txt"), "a\n");
+// Lines move as the bytes git printed, not as the text shown: a file in
+// another encoding, mixed bytes, CRLF and a missing final newline come out of
+// every line and hunk step byte for byte. Two lines that read alike once
+// their ill-formed bytes are replaced ("caf\xE9", "caf\xE8") stay a change.
+TEST(GitRepositoryStagingTest, LinesAndHunksMoveTheirBytesWhateverTheEncoding) {
+    struct Contents {
+        const char* label;
+        std::string path, head, work;
+    };
+    const std::vector<Contents> cases{
+        {"latin-1", "caf\xE9.txt", "a\ncaf\xE9\nb\n", "a\ncaf\xE8\nb\nna\xEFve\n"},
+        {"mixed bytes", "m.txt", "x \xC3\xA9 \xFF\n\xC0\xAF\nend\n", "x \xC3\xA9 \xFE\n\xC0\xAF\nend\n\xE2\x82\n"},
+        {"crlf", "c.txt", "a\r\nb\r\n", "a\r\nc\xE9\r\nb\r\n"},
+        {"no final newline", "n.txt", "a\nb\xE9", "a\nb\xE9\nc\xE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        s.fixture.commitFile(c.path, c.head, "base");
+        s.fixture.write(c.path, c.work);
+        auto expectBytes = [&](const std::string& index, const std::string& work, const char* step) {
+            EXPECT_EQ(s.index(c.path), index) << step;
+            EXPECT_EQ(s.fixture.read(c.path), work) << step;
+        };
+        const WorkingTreeFile unstaged = unstagedFile(c.path), staged = stagedFile(c.path);
 
-    s.fixture.commitFile("l.txt", "a\ncaf\xE9\n", "latin");
-    s.fixture.write("l.txt", "a\n");
-    unstaged = s.repo.getUnstagedDiff(unstagedFile("l.txt"));
-    EXPECT_THROW(s.repo.discardHunk(unstaged[0], unstagedFile("l.txt")), GitError);
-    EXPECT_EQ(s.fixture.read("l.txt"), "a\n");
+        auto hunks = s.repo.getUnstagedDiff(unstaged);
+        ASSERT_EQ(hunks.size(), 1u);
+        // Shown as text: every line reads as UTF-8.
+        for (const auto& line : hunks[0].lines) EXPECT_TRUE(isValidUTF8(line.text()));
+        s.repo.stageHunk(hunks[0], unstaged);
+        expectBytes(c.work, c.work, "stage hunk");
+        s.repo.unstageHunk(s.repo.getStagedDiff(staged).at(0), staged);
+        expectBytes(c.head, c.work, "unstage hunk");
+
+        // One line (or pair) at a time, until nothing is left to move.
+        for (int step = 0; step < 10; ++step) {
+            hunks = s.repo.getUnstagedDiff(unstaged);
+            if (hunks.empty()) break;
+            const auto changed = std::find_if(hunks[0].lines.begin(), hunks[0].lines.end(),
+                                              [](const DiffLine& line) { return line.type != LineType::unchanged; });
+            ASSERT_NE(changed, hunks[0].lines.end());
+            s.repo.stageLine(changed - hunks[0].lines.begin(), std::nullopt, std::nullopt, hunks[0], unstaged);
+        }
+        expectBytes(c.work, c.work, "stage lines");
+        // From the end: a last line that lacks its newline reads as removed and
+        // added again, and putting the removed one back first would add it anew.
+        for (int step = 0; step < 10; ++step) {
+            hunks = s.repo.getStagedDiff(staged);
+            if (hunks.empty()) break;
+            const auto changed = std::find_if(hunks[0].lines.rbegin(), hunks[0].lines.rend(),
+                                              [](const DiffLine& line) { return line.type != LineType::unchanged; });
+            ASSERT_NE(changed, hunks[0].lines.rend());
+            s.repo.unstageLine(hunks[0].lines.rend() - changed - 1, std::nullopt, std::nullopt, hunks[0], staged);
+        }
+        expectBytes(c.head, c.work, "unstage lines");
+
+        s.repo.discardHunk(s.repo.getUnstagedDiff(unstaged).at(0), unstaged);
+        expectBytes(c.head, c.head, "discard hunk");
+    }
+}
+
+// The commit detail reverts a hunk in another encoding by its bytes too.
+TEST(GitRepositoryStagingTest, ACommittedHunkInAnotherEncodingIsRevertedByItsBytes) {
+    Scratch s;
+    s.fixture.commitFile("caf\xE9.txt", "a\ncaf\xE9\n", "base");
+    s.fixture.commitFile("caf\xE9.txt", "a\ncaf\xE8\nna\xEFve\n", "latin");
+    const auto hunks = s.repo.getFileDiff(s.fixture.head(), "caf\xE9.txt");
+    ASSERT_EQ(hunks.size(), 1u);
+    s.repo.revertHunk(hunks[0], "caf\xE9.txt");
+    EXPECT_EQ(s.fixture.read("caf\xE9.txt"), "a\ncaf\xE9\n");
 }
 
 TEST(GitRepositoryStagingTest, RefusalsComeBeforeAnyChange) {

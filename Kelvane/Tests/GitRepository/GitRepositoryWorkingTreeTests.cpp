@@ -106,6 +106,10 @@ TEST(GitRepositoryWorkingTreeTest, IgnoreAppendsOneLineOnceKeepingTheFileAndItsL
         {"CRLF file cut after the CR", "a\r\nb\r", "c", "a\r\nb\r\nc\r\n"},
         {"unicode line separator", "a\xe2\x80\xa8" "build/\n", "build/", "a\xe2\x80\xa8" "build/\n"},
         {"non-ASCII pattern", "*.o\n", "r\xc3\xa9sum\xc3\xa9.pdf", "*.o\nr\xc3\xa9sum\xc3\xa9.pdf\n"},
+        // git reads the file as bytes: a name that is not UTF-8 is written as
+        // its own bytes, and a file in another encoding keeps its own.
+        {"pattern not UTF-8", "*.o\n", "caf\xe9.txt", "*.o\ncaf\xe9.txt\n"},
+        {"file not UTF-8", "caf\xe9\n*.o\n", "build/", "caf\xe9\n*.o\nbuild/\n"},
     };
     for (const Case& c : cases) {
         Repository r;
@@ -123,14 +127,13 @@ TEST(GitRepositoryWorkingTreeTest, IgnoreAppendsOneLineOnceKeepingTheFileAndItsL
     }
 }
 
-TEST(GitRepositoryWorkingTreeTest, IgnoreRefusesAPatternThatIsNotOneLineOfText) {
+TEST(GitRepositoryWorkingTreeTest, IgnoreRefusesAPatternThatIsNotOneLine) {
     Repository r;
     r.fixture.write(".gitignore", "*.o\n");
     auto events = r.repo.events();
     for (const std::string& pattern :
          {std::string("a\nb"), std::string("a\r"), std::string("\nb"), std::string("a\vb"), std::string("a\fb"),
-          std::string("a\xc2\x85" "b"), std::string("a\xe2\x80\xa9" "b"), std::string("a\0b", 3),
-          std::string("not \xff utf-8")}) {
+          std::string("a\xc2\x85" "b"), std::string("a\xe2\x80\xa9" "b"), std::string("a\0b", 3)}) {
         EXPECT_THROW(r.repo.ignore(pattern), std::invalid_argument) << pattern;
     }
     EXPECT_EQ(r.fixture.read(".gitignore"), "*.o\n");
@@ -138,15 +141,6 @@ TEST(GitRepositoryWorkingTreeTest, IgnoreRefusesAPatternThatIsNotOneLineOfText) 
 }
 
 TEST(GitRepositoryWorkingTreeTest, AnIgnoreFileThatCannotBeReadIsLeftAloneAndTheCallFails) {
-    {
-        Repository r;
-        const std::string latin1 = "caf\xe9\n*.o\n";
-        r.fixture.write(".gitignore", latin1);
-        auto events = r.repo.events();
-        EXPECT_THROW(r.repo.ignore("build/"), fs::filesystem_error);
-        EXPECT_EQ(r.fixture.read(".gitignore"), latin1);
-        EXPECT_TRUE(eventNames(events).empty());
-    }
     {
         Repository r;
         fs::create_directory(r.fixture.repo() / ".gitignore");
@@ -230,10 +224,10 @@ TEST(GitRepositoryWorkingTreeTest, APatternBuiltFromAPathIgnoresExactlyThatFile)
     r.fixture.commitFile("README", "hello\n", "initial");
     const std::vector<std::string> targets{
         "!important.txt", "#notes", "a*b.txt", "what?.txt", "[x].txt", "back\\slash.txt", "trailing  ",
-        "plain.txt", "dir name/f*.txt", "folder/"};
+        "plain.txt", "dir name/f*.txt", "folder/", "caf\xe9.txt"};
     const std::vector<std::string> bystanders{
         "important.txt", "notes", "aXYb.txt", "whatX.txt", "x.txt", "backslash.txt", "trailing",
-        "sub/plain.txt", "dir name/fun.txt", "folder.txt", "!important.txt.bak"};
+        "sub/plain.txt", "dir name/fun.txt", "folder.txt", "!important.txt.bak", "caf\xe8.txt", "caf\xc3\xa9.txt"};
     for (const auto& list : {targets, bystanders}) {
         for (const std::string& path : list) {
             if (path.back() == '/') {
@@ -256,9 +250,63 @@ TEST(GitRepositoryWorkingTreeTest, APatternBuiltFromAPathIgnoresExactlyThatFile)
     EXPECT_EQ(GitRepository::ignorePatternForPath("x  "), "/x\\ \\ ");
     EXPECT_EQ(GitRepository::ignorePatternForPath("/already/anchored"), "/already/anchored");
     for (const std::string& path : {std::string("two\nlines"), std::string("cr\r"), std::string(""),
-                                    std::string("nul\0", 4), std::string("\xff")}) {
+                                    std::string("nul\0", 4)}) {
         EXPECT_THROW(GitRepository::ignorePatternForPath(path), std::invalid_argument);
     }
+}
+
+// Names that are not UTF-8 keep their bytes through every listing and diff:
+// each lists and diffs as itself beside a name that differs only in an
+// ill-formed byte and one that reads the same once repaired.
+TEST(GitRepositoryWorkingTreeTest, NamesThatAreNotUTF8ListAndDiffAsThemselves) {
+    Repository r;
+    const std::vector<std::string> names{"caf\xe9.txt", "caf\xe8.txt", "caf\xef\xbf\xbd.txt"};
+    r.fixture.commitFile("README", "r\n", "base");
+    for (const auto& name : names) r.fixture.write(name, name + "\n");
+    r.fixture.gitOK({"add", "--all"});
+    r.fixture.gitOK({"commit", "-q", "-m", "names"});
+    const std::string commit = r.fixture.head();
+
+    // The files of a commit, and each one's diff.
+    const CommittedFiles committed = r.repo.getCommittedFiles(commit);
+    EXPECT_EQ(committed.size(), names.size());
+    for (const auto& name : names) {
+        ASSERT_NE(committed.find(name), nullptr) << name;
+        const auto hunks = r.repo.getFileDiff(commit, name);
+        ASSERT_EQ(hunks.size(), 1u) << name;
+        EXPECT_EQ(hunks[0].bytesOf(hunks[0].lines.at(0)), name);
+    }
+
+    // Unstaged, staged and untracked: a row each, and a diff each.
+    r.fixture.write(names[0], "edit\n");
+    r.fixture.write(names[1], "staged\n");
+    r.fixture.gitOK({"add", "--", names[1]});
+    r.fixture.write(names[2], "other\n");
+    r.fixture.write("new\xe9.txt", "new\n");
+    const WorkingTreeStatus status = r.repo.getWorkingTreeStatus();
+    EXPECT_EQ(status.files().size(), 4u);
+    for (const std::string& name : {names[0], names[2], std::string("new\xe9.txt")}) {
+        const WorkingTreeFile* row = status.files().find(name);
+        ASSERT_NE(row, nullptr) << name;
+        const auto hunks = r.repo.getUnstagedDiff(*row);
+        ASSERT_FALSE(hunks.empty()) << name;
+        EXPECT_EQ(hunks[0].lines.back().text(), name == names[0] ? "edit" : name == names[2] ? "other" : "new");
+    }
+    const WorkingTreeFile* staged = status.files().find(names[1]);
+    ASSERT_NE(staged, nullptr);
+    EXPECT_EQ(r.repo.getStagedDiff(*staged).at(0).lines.back().text(), "staged");
+
+    // A conflict on such a name is listed as it, with its stages.
+    r.fixture.gitOK({"commit", "-q", "-a", "-m", "ours"});
+    r.fixture.gitOK({"checkout", "-q", "-b", "theirs", commit});
+    r.fixture.write(names[0], "theirs\n");
+    r.fixture.gitOK({"commit", "-q", "-a", "-m", "theirs"});
+    r.fixture.gitOK({"checkout", "-q", "-"});
+    EXPECT_NE(r.fixture.git({"merge", "-q", "theirs"}).exitCode, 0);
+    const WorkingTreeStatus merging = r.repo.getWorkingTreeStatus();
+    EXPECT_EQ(merging.conflictedFiles(), std::unordered_set<std::string>{names[0]});
+    EXPECT_EQ(r.repo.readIndexStage(names[0], 2), "edit\n");
+    EXPECT_EQ(r.repo.readIndexStage(names[0], 3), "theirs\n");
 }
 
 }  // namespace git_repository_working_tree_tests

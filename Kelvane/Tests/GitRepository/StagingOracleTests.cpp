@@ -1,5 +1,5 @@
-// Random staging, unstaging and discarding of lines, hunks and files against
-// real git, checked after every step against a small model of what each step
+// Random staging, unstaging and discarding of lines, hunks and files, in
+// several encodings, against real git, checked after every step against a small model of what each step
 // means for the bytes of the index and of the working file. Seeded, so a
 // failure names the seed and step that reproduce it; NEMORA_STAGING_SEED and
 // NEMORA_STAGING_STEPS change both for longer local runs.
@@ -325,7 +325,8 @@ private:
 class Oracle {
 public:
     Oracle(GitFixture& fixture, std::uint32_t seed) : fixture_(fixture), random_(seed), seed_(seed) {
-        for (const char* path : {"f0.txt", "f1.txt", "f2.txt", "new.txt"}) files_.push_back({path, {}, {}, {}});
+        // One name is not UTF-8 either.
+        for (const char* path : {"f0.txt", "f1.txt", "f\xe9.txt", "new.txt"}) files_.push_back({path, {}, {}, {}});
     }
 
     // Runs `steps` random steps; returns the first disagreement, if any.
@@ -357,8 +358,11 @@ private:
 
     // Short files of few distinct lines, so that equal lines meet often; some
     // lines end in CR, some files lack the final newline, some are empty.
+    // Some lines are Latin-1 or mixed with UTF-8, and two of them read alike
+    // once their ill-formed bytes are replaced.
     std::string randomContent() {
-        static const char* vocabulary[] = {"a", "a", "b", "x", "a\r", "b\r", "x y"};
+        static const char* vocabulary[] = {"a",         "a",         "b", "x", "a\r", "b\r", "x y", "caf\xe9",
+                                           "caf\xe8", "\xc3\xa9 \xe9\r"};
         std::vector<std::string> lines(pick(6));
         for (auto& line : lines) line = vocabulary[pick(std::size(vocabulary))];
         std::string text;

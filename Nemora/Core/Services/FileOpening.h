@@ -11,7 +11,8 @@ class FileOpening {
 public:
     virtual ~FileOpening() = default;
 
-    // Absolute paths. The configured external editor gets each path as its
+    // Absolute paths, as pathText gives them (Core/Utilities/PathText.h), so
+    // that a name that is not UTF-8 keeps its bytes. The configured external editor gets each path as its
     // only argument (never through a shell); without one, the desktop's
     // default handler opens it.
     virtual void open(const QStringList& paths) = 0;

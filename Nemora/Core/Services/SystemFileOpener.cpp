@@ -3,6 +3,7 @@
 #include "Core/Services/DesktopApplicationEntry.h"
 
 #include "Core/Services/Settings/AppSettings.h"
+#include "Core/Utilities/PathText.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -10,8 +11,19 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace nemora {
 
@@ -28,8 +40,42 @@ QString absolute(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
+// The file's URL for its bytes. A name that is not UTF-8 is written
+// percent-encoded byte by byte, which QUrl keeps as it is; as text it would
+// name another file.
+QUrl fileURL(const QString& path) {
+    const std::string bytes = pathBytes(path);
+    const QByteArray raw = QByteArray::fromStdString(bytes);
+    if (QString::fromUtf8(raw).toUtf8() == raw) return QUrl::fromLocalFile(path);
+    return QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
+}
+
+// Started by the arguments' bytes (pathBytes): QProcess would hand a name
+// that is not UTF-8 to the editor as other bytes. In a session of its own,
+// like a detached start; a thread waits for it so that it leaves no zombie.
 bool startDetached(const QString& program, const QStringList& arguments) {
-    return QProcess::startDetached(program, arguments);
+    std::vector<std::string> words{pathBytes(program)};
+    for (const QString& argument : arguments) words.push_back(pathBytes(argument));
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0) return false;
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t child = 0;
+    const int error = ::posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (error != 0) return false;
+    try {
+        std::thread([child] {
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the editor runs on and is reaped when we exit.
+    }
+    return true;
 }
 
 }  // namespace
@@ -54,7 +100,7 @@ void SystemFileOpener::open(const QStringList& paths) {
         else if (DesktopApplicationEntry::isEntryPath(program)) command.clear();
         // An editor that cannot start still leaves the user a way to the file.
         if (!program.isEmpty() && !command.isEmpty() && launcher_ && launcher_(command.first(), command.mid(1))) continue;
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        QDesktopServices::openUrl(fileURL(file));
     }
     // Once for all the files: the entry is refused whatever the name.
     if (!refusal.isEmpty()) emit editorRefused(refusal);
@@ -68,7 +114,7 @@ void SystemFileOpener::reveal(const QStringList& paths) {
     }
     QStringList uris;
     uris.reserve(paths.size());
-    for (const QString& path : paths) uris << QUrl::fromLocalFile(absolute(path)).toString(QUrl::FullyEncoded);
+    for (const QString& path : paths) uris << fileURL(absolute(path)).toString(QUrl::FullyEncoded);
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService),
                                                        QString::fromLatin1(fileManagerPath),
                                                        QString::fromLatin1(fileManagerService),
@@ -92,7 +138,7 @@ void SystemFileOpener::openFolders(const QStringList& paths) {
         const QString folder = QFileInfo(absolute(path)).absolutePath();
         if (!folders.contains(folder)) folders << folder;
     }
-    for (const QString& folder : folders) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    for (const QString& folder : folders) QDesktopServices::openUrl(fileURL(folder));
     emit revealHandled();
 }
 

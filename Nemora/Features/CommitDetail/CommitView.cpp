@@ -2,6 +2,7 @@
 
 #include "Core/Domain/GitFile.h"
 #include "Core/Git/RepositorySelectionController.h"
+#include "Core/Utilities/PathText.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/LineStatsView.h"
@@ -271,7 +272,7 @@ QStringList CommitView::selectedFileURLs() const {
     QStringList urls;
     const auto root = viewModel_.repoURL();
     if (!root || selectedRows_.empty()) return urls;
-    for (const auto& path : selectedVisiblePaths()) urls.push_back(QString::fromStdString((*root / path).string()));
+    for (const auto& path : selectedVisiblePaths()) urls.push_back(pathText((*root / path).native()));
     return urls;
 }
 

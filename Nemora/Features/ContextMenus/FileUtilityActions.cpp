@@ -1,6 +1,7 @@
 #include "Features/ContextMenus/FileUtilityActions.h"
 
 #include "Core/Services/FileOpening.h"
+#include "Core/Utilities/PathText.h"
 #include "Features/ContextMenus/CommittedFileMenuModel.h"
 #include "Features/ContextMenus/FileMenuActions.h"
 #include "Features/ContextMenus/GitignorePattern.h"
@@ -10,12 +11,6 @@
 #include <QPointer>
 
 namespace nemora {
-
-namespace {
-
-QString pathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
-
-}  // namespace
 
 std::function<void()> FileUtilityActions::ignoreAction(WorkingTreeViewModel* viewModel, std::string pattern) {
     return runOnWorkingTree(viewModel, [pattern = std::move(pattern)](WorkingTreeViewModel& model) {
@@ -59,7 +54,7 @@ std::vector<MenuItem> FileUtilityActions::items() const {
                                              if (!location) return;
                                              if (model) model->trackExternalEditorOpened(1);
                                              if (commitModel) commitModel->trackExternalEditorOpened(1);
-                                             if (files) files->open({pathText(*location)});
+                                             if (files) files->open({pathText(location->native())});
                                          });
         open.shortcut = KeyboardShortcut{Qt::Key_E, Qt::ControlModifier};
         MenuItem reveal = MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.file.showInFinder")),
@@ -67,7 +62,7 @@ std::vector<MenuItem> FileUtilityActions::items() const {
                                                if (!location) return;
                                                if (model) model->trackFinderReveal(1);
                                                if (commitModel) commitModel->trackFinderReveal(1);
-                                               if (files) files->reveal({pathText(*location)});
+                                               if (files) files->reveal({pathText(location->native())});
                                            });
         reveal.shortcut = KeyboardShortcut{Qt::Key_R, Qt::ControlModifier};
         items.push_back(std::move(open));

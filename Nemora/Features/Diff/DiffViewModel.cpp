@@ -19,6 +19,10 @@
 #include <QFile>
 #include <QPointer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -39,9 +43,17 @@ constexpr std::array<std::string_view, 13> imageExtensions{"png", "jpg",  "jpeg"
 QCoro::Task<void> completed() { co_return; }
 
 // The file's bytes; none when it is missing or not a readable file.
+// Opened by its bytes: as text, a name that is not UTF-8 would name another file.
 std::optional<QByteArray> readWholeFile(const std::filesystem::path& path) {
-    QFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    QFile file;
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     return file.readAll();
 }
 

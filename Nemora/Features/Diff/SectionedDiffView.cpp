@@ -1,6 +1,7 @@
 #include "Features/Diff/SectionedDiffView.h"
 
 #include "Core/Git/RepositorySelectionController.h"
+#include "Core/Utilities/PathText.h"
 #include "Core/Git/RepositorySession.h"
 #include "DesignSystem/Tables/ScrollSyncGroup.h"
 #include "Features/Diff/DiffViewModel.h"
@@ -93,7 +94,7 @@ void SectionedDiffView::update(SectionedDiffTableView& table) const {
     SectionedDiffTableView::Inputs inputs;
     inputs.hunkModels = viewModel_.hunkModels();
     inputs.selectedFile = viewModel_.selectedFile();
-    inputs.filePath = QString::fromStdString(viewModel_.fileURL().string());
+    inputs.filePath = pathText(viewModel_.fileURL().native());
     inputs.topInset = topInset_;
     inputs.discardHunk = hunkAction(&DiffViewModel::discardHunk);
     inputs.stageHunk = hunkAction(&DiffViewModel::stageHunk);

@@ -2,6 +2,7 @@
 
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/PathText.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/HoverActionButton.h"
 #include "DesignSystem/Components/HoverActionButtonController.h"
@@ -127,7 +128,7 @@ QStringList FileListPanel::selectedFileURLs() const {
     QStringList paths;
     if (!viewModel_) return paths;
     for (const GitFile& file : selectedFiles()) {
-        if (const auto location = fileURL(*viewModel_, file)) paths.push_back(QString::fromStdString(location->string()));
+        if (const auto location = fileURL(*viewModel_, file)) paths.push_back(pathText(location->native()));
     }
     return paths;
 }

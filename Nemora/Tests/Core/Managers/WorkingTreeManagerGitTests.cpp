@@ -4,6 +4,7 @@
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Managers/StashManager.h"
 #include "Core/Services/GitActionHistory.h"
+#include "Features/ContextMenus/GitignorePattern.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/GitFixture.h"
@@ -289,8 +290,10 @@ std::string blobOf(const Scratch& s, const std::string& content) {
 }  // namespace
 
 // A name is a name: a file whose name reads as a pathspec pattern or magic,
-// or as an option, is the only file an action touches. Its neighbour, a file
-// the pattern would match, keeps its uncommitted edit and its index entry.
+// or as an option, or that is not UTF-8, is the only file an action touches.
+// Its neighbour, a file the pattern would match or the name its bytes would
+// read as once repaired, keeps its uncommitted edit and its index entry. The
+// action takes the path from the row the list shows, as the screens do.
 TEST(WorkingTreeManagerGitTest, EveryActionTakesTheChosenNameLiterally) {
     struct Name {
         std::string chosen;
@@ -305,8 +308,9 @@ TEST(WorkingTreeManagerGitTest, EveryActionTakesTheChosenNameLiterally) {
         {"-rf", "rf"},        {"--cached", "cached"},
         {"two words", "two"}, {"line\nbreak", "line"},
         {nfc, nfd},           {nfd, nfc},
+        {"caf\xe9.txt", "caf\xef\xbf\xbd.txt"}, {"caf\xe8.txt", "caf\xe9.txt"},
     };
-    enum class Action { discard, stage, unstage, stashOne, stashSeveral, applyStashedFile };
+    enum class Action { discard, stage, unstage, stashOne, stashSeveral, applyStashedFile, ignore };
     const std::vector<std::pair<Action, const char*>> actions{
         {Action::discard, "discard"},
         {Action::stage, "stage"},
@@ -314,6 +318,7 @@ TEST(WorkingTreeManagerGitTest, EveryActionTakesTheChosenNameLiterally) {
         {Action::stashOne, "stash one file"},
         {Action::stashSeveral, "stash several"},
         {Action::applyStashedFile, "apply stashed file"},
+        {Action::ignore, "ignore"},
     };
     const std::string other = "other.txt";
     for (const auto& name : names) {
@@ -329,35 +334,63 @@ TEST(WorkingTreeManagerGitTest, EveryActionTakesTheChosenNameLiterally) {
             const std::string committed = blobOf(s, "committed\n");
             const std::string edited = blobOf(s, "edit\n");
 
+            // The row of the chosen file, one of its own beside its neighbour's.
+            waitForTask(s.manager.loadWorkingTree());
+            const auto& rows = action == Action::unstage ? s.manager.staged() : s.manager.unstaged();
+            std::string path;
+            for (const GitFile& row : rows) {
+                if (row.path() == name.chosen) path = row.path();
+            }
+            ASSERT_EQ(path, name.chosen);
+            EXPECT_TRUE(paths(rows).contains(name.neighbour));
+
             auto before = treeState(s);
             std::string chosenIndex = committed;
             std::optional<std::string> chosenDisk = "edit\n";
             switch (action) {
                 case Action::discard:
-                    waitForTask(s.manager.discardFile(name.chosen));
+                    waitForTask(s.manager.discardFile(path));
                     chosenDisk = "committed\n";
                     break;
                 case Action::stage:
-                    waitForTask(s.manager.stageFile(name.chosen));
+                    waitForTask(s.manager.stageFile(path));
                     chosenIndex = edited;
                     break;
                 case Action::unstage:
-                    waitForTask(s.manager.unstageFile(name.chosen));
+                    waitForTask(s.manager.unstageFile(path));
                     break;
                 case Action::stashOne:
-                    waitForTask(stashes.stashFile(name.chosen, std::nullopt));
+                    waitForTask(stashes.stashFile(path, std::nullopt));
                     chosenDisk = "committed\n";
                     break;
                 case Action::stashSeveral:
-                    waitForTask(stashes.stashFiles({name.chosen, other}, std::nullopt));
+                    waitForTask(stashes.stashFiles({path, other}, std::nullopt));
                     chosenDisk = "committed\n";
                     before[other].second = "committed\n";
                     break;
-                case Action::applyStashedFile:
-                    waitForTask(stashes.stashFiles({name.chosen, other}, std::nullopt));
+                case Action::applyStashedFile: {
+                    waitForTask(stashes.stashFiles({path, other}, std::nullopt));
                     before = treeState(s);
-                    waitForTask(stashes.applyStashFile(0, name.chosen));
+                    // The name as the stash's file list gives it.
+                    const auto stashed = s.repo->getStashedFiles("stash@{0}");
+                    const kelvane::CommittedFile* listed = stashed.find(name.chosen);
+                    ASSERT_NE(listed, nullptr);
+                    waitForTask(stashes.applyStashFile(0, listed->path()));
                     break;
+                }
+                case Action::ignore: {
+                    // A line break cannot be written in an ignore file; the action refuses.
+                    const bool writable = name.chosen.find('\n') == std::string::npos;
+                    if (writable) {
+                        waitForTask(s.manager.ignore(GitignorePattern::forPath(path)));
+                    } else {
+                        EXPECT_ANY_THROW(waitForTask(s.manager.ignore(GitignorePattern::forPath(path))));
+                    }
+                    const std::string ignored =
+                        s.fixture.gitOK({"ls-files", "-z", "--cached", "--ignored", "--exclude-standard"});
+                    EXPECT_EQ(ignored, writable ? name.chosen + '\0' : std::string());
+                    break;
+                }
             }
             auto after = treeState(s);
             ASSERT_TRUE(after.contains(name.chosen));

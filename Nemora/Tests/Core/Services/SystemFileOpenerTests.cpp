@@ -5,6 +5,7 @@
 
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
+#include "Core/Utilities/PathText.h"
 #include "Support/TaskWait.h"
 
 #include <QDBusConnection>
@@ -138,6 +139,11 @@ TEST(SystemFileOpenerTest, OpensEachFileInTheEditorOrElseWithTheDesktopHandler) 
     EXPECT_EQ(w.desktop.urls,
               (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/repo/a b.txt")),
                            QUrl::fromLocalFile(QStringLiteral("/repo/#c.txt"))}));
+    // A name that is not UTF-8 opens by its own bytes.
+    w.desktop.urls.clear();
+    opener.open({pathText("/repo/caf\xe9.txt")});
+    ASSERT_EQ(w.desktop.urls.size(), 1);
+    EXPECT_EQ(w.desktop.urls[0].toEncoded(), QByteArray("file:///repo/caf%E9.txt"));
 
     // An editor: one run per file, the absolute path its only argument, even
     // for a name that looks like an option or carries shell syntax.
@@ -221,6 +227,15 @@ TEST(SystemFileOpenerTest, TheRealLauncherRunsTheEditorWithoutAShell) {
     EXPECT_EQ(QString::fromUtf8(result.readAll()), QStringLiteral("1|") + path + u'|');
     EXPECT_FALSE(QFile::exists(w.scratch.filePath(QStringLiteral("hacked"))));
     EXPECT_TRUE(w.desktop.urls.isEmpty());
+    result.close();
+
+    // A name that is not UTF-8 reaches the editor as its own bytes.
+    QFile::remove(record);
+    const std::string latin1 = w.scratch.filePath(QStringLiteral("caf")).toStdString() + "\xe9.txt";
+    opener.open({pathText(latin1)});
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(record); }));
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.readAll().toStdString(), "1|" + latin1 + "|");
 }
 
 // Writes a desktop entry named "Sample Editor" with the Exec line as given
@@ -321,12 +336,13 @@ TEST(SystemFileOpenerTest, RevealAsksTheFileManagerOnceForAllPaths) {
     SystemFileOpener opener(w.settings, bus.connect(QStringLiteral("nemora-opener")), w.launcher());
     int handled = 0;
     QObject::connect(&opener, &SystemFileOpener::revealHandled, [&] { ++handled; });
-    opener.reveal({QStringLiteral("/repo/a b.txt"), QStringLiteral("/repo/sub/c%.txt")});
+    opener.reveal({QStringLiteral("/repo/a b.txt"), QStringLiteral("/repo/sub/c%.txt"), pathText("/repo/caf\xe9.txt")});
     ASSERT_TRUE(processEventsUntil([&] { return handled == 1; }));
 
     ASSERT_EQ(fileManager.calls.size(), 1u);
     EXPECT_EQ(fileManager.calls[0].first,
-              (QStringList{QStringLiteral("file:///repo/a%20b.txt"), QStringLiteral("file:///repo/sub/c%25.txt")}));
+              (QStringList{QStringLiteral("file:///repo/a%20b.txt"), QStringLiteral("file:///repo/sub/c%25.txt"),
+                           QStringLiteral("file:///repo/caf%E9.txt")}));
     EXPECT_TRUE(w.desktop.urls.isEmpty()) << "no folder opens when the file manager answered";
 }
 

@@ -1,6 +1,7 @@
 // The file menus as data over the scripted engine: which items each kind of
 // row gets, what the ignore items append, which model counts an open or a
 // reveal, and what the items run.
+#include "Core/Utilities/PathText.h"
 #include "Features/ContextMenus/CommittedFileMenuModel.h"
 #include "Features/ContextMenus/FileContextMenu.h"
 #include "Features/ContextMenus/GitignorePattern.h"
@@ -208,6 +209,15 @@ TEST(FileContextMenuTest, OpenAndRevealReachTheOpenerAndCountOnTheMenusModelOnly
     EXPECT_EQ(detail.opens, std::vector<std::int64_t>{1});
     EXPECT_EQ(detail.reveals, std::vector<std::int64_t>{1});
     EXPECT_EQ(w.analytics.count("external_editor_opened"), 1) << "the working tree counted nothing more";
+
+    // A name that is not UTF-8 reaches the opener with its bytes.
+    const auto latin1 = FileContextMenu{unstagedRow("caf\xe9.txt"), w.model.get(), nullptr, &opener}.items();
+    findItem(latin1, "contextMenu.file.editExternal")->trigger();
+    findItem(latin1, "contextMenu.file.showInFinder")->trigger();
+    EXPECT_EQ(pathBytes(opener.opened.back().at(0)), repo + "/caf\xe9.txt");
+    EXPECT_EQ(pathBytes(opener.revealed.back().at(0)), repo + "/caf\xe9.txt");
+    opener.opened.pop_back();
+    opener.revealed.pop_back();
 
     // Without a location both items stay and do nothing; copy copies nothing.
     detail.folder.reset();
