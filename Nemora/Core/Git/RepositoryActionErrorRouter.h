@@ -41,13 +41,27 @@ public:
     QCoro::Task<bool> run(Body body);
 
 private:
-    enum class Route { authentication, createRemote, forcePush, pullRejected, forceAbortMerge, conflict, continueFailed, alert };
+    enum class Route {
+        authentication,
+        createRemote,
+        forcePush,
+        pullRejected,
+        forceAbortMerge,
+        conflict,
+        continueFailed,
+        carryPrompt,
+        carriedIntoConflict,
+        alert,
+    };
 
     static Route classify(const std::exception_ptr& error);
     QCoro::Task<void> route(std::exception_ptr error);
     void handleAuthenticationRequired();
     QCoro::Task<void> refreshAndTrackConflict();
     QCoro::Task<void> reloadWorkingTreeQuietly();
+    // After a carried switch left its changes in the stash: everything it
+    // touched, the stash list included, is read again.
+    QCoro::Task<void> reloadAfterCarryQuietly();
     void record(const QString& errorType, CrashReportOutcome outcome);
 
     RepositoryContext& context_;

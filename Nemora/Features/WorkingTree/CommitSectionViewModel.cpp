@@ -88,6 +88,19 @@ CommitSectionViewModel::CommitSectionViewModel(RepositorySession& session,
         emit repositoryStateChanged();
     });
     observeBatchResolve();
+    // An undone commit's message comes back unless something new is being
+    // written; its redo takes it away again.
+    auto& commits = context_.commitManager();
+    connect(&commits, &CommitManager::commitMessageReturned, this, [this](const QString& message) {
+        if (!commitMessage_.isEmpty() || !commitBody_.isEmpty()) return;
+        const qsizetype end = message.indexOf(QLatin1Char('\n'));
+        setCommitMessage(end < 0 ? message : message.left(end));
+        if (end >= 0) setCommitBody(message.mid(message.indexOf(QLatin1String("\n\n")) == end ? end + 2 : end + 1));
+    });
+    connect(&commits, &CommitManager::commitMessageReused, this, [this](const QString& message) {
+        const QString composed = commitBody_.isEmpty() ? commitMessage_ : commitMessage_ + QStringLiteral("\n\n") + commitBody_;
+        if (composed == message) clearComposition();
+    });
 }
 
 CommitSectionViewModel::~CommitSectionViewModel() {
