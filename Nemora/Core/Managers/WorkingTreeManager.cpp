@@ -239,7 +239,9 @@ QCoro::Task<void> WorkingTreeManager::discardFile(std::string path) {
 QCoro::Task<void> WorkingTreeManager::discardStagedFile(std::string path) {
     SharedSnapshot fileSnapshot = co_await discardSnapshot(path);
     auto withIndex = std::make_shared<DiscardSnapshot>(*fileSnapshot);
-    withIndex->staged = co_await engine_.call(&kelvane::DiffReadable::readIndexStage, path, std::int64_t{0});
+    const std::int64_t mergedStage = 0;
+    auto readStaged = engine_.call(&kelvane::DiffReadable::readIndexStage, path, mergedStage);
+    withIndex->staged = co_await std::move(readStaged);
     SharedSnapshot snapshot = std::move(withIndex);
     co_await engine_.call(&kelvane::DiscardWritable::discardStagedFile, path);
     recordDiscardFileAction(path, true, std::move(snapshot));
