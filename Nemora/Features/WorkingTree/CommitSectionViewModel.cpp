@@ -93,12 +93,16 @@ CommitSectionViewModel::CommitSectionViewModel(RepositorySession& session,
     auto& commits = context_.commitManager();
     connect(&commits, &CommitManager::commitMessageReturned, this, [this](const QString& message) {
         if (!commitMessage_.isEmpty() || !commitBody_.isEmpty()) return;
+        // The composer joins title and body with a blank line.
         const qsizetype end = message.indexOf(QLatin1Char('\n'));
         setCommitMessage(end < 0 ? message : message.left(end));
-        if (end >= 0) setCommitBody(message.mid(message.indexOf(QLatin1String("\n\n")) == end ? end + 2 : end + 1));
+        if (end < 0) return;
+        const bool blankLine = message.indexOf(QLatin1String("\n\n")) == end;
+        setCommitBody(message.mid(blankLine ? end + 2 : end + 1));
     });
     connect(&commits, &CommitManager::commitMessageReused, this, [this](const QString& message) {
-        const QString composed = commitBody_.isEmpty() ? commitMessage_ : commitMessage_ + QStringLiteral("\n\n") + commitBody_;
+        const QString composed =
+            commitBody_.isEmpty() ? commitMessage_ : commitMessage_ + QStringLiteral("\n\n") + commitBody_;
         if (composed == message) clearComposition();
     });
 }
