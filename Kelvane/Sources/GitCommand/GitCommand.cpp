@@ -151,6 +151,7 @@ std::vector<std::string> GitCommand::arguments() const {
             Args a{"checkout"};
             if (c.create) a.emplace_back("-b");
             a.push_back(c.branch);
+            if (c.startPoint) a.push_back(*c.startPoint);
             a.emplace_back("--");
             return a;
         },
@@ -181,7 +182,10 @@ std::vector<std::string> GitCommand::arguments() const {
             appendPaths(a, c.paths);
             return a;
         },
-        [](const StashPop& c) { return diff3({"stash", "pop", stashId(c.index)}); },
+        [](const StashPop& c) {
+            return c.restoreIndex ? diff3({"stash", "pop", "--index", stashId(c.index)})
+                                  : diff3({"stash", "pop", stashId(c.index)});
+        },
         [](const StashApply& c) { return diff3({"stash", "apply", stashId(c.index)}); },
         [](const StashDrop& c) { return Args{"stash", "drop", stashId(c.index)}; },
         [](const StashRestoreFile& c) {
@@ -196,6 +200,7 @@ std::vector<std::string> GitCommand::arguments() const {
         [](const ResetKeep& c) { return Args{"reset", "--keep", c.target}; },
         // The empty old value makes git refuse when the tag exists again.
         [](const RestoreTag& c) { return Args{"update-ref", "refs/tags/" + c.name, c.objectId, ""}; },
+        [](const RestoreBranch& c) { return Args{"branch", "--no-track", c.name, c.commit}; },
         [](const Renames& c) {
             Args a{"diff"};
             if (c.staged) a.emplace_back("--cached");
@@ -452,13 +457,14 @@ void GitCommand::validate() const {
             for (const auto& ref : c.additionalRefs) refuseOptionLike({&ref});
         },
         [](const ShowCommit& c) { refuseOptionLike({&c.hash}); },
-        [](const Checkout& c) { refuseOptionLike({&c.branch}); },
+        [](const Checkout& c) { refuseOptionLike({&c.branch}); refuseOptionLike(c.startPoint); },
         [](const CheckoutForce& c) { refuseOptionLike({&c.branch, &c.startPoint}); },
         [](const DeleteBranch& c) { refuseOptionLike({&c.name}); },
         [](const DeleteRemoteBranch& c) { refuseOptionLike({&c.remote, &c.branch}); },
         [](const ResetToCommit& c) { refuseOptionLike({&c.target}); },
         [](const ResetKeep& c) { refuseOptionLike({&c.target}); },
         [](const RestoreTag& c) { refuseOptionLike({&c.name, &c.objectId}); },
+        [](const RestoreBranch& c) { refuseOptionLike({&c.name, &c.commit}); },
         [](const CherryPick& c) { refuseOptionLike({&c.commitHash}); },
         [](const Revert& c) { refuseOptionLike({&c.commitHash}); },
         [](const Rebase& c) { refuseOptionLike({&c.onto}); refuseOptionLike(c.branch); },
@@ -514,8 +520,8 @@ const char* GitCommand::caseName() const {
         "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
         "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
         "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage", "resetKeep",
-        "restoreTag", "renames", "showBlob", "configValue"};
-    static_assert(std::size(names) == caseCount && caseCount == 84);
+        "restoreTag", "renames", "showBlob", "configValue", "restoreBranch"};
+    static_assert(std::size(names) == caseCount && caseCount == 85);
     return names[value_.index()];
 }
 

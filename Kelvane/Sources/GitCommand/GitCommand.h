@@ -40,7 +40,8 @@ public:
     struct Log { std::int64_t limit = 0; Texts additionalRefs; };
     struct ShowCommit { Text hash; };
     struct Commit { Text message; OptionalText author; };
-    struct Checkout { Text branch; bool create = false; };
+    // With a start point the new branch starts there instead of at HEAD.
+    struct Checkout { Text branch; bool create = false; OptionalText startPoint; };
     struct CheckoutForce { Text branch; Text startPoint; };
     struct DeleteBranch { Text name; bool force = false; };
     struct DeleteRemoteBranch { Text remote; Text branch; };
@@ -49,7 +50,8 @@ public:
     struct StashPush { OptionalText message; };
     struct StashPushFile { Text path; OptionalText message; };
     struct StashPushFiles { Texts paths; OptionalText message; };
-    struct StashPop { std::int64_t index = 0; };
+    // `restoreIndex`: what was staged comes back staged (`--index`).
+    struct StashPop { std::int64_t index = 0; bool restoreIndex = false; };
     struct StashApply { std::int64_t index = 0; };
     struct StashDrop { std::int64_t index = 0; };
     struct StashRestoreFile { std::int64_t index = 0; Text path; };
@@ -119,6 +121,8 @@ public:
     struct BranchSyncState {};
     struct ResetKeep { Text target; };
     struct RestoreTag { Text name; Text objectId; };
+    // A branch made again at a commit, without checking it out.
+    struct RestoreBranch { Text name; Text commit; };
     // The renames git finds between HEAD and the index (staged) or the index
     // and the working tree, without the rest of a status.
     struct Renames { bool staged = false; };
@@ -134,7 +138,8 @@ public:
         AddAll, ResetAll, RestoreAll, ResetHardHEAD, CherryPickSkip, CherryPickContinue, MergeContinue,
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
-        StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue>;
+        StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue,
+        RestoreBranch>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

@@ -54,7 +54,7 @@ bool WriteSerialisingRunner::writesLocalState(const GitCommand& command) {
     return std::visit(
         [](const auto& c) {
             using T = std::decay_t<decltype(c)>;
-            return isOneOf<T, C::AddRemote, C::DeleteBranch, C::StashDrop, C::CreateTag, C::DeleteTag, C::MoveTag>;
+            return isOneOf<T, C::AddRemote, C::DeleteBranch, C::RestoreBranch, C::StashDrop, C::CreateTag, C::DeleteTag, C::MoveTag>;
         },
         command.value());
 }

@@ -102,6 +102,8 @@ void GitRepository::executeWorkflow(const GitWorkflow& workflow) {
         CommandResult result = commandRunner_->run(command);
         if (result.exitCode != 0) {
             invalidateHeadRefsAndIndex();
+            // A stash pushed before the failing command stays in the list.
+            cache_->remove(CacheKey::stashes());
             if (result.indicatesConflict()) throw GitError::conflictDetected();
             std::string reason = trimmed(result.standardError);
             if (reason.empty()) reason = workflow.name.value_or("workflow");
@@ -109,6 +111,7 @@ void GitRepository::executeWorkflow(const GitWorkflow& workflow) {
         }
     }
     invalidateHeadRefsAndIndex();
+    cache_->remove(CacheKey::stashes());
     eventPublisher_->send(workflow.onComplete);
 }
 

@@ -56,6 +56,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"commit empty author", GitCommand::Commit{"", ""}, {"commit", "-m", "", "--author", ""}},
         {"checkout", GitCommand::Checkout{"dev"}, {"checkout", "dev", "--"}},
         {"checkout create", GitCommand::Checkout{"dev", true}, {"checkout", "-b", "dev", "--"}},
+        {"checkout create at", GitCommand::Checkout{"dev", true, "abc1"}, {"checkout", "-b", "dev", "abc1", "--"}},
         {"checkoutForce", GitCommand::CheckoutForce{"dev", "origin/dev"}, {"checkout", "-B", "dev", "origin/dev"}},
         {"deleteBranch", GitCommand::DeleteBranch{"x"}, {"branch", "-d", "x"}},
         {"deleteBranch force", GitCommand::DeleteBranch{"x", true}, {"branch", "-D", "x"}},
@@ -68,6 +69,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"stashPushFile", GitCommand::StashPushFile{"a", "m"}, {"stash", "push", "--include-untracked", "-m", "m", "--", "a"}},
         {"stashPushFiles empty", GitCommand::StashPushFiles{}, {"stash", "push", "--include-untracked", "--"}},
         {"stashPop 0", GitCommand::StashPop{0}, d3({"stash", "pop", "stash@{0}"})},
+        {"stashPop index", GitCommand::StashPop{0, true}, d3({"stash", "pop", "--index", "stash@{0}"})},
         {"stashApply", GitCommand::StashApply{12}, d3({"stash", "apply", "stash@{12}"})},
         {"stashDrop", GitCommand::StashDrop{3}, {"stash", "drop", "stash@{3}"}},
         {"stashRestoreFile", GitCommand::StashRestoreFile{1, "a"}, {"restore", "--source=stash@{1}", "--worktree", "--", "a"}},
@@ -147,6 +149,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"branchSyncState", GitCommand::BranchSyncState{}, {"for-each-ref", "--format=%(refname)%00%(upstream:remotename)%00%(upstream)%00%(upstream:track)", "refs/heads"}},
         {"resetKeep", GitCommand::ResetKeep{"abc"}, {"reset", "--keep", "abc"}},
         {"restoreTag", GitCommand::RestoreTag{"v1", "0123"}, {"update-ref", "refs/tags/v1", "0123", ""}},
+        {"restoreBranch", GitCommand::RestoreBranch{"x", "0123"}, {"branch", "--no-track", "x", "0123"}},
         {"renames in the working tree", GitCommand::Renames{}, {"diff", "-z", "--name-status", "--find-renames", "--diff-filter=R"}},
         {"staged renames", GitCommand::Renames{true},
          {"diff", "--cached", "-z", "--name-status", "--find-renames", "--diff-filter=R"}},
@@ -174,7 +177,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 84u);
+    EXPECT_EQ(seen, 85u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

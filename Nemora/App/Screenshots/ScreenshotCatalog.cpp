@@ -350,7 +350,7 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          }},
         {QStringLiteral("confirm-checkout-and-reset"),
          [](ScreenshotContext& context) -> QWidget* {
-             return confirmationScene(context, Pending::CheckoutAndResetToRemote{"feature/login"});
+             return confirmationScene(context, Pending::CheckoutAndResetToRemote{"feature/login", "origin/feature/login"});
          }},
         {QStringLiteral("confirm-pull-rejected"),
          [](ScreenshotContext& context) -> QWidget* {

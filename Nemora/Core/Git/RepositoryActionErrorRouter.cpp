@@ -2,6 +2,7 @@
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositoryUIState.h"
+#include "Core/Managers/CarryError.h"
 #include "Core/Managers/RemoteError.h"
 #include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
@@ -73,6 +74,11 @@ RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const s
     using Git = kelvane::GitError::Case;
     try {
         std::rethrow_exception(error);
+    } catch (const CarryError& carry) {
+        switch (carry.kind()) {
+        case CarryError::Case::wouldConflict: return Route::carryPrompt;
+        case CarryError::Case::keptInStash: return Route::carriedIntoConflict;
+        }
     } catch (const RemoteError& remote) {
         switch (remote.kind()) {
         case RemoteError::Case::requiresAuthentication: return Route::authentication;
@@ -142,6 +148,20 @@ QCoro::Task<void> RepositoryActionErrorRouter::route(std::exception_ptr error) {
         co_await std::move(reload);
         co_return;
     }
+    case Route::carryPrompt:
+        // Nothing was changed; the user decides whether the changes go along.
+        record(type, CrashReportOutcome::presented);
+        try {
+            std::rethrow_exception(error);
+        } catch (const CarryError& carry) {
+            uiState_.setCarryRequest(carry.request());
+        }
+        co_return;
+    case Route::carriedIntoConflict: {
+        auto reload = reloadAfterCarryQuietly();
+        co_await std::move(reload);
+        break;
+    }
     case Route::alert:
         break;
     }
@@ -156,6 +176,21 @@ QCoro::Task<void> RepositoryActionErrorRouter::reloadWorkingTreeQuietly() {
     } catch (...) {
         // Dropped: what was loaded before stays on screen.
     }
+}
+
+QCoro::Task<void> RepositoryActionErrorRouter::reloadAfterCarryQuietly() {
+    // A failed workflow publishes no event: nothing else reloads these.
+    try {
+        auto branches = context_.refreshBranches();
+        co_await std::move(branches);
+        auto commits = context_.refreshCommits();
+        co_await std::move(commits);
+        auto stashes = context_.refreshStashes();
+        co_await std::move(stashes);
+    } catch (...) {
+    }
+    auto workingTree = reloadWorkingTreeQuietly();
+    co_await std::move(workingTree);
 }
 
 void RepositoryActionErrorRouter::handleAuthenticationRequired() {

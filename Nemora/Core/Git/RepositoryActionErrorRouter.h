@@ -41,7 +41,18 @@ public:
     QCoro::Task<bool> run(Body body);
 
 private:
-    enum class Route { authentication, createRemote, forcePush, pullRejected, forceAbortMerge, conflict, continueFailed, alert };
+    enum class Route {
+        authentication,
+        createRemote,
+        forcePush,
+        pullRejected,
+        forceAbortMerge,
+        conflict,
+        continueFailed,
+        carryPrompt,
+        carriedIntoConflict,
+        alert,
+    };
 
     Route classify(const std::exception_ptr& error) const;
     // A failure to authenticate is met with the sign-in prompt only when an
@@ -51,6 +62,9 @@ private:
     void handleAuthenticationRequired();
     QCoro::Task<void> refreshAndTrackConflict();
     QCoro::Task<void> reloadWorkingTreeQuietly();
+    // After a carried switch left its changes in the stash: everything it
+    // touched, the stash list included, is read again.
+    QCoro::Task<void> reloadAfterCarryQuietly();
     void record(const QString& errorType, CrashReportOutcome outcome);
 
     RepositoryContext& context_;

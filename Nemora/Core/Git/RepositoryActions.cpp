@@ -113,10 +113,21 @@ QCoro::Task<bool> RepositoryActions::checkoutBranch(std::string name, bool creat
                            [&branches, name, createNew] { return branches.checkoutBranch(name, createNew); });
 }
 
-QCoro::Task<bool> RepositoryActions::checkoutMatchingRemote(std::string branch, AnalyticsSource source) {
+QCoro::Task<bool> RepositoryActions::checkoutMatchingRemote(std::string branch, std::string remoteBranch,
+                                                            AnalyticsSource source) {
     auto& branches = context_.branchManager();
-    return runGitOperation(AnalyticsGitOperation::checkoutBranch, source, noCount,
-                           [&branches, branch] { return branches.checkoutMatchingRemote(branch); });
+    return runGitOperation(AnalyticsGitOperation::checkoutBranch, source, noCount, [&branches, branch, remoteBranch] {
+        return branches.checkoutMatchingRemote(branch, remoteBranch);
+    });
+}
+
+QCoro::Task<bool> RepositoryActions::carryChanges(CarryRequest request, AnalyticsSource source) {
+    auto& branches = context_.branchManager();
+    const auto operation = request.kind == CarryRequest::Kind::createBranch ? AnalyticsGitOperation::createBranch
+                           : request.kind == CarryRequest::Kind::createBranchFromCommit
+                               ? AnalyticsGitOperation::createBranchFromCommit
+                               : AnalyticsGitOperation::checkoutBranch;
+    return runGitOperation(operation, source, noCount, [&branches, request] { return branches.carry(request); });
 }
 
 QCoro::Task<bool> RepositoryActions::createBranchFromCommit(std::string name, std::string commit,

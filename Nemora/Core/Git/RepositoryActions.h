@@ -3,6 +3,7 @@
 #include "Core/Domain/Diff/DiffLineModel.h"
 #include "Core/Git/ConflictBatchResolveFlowProtocol.h"
 #include "Core/Git/RebaseRange.h"
+#include "Core/Managers/CarryError.h"
 #include "Core/Services/Analytics/AnalyticsGitOperation.h"
 #include "Core/Services/Analytics/AnalyticsSource.h"
 #include "Core/Utilities/Cancellation.h"
@@ -52,7 +53,11 @@ public:
     // Branches, commits and history.
     QCoro::Task<bool> commit(std::string message, AnalyticsSource source);
     QCoro::Task<bool> checkoutBranch(std::string name, bool createNew, AnalyticsSource source);
-    QCoro::Task<bool> checkoutMatchingRemote(std::string branch, AnalyticsSource source);
+    // `remoteBranch` as the remote branch list shows it ("upstream/main").
+    QCoro::Task<bool> checkoutMatchingRemote(std::string branch, std::string remoteBranch, AnalyticsSource source);
+    // A switch that stopped because uncommitted changes clash with its target,
+    // run again carrying them through a stash.
+    QCoro::Task<bool> carryChanges(CarryRequest request, AnalyticsSource source);
     QCoro::Task<bool> createBranchFromCommit(std::string name, std::string commit, AnalyticsSource source);
     QCoro::Task<bool> deleteBranch(std::string name, AnalyticsSource source);
     QCoro::Task<bool> merge(std::string branch, AnalyticsSource source);

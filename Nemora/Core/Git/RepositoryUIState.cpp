@@ -38,6 +38,10 @@ void RepositoryUIState::setRebaseSummary(std::optional<RebaseSummary> summary) {
     if (assignIfChanged(rebaseSummary_, std::move(summary))) emit rebaseSummaryChanged();
 }
 
+void RepositoryUIState::setCarryRequest(std::optional<CarryRequest> request) {
+    if (assignIfChanged(carryRequest_, std::move(request))) emit carryRequestChanged();
+}
+
 void RepositoryUIState::setBatchResolve(ConflictBatchResolveProgress* progress) {
     batchResolve_ = progress;
     emit batchResolveChanged();

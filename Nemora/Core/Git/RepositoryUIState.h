@@ -3,6 +3,7 @@
 #include "Core/Domain/SearchToken.h"
 #include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RebaseSummary.h"
+#include "Core/Managers/CarryError.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,6 +36,9 @@ public:
     const std::vector<SearchToken>& suggestedTokens() const { return suggestedTokens_; }
     // Set: the summary of a finished rebase is presented.
     const std::optional<RebaseSummary>& rebaseSummary() const { return rebaseSummary_; }
+    // Set: a switch stopped because uncommitted changes clash with its
+    // target, and the user is to be asked whether to carry them.
+    const std::optional<CarryRequest>& carryRequest() const { return carryRequest_; }
     // Set: the progress of a batch conflict resolution is shown. Not owned.
     ConflictBatchResolveProgress* batchResolve() const { return batchResolve_; }
 
@@ -46,6 +50,7 @@ public:
     void setShowPullRejected(bool value);
     void setSuggestedTokens(std::vector<SearchToken> tokens);
     void setRebaseSummary(std::optional<RebaseSummary> summary);
+    void setCarryRequest(std::optional<CarryRequest> request);
     // Notifies on every assignment, the same progress included.
     void setBatchResolve(ConflictBatchResolveProgress* progress);
 
@@ -62,6 +67,7 @@ signals:
     void showPullRejectedChanged();
     void suggestedTokensChanged();
     void rebaseSummaryChanged();
+    void carryRequestChanged();
     void batchResolveChanged();
 
 private:
@@ -73,6 +79,7 @@ private:
     bool showPullRejected_ = false;
     std::vector<SearchToken> suggestedTokens_;
     std::optional<RebaseSummary> rebaseSummary_;
+    std::optional<CarryRequest> carryRequest_;
     QPointer<ConflictBatchResolveProgress> batchResolve_;
 };
 

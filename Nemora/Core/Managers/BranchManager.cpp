@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 namespace nemora {
@@ -35,6 +36,17 @@ QString branchText(const std::string& value) {
     return QString::fromStdString(value);
 }
 
+// git's refusal to switch over uncommitted changes (tracked or untracked) it
+// would overwrite; its wording is fixed, git running in the C locale.
+bool refusedOverLocalChanges(const kelvane::GitError& error) {
+    return error.kind() == kelvane::GitError::Case::workflowFailed &&
+           std::string_view(error.what()).find("would be overwritten") != std::string_view::npos;
+}
+
+GitEvent switchedTo(const std::string& name) {
+    return GitEvent{GitEvent::BranchChanged{name}};
+}
+
 }  // namespace
 
 BranchManager::BranchManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository,
@@ -56,14 +68,88 @@ QCoro::Task<bool> BranchManager::isWorkingTreeDirty() {
 }
 
 QCoro::Task<void> BranchManager::runWorkflow(std::optional<std::string> name, std::vector<GitCommand> commands,
-                                             GitEvent onComplete, bool carryChanges) {
-    if (carryChanges) {
-        // Stash everything (untracked files too), run, and bring it back.
-        commands.insert(commands.begin(), GitCommand{GitCommand::StashPush{std::nullopt}});
-        commands.push_back(GitCommand{GitCommand::StashPop{0}});
-    }
+                                             GitEvent onComplete) {
     const kelvane::GitWorkflow workflow{std::move(name), std::move(commands), std::move(onComplete)};
     co_await engine_.call(&kelvane::GitRepositoryProtocol::executeWorkflow, workflow);
+}
+
+QCoro::Task<void> BranchManager::switchCarrying(CarryRequest request, std::vector<GitCommand> commands,
+                                                bool carryConfirmed) {
+    if (carryConfirmed) {
+        co_await switchThroughStash(std::move(request), std::move(commands));
+        co_return;
+    }
+    // git takes the changes along itself, staged and unstaged apart, or
+    // refuses having changed nothing.
+    bool refused = false;
+    try {
+        GitEvent done = switchedTo(request.name);
+        co_await runWorkflow(std::nullopt, std::move(commands), std::move(done));
+    } catch (const kelvane::GitError& error) {
+        if (!refusedOverLocalChanges(error)) throw;
+        refused = true;
+    }
+    if (refused) throw CarryError::wouldConflict(std::move(request));
+}
+
+QCoro::Task<void> BranchManager::switchThroughStash(CarryRequest request, std::vector<GitCommand> commands) {
+    // A push with nothing to save makes no entry: popping then would take an
+    // older stash of the user's, so the entry is recognised by its commit.
+    const std::optional<std::string> stashBefore = co_await stashTip();
+    {
+        std::vector<GitCommand> stash;
+        stash.emplace_back(GitCommand::StashPush{std::nullopt});
+        GitEvent done = switchedTo(request.name);
+        co_await runWorkflow(std::nullopt, std::move(stash), std::move(done));
+    }
+    const std::optional<std::string> stashAfter = co_await stashTip();
+    const bool stashed = stashAfter && stashAfter != stashBefore;
+
+    std::exception_ptr switchFailure;
+    try {
+        GitEvent done = switchedTo(request.name);
+        co_await runWorkflow(std::nullopt, std::move(commands), std::move(done));
+    } catch (...) {
+        switchFailure = std::current_exception();
+    }
+    if (!stashed) {
+        if (switchFailure) std::rethrow_exception(switchFailure);
+        co_return;
+    }
+
+    bool restored = true;
+    try {
+        std::vector<GitCommand> pop;
+        pop.emplace_back(GitCommand::StashPop{0, true});
+        GitEvent done = switchedTo(request.name);
+        co_await runWorkflow(std::nullopt, std::move(pop), std::move(done));
+    } catch (const kelvane::GitError&) {
+        restored = false;
+    }
+    // Nothing moved: the changes are back where they were.
+    if (switchFailure && restored) std::rethrow_exception(switchFailure);
+    if (restored) co_return;
+
+    // `--index` refuses, changing nothing, where the staged part does not
+    // apply; a plain apply then merges what it can and marks the rest.
+    if (!co_await isWorkingTreeDirty()) {
+        try {
+            std::vector<GitCommand> apply;
+            apply.emplace_back(GitCommand::StashApply{0});
+            GitEvent done = switchedTo(request.name);
+            co_await runWorkflow(std::nullopt, std::move(apply), std::move(done));
+        } catch (const kelvane::GitError&) {
+        }
+    }
+    throw CarryError::keptInStash(std::move(request));
+}
+
+QCoro::Task<std::optional<std::string>> BranchManager::stashTip() {
+    try {
+        co_return co_await engine_.call(&kelvane::RefReadable::resolveCommit, std::string("refs/stash"));
+    } catch (const kelvane::GitError&) {
+        co_return std::nullopt;
+    }
 }
 
 std::optional<std::string> BranchManager::localBranchHash(const std::string& name) const {
@@ -176,7 +262,7 @@ bool BranchManager::hasRemoteBranch(const std::string& branch) const {
     return upstreams_.contains(branch);
 }
 
-QCoro::Task<void> BranchManager::checkoutBranch(std::string name, bool createNew) {
+QCoro::Task<void> BranchManager::checkoutBranch(std::string name, bool createNew, bool carryConfirmed) {
     const std::optional<std::string> previousBranch = branches_ ? branches_->current : std::nullopt;
     const std::optional<std::string> previousCommit = currentBranchHash_;
 
@@ -185,8 +271,8 @@ QCoro::Task<void> BranchManager::checkoutBranch(std::string name, bool createNew
         // braced temporaries inside one.
         std::vector<GitCommand> commands;
         commands.emplace_back(GitCommand::Checkout{name, createNew});
-        GitEvent done{GitEvent::BranchChanged{name}};
-        co_await runWorkflow(std::nullopt, std::move(commands), std::move(done), true);
+        CarryRequest request{createNew ? CarryRequest::Kind::createBranch : CarryRequest::Kind::checkout, name, {}};
+        co_await switchCarrying(std::move(request), std::move(commands), carryConfirmed);
     } else {
         co_await engine_.call(&kelvane::BranchWritable::checkoutBranch, name, createNew);
     }
@@ -212,43 +298,70 @@ QCoro::Task<void> BranchManager::checkoutBranch(std::string name, bool createNew
     actionHistory_->record(std::move(record));
 }
 
-QCoro::Task<void> BranchManager::createBranchFromCommit(std::string name, std::string commit) {
+QCoro::Task<void> BranchManager::createBranchFromCommit(std::string name, std::string commit, bool carryConfirmed) {
     const bool dirty = co_await isWorkingTreeDirty();
     std::vector<GitCommand> commands;
-    commands.emplace_back(GitCommand::Checkout{commit, false});
-    commands.emplace_back(GitCommand::Checkout{name, true});
-    GitEvent done{GitEvent::BranchChanged{name}};
-    co_await runWorkflow(std::nullopt, std::move(commands), std::move(done), dirty);
+    commands.emplace_back(GitCommand::Checkout{name, true, commit});
+    if (dirty) {
+        CarryRequest request{CarryRequest::Kind::createBranchFromCommit, name, commit};
+        co_await switchCarrying(std::move(request), std::move(commands), carryConfirmed);
+        co_return;
+    }
+    GitEvent done = switchedTo(name);
+    co_await runWorkflow(std::nullopt, std::move(commands), std::move(done));
 }
 
-QCoro::Task<void> BranchManager::checkoutMatchingRemote(std::string branch) {
+QCoro::Task<void> BranchManager::checkoutMatchingRemote(std::string branch, std::string remoteBranch,
+                                                        bool carryConfirmed) {
     const bool dirty = co_await isWorkingTreeDirty();
     std::vector<GitCommand> commands;
-    commands.emplace_back(GitCommand::CheckoutForce{branch, "origin/" + branch});
-    GitEvent done{GitEvent::BranchChanged{branch}};
-    co_await runWorkflow(std::nullopt, std::move(commands), std::move(done), dirty);
+    commands.emplace_back(GitCommand::CheckoutForce{branch, remoteBranch});
+    if (dirty) {
+        CarryRequest request{CarryRequest::Kind::checkoutMatchingRemote, branch, remoteBranch};
+        co_await switchCarrying(std::move(request), std::move(commands), carryConfirmed);
+        co_return;
+    }
+    GitEvent done = switchedTo(branch);
+    co_await runWorkflow(std::nullopt, std::move(commands), std::move(done));
+}
+
+QCoro::Task<void> BranchManager::carry(CarryRequest request) {
+    switch (request.kind) {
+    case CarryRequest::Kind::checkout: co_await checkoutBranch(request.name, false, true); break;
+    case CarryRequest::Kind::createBranch: co_await checkoutBranch(request.name, true, true); break;
+    case CarryRequest::Kind::createBranchFromCommit:
+        co_await createBranchFromCommit(request.name, request.startPoint, true);
+        break;
+    case CarryRequest::Kind::checkoutMatchingRemote:
+        co_await checkoutMatchingRemote(request.name, request.startPoint, true);
+        break;
+    }
 }
 
 QCoro::Task<void> BranchManager::deleteBranch(std::string name) {
     const std::optional<std::string> hash = localBranchHash(name);
-    const std::optional<std::string> previous = branches_ && branches_->current ? branches_->current : currentBranchHash_;
 
     co_await engine_.call(&kelvane::BranchWritable::deleteBranch, name, true);
 
     if (!hash || !canRecord()) co_return;
     GitActionRecord record;
     record.name = Localized(QStringLiteral("gitAction.deleteBranch"), name);
-    // Re-created at its former commit; then back to where HEAD was, so that
-    // HEAD is as before and the redo can delete the branch again.
-    record.undoOperation = weakly(this, [hash, name, previous](BranchManager& manager) -> QCoro::Task<void> {
-        co_await manager.checkoutBranch(*hash, false);
-        co_await manager.checkoutBranch(name, true);
-        if (previous) co_await manager.checkoutBranch(*previous, false);
+    // Made again at its former commit; HEAD, index, files and stashes are
+    // left alone, as the deletion left them.
+    record.undoOperation = weakly(this, [hash, name](BranchManager& manager) -> QCoro::Task<void> {
+        co_await manager.restoreBranch(name, *hash);
     });
     record.redoOperation = weakly(this, [name](BranchManager& manager) -> QCoro::Task<void> {
         co_await manager.deleteBranch(name);
     });
     actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<void> BranchManager::restoreBranch(std::string name, std::string commit) {
+    std::vector<GitCommand> commands;
+    commands.emplace_back(GitCommand::RestoreBranch{name, commit});
+    GitEvent done = switchedTo(name);
+    co_await runWorkflow(std::nullopt, std::move(commands), std::move(done));
 }
 
 QCoro::Task<void> BranchManager::merge(std::string branch) {
@@ -279,7 +392,7 @@ QCoro::Task<void> BranchManager::merge(std::string branch, std::string into) {
     commands.emplace_back(GitCommand::Merge{branch, true});
     GitEvent done{GitEvent::OperationCompleted{kelvane::ConflictOperation::merge, branch}};
     try {
-        co_await runWorkflow(name.toStdString(), std::move(commands), std::move(done), false);
+        co_await runWorkflow(name.toStdString(), std::move(commands), std::move(done));
     } catch (...) {
         failed = true;
         failure = std::current_exception();
@@ -327,7 +440,7 @@ QCoro::Task<void> BranchManager::rebase(std::optional<std::string> branch, std::
             commands.emplace_back(GitCommand::Checkout{*branch, false});
             commands.emplace_back(GitCommand::Rebase{std::nullopt, onto});
             GitEvent done{GitEvent::OperationCompleted{kelvane::ConflictOperation::rebase, *branch}};
-            co_await runWorkflow(std::nullopt, std::move(commands), std::move(done), false);
+            co_await runWorkflow(std::nullopt, std::move(commands), std::move(done));
         } else {
             co_await engine_.call(&kelvane::RebaseWritable::rebase, branch, onto);
         }

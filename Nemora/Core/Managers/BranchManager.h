@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Git/EngineClient.h"
+#include "Core/Managers/CarryError.h"
 
 #include "Models/AheadBehind.h"
 #include "Models/Branches.h"
@@ -56,10 +57,22 @@ public:
     bool isDetachedHead(const std::string& commitId) const;
     bool hasRemoteBranch(const std::string& branch) const;
 
-    QCoro::Task<void> checkoutBranch(std::string name, bool createNew);
-    QCoro::Task<void> createBranchFromCommit(std::string name, std::string commit);
-    QCoro::Task<void> checkoutMatchingRemote(std::string branch);
+    // Uncommitted changes go along as git carries them, staged and unstaged
+    // apart. Where they touch files the target changes, git refuses and
+    // CarryError::wouldConflict is thrown with nothing changed, unless
+    // `carryConfirmed`: then they are stashed, the switch is made and they
+    // are put back, ending in CarryError::keptInStash when that conflicts.
+    QCoro::Task<void> checkoutBranch(std::string name, bool createNew, bool carryConfirmed = false);
+    QCoro::Task<void> createBranchFromCommit(std::string name, std::string commit, bool carryConfirmed = false);
+    // Creates or resets `branch` to the remote branch `remoteBranch`
+    // ("upstream/main") and checks it out.
+    QCoro::Task<void> checkoutMatchingRemote(std::string branch, std::string remoteBranch,
+                                             bool carryConfirmed = false);
+    // The request again, the user having agreed to carry the changes.
+    QCoro::Task<void> carry(CarryRequest request);
     QCoro::Task<void> deleteBranch(std::string name);
+    // Makes the branch again at the commit without checking it out. Records nothing.
+    QCoro::Task<void> restoreBranch(std::string name, std::string commit);
     QCoro::Task<void> merge(std::string branch);
     QCoro::Task<void> merge(std::string branch, std::string into);
     QCoro::Task<void> rebase(std::optional<std::string> branch, std::string onto);
@@ -84,8 +97,13 @@ private:
     bool canRecord() const;
     QCoro::Task<bool> isWorkingTreeDirty();
     QCoro::Task<void> runWorkflow(std::optional<std::string> name, std::vector<kelvane::GitCommand> commands,
-                                  kelvane::GitEvent onComplete, bool carryChanges);
+                                  kelvane::GitEvent onComplete);
+    // Runs the switching commands over a dirty tree as described at checkoutBranch.
+    QCoro::Task<void> switchCarrying(CarryRequest request, std::vector<kelvane::GitCommand> commands,
+                                     bool carryConfirmed);
+    QCoro::Task<void> switchThroughStash(CarryRequest request, std::vector<kelvane::GitCommand> commands);
     QCoro::Task<std::optional<std::string>> readHEAD();
+    QCoro::Task<std::optional<std::string>> stashTip();
     std::optional<std::string> localBranchHash(const std::string& name) const;
 
     std::shared_ptr<kelvane::GitRepositoryProtocol> repository_;

@@ -1,6 +1,7 @@
 #include "Core/Managers/CommitManager.h"
 
 #include "Core/Managers/BranchManager.h"
+#include "Core/Managers/UndoError.h"
 #include "Core/Services/GitActionHistory.h"
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/Observable.h"
@@ -144,9 +145,39 @@ QCoro::Task<void> CommitManager::commit(std::string message) {
     if (!head || !canRecord()) co_return;
     GitActionRecord record;
     record.name = Localized(QStringLiteral("workingTree.commitSection.commit"));
-    // The commit's changes go back to the index.
-    record.undoOperation = undoOf(this, branchManager_, *head, BranchManager::RewindMode::soft);
+    auto state = std::make_shared<CommitEntryState>(CommitEntryState{*head, message, std::nullopt});
+    record.undoOperation = [commits = QPointer<CommitManager>(this), branches = QPointer<BranchManager>(branchManager_),
+                            state](RepositoryContext&) { return undoCommitEntry(commits, branches, state); };
+    record.redoOperation = [commits = QPointer<CommitManager>(this), state](RepositoryContext&) {
+        return redoCommitEntry(commits, state);
+    };
     actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<void> CommitManager::undoCommitEntry(QPointer<CommitManager> commits, QPointer<BranchManager> branches,
+                                                 std::shared_ptr<CommitEntryState> state) {
+    if (!branches) co_return;
+    // The commit's changes go back to the index, its message to the composer.
+    co_await branches->rewindHead(state->head, state->head + "~1", BranchManager::RewindMode::soft);
+    if (!commits) co_return;
+    commits->removeCommit(state->head);
+    state->parent = co_await commits->readHEAD();
+    if (commits) emit commits->commitMessageReturned(QString::fromStdString(state->message));
+}
+
+QCoro::Task<void> CommitManager::redoCommitEntry(QPointer<CommitManager> commits,
+                                                 std::shared_ptr<CommitEntryState> state) {
+    if (!commits) co_return;
+    // Only from where the undo left HEAD: elsewhere the same message would
+    // describe other work.
+    const std::optional<std::string> head = co_await commits->readHEAD();
+    if (!commits) co_return;
+    if (head != state->parent) throw UndoError::headMoved();
+    co_await commits->engine_.call(&kelvane::CommitWritable::commit, state->message);
+    if (!commits) co_return;
+    const std::optional<std::string> made = co_await commits->readHEAD();
+    if (made) state->head = *made;
+    if (commits) emit commits->commitMessageReused(QString::fromStdString(state->message));
 }
 
 QCoro::Task<void> CommitManager::cherryPick(std::string hash) {

@@ -75,8 +75,22 @@ signals:
     void commitAboutToBeRemoved(qsizetype row);
     void commitRemoved(qsizetype row);
     void selectedCommitIdChanged();
+    // An undone commit gives its message back for the composer; a redone one
+    // used it again.
+    void commitMessageReturned(const QString& message);
+    void commitMessageReused(const QString& message);
 
 private:
+    // What the commit entry's undo and redo share: the redo makes a new
+    // commit, which the next undo then takes back.
+    struct CommitEntryState {
+        std::string head;
+        std::string message;
+        std::optional<std::string> parent;
+    };
+    static QCoro::Task<void> undoCommitEntry(QPointer<CommitManager> commits, QPointer<BranchManager> branches,
+                                             std::shared_ptr<CommitEntryState> state);
+    static QCoro::Task<void> redoCommitEntry(QPointer<CommitManager> commits, std::shared_ptr<CommitEntryState> state);
     enum class CreatingOperation { cherryPick, revert };
     QCoro::Task<void> applyCommitCreatingOperation(CreatingOperation operation, std::string hash);
     bool canRecord() const;

@@ -237,7 +237,12 @@ QCoro::Task<void> WorkingTreeManager::discardFile(std::string path) {
 }
 
 QCoro::Task<void> WorkingTreeManager::discardStagedFile(std::string path) {
-    SharedSnapshot snapshot = co_await discardSnapshot(path);
+    SharedSnapshot fileSnapshot = co_await discardSnapshot(path);
+    auto withIndex = std::make_shared<DiscardSnapshot>(*fileSnapshot);
+    const std::int64_t mergedStage = 0;
+    auto readStaged = engine_.call(&kelvane::DiffReadable::readIndexStage, path, mergedStage);
+    withIndex->staged = co_await std::move(readStaged);
+    SharedSnapshot snapshot = std::move(withIndex);
     co_await engine_.call(&kelvane::DiscardWritable::discardStagedFile, path);
     recordDiscardFileAction(path, true, std::move(snapshot));
 }
@@ -343,11 +348,22 @@ void WorkingTreeManager::recordRevertHunkAction(kelvane::DiffHunk hunk, const st
 QCoro::Task<void> WorkingTreeManager::undoDiscard(QPointer<WorkingTreeManager> manager, SharedSnapshot snapshot,
                                                   bool restage) {
     const fs::path root = requireAlive(manager)->repoURL_;
+    // A staged file was discarded from the index as well. Where the index held
+    // other bytes than the file, those are staged first, then the file's own
+    // bytes written over them, so a partly staged file is split as before.
+    const bool stagedApart = restage && snapshot->data && snapshot->staged && snapshot->staged != snapshot->data;
+    if (stagedApart) {
+        DiscardSnapshot indexVersion = *snapshot;
+        indexVersion.data = snapshot->staged;
+        auto writeIndexVersion = runBlocking([indexVersion, root] { restore(indexVersion, root); });
+        co_await std::move(writeIndexVersion);
+        requireAlive(manager);
+        co_await manager->stageFile(snapshot->path);
+    }
     auto write = runBlocking([snapshot, root] { restore(*snapshot, root); });
     co_await std::move(write);
     requireAlive(manager);
-    // A staged file was discarded from the index as well: it goes back there.
-    if (restage) co_await manager->stageFile(snapshot->path);
+    if (restage && !stagedApart) co_await manager->stageFile(snapshot->path);
     co_await manager->loadWorkingTree();
 }
 

@@ -118,6 +118,9 @@ private:
         std::optional<std::string> data;
         std::optional<std::filesystem::path> linkTarget;
         std::filesystem::perms mode = std::filesystem::perms::unknown;
+        // Of a staged file: the bytes the index held, which may differ from
+        // the working file's (a partly staged file).
+        std::optional<std::string> staged;
         bool hadFile() const { return data.has_value() || linkTarget.has_value(); }
     };
     using SharedSnapshot = std::shared_ptr<const DiscardSnapshot>;

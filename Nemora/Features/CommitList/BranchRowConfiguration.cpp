@@ -19,44 +19,40 @@ using kelvane::GitRef;
 using kelvane::RefType;
 using Plan = BranchRowConfiguration::CheckoutPlan;
 
-constexpr auto managedRemote = "origin";
-
 QCoro::Task<void> finish(QCoro::Task<bool> action) {
     co_await std::move(action);
-}
-
-// The remote of a remote branch's name ("origin/feature" -> "origin").
-std::string remoteOf(const GitRef& ref) {
-    const auto slash = ref.name.find('/');
-    return slash == std::string::npos ? std::string() : ref.name.substr(0, slash);
 }
 
 }  // namespace
 
 Plan BranchRowConfiguration::checkoutPlan(const GitRef& ref, const std::optional<std::string>& currentBranchName,
-                                          bool hasLocalTwin, BranchSyncStatus twinStatus) {
+                                          bool hasLocalTwin, BranchSyncStatus twinStatus,
+                                          const std::optional<std::string>& twinUpstream) {
     switch (ref.type) {
     case RefType::localBranch:
         if (currentBranchName && *currentBranchName == ref.name) return {};
-        return {Plan::Kind::checkoutBranch, ref.name};
+        return {Plan::Kind::checkoutBranch, ref.name, {}};
     case RefType::remoteBranch: break;
     case RefType::stash:
     case RefType::tag: return {};
     }
 
     const std::string branch = shortName(ref);
-    const bool twinIsCurrent = hasLocalTwin && currentBranchName && *currentBranchName == branch;
-    const Plan plainCheckout = hasLocalTwin && !twinIsCurrent ? Plan{Plan::Kind::checkoutBranch, branch} : Plan{};
-    // The reset goes to origin's branch whatever remote the chip is of.
-    if (remoteOf(ref) != managedRemote) return plainCheckout;
+    const Plan reset{Plan::Kind::checkoutMatchingRemote, branch, ref.name};
+    if (!hasLocalTwin) return reset;
+    const bool twinIsCurrent = currentBranchName && *currentBranchName == branch;
+    const Plan plainCheckout = twinIsCurrent ? Plan{} : Plan{Plan::Kind::checkoutBranch, branch, {}};
+    const Plan ask{Plan::Kind::confirmReset, branch, ref.name};
+    if (!twinUpstream) return plainCheckout;
+    // The counts compare the twin with its own upstream: they say nothing of
+    // another remote's branch, which may well be behind the twin.
+    if (*twinUpstream != ref.name) return ask;
     switch (twinStatus) {
-    case BranchSyncStatus::behind: return {Plan::Kind::checkoutMatchingRemote, branch};
+    case BranchSyncStatus::behind: return reset;
     case BranchSyncStatus::ahead:
-    case BranchSyncStatus::diverged: return {Plan::Kind::confirmReset, branch};
+    case BranchSyncStatus::diverged: return ask;
     case BranchSyncStatus::synced:
-    case BranchSyncStatus::noRemote:
-        if (hasLocalTwin) return plainCheckout;
-        return {Plan::Kind::checkoutMatchingRemote, branch};
+    case BranchSyncStatus::noRemote: return plainCheckout;
     }
     return {};
 }
@@ -67,6 +63,7 @@ std::optional<PendingConfirmationAction> BranchRowConfiguration::checkout(const 
     RepositoryContext& context = session->context();
     bool hasLocalTwin = false;
     BranchSyncStatus twinStatus = BranchSyncStatus::noRemote;
+    std::optional<std::string> twinUpstream;
     if (ref.type == RefType::remoteBranch) {
         // Without the branch lists an existing twin could not be told apart
         // from a missing one, and a reset would drop its commits.
@@ -76,9 +73,11 @@ std::optional<PendingConfirmationAction> BranchRowConfiguration::checkout(const 
         hasLocalTwin = std::any_of(branches->local.begin(), branches->local.end(),
                                    [&branch](const GitRef& local) { return local.name == branch; });
         twinStatus = context.branchSyncStatus(branch);
+        const auto& upstreams = context.branchManager().upstreams();
+        if (const auto found = upstreams.find(branch); found != upstreams.end()) twinUpstream = found->second.refName();
     }
 
-    const Plan plan = checkoutPlan(ref, currentBranchName, hasLocalTwin, twinStatus);
+    const Plan plan = checkoutPlan(ref, currentBranchName, hasLocalTwin, twinStatus, twinUpstream);
     auto onFailure = [&reporter = session->errorReporter()](std::exception_ptr error) {
         if (!isCancellation(error)) reporter.showAlert(error);
     };
@@ -88,10 +87,12 @@ std::optional<PendingConfirmationAction> BranchRowConfiguration::checkout(const 
         startDetached(session, finish(session->actions().checkoutBranch(plan.branch, false, source)), onFailure);
         return std::nullopt;
     case Plan::Kind::checkoutMatchingRemote:
-        startDetached(session, finish(session->actions().checkoutMatchingRemote(plan.branch, source)), onFailure);
+        startDetached(session, finish(session->actions().checkoutMatchingRemote(plan.branch, plan.remoteBranch, source)),
+                      onFailure);
         return std::nullopt;
     case Plan::Kind::confirmReset:
-        return PendingConfirmationAction{PendingConfirmationAction::CheckoutAndResetToRemote{plan.branch}};
+        return PendingConfirmationAction{
+            PendingConfirmationAction::CheckoutAndResetToRemote{plan.branch, plan.remoteBranch}};
     }
     return std::nullopt;
 }

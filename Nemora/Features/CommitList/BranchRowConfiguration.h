@@ -32,14 +32,16 @@ struct BranchRowConfiguration {
         enum class Kind {
             nothing,
             checkoutBranch,
-            // `checkout -B branch origin/branch`: creates or resets the local branch.
+            // `checkout -B branch remoteBranch`: creates or resets the local branch.
             checkoutMatchingRemote,
-            // The reset would drop local commits: the user decides.
+            // The reset could drop local commits: the user decides.
             confirmReset,
         };
 
         Kind kind = Kind::nothing;
         std::string branch;
+        // The clicked remote branch ("upstream/feature") for the two resets.
+        std::string remoteBranch;
 
         friend bool operator==(const CheckoutPlan&, const CheckoutPlan&) = default;
     };
@@ -62,14 +64,16 @@ struct BranchRowConfiguration {
     // returns the confirmation to store, or does nothing.
     std::optional<PendingConfirmationAction> checkout(const kelvane::GitRef& ref, AnalyticsSource source) const;
 
-    // The double-click rule. For a remote branch, `hasLocalTwin` and
-    // `twinStatus` describe the local branch of the same short name. Only a
-    // twin behind its remote is reset to it without asking; an ahead or
-    // diverged one asks; an in-step twin, or one without upstream (or whose
-    // counts are not loaded), is checked out as it is. A remote other than
-    // origin never resets anything.
+    // The double-click rule. For a remote branch, `hasLocalTwin`,
+    // `twinStatus` and `twinUpstream` ("origin/feature") describe the local
+    // branch of the same short name. The reset always goes to the clicked
+    // remote branch. Only a twin behind it, tracking it, is reset without
+    // asking; an ahead or diverged one, or one tracking another branch, asks;
+    // an in-step twin, or one without upstream (or whose counts are not
+    // loaded), is checked out as it is.
     static CheckoutPlan checkoutPlan(const kelvane::GitRef& ref, const std::optional<std::string>& currentBranchName,
-                                     bool hasLocalTwin, BranchSyncStatus twinStatus);
+                                     bool hasLocalTwin, BranchSyncStatus twinStatus,
+                                     const std::optional<std::string>& twinUpstream);
 
     // The chips without the hidden ones; a locally deleted ref first.
     std::vector<BranchChipDisplay> displayChips(const std::vector<BranchChipDisplay>& chips) const;

@@ -51,11 +51,23 @@ ConfirmationDialogsController::ConfirmationDialogsController(PendingConfirmation
             &ConfirmationDialogsController::syncForceAbortMerge);
     connect(&uiState, &RepositoryUIState::showPullRejectedChanged, this,
             &ConfirmationDialogsController::syncPullRejected);
+    connect(&uiState, &RepositoryUIState::carryRequestChanged, this,
+            &ConfirmationDialogsController::takeCarryRequest);
     // The reset question names the current branch.
     connect(&session.context().branchManager(), &BranchManager::branchesChanged, this,
             &ConfirmationDialogsController::syncPending);
     if (host) host->installEventFilter(this);
+    takeCarryRequest();
     syncAll();
+}
+
+void ConfirmationDialogsController::takeCarryRequest() {
+    if (!store_ || !session_) return;
+    auto& uiState = session_->uiState();
+    const std::optional<CarryRequest> request = uiState.carryRequest();
+    if (!request) return;
+    store_->pend(PendingConfirmationAction::CarryChanges{*request});
+    uiState.setCarryRequest(std::nullopt);
 }
 
 ConfirmationDialogsController::~ConfirmationDialogsController() {

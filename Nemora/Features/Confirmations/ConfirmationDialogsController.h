@@ -57,6 +57,9 @@ private:
     void syncForcePush();
     void syncForceAbortMerge();
     void syncPullRejected();
+    // A switch the changes' clash stopped is asked through the shared
+    // pending confirmation.
+    void takeCarryRequest();
 
     void confirmPending();
     void cancelPending();

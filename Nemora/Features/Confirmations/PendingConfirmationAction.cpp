@@ -62,9 +62,18 @@ std::optional<ConfirmationDialogContent> PendingConfirmationAction::confirmation
             },
             [](const CheckoutAndResetToRemote& action) -> Result {
                 return ConfirmationDialogContent{
-                    LocalizedKey(QStringLiteral("confirmDialog.checkoutAndReset.title"), action.branch),
-                    LocalizedKey(QStringLiteral("confirmDialog.checkoutAndReset.message")),
+                    LocalizedKey(QStringLiteral("confirmDialog.checkoutAndReset.title"), action.branch,
+                                 action.remoteBranch),
+                    LocalizedKey(QStringLiteral("confirmDialog.checkoutAndReset.message"), action.branch,
+                                 action.remoteBranch),
                     LocalizedKey(QStringLiteral("confirmDialog.checkoutAndReset.confirm"))};
+            },
+            [](const CarryChanges& action) -> Result {
+                const std::string target = action.request.target();
+                return ConfirmationDialogContent{
+                    LocalizedKey(QStringLiteral("confirmDialog.carryChanges.title"), target),
+                    LocalizedKey(QStringLiteral("confirmDialog.carryChanges.message"), target),
+                    LocalizedKey(QStringLiteral("confirmDialog.carryChanges.confirm"))};
             },
         },
         value);
@@ -85,8 +94,9 @@ QCoro::Task<void> PendingConfirmationAction::perform(RepositoryActions& actions)
                    [&](const DeleteRemoteTag& a) { running.emplace(actions.deleteRemoteTag(a.name, source)); },
                    [&](const ResetToRemote& a) { running.emplace(actions.resetCurrentBranchToRemote(a.ref, source)); },
                    [&](const CheckoutAndResetToRemote& a) {
-                       running.emplace(actions.checkoutMatchingRemote(a.branch, source));
+                       running.emplace(actions.checkoutMatchingRemote(a.branch, a.remoteBranch, source));
                    },
+                   [&](const CarryChanges& a) { running.emplace(actions.carryChanges(a.request, source)); },
                },
                action);
     if (running) co_await std::move(*running);

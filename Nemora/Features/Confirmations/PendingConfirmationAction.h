@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Managers/CarryError.h"
 #include "Features/Confirmations/ConfirmationDialogContent.h"
 
 #include <QCoroTask>
@@ -51,15 +52,23 @@ struct PendingConfirmationAction {
         std::string ref;
         friend bool operator==(const ResetToRemote&, const ResetToRemote&) = default;
     };
-    // The local branch is ahead of or diverged from origin's: resetting it
-    // to origin's drops its own commits.
+    // The local branch is ahead of or diverged from the remote branch, or
+    // tracks another one: resetting it to `remoteBranch` ("upstream/main")
+    // drops its own commits.
     struct CheckoutAndResetToRemote {
         std::string branch;
+        std::string remoteBranch;
         friend bool operator==(const CheckoutAndResetToRemote&, const CheckoutAndResetToRemote&) = default;
+    };
+    // A switch refused because uncommitted changes clash with its target:
+    // carrying them ends in conflicts to resolve.
+    struct CarryChanges {
+        CarryRequest request;
+        friend bool operator==(const CarryChanges&, const CarryChanges&) = default;
     };
 
     using Value = std::variant<CreateBranch, CreateTag, DropStash, DeleteBranch, DeleteTag, DeleteRemoteBranch,
-                               DeleteRemoteTag, ResetToRemote, CheckoutAndResetToRemote>;
+                               DeleteRemoteTag, ResetToRemote, CheckoutAndResetToRemote, CarryChanges>;
     Value value;
 
     template <typename Case>

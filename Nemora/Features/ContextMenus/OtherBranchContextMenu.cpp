@@ -60,11 +60,11 @@ std::vector<MenuItem> OtherBranchContextMenu::items() const {
         if (rules.checkoutDropsLocalCommits() && rules.offersCheckoutOfRemoteBranch()) {
             // Resetting the twin would lose its own commits: asked first.
             checkout.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.shared.checkoutThisBranch")),
-                                                [store, branch = shortName(ref)] {
-                                                    store->pend(Pending::CheckoutAndResetToRemote{branch});
+                                                [store, branch = shortName(ref), remote = ref.name] {
+                                                    store->pend(Pending::CheckoutAndResetToRemote{branch, remote});
                                                 }));
         } else if (rules.offersCheckoutOfRemoteBranch()) {
-            checkout.push_back(SharedActions::checkoutRemoteBranch(shortName(ref), session));
+            checkout.push_back(SharedActions::checkoutRemoteBranch(shortName(ref), ref.name, session));
         }
     } else {
         checkout.push_back(SharedActions::checkoutBranch(ref.name, session));

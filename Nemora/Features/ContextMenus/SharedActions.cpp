@@ -97,10 +97,10 @@ MenuItem SharedActions::checkoutBranch(std::string branch, RepositorySession* se
                             }));
 }
 
-MenuItem SharedActions::checkoutRemoteBranch(std::string branch, RepositorySession* session) {
+MenuItem SharedActions::checkoutRemoteBranch(std::string branch, std::string remoteBranch, RepositorySession* session) {
     return MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.shared.checkoutThisBranch")),
-                            run(session, [branch](RepositoryActions& actions) {
-                                return actions.checkoutMatchingRemote(branch, sharedSource);
+                            run(session, [branch, remoteBranch](RepositoryActions& actions) {
+                                return actions.checkoutMatchingRemote(branch, remoteBranch, sharedSource);
                             }));
 }
 

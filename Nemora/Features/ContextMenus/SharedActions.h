@@ -35,7 +35,8 @@ public:
     static MenuItem checkoutBranch(std::string branch, RepositorySession* session);
     // `branch` without the remote: origin's branch of that name is checked out
     // as a local branch of that name.
-    static MenuItem checkoutRemoteBranch(std::string branch, RepositorySession* session);
+    // Creates or resets `branch` to `remoteBranch` ("upstream/feature").
+    static MenuItem checkoutRemoteBranch(std::string branch, std::string remoteBranch, RepositorySession* session);
     // Merges `targetBranch` into the current branch.
     static MenuItem mergeBranch(const std::string& sourceBranch, std::string targetBranch, RepositorySession* session);
     static MenuItem rebaseBranch(std::string sourceBranch, std::string ontoBranch, RepositorySession* session);

@@ -12,6 +12,7 @@
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/GitRefExtensions.h"
 #include "Core/Utilities/StringExtensions.h"
+#include "Features/CommitList/BranchRowConfiguration.h"
 #include "Features/Sidebar/SidebarCollation.h"
 #include "Features/Sidebar/WorkspaceListSource.h"
 
@@ -244,21 +245,35 @@ std::optional<PendingConfirmationAction> SidebarViewModel::handleRemoteBranchDou
     auto onFailure = [&reporter = session_.errorReporter()](std::exception_ptr error) {
         if (!isCancellation(error)) reporter.showAlert(error);
     };
-    switch (branchSyncStatus(branch)) {
-    case BranchSyncStatus::behind: {
-        auto task = session_.actions().checkoutMatchingRemote(branch, AnalyticsSource::sidebar);
+    // The chips' rule: the reset goes to the clicked branch, never to
+    // another remote's branch of the same name.
+    const auto& branches = this->branches();
+    const bool hasLocalTwin = branches && std::any_of(branches->local.begin(), branches->local.end(),
+                                                      [&branch](const GitRef& local) { return local.name == branch; });
+    std::optional<std::string> twinUpstream;
+    const auto& upstreams = session_.context().branchManager().upstreams();
+    if (const auto found = upstreams.find(branch); found != upstreams.end()) twinUpstream = found->second.refName();
+    const BranchSyncStatus status = branchSyncStatus(branch);
+    // A twin in step with this very branch is left as it is.
+    if (hasLocalTwin && twinUpstream == ref.name && status == BranchSyncStatus::synced) return std::nullopt;
+    const std::optional<std::string> current = branches ? branches->current : std::nullopt;
+    using Plan = BranchRowConfiguration::CheckoutPlan;
+    const Plan plan = BranchRowConfiguration::checkoutPlan(ref, current, hasLocalTwin, status, twinUpstream);
+    switch (plan.kind) {
+    case Plan::Kind::nothing: return std::nullopt;
+    case Plan::Kind::checkoutBranch: {
+        auto task = session_.actions().checkoutBranch(plan.branch, false, AnalyticsSource::sidebar);
         startDetached(this, dropResult(std::move(task)), onFailure);
         return std::nullopt;
     }
-    case BranchSyncStatus::synced: return std::nullopt;
-    case BranchSyncStatus::ahead:
-    case BranchSyncStatus::diverged:
-        return PendingConfirmationAction{PendingConfirmationAction::CheckoutAndResetToRemote{branch}};
-    case BranchSyncStatus::noRemote: {
-        auto task = session_.actions().checkoutBranch(branch, false, AnalyticsSource::sidebar);
+    case Plan::Kind::checkoutMatchingRemote: {
+        auto task = session_.actions().checkoutMatchingRemote(plan.branch, plan.remoteBranch, AnalyticsSource::sidebar);
         startDetached(this, dropResult(std::move(task)), onFailure);
         return std::nullopt;
     }
+    case Plan::Kind::confirmReset:
+        return PendingConfirmationAction{
+            PendingConfirmationAction::CheckoutAndResetToRemote{plan.branch, plan.remoteBranch}};
     }
     return std::nullopt;
 }

@@ -88,6 +88,23 @@ CommitSectionViewModel::CommitSectionViewModel(RepositorySession& session,
         emit repositoryStateChanged();
     });
     observeBatchResolve();
+    // An undone commit's message comes back unless something new is being
+    // written; its redo takes it away again.
+    auto& commits = context_.commitManager();
+    connect(&commits, &CommitManager::commitMessageReturned, this, [this](const QString& message) {
+        if (!commitMessage_.isEmpty() || !commitBody_.isEmpty()) return;
+        // The composer joins title and body with a blank line.
+        const qsizetype end = message.indexOf(QLatin1Char('\n'));
+        setCommitMessage(end < 0 ? message : message.left(end));
+        if (end < 0) return;
+        const bool blankLine = message.indexOf(QLatin1String("\n\n")) == end;
+        setCommitBody(message.mid(blankLine ? end + 2 : end + 1));
+    });
+    connect(&commits, &CommitManager::commitMessageReused, this, [this](const QString& message) {
+        const QString composed =
+            commitBody_.isEmpty() ? commitMessage_ : commitMessage_ + QStringLiteral("\n\n") + commitBody_;
+        if (composed == message) clearComposition();
+    });
 }
 
 CommitSectionViewModel::~CommitSectionViewModel() {

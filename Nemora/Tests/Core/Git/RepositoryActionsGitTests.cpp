@@ -6,6 +6,8 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
+#include "Core/Managers/StashManager.h"
+#include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/GitHub/AuthenticationRequesting.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"
@@ -168,6 +170,39 @@ TEST(RepositoryActionsGitTest, UndoAndRedoBringTheWorkingTreeForwardOnlyWhenItHa
         EXPECT_EQ(o.uiState.toggleInspector(), c.shown);
         EXPECT_EQ(o.analytics.count("working_tree_opened"), c.shown ? 1 : 0);
     }
+}
+
+// A switch whose target changes the files the user changed: the user is
+// asked first (no alert, nothing changed); carried anyway, the switch happens,
+// the user is told plainly where the changes are, and the stash list shows
+// the kept copy.
+TEST(RepositoryActionsGitTest, ClashingSwitchIsAskedFirstAndACarryEndsShownInTheStashList) {
+    Opened o;
+    o.fixture.gitOK({"checkout", "-q", "topic"});
+    o.fixture.commitFile("base.txt", "topic's\n", "base on topic");
+    o.fixture.gitOK({"checkout", "-q", o.base});
+    o.fixture.write("base.txt", "mine\n");
+    o.fixture.gitOK({"add", "base.txt"});
+    o.fixture.write("base.txt", "mine, and more\n");
+    waitForTask(o.context.loadInitialData(100));
+    const auto state = [&o] {
+        return o.fixture.gitOK({"rev-parse", "HEAD"}) + o.fixture.gitOK({"diff", "--cached"}) +
+               o.fixture.gitOK({"diff"}) + o.fixture.gitOK({"stash", "list"});
+    };
+    const std::string before = state();
+
+    EXPECT_FALSE(waitForTask(o.actions.checkoutBranch("topic", false, AnalyticsSource::sidebar)));
+    ASSERT_TRUE(o.uiState.carryRequest().has_value());
+    EXPECT_EQ(o.uiState.carryRequest()->name, "topic");
+    EXPECT_EQ(o.alerts.shownCount(), 0);
+    EXPECT_EQ(state(), before);
+
+    EXPECT_FALSE(waitForTask(o.actions.carryChanges(*o.uiState.carryRequest(), AnalyticsSource::button)));
+    EXPECT_EQ(o.trimmed(o.fixture.gitOK({"rev-parse", "--abbrev-ref", "HEAD"})), "topic");
+    ASSERT_EQ(o.alerts.messages().size(), 1);
+    EXPECT_TRUE(o.alerts.messages().front().contains(QStringLiteral("stash list")));
+    EXPECT_EQ(o.context.stashManager().stashes().size(), 1u);
+    EXPECT_TRUE(o.context.workingTreeManager().hasUnmergedFiles());
 }
 
 // Ignoring through a linked ".gitignore" is refused with a sentence the user

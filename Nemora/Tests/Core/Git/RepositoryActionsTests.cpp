@@ -73,7 +73,7 @@ TEST(RepositoryActionsTest, EachActionReportsItsOperationAndItemCount) {
         {[src](RepositoryActions& a) { return a.commit("msg", src); }, "commit", "<absent>"},
         {[src](RepositoryActions& a) { return a.checkoutBranch("topic", true, src); }, "create_branch", "<absent>"},
         {[src](RepositoryActions& a) { return a.checkoutBranch("topic", false, src); }, "checkout_branch", "<absent>"},
-        {[src](RepositoryActions& a) { return a.checkoutMatchingRemote("origin/topic", src); }, "checkout_branch",
+        {[src](RepositoryActions& a) { return a.checkoutMatchingRemote("topic", "origin/topic", src); }, "checkout_branch",
          "<absent>"},
         {[src](RepositoryActions& a) { return a.createBranchFromCommit("topic", "abc", src); },
          "create_branch_from_commit", "<absent>"},

@@ -64,7 +64,8 @@ std::optional<UndoError::Case> undoErrorOf(GitActionHistory& history) {
 
 }  // namespace
 
-TEST(BranchManagerFakeTest, CheckoutStashesAroundItOnlyWhenTheTreeHasChanges) {
+// Over changes git carries them itself (no stash), or refuses changing nothing.
+TEST(BranchManagerFakeTest, CheckoutOverChangesLeavesTheCarryingToGit) {
     struct Case {
         const char* label;
         kelvane::WorkingTreeStatus status;
@@ -75,7 +76,7 @@ TEST(BranchManagerFakeTest, CheckoutStashesAroundItOnlyWhenTheTreeHasChanges) {
     const std::vector<Case> cases{
         {"clean", kelvane::WorkingTreeStatus{}, "checkoutBranch(feature, false)"},
         {"untracked files only", kelvane::WorkingTreeStatus(untrackedOnly),
-         "executeWorkflow(unnamed [stashPush, checkout, stashPop])"},
+         "executeWorkflow(unnamed [checkout])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -2,9 +2,12 @@
 // repositories: every entry leaves branches, tags, HEAD and files as they were,
 // never loses uncommitted work, and refuses once HEAD has moved on.
 #include "Core/Managers/BranchManager.h"
+#include "Core/Managers/CarryError.h"
 #include "Core/Managers/CommitManager.h"
 #include "Core/Managers/RefManager.h"
+#include "Core/Managers/StashManager.h"
 #include "Core/Managers/UndoError.h"
+#include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/GitActionHistory.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"
@@ -123,13 +126,16 @@ struct Model {
     explicit Model(const Scratch& scratch)
         : engine(std::make_shared<kelvane::GitRepository>(scratch.path().toStdString(),
                                                           std::make_shared<kelvane::ObjectCache>())),
-          branches(engine, &history), refs(engine, &history), commits(engine, &history, &branches) {}
+          branches(engine, &history), refs(engine, &history), commits(engine, &history, &branches),
+          stashes(engine, &history), tree(engine, scratch.path().toStdString(), nullptr, &history) {}
 
     void refresh() {
         waitForTask(refs.loadRefs());
         waitForTask(branches.loadHEAD());
         branches.updateBranches(refs.refsByCommit());
         waitForTask(commits.loadCommits(1000, {}));
+        waitForTask(stashes.loadStashes());
+        waitForTask(tree.loadWorkingTree());
     }
 
     void undo() {
@@ -147,6 +153,8 @@ struct Model {
     BranchManager branches;
     RefManager refs;
     CommitManager commits;
+    StashManager stashes;
+    WorkingTreeManager tree;
 };
 
 // main: one, two (f); feature from one: g; a lightweight and an annotated tag.
@@ -208,7 +216,7 @@ TEST(ManagerUndoTest, EveryEntryIsUndoneAndRedoneExactly) {
              s.write("f", "staged\n");
              s.git({"add", "f"});
          },
-         [](Model& m, const Base&) { return m.commits.commit("Staged work"); }, false},
+         [](Model& m, const Base&) { return m.commits.commit("Staged work"); }, true},
         {"cherry-pick", {}, [](Model& m, const Base& b) { return m.commits.cherryPick(b.feature); }, false},
         {"revert", {}, [](Model& m, const Base& b) { return m.commits.revertCommit(b.two); }, false},
     };
@@ -415,6 +423,302 @@ TEST(ManagerUndoTest, NothingIsRecordedWithoutAHistoryOrDuringAnUndo) {
     model.undo();
     EXPECT_EQ(model.history.undoStack().size(), 0);
     EXPECT_EQ(model.history.redoStack().size(), 1);
+}
+
+namespace {
+
+// The five things an undo or redo may touch, apart.
+enum StatePart : unsigned { headPart = 1, branchPart = 2, indexPart = 4, filesPart = 8, stashPart = 16 };
+
+struct PartedState {
+    std::string head, branch, index, files, stashes;
+
+    unsigned differingFrom(const PartedState& other) const {
+        return (head != other.head ? headPart : 0u) | (branch != other.branch ? branchPart : 0u) |
+               (index != other.index ? indexPart : 0u) | (files != other.files ? filesPart : 0u) |
+               (stashes != other.stashes ? stashPart : 0u);
+    }
+};
+
+PartedState partedState(const Scratch& scratch) {
+    PartedState state;
+    state.head = scratch.line({"rev-parse", "HEAD"});
+    state.branch = scratch.git({"rev-parse", "--symbolic-full-name", "HEAD"});
+    state.index = scratch.git({"ls-files", "--stage"});
+    const QString files = QString::fromStdString(scratch.git({"ls-files", "-co", "--exclude-standard"}));
+    for (const QString& file : files.split('\n', Qt::SkipEmptyParts)) {
+        state.files += file.toStdString() + ": " + scratch.read(file).toStdString() + "\n";
+    }
+    state.stashes = scratch.git({"stash", "list", "--format=%H %s"});
+    return state;
+}
+
+// What the switch tests compare: HEAD, index, files and stashes.
+std::string carriedState(const Scratch& scratch) {
+    return scratch.git({"diff", "--cached"}) + "|" + scratch.git({"diff"}) + "|" +
+           scratch.git({"status", "--porcelain=v1", "-uall"}) + "|" + scratch.git({"stash", "list"});
+}
+
+}  // namespace
+
+// Every undo and redo changes only what its action changed: a branch
+// deletion's undo never moves HEAD, switches branches, rewrites the index or
+// files, or stashes; a discard's undo never moves HEAD. Unrelated changes
+// (a staged new file and an untracked one) sit beside every action that
+// takes them.
+TEST(ManagerUndoTest, UndoAndRedoChangeOnlyWhatTheirActionChanged) {
+    using kelvane::ResetMode;
+    struct Case {
+        const char* label;
+        std::function<void(const Scratch&, const Base&)> setup;
+        Action action;
+        unsigned mayChange;
+        bool unrelatedStaged;  // a staged new file beside the action
+    };
+    const unsigned refsOnly = 0;
+    const unsigned switching = headPart | branchPart | indexPart | filesPart;
+    const unsigned moving = headPart | indexPart | filesPart;
+    const auto partlyStaged = [](const Scratch& s, const Base&) {
+        s.write("f", "two\nstaged\n");
+        s.git({"add", "f"});
+        s.write("f", "two\nstaged\nunstaged\n");
+    };
+    const std::vector<Case> cases{
+        {"checkout", {}, [](Model& m, const Base&) { return m.branches.checkoutBranch("feature", false); }, switching,
+         true},
+        {"create branch", {}, [](Model& m, const Base&) { return m.branches.checkoutBranch("topic", true); },
+         branchPart, true},
+        {"delete branch", {}, [](Model& m, const Base&) { return m.branches.deleteBranch("feature"); }, refsOnly,
+         true},
+        {"delete branch over a partly staged file", partlyStaged,
+         [](Model& m, const Base&) { return m.branches.deleteBranch("feature"); }, refsOnly, false},
+        {"merge", {}, [](Model& m, const Base&) { return m.branches.merge("feature"); }, moving, false},
+        {"merge into another branch", {}, [](Model& m, const Base&) { return m.branches.merge("main", "feature"); },
+         switching, false},
+        {"rebase of another branch", {},
+         [](Model& m, const Base&) { return m.branches.rebase(std::string("feature"), "main"); }, switching, false},
+        {"soft reset", {}, [](Model& m, const Base& b) { return m.branches.reset(b.one, ResetMode::soft); },
+         headPart | indexPart, true},
+        {"hard reset", {}, [](Model& m, const Base& b) { return m.branches.reset(b.one, ResetMode::hard); }, moving,
+         false},
+        {"create tag", {}, [](Model& m, const Base& b) { return m.refs.createTag("v2", b.two, std::nullopt); },
+         refsOnly, true},
+        {"delete tag", {}, [](Model& m, const Base&) { return m.refs.deleteTag("annotated"); }, refsOnly, true},
+        {"move tag", {}, [](Model& m, const Base& b) { return m.refs.moveTag("annotated", b.two); }, refsOnly, true},
+        {"commit", partlyStaged, [](Model& m, const Base&) { return m.commits.commit("Staged work"); },
+         headPart | indexPart, false},
+        {"cherry-pick", {}, [](Model& m, const Base& b) { return m.commits.cherryPick(b.feature); }, moving, false},
+        {"revert", {}, [](Model& m, const Base& b) { return m.commits.revertCommit(b.two); }, moving, false},
+        {"stash a file", [](const Scratch& s, const Base&) { s.write("f", "edited\n"); },
+         [](Model& m, const Base&) { return m.stashes.stashFile("f", std::nullopt); }, filesPart | stashPart, true},
+        {"discard a file", [](const Scratch& s, const Base&) { s.write("f", "edited\n"); },
+         [](Model& m, const Base&) { return m.tree.discardFile("f"); }, filesPart, true},
+        {"discard a partly staged file", partlyStaged,
+         [](Model& m, const Base&) { return m.tree.discardStagedFile("f"); }, indexPart | filesPart, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const Base base = makeBase(scratch);
+        scratch.write("notes", "untracked\n");
+        if (c.unrelatedStaged) {
+            scratch.write("added", "staged\n");
+            scratch.git({"add", "added"});
+        }
+        if (c.setup) c.setup(scratch, base);
+        Model model(scratch);
+        model.refresh();
+        const PartedState before = partedState(scratch);
+
+        waitForTask(c.action(model, base));
+        const PartedState after = partedState(scratch);
+        EXPECT_EQ(after.differingFrom(before) & ~c.mayChange, 0u) << "the action itself";
+        ASSERT_EQ(model.history.undoStack().size(), 1);
+
+        model.undo();
+        const PartedState undone = partedState(scratch);
+        EXPECT_EQ(undone.differingFrom(after) & ~c.mayChange, 0u) << "the undo";
+        EXPECT_EQ(undone.differingFrom(before), 0u) << "the undo puts back what was";
+        if (model.history.redoStack().isEmpty()) continue;
+        model.redo();
+        const PartedState redone = partedState(scratch);
+        EXPECT_EQ(redone.differingFrom(undone) & ~c.mayChange, 0u) << "the redo";
+        EXPECT_EQ(redone.differingFrom(after), 0u) << "the redo does it again";
+    }
+}
+
+TEST(ManagerUndoTest, UndoneBranchDeletionIsBackAtItsCommitAndTheRestUntouched) {
+    for (const bool staged : {false, true}) {
+        SCOPED_TRACE(staged ? "with staged changes" : "clean");
+        Scratch scratch;
+        const Base base = makeBase(scratch);
+        if (staged) {
+            scratch.write("f", "staged\n");
+            scratch.git({"add", "f"});
+        }
+        Model model(scratch);
+        model.refresh();
+        const std::string before = carriedState(scratch) + scratch.git({"rev-parse", "--symbolic-full-name", "HEAD"});
+        const std::string head = scratch.line({"rev-parse", "HEAD"});
+
+        waitForTask(model.branches.deleteBranch("feature"));
+        model.undo();
+        EXPECT_EQ(scratch.line({"rev-parse", "refs/heads/feature"}), base.feature);
+        EXPECT_EQ(carriedState(scratch) + scratch.git({"rev-parse", "--symbolic-full-name", "HEAD"}), before);
+        EXPECT_EQ(scratch.line({"rev-parse", "HEAD"}), head);
+
+        model.redo();
+        EXPECT_EQ(scratch.git({"branch", "--list", "feature"}), "");
+        EXPECT_EQ(carriedState(scratch) + scratch.git({"rev-parse", "--symbolic-full-name", "HEAD"}), before);
+    }
+}
+
+// Switches over uncommitted changes: what git can carry keeps its staged and
+// unstaged parts; what clashes with the target is asked about first, with
+// nothing changed; carried anyway, it ends in a conflict with a copy kept in
+// the stash list.
+namespace {
+
+// main: shared, f; other: main plus "elsewhere", also as origin/other.
+struct SwitchScene {
+    Scratch scratch;
+    std::string main, other;
+
+    SwitchScene() {
+        scratch.commit("shared", "1\n2\n3\n", "shared");
+        main = scratch.commit("f", "main\n", "f on main");
+        scratch.git({"checkout", "-q", "-b", "other"});
+        scratch.commit("elsewhere", "x\n", "elsewhere");
+        other = scratch.commit("f", "other\n", "f on other");
+        scratch.git({"checkout", "-q", "main"});
+        scratch.git({"update-ref", "refs/remotes/origin/other", other});
+    }
+};
+
+struct SwitchCase {
+    const char* label;
+    std::function<QCoro::Task<void>(BranchManager&, const SwitchScene&)> run;
+};
+
+std::vector<SwitchCase> switchCases() {
+    return {
+        {"checkout", [](BranchManager& b, const SwitchScene&) { return b.checkoutBranch("other", false); }},
+        {"branch from a commit",
+         [](BranchManager& b, const SwitchScene& s) { return b.createBranchFromCommit("topic", s.other); }},
+        {"checkout of a remote branch",
+         [](BranchManager& b, const SwitchScene&) { return b.checkoutMatchingRemote("other", "origin/other"); }},
+    };
+}
+
+}  // namespace
+
+TEST(BranchSwitchCarryTest, CarriedChangesKeepTheirStagedAndUnstagedParts) {
+    std::vector<SwitchCase> cases = switchCases();
+    cases.push_back({"new branch", [](BranchManager& b, const SwitchScene&) { return b.checkoutBranch("topic", true); }});
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        SwitchScene scene;
+        const Scratch& s = scene.scratch;
+        s.write("shared", "1\n2 staged\n3\n");
+        s.git({"add", "shared"});
+        s.write("shared", "1\n2 staged\n3 unstaged\n");
+        s.write("new", "new and staged\n");
+        s.git({"add", "new"});
+        s.write("untracked", "loose\n");
+        Model model(s);
+        model.refresh();
+        const std::string before = carriedState(s);
+
+        waitForTask(c.run(model.branches, scene));
+        EXPECT_NE(s.line({"rev-parse", "--abbrev-ref", "HEAD"}), "main");
+        EXPECT_EQ(carriedState(s), before);
+    }
+}
+
+TEST(BranchSwitchCarryTest, ClashingChangesAreAskedAboutWithNothingChanged) {
+    for (const SwitchCase& c : switchCases()) {
+        SCOPED_TRACE(c.label);
+        SwitchScene scene;
+        const Scratch& s = scene.scratch;
+        s.write("f", "main staged\n");
+        s.git({"add", "f"});
+        s.write("f", "main staged and more\n");
+        s.git({"stash", "push", "-q", "-m", "older", "--", "f"});
+        s.write("f", "mine, staged\n");
+        s.git({"add", "f"});
+        s.write("f", "mine, staged, then more\n");
+        Model model(s);
+        model.refresh();
+        const std::string before = s.snapshot() + carriedState(s);
+
+        std::optional<CarryRequest> asked;
+        try {
+            waitForTask(c.run(model.branches, scene));
+            ADD_FAILURE() << "the switch ran";
+        } catch (const CarryError& error) {
+            EXPECT_EQ(error.kind(), CarryError::Case::wouldConflict);
+            asked = error.request();
+        }
+        EXPECT_EQ(s.snapshot() + carriedState(s), before);
+        ASSERT_TRUE(asked.has_value());
+
+        // Carried anyway: switched, the clash marked in the file, and a copy
+        // kept besides the older stash.
+        try {
+            waitForTask(model.branches.carry(*asked));
+            ADD_FAILURE() << "the carry reported no clash";
+        } catch (const CarryError& error) {
+            EXPECT_EQ(error.kind(), CarryError::Case::keptInStash);
+            EXPECT_NE(error.errorDescription()->indexOf(QStringLiteral("stash list")), -1);
+        }
+        EXPECT_EQ(s.line({"rev-parse", "HEAD"}), scene.other);
+        EXPECT_NE(s.read("f").indexOf("<<<<<<<"), -1);
+        EXPECT_EQ(QString::fromStdString(s.git({"stash", "list"})).count('\n'), 2);
+    }
+}
+
+TEST(BranchSwitchCarryTest, ACarryWithNothingToStashLeavesOlderStashesAlone) {
+    SwitchScene scene;
+    const Scratch& s = scene.scratch;
+    s.write("f", "older\n");
+    s.git({"stash", "push", "-q", "-m", "older"});
+    Model model(s);
+    model.refresh();
+    const std::string stashes = s.git({"stash", "list", "--format=%H"});
+
+    waitForTask(model.branches.carry(CarryRequest{CarryRequest::Kind::checkout, "other", {}}));
+    EXPECT_EQ(s.line({"rev-parse", "HEAD"}), scene.other);
+    EXPECT_EQ(s.git({"stash", "list", "--format=%H"}), stashes);
+    EXPECT_EQ(s.git({"status", "--porcelain=v1", "-uall"}), "");
+}
+
+// Undone, a commit's changes return to the index and its message to whoever
+// listens; redone, one commit with the same message is made again.
+TEST(ManagerUndoTest, UndoneCommitGivesItsMessageBackAndRedoCommitsItAgain) {
+    Scratch scratch;
+    makeBase(scratch);
+    scratch.write("f", "staged\n");
+    scratch.git({"add", "f"});
+    Model model(scratch);
+    model.refresh();
+    QSignalSpy returned(&model.commits, &CommitManager::commitMessageReturned);
+    const std::string head = scratch.line({"rev-parse", "HEAD"});
+
+    waitForTask(model.commits.commit("Title\n\nBody"));
+    model.undo();
+    ASSERT_EQ(returned.count(), 1);
+    EXPECT_EQ(returned.at(0).at(0).toString(), QStringLiteral("Title\n\nBody"));
+    EXPECT_EQ(scratch.line({"rev-parse", "HEAD"}), head);
+    EXPECT_EQ(scratch.git({"diff", "--cached", "--name-only"}), "f\n");
+    ASSERT_TRUE(model.history.canRedo());
+
+    model.redo();
+    EXPECT_EQ(scratch.line({"rev-list", "--count", head + "..HEAD"}), "1");
+    EXPECT_EQ(scratch.git({"log", "-1", "--format=%B"}), "Title\n\nBody\n\n");
+    EXPECT_EQ(scratch.git({"diff", "--cached", "--name-only"}), "");
+    // And undone again from the new commit.
+    model.undo();
+    EXPECT_EQ(scratch.line({"rev-parse", "HEAD"}), head);
 }
 
 TEST(CommitManagerHistoryTest, StashRuleHidesOnlyAStashEntrysInternalCommits) {

@@ -274,7 +274,9 @@ TEST(WorkingTreeManagerTest, ADiscardRecordsOnlyAfterGitSucceededAndNeverWithout
     waitForTask(manager.discardStagedFile("a.txt"));
     ASSERT_EQ(history.undoStack().size(), 1);
     EXPECT_EQ(history.undoStack().front().name, QString::fromUtf8("Discard Changes in “a.txt”"));
-    EXPECT_EQ(fake->callLog(), (std::vector<std::string>{"discardStagedFile(a.txt)", "discardStagedFile(a.txt)"}));
+    // The index's version is read first, for the undo.
+    EXPECT_EQ(fake->callLog(), (std::vector<std::string>{"readIndexStage(a.txt, 0)", "discardStagedFile(a.txt)",
+                                                         "readIndexStage(a.txt, 0)", "discardStagedFile(a.txt)"}));
 }
 
 }  // namespace working_tree_manager_tests

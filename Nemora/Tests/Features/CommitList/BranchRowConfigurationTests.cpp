@@ -111,44 +111,57 @@ TEST(BranchRowConfigurationTest, TheChipCheckoutRuleNeverResetsABranchWithCommit
     using S = BranchSyncStatus;
     const GitRef originFeatureRef("origin/feature", "c1", RefType::remoteBranch);
     const GitRef upstreamFeatureRef("upstream/feature", "c1", RefType::remoteBranch);
+    const std::optional<std::string> tracksOrigin = "origin/feature";
+    const std::optional<std::string> tracksUpstream = "upstream/feature";
     struct Case {
         const char* label;
         GitRef ref;
         std::optional<std::string> current;
         bool twin;
-        S status;
+        S status;  // of the twin against the branch it tracks
+        std::optional<std::string> twinUpstream;
         Plan plan;
     };
     const std::vector<Case> cases{
-        {"the current branch", GitRef("feature", "c1", RefType::localBranch), "feature", false, S::synced, {}},
-        {"another local branch", GitRef("feature", "c1", RefType::localBranch), "main", false, S::synced,
-         {K::checkoutBranch, "feature"}},
+        {"the current branch", GitRef("feature", "c1", RefType::localBranch), "feature", false, S::synced, {}, {}},
+        {"another local branch", GitRef("feature", "c1", RefType::localBranch), "main", false, S::synced, {},
+         {K::checkoutBranch, "feature", {}}},
         {"detached HEAD: every local chip", GitRef("HEAD", "c1", RefType::localBranch), std::nullopt, false, S::synced,
-         {K::checkoutBranch, "HEAD"}},
-        {"twin behind: reset to origin", originFeatureRef, "main", true, S::behind,
-         {K::checkoutMatchingRemote, "feature"}},
-        {"twin ahead: ask", originFeatureRef, "main", true, S::ahead, {K::confirmReset, "feature"}},
-        {"twin diverged: ask", originFeatureRef, "main", true, S::diverged, {K::confirmReset, "feature"}},
+         {}, {K::checkoutBranch, "HEAD", {}}},
+        {"twin behind: reset to origin", originFeatureRef, "main", true, S::behind, tracksOrigin,
+         {K::checkoutMatchingRemote, "feature", "origin/feature"}},
+        {"twin ahead: ask", originFeatureRef, "main", true, S::ahead, tracksOrigin,
+         {K::confirmReset, "feature", "origin/feature"}},
+        {"twin diverged: ask", originFeatureRef, "main", true, S::diverged, tracksOrigin,
+         {K::confirmReset, "feature", "origin/feature"}},
         // A synced status also stands for counts not loaded yet.
-        {"twin in step: plain checkout", originFeatureRef, "main", true, S::synced, {K::checkoutBranch, "feature"}},
-        {"twin without upstream: plain checkout", originFeatureRef, "main", true, S::noRemote,
-         {K::checkoutBranch, "feature"}},
-        {"twin in step and current: nothing", originFeatureRef, "feature", true, S::synced, {}},
-        {"no twin: made from origin", originFeatureRef, "main", false, S::noRemote,
-         {K::checkoutMatchingRemote, "feature"}},
+        {"twin in step: plain checkout", originFeatureRef, "main", true, S::synced, tracksOrigin,
+         {K::checkoutBranch, "feature", {}}},
+        {"twin without upstream: plain checkout", originFeatureRef, "main", true, S::noRemote, std::nullopt,
+         {K::checkoutBranch, "feature", {}}},
+        {"twin in step and current: nothing", originFeatureRef, "feature", true, S::synced, tracksOrigin, {}},
+        {"no twin: made from origin", originFeatureRef, "main", false, S::noRemote, std::nullopt,
+         {K::checkoutMatchingRemote, "feature", "origin/feature"}},
         {"a slash in the branch", GitRef("origin/feature/x", "c1", RefType::remoteBranch), "main", false, S::noRemote,
-         {K::checkoutMatchingRemote, "feature/x"}},
-        {"another remote, twin behind: plain checkout", upstreamFeatureRef, "main", true, S::behind,
-         {K::checkoutBranch, "feature"}},
-        {"another remote, twin ahead: plain checkout", upstreamFeatureRef, "main", true, S::ahead,
-         {K::checkoutBranch, "feature"}},
-        {"another remote, no twin: nothing", upstreamFeatureRef, "main", false, S::noRemote, {}},
-        {"a tag", GitRef("v1", "c1", RefType::tag), "main", false, S::synced, {}},
-        {"a stash", GitRef("stash@{0}", "c1", RefType::stash), "main", false, S::synced, {}},
+         std::nullopt, {K::checkoutMatchingRemote, "feature/x", "origin/feature/x"}},
+        // The counts are against origin's branch and say nothing of this one:
+        // resetting could move the twin backwards.
+        {"another remote, twin behind origin: ask", upstreamFeatureRef, "main", true, S::behind, tracksOrigin,
+         {K::confirmReset, "feature", "upstream/feature"}},
+        {"another remote, twin ahead of origin: ask", upstreamFeatureRef, "main", true, S::ahead, tracksOrigin,
+         {K::confirmReset, "feature", "upstream/feature"}},
+        {"origin's branch, twin tracking upstream: ask", originFeatureRef, "main", true, S::behind, tracksUpstream,
+         {K::confirmReset, "feature", "origin/feature"}},
+        {"another remote, twin tracking it and behind: reset to it", upstreamFeatureRef, "main", true, S::behind,
+         tracksUpstream, {K::checkoutMatchingRemote, "feature", "upstream/feature"}},
+        {"another remote, no twin: made from it", upstreamFeatureRef, "main", false, S::noRemote, std::nullopt,
+         {K::checkoutMatchingRemote, "feature", "upstream/feature"}},
+        {"a tag", GitRef("v1", "c1", RefType::tag), "main", false, S::synced, {}, {}},
+        {"a stash", GitRef("stash@{0}", "c1", RefType::stash), "main", false, S::synced, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(BranchRowConfiguration::checkoutPlan(c.ref, c.current, c.twin, c.status), c.plan);
+        EXPECT_EQ(BranchRowConfiguration::checkoutPlan(c.ref, c.current, c.twin, c.status, c.twinUpstream), c.plan);
     }
 }
 

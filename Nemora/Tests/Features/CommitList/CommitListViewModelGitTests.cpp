@@ -3,6 +3,7 @@
 // keeps them, and the shortcuts pop, delete and check out what they say.
 #include "Features/CommitList/CommitListViewModel.h"
 
+#include "Core/Git/RepositoryActions.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Services/GitActionHistory.h"
@@ -132,7 +133,8 @@ TEST(CommitListViewModelGitTest, DoubleClicksOnARemoteChipKeepTheLocalTwinsOwnCo
              s.fixture.gitOK({"checkout", "-q", "main"});
          },
          "origin/feature", false, "feature"},
-        {"a chip of another remote never resets",
+        // The twin follows origin: its counts say nothing of this branch.
+        {"a chip of another remote asks before any reset",
          [](Scene& s) {
              s.fixture.gitOK({"remote", "add", "upstream", s.bare.string()});
              s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
@@ -141,7 +143,7 @@ TEST(CommitListViewModelGitTest, DoubleClicksOnARemoteChipKeepTheLocalTwinsOwnCo
              s.fixture.commitFile("b.txt", "mine\n", "local only");
              s.fixture.gitOK({"checkout", "-q", "main"});
          },
-         "upstream/feature", false, "feature"},
+         "upstream/feature", true, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -157,6 +159,29 @@ TEST(CommitListViewModelGitTest, DoubleClicksOnARemoteChipKeepTheLocalTwinsOwnCo
         EXPECT_EQ(s.rev("feature"), tip);
         EXPECT_TRUE(s.alerts.messages().empty());
     }
+}
+
+// main is ahead of origin/main, which it tracks, and behind upstream/main:
+// the chip of upstream/main asks, then moves main there, never back to origin's.
+TEST(CommitListViewModelGitTest, AChipOfAnotherRemoteMovesTheTwinToItNeverBack) {
+    Scene s;
+    const std::string pushed = s.rev("main");
+    const std::string local = s.fixture.commitFile("b.txt", "two\n", "local");
+    const std::string further =
+        trimmed(s.fixture.gitOK({"commit-tree", "-p", local, "-m", "further", local + "^{tree}"}));
+    s.fixture.gitOK({"update-ref", "refs/remotes/upstream/main", further});
+    s.open();
+
+    const auto asked = s.doubleClick(GitRef("upstream/main", further, RefType::remoteBranch));
+    ASSERT_TRUE(asked.has_value());
+    const PendingConfirmationAction expected{PendingConfirmationAction::CheckoutAndResetToRemote{"main", "upstream/main"}};
+    EXPECT_EQ(*asked, expected);
+    EXPECT_EQ(s.rev("main"), local);
+
+    waitForTask(asked->perform(s.session->actions()));
+    EXPECT_EQ(s.rev("main"), further);
+    EXPECT_NE(s.rev("main"), pushed);
+    EXPECT_TRUE(s.alerts.messages().empty());
 }
 
 TEST(CommitListViewModelGitTest, ADoubleClickMakesOrFastForwardsTheTwinFromOrigin) {

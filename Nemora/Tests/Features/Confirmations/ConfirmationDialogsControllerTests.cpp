@@ -134,6 +134,19 @@ TEST(ConfirmationDialogsControllerTest, AValueStoredBeforeTheHostShowsIsAskedWhe
     EXPECT_NE(visible.controller->pendingDialog(), nullptr);
 }
 
+// A switch refused over clashing changes becomes the pending question, once,
+// whichever of two hosts hears of it first.
+TEST(ConfirmationDialogsControllerTest, AClashingSwitchIsAskedThroughThePendingQuestion) {
+    Window w(2);
+    const CarryRequest request{CarryRequest::Kind::checkout, "topic", {}};
+    w.session().uiState().setCarryRequest(request);
+
+    EXPECT_EQ(w.store.value(), std::optional<Pending>(Pending::CarryChanges{request}));
+    EXPECT_FALSE(w.session().uiState().carryRequest().has_value());
+    ASSERT_EQ(w.pendingDialogs().size(), 1u);
+    EXPECT_EQ(w.pendingDialogs().front()->text(), Localized(QStringLiteral("confirmDialog.carryChanges.title"), "topic"));
+}
+
 TEST(ConfirmationDialogsControllerTest, AReplacedActionIsWhatTheAnswerRuns) {
     Window w(1);
     Host& host = *w.hosts.front();

@@ -59,9 +59,15 @@ TEST(PendingConfirmationActionTest, EachCaseAsksItsOwnQuestion) {
         {Pending::ResetToRemote{"c3"}, std::nullopt,
          {"confirmDialog.resetToRemote.title", "confirmDialog.resetToRemote.message(The current branch)",
           "confirmDialog.resetToRemote.confirm"}},
-        {Pending::CheckoutAndResetToRemote{"feature"}, "main",
-         {"confirmDialog.checkoutAndReset.title(feature)", "confirmDialog.checkoutAndReset.message",
+        {Pending::CheckoutAndResetToRemote{"feature", "origin/feature"}, "main",
+         {"confirmDialog.checkoutAndReset.title(feature, origin/feature)",
+          "confirmDialog.checkoutAndReset.message(feature, origin/feature)",
           "confirmDialog.checkoutAndReset.confirm"}},
+        // The switch that clashed names its target.
+        {Pending::CarryChanges{CarryRequest{CarryRequest::Kind::checkoutMatchingRemote, "main", "upstream/main"}},
+         "main",
+         {"confirmDialog.carryChanges.title(upstream/main)", "confirmDialog.carryChanges.message(upstream/main)",
+          "confirmDialog.carryChanges.confirm"}},
     };
     for (const Case& c : cases) {
         const auto content = c.action.confirmation(c.currentBranch);
@@ -97,7 +103,8 @@ TEST(PendingConfirmationActionTest, PerformRunsExactlyTheConfirmedCallOnItsPaylo
         {Pending::DeleteRemoteBranch{"origin/topic"}, "deleteRemoteBranch(origin/topic)"},
         {Pending::DeleteRemoteTag{"v1"}, "deleteRemoteTag(v1, origin)"},
         {Pending::ResetToRemote{"c3"}, "reset(c3, hard)"},
-        {Pending::CheckoutAndResetToRemote{"feature"}, "executeWorkflow"},
+        {Pending::CheckoutAndResetToRemote{"feature", "origin/feature"}, "executeWorkflow"},
+        {Pending::CarryChanges{CarryRequest{CarryRequest::Kind::checkout, "topic", {}}}, "checkoutBranch(topic"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call.empty() ? "create" : c.call);

@@ -134,10 +134,10 @@ TEST(ContextMenusGitTest, CheckingOutOriginsBranchOverAnAheadTwinAsksAndResetsOn
     const MenuItem* checkout = findItem(items, "contextMenu.shared.checkoutThisBranch");
     ASSERT_NE(checkout, nullptr);
     checkout->trigger();
-    EXPECT_EQ(s.store.value(), std::optional<Pending>(Pending::CheckoutAndResetToRemote{"feature"}));
+    EXPECT_EQ(s.store.value(), std::optional<Pending>(Pending::CheckoutAndResetToRemote{"feature", "origin/feature"}));
     ASSERT_NE(s.controller->pendingDialog(), nullptr);
     EXPECT_EQ(s.controller->pendingDialog()->text(),
-              Localized(QStringLiteral("confirmDialog.checkoutAndReset.title"), "feature"));
+              Localized(QStringLiteral("confirmDialog.checkoutAndReset.title"), "feature", "origin/feature"));
     nemora::testing::drainEvents();
     EXPECT_EQ(s.rev("feature"), unpushed) << "nothing reset before the answer";
     EXPECT_EQ(s.currentBranch(), "main");

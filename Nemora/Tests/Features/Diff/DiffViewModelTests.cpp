@@ -8,6 +8,7 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/WorkingTreeManager.h"
+#include "Core/Services/GitActionHistory.h"
 #include "GitCommand/GitError.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
@@ -24,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -533,6 +536,29 @@ TEST(DiffViewModelTest, ALineActionForAnotherSelectionMakesNoCall) {
     ASSERT_TRUE(processEventsUntil([&] { return w.model.pendingLineCount() == 0; }));
     drainEvents();
     EXPECT_EQ(w.fake->callCount(&Protocol::stageLine), 1u);
+}
+
+// The pane's file discard (its Ctrl+D) asks nothing, so it must be undoable:
+// the file's bytes come back with the undo.
+TEST(DiffViewModelTest, TheFileDiscardOfThePaneIsRecordedForUndo) {
+    World w;
+    w.fake->on(&Protocol::getUnstagedDiff).returns(twoHunks());
+    {
+        std::ofstream(w.path / "a.txt") << "mine\n";
+    }
+    w.select(unstaged("a.txt"));
+    w.load(unstaged("a.txt"));
+    w.model.discardFile(AnalyticsSource::keyboardShortcut);
+    ASSERT_TRUE(processEventsUntil([&] { return w.fake->callCount(&Protocol::discardFile) == 1u; }));
+    drainEvents();
+    auto& history = w.session.context().actionHistory();
+    ASSERT_TRUE(history.canUndo());
+    EXPECT_EQ(history.undoActionName(), QString::fromUtf8("Discard Changes in “a.txt”"));
+
+    std::ofstream(w.path / "a.txt", std::ios::trunc) << "discarded\n";
+    waitForTask(history.undo(w.session.context()));
+    std::ifstream in(w.path / "a.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine\n");
 }
 
 TEST(DiffViewModelTest, FileAndHunkActionsReachTheirCallsAndReloadWhereTheyShould) {

@@ -164,7 +164,9 @@ TEST(SidebarViewModelGitTest, DoubleClickOnARemoteBranchFollowsItsLocalTwin) {
         const auto asked = s.model->handleRemoteBranchDoubleClick(remote);
         if (c.asks) {
             ASSERT_TRUE(asked.has_value());
-            EXPECT_EQ(*asked, PendingConfirmationAction{PendingConfirmationAction::CheckoutAndResetToRemote{"feature"}});
+            const PendingConfirmationAction expected{
+                PendingConfirmationAction::CheckoutAndResetToRemote{"feature", "origin/feature"}};
+            EXPECT_EQ(*asked, expected);
         } else {
             EXPECT_FALSE(asked.has_value());
         }
@@ -174,6 +176,31 @@ TEST(SidebarViewModelGitTest, DoubleClickOnARemoteBranchFollowsItsLocalTwin) {
         EXPECT_EQ(s.rev("feature"), commits.at(c.featureAt));
         EXPECT_TRUE(s.alerts.messages().empty());
     }
+}
+
+// main tracks origin/main, which is behind it; upstream/main is ahead of
+// main. Double clicking upstream/main moves main there once asked, and never
+// back to origin's.
+TEST(SidebarViewModelGitTest, DoubleClickOnAnotherRemotesBranchMovesTheTwinThereNeverBack) {
+    Scene s;
+    s.fixture.gitOK({"reset", "-q", "--hard", s.ahead});
+    s.remoteBranch("main", s.base);
+    s.tracks("main");
+    const std::string further =
+        trimmed(s.fixture.gitOK({"commit-tree", "-p", s.ahead, "-m", "further", s.ahead + "^{tree}"}));
+    s.fixture.gitOK({"update-ref", "refs/remotes/upstream/main", further});
+    s.open();
+
+    const auto asked = s.model->handleRemoteBranchDoubleClick(GitRef("upstream/main", further, RefType::remoteBranch));
+    ASSERT_TRUE(asked.has_value());
+    const PendingConfirmationAction expected{PendingConfirmationAction::CheckoutAndResetToRemote{"main", "upstream/main"}};
+    EXPECT_EQ(*asked, expected);
+    EXPECT_EQ(s.rev("main"), s.ahead) << "nothing moved before the answer";
+
+    waitForTask(asked->perform(s.session->actions()));
+    EXPECT_EQ(s.currentBranch(), "main");
+    EXPECT_EQ(s.rev("main"), further);
+    EXPECT_TRUE(s.alerts.messages().empty());
 }
 
 TEST(SidebarViewModelGitTest, DoubleClickOnALocalBranchChecksOutAnyButTheCurrentOne) {

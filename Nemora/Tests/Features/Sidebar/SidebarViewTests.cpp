@@ -301,8 +301,9 @@ TEST(SidebarViewTest, ClicksRevealRefsAndRowsTheirCommands) {
     EXPECT_EQ(s.model->branchSyncStatus("feature/a"), BranchSyncStatus::ahead);
     s.doubleClick(s.row(QStringLiteral("a"), Kind::branch, remoteGroup));
     ASSERT_TRUE(s.pending.value().has_value());
-    EXPECT_EQ(*s.pending.value(),
-              PendingConfirmationAction{PendingConfirmationAction::CheckoutAndResetToRemote{"feature/a"}});
+    const PendingConfirmationAction asked{
+        PendingConfirmationAction::CheckoutAndResetToRemote{"feature/a", "origin/feature/a"}};
+    EXPECT_EQ(*s.pending.value(), asked);
     s.pending.setValue(std::nullopt);
 
     // Every ref row has its menu; a stash's drop only asks.

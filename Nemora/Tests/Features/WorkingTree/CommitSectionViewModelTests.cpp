@@ -9,6 +9,7 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
+#include "Core/Managers/CommitManager.h"
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/Analytics/AnalyticsType.h"
@@ -431,6 +432,34 @@ TEST(CommitSectionViewModelTest, PrefillsTheTitleAfterAStashConflict) {
         w.model->setCommitMessage(c.typed);
         w.model->prepopulateForStashConflictIfNeeded(c.isStashConflict, c.stashMessage);
         EXPECT_EQ(w.model->commitMessage(), c.title) << c.stashMessage.value_or("-").toStdString();
+    }
+}
+
+// An undone commit's message comes back into empty fields, title and body
+// apart; what is being written is never replaced. Its redo empties the fields
+// only while they still hold that message.
+TEST(CommitSectionViewModelTest, AnUndoneCommitsMessageComesBackAndItsRedoTakesItAway) {
+    struct Case {
+        QString typed;
+        QString returned;
+        QString title;
+        QString body;
+    };
+    const Case cases[] = {
+        {"", "Title\n\nBody\nmore", "Title", "Body\nmore"},
+        {"", "Only a title", "Only a title", ""},
+        {"Mine", "Title\n\nBody", "Mine", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.returned.toStdString());
+        World w;
+        w.model->setCommitMessage(c.typed);
+        CommitManager& commits = w.session.context().commitManager();
+        emit commits.commitMessageReturned(c.returned);
+        EXPECT_EQ(w.model->commitMessage(), c.title);
+        EXPECT_EQ(w.model->commitBody(), c.body);
+        emit commits.commitMessageReused(c.returned);
+        EXPECT_EQ(w.model->commitMessage(), c.typed.isEmpty() ? QString() : c.typed);
     }
 }
 

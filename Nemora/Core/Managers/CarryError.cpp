@@ -1,0 +1,39 @@
+#include "Core/Managers/CarryError.h"
+
+#include "Core/Utilities/Localized.h"
+
+#include <utility>
+
+namespace nemora {
+
+namespace {
+
+QString carryMessage(CarryError::Case kind, const CarryRequest& request) {
+    const QString target = QString::fromStdString(request.target());
+    switch (kind) {
+    case CarryError::Case::wouldConflict: return Localized(QStringLiteral("error.carry.wouldConflict"), target);
+    case CarryError::Case::keptInStash: return Localized(QStringLiteral("error.carry.keptInStash"), target);
+    }
+    return {};
+}
+
+}  // namespace
+
+CarryError::CarryError(Case kind, CarryRequest request)
+    : std::runtime_error(carryMessage(kind, request).toStdString()), kind_(kind), request_(std::move(request)) {}
+
+CarryError CarryError::wouldConflict(CarryRequest request) { return CarryError(Case::wouldConflict, std::move(request)); }
+
+CarryError CarryError::keptInStash(CarryRequest request) { return CarryError(Case::keptInStash, std::move(request)); }
+
+std::optional<QString> CarryError::errorDescription() const { return carryMessage(kind_, request_); }
+
+QString CarryError::analyticsDescription() const {
+    switch (kind_) {
+    case Case::wouldConflict: return QStringLiteral("carryWouldConflict");
+    case Case::keptInStash: return QStringLiteral("carryKeptInStash");
+    }
+    return {};
+}
+
+}  // namespace nemora

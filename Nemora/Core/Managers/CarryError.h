@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Core/Services/Analytics/AnalyticsDescribable.h"
+#include "Core/Services/LocalizedError.h"
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace nemora {
+
+// A switch of branch that has to take uncommitted changes along, as it can be
+// asked again once the user agreed to carry them.
+struct CarryRequest {
+    enum class Kind {
+        checkout,                // `name` is a branch or a commit
+        createBranch,            // a new branch `name` at HEAD
+        createBranchFromCommit,  // a new branch `name` at `startPoint`
+        checkoutMatchingRemote,  // `name` created or reset to the remote branch `startPoint`
+    };
+
+    Kind kind = Kind::checkout;
+    std::string name;
+    std::string startPoint;
+
+    // What the user is switching to, as the questions name it.
+    std::string target() const { return kind == Kind::checkoutMatchingRemote ? startPoint : name; }
+
+    friend bool operator==(const CarryRequest&, const CarryRequest&) = default;
+};
+
+// Why a switch that carries uncommitted changes stopped.
+class CarryError : public std::runtime_error, public LocalizedError, public AnalyticsDescribable {
+public:
+    enum class Case {
+        // git refused to switch because the changes touch files the target
+        // changes; nothing was changed. The user decides whether to carry them.
+        wouldConflict,
+        // The switch happened but the changes did not go back cleanly: they are
+        // in the files (conflicts marked) and kept as the newest stash entry.
+        keptInStash,
+    };
+
+    static CarryError wouldConflict(CarryRequest request);
+    static CarryError keptInStash(CarryRequest request);
+
+    Case kind() const { return kind_; }
+    const CarryRequest& request() const { return request_; }
+
+    std::optional<QString> errorDescription() const override;
+    QString analyticsDescription() const override;
+
+private:
+    CarryError(Case kind, CarryRequest request);
+
+    Case kind_;
+    CarryRequest request_;
+};
+
+}  // namespace nemora
