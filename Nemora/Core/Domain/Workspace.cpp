@@ -8,6 +8,38 @@ QString Workspace::id() const {
     return path.toString(QUrl::FullyEncoded);
 }
 
+namespace {
+
+// The folder holding the workspace's folder.
+QString holderPath(const Workspace& workspace) {
+    QString path = workspace.path.isLocalFile() ? workspace.path.toLocalFile() : workspace.path.path();
+    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString lastComponent(const QString& path) {
+    const QString name = path.section(u'/', -1);
+    return name.isEmpty() ? path : name;
+}
+
+}  // namespace
+
+QString Workspace::title(const QList<Workspace>& all) const {
+    const QString holder = holderPath(*this);
+    bool shared = false;
+    bool holderShared = false;
+    for (const Workspace& other : all) {
+        if (other.id() == id() || other.name.compare(name, Qt::CaseInsensitive) != 0) continue;
+        shared = true;
+        if (lastComponent(holderPath(other)).compare(lastComponent(holder), Qt::CaseInsensitive) == 0) {
+            holderShared = true;
+        }
+    }
+    if (!shared) return name;
+    return name + QStringLiteral(" \u2014 ") + (holderShared ? holder : lastComponent(holder));
+}
+
 QJsonObject Workspace::toJson() const {
     return QJsonObject{
         {QStringLiteral("name"), name},
