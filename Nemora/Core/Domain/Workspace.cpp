@@ -2,6 +2,8 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
+
 namespace nemora {
 
 QString Workspace::id() const {
@@ -27,17 +29,32 @@ QString lastComponent(const QString& path) {
 
 QString Workspace::title(const QList<Workspace>& all) const {
     const QString holder = holderPath(*this);
-    bool shared = false;
-    bool holderShared = false;
+    // 0: the name is its own; 1: the holder's name tells it apart; 2: the
+    // holder's path does; 3: only the folder's own path does (names that
+    // differ in case only, in one folder).
+    int needed = 0;
     for (const Workspace& other : all) {
         if (other.id() == id() || other.name.compare(name, Qt::CaseInsensitive) != 0) continue;
-        shared = true;
-        if (lastComponent(holderPath(other)).compare(lastComponent(holder), Qt::CaseInsensitive) == 0) {
-            holderShared = true;
+        const QString otherHolder = holderPath(other);
+        if (otherHolder == holder) {
+            needed = 3;
+        } else if (lastComponent(otherHolder).compare(lastComponent(holder), Qt::CaseInsensitive) == 0) {
+            needed = std::max(needed, 2);
+        } else {
+            needed = std::max(needed, 1);
         }
     }
-    if (!shared) return name;
-    return name + QStringLiteral(" \u2014 ") + (holderShared ? holder : lastComponent(holder));
+    const QString dash = QStringLiteral(" \u2014 ");
+    switch (needed) {
+    case 0: return name;
+    case 1: return name + dash + lastComponent(holder);
+    case 2: return name + dash + holder;
+    default: {
+        QString own = path.isLocalFile() ? path.toLocalFile() : path.path();
+        while (own.size() > 1 && own.endsWith(u'/')) own.chop(1);
+        return name + dash + own;
+    }
+    }
 }
 
 QJsonObject Workspace::toJson() const {

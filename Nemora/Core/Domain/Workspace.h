@@ -23,8 +23,9 @@ struct Workspace {
     QString id() const;
 
     // The name shown for it among `all`: its name, and beside a name another
-    // workspace of `all` shares, the folder that holds it ("app — work"), or
-    // that folder's whole path when the holders share their names too.
+    // workspace of `all` shares, the folder that holds it ("app — work"),
+    // that folder's whole path when the holders share their names too, or its
+    // own path when both sit in one folder.
     QString title(const QList<Workspace>& all) const;
 
     // {"name", "path" (absolute URL string), "bookmark" (Base64)}.

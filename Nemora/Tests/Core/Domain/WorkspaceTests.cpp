@@ -81,6 +81,9 @@ TEST(WorkspaceTest, TwoFoldersOfOneNameAreToldApartByTheirHolders) {
         {"holders of one name too: their paths", work, {work, otherWork}, QStringLiteral("app") + dash + QStringLiteral("/home/me/work")},
         {"and the other", otherWork, {work, otherWork}, QStringLiteral("App") + dash + QStringLiteral("/srv/work")},
         {"itself listed twice is not a pair", tools, {tools, tools}, QStringLiteral("tools")},
+        {"names differing in case in one folder: their own paths", Workspace{QStringLiteral("Tools"), QUrl::fromLocalFile(QStringLiteral("/home/me/work/Tools/")), "bm"},
+         {tools, Workspace{QStringLiteral("Tools"), QUrl::fromLocalFile(QStringLiteral("/home/me/work/Tools/")), "bm"}},
+         QStringLiteral("Tools") + dash + QStringLiteral("/home/me/work/Tools")},
     };
     for (const Case& c : cases) EXPECT_EQ(c.workspace.title(c.all), c.expected) << c.name;
 }
