@@ -16,12 +16,14 @@
 #include "Core/Services/Authentication/KeychainService.h"
 #include "Core/Services/GitHub/GitHubConfig.h"
 #include "Core/Services/Settings/AppSettings.h"
+#include "Core/Services/SoftwareUpdate/CurrentAppVersion.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "DesignSystem/ShortcutHintMonitor.h"
 #include "DesignSystem/Tables/TableSelectionStyle.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThreadPool>
 #include <QStandardPaths>
@@ -48,7 +50,18 @@ void settle() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    // --help and --version answer before anything needs a display.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i) rawArguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto output = ApplicationOptions::immediateOutput(rawArguments)) {
+        std::fputs(output->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     QApplication application(argc, argv);
+    QApplication::setApplicationVersion(CurrentAppVersion::buildVersion());
 
     QString error;
     const std::optional<ApplicationOptions> options = ApplicationOptions::parse(QApplication::arguments(), error);
@@ -154,8 +167,8 @@ int main(int argc, char** argv) {
 
     if (options->reportFirstPaint) {
         auto* notifier = new FirstPaintNotifier(&window, &application);
-        QObject::connect(notifier, &FirstPaintNotifier::firstPainted, [] {
-            std::fprintf(stderr, "%s\n", ApplicationOptions::firstPaintLine);
+        QObject::connect(notifier, &FirstPaintNotifier::firstPainted, [sinceStart] {
+            std::fprintf(stderr, "%s\n", qPrintable(ApplicationOptions::firstPaintReport(sinceStart.elapsed())));
             std::fflush(stderr);
         });
     }

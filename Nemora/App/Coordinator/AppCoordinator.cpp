@@ -211,6 +211,12 @@ void AppCoordinator::prepareForSwitch() {
 
 void AppCoordinator::routeToScreen() { setRoute(currentSession_ ? Route::repository : Route::welcome); }
 
+bool AppCoordinator::isOnScreenOrOpening(const QString& id) const {
+    // The newest open decides what comes on screen.
+    if (loadingRequests_.contains(openRequestID_)) return openingWorkspaceID_ == id;
+    return currentSession_ && sessionWorkspace_ && sessionWorkspace_->id() == id;
+}
+
 void AppCoordinator::selectWorkspace(const Workspace& workspace) {
     env_->analyticsReporter().track(WorkspaceAnalyticsEvent::repoSwitched());
     prepareForSwitch();
@@ -247,8 +253,15 @@ void AppCoordinator::addOrSelectWorkspace(const FolderChoice& choice, AnalyticsS
         env_->errorPresenter().showAlert(std::make_exception_ptr(GitError::notARepository()));
         return;
     }
+    // The folder on screen (or on its way there, as at start-up when it was
+    // the last one open) is only brought forward: every read would run twice.
+    const QUrl folder = choice.folders.first();
+    if (isOnScreenOrOpening(Workspace{QString(), WorkspaceService::folderURL(folder), QByteArray()}.id())) {
+        if (route_ != Route::loading) routeToScreen();
+        return;
+    }
     prepareForSwitch();
-    runDetached(addAndOpen(choice.folders.first(), source));
+    runDetached(addAndOpen(folder, source));
 }
 
 QCoro::Task<void> AppCoordinator::addAndOpen(QUrl folder, AnalyticsSource source) {
@@ -333,6 +346,7 @@ QCoro::Task<void> AppCoordinator::open(QUrl url, AnalyticsSource source, std::op
     const Clock::TimePoint started = clock_.now();
     env_->analyticsReporter().track(WorkspaceAnalyticsEvent::repoOpenStarted(source));
     const int request = ++openRequestID_;
+    openingWorkspaceID_ = workspace ? workspace->id() : QString();
     // The repository on screen keeps running until this open succeeds.
     setRoute(Route::loading);
 

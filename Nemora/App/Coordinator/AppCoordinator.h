@@ -112,7 +112,8 @@ public:
     std::optional<Workspace> sidebarSelectedWorkspace() const;
     void setSidebarSelectedWorkspace(const std::optional<Workspace>& workspace);
 
-    // Each returns at once; the open runs on its own.
+    // Each returns at once; the open runs on its own. A folder on screen, or
+    // being opened, is not opened again.
     void selectWorkspace(const Workspace& workspace);
     void addOrSelectWorkspace(const FolderChoice& choice, AnalyticsSource source);
     // Shows the folder panel and opens the folder chosen.
@@ -155,6 +156,9 @@ private:
     void setRoute(Route route);
     void prepareForSwitch();
     void routeToScreen();
+    // The folder of this workspace id is on screen, or the newest open is
+    // bringing it there: opening it again would load it a second time.
+    bool isOnScreenOrOpening(const QString& id) const;
     QCoro::Task<void> selectAndOpen(Workspace workspace);
     QCoro::Task<void> addAndOpen(QUrl folder, AnalyticsSource source);
     QCoro::Task<void> open(QUrl url, AnalyticsSource source, std::optional<Workspace> workspace);
@@ -185,6 +189,8 @@ private:
     int openRequestID_ = 0;
     // Requests whose session is still starting.
     std::set<int> loadingRequests_;
+    // The workspace the newest open brings on screen.
+    QString openingWorkspaceID_;
     bool shouldOpenSettings_ = false;
     bool isPresentingClone_ = false;
     // Sessions being started, owned here so that they go with the coordinator.

@@ -1,11 +1,63 @@
 #include "App/Shell/ApplicationOptions.h"
 
+#include "Core/Services/SoftwareUpdate/CurrentAppVersion.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 namespace nemora {
+
+namespace {
+
+bool takesValue(const QString& argument) {
+    for (const char* name : {"open", "screenshots"}) {
+        for (const QString& dashes : {QStringLiteral("-"), QStringLiteral("--")}) {
+            if (argument == dashes + QLatin1String(name)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<QString> ApplicationOptions::immediateOutput(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--")) break;
+        if (takesValue(argument)) {
+            ++i;
+        } else if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h")) {
+            return usage();
+        } else if (argument == QStringLiteral("--version") || argument == QStringLiteral("-v")) {
+            return QStringLiteral("nemora %1\n").arg(CurrentAppVersion::buildVersion());
+        }
+    }
+    return std::nullopt;
+}
+
+QString ApplicationOptions::usage() {
+    return QStringLiteral(
+        "Usage: nemora [options] [address]\n"
+        "A Git client for the desktop.\n"
+        "\n"
+        "Options:\n"
+        "  --open <folder>         Open the repository in <folder>.\n"
+        "  --screenshots <folder>  Write a PNG of every screen to <folder> and quit.\n"
+        "  --report-first-paint    Print the milliseconds from the start to the\n"
+        "                          window's first paint on standard error.\n"
+        "  -h, --help              Print this help and quit.\n"
+        "  -v, --version           Print the version and quit.\n"
+        "\n"
+        "Arguments:\n"
+        "  address                 An address the desktop opens with nemora\n"
+        "                          (the sign-in callback).\n");
+}
+
+QString ApplicationOptions::firstPaintReport(qint64 milliseconds) {
+    return QStringLiteral("%1 after %2 ms").arg(QLatin1String(firstPaintLine)).arg(milliseconds);
+}
 
 std::optional<ApplicationOptions> ApplicationOptions::parse(const QStringList& arguments, QString& error) {
     QCommandLineParser parser;
@@ -16,7 +68,11 @@ std::optional<ApplicationOptions> ApplicationOptions::parse(const QStringList& a
                                          QStringLiteral("folder"));
     const QCommandLineOption reportFirstPaint(QStringLiteral("report-first-paint"),
                                               QStringLiteral("Say on standard error when the window is painted."));
-    parser.addOptions({open, screenshots, reportFirstPaint});
+    // Taken before the application starts (immediateOutput); known here so
+    // that they are not refused.
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOptions({open, screenshots, reportFirstPaint, help, version});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;

@@ -10,8 +10,16 @@
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/WorkspaceService.h"
+#include "Core/Utilities/Localized.h"
+#include "DesignSystem/Components/ToolbarButton.h"
 #include "DesignSystem/HiddenShortcut.h"
+#include "Features/CommitList/BranchPopoverController.h"
+#include "Features/CommitList/CommitListViewModel.h"
+#include "Features/Toolbar/ToolbarViewModel.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
+
+#include <QHideEvent>
+#include <QToolBar>
 
 #include <algorithm>
 
@@ -40,6 +48,17 @@ MainView::MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator
     commitList_ = views.commitList(context, this);
     inspector_ = new InspectorPanel(context, views, this);
     if (views.toolbar) toolbar_ = views.toolbar(context);
+    if (toolbar_) {
+        inspectorButton_ = new ToolbarButton(Localized(QStringLiteral("inspector.toolbar.title")),
+                                             QStringLiteral("sidebar.right"), toolbar_);
+        inspectorButton_->setObjectName(QStringLiteral("inspectorButton"));
+        // The key is the screen's (below), so that it works without a toolbar too.
+        inspectorButton_->setKeyboardShortcut(inspectorShortcut);
+        inspectorButton_->setShortcut(QKeySequence());
+        inspectorButton_->setHelp(Localized(QStringLiteral("inspector.toolbar.help")));
+        toolbar_->addWidget(inspectorButton_);
+        connect(inspectorButton_, &QAbstractButton::clicked, this, [this] { viewModels_.toolbar().toggleInspector(); });
+    }
     addWidget(sidebar_);
     addWidget(commitList_);
     addWidget(inspector_);
@@ -52,7 +71,7 @@ MainView::MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator
     inspector_->setVisible(uiState.toggleInspector());
     connect(&uiState, &RepositoryUIState::toggleInspectorChanged, this, &MainView::showInspector);
     connect(this, &QSplitter::splitterMoved, this, &MainView::columnsMoved);
-    new HiddenShortcut(KeyboardShortcut{Qt::Key_0, Qt::ControlModifier}, this, [this] { toggleInspector(); });
+    new HiddenShortcut(inspectorShortcut, this, [this] { toggleInspector(); });
 
     // Choosing the workspace on screen again does not reopen it.
     shortcuts_ = new WorkspaceShortcuts(this, [this](const Workspace& workspace) {
@@ -72,7 +91,19 @@ MainView::MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator
 
 // The toolbar lives in the window, beside this screen: it goes with it,
 // before the confirmation store it uses.
-MainView::~MainView() { delete toolbar_.data(); }
+MainView::~MainView() {
+    delete toolbar_.data();
+    viewModels_.commitList().popover().reset();
+}
+
+const KeyboardShortcut MainView::inspectorShortcut{Qt::Key_0, Qt::ControlModifier};
+
+void MainView::hideEvent(QHideEvent* event) {
+    QSplitter::hideEvent(event);
+    // The screen went away (not the window minimised): the branch popover
+    // closes and forgets its chips and pending effects.
+    if (!event->spontaneous()) viewModels_.commitList().popover().reset();
+}
 
 bool MainView::hasChanges() const {
     return viewModels_.session().context().hasChanges();

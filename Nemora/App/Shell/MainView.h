@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Shell/MainViewSlots.h"
+#include "DesignSystem/KeyboardShortcut.h"
 
 #include <QPointer>
 #include <QSplitter>
@@ -12,6 +13,7 @@ namespace nemora {
 
 class AppCoordinator;
 class InspectorPanel;
+class ToolbarButton;
 class PendingConfirmationStore;
 class RepositoryViewModels;
 class WorkspaceShortcuts;
@@ -19,14 +21,16 @@ class WorkspaceShortcuts;
 // The repository screen: sidebar, commit list and inspector side by side.
 // One is made per repository folder and view models; its own state (the
 // pending confirmation, column widths) starts fresh with each. The
-// inspector's visibility is the session's: Ctrl+0 flips it, and collapsing
-// the column by dragging turns it off.
+// inspector's visibility is the session's: Ctrl+0 and the toolbar's
+// inspector button flip it, and collapsing the column by dragging turns it
+// off. Leaving the screen resets the history's branch popover.
 class MainView : public QSplitter {
     Q_OBJECT
 
 public:
     static constexpr int sidebarMinimumWidth = 260;
     static constexpr int sidebarIdealWidth = 300;
+    static const KeyboardShortcut inspectorShortcut;
 
     MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator, const MainViewSlots& views,
              QWidget* parent = nullptr);
@@ -41,6 +45,8 @@ public:
     WorkspaceShortcuts& workspaceShortcuts() const { return *shortcuts_; }
     // The window shows it while this screen is on view; the screen deletes it.
     QToolBar* toolbar() const { return toolbar_; }
+    // The toolbar's inspector button; null without a toolbar.
+    ToolbarButton* inspectorButton() const { return inspectorButton_; }
 
     // The working tree has changes: the window marks its title.
     bool hasChanges() const;
@@ -50,6 +56,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refreshWorkspaceShortcuts();
@@ -66,6 +73,7 @@ private:
     InspectorPanel* inspector_;
     WorkspaceShortcuts* shortcuts_;
     QPointer<QToolBar> toolbar_;
+    ToolbarButton* inspectorButton_ = nullptr;
     int inspectorWidth_;
     bool sized_ = false;
 };

@@ -4,6 +4,7 @@
 #include "App/Shell/AboutWindowPresenter.h"
 #include "App/Shell/NemoraApp.h"
 #include "Core/Utilities/Localized.h"
+#include "Features/Shortcuts/KeyboardShortcutsView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,8 +41,21 @@ void MainWindow::buildMenus() {
     openInTerminal_ = file->addAction(Localized(QStringLiteral("app.menu.openInTerminal")));
     openInTerminal_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
     connect(openInTerminal_, &QAction::triggered, &coordinator_, [this] { coordinator_.openInTerminal(); });
+    file->addSeparator();
+    settings_ = file->addAction(Localized(QStringLiteral("app.menu.settings")));
+    settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings_->setMenuRole(QAction::PreferencesRole);
+    connect(settings_, &QAction::triggered, &coordinator_, [this] { coordinator_.openSettings(); });
+    file->addSeparator();
+    quit_ = file->addAction(Localized(QStringLiteral("app.menu.quit")));
+    quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit_->setMenuRole(QAction::QuitRole);
+    // Through the window's close, which ends the application with it.
+    connect(quit_, &QAction::triggered, this, &QWidget::close);
 
     QMenu* help = menuBar()->addMenu(Localized(QStringLiteral("app.menu.help")));
+    shortcuts_ = help->addAction(Localized(QStringLiteral("app.menu.keyboardShortcuts")));
+    connect(shortcuts_, &QAction::triggered, this, [this] { KeyboardShortcutsView::present(this); });
     about_ = help->addAction(Localized(QStringLiteral("app.menu.about"), NemoraApp::appName()));
     about_->setMenuRole(QAction::AboutRole);
     connect(about_, &QAction::triggered, this, [] { AboutWindowPresenter::shared().show(); });

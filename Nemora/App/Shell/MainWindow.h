@@ -12,7 +12,8 @@ namespace nemora {
 
 class AppCoordinator;
 
-// The application's main window: the root view, the File and Help menus,
+// The application's main window: the root view, the File menu (open, clone,
+// terminal, Settings, Quit) and the Help menu (keyboard shortcuts, About),
 // and the title, marked "• " while the repository on screen has changes.
 // Closing it quits the application.
 class MainWindow : public QMainWindow {
@@ -37,6 +38,9 @@ public:
     QAction* openAction() const { return open_; }
     QAction* cloneAction() const { return clone_; }
     QAction* openInTerminalAction() const { return openInTerminal_; }
+    QAction* settingsAction() const { return settings_; }
+    QAction* quitAction() const { return quit_; }
+    QAction* keyboardShortcutsAction() const { return shortcuts_; }
     QAction* aboutAction() const { return about_; }
 
 protected:
@@ -52,6 +56,9 @@ private:
     QAction* open_ = nullptr;
     QAction* clone_ = nullptr;
     QAction* openInTerminal_ = nullptr;
+    QAction* settings_ = nullptr;
+    QAction* quit_ = nullptr;
+    QAction* shortcuts_ = nullptr;
     QAction* about_ = nullptr;
 };
 

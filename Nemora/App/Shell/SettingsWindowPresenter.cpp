@@ -3,6 +3,7 @@
 #include "Core/Utilities/Localized.h"
 #include "Features/Settings/SettingsView.h"
 
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -33,6 +34,11 @@ void SettingsWindowPresenter::show() {
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(makeContent_(window));
+        // The keys that close a window of its kind on the desktop.
+        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+            auto* shortcut = new QShortcut(keys, window);
+            connect(shortcut, &QShortcut::activated, window, &QWidget::close);
+        }
         window_ = window;
         ++windowsMade_;
     }

@@ -11,7 +11,7 @@ namespace nemora {
 
 // Keeps at most one Settings window: show() makes it when there is none
 // and otherwise brings the open one forward (which takes a tab requested
-// since it opened). Its content comes from
+// since it opened). Escape and Ctrl+W close it. Its content comes from
 // `makeContent`, made anew for each new window.
 class SettingsWindowPresenter : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -20,6 +21,12 @@ struct Workspace {
 
     // The folder URL's absolute string, e.g. "file:///home/me/repo/".
     QString id() const;
+
+    // The name shown for it among `all`: its name, and beside a name another
+    // workspace of `all` shares, the folder that holds it ("app — work"),
+    // that folder's whole path when the holders share their names too, or its
+    // own path when both sit in one folder.
+    QString title(const QList<Workspace>& all) const;
 
     // {"name", "path" (absolute URL string), "bookmark" (Base64)}.
     QJsonObject toJson() const;

@@ -82,6 +82,7 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"circle.dotted", "nemora-circle-dotted"},
         // The diff view's layout toggle.
         {"square.split.2x1", "nemora-split-view"},
+        {"sidebar.right", "nemora-sidebar-right"},
         {"square.text.square", "nemora-unified-view"},
     };
     return names.value(symbol, symbol);

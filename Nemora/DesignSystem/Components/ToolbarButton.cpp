@@ -66,7 +66,8 @@ void ToolbarButton::setHelp(const std::optional<QString>& help) {
 QString ToolbarButton::resolvedHelpText(const QString& title, const std::optional<QString>& help,
                                         const std::optional<KeyboardShortcut>& shortcut) {
     const QString text = help.value_or(title);
-    return shortcut ? text + QChar(' ') + shortcut->menuSymbol() : text;
+    // Keys named as the desktop names them ("Ctrl+Shift+P"), as the shortcut reference does.
+    return shortcut ? text + QChar(' ') + shortcut->nativeText() : text;
 }
 
 void ToolbarButton::refreshToolTip() {

@@ -103,6 +103,15 @@ void HoverTableView::reloadVisibleRows(const QList<int>& columns) {
     }
 }
 
+QModelIndex HoverTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if ((action == MoveHome || action == MoveEnd) && rows > 0 && model()->columnCount(rootIndex()) > 0) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        return model()->index(action == MoveHome ? 0 : rows - 1, column, rootIndex());
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void HoverTableView::mouseMoveEvent(QMouseEvent* event) {
     if (HoverTableCoordinating* coordinator = liveCoordinator()) {
         coordinator->handleMouseMoved(contentPoint(event->position()));

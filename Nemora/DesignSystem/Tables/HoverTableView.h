@@ -48,6 +48,9 @@ public:
     void reloadVisibleRows(const QList<int>& columns);
 
 protected:
+    // Home and End go to the first and the last row, with or without Ctrl:
+    // a line table's rows are its lines, as a list's are its items.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     // The table lays its viewport out anew here (taking the margins its
     // hidden headers would need); the inset is put back each time.

@@ -1,5 +1,6 @@
 #include "DesignSystem/Tables/LineTableDelegate.h"
 
+#include "DesignSystem/Tables/LineColumnWindow.h"
 #include "DesignSystem/Tables/LineTableMetrics.h"
 #include "DesignSystem/Tables/LineTableRole.h"
 #include "DesignSystem/Tables/RowBackground.h"
@@ -25,7 +26,25 @@ void LineTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->save();
     painter->setFont(LineTableMetrics::font());
     painter->setPen(foreground.isValid() ? foreground.value<QColor>() : option.palette.color(QPalette::Text));
-    painter->drawText(QRectF(option.rect), text, textOption_);
+    if (text.size() < LineColumnWindow::longLineLength) {
+        painter->drawText(QRectF(option.rect), text, textOption_);
+    } else {
+        // Only the columns in view are laid out: a megabyte on one line costs
+        // what a screenful does.
+        const LineColumnWindow window(*painter, option.rect, option.rect.left());
+        int column = 0;
+        const LineColumnWindow::Slice slice = window.cut(text, column);
+        if (!slice.text.isEmpty()) {
+            const qreal left = window.x(slice.startColumn);
+            painter->drawText(QRectF(left, option.rect.top(), window.x(slice.endColumn) - left + 1, option.rect.height()),
+                              slice.text, textOption_);
+        }
+        if (const auto ellipsis = window.ellipsisColumn(column)) {
+            painter->drawText(QRectF(window.x(*ellipsis), option.rect.top(), 2 * LineTableMetrics::charWidth(),
+                                     option.rect.height()),
+                              QStringLiteral("\u2026"), textOption_);
+        }
+    }
     painter->restore();
 }
 

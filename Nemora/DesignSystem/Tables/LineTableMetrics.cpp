@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QTableView>
 #include <QtMath>
 
@@ -83,7 +84,11 @@ void LineTableMetrics::resizeLastColumn(QTableView& table, int fixedWidth, int m
     const int last = model->columnCount() - 1;
     const qreal desired = charWidth() * maxChars + 2 * charWidth();
     const qreal available = std::max(0, table.viewport()->width() - fixedWidth);
-    const int width = qCeil(std::max(desired, available));
+    // The header ignores a size above its maximum (a million pixels, some
+    // 170,000 characters, which it cannot raise): a longer line gets the
+    // widest column, and its painter elides what is beyond.
+    const qreal widest = table.horizontalHeader()->maximumSectionSize();
+    const int width = qCeil(std::min(std::max(desired, available), widest));
     if (std::abs(width - table.columnWidth(last)) > 1) table.setColumnWidth(last, width);
 }
 

@@ -25,7 +25,8 @@ public:
 
     // Sizes the table's last column to hold `maxChars` display columns plus
     // two, and never narrower than what the viewport leaves beside the fixed
-    // columns. Changes of one pixel or less are not applied.
+    // columns nor wider than the header allows. Changes of one pixel or less
+    // are not applied.
     static void resizeLastColumn(QTableView& table, int fixedWidth, int maxChars);
 };
 

@@ -150,24 +150,30 @@ void CommitViewModel::setChangedFiles(kelvane::CommittedFiles files) {
     for (const auto& key : keys) {
         const kelvane::CommittedFile& file = changedFiles_[key.second].second;
         sortedFiles_.push_back(file);
-        sortedPaths_.push_back(QString::fromStdString(file.path()));
+        // Composed, as the query is: a name stored decomposed ("E" + U+0301)
+        // is found by a typed "É".
+        sortedPaths_.push_back(QString::fromStdString(file.path()).normalized(QString::NormalizationForm_C));
     }
     emit changedFilesChanged();
     rebuildFiltered();
 }
 
 bool CommitViewModel::matches(const QString& path, const QString& trimmedQuery) {
-    return trimmedQuery.isEmpty() || path.contains(trimmedQuery, Qt::CaseInsensitive);
+    return trimmedQuery.isEmpty() || path.normalized(QString::NormalizationForm_C)
+                                         .contains(trimmedQuery.normalized(QString::NormalizationForm_C),
+                                                   Qt::CaseInsensitive);
 }
 
 void CommitViewModel::rebuildFiltered() {
-    const QString query = fileSearchQuery_.trimmed();
+    // The paths are composed once, when they are sorted; matches() would
+    // compose each of them again on every key.
+    const QString query = fileSearchQuery_.trimmed().normalized(QString::NormalizationForm_C);
     std::vector<kelvane::CommittedFile> filtered;
     if (query.isEmpty()) {
         filtered = sortedFiles_;
     } else {
         for (std::size_t i = 0; i < sortedFiles_.size(); ++i) {
-            if (matches(sortedPaths_[i], query)) filtered.push_back(sortedFiles_[i]);
+            if (sortedPaths_[i].contains(query, Qt::CaseInsensitive)) filtered.push_back(sortedFiles_[i]);
         }
     }
     if (assignIfChanged(filteredFiles_, std::move(filtered))) emit filteredFilesChanged();

@@ -66,7 +66,8 @@ public:
     void trackFinderReveal(std::int64_t fileCount) override;
     void trackExternalEditorOpened(std::int64_t fileCount) override;
 
-    // The matching rule of the filter on its own.
+    // The matching rule of the filter on its own: the query is found in the
+    // path, ignoring case, both composed (NFC) first.
     static bool matches(const QString& path, const QString& trimmedQuery);
 
 signals:

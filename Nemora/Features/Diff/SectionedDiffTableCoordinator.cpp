@@ -48,7 +48,9 @@ SectionedDiffTableCoordinator::SectionedDiffTableCoordinator(SectionedDiffTableP
     table_.setItemDelegate(delegate_);
     table_.setSelectionMode(QAbstractItemView::NoSelection);
     table_.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_.setFocusPolicy(Qt::NoFocus);
+    // A click gives it the keys a table moves by (Home, End, Page Up/Down,
+    // the arrows); it shows no current cell of its own.
+    table_.setFocusPolicy(Qt::ClickFocus);
     table_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Rows keep the heights they are given; nothing is measured from the content.
     table_.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -1,11 +1,14 @@
 #include "Features/Diff/SectionedDiffTableDelegate.h"
 
+#include "DesignSystem/Tables/LineColumnWindow.h"
 #include "DesignSystem/Tables/LineTableMetrics.h"
 #include "Features/Diff/DiffColors.h"
 #include "Features/Diff/SectionedDiffTableModel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace nemora {
 
@@ -43,16 +46,51 @@ QString expandTabs(const std::string& utf8, int& column) {
     return expanded;
 }
 
+std::size_t lineLength(const DiffStyledText& text) {
+    std::size_t length = 0;
+    for (const kelvane::Segment& run : text.runs()) length += run.text.size();
+    return length;
+}
+
+// A long line on the column grid: only the columns in view are converted,
+// highlighted and drawn, so a repaint costs the same whatever the length.
+void drawVisibleColumns(QPainter& painter, const QRect& rect, const DiffStyledText& text, const QColor& highlight,
+                        qreal baseline) {
+    const LineColumnWindow window(painter, rect, rect.left() + SectionedDiffTableDelegate::textInset);
+    if (window.isEmpty()) return;
+    int column = 0;
+    for (const kelvane::Segment& run : text.runs()) {
+        const LineColumnWindow::Slice slice = window.cut(run.text, column);
+        if (slice.text.isEmpty()) continue;
+        const qreal left = window.x(slice.startColumn);
+        if (run.isHighlighted) {
+            const qreal right = window.x(std::min(slice.endColumn, window.end()));
+            painter.fillRect(QRectF(left, rect.top(), right - left, rect.height()), highlight);
+        }
+        painter.drawText(QPointF(left, baseline), slice.text);
+    }
+    if (const auto ellipsis = window.ellipsisColumn(column)) {
+        painter.drawText(QPointF(window.x(*ellipsis), baseline), QStringLiteral("\u2026"));
+    }
+}
+
 void drawRuns(QPainter& painter, const QRect& rect, const DiffLineModel& line, const QPalette& palette) {
     const DiffStyledText& text = *line.text;
     const QColor pen = resolveDiffColor(text.textColor(), palette);
     const QColor highlight = resolveDiffColor(text.highlightColor(), palette);
     const qreal baseline = rect.top() + (rect.height() + metrics().ascent() - metrics().descent()) / 2.0;
+    painter.setPen(pen);
+    if (lineLength(text) >= static_cast<std::size_t>(LineColumnWindow::longLineLength)) {
+        drawVisibleColumns(painter, rect, text, highlight, baseline);
+        return;
+    }
+    // Runs past the viewport's right edge are neither measured nor drawn.
+    const LineColumnWindow window(painter, rect, rect.left());
+    const qreal visibleRight = window.x(window.end());
     qreal x = rect.left() + SectionedDiffTableDelegate::textInset;
     int column = 0;
-    painter.setPen(pen);
     for (const kelvane::Segment& run : text.runs()) {
-        if (x > rect.right()) break;
+        if (x > visibleRight) break;
         const QString shown = expandTabs(run.text, column);
         const qreal width = metrics().horizontalAdvance(shown);
         if (run.isHighlighted) painter.fillRect(QRectF(x, rect.top(), width, rect.height()), highlight);

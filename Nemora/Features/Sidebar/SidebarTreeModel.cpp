@@ -338,7 +338,8 @@ void SidebarTreeModel::rebuildWorkspaces() {
         row.kind = Kind::workspace;
         row.section = SidebarSection::workspaces;
         row.id = QStringLiteral("workspace:") + workspace.id();
-        row.title = workspace.name;
+        // Two folders of one name are told apart by the folders holding them.
+        row.title = workspace.title(viewModel_.sortedWorkspaces());
         row.workspace = std::make_shared<const Workspace>(workspace);
         rows.push_back(RowTree{std::move(row), {}});
     }

@@ -35,17 +35,36 @@ WorkingTreeSelectionSync::WorkingTreeSelectionSync(WorkingTreeViewModel& model,
 }
 
 void WorkingTreeSelectionSync::handleSelectedFileChange() {
+    const std::optional<GitFile>& file = selection_.selectedFile();
     // Another part of the screen dropped the file: a single row goes with it,
     // a multi-selection stays.
-    if (!selection_.selectedFile() && model_.selectedRow()) model_.setSelectedRow(std::nullopt);
+    if (!file) {
+        if (model_.selectedRow()) model_.setSelectedRow(std::nullopt);
+        return;
+    }
+    // Another part opened a file of these lists (the conflict editor's batch
+    // list, a resolution that moves on): the highlight follows it, unless the
+    // user holds several rows.
+    if (model_.hasSelectedRows() && !model_.selectedRow()) return;
+    const std::string id = file->id();
+    if (model_.selectedRow() == id) return;
+    if (rowWithId(model_.unstaged(), id) || rowWithId(model_.staged(), id)) model_.setSelectedRow(id);
 }
 
 void WorkingTreeSelectionSync::handleSelectedRowChange(const std::optional<std::string>& row) {
     if (!row) {
         selection_.setSelectedFile(std::nullopt);
-    } else if (const GitFile* file = rowWithId(model_.unstaged(), *row)) {
+        return;
+    }
+    const GitFile* file = rowWithId(model_.unstaged(), *row);
+    const GitFile* stagedFile = file ? nullptr : rowWithId(model_.staged(), *row);
+    // The row followed the open file here: it is open already, and a delete
+    // conflict is not asked about again.
+    const auto& open = selection_.selectedFile();
+    if (open && ((file && *open == *file) || (stagedFile && *open == *stagedFile))) return;
+    if (file) {
         handleSelectedUnstagedFile(*file);
-    } else if (const GitFile* stagedFile = rowWithId(model_.staged(), *row)) {
+    } else if (stagedFile) {
         selection_.setSelectedFile(*stagedFile);
     } else {
         selection_.setSelectedFile(std::nullopt);

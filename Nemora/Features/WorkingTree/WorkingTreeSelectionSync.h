@@ -17,7 +17,8 @@ class WorkingTreeViewModel;
 // Keeps the two list selections and the screen's selected file in step: a
 // single row in one list clears the other, the single row becomes the
 // selected file (a delete conflict asks first), a selected file cleared
-// elsewhere drops a single row, a reload prunes rows that left their list,
+// elsewhere drops a single row, a file of the lists opened elsewhere moves the
+// single row to it, a reload prunes rows that left their list,
 // and a reload the file system asked for recounts the lines. Acts on changes
 // only, never on the values found at construction; equal writes notify
 // nobody, which ends every round. GUI thread; both must outlive it.

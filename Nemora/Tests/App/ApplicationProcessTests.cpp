@@ -3,6 +3,7 @@
 #include "App/Shell/ApplicationOptions.h"
 #include "Core/Domain/Workspace.h"
 #include "Core/Services/WorkspaceService.h"
+#include "Core/Services/SoftwareUpdate/CurrentAppVersion.h"
 #include "Support/Fixtures/FixtureRepository.h"
 
 #include <QDeadlineTimer>
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -118,11 +120,37 @@ TEST(ApplicationProcessTest, ShowsItsWindowAndQuitsCleanlyOnASignal) {
         ASSERT_TRUE(app.waitForStarted()) << app.errorString().toStdString();
         QByteArray seen;
         ASSERT_TRUE(waitForLine(app, ApplicationOptions::firstPaintLine, seen)) << seen.toStdString();
+        // The line carries the milliseconds since the start.
+        static const QRegularExpression report(QStringLiteral("nemora: first paint after \\d+ ms\n"));
+        ASSERT_TRUE(waitForLine(app, "\n", seen));
+        EXPECT_TRUE(report.match(QString::fromUtf8(seen)).hasMatch()) << seen.toStdString();
 
         ::kill(static_cast<pid_t>(app.processId()), signalNumber);
         ASSERT_TRUE(app.waitForFinished(quitBoundMs)) << "signal " << signalNumber;
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << "signal " << signalNumber;
         EXPECT_EQ(app.exitCode(), 0) << "signal " << signalNumber << ": " << app.readAllStandardError().toStdString();
+    }
+}
+
+// No display at all: no platform named, no X or Wayland server to reach.
+TEST(ApplicationProcessTest, HelpAndVersionPrintAndQuitWithoutADisplay) {
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    const std::pair<const char*, QString> cases[] = {
+        {"--help", ApplicationOptions::usage()},
+        {"--version", QStringLiteral("nemora ") + CurrentAppVersion::buildVersion() + u'\n'},
+    };
+    for (const auto& [option, expected] : cases) {
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(NEMORA_APP_BINARY), {QLatin1String(option)});
+        ASSERT_TRUE(app.waitForFinished(startBoundMs)) << option;
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << option;
+        EXPECT_EQ(app.exitCode(), 0) << option << ": " << app.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(app.readAllStandardOutput()), expected) << option;
     }
 }
 

@@ -9,7 +9,12 @@ CurrentAppVersion CurrentAppVersion::from(const QString& applicationVersion) {
 }
 
 CurrentAppVersion CurrentAppVersion::bundle() {
-    return from(QCoreApplication::applicationVersion());
+    const QString set = QCoreApplication::applicationVersion();
+    return from(set.isEmpty() ? buildVersion() : set);
+}
+
+QString CurrentAppVersion::buildVersion() {
+    return QStringLiteral(NEMORA_VERSION);
 }
 
 }  // namespace nemora

@@ -457,6 +457,35 @@ TEST(AppCoordinatorTest, StartUpWithoutAWorkspaceOnlyReportsTheLaunchAndStartsTh
     EXPECT_TRUE(w.sessions.empty());
 }
 
+// "--open <folder>" for the folder the start-up reopens, or for the one on
+// screen: one session, one history read. Another folder still opens.
+TEST(AppCoordinatorTest, OpeningTheFolderOnScreenOrOnItsWayThereLoadsItOnce) {
+    CoordinatorWorld w;
+    auto& coordinator = w.makeCoordinator();
+    const Workspace a = w.addFolder("alpha");
+    const Workspace b = w.addFolder("beta");
+    w.workspaceService->setCurrentWorkspace(a);
+
+    auto starting = coordinator.bootstrap();
+    ASSERT_TRUE(coordinator.isLoading());
+    coordinator.addOrSelectWorkspace({{a.path}, nullptr}, AnalyticsSource::command);
+    waitForTask(std::move(starting));
+    drainEvents();
+    EXPECT_EQ(coordinator.route(), Route::repository);
+    EXPECT_EQ(w.sessions.size(), 1u) << "while it starts";
+    EXPECT_EQ(w.engine(a).callCount(&Protocol::getAllCommits), 1u);
+
+    coordinator.addOrSelectWorkspace({{a.path}, nullptr}, AnalyticsSource::command);
+    drainEvents();
+    EXPECT_EQ(coordinator.route(), Route::repository);
+    EXPECT_EQ(w.sessions.size(), 1u) << "on screen";
+    EXPECT_EQ(w.engine(a).callCount(&Protocol::getAllCommits), 1u);
+
+    coordinator.addOrSelectWorkspace({{b.path}, nullptr}, AnalyticsSource::command);
+    ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository && w.workspaceName() == "beta"; }));
+    EXPECT_EQ(w.sessions.size(), 2u);
+}
+
 TEST(AppCoordinatorTest, StartUpReopensTheStoredWorkspace) {
     CoordinatorWorld w;
     auto& coordinator = w.makeCoordinator();

@@ -1,4 +1,5 @@
 #include "App/Shell/AboutWindowPresenter.h"
+#include "Core/Services/SoftwareUpdate/CurrentAppVersion.h"
 
 #include "App/Shell/AboutNemoraView.h"
 #include "Support/TaskWait.h"
@@ -14,6 +15,7 @@ namespace about_window_presenter_tests {
 
 using nemora::AboutNemoraView;
 using nemora::AboutWindowPresenter;
+using nemora::CurrentAppVersion;
 
 namespace {
 
@@ -39,8 +41,9 @@ TEST(AboutWindowPresenterTest, ChoosingAboutTwiceShowsOneWindowAndClosingAllowsA
     EXPECT_EQ(first->windowTitle(), QStringLiteral("About Nemora"));
     EXPECT_EQ(first->size(), QSize(520, 180));
     EXPECT_EQ(first->minimumSize(), first->maximumSize());
-    // No version in this build: the window says "0".
-    EXPECT_EQ(static_cast<AboutNemoraView*>(first.data())->versionText(), QStringLiteral("Version 0"));
+    // No version set on the application: the window names the build's.
+    EXPECT_EQ(static_cast<AboutNemoraView*>(first.data())->versionText(),
+              QStringLiteral("Version ") + CurrentAppVersion::buildVersion());
 
     first->close();
     presenter.show();

@@ -8,6 +8,7 @@
 #include "Core/Managers/RemoteOperationsManager.h"
 #include "DesignSystem/AccentSpinner.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
+#include "Features/Shortcuts/KeyboardShortcutsView.h"
 #include "Features/Toolbar/ToolbarView.h"
 
 #include "GitCommand/GitError.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QMessageBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -380,6 +382,46 @@ TEST(MainWindowTest, TheMenusCarryTheirShortcutsAndNoTitleTakesT) {
     window.cloneAction()->trigger();
     EXPECT_TRUE(w.coordinator->isPresentingClone());
     w.coordinator->setIsPresentingClone(false);
+}
+
+// The File and Help menus' desktop entries, each reached by its keys on the
+// active window.
+TEST(MainWindowTest, SettingsQuitAndTheShortcutReferenceAnswerTheirKeys) {
+    RootWorld w;
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    dependencies.openSettings = [&w] { ++w.settingsOpened; };
+    MainWindow window(*w.coordinator, std::move(dependencies));
+    EXPECT_EQ(window.settingsAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(window.quitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(window.settingsAction()->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+,"));
+    QStringList titles;
+    for (QAction* menu : window.menuBar()->actions()) {
+        for (QAction* item : menu->menu()->actions()) titles << item->text();
+    }
+    EXPECT_TRUE(titles.contains(QString::fromUtf8("Settings\u2026"))) << titles.join(u'|').toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Quit")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Keyboard Shortcuts")));
+
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+    drainEvents();
+    EXPECT_EQ(w.settingsOpened, 1);
+
+    window.keyboardShortcutsAction()->trigger();
+    auto* reference = window.findChild<KeyboardShortcutsView*>();
+    ASSERT_TRUE(reference);
+    EXPECT_TRUE(reference->isVisible());
+    reference->close();
+    drainEvents();
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace app_root_view_tests

@@ -1,4 +1,5 @@
 #include "App/Shell/ApplicationOptions.h"
+#include "Core/Services/SoftwareUpdate/CurrentAppVersion.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,37 @@ TEST(ApplicationOptionsTest, RefusesWhatItDoesNotKnow) {
         EXPECT_FALSE(ApplicationOptions::parse(arguments, error)) << arguments.join(' ').toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+TEST(ApplicationOptionsTest, HelpAndVersionAnswerBeforeTheApplicationStarts) {
+    const QString usage = ApplicationOptions::usage();
+    const QString version = QStringLiteral("nemora ") + CurrentAppVersion::buildVersion() + u'\n';
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, usage},
+        {{QStringLiteral("-h")}, usage},
+        {{QStringLiteral("--version")}, version},
+        {{QStringLiteral("-v")}, version},
+        {{QStringLiteral("--report-first-paint"), QStringLiteral("--version"), QStringLiteral("--help")}, version},
+        // A folder named like an option is the value of --open, not a request.
+        {{QStringLiteral("--open"), QStringLiteral("--help")}, std::nullopt},
+        {{QStringLiteral("--screenshots"), QStringLiteral("-v")}, std::nullopt},
+        {{QStringLiteral("--"), QStringLiteral("--help")}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ApplicationOptions::immediateOutput(QStringList{QStringLiteral("nemora")} + c.arguments), c.expected)
+            << c.arguments.join(u' ').toStdString();
+    }
+    for (const char* option : {"--open <folder>", "--screenshots <folder>", "--report-first-paint", "--help", "--version"}) {
+        EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+    }
+    // Known to the full parse too, which runs when neither is given.
+    QString error;
+    EXPECT_TRUE(ApplicationOptions::parse({QStringLiteral("nemora"), QStringLiteral("--version")}, error)) << error.toStdString();
 }
 
 }  // namespace application_options_tests

@@ -7,7 +7,10 @@
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/HiddenShortcut.h"
+#include "DesignSystem/Components/ToolbarButton.h"
+#include "Features/CommitList/BranchPopoverController.h"
 #include "Features/CommitList/CommitListView.h"
+#include "Features/CommitList/CommitListViewModel.h"
 #include "Features/Conflict/View/ConflictView.h"
 #include "Features/Diff/DiffOverlay.h"
 #include "Features/Publish/CreateRemoteRepoView.h"
@@ -18,6 +21,7 @@
 #include <QUuid>
 #include <QSplitterHandle>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +190,48 @@ TEST(MainViewTest, CtrlZeroAndCollapsingTheColumnBothGoThroughTheSession) {
     w.uiState().setToggleInspector(true);
     EXPECT_TRUE(view->inspector()->isVisible());
     EXPECT_GE(view->sizes().value(inspectorColumn), InspectorPanel::minimumColumnWidth);
+}
+
+// The toolbar's inspector button, clicked where it is drawn, flips the same
+// flag as Ctrl+0 and names that key.
+TEST(MainViewTest, TheToolbarsInspectorButtonShowsAndHidesTheInspector) {
+    ScreenWorld w;
+    w.open(w.alpha);
+    auto view = w.makeView();
+    view->show();
+    ASSERT_TRUE(view->toolbar());
+    view->toolbar()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->toolbar()));
+    ToolbarButton* button = view->inspectorButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->parentWidget(), view->toolbar());
+    EXPECT_TRUE(button->toolTip().endsWith(QStringLiteral(" Ctrl+0"))) << button->toolTip().toStdString();
+    ASSERT_TRUE(w.uiState().toggleInspector());
+    const QPoint centre = button->mapTo(view->toolbar(), button->rect().center());
+    ASSERT_EQ(view->toolbar()->childAt(centre), button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_FALSE(w.uiState().toggleInspector());
+    EXPECT_FALSE(view->inspector()->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_TRUE(w.uiState().toggleInspector());
+    delete view->toolbar();
+}
+
+TEST(MainViewTest, LeavingTheScreenResetsTheBranchPopover) {
+    ScreenWorld w;
+    w.open(w.alpha);
+    BranchPopoverController& popover = w.coordinator->currentViewModels()->commitList().popover();
+    auto view = w.makeView();
+    view->show();
+    popover.setState(BranchPopoverState{"abc", {}, {}, QRectF(1, 2, 3, 4)});
+    ASSERT_TRUE(popover.state());
+    view->hide();
+    EXPECT_FALSE(popover.state()) << "hidden";
+
+    view->show();
+    popover.setState(BranchPopoverState{"abc", {}, {}, QRectF(1, 2, 3, 4)});
+    view.reset();
+    EXPECT_FALSE(popover.state()) << "gone";
 }
 
 TEST(MainViewTest, WorkspaceKeysFollowTheSortedListAndSkipTheCurrentWorkspace) {

@@ -4,7 +4,10 @@
 #include "Features/Settings/SettingsView.h"
 #include "Support/TaskWait.h"
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -54,6 +57,22 @@ TEST(SettingsWindowPresenterTest, AnOpenRequestHandsTheStoredTabToTheOpenWindow)
     presenter.show();
     EXPECT_EQ(view->selectedTab(), SettingsTab::updates);
     EXPECT_EQ(defaults.string(QString::fromLatin1(SettingsView::initialTabKey)), QString());
+}
+
+TEST(SettingsWindowPresenterTest, EscapeAndCtrlWCloseTheWindow) {
+    const std::pair<const char*, QKeyCombination> keys[] = {
+        {"Escape", QKeyCombination(Qt::Key_Escape)},
+        {"Ctrl+W", QKeyCombination(Qt::ControlModifier, Qt::Key_W)},
+    };
+    for (const auto& [name, key] : keys) {
+        SettingsWindowPresenter presenter([](QWidget* parent) { return new QLineEdit(parent); });
+        presenter.show();
+        QPointer<QWidget> window = presenter.window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << name;
+        QTest::keyClick(window->findChild<QLineEdit*>(), key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(!window || !window->isVisible()) << name;
+        drainEvents();
+    }
 }
 
 }  // namespace settings_window_presenter_tests

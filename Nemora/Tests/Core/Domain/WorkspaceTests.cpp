@@ -62,4 +62,30 @@ TEST(WorkspaceTest, DecodingNeedsAllThreeKeysWellFormed) {
     EXPECT_EQ(Workspace::fromJson(QJsonValue("text")), std::nullopt);
 }
 
+TEST(WorkspaceTest, TwoFoldersOfOneNameAreToldApartByTheirHolders) {
+    const Workspace work = makeWorkspace("/home/me/work/app/");
+    const Workspace personal = makeWorkspace("/home/me/personal/app/");
+    const Workspace otherWork = makeWorkspace("/srv/work/App/");
+    const Workspace tools = makeWorkspace("/home/me/work/tools/");
+    const QString dash = QStringLiteral(" \u2014 ");
+    struct Case {
+        const char* name;
+        Workspace workspace;
+        QList<Workspace> all;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"alone", work, {work, tools}, QStringLiteral("app")},
+        {"a name shared", work, {work, personal, tools}, QStringLiteral("app") + dash + QStringLiteral("work")},
+        {"the other of the pair", personal, {work, personal}, QStringLiteral("app") + dash + QStringLiteral("personal")},
+        {"holders of one name too: their paths", work, {work, otherWork}, QStringLiteral("app") + dash + QStringLiteral("/home/me/work")},
+        {"and the other", otherWork, {work, otherWork}, QStringLiteral("App") + dash + QStringLiteral("/srv/work")},
+        {"itself listed twice is not a pair", tools, {tools, tools}, QStringLiteral("tools")},
+        {"names differing in case in one folder: their own paths", Workspace{QStringLiteral("Tools"), QUrl::fromLocalFile(QStringLiteral("/home/me/work/Tools/")), "bm"},
+         {tools, Workspace{QStringLiteral("Tools"), QUrl::fromLocalFile(QStringLiteral("/home/me/work/Tools/")), "bm"}},
+         QStringLiteral("Tools") + dash + QStringLiteral("/home/me/work/Tools")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.workspace.title(c.all), c.expected) << c.name;
+}
+
 }  // namespace workspace_tests

@@ -24,8 +24,8 @@ TEST(ToolbarButtonTest, TooltipNamesHelpOrTitleAndTheShortcut) {
         QString expected;
     };
     for (const Case& c : {Case{std::nullopt, std::nullopt, "Push"}, Case{"Push to origin", std::nullopt, "Push to origin"},
-                          Case{std::nullopt, ctrlP, "Push " + ctrlP.menuSymbol()},
-                          Case{"Push to origin", ctrlP, "Push to origin " + ctrlP.menuSymbol()}}) {
+                          Case{std::nullopt, ctrlP, "Push Ctrl+P"},
+                          Case{"Push to origin", ctrlP, "Push to origin Ctrl+P"}}) {
         SCOPED_TRACE(c.expected.toStdString());
         ToolbarButton button(QStringLiteral("Push"), QStringLiteral("arrow.up"));
         button.setHelp(c.help);

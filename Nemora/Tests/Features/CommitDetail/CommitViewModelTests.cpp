@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +242,35 @@ TEST(CommitViewModelTest, FilesSortByPathBytesAndTheFilterIgnoresCaseAndOuterSpa
     w.fake->on(&Protocol::getCommittedFiles).returns(filesAt({"lib/x", "y"}));
     w.show("B");
     EXPECT_EQ(paths(w.model.filteredFiles()), std::vector<std::string>{"lib/x"});
+}
+
+// Names stored decomposed (as some file systems write them) are found by a
+// composed query, and the other way round, as sorting already treats them.
+TEST(CommitViewModelTest, TheFilterFindsNamesWhateverTheirNormalisation) {
+    World w;
+    const std::string decomposed = "docs/E\xCC\x81t\xC3\xA9.md";  // "E" + combining acute, then a composed "é"
+    const std::string composed = "notes/\xC3\x89t\xC3\xA9.txt";      // "Été" composed
+    w.fake->on(&Protocol::getCommittedFiles).returns(filesAt({decomposed, composed, "other.txt"}));
+    w.show("A");
+    const struct {
+        const char* query;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"\xC3\x89", {decomposed, composed}},            // "É" typed composed
+        {"E\xCC\x81", {decomposed, composed}},           // "É" typed decomposed
+        {"\xC3\xA9t\xC3\xA9", {decomposed, composed}}, // "été", ignoring case
+        {"other", {"other.txt"}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.query);
+        w.model.setFileSearchQuery(QString::fromUtf8(testCase.query));
+        auto found = paths(w.model.filteredFiles());
+        std::sort(found.begin(), found.end());
+        auto expected = testCase.expected;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected);
+    }
+    EXPECT_TRUE(CommitViewModel::matches(QString::fromUtf8(decomposed), QString::fromUtf8("\xC3\x89")));
 }
 
 TEST(CommitViewModelTest, AStashListsItsOwnFilesAndRestoresFromItsCurrentIndex) {

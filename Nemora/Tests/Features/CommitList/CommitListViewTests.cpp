@@ -138,4 +138,33 @@ TEST(CommitListViewTest, AReorderResetsTheTableButKeepsTheSelectionAndTheScroll)
     EXPECT_EQ(screen.view->tableModel().rowCount(), 201);
 }
 
+// Home and End (with or without Ctrl) select the newest and the oldest
+// commit, as in any list.
+TEST(CommitListViewTest, HomeAndEndSelectTheFirstAndLastCommit) {
+    CommitListWorld world;
+    world.history(ids(100));
+    world.load();
+    Screen screen(world);
+    CommitTableView& table = screen.view->table();
+    screen.model.setSelectedCommitId(std::string("c40"));
+    drainEvents();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* expected;
+    } cases[] = {{Qt::Key_End, Qt::NoModifier, "c99"},
+                 {Qt::Key_Home, Qt::NoModifier, "c0"},
+                 {Qt::Key_End, Qt::ControlModifier, "c99"},
+                 {Qt::Key_Home, Qt::ControlModifier, "c0"}};
+    for (const auto& c : cases) {
+        QTest::keyClick(&table, c.key, c.modifiers);
+        drainEvents();
+        EXPECT_EQ(screen.model.selectedCommitId(), std::optional<std::string>(c.expected)) << c.key << " " << c.modifiers;
+        EXPECT_EQ(table.visibleRowRange().first <= (c.key == Qt::Key_Home ? 0 : 99) &&
+                      (c.key == Qt::Key_Home ? 0 : 99) <= table.visibleRowRange().second,
+                  true)
+            << "the row is scrolled into view";
+    }
+}
+
 }  // namespace commit_list_view_tests

@@ -476,4 +476,29 @@ TEST(SectionedDiffTableTest, ALargeDiffOpensAndScrollsToTheEnd) {
     EXPECT_FALSE(t.table().grab().isNull());
 }
 
+// A click gives the diff the keys of any table: Home and End, with or
+// without Ctrl, go to the first and the last line.
+TEST(SectionedDiffTableTest, HomeAndEndGoToTheFirstAndLastLineWithOrWithoutCtrl) {
+    std::vector<DiffHunk> hunks;
+    for (int h = 0; h < 20; ++h) {
+        std::vector<DiffLine> lines;
+        for (int i = 0; i < 30; ++i) lines.push_back(line(LineType::added, "line " + std::to_string(h * 30 + i)));
+        hunks.push_back(hunk(h, "@@ -1,0 +" + std::to_string(h * 40 + 1) + ",30 @@ ", std::move(lines)));
+    }
+    Table t(Pane::unified, 600, 300);
+    t.show(hunks);
+    HoverTableView& table = t.table();
+    QScrollBar& bar = *table.verticalScrollBar();
+    ASSERT_GT(bar.maximum(), 0);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(40, table.viewport()->height() / 2));
+    EXPECT_TRUE(table.hasFocus());
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_End, Qt::NoModifier}, {Qt::Key_Home, Qt::NoModifier},
+        {Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Home, Qt::ControlModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        QTest::keyClick(&table, key, modifiers);
+        EXPECT_EQ(bar.value(), key == Qt::Key_End ? bar.maximum() : 0) << key << " " << modifiers;
+    }
+}
+
 }  // namespace sectioned_diff_table_tests

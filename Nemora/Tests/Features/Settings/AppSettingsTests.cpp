@@ -120,8 +120,10 @@ TEST(AccentColorTest, Normalisation) {
         {" #7b96e8 ", "7B96E8"},
         {"069ac0", "069AC0"},
         {"##ff#9f1b", "FF9F1B"},
-        {"+12345", "+12345"},
-        {"-00000", "-00000"},
+        // Six characters with a sign are not six digits.
+        {"+12345", "7B96E8"},
+        {"-00000", "7B96E8"},
+        {"+ABCDE", "7B96E8"},
         {"-00001", "7B96E8"},
         {"12345", "7B96E8"},
         {"GGGGGG", "7B96E8"},

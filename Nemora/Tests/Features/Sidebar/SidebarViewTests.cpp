@@ -218,6 +218,22 @@ TEST(SidebarViewTest, WorkspaceHintsNameTheirPlaceAmongAllWorkspaces) {
     }
 }
 
+TEST(SidebarViewTest, WorkspacesOfOneFolderNameShowTheFolderHoldingEach) {
+    ViewScene s;
+    auto at = [](const char* path) { return QUrl::fromLocalFile(QString::fromLatin1(path)); };
+    s.workspaces.setWorkspaces({Workspace{QStringLiteral("app"), at("/home/me/work/app/"), {}},
+                                Workspace{QStringLiteral("app"), at("/home/me/personal/app/"), {}},
+                                Workspace{QStringLiteral("tools"), at("/home/me/work/tools/"), {}}});
+    s.open();
+    const QString dash = QStringLiteral(" \u2014 ");
+    EXPECT_TRUE(s.row(QStringLiteral("app") + dash + QStringLiteral("work"), Kind::workspace).isValid());
+    EXPECT_TRUE(s.row(QStringLiteral("app") + dash + QStringLiteral("personal"), Kind::workspace).isValid());
+    EXPECT_TRUE(s.row(QStringLiteral("tools"), Kind::workspace).isValid());
+    // Found by a search, each keeps its holder beside its name.
+    s.type(QStringLiteral("app"));
+    EXPECT_TRUE(s.row(QStringLiteral("app") + dash + QStringLiteral("work"), Kind::workspace).isValid());
+}
+
 TEST(SidebarViewTest, TheCloseButtonShowsAndWorksOnlyOnAHoveredRow) {
     ViewScene s;
     s.open();

@@ -178,7 +178,7 @@ TEST(ToolbarViewTest, UndoAndRedoTooltipsNameTheRecordTheyWouldReverse) {
     w.open();
     auto* undo = w.toolbar->undoButton();
     auto* redo = w.toolbar->redoButton();
-    const QString undoKey = ToolbarView::undoShortcut.menuSymbol();
+    const QString undoKey = QStringLiteral("Ctrl+Z");
 
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_EQ(undo->toolTip(), Localized(QStringLiteral("toolbar.undo.help.none")) + " " + undoKey);
@@ -242,7 +242,28 @@ TEST(ToolbarViewTest, KeysReachTheirButtonsAndTheTerminalKeyIsLeftToTheMenu) {
     EXPECT_EQ(w.terminals, 0);
     w.toolbar->terminalButton()->click();
     EXPECT_EQ(w.terminals, 1);
-    EXPECT_TRUE(w.toolbar->terminalButton()->toolTip().endsWith(ToolbarView::terminalShortcut.menuSymbol()));
+    EXPECT_TRUE(w.toolbar->terminalButton()->toolTip().endsWith(QStringLiteral(" Alt+T")));
+}
+
+// Tooltips name keys as the desktop and the shortcut reference do, never
+// with another system's glyphs.
+TEST(ToolbarViewTest, TooltipsNameTheirKeysTheLinuxWay) {
+    ToolbarWorld w;
+    w.tracks("main", "origin/main", 1, 0);
+    w.open();
+    const std::pair<QWidget*, const char*> buttons[] = {
+        {w.toolbar->fetchButton(), " Ctrl+L"},       {w.toolbar->pullButton(), " Ctrl+Shift+P"},
+        {w.toolbar->pushButton(), " Ctrl+P"},        {w.toolbar->terminalButton(), " Alt+T"},
+        {w.toolbar->redoButton(), " Ctrl+Shift+Z"},  {w.toolbar->createButton(), " Ctrl+B"},
+        {w.toolbar->shortcutsButton(), " Ctrl+K"},
+    };
+    for (const auto& [button, keys] : buttons) {
+        const QString tip = button->toolTip();
+        EXPECT_TRUE(tip.endsWith(QString::fromLatin1(keys))) << tip.toStdString();
+        for (const char* glyph : {"\u2318", "\u21E7", "\u2325", "\u2303"}) {
+            EXPECT_FALSE(tip.contains(QString::fromUtf8(glyph))) << tip.toStdString();
+        }
+    }
 }
 
 TEST(ToolbarViewTest, TheToolbarStaysWhereTheWindowPutsIt) {

@@ -88,6 +88,34 @@ TEST(WorkingTreeSelectionSyncTest, ADeleteConflictAsksInsteadOfOpeningAndPlainDe
     }
 }
 
+// The conflict editor opens another conflicted file (its batch list, a saved
+// resolution moving on): the list's highlight follows the open file, without
+// a second conflict lookup; several rows held by the user stay.
+TEST(WorkingTreeSelectionSyncTest, AFileOpenedElsewhereTakesTheHighlightWithItOnce) {
+    WorkingTreeWorld w(true);
+    w.workingTree({conflicted("a.txt"), conflicted("b.txt"), changed("c.txt")});
+    deletedByThemExcept(w, {"a.txt", "b.txt"});
+    w.model->setSelectedRow("a.txt::unstaged");
+    ASSERT_TRUE(processEventsUntil([&] { return w.selectedFileId() == "a.txt::unstaged"; }));
+    drainEvents();
+    const auto lookups = w.fake->callCount(&Protocol::getFileContent);
+
+    w.session.selection().setSelectedFile(unstagedRow("b.txt", GitChangeType::conflicted()));
+    EXPECT_EQ(w.model->selectedRow(), std::optional<std::string>("b.txt::unstaged"));
+    drainEvents();
+    EXPECT_EQ(w.selectedFileId(), "b.txt::unstaged");
+    EXPECT_EQ(w.fake->callCount(&Protocol::getFileContent), lookups) << "no second lookup";
+    EXPECT_FALSE(w.model->showDeleteConflictAlert());
+
+    // A file of no list (a commit's) leaves the highlight where it is.
+    w.session.selection().setSelectedFile(GitFile::committed(kelvane::CommittedFile("z.txt", GitChangeType::modified())));
+    EXPECT_EQ(w.model->selectedRow(), std::optional<std::string>("b.txt::unstaged"));
+
+    w.model->setSelectedUnstagedRows({"b.txt::unstaged", "c.txt::unstaged"});
+    w.session.selection().setSelectedFile(unstagedRow("a.txt", GitChangeType::conflicted()));
+    EXPECT_EQ(w.model->selectedUnstagedRows().size(), 2u);
+}
+
 TEST(WorkingTreeSelectionSyncTest, AFolderReloadRecountsTheLinesAndAStagingReloadDoesNot) {
     WorkingTreeWorld w(true);
     w.workingTree({changed("a.txt"), changed("b.txt")});

@@ -4,6 +4,9 @@
 
 #include <QSignalSpy>
 
+#include <QCoreApplication>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 // Named apart so that the unity build can join it with other tests.
@@ -162,6 +165,19 @@ TEST(CurrentAppVersionTest, MissingVersionIsZero) {
     EXPECT_EQ(CurrentAppVersion::from("").version, QStringLiteral("0"));
     EXPECT_EQ(CurrentAppVersion::from("2.1").version, QStringLiteral("2.1"));
     EXPECT_EQ(textKey(UpdateStatus::available), QStringLiteral("settings.updates.statusAvailable"));
+}
+
+// The installed version shown by Software Update and About: the build's
+// when the application sets none, never "0".
+TEST(CurrentAppVersionTest, TheInstalledVersionIsTheBuildsWhenTheApplicationSetsNone) {
+    const QString set = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QString());
+    EXPECT_EQ(CurrentAppVersion::bundle().version, CurrentAppVersion::buildVersion());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(CurrentAppVersion::buildVersion()).hasMatch())
+        << CurrentAppVersion::buildVersion().toStdString();
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.0"));
+    EXPECT_EQ(CurrentAppVersion::bundle().version, QStringLiteral("3.0"));
+    QCoreApplication::setApplicationVersion(set);
 }
 
 TEST(NoFeedUpdaterBackendTest, ChecksCompleteFindingNothing) {
