@@ -2,8 +2,8 @@
 // window, quits cleanly on a signal, and stays the one instance of its user.
 #include "App/Shell/ApplicationOptions.h"
 #include "Core/Domain/Workspace.h"
-#include "Core/Services/WorkspaceService.h"
 #include "Core/Services/SoftwareUpdate/CurrentAppVersion.h"
+#include "Core/Services/WorkspaceService.h"
 #include "Support/Fixtures/FixtureRepository.h"
 
 #include <QDeadlineTimer>
