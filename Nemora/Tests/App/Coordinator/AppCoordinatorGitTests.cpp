@@ -178,4 +178,32 @@ TEST_F(AppCoordinatorGitTest, AFolderThatIsNoRepositoryIsForgottenAndTheErrorSho
     EXPECT_EQ(coordinator.route(), Route::welcome);
 }
 
+TEST_F(AppCoordinatorGitTest, APlainFolderOpenedOverARepositoryIsNamedInTheAlertAndTheRepositoryKeepsItsName) {
+    git.commitFile("README.md", "hello\n", "First");
+    auto& coordinator = makeCoordinator();
+    coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(QString::fromStdString(git.repo().string()))}, nullptr},
+                                     AnalyticsSource::button);
+    ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository; }));
+    const QString repository = w.workspaceName();
+    const QString plain = w.scratch.filePath(QStringLiteral("notes"));
+    QDir().mkpath(plain);
+
+    // The name each screen was built under: the repository screen comes back
+    // once the attempt fails, and must not name the plain folder.
+    QStringList namesOnScreen;
+    QObject::connect(&coordinator, &AppCoordinator::routeChanged, &coordinator, [&] {
+        if (coordinator.route() == Route::repository) namesOnScreen << coordinator.currentWorkspaceName();
+    });
+    coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(plain)}, nullptr}, AnalyticsSource::button);
+    ASSERT_TRUE(processEventsUntil([&] { return w.alerts->isShowing(); }));
+
+    EXPECT_EQ(w.takeAlert(), Localized(QStringLiteral("workspace.open.notARepository"), QDir::toNativeSeparators(plain)));
+    EXPECT_EQ(Localized(QStringLiteral("workspace.open.notARepository"), QStringLiteral("/x")),
+              QStringLiteral("/x is not a Git repository"));
+    EXPECT_EQ(coordinator.route(), Route::repository);
+    EXPECT_EQ(w.workspaceName(), repository);
+    EXPECT_EQ(namesOnScreen, QStringList{repository});
+    EXPECT_EQ(w.workspaceNames(), QStringList{repository});
+}
+
 }  // namespace app_coordinator_git_tests
