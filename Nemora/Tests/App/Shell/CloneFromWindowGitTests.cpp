@@ -124,6 +124,7 @@ TEST_F(CloneFromWindowGitTest, TheFileMenuAndTheSidebarCloneALocalRepositoryAndO
         auto* sheet = qobject_cast<CloneDialog*>(window.rootView().cloneSheet());
         ASSERT_TRUE(sheet) << "the clone form opens";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        EXPECT_EQ(nemora::testing::unreachableButtons(sheet), QStringList());
         CloneView& form = *sheet->form();
         form.urlField()->setText(QString::fromStdString(origin.string()));
         form.setDestination(way.into);
