@@ -1,12 +1,16 @@
 // The repository window as a user's mouse meets it: on the history, with a
-// file's diff laid over it and with the conflict editor, every button on
-// screen is reached by a click at its centre, and the toolbar's and the diff
-// header's buttons do what they say when clicked through the window.
+// file's diff, the conflict editor or the batch resolution laid over it,
+// with a commit's detail and with the publish and rebase-summary sheets,
+// every button on screen is reached by a click at its centre, and the
+// toolbar's, the diff header's and the editor's buttons do what they say
+// when clicked through the window.
 #include "App/Shell/MainWindow.h"
 
 #include "App/Coordinator/CoordinatorWorld.h"
 #include "App/Shell/MainView.h"
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositorySelectionController.h"
+#include "Core/Git/RepositoryUIState.h"
 #include "Core/Git/RepositorySession.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
@@ -19,6 +23,7 @@
 #include "Support/WindowClick.h"
 
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +63,8 @@ PrimaryButton* headerButton(DiffView& view, DiffViewButtons::Action action) {
 }  // namespace
 
 TEST(RepositoryWindowClickTest, EveryButtonOnScreenTakesAClickThroughTheWindow) {
+    // Outlives the session that shows it.
+    ConflictBatchResolveProgress batch;
     CoordinatorWorld w;
     w.makeCoordinator();
     const Workspace alpha = w.addFolder("alpha");
@@ -109,6 +116,37 @@ TEST(RepositoryWindowClickTest, EveryButtonOnScreenTakesAClickThroughTheWindow) 
     EXPECT_EQ(unreachableButtons(&window), QStringList()) << "with the conflict editor";
     ASSERT_TRUE(clickThroughWindow(&editor->closeButton()));
     EXPECT_FALSE(selection.selectedFile());
+    drainEvents();
+
+    // The batch resolution's page over the history.
+    RepositoryUIState& uiState = w.coordinator->currentSession()->uiState();
+    using FileState = ConflictBatchResolveProgress::FileState;
+    batch.setFiles({{kelvane::WorkingTreeFile("c.txt", std::nullopt, kelvane::GitChangeType::conflicted()),
+                     FileState::of(FileState::Case::pending), std::nullopt}});
+    batch.setIsPresented(true);
+    uiState.setBatchResolve(&batch);
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->screen() == DiffOverlay::Screen::batchProgress; }));
+    drainEvents();
+    EXPECT_EQ(unreachableButtons(&window), QStringList()) << "with the batch resolution";
+    batch.setIsPresented(false);
+    uiState.setBatchResolve(nullptr);
+    drainEvents();
+
+    // A commit's detail in the inspector.
+    uiState.setShowWorkingTreeView(false);
+    selection.setSelectedCommitId("abc123");
+    drainEvents();
+    EXPECT_EQ(unreachableButtons(&window), QStringList()) << "with a commit's detail";
+
+    // The sheets the history opens.
+    uiState.setShowCreateRemoteRepo(true);
+    drainEvents();
+    EXPECT_EQ(unreachableButtons(&window), QStringList()) << "with the publish sheet";
+    uiState.setShowCreateRemoteRepo(false);
+    uiState.setRebaseSummary(RebaseSummary{QUuid::createUuid(), {}});
+    drainEvents();
+    EXPECT_EQ(unreachableButtons(&window), QStringList()) << "with the rebase summary";
+    uiState.setRebaseSummary(std::nullopt);
     drainEvents();
 }
 
