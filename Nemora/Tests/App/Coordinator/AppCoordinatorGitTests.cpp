@@ -3,6 +3,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 
 #include "App/Coordinator/CoordinatorWorld.h"
+#include "App/Shell/MainWindow.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/Localized.h"
 #include "GitCommand/GitError.h"
@@ -10,6 +11,7 @@
 #include "Support/GitFixture.h"
 
 #include <QDirIterator>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ using kelvane::GitError;
 using kelvane::testing::GitFixture;
 using Route = AppCoordinator::Route;
 using nemora::testing::CoordinatorWorld;
+using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
 using nemora::testing::waitForTask;
 
@@ -185,6 +188,14 @@ TEST_F(AppCoordinatorGitTest, APlainFolderOpenedOverARepositoryIsNamedInTheAlert
                                      AnalyticsSource::button);
     ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository; }));
     const QString repository = w.workspaceName();
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    MainWindow window(coordinator, std::move(dependencies));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(processEventsUntil([&] { return window.windowTitle().contains(repository); }))
+        << window.windowTitle().toStdString();
     const QString plain = w.scratch.filePath(QStringLiteral("notes"));
     QDir().mkpath(plain);
 
@@ -203,6 +214,9 @@ TEST_F(AppCoordinatorGitTest, APlainFolderOpenedOverARepositoryIsNamedInTheAlert
     EXPECT_EQ(coordinator.route(), Route::repository);
     EXPECT_EQ(w.workspaceName(), repository);
     EXPECT_EQ(namesOnScreen, QStringList{repository});
+    drainEvents();
+    EXPECT_TRUE(window.windowTitle().contains(repository)) << window.windowTitle().toStdString();
+    EXPECT_FALSE(window.windowTitle().contains(QStringLiteral("notes"))) << window.windowTitle().toStdString();
     EXPECT_EQ(w.workspaceNames(), QStringList{repository});
 }
 
