@@ -22,7 +22,6 @@ QColor withAlpha(QColor color, qreal alpha) {
 }  // namespace
 
 GlassBackground::GlassBackground(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&ViewEnvironment::application(), &ViewEnvironment::anyChanged, this, qOverload<>(&QWidget::update));
 }
 

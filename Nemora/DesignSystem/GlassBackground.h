@@ -11,7 +11,9 @@ namespace nemora {
 
 // A glass pane behind content: a translucent, lightly tinted capsule (or
 // rounded rectangle) with a bright rim. While the environment asks for
-// reduced glass it paints the frosted material pane instead.
+// reduced glass it paints the frosted material pane instead. It takes the
+// mouse like any widget: a click on a child laid on it reaches that child,
+// and one on the bare pane goes no further than the pane.
 class GlassBackground : public QWidget {
     Q_OBJECT
 

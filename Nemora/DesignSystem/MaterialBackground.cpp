@@ -21,9 +21,7 @@ QColor withOpacity(QColor color, qreal opacity) {
 
 }  // namespace
 
-MaterialBackground::MaterialBackground(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
+MaterialBackground::MaterialBackground(QWidget* parent) : QWidget(parent) {}
 
 void MaterialBackground::setTint(const std::optional<QColor>& tint) {
     tint_ = tint;

@@ -11,7 +11,8 @@ namespace nemora {
 
 // A frosted pane behind content: a translucent window-coloured fill, the
 // tint over it at 80 %, and a faint gray border inside the shape. The shape
-// is a capsule unless a corner radius is given.
+// is a capsule unless a corner radius is given. Like the glass pane it takes
+// the mouse, so children laid on it get their clicks.
 class MaterialBackground : public QWidget {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 
 #include "App/Coordinator/AppEnvironment.h"
+#include "App/Coordinator/NotARepositoryError.h"
 #include "App/Coordinator/RepositoryOpenFailure.h"
 #include "App/Coordinator/RepositoryViewModels.h"
 #include "App/Coordinator/TerminalLauncher.h"
@@ -228,7 +229,7 @@ QCoro::Task<void> AppCoordinator::selectAndOpen(Workspace workspace) {
     try {
         url = env_->workspaceService().selectWorkspace(workspace);
     } catch (...) {
-        handleFailedOpen(std::current_exception(), workspace.id());
+        handleFailedOpen(std::current_exception(), workspace.id(), workspace.path);
         co_return;
     }
     LifetimeGuard guard(this);
@@ -241,7 +242,7 @@ QCoro::Task<void> AppCoordinator::selectAndOpen(Workspace workspace) {
         failure = std::current_exception();
     }
     if (!failure || !guard.isAlive()) co_return;
-    handleFailedOpen(failure, workspace.id());
+    handleFailedOpen(failure, workspace.id(), workspace.path);
 }
 
 void AppCoordinator::addOrSelectWorkspace(const FolderChoice& choice, AnalyticsSource source) {
@@ -269,7 +270,7 @@ QCoro::Task<void> AppCoordinator::addAndOpen(QUrl folder, AnalyticsSource source
     try {
         env_->workspaceService().addOrSelectWorkspace(folder);
     } catch (...) {
-        handleFailedOpen(std::current_exception(), id);
+        handleFailedOpen(std::current_exception(), id, folder);
         co_return;
     }
     LifetimeGuard guard(this);
@@ -281,7 +282,7 @@ QCoro::Task<void> AppCoordinator::addAndOpen(QUrl folder, AnalyticsSource source
         failure = std::current_exception();
     }
     if (!failure || !guard.isAlive()) co_return;
-    handleFailedOpen(failure, id);
+    handleFailedOpen(failure, id, folder);
 }
 
 void AppCoordinator::openRepo() {
@@ -397,8 +398,17 @@ QCoro::Task<void> AppCoordinator::open(QUrl url, AnalyticsSource source, std::op
         co_return;
     }
 
-    // A newer open or a close decides the route of a superseded one.
-    if (!superseded) routeToScreen();
+    // A newer open or a close decides the route of a superseded one. The
+    // repository on screen stays, named as before: its screen is made anew
+    // from the current workspace.
+    if (!superseded) {
+        if (currentSession_ && sessionWorkspace_) {
+            if (const auto onScreen = listedWorkspace(sessionWorkspace_->id())) {
+                env_->workspaceService().setCurrentWorkspace(onScreen);
+            }
+        }
+        routeToScreen();
+    }
     env_->analyticsReporter().track(WorkspaceAnalyticsEvent::repoOpenFailed(analyticsType(failure)));
     record(failure, CrashReportArea::repoSessionStart);
     // A start that failed started nothing: no shutdown.
@@ -406,12 +416,17 @@ QCoro::Task<void> AppCoordinator::open(QUrl url, AnalyticsSource source, std::op
     throw RepositoryOpenFailure(failure, superseded);
 }
 
-void AppCoordinator::handleFailedOpen(std::exception_ptr error, const QString& forgetting) {
+void AppCoordinator::handleFailedOpen(std::exception_ptr error, const QString& forgetting, const QUrl& folder) {
     const auto handled = failureToHandle(error);
     if (!handled) return;
     error = *handled;
 
-    if (isNotRepositoryOpenError(error)) env_->workspaceService().forgetWorkspace(forgetting);
+    if (isNotRepositoryOpenError(error)) {
+        env_->workspaceService().forgetWorkspace(forgetting);
+        // git's text names its own search ("." and the parent folders); the
+        // user chose a folder, so the alert names that.
+        error = std::make_exception_ptr(NotARepositoryError(folder));
+    }
 
     // A newer open is still starting (this one failed before it opened
     // anything): the selection and the route are that open's.

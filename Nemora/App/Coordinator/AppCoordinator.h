@@ -162,7 +162,7 @@ private:
     QCoro::Task<void> selectAndOpen(Workspace workspace);
     QCoro::Task<void> addAndOpen(QUrl folder, AnalyticsSource source);
     QCoro::Task<void> open(QUrl url, AnalyticsSource source, std::optional<Workspace> workspace);
-    void handleFailedOpen(std::exception_ptr error, const QString& forgetting);
+    void handleFailedOpen(std::exception_ptr error, const QString& forgetting, const QUrl& folder);
     std::optional<Workspace> workspaceAfterClosing(const Workspace& workspace) const;
     std::optional<Workspace> listedWorkspace(const QString& id) const;
     void record(const std::exception_ptr& error, CrashReportArea area);

@@ -4,6 +4,7 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/WorkingTreeManager.h"
+#include "Core/Services/Analytics/AnalyticsSource.h"
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/GitHub/GitHubAuthManaging.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -24,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace nemora {
@@ -91,10 +94,17 @@ DiffViewScene::DiffViewScene(const QString& repositoryPath, Mode mode, QWidget* 
     settings_->setIsSplitView(mode == Mode::split);
     QString folder = repositoryPath;
     std::optional<std::string> commit;
-    if (mode == Mode::image) {
+    if (mode == Mode::image || mode == Mode::lineStaged) {
         // A clone, so the fixture stays as the other pictures expect it.
         folder = scratch_.filePath(QStringLiteral("repo"));
         runGit(scratch_.path(), {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--"), repositoryPath, folder});
+        // The clone has the fixture's commits, not its working tree.
+        QFile::remove(folder + QStringLiteral("/src/app.c"));
+        if (!QFile::copy(repositoryPath + QStringLiteral("/src/app.c"), folder + QStringLiteral("/src/app.c"))) {
+            throw std::runtime_error("cannot copy src/app.c");
+        }
+    }
+    if (mode == Mode::image) {
         QDir(folder).mkpath(QStringLiteral("assets"));
         const QString picture = folder + QStringLiteral("/assets/logo.png");
         writePicture(picture, QColor(0x2f, 0x6f, 0xeb), QColor(0x8e, 0x44, 0xef));
@@ -132,6 +142,7 @@ DiffViewScene::DiffViewScene(const QString& repositoryPath, Mode mode, QWidget* 
     waitFor([this] { return model_->isRendered(); }, "the diff");
     if (mode == Mode::image) waitFor([&decoded] { return decoded; }, "the picture");
     disconnect(&view_->imagePreview(), &ImageDiffView::imageLoaded, this, nullptr);
+    if (mode == Mode::lineStaged) stageFirstChangedLine();
 }
 
 DiffViewScene::~DiffViewScene() {
@@ -149,6 +160,22 @@ void DiffViewScene::open(const QString& repositoryPath) {
     waitFor([state] { return state->loaded || state->failure; }, "the repository");
     if (state->failure) std::rethrow_exception(state->failure);
     session_->context().cancelBackgroundWork();
+}
+
+void DiffViewScene::stageFirstChangedLine() {
+    for (const HunkRenderModel& hunk : model_->hunkModels()) {
+        for (const DiffLineModel& line : hunk.unifiedDiffLines) {
+            if (line.prefix != "+" && line.prefix != "-") continue;
+            model_->stageLine(line, hunk.hunk, AnalyticsSource::button);
+            waitFor([this] { return model_->pendingLineCount() == 0; }, "the staged line");
+            // The reload after git staged it.
+            const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            waitFor([settle] { return std::chrono::steady_clock::now() > settle; }, "the reload");
+            waitFor([this] { return model_->isRendered(); }, "the diff after staging");
+            return;
+        }
+    }
+    throw std::runtime_error("src/app.c has no changed line");
 }
 
 void DiffViewScene::waitFor(const std::function<bool()>& condition, const char* what) {

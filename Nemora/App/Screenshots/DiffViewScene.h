@@ -19,12 +19,13 @@ class UserDefaults;
 // The diff view for the screenshot run, over a session of its own: the
 // fixture's src/app.c in the unified or split layout, or the preview of a
 // picture committed in a scratch clone of the fixture and changed on disk
-// since (the preview shows the committed version).
+// since (the preview shows the committed version), or, in a scratch clone,
+// src/app.c after one of its changed lines was staged.
 class DiffViewScene : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Mode { unified, split, image };
+    enum class Mode { unified, split, image, lineStaged };
 
     // Throws when the repository cannot be loaded or the diff not shown.
     DiffViewScene(const QString& repositoryPath, Mode mode, QWidget* parent = nullptr);
@@ -34,6 +35,7 @@ private:
     class SignedOut;
 
     void open(const QString& repositoryPath);
+    void stageFirstChangedLine();
     void waitFor(const std::function<bool()>& condition, const char* what);
 
     QTemporaryDir scratch_;

@@ -460,6 +460,10 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* { return diffViewScene(context, DiffViewScene::Mode::split); }},
         {QStringLiteral("diff-view-image"),
          [](ScreenshotContext& context) -> QWidget* { return diffViewScene(context, DiffViewScene::Mode::image); }},
+        {QStringLiteral("diff-view-line-staged"),
+         [](ScreenshotContext& context) -> QWidget* {
+             return diffViewScene(context, DiffViewScene::Mode::lineStaged);
+         }},
         // Conflict editor
         {QStringLiteral("conflict-editor"),
          [](ScreenshotContext&) -> QWidget* {
@@ -512,6 +516,7 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
         {QStringLiteral("settings-updates"),
          [](ScreenshotContext& context) { return makeSettingsScene(context, SettingsTab::updates); }},
         {QStringLiteral("first-run-welcome"), makeWelcomeScene},
+        {QStringLiteral("first-run-sign-in"), makeSignInScene},
         {QStringLiteral("repository-picker"), makeRepositoryPickerScene},
         // Last: the About window is the application's own, outside the main window.
         // Conflict suggestions and batch resolution.
@@ -522,6 +527,8 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
              AboutWindowPresenter::shared().show();
              return AboutWindowPresenter::shared().window();
          }},
+        // Truly last: it turns the whole application dark.
+        {QStringLiteral("settings-appearance-dark"), makeDarkSettingsScene},
     };
     return scenes;
 }

@@ -1,5 +1,6 @@
 #include "App/Screenshots/SettingsScenes.h"
 
+#include "App/Shell/AppearanceController.h"
 #include "App/Shell/MainWindow.h"
 #include "Core/Services/Analytics/NoopAnalyticsReporter.h"
 #include "Core/Services/ErrorPresenter.h"
@@ -15,6 +16,9 @@
 #include "Features/Welcome/RepositoryPickerView.h"
 #include "Features/Welcome/WelcomeView.h"
 
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 
 namespace nemora {
@@ -32,6 +36,17 @@ public:
         user.createdAt = QDateTime(QDate(2011, 1, 25), QTime(12, 0), Qt::UTC);
         return user;
     }
+    bool isLoading() const override { return false; }
+    QCoro::Task<void> fetchCurrentUser() override { co_return; }
+    void startOAuthFlow(GitAuthProvider) override {}
+    void signOut() override {}
+};
+
+// No account yet: the first-run welcome goes on to its sign-in step.
+class SignedOutAccount final : public AccountSession {
+public:
+    bool isAuthenticated() const override { return false; }
+    std::optional<GitHubUser> currentUser() const override { return std::nullopt; }
     bool isLoading() const override { return false; }
     QCoro::Task<void> fetchCurrentUser() override { co_return; }
     void startOAuthFlow(GitAuthProvider) override {}
@@ -65,6 +80,7 @@ struct SceneWorld {
     NoopAnalyticsReporter analytics;
     ErrorPresenter errors;
     SampleAccount account;
+    SignedOutAccount signedOut;
     CheckedUpdater* updater = new CheckedUpdater;
     SoftwareUpdateManager updates{std::unique_ptr<UpdaterBackend>(updater), CurrentAppVersion{"1.4.2"}};
 
@@ -97,6 +113,27 @@ QWidget* makeWelcomeScene(ScreenshotContext& context) {
     SceneWorld& w = SceneWorld::shared();
     auto* view = new WelcomeView(w.account, w.analytics, w.errors, [] {}, &context.window);
     view->setWindowModality(Qt::NonModal);
+    return view;
+}
+
+QWidget* makeSignInScene(ScreenshotContext& context) {
+    SceneWorld& w = SceneWorld::shared();
+    auto* view = new WelcomeView(w.signedOut, w.analytics, w.errors, [] {}, &context.window);
+    view->setWindowModality(Qt::NonModal);
+    view->advance();
+    return view;
+}
+
+QWidget* makeDarkSettingsScene(ScreenshotContext& context) {
+    // Made light, then the application turns dark, as when the user picks
+    // Dark with the window open.
+    QWidget* view = makeSettingsScene(context, SettingsTab::appearance);
+    view->show();
+    QCoreApplication::processEvents();
+    if (QStyle* fusion = QStyleFactory::create(QString::fromLatin1(AppearanceController::fusionStyle))) {
+        QApplication::setStyle(fusion);
+    }
+    QApplication::setPalette(AppearanceController::darkPalette());
     return view;
 }
 

@@ -212,6 +212,7 @@ void AppRootView::syncAlert() {
 void AppRootView::syncCloneSheet() {
     if (coordinator_.isPresentingClone() && !clone_) {
         clone_ = screens_.clone(
+            coordinator_,
             [this](QString url, QUrl folder, AppCoordinator::CloneProgressHandler onProgress) {
                 return cloneFromSheet(std::move(url), std::move(folder), std::move(onProgress));
             },

@@ -6,7 +6,7 @@
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
-#include "Core/Utilities/Localized.h"
+#include "Features/Clone/CloneDialog.h"
 #include "Features/Settings/AccountSettingsView.h"
 #include "Features/Settings/AppearanceSettingsView.h"
 #include "Features/Settings/GeneralSettingsView.h"
@@ -17,46 +17,11 @@
 #include "Features/Welcome/WelcomeView.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFont>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace nemora {
 
-namespace {
-
-constexpr int titlePointSize = 22;
-
-QLabel* title(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSize(titlePointSize);
-    font.setBold(true);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QDialog* standInDialog(const QString& heading, const QString& button, QWidget* parent) {
-    auto* dialog = new QDialog(parent);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(title(heading, dialog));
-    auto* box = new QDialogButtonBox(dialog);
-    box->addButton(button, QDialogButtonBox::AcceptRole);
-    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    layout->addWidget(box);
-    dialog->resize(420, 200);
-    return dialog;
-}
-
-}  // namespace
-
 RootViewScreens RootViewScreens::standard() {
     RootViewScreens screens;
-    // The clone form goes here when it lands.
     screens.picker = [](AppCoordinator& coordinator, QWidget* parent) -> QWidget* {
         CloneView::OnClone onClone = [&coordinator](QString url, QString folder, CloneView::ProgressHandler progress) {
             return coordinator.clone(std::move(url), QUrl::fromLocalFile(folder), AnalyticsSource::button,
@@ -74,9 +39,12 @@ RootViewScreens RootViewScreens::standard() {
         session->setParent(dialog);
         return dialog;
     };
-    screens.clone = [](CloneAction, QWidget* parent) {
-        QDialog* dialog = standInDialog(Localized(QStringLiteral("app.menu.cloneRepo")),
-                                        Localized(QStringLiteral("global.cancel")), parent);
+    screens.clone = [](AppCoordinator& coordinator, CloneAction onClone, QWidget* parent) -> QDialog* {
+        CloneView::OnClone form = [onClone = std::move(onClone)](QString url, QString folder,
+                                                                 CloneView::ProgressHandler progress) {
+            return onClone(std::move(url), QUrl::fromLocalFile(folder), std::move(progress));
+        };
+        auto* dialog = new CloneDialog(std::move(form), &coordinator.env().authManager(), parent);
         dialog->setObjectName(QStringLiteral("cloneForm"));
         return dialog;
     };

@@ -17,8 +17,7 @@ namespace nemora {
 class AppearanceController;
 
 // Where the main and Settings windows get the screens they show. standard()
-// is the application's choice; screens whose views have not come yet are
-// simple stand-ins.
+// is the application's choice; tests hand in their own.
 struct RootViewScreens {
     // Clones `url` into a new folder inside `folder`; throws the clone's error.
     using CloneAction = std::function<QCoro::Task<void>(QString url, QUrl folder,
@@ -30,7 +29,7 @@ struct RootViewScreens {
     std::function<QDialog*(AppCoordinator& coordinator, std::function<void()> onDone, QWidget* parent)>
         firstRunWelcome;
     // The clone form; an error thrown by `onClone` is the form's to show.
-    std::function<QDialog*(CloneAction onClone, QWidget* parent)> clone;
+    std::function<QDialog*(AppCoordinator& coordinator, CloneAction onClone, QWidget* parent)> clone;
     // The content of the Settings window; themes chosen there go through `appearance`.
     std::function<QWidget*(AppCoordinator& coordinator, AppearanceController& appearance, QWidget* parent)> settings;
     // The repository screen's columns.

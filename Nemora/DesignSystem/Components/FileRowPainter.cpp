@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace nemora {
 
 namespace {
@@ -47,12 +50,35 @@ QFont FileRowPainter::font(const QFont& base) {
 }
 
 QSize FileRowPainter::sizeHint(const GitFile& file, const QFont& base) {
-    const QFontMetrics metrics(font(base));
+    const QFont rowFont = font(base);
+    const QFontMetricsF exact(rowFont);
     const PathParts parts = pathParts(file);
-    const int width = rowPadding.left() + iconSide + iconSpacing + metrics.horizontalAdvance(parts.dir + parts.name) +
-                      rowPadding.right();
-    const int height = std::max(iconSide, metrics.height() + 2 * textPadding) + rowPadding.top() + rowPadding.bottom();
+    const int text = static_cast<int>(std::ceil(exact.horizontalAdvance(parts.dir))) +
+                     static_cast<int>(std::ceil(exact.horizontalAdvance(parts.name)));
+    const int width = rowPadding.left() + iconSide + iconSpacing + text + rowPadding.right();
+    const int height = std::max(iconSide, QFontMetrics(rowFont).height() + 2 * textPadding) + rowPadding.top() +
+                       rowPadding.bottom();
     return {width, height};
+}
+
+namespace {
+
+QRect fileRowTextRect(const QRect& rect) {
+    QRect text = rect.marginsRemoved(rowPadding);
+    text.setLeft(text.left() + FileRowPainter::iconSide + FileRowPainter::iconSpacing);
+    return text;
+}
+
+}  // namespace
+
+PathParts FileRowPainter::shownParts(const GitFile& file, const QRect& rect, const QFont& base) {
+    const QFontMetricsF exact(font(base));
+    const int width = fileRowTextRect(rect).width();
+    const PathParts parts = pathParts(file);
+    const int nameWidth = static_cast<int>(std::ceil(exact.horizontalAdvance(parts.name)));
+    const QString dir = exact.elidedText(parts.dir, Qt::ElideMiddle, std::max(0, width - nameWidth));
+    const int dirWidth = static_cast<int>(std::ceil(exact.horizontalAdvance(dir)));
+    return {dir, exact.elidedText(parts.name, Qt::ElideMiddle, std::max(0, width - dirWidth))};
 }
 
 void FileRowPainter::paint(QPainter& painter, const QRect& rect, const GitFile& file, const QPalette& palette) {
@@ -63,22 +89,15 @@ void FileRowPainter::paint(QPainter& painter, const QRect& rect, const GitFile& 
     painter.drawPixmap(iconRect, tintedIcon(changeTypeIconName(change), changeTypeIconColor(change), iconSide,
                                             painter.device() ? painter.device()->devicePixelRatioF() : 1.0));
 
+    const PathParts shown = shownParts(file, rect, painter.font());
     const QFont rowFont = font(painter.font());
     painter.setFont(rowFont);
-    const QFontMetrics metrics(rowFont);
-    const PathParts parts = pathParts(file);
-    QRect textRect = content;
-    textRect.setLeft(iconRect.right() + 1 + iconSpacing);
-    // A long path gives way at the directory first.
-    const int nameWidth = metrics.horizontalAdvance(parts.name);
-    const int dirRoom = std::max(0, textRect.width() - nameWidth);
-    const QString dir = metrics.elidedText(parts.dir, Qt::ElideMiddle, dirRoom);
+    QRect textRect = fileRowTextRect(rect);
     painter.setPen(palette.color(QPalette::PlaceholderText));
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, dir);
-    textRect.setLeft(textRect.left() + metrics.horizontalAdvance(dir));
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown.dir);
+    textRect.setLeft(textRect.left() + static_cast<int>(std::ceil(QFontMetricsF(rowFont).horizontalAdvance(shown.dir))));
     painter.setPen(palette.color(QPalette::WindowText));
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     metrics.elidedText(parts.name, Qt::ElideMiddle, textRect.width()));
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown.name);
     painter.restore();
 }
 

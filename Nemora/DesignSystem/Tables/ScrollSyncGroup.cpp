@@ -137,11 +137,16 @@ void ScrollSyncGroup::scrollAll(int hunkID, std::optional<int> jumpVersion, int 
     if (jumpVersion) {
         if (*jumpVersion == lastAppliedJumpVersion_) return;
         lastAppliedJumpVersion_ = *jumpVersion;
+        ++jumpRequest_;
     }
     if (scrollSource_) return;
     if (!layoutIsReady()) {
         if (retriesLeft >= 1) {
-            QTimer::singleShot(0, this, [this, hunkID, retriesLeft] { scrollAll(hunkID, std::nullopt, retriesLeft - 1); });
+            // A newer jump drops this one's retries: a stale retry landing
+            // after it would scroll the panes back to the older conflict.
+            QTimer::singleShot(0, this, [this, hunkID, retriesLeft, request = jumpRequest_] {
+                if (request == jumpRequest_) scrollAll(hunkID, std::nullopt, retriesLeft - 1);
+            });
         }
         return;
     }

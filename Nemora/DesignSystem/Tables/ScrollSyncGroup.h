@@ -66,6 +66,8 @@ private:
     bool layoutIsReady() const;
 
     int lastAppliedJumpVersion_ = 0;
+    // Counts jump requests, so that retries of a superseded one stop.
+    int jumpRequest_ = 0;
     std::optional<int> lastReportedHunkID_;
     std::vector<std::unique_ptr<ScrollSyncEntry>> entries_;
     std::optional<ScrollSource> scrollSource_;

@@ -112,10 +112,13 @@ void DiffOverlay::selectionChanged() {
     const auto current = session_.selection().selectedFile();
     const auto old = std::exchange(lastSelection_, current);
     updateScreen();
+    // Before the host hears of it: the host shows or hides the overlay inside
+    // the signal, and appearing reports and loads the selection by itself.
+    if (active_) {
+        trackSelectionChange(old, current);
+        scheduleLoad(current);
+    }
     emit shouldShowChanged();
-    if (!active_) return;
-    trackSelectionChange(old, current);
-    scheduleLoad(current);
 }
 
 void DiffOverlay::watchBatch() {

@@ -93,7 +93,6 @@ SectionedDiffTableModel::Update SectionedDiffTableCoordinator::updateHunks(std::
         if (table_.columnWidth(model_->columnCount() - 1) == 0) {
             table_.setColumnWidth(model_->columnCount() - 1, diffTableColumnWidth(DiffTableColumn::text));
         }
-        tallRows_.clear();
     }
     if (update.reset || update.changed) applyRowLayout();
     return update;
@@ -102,8 +101,9 @@ SectionedDiffTableModel::Update SectionedDiffTableCoordinator::updateHunks(std::
 void SectionedDiffTableCoordinator::applyRowLayout() {
     QHeaderView& rows = *table_.verticalHeader();
     const int count = model_->rowCount();
-    // Only header and padding rows differ from the default height; after a
-    // reset every row is back at it.
+    // Only header and padding rows differ from the default height. A reset
+    // keeps the sizes of the rows that remain, so the rows that were tall are
+    // put back first, reset or not.
     for (int row : tallRows_) {
         if (row < count) rows.resizeSection(row, SectionedDiffTableRow::lineHeight);
     }

@@ -6,6 +6,7 @@
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/ViewEnvironment.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QListWidget>
@@ -124,6 +125,19 @@ void SettingsView::applyInitialTab(bool report) {
 
 void SettingsView::trackSelectedTab() {
     analytics_.track(SettingsAnalyticsEvent::sectionViewed(analyticsSection(selectedTab_)));
+}
+
+void SettingsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || restyling_) return;
+    // A style sheet reads palette() colours when it is applied, so the tab
+    // list and the section boxes would keep the old appearance's colours:
+    // applying each sheet again reads the new ones.
+    restyling_ = true;
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (!child->styleSheet().isEmpty()) child->setStyleSheet(child->styleSheet());
+    }
+    restyling_ = false;
 }
 
 }  // namespace nemora

@@ -44,6 +44,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A new palette (light to dark) reaches the style sheets too.
+    void changeEvent(QEvent* event) override;
 
 private:
     void setTab(SettingsTab tab, bool report);
@@ -55,6 +57,7 @@ private:
     SettingsTab selectedTab_ = SettingsTab::general;
     QListWidget* tabs_;
     QStackedWidget* stack_;
+    bool restyling_ = false;
 };
 
 }  // namespace nemora

@@ -48,7 +48,10 @@ SignInAccountView::SignInAccountView(AccountSession& session, AnalyticsReporting
     QLabel* subtitle = SettingsForm::secondaryLabel(Localized(QStringLiteral("settings.account.signInSubtitle")), this);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
-    subtitle->setMaximumWidth(subtitleWidth);
+    // Centred in its column, a wrapped label would get its one-line height
+    // and lose its last lines: it is given the size its width calls for.
+    subtitle->setFixedWidth(subtitleWidth);
+    subtitle->setMinimumHeight(subtitle->heightForWidth(subtitleWidth));
     texts->addWidget(subtitle, 0, Qt::AlignHCenter);
     layout->addLayout(texts);
 

@@ -69,6 +69,9 @@ WelcomeView::WelcomeView(AccountSession& session, AnalyticsReporting& analytics,
         auto* card = new FirstRunFeatureCard(QString::fromLatin1(feature.symbol), QString::fromLatin1(feature.title),
                                              QString::fromLatin1(feature.subtitle), welcome);
         card->setFixedWidth(FirstRunFeatureCard::maximumCardWidth);
+        // A column of centred rows gives each its one-line height: the
+        // wrapped subtitle needs the height its width calls for.
+        card->setMinimumHeight(card->heightForWidth(FirstRunFeatureCard::maximumCardWidth));
         cards_.append(card);
         cards->addWidget(card, 0, Qt::AlignHCenter);
     }

@@ -1,6 +1,7 @@
 #include "DesignSystem/ConfirmationDialog.h"
 
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -48,8 +49,8 @@ TEST(ConfirmationDialogTest, ConfirmingAndEveryOtherWayOutRunTheirAction) {
         EXPECT_EQ(dialog->buttons().size(), 2);
 
         switch (testCase.exit) {
-        case Exit::confirm: dialog->confirmButton()->click(); break;
-        case Exit::cancel: dialog->cancelButton()->click(); break;
+        case Exit::confirm: EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->confirmButton())); break;
+        case Exit::cancel: EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->cancelButton())); break;
         case Exit::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
         }
         EXPECT_EQ(outcome, QString::fromLatin1(testCase.expected));

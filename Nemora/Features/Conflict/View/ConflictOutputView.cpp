@@ -77,9 +77,12 @@ ConflictOutputView::ConflictOutputView(ConflictViewModel& viewModel, ScrollSyncS
 }
 
 void ConflictOutputView::refresh() {
-    // The header floats over the top rows: no inset.
-    table_->refresh(viewModel_.pane(ConflictPane::output), viewModel_.selectionVersion(), 0);
+    // The header floats over the table, whose first row starts below it: the
+    // caption and the counter never cover a line.
+    table_->refresh(viewModel_.pane(ConflictPane::output), viewModel_.selectionVersion(), headerHeight());
 }
+
+int ConflictOutputView::headerHeight() const { return header_->sizeHint().height(); }
 
 void ConflictOutputView::setCurrentConflictIndex(int index) {
     if (index == currentConflictIndex_) return;
@@ -111,7 +114,8 @@ void ConflictOutputView::refreshNavigator() {
 }
 
 void ConflictOutputView::layoutHeader() {
-    header_->setGeometry(0, 0, width(), header_->sizeHint().height());
+    header_->setGeometry(0, 0, width(), headerHeight());
+    table_->setContentTopInset(headerHeight());
 }
 
 void ConflictOutputView::resizeEvent(QResizeEvent* event) {

@@ -15,8 +15,9 @@ class GlassBackground;
 class ScrollSyncGroup;
 class ScrollSyncState;
 
-// The resolved file's pane: its line table, with a header floating over the
-// top rows that names the pane and steps through the conflicts.
+// The resolved file's pane: its line table, under a header floating at its
+// top that names the pane and steps through the conflicts; the table's first
+// row starts below the header.
 class ConflictOutputView : public QWidget {
     Q_OBJECT
 
@@ -42,6 +43,8 @@ public:
     QToolButton* nextButton() const { return next_; }
 
     void refresh();
+    // Where the table's first row starts.
+    int headerHeight() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -3,6 +3,7 @@
 #include "App/Coordinator/AppCoordinator.h"
 
 #include "App/Coordinator/CoordinatorWorld.h"
+#include "App/Shell/MainWindow.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/Localized.h"
 #include "GitCommand/GitError.h"
@@ -10,6 +11,7 @@
 #include "Support/GitFixture.h"
 
 #include <QDirIterator>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ using kelvane::GitError;
 using kelvane::testing::GitFixture;
 using Route = AppCoordinator::Route;
 using nemora::testing::CoordinatorWorld;
+using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
 using nemora::testing::waitForTask;
 
@@ -176,6 +179,45 @@ TEST_F(AppCoordinatorGitTest, AFolderThatIsNoRepositoryIsForgottenAndTheErrorSho
     EXPECT_TRUE(w.workspaceService->recentWorkspaces().isEmpty());
     EXPECT_EQ(w.workspaceName(), "(none)");
     EXPECT_EQ(coordinator.route(), Route::welcome);
+}
+
+TEST_F(AppCoordinatorGitTest, APlainFolderOpenedOverARepositoryIsNamedInTheAlertAndTheRepositoryKeepsItsName) {
+    git.commitFile("README.md", "hello\n", "First");
+    auto& coordinator = makeCoordinator();
+    coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(QString::fromStdString(git.repo().string()))}, nullptr},
+                                     AnalyticsSource::button);
+    ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository; }));
+    const QString repository = w.workspaceName();
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    MainWindow window(coordinator, std::move(dependencies));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(processEventsUntil([&] { return window.windowTitle().contains(repository); }))
+        << window.windowTitle().toStdString();
+    const QString plain = w.scratch.filePath(QStringLiteral("notes"));
+    QDir().mkpath(plain);
+
+    // The name each screen was built under: the repository screen comes back
+    // once the attempt fails, and must not name the plain folder.
+    QStringList namesOnScreen;
+    QObject::connect(&coordinator, &AppCoordinator::routeChanged, &coordinator, [&] {
+        if (coordinator.route() == Route::repository) namesOnScreen << coordinator.currentWorkspaceName();
+    });
+    coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(plain)}, nullptr}, AnalyticsSource::button);
+    ASSERT_TRUE(processEventsUntil([&] { return w.alerts->isShowing(); }));
+
+    EXPECT_EQ(w.takeAlert(), Localized(QStringLiteral("workspace.open.notARepository"), QDir::toNativeSeparators(plain)));
+    EXPECT_EQ(Localized(QStringLiteral("workspace.open.notARepository"), QStringLiteral("/x")),
+              QStringLiteral("/x is not a Git repository"));
+    EXPECT_EQ(coordinator.route(), Route::repository);
+    EXPECT_EQ(w.workspaceName(), repository);
+    EXPECT_EQ(namesOnScreen, QStringList{repository});
+    drainEvents();
+    EXPECT_TRUE(window.windowTitle().contains(repository)) << window.windowTitle().toStdString();
+    EXPECT_FALSE(window.windowTitle().contains(QStringLiteral("notes"))) << window.windowTitle().toStdString();
+    EXPECT_EQ(w.workspaceNames(), QStringList{repository});
 }
 
 }  // namespace app_coordinator_git_tests

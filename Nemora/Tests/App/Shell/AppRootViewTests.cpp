@@ -12,6 +12,7 @@
 #include "Features/Toolbar/ToolbarView.h"
 
 #include "GitCommand/GitError.h"
+#include "Support/WindowClick.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -151,7 +152,7 @@ TEST(AppRootViewTest, TheAlertFollowsTheErrorPresenterBothWays) {
     EXPECT_FALSE(w.alerts->message().isEmpty());
 
     // Dismissed by the user: the presenter hears of it.
-    view->alert()->buttons().first()->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(view->alert()->buttons().first()));
     EXPECT_FALSE(view->alert()->isVisible());
     EXPECT_FALSE(w.alerts->isShowing());
 
@@ -285,9 +286,10 @@ TEST(AppRootViewTest, AFailedCloneFromTheSheetKeepsItOpenWithTheError) {
     dependencies.launchOnShow = false;
     RootViewScreens::CloneAction action;
     const auto standardClone = dependencies.screens.clone;
-    dependencies.screens.clone = [&](RootViewScreens::CloneAction onClone, QWidget* parent) {
+    dependencies.screens.clone = [&](AppCoordinator& coordinator, RootViewScreens::CloneAction onClone,
+                                     QWidget* parent) {
         action = onClone;
-        return standardClone(std::move(onClone), parent);
+        return standardClone(coordinator, std::move(onClone), parent);
     };
     AppRootView view(*w.coordinator, std::move(dependencies));
     view.show();

@@ -122,6 +122,57 @@ TEST(MainViewTest, ASelectedFileLaysItsPaneOverTheHistoryUntilItIsCleared) {
     drainEvents();
 }
 
+TEST(MainViewTest, TheHostedDiffPaneLoadsAndReportsEachSelectionOnce) {
+    ScreenWorld w;
+    w.open(w.alpha);
+    auto view = w.makeView();
+    view->show();
+    auto* overlay = view->commitList()->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
+    ASSERT_TRUE(overlay);
+    FakeGitRepository& engine = w.engine(w.alpha);
+    const auto diffLoads = [&] {
+        drainEvents();
+        QStringList loads;
+        for (const auto& call : engine.callLog()) {
+            if (call.rfind("getUnstagedDiff", 0) == 0) loads << QString::fromStdString(call);
+        }
+        return loads;
+    };
+    const auto selectionEvents = [&] {
+        QStringList names;
+        for (const auto& event : w.analytics->events()) {
+            if (event.name == QStringLiteral("file_selected") || event.name == QStringLiteral("diff_opened") ||
+                event.name == QStringLiteral("diff_closed")) {
+                names << event.name;
+            }
+        }
+        return names;
+    };
+    using kelvane::GitChangeType;
+    using kelvane::WorkingTreeFile;
+    const auto file = [](const char* path) {
+        return GitFile::unstaged(WorkingTreeFile(path, std::nullopt, GitChangeType::modified()));
+    };
+    const struct {
+        std::optional<GitFile> selected;
+        QStringList events;
+        QStringList loads;
+    } steps[] = {
+        {file("a.txt"), {"file_selected", "diff_opened"}, {"getUnstagedDiff(a.txt)"}},
+        {file("b.txt"), {"file_selected"}, {"getUnstagedDiff(b.txt)"}},
+        {std::nullopt, {"diff_closed"}, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.selected ? step.selected->path() : std::string("none"));
+        engine.clearCalls();
+        w.analytics->clear();
+        w.selection().setSelectedFile(step.selected);
+        EXPECT_EQ(overlay->isVisible(), step.selected.has_value());
+        EXPECT_EQ(diffLoads(), step.loads);
+        EXPECT_EQ(selectionEvents(), step.events);
+    }
+}
+
 TEST(MainViewTest, TheSessionsRequestsOpenTheRebaseSummaryAndPublishSheets) {
     ScreenWorld w;
     w.open(w.alpha);

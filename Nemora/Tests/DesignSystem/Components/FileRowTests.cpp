@@ -48,6 +48,24 @@ TEST(FileRowTest, ShowsTheFullPathAsTooltipAndPaintsTheChangeColour) {
     EXPECT_TRUE(greenish);
 }
 
+TEST(FileRowTest, AtItsSizeHintTheWholePathShowsAndANarrowerRowGivesWayAtTheDirectoryFirst) {
+    for (const char* path : {"docs/guide.md", "README.md", "src/app/main.c", "a/b/c/deep/folder/Makefile.in"}) {
+        for (const qreal points : {8.0, 9.0, 10.0, 10.5, 11.0, 13.0, 15.5}) {
+            SCOPED_TRACE(std::string(path) + " at " + std::to_string(points));
+            const GitFile file = GitFile::committed(CommittedFile(path, GitChangeType::modified()));
+            QFont base;
+            base.setPointSizeF(points);
+            const QSize hint = FileRowPainter::sizeHint(file, base);
+            EXPECT_EQ(FileRowPainter::shownParts(file, QRect(QPoint(3, 0), hint), base), FileRowPainter::pathParts(file));
+            const PathParts narrow = FileRowPainter::shownParts(file, QRect(QPoint(), hint - QSize(12, 0)), base);
+            if (!FileRowPainter::pathParts(file).dir.isEmpty()) {
+                EXPECT_EQ(narrow.name, FileRowPainter::pathParts(file).name);
+                EXPECT_NE(narrow.dir, FileRowPainter::pathParts(file).dir);
+            }
+        }
+    }
+}
+
 TEST(LineStatsTest, FormatsCountsWithoutGrouping) {
     for (const char* name : {"en_US", "de_DE", "fr_FR"}) {
         SCOPED_TRACE(name);

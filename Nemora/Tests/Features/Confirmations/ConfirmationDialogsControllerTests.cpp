@@ -8,6 +8,7 @@
 #include "Features/Confirmations/PendingConfirmationStore.h"
 #include "Support/ScriptedSession.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -92,8 +93,8 @@ TEST(ConfirmationDialogsControllerTest, OnFinishedRunsOnceHoweverTheQuestionEnds
             EXPECT_EQ(dialog->confirmButton()->text(), Localized(QStringLiteral("confirmDialog.deleteBranch.confirm")));
 
             switch (way) {
-            case Way::confirm: dialog->confirmButton()->click(); break;
-            case Way::cancel: dialog->cancelButton()->click(); break;
+            case Way::confirm: EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->confirmButton())); break;
+            case Way::cancel: EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->cancelButton())); break;
             case Way::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
             case Way::close: dialog->close(); break;
             }
@@ -157,7 +158,7 @@ TEST(ConfirmationDialogsControllerTest, AReplacedActionIsWhatTheAnswerRuns) {
     EXPECT_EQ(host.controller->pendingDialog(), dialog) << "the open dialog stays";
     EXPECT_EQ(dialog->text(), Localized(QStringLiteral("confirmDialog.resetToRemote.title")));
     EXPECT_EQ(dialog->informativeText(), Localized(QStringLiteral("confirmDialog.resetToRemote.message"), "main"));
-    dialog->confirmButton()->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->confirmButton()));
     ASSERT_TRUE(processEventsUntil([&] { return host.finished == 1; }));
     EXPECT_EQ(w.s.fake->callCount(&Protocol::deleteBranch), 0u);
     ASSERT_EQ(w.s.fake->callCount(&Protocol::reset), 1u);
@@ -253,7 +254,7 @@ TEST(ConfirmationDialogsControllerTest, FollowUpQuestionsRunTheChosenAction) {
             EXPECT_FALSE(box->text().isEmpty()) << "the title is always shown";
             EXPECT_EQ(box->buttons().size(), 4);
         }
-        button->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(button));
 
         EXPECT_FALSE(ui.showForcePush() || ui.showForceAbortMerge() || ui.showPullRejected());
         for (const auto& host : w.hosts) EXPECT_EQ(dialogOf(*host->controller), nullptr);

@@ -23,6 +23,7 @@
 #include "Support/RecordingErrorReporter.h"
 #include "Support/SessionShell.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QAbstractButton>
 #include <QTemporaryDir>
@@ -86,7 +87,7 @@ struct Scene {
     void confirm() {
         ConfirmationDialog* dialog = controller->pendingDialog();
         ASSERT_NE(dialog, nullptr);
-        dialog->confirmButton()->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->confirmButton()));
         ASSERT_TRUE(processEventsUntil([&] { return finished == 1; }, std::chrono::seconds(30)));
     }
 

@@ -23,6 +23,7 @@
 #include "Support/RecordingCrashReporter.h"
 #include "Support/RecordingErrorReporter.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -201,7 +202,7 @@ TEST(DiffViewTest, TheSplitToggleWritesTheSettingAndTracksTheMode) {
     for (const bool split : {true, false}) {
         auto* toggle = w.button(DiffViewButtons::Action::toggleSplit);
         ASSERT_TRUE(toggle);
-        toggle->click();
+        ASSERT_TRUE(nemora::testing::clickThroughWindow(toggle));
         drainEvents();
         EXPECT_EQ(w.settings.isSplitView(), split);
         EXPECT_EQ(w.view.table().isSplitView(), split);
@@ -213,7 +214,52 @@ TEST(DiffViewTest, TheSplitToggleWritesTheSettingAndTracksTheMode) {
     EXPECT_EQ(w.analytics.count(QStringLiteral("diff_mode_changed")), 2);
 
     // Close clears the selection.
-    w.button(DiffViewButtons::Action::cancel)->click();
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(w.button(DiffViewButtons::Action::cancel)));
+    EXPECT_FALSE(w.session.selection().selectedFile().has_value());
+}
+
+TEST(DiffViewTest, EveryHeaderButtonTakesAClickThroughTheWindow) {
+    using Action = DiffViewButtons::Action;
+    const auto calls = [](const World& w, const std::string& operation) {
+        std::vector<std::string> found;
+        for (const auto& call : w.fake->callLog()) {
+            if (call.rfind(operation + "(", 0) == 0) found.push_back(call);
+        }
+        return found;
+    };
+    const struct {
+        const char* name;
+        GitFile file;
+        Action action;
+        std::string operation;
+    } cases[] = {
+        {"stage", unstaged("a.txt"), Action::stageFile, "stageFile"},
+        {"discard", unstaged("a.txt"), Action::discardFile, "discardFile"},
+        {"unstage", staged("a.txt"), Action::unstageFile, "unstageFile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
+        w.open(c.file, diffSaying("a"));
+        EXPECT_EQ(nemora::testing::unreachableButtons(&w.view), QStringList());
+        ASSERT_TRUE(nemora::testing::clickThroughWindow(w.button(c.action)));
+        EXPECT_TRUE(processEventsUntil([&] { return !calls(w, c.operation).empty(); }));
+        EXPECT_EQ(calls(w, c.operation), std::vector<std::string>{c.operation + "(a.txt)"});
+    }
+
+    World w;
+    w.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
+    w.open(unstaged("a.txt"), diffSaying("a"));
+    for (const bool split : {true, false}) {
+        ASSERT_TRUE(nemora::testing::clickThroughWindow(w.button(Action::toggleSplit)));
+        drainEvents();
+        EXPECT_EQ(w.settings.isSplitView(), split);
+        EXPECT_EQ(nemora::testing::unreachableButtons(&w.view), QStringList());
+    }
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(w.button(Action::cancel)));
     EXPECT_FALSE(w.session.selection().selectedFile().has_value());
 }
 

@@ -13,6 +13,7 @@
 #include "Features/Diff/HunkButtons.h"
 #include "Features/Diff/SectionedDiffHunkHeader.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -275,6 +276,22 @@ TEST(SectionedDiffTableTest, SameCountUpdatesKeepModelAndScrollAnotherFileResets
     EXPECT_EQ(t.table().verticalHeader()->sectionSize(5), 16);
 }
 
+TEST(SectionedDiffTableTest, WhenALineLeavesOrComesEveryRowKeepsItsKindsHeight) {
+    Table t;
+    t.show(twoHunks());
+    // One line staged out of the first hunk moves the second header up a
+    // row; a line back moves it down again. Each is a reset of the model.
+    auto fewer = twoHunks();
+    fewer[0].lines.pop_back();
+    for (const auto& hunks : {fewer, twoHunks(), fewer, fewer}) {
+        t.show(hunks);
+        const QHeaderView& heights = *t.table().verticalHeader();
+        for (int row = 0; row < t.model().rowCount(); ++row) {
+            EXPECT_EQ(heights.sectionSize(row), t.model().rowHeight(row)) << "row " << row;
+        }
+    }
+}
+
 TEST(SectionedDiffTableTest, TheTextColumnFitsTheWidestLineWithTabsEveryEight) {
     Table t(Pane::unified, 200, 200);
     // "\tab\tc" takes 17 columns; the wider placeholder-free line wins.
@@ -376,7 +393,7 @@ TEST(SectionedDiffTableTest, HunkButtonsRunTheirHunksAction) {
     ASSERT_EQ(headers.size(), 2u);
     const auto buttons = headers[1]->buttons()->buttonWidgets();
     ASSERT_EQ(buttons.size(), 2u);
-    buttons[1]->click();  // stage
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(buttons[1]));  // stage
     EXPECT_EQ(t.stagedHunks, std::vector<int>{1});
 }
 

@@ -20,6 +20,7 @@
 #include "Support/RecordingCrashReporter.h"
 #include "Support/RecordingErrorReporter.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QLabel>
 #include <QTest>
@@ -203,7 +204,7 @@ TEST(RebaseSummaryViewGitTest, ARebaseThatDropsOneCommitAndChangesAnotherShowsBo
         EXPECT_EQ(sheet.entries()->topLevelItem(2)->childCount(), 0);
         EXPECT_EQ(RebaseSummaryView::hashText(entries[2]), QString::fromStdString(*entries[2].oldCommit));
 
-        sheet.closeButton()->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(sheet.closeButton()));
         ASSERT_TRUE(processEventsUntil([&] { return presenter.sheet() == nullptr; }));
         EXPECT_FALSE(session.uiState().rebaseSummary().has_value());
     }

@@ -8,6 +8,7 @@
 #include "Features/Refs/RefNameRules.h"
 #include "Support/GitFixture.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -111,7 +112,7 @@ TEST(CreateRefViewTest, CreateClosesThenHandsOverTheNameAndTheTagMessage) {
         QObject::connect(form.view.get(), &CreateRefView::closed, [&] { closedFirst = form.tags.isEmpty() && form.branches.isEmpty(); });
         form.type(QStringLiteral("v1.0"));
         form.view->messageField()->setText(c.message);
-        form.view->createButton()->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(form.view->createButton()));
         EXPECT_FALSE(form.view->isVisible());
         EXPECT_TRUE(closedFirst);
         if (c.kind == CreateRefKind::tag) {
@@ -134,7 +135,7 @@ TEST(CreateRefViewTest, CancelAndEscapeCloseWithoutCreating) {
         if (escape) {
             QTest::keyClick(form.view->nameField(), Qt::Key_Escape);
         } else {
-            form.view->cancelButton()->click();
+            EXPECT_TRUE(nemora::testing::clickThroughWindow(form.view->cancelButton()));
         }
         EXPECT_TRUE(nemora::testing::processEventsUntil([&] { return !form.view->isVisible(); }));
         nemora::testing::drainEvents();

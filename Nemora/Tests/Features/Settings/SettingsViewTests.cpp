@@ -6,6 +6,7 @@
 #include "Features/Settings/SettingsRowsSection.h"
 #include "Support/RecordingAnalyticsReporter.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -103,6 +104,33 @@ TEST(SettingsViewTest, TheWindowHasItsFixedSizeAndTabTitles) {
     for (int row = 0; row < w.view.tabList()->count(); ++row) titles << w.view.tabList()->item(row)->text();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("General"), QStringLiteral("Account"), QStringLiteral("Appearance"),
                                    QStringLiteral("Software Update")}));
+}
+
+TEST(SettingsViewTest, AnOpenWindowTurnsDarkWithTheApplication) {
+    const QPalette light = QApplication::palette();
+    SettingsWorld w;
+    auto* section = new SettingsRowsSection(QStringLiteral("Profile"), w.panes[0]);
+    section->setRows({{QStringLiteral("a"), QStringLiteral("1")}});
+    section->setGeometry(0, 0, 300, 90);
+    w.view.show();
+    QCoreApplication::processEvents();
+    // The middle of a pixel row near the bottom of the tab list, and of the section box.
+    const auto lightness = [](QWidget* widget) {
+        return widget->grab().toImage().pixelColor(widget->width() / 2, widget->height() - 4).lightness();
+    };
+    ASSERT_GT(lightness(w.view.tabList()), 128);
+    ASSERT_GT(lightness(section), 128);
+
+    QPalette dark = light;
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button}) {
+        dark.setColor(role, QColor(0x26, 0x26, 0x28));
+    }
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) dark.setColor(role, Qt::white);
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_LT(lightness(w.view.tabList()), 128);
+    EXPECT_LT(lightness(section), 128);
+    QApplication::setPalette(light);
 }
 
 TEST(SettingsRowsSectionTest, PutsADividerBetweenEachTwoRows) {

@@ -4,6 +4,7 @@
 
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -89,7 +90,7 @@ TEST(KeyboardShortcutsViewTest, EscapeAndTheCloseButtonBothCloseTheSheet) {
         if (byKey) {
             QTest::keyClick(sheet.data(), Qt::Key_Escape);
         } else {
-            sheet->closeButton()->click();
+            EXPECT_TRUE(nemora::testing::clickThroughWindow(sheet->closeButton()));
         }
         ASSERT_TRUE(processEventsUntil([&] { return sheet.isNull(); }));
     }

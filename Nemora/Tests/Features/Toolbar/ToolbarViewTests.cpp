@@ -8,6 +8,7 @@
 #include "Features/Shortcuts/KeyboardShortcutsView.h"
 #include "Features/Toolbar/CountBadgeToolbarButton.h"
 #include "Features/Toolbar/ToolbarWorld.h"
+#include "Support/WindowClick.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST(ToolbarViewTest, ARunningOperationSpinsItsButtonAndHoldsBackTheOthersByTheR
         SCOPED_TRACE("fetch");
         // A fetch holds back only another fetch.
         auto fetching = w.fake->hold(&Protocol::fetch);
-        w.toolbar->fetchButton()->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(w.toolbar->fetchButton()));
         fetching.waitUntilEntered();
         w.settle();
         EXPECT_EQ(shown(*w.toolbar), (Remote{false, true, true, false, 3, true, false, std::nullopt}));
@@ -146,7 +147,7 @@ TEST(ToolbarViewTest, ARunningOperationSpinsItsButtonAndHoldsBackTheOthersByTheR
     {
         SCOPED_TRACE("pull");
         auto pulling = w.fake->hold(&Protocol::pull);
-        w.toolbar->pullButton()->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(w.toolbar->pullButton()));
         pulling.waitUntilEntered();
         w.settle();
         // The pull badge goes while its pull runs; nothing else may start.
@@ -161,7 +162,7 @@ TEST(ToolbarViewTest, ARunningOperationSpinsItsButtonAndHoldsBackTheOthersByTheR
         w.settle();
         ASSERT_EQ(w.toolbar->pushButton()->badge(), 4);
         auto pushing = w.fake->hold(&Protocol::push);
-        w.toolbar->pushButton()->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(w.toolbar->pushButton()));
         pushing.waitUntilEntered();
         w.settle();
         EXPECT_EQ(shown(*w.toolbar), (Remote{false, false, false, false, std::nullopt, false, true, std::nullopt}));
@@ -195,7 +196,7 @@ TEST(ToolbarViewTest, UndoAndRedoTooltipsNameTheRecordTheyWouldReverse) {
     EXPECT_EQ(w.model->undoActionName(), QStringLiteral("Create Tag “v1”"));
     EXPECT_FALSE(w.model->canRedo());
 
-    undo->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(undo));
     ASSERT_TRUE(processEventsUntil([&] { return w.actionsSettled() && redo->isEnabled(); }));
     EXPECT_EQ(undone, 1);
     EXPECT_TRUE(redo->toolTip().startsWith(
@@ -240,7 +241,7 @@ TEST(ToolbarViewTest, KeysReachTheirButtonsAndTheTerminalKeyIsLeftToTheMenu) {
     w.press(ToolbarView::terminalShortcut);
     drainEvents();
     EXPECT_EQ(w.terminals, 0);
-    w.toolbar->terminalButton()->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(w.toolbar->terminalButton()));
     EXPECT_EQ(w.terminals, 1);
     EXPECT_TRUE(w.toolbar->terminalButton()->toolTip().endsWith(QStringLiteral(" Alt+T")));
 }
@@ -291,7 +292,7 @@ TEST(ToolbarViewTest, TheShortcutKeyOpensTheReferenceOnceAndItsKeysStayInTheShee
     ASSERT_TRUE(processEventsUntil([&] { return w.toolbar->shortcutsView() != nullptr; }));
     KeyboardShortcutsView* sheet = w.toolbar->shortcutsView();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    w.toolbar->shortcutsButton()->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(w.toolbar->shortcutsButton()));
     EXPECT_EQ(w.toolbar->shortcutsView(), sheet);
 
     // The window's keys do not fire from the sheet.

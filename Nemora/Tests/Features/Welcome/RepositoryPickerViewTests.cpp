@@ -6,6 +6,7 @@
 #include "Features/Welcome/RecentWorkspaceRow.h"
 #include "Features/Welcome/WelcomeCard.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -41,14 +42,16 @@ TEST(RepositoryPickerViewTest, ShowsAtMostFiveRecentsAndHandsTheClickedOneToTheH
     RepositoryPickerView picker({}, noClone, recents(7), [&](const Workspace& w) { selected << w; });
     picker.resize(900, 700);
     picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     QStringList names;
     for (RecentWorkspaceRow* row : picker.recentRows()) names << row->workspace().name;
     EXPECT_EQ(names, (QStringList{QStringLiteral("repo1"), QStringLiteral("repo2"), QStringLiteral("repo3"),
                                   QStringLiteral("repo4"), QStringLiteral("repo5")}));
     EXPECT_TRUE(picker.recentList()->isVisible());
 
+    EXPECT_EQ(nemora::testing::unreachableButtons(&picker), QStringList());
     // Also a workspace whose folder is gone: the host decides.
-    QTest::mouseClick(picker.recentRows()[2], Qt::LeftButton);
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(picker.recentRows()[2]));
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected.first().name, QStringLiteral("repo3"));
 
@@ -78,10 +81,12 @@ TEST(RepositoryPickerViewTest, TheCardsOpenAndPresentAFreshCloneForm) {
     RepositoryPickerView picker([&] { ++opens; }, noClone, {}, {});
     picker.resize(900, 700);
     picker.show();
-    QTest::mouseClick(picker.openCard(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    EXPECT_EQ(nemora::testing::unreachableButtons(&picker), QStringList());
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(picker.openCard()));
     EXPECT_EQ(opens, 1);
 
-    QTest::mouseClick(picker.cloneCard(), Qt::LeftButton);
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(picker.cloneCard()));
     ASSERT_NE(picker.cloneForm(), nullptr);
     EXPECT_TRUE(picker.cloneForm()->form()->urlField()->text().isEmpty());
     EXPECT_FALSE(picker.cloneForm()->form()->destination().has_value());

@@ -6,6 +6,8 @@
 #include "Features/Welcome/FirstRunFeatureCard.h"
 #include "Support/FakeAccountSession.h"
 #include "Support/RecordingAnalyticsReporter.h"
+#include "Support/TextFit.h"
+#include "Support/WindowClick.h"
 
 #include <QLabel>
 #include <QTest>
@@ -31,6 +33,7 @@ struct WelcomeWorld {
     void open() {
         view = std::make_unique<WelcomeView>(session, analytics, errors, [this] { ++done; });
         view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 };
 
@@ -43,17 +46,17 @@ TEST(WelcomeViewTest, EndsFromContinueWhileSignedInFromLaterAndFromACompletedSig
     signedIn.open();
     EXPECT_EQ(signedIn.view->step(), WelcomeView::Step::welcome);
     EXPECT_EQ(signedIn.done, 0);
-    QTest::mouseClick(signedIn.view->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(signedIn.view->continueButton()));
     EXPECT_EQ(signedIn.done, 1);
     EXPECT_EQ(signedIn.view->step(), WelcomeView::Step::welcome);
 
     // Not signed in: continue shows the sign-in step; "Later" ends it.
     WelcomeWorld later;
     later.open();
-    QTest::mouseClick(later.view->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(later.view->continueButton()));
     EXPECT_EQ(later.view->step(), WelcomeView::Step::signIn);
     EXPECT_EQ(later.done, 0);
-    QTest::mouseClick(later.view->laterButton(), Qt::LeftButton);
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(later.view->laterButton()));
     EXPECT_EQ(later.done, 1);
     EXPECT_TRUE(later.session.signInsStarted.empty());
 
@@ -81,6 +84,17 @@ TEST(WelcomeViewTest, ShowsTheFourFeaturesInOrderWithinTheirWidth) {
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Commit messages written for you"),
                                    QStringLiteral("Calm conflict resolution"), QStringLiteral("Undo and redo"),
                                    QStringLiteral("Drag and drop")}));
+}
+
+TEST(WelcomeViewTest, BothStepsShowEveryTextWhole) {
+    WelcomeWorld w;
+    w.open();
+    EXPECT_EQ(nemora::testing::cutLabels(w.view.get()), QStringList()) << "the features";
+    EXPECT_EQ(nemora::testing::unreachableButtons(w.view.get()), QStringList());
+    w.view->advance();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nemora::testing::cutLabels(w.view.get()), QStringList()) << "the sign-in step";
+    EXPECT_EQ(nemora::testing::unreachableButtons(w.view.get()), QStringList());
 }
 
 }  // namespace welcome_view_tests

@@ -28,6 +28,7 @@
 #include "Support/RecordingCrashReporter.h"
 #include "Support/RecordingErrorReporter.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -191,7 +192,7 @@ TEST(CommitSectionViewTest, CommitAndComposeActOnlyWithATitleAndStagedFiles) {
 
         w.list->setFocus();
         if (!c.canCommit) {
-            w.view->commitButton()->click();
+            EXPECT_TRUE(nemora::testing::clickThroughWindow(w.view->commitButton()));
             Composer::press(w.list, Qt::Key_V, Qt::ControlModifier);
             Composer::press(w.list, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
             Composer::press(w.view->titleField(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
@@ -221,7 +222,7 @@ TEST(CommitSectionViewTest, HoldingCtrlShiftOffersCommitAndPushButAClickCommitsO
     QTest::keyPress(w.list, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(w.view->isShiftCommandPressed());
     EXPECT_EQ(w.view->commitButton()->title(), pushTitle);
-    w.view->commitButton()->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(w.view->commitButton()));
     ASSERT_TRUE(w.settled(1));
     EXPECT_EQ(w.started(), std::vector<std::string>{"commit/button"});
     QTest::keyRelease(w.list, Qt::Key_Shift, Qt::ControlModifier);
@@ -290,7 +291,7 @@ TEST(CommitSectionViewTest, WhileGeneratingComposeIsOffAndTheSkeletonsWait) {
     EXPECT_FALSE(w.view->composeStroke()->isAnimating());
 
     w.generator->hold();
-    w.view->composeButton()->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(w.view->composeButton()));
     ASSERT_TRUE(processEventsUntil([&] { return w.generator->isHeld(); }));
     EXPECT_FALSE(w.view->composeButton()->isEnabled());
     EXPECT_EQ(w.view->composeButton()->title(), Localized(QStringLiteral("workingTree.commitSection.composing")));
@@ -359,7 +360,7 @@ TEST(CommitSectionViewTest, TheBarShowsTheStepsTheOperationAllows) {
         w.list->setFocus();
         Composer::press(w.list, Qt::Key_V, Qt::ControlModifier);
         EXPECT_TRUE(w.commits.empty());
-        v.abortButton()->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(v.abortButton()));
         EXPECT_TRUE(w.settled(1));
         EXPECT_EQ(w.started().size(), 1u);
 
@@ -404,7 +405,7 @@ TEST(CommitSectionViewTest, TheSliderStoresEachStepAndReportsOnceWhenReleased) {
     Composer w;
     w.settings.setCommitMessageVerbosity(2);
     EXPECT_EQ(w.view->verbosityButton()->iconName(), CommitSectionView::verbosityIcon(2));
-    w.view->verbosityButton()->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(w.view->verbosityButton()));
     CommitVerbosityPopover* popover = w.view->verbosityPopover();
     ASSERT_TRUE(popover->isVisible());
     QSlider* slider = popover->slider();

@@ -14,6 +14,7 @@
 #include "Features/WorkingTree/UnstagedFilesListView.h"
 #include "Features/WorkingTree/WorkingTreeWorld.h"
 #include "Support/RecordingFileOpener.h"
+#include "Support/WindowClick.h"
 
 #include <QApplication>
 #include <QShortcut>
@@ -101,12 +102,12 @@ TEST(FileListPanelTest, TheBulkButtonActsOnTheSelectionFromTwoRowsOnAndOnTheWhol
     Lists::select(panel, {0, 2});
     EXPECT_EQ(l.w.model->selectedUnstagedRows(), (Rows{"a.txt::unstaged", "c.txt::unstaged"}));
     EXPECT_EQ(button->title(), Localized(QStringLiteral("workingTree.stageSelected"), 2));
-    button->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(button));
     l.waitForCalls(1);
     EXPECT_EQ(l.w.fake->calls(&Protocol::stageFiles).at(0).text(), "stageFiles([a.txt, c.txt])");
 
     Lists::select(panel, {1});
-    button->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(button));
     l.waitForCalls(2);
     EXPECT_EQ(l.w.fake->callCount(&Protocol::stageAllFiles), 1u);
 

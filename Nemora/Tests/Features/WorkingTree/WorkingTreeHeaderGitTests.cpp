@@ -18,6 +18,7 @@
 #include "Support/RecordingErrorReporter.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,7 +100,7 @@ struct Scene {
     void confirm() {
         ASSERT_NE(header->openDialog(), nullptr);
         const auto completed = analytics.count("git_operation_completed");
-        header->openDialog()->confirmButton()->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(header->openDialog()->confirmButton()));
         ASSERT_TRUE(processEventsUntil([&] { return destroyed == 1; }, std::chrono::seconds(30)));
         ASSERT_TRUE(processEventsUntil([&] { return analytics.count("git_operation_completed") > completed; },
                                        std::chrono::seconds(30)));
@@ -147,7 +148,7 @@ TEST(WorkingTreeHeaderGitTest, StashTakesTheUnstagedFilesAndWithAltTheStagedToo)
         EXPECT_EQ(s.header->stashButton()->title(), std::optional<QString>("2"));
         if (withAlt) s.alt(true);
         EXPECT_EQ(s.header->stashButton()->title(), std::optional<QString>(withAlt ? "3" : "2"));
-        s.header->stashButton()->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->stashButton()));
         ASSERT_TRUE(processEventsUntil([&] { return s.analytics.count("git_operation_completed") == 1; }))
             << s.analytics.names().join(QStringLiteral(", ")).toStdString() << " alerts " << s.alerts.messages().join(QStringLiteral(", ")).toStdString();
         drainEvents();
@@ -180,11 +181,11 @@ TEST(WorkingTreeHeaderGitTest, EachDiscardAsksWithItsScopeAndDoesExactlyThat) {
         s.open();
         switch (c.ask) {
             case Ask::click:
-                s.header->discardButton()->click();
+                EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->discardButton()));
                 break;
             case Ask::clickWithAlt:
                 s.alt(true);
-                s.header->discardButton()->click();
+                EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->discardButton()));
                 break;
             case Ask::ctrlBackspace:
                 s.header->discardButton()->setFocus();
@@ -213,7 +214,7 @@ TEST(WorkingTreeHeaderGitTest, AltMovingUnderAnOpenConfirmationChangesNeitherIts
         s.dirty();
         s.open();
         if (heldAtOpen) s.alt(true);
-        s.header->discardButton()->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->discardButton()));
         const QString shown = s.dialogTitle();
         EXPECT_EQ(shown, heldAtOpen ? titleAll : titlePartial);
         s.alt(!heldAtOpen);
@@ -231,8 +232,8 @@ TEST(WorkingTreeHeaderGitTest, CancellingReturnsTheButtonsToTheUnstagedForm) {
     s.open();
     s.alt(true);
     EXPECT_EQ(s.header->discardButton()->iconName(), std::optional<QString>("exclamationmark.triangle.fill"));
-    s.header->discardButton()->click();
-    s.header->openDialog()->cancelButton()->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->discardButton()));
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->openDialog()->cancelButton()));
     drainEvents();
     EXPECT_FALSE(s.header->isAllVariant());
     EXPECT_EQ(s.header->discardButton()->iconName(), std::optional<QString>("trash.fill"));

@@ -24,6 +24,7 @@
 #include "Support/RecordingErrorReporter.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -77,7 +78,7 @@ TEST(WorkingTreeViewGitTest, StagingWithTheHoverButtonTypingATitleAndCommittingL
         title->setFocus();
         QTest::keyClicks(title, "Change a");
         ASSERT_TRUE(view.composer()->commitButton()->isEnabled());
-        view.composer()->commitButton()->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(view.composer()->commitButton()));
 
         ASSERT_TRUE(processEventsUntil([&] {
             return model.staged().empty() && model.unstaged().empty() && !model.coordinator().isBusy() &&

@@ -21,6 +21,7 @@
 #include "GitCommand/GitError.h"
 #include "Support/FakeCommitMessageGenerator.h"
 #include "Support/RecordingFileOpener.h"
+#include "Support/WindowClick.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
@@ -229,9 +230,9 @@ TEST(WorkingTreeViewTest, WhileABatchResolutionRunsNoPaneReactsToClicksOrKeys) {
         EXPECT_TRUE(processEventsUntil([&] { return qFuzzyCompare(effect->opacity(), WorkingTreeView::dimmedOpacity); }));
     }
     const auto callsBefore = s.w.fake->callLog().size();
-    s.unstaged().header()->button()->click();
-    s.staged().header()->button()->click();
-    composer.commitButton()->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(s.unstaged().header()->button()));
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(s.staged().header()->button()));
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(composer.commitButton()));
     // The screen itself holds the focus: the composer's keys live there.
     QWidget* focus = s.view.get();
     focus->setFocusPolicy(Qt::StrongFocus);

@@ -14,6 +14,7 @@
 #include "Support/RecordingCrashReporter.h"
 #include "Support/RecordingErrorReporter.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -111,10 +112,10 @@ TEST(DeleteConflictDialogTest, EachWayOutRunsExactlyItsOwnCallback) {
         EXPECT_EQ(dialog->cancelButton()->text(), Localized(QStringLiteral("global.cancel")));
 
         switch (c.exit) {
-        case Exit::keep: dialog->keepButton()->click(); break;
-        case Exit::remove: dialog->deleteButton()->click(); break;
-        case Exit::keepBase: dialog->keepBaseButton()->click(); break;
-        case Exit::cancel: dialog->cancelButton()->click(); break;
+        case Exit::keep: EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->keepButton())); break;
+        case Exit::remove: EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->deleteButton())); break;
+        case Exit::keepBase: EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->keepBaseButton())); break;
+        case Exit::cancel: EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->cancelButton())); break;
         case Exit::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
         }
         EXPECT_TRUE(processEventsUntil([&] { return dialog.isNull(); }));

@@ -22,6 +22,7 @@
 #include "Support/RecordingCrashReporter.h"
 #include "Support/RecordingErrorReporter.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -164,7 +165,7 @@ TEST(ConflictSuggestionsSheetGitTest, OnePagePerSuggestedHunkWithArrowsDisabledA
     EXPECT_EQ(e.sheet->page(), 1) << "no page past the last";
 
     // Show hands the hunk's position in the file to the editor.
-    e.sheet->showButton()->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(e.sheet->showButton()));
     EXPECT_EQ(e.shown, std::vector<int>{4});
 
     QTest::keyClick(e.sheet.get(), Qt::Key_Left);
@@ -197,7 +198,7 @@ TEST(ConflictSuggestionsSheetGitTest, ApplyingMovesToTheNextOpenPageWrapsAndClos
         EXPECT_EQ(e.sheet->applyButton()->title(), Localized(QStringLiteral("conflict.suggestion.apply")));
 
         // The last suggestion applied, four blocks still need the user.
-        e.sheet->applyButton()->click();
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(e.sheet->applyButton()));
         EXPECT_FALSE(e.sheet->isVisible());
         EXPECT_FALSE(e.model->isSuggestionsPresented());
         drainEvents();
@@ -212,7 +213,7 @@ TEST(ConflictSuggestionsSheetGitTest, ApplyingTheSuggestionThatResolvesTheLastBl
     for (const int id : {0, 2, 3, 5}) e.model->dispatch(ConflictToggleAction::all(id, ConflictSide::ours));
     e.open();
 
-    e.sheet->applyButton()->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(e.sheet->applyButton()));
     EXPECT_EQ(e.sheet->page(), 1);
     EXPECT_FALSE(e.model->canSave());
     QTest::keyClick(e.sheet.get(), Qt::Key_Return);
@@ -259,7 +260,7 @@ TEST(ConflictSuggestionsSheetGitTest, OutsideEditsAreListedBeforeApplyingAndASta
     // Applying the second block's suggestion edits the document; the page
     // then reads applied and lists nothing more.
     e.sheet->previous();
-    e.sheet->applyButton()->click();
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(e.sheet->applyButton()));
     EXPECT_TRUE(e.model->isSuggestionApplied(1));
     const auto& segments = e.model->session()->document.fileSegments;
     ASSERT_FALSE(segments.empty());

@@ -4,11 +4,14 @@
 // navigator and jumps that keep the three panes on one conflict.
 #include "Features/Conflict/View/ConflictView.h"
 
+#include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositoryUIState.h"
 #include "Core/Git/RepositorySession.h"
 #include "DesignSystem/Components/HoverActionButton.h"
 #include "DesignSystem/Components/HoverActionButtonController.h"
 #include "DesignSystem/Components/PrimaryButton.h"
+#include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/GlassBackground.h"
 #include "DesignSystem/Tables/ScrollSyncState.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
@@ -28,6 +31,7 @@
 #include "Support/RecordingErrorReporter.h"
 #include "Support/StubConflictRounds.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,7 +50,9 @@
 namespace conflict_view_git_tests {
 
 using namespace nemora;
+using nemora::testing::clickThroughWindow;
 using nemora::testing::processEventsUntil;
+using nemora::testing::unreachableButtons;
 
 namespace {
 
@@ -282,7 +288,7 @@ TEST(ConflictViewGitTest, TheNavigatorWrapsBothWaysAndJumpsEveryPane) {
     const int second = s.hunkID(1);
 
     // Up from the first conflict goes to the last.
-    output.previousButton()->click();
+    ASSERT_TRUE(clickThroughWindow(output.previousButton()));
     EXPECT_EQ(s.view->currentConflictIndex(), 1);
     EXPECT_EQ(output.progressText(), QStringLiteral("2 of 2"));
     EXPECT_EQ(s.view->scrollState().jumpToHunkID(), second);
@@ -292,11 +298,72 @@ TEST(ConflictViewGitTest, TheNavigatorWrapsBothWaysAndJumpsEveryPane) {
         })) << static_cast<int>(pane);
     }
     // Down from the last goes to the first.
-    output.nextButton()->click();
+    ASSERT_TRUE(clickThroughWindow(output.nextButton()));
     EXPECT_EQ(s.view->currentConflictIndex(), 0);
     EXPECT_EQ(s.view->scrollState().jumpToHunkID(), s.hunkID(0));
-    output.nextButton()->click();
+    ASSERT_TRUE(clickThroughWindow(output.nextButton()));
     EXPECT_EQ(s.view->currentConflictIndex(), 1);
+}
+
+TEST(ConflictViewGitTest, EveryButtonOfTheBarsTakesAClickThroughTheWindow) {
+    // The last model run left a suggestion for f's second block.
+    ConflictBatchResolveProgress progress;
+    Screen s;
+    ConflictResolveSummary summary;
+    summary.hunkCount = 2;
+    summary.manualCount = 2;
+    summary.suggestions = {std::nullopt, ConflictSuggestion{"Keep both.", 0.8, {"ours b", "theirs b1"}, {}}};
+    progress.setFiles({{*unstaged("f").workingTreeFile(), ConflictBatchResolveProgress::FileState::needsReview(summary),
+                        std::nullopt}});
+    progress.finish(ConflictBatchResolveProgress::Finish::needsAttention);
+    s.session->uiState().setBatchResolve(&progress);
+    s.open("f");
+    EXPECT_EQ(unreachableButtons(s.view.get()), QStringList());
+
+    ASSERT_TRUE(s.view->suggestionsButton().isVisible());
+    s.model->setIsSuggestionsPresented(false);
+    ASSERT_TRUE(clickThroughWindow(&s.view->suggestionsButton()));
+    EXPECT_TRUE(s.model->isSuggestionsPresented());
+    s.model->setIsSuggestionsPresented(false);
+
+    ConflictOutputView& output = s.view->outputView();
+    ASSERT_TRUE(clickThroughWindow(output.nextButton()));
+    EXPECT_EQ(s.view->currentConflictIndex(), 1);
+    ASSERT_TRUE(clickThroughWindow(output.previousButton()));
+    EXPECT_EQ(s.view->currentConflictIndex(), 0);
+
+    ASSERT_TRUE(clickThroughWindow(s.view->compareView(true).toggleBar().checkbox()));
+    ASSERT_TRUE(s.model->canSave());
+    ASSERT_TRUE(clickThroughWindow(&s.view->saveButton()));
+    EXPECT_TRUE(processEventsUntil([&] { return s.fixture.gitOK({"ls-files", "-u", "--", "f"}).empty(); }));
+    EXPECT_EQ(s.fixture.read("f"), text("theirs"));
+    s.session->uiState().setBatchResolve(nullptr);
+
+    s.open("g");
+    EXPECT_EQ(unreachableButtons(s.view.get()), QStringList());
+    ASSERT_TRUE(clickThroughWindow(&s.view->resolveWithAIButton()));
+    EXPECT_TRUE(processEventsUntil([&] { return !s.rounds->roundPaths.empty(); }));
+    ASSERT_FALSE(s.rounds->roundPaths.empty());
+    EXPECT_EQ(s.rounds->roundPaths.front(), std::vector<std::string>{"g"});
+    nemora::testing::drainEvents();
+
+    s.hostSelections.clear();
+    ASSERT_TRUE(clickThroughWindow(&s.view->closeButton()));
+    EXPECT_EQ(s.hostSelections, std::vector<std::optional<GitFile>>{std::nullopt});
+    EXPECT_EQ(s.view->currentFile(), std::nullopt);
+}
+
+TEST(ConflictViewGitTest, TheOutputHeaderCoversNoLine) {
+    Screen s;
+    s.open("f");
+    ConflictOutputView& output = s.view->outputView();
+    ConflictLineTable& table = output.table();
+    ASSERT_GT(output.headerHeight(), 0);
+    EXPECT_EQ(table.contentTopInset(), output.headerHeight());
+    // The first row's top, in the pane, is below the header's bottom.
+    const QRect firstRow = table.visualRect(table.model()->index(0, 0));
+    const QPoint top = table.viewport()->mapTo(&output, firstRow.topLeft());
+    EXPECT_GE(top.y(), output.headerHeight());
 }
 
 TEST(ConflictViewGitTest, ScrollingAHunkToTheMiddleMovesTheNavigatorAndAGapDoesNot) {
@@ -338,7 +405,7 @@ TEST(ConflictViewGitTest, ASuggestionsShowClosesTheSheetAndJumpsAllThreePanes) {
 TEST(ConflictViewGitTest, ANewFileWhileALoadRunsWinsAndTheNavigatorStartsAtTheFirstConflict) {
     Screen s;
     s.open("f");
-    s.view->outputView().nextButton()->click();
+    ASSERT_TRUE(clickThroughWindow(s.view->outputView().nextButton()));
     ASSERT_EQ(s.view->currentConflictIndex(), 1);
 
     s.view->setCurrentFile(unstaged("f"));  // the same file: nothing new
@@ -364,7 +431,7 @@ TEST(ConflictViewGitTest, ASidesCheckboxChoosesItEverywhereAndATallerBarPushesTh
     s.open("f");
     ConflictCompareView& ours = s.view->compareView(false);
     EXPECT_EQ(ours.toggleBar().originTexts().size(), 4) << "a commit on a branch";
-    ours.toggleBar().checkbox()->click();
+    ASSERT_TRUE(clickThroughWindow(ours.toggleBar().checkbox()));
     EXPECT_TRUE(s.model->allSelectedOn(ConflictSide::ours));
     EXPECT_TRUE(ours.toggleBar().isSelected());
     EXPECT_TRUE(s.model->canSave());
