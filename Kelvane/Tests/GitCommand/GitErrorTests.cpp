@@ -120,7 +120,7 @@ TEST(GitErrorTest, MessagesWithoutPayload) {
         {GitError::revertSkipFailed(), "Failed to skip revert"},
         {GitError::refsFailed(), "Failed to read refs."},
     };
-    EXPECT_EQ(cases.size(), 38u);
+    EXPECT_EQ(cases.size(), 40u);
     for (const auto& c : cases) EXPECT_EQ(c.error.errorDescription(), c.expected) << kelvane::caseName(c.error.kind());
 }
 
