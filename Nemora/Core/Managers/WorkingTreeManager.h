@@ -29,7 +29,8 @@ class GitActionHistory;
 // unmerged files, and two counters the views watch. A reload publishes only
 // when the status, or whether the stopped operation can continue, differs
 // from what was published last. Also the file, hunk and line operations of
-// the working tree; the four discards that can be undone record undo entries.
+// the working tree; the four discards that can be undone, and files taken
+// from a stash, record undo entries.
 // Lives on the GUI thread.
 class WorkingTreeManager final : public QObject, public WorkingTreeRefreshing {
     Q_OBJECT
