@@ -186,13 +186,13 @@ std::vector<std::string> GitCommand::arguments() const {
             return c.restoreIndex ? diff3({"stash", "pop", "--index", stashId(c.index)})
                                   : diff3({"stash", "pop", stashId(c.index)});
         },
-        [](const StashApply& c) { return diff3({"stash", "apply", stashId(c.index)}); },
+        [](const StashApply& c) { return diff3({"stash", "apply", c.stash}); },
         [](const StashDrop& c) { return Args{"stash", "drop", stashId(c.index)}; },
         [](const StashRestoreFile& c) {
-            return Args{"restore", "--source=" + stashId(c.index), "--worktree", "--", c.path};
+            return Args{"restore", "--source=" + c.stash, "--worktree", "--", c.path};
         },
         [](const StashRestoreFiles& c) {
-            Args a{"restore", "--source=" + stashId(c.index), "--worktree"};
+            Args a{"restore", "--source=" + c.stash, "--worktree"};
             appendPaths(a, c.paths);
             return a;
         },
@@ -338,7 +338,7 @@ std::vector<std::string> GitCommand::arguments() const {
                         "refs/heads"};
         },
         [](const StashRestoreUntrackedFiles& c) {
-            Args a{"restore", "--source=" + stashId(c.index) + "^3", "--worktree"};
+            Args a{"restore", "--source=" + c.stash + "^3", "--worktree"};
             appendPaths(a, c.paths);
             return a;
         },
@@ -474,6 +474,10 @@ void GitCommand::validate() const {
         [](const DiffFromEmpty& c) { refuseOptionLike({&c.to}); },
         [](const ShowFile& c) { refuseOptionLike({&c.commitId}); },
         [](const StashShow& c) { refuseOptionLike({&c.ref}); },
+        [](const StashApply& c) { refuseOptionLike({&c.stash}); },
+        [](const StashRestoreFile& c) { refuseOptionLike({&c.stash}); },
+        [](const StashRestoreFiles& c) { refuseOptionLike({&c.stash}); },
+        [](const StashRestoreUntrackedFiles& c) { refuseOptionLike({&c.stash}); },
         [](const CreateTag& c) { refuseOptionLike({&c.name, &c.ref}); },
         [](const DeleteTag& c) { refuseOptionLike({&c.name}); },
         [](const DeleteRemoteTag& c) { refuseOptionLike({&c.remote, &c.name}); },

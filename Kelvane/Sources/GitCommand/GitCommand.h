@@ -50,12 +50,14 @@ public:
     struct StashPush { OptionalText message; };
     struct StashPushFile { Text path; OptionalText message; };
     struct StashPushFiles { Texts paths; OptionalText message; };
+    // Pop and drop take the position git's stash reflog gives the entry now;
+    // the others name the stash's commit, which no push or drop can shift.
     // `restoreIndex`: what was staged comes back staged (`--index`).
     struct StashPop { std::int64_t index = 0; bool restoreIndex = false; };
-    struct StashApply { std::int64_t index = 0; };
+    struct StashApply { Text stash; };
     struct StashDrop { std::int64_t index = 0; };
-    struct StashRestoreFile { std::int64_t index = 0; Text path; };
-    struct StashRestoreFiles { std::int64_t index = 0; Texts paths; };
+    struct StashRestoreFile { Text stash; Text path; };
+    struct StashRestoreFiles { Text stash; Texts paths; };
     struct ResetToCommit { ResetMode mode = ResetMode::mixed; Text target; };
     struct CherryPick { Text commitHash; };
     struct Revert { Text commitHash; bool noCommit = false; };
@@ -90,7 +92,7 @@ public:
     struct FileHistory { Text range; Text path; std::int64_t limit = 0; };
     struct RangeDiff { Text base; Text oldTip; Text newTip; std::optional<std::int64_t> creationFactor; bool includePatches = false; };
     // Untracked files of a stash live in its third parent.
-    struct StashRestoreUntrackedFiles { std::int64_t index = 0; Texts paths; };
+    struct StashRestoreUntrackedFiles { Text stash; Texts paths; };
     // One stage (0 to 3) of a path in the index, as the blob's raw bytes.
     struct ShowIndexStage { std::int64_t stage = 0; Text path; };
     // A path's blob in a commit, as raw bytes.

@@ -70,6 +70,8 @@ GitError GitError::stashPopFailed() { return GitError(Case::stashPopFailed); }
 GitError GitError::stashPopConflict() { return GitError(Case::stashPopConflict); }
 GitError GitError::stashApplyFailed() { return GitError(Case::stashApplyFailed); }
 GitError GitError::stashDropFailed() { return GitError(Case::stashDropFailed); }
+GitError GitError::stashGone() { return GitError(Case::stashGone); }
+GitError GitError::stashAppliedWithConflicts() { return GitError(Case::stashAppliedWithConflicts); }
 GitError GitError::fetchFailed() { return GitError(Case::fetchFailed); }
 GitError GitError::pullFailed() { return GitError(Case::pullFailed); }
 GitError GitError::pullConflict() { return GitError(Case::pullConflict); }
@@ -157,6 +159,8 @@ std::string GitError::describe(Case kind, const std::string& value, const std::s
     case Case::stashPopConflict: return "Cannot apply stash: your current changes would be overwritten. Commit or stash your changes first.";
     case Case::stashApplyFailed: return "Failed to apply stash.";
     case Case::stashDropFailed: return "Failed to delete stash.";
+    case Case::stashGone: return "This stash is no longer in the stash list. Nothing was changed.";
+    case Case::stashAppliedWithConflicts: return "The stash was applied with conflicts. Resolve them to finish.";
     case Case::fetchFailed: return "Failed to fetch from remote.";
     case Case::pullFailed: return "Failed to pull from remote.";
     case Case::pullConflict: return "Pulling caused conflicts. Resolve them and commit.";
@@ -238,6 +242,8 @@ const char* caseName(GitError::Case kind) {
     case GitError::Case::stashPopConflict: return "stashPopConflict";
     case GitError::Case::stashApplyFailed: return "stashApplyFailed";
     case GitError::Case::stashDropFailed: return "stashDropFailed";
+    case GitError::Case::stashGone: return "stashGone";
+    case GitError::Case::stashAppliedWithConflicts: return "stashAppliedWithConflicts";
     case GitError::Case::fetchFailed: return "fetchFailed";
     case GitError::Case::pullFailed: return "pullFailed";
     case GitError::Case::pullConflict: return "pullConflict";

@@ -72,6 +72,10 @@ public:
         stashPopConflict,
         stashApplyFailed,
         stashDropFailed,
+        // The stash a user chose is no longer in the stash list: nothing was done.
+        stashGone,
+        // git applied the stash and stopped on conflicts; a popped stash is kept.
+        stashAppliedWithConflicts,
         fetchFailed,
         pullFailed,
         pullConflict,
@@ -153,6 +157,8 @@ public:
     static GitError stashPopConflict();
     static GitError stashApplyFailed();
     static GitError stashDropFailed();
+    static GitError stashGone();
+    static GitError stashAppliedWithConflicts();
     static GitError fetchFailed();
     static GitError pullFailed();
     static GitError pullConflict();

@@ -51,16 +51,17 @@ void GitRepository::cherryPick(const std::string& commitHash) {
     command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartCherryPicking{}});
 
-    // The user's changes are set aside while the pick runs and put back after it.
-    const bool autoStashed = !getWorkingTreeStatus().files().empty();
-    if (autoStashed) stashPush(std::string(cherryPickStashMessage));
+    // The user's changes are set aside while the pick runs and put back after
+    // it: that very stash, wherever other stashes put it meanwhile.
+    std::optional<std::string> autoStash;
+    if (!getWorkingTreeStatus().files().empty()) autoStash = stashPush(std::string(cherryPickStashMessage));
 
     const CommandResult result = commandRunner_->run(command);
     if (result.exitCode != 0) {
         if (result.indicatesEmptyCherryPick()) {
             const CommandResult skip = commandRunner_->run(GitCommand::CherryPickSkip{});
             if (skip.exitCode != 0) throw GitError::cherryPickSkipFailed();
-            if (autoStashed) stashPop(0);
+            if (autoStash) stashPop(*autoStash);
             invalidateHeadRefsAndIndex();
             eventPublisher_->send(GitEvent{GitEvent::OperationSkipped{ConflictOperation::cherryPick, true}});
             return;
@@ -70,9 +71,9 @@ void GitRepository::cherryPick(const std::string& commitHash) {
             workingTree_->invalidateIndexCache();
             throw GitError::cherryPickConflict(commitHash);
         }
-        if (autoStashed) {
+        if (autoStash) {
             try {
-                stashPop(0);
+                stashPop(*autoStash);
             } catch (const std::exception&) {
                 // The pick's own failure is what the caller needs to hear about.
             }
@@ -80,7 +81,7 @@ void GitRepository::cherryPick(const std::string& commitHash) {
         throw GitError::cherryPickFailed(commitHash);
     }
 
-    if (autoStashed) stashPop(0);
+    if (autoStash) stashPop(*autoStash);
     invalidateHeadRefsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::cherryPick, commitHash}});
 }

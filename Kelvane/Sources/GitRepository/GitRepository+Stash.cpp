@@ -3,15 +3,19 @@
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 #include "ObjectCache/CacheKey.h"
+#include "RefReader/RefReader.h"
 
 namespace kelvane {
 
 namespace {
 
-// The stash entry at `index` of the list, for the hash its event reports.
-const Stash& stashAt(const std::vector<Stash>& stashes, std::int64_t index, GitError (*failure)()) {
-    if (index < 0 || static_cast<std::size_t>(index) >= stashes.size()) throw failure();
-    return stashes[static_cast<std::size_t>(index)];
+// How a stash apply or pop that git refused or stopped ended. A stop on
+// conflicts has applied the stash (and a pop kept it); a refusal over local
+// changes has changed nothing.
+GitError stashApplyFailure(const CommandResult& result, GitError (*failure)()) {
+    if (result.outputContainsAny({"would be overwritten"})) return GitError::stashPopConflict();
+    if (result.outputContainsAny({"CONFLICT ("})) return GitError::stashAppliedWithConflicts();
+    return failure();
 }
 
 }  // namespace
@@ -56,43 +60,76 @@ void GitRepository::invalidateAfterStashApply() {
     workingTree_->invalidateIndexCache();
 }
 
-void GitRepository::stashPop(std::int64_t index) {
-    const std::string hash = stashAt(refReader_->getStashes(), index, &GitError::stashPopFailed).hash;
-    const CommandResult result = commandRunner_->run(GitCommand::StashPop{index});
-    // A pop that stops on conflicts has still rewritten the working tree and index.
-    invalidateAfterStashApply();
-    if (result.exitCode != 0) throw GitError::stashPopFailed();
-    eventPublisher_->send(GitEvent{GitEvent::StashPopped{hash}});
+std::int64_t GitRepository::currentStashPosition(const std::string& stash, GitError (*failure)()) {
+    // Read from git, never the cache: a stash pushed or dropped in a terminal
+    // since the list was shown shifts every position behind it.
+    cache_->remove(CacheKey::stashes());
+    const CommandResult result = commandRunner_->run(GitCommand::StashList{});
+    if (result.exitCode != 0) throw failure();
+    for (const Stash& entry : RefReader::parseStashes(result.standardOutput)) {
+        if (entry.hash == stash) return entry.index;
+    }
+    throw GitError::stashGone();
 }
 
-void GitRepository::stashApply(std::int64_t index) {
-    const CommandResult result = commandRunner_->run(GitCommand::StashApply{index});
+// Each action below holds the write lock from the look-up to git's run, so no
+// write of this process shifts the position in between.
+
+void GitRepository::stashPop(const std::string& stash) {
+    const std::lock_guard writes(*writeLock_);
+    const std::int64_t position = currentStashPosition(stash, &GitError::stashPopFailed);
+    const CommandResult result = commandRunner_->run(GitCommand::StashPop{position});
+    // A pop that stops on conflicts has still rewritten the working tree and index.
     invalidateAfterStashApply();
-    if (result.exitCode != 0) throw GitError::stashApplyFailed();
+    if (result.exitCode != 0) {
+        GitError error = stashApplyFailure(result, &GitError::stashPopFailed);
+        if (error.kind() == GitError::Case::stashAppliedWithConflicts) {
+            eventPublisher_->send(GitEvent{GitEvent::StashApplied{}});
+        }
+        throw error;
+    }
+    eventPublisher_->send(GitEvent{GitEvent::StashPopped{stash}});
+}
+
+void GitRepository::stashApply(const std::string& stash) {
+    const std::lock_guard writes(*writeLock_);
+    currentStashPosition(stash, &GitError::stashApplyFailed);
+    const CommandResult result = commandRunner_->run(GitCommand::StashApply{stash});
+    invalidateAfterStashApply();
+    if (result.exitCode != 0) {
+        GitError error = stashApplyFailure(result, &GitError::stashApplyFailed);
+        if (error.kind() == GitError::Case::stashAppliedWithConflicts) {
+            eventPublisher_->send(GitEvent{GitEvent::StashApplied{}});
+        }
+        throw error;
+    }
     eventPublisher_->send(GitEvent{GitEvent::StashApplied{}});
 }
 
-void GitRepository::stashDrop(std::int64_t index) {
-    const std::string hash = stashAt(refReader_->getStashes(), index, &GitError::stashDropFailed).hash;
-    const CommandResult result = commandRunner_->run(GitCommand::StashDrop{index});
-    if (result.exitCode != 0) throw GitError::stashDropFailed();
+void GitRepository::stashDrop(const std::string& stash) {
+    const std::lock_guard writes(*writeLock_);
+    const std::int64_t position = currentStashPosition(stash, &GitError::stashDropFailed);
+    const CommandResult result = commandRunner_->run(GitCommand::StashDrop{position});
     cache_->remove(CacheKey::stashes());
-    eventPublisher_->send(GitEvent{GitEvent::StashDropped{hash}});
+    if (result.exitCode != 0) throw GitError::stashDropFailed();
+    eventPublisher_->send(GitEvent{GitEvent::StashDropped{stash}});
 }
 
-void GitRepository::stashRestoreFile(std::int64_t index, const std::string& path) {
-    restoreFromStash(index, {path});
+void GitRepository::stashRestoreFile(const std::string& stash, const std::string& path) {
+    restoreFromStash(stash, {path});
 }
 
-void GitRepository::stashRestoreFiles(std::int64_t index, const std::vector<std::string>& paths) {
+void GitRepository::stashRestoreFiles(const std::string& stash, const std::vector<std::string>& paths) {
     if (paths.empty()) return;
-    restoreFromStash(index, paths);
+    restoreFromStash(stash, paths);
 }
 
-void GitRepository::restoreFromStash(std::int64_t index, const std::vector<std::string>& paths) {
+void GitRepository::restoreFromStash(const std::string& stash, const std::vector<std::string>& paths) {
+    const std::lock_guard writes(*writeLock_);
+    currentStashPosition(stash, &GitError::restoreFailed);
     // Untracked files live in the stash's third parent, not in its own tree, so
     // each path is restored from the commit that holds it.
-    const std::string untrackedCommit = stashId(index) + "^3";
+    const std::string untrackedCommit = stash + "^3";
     std::vector<std::string> tracked;
     std::vector<std::string> untracked;
     for (const std::string& path : paths) {
@@ -102,12 +139,12 @@ void GitRepository::restoreFromStash(std::int64_t index, const std::vector<std::
 
     if (!tracked.empty()) {
         const CommandResult result =
-            tracked.size() == 1 ? commandRunner_->run(GitCommand::StashRestoreFile{index, tracked.front()})
-                                : commandRunner_->run(GitCommand::StashRestoreFiles{index, tracked});
+            tracked.size() == 1 ? commandRunner_->run(GitCommand::StashRestoreFile{stash, tracked.front()})
+                                : commandRunner_->run(GitCommand::StashRestoreFiles{stash, tracked});
         if (result.exitCode != 0) throw GitError::restoreFailed();
     }
     if (!untracked.empty()) {
-        const CommandResult result = commandRunner_->run(GitCommand::StashRestoreUntrackedFiles{index, untracked});
+        const CommandResult result = commandRunner_->run(GitCommand::StashRestoreUntrackedFiles{stash, untracked});
         if (result.exitCode != 0) throw GitError::restoreFailed();
     }
 

@@ -3,6 +3,7 @@
 #include "Diffing/GitDiffParser.h"
 #include "Diffing/PatchGenerator.h"
 #include "GitCommand/CommandRunner.h"
+#include "GitCommand/GitError.h"
 #include "GitCommand/GitCommandable.h"
 #include "GitRepository/DiffMemo.h"
 #include "GitRepository/GitEventPublisher.h"
@@ -149,13 +150,13 @@ public:
     // StashReadable, StashWritable: GitRepository+Stash.cpp
     std::vector<Stash> getStashes() override;
     std::optional<std::string> stashPush(const std::optional<std::string>& message) override;
-    void stashPop(std::int64_t index) override;
-    void stashApply(std::int64_t index) override;
-    void stashDrop(std::int64_t index) override;
+    void stashPop(const std::string& stash) override;
+    void stashApply(const std::string& stash) override;
+    void stashDrop(const std::string& stash) override;
     std::optional<std::string> stashFile(const std::string& path, const std::optional<std::string>& message) override;
     std::optional<std::string> stashFiles(const std::vector<std::string>& paths, const std::optional<std::string>& message) override;
-    void stashRestoreFile(std::int64_t index, const std::string& path) override;
-    void stashRestoreFiles(std::int64_t index, const std::vector<std::string>& paths) override;
+    void stashRestoreFile(const std::string& stash, const std::string& path) override;
+    void stashRestoreFiles(const std::string& stash, const std::vector<std::string>& paths) override;
 
     // DiffReadable: GitRepository+Diff.cpp
     std::vector<DiffHunk> getFileDiff(const std::string& commitId, const std::string& path) override;
@@ -210,7 +211,10 @@ private:
     std::optional<std::string> finishStashPush(const CommandResult& result);
     // Drops what a pop or apply may have changed, conflicts or not.
     void invalidateAfterStashApply();
-    void restoreFromStash(std::int64_t index, const std::vector<std::string>& paths);
+    void restoreFromStash(const std::string& stash, const std::vector<std::string>& paths);
+    // Where the stash whose commit is `stash` stands in git's list now;
+    // stashGone when it is no longer a stash, `failure` when git cannot list.
+    std::int64_t currentStashPosition(const std::string& stash, GitError (*failure)());
 
     // Private helpers of GitRepository+Diff.cpp.
     // A diff read while git wrote it: how many bytes git wrote, and their hunks.

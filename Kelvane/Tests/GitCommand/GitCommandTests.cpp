@@ -70,11 +70,11 @@ std::vector<ArgumentCase> argumentCases() {
         {"stashPushFiles empty", GitCommand::StashPushFiles{}, {"stash", "push", "--include-untracked", "--"}},
         {"stashPop 0", GitCommand::StashPop{0}, d3({"stash", "pop", "stash@{0}"})},
         {"stashPop index", GitCommand::StashPop{0, true}, d3({"stash", "pop", "--index", "stash@{0}"})},
-        {"stashApply", GitCommand::StashApply{12}, d3({"stash", "apply", "stash@{12}"})},
+        {"stashApply", GitCommand::StashApply{"c0ffee"}, d3({"stash", "apply", "c0ffee"})},
         {"stashDrop", GitCommand::StashDrop{3}, {"stash", "drop", "stash@{3}"}},
-        {"stashRestoreFile", GitCommand::StashRestoreFile{1, "a"}, {"restore", "--source=stash@{1}", "--worktree", "--", "a"}},
-        {"stashRestoreFiles empty", GitCommand::StashRestoreFiles{0, {}}, {"restore", "--source=stash@{0}", "--worktree", "--"}},
-        {"stashRestoreUntrackedFiles", GitCommand::StashRestoreUntrackedFiles{1, {"u", "-v"}}, {"restore", "--source=stash@{1}^3", "--worktree", "--", "u", "-v"}},
+        {"stashRestoreFile", GitCommand::StashRestoreFile{"c0ffee", "a"}, {"restore", "--source=c0ffee", "--worktree", "--", "a"}},
+        {"stashRestoreFiles empty", GitCommand::StashRestoreFiles{"c0ffee", {}}, {"restore", "--source=c0ffee", "--worktree", "--"}},
+        {"stashRestoreUntrackedFiles", GitCommand::StashRestoreUntrackedFiles{"c0ffee", {"u", "-v"}}, {"restore", "--source=c0ffee^3", "--worktree", "--", "u", "-v"}},
         {"reset soft", GitCommand::ResetToCommit{ResetMode::soft, "HEAD~1"}, {"reset", "--soft", "HEAD~1"}},
         {"reset mixed", GitCommand::ResetToCommit{ResetMode::mixed, "x"}, {"reset", "--mixed", "x"}},
         {"reset hard", GitCommand::ResetToCommit{ResetMode::hard, "x"}, {"reset", "--hard", "x"}},
@@ -263,6 +263,8 @@ TEST(GitCommandTest, NamesThatLookLikeOptionsAreRefused) {
         GitCommand::RevListLeftRightCount{"-n1", "x"},
         GitCommand::DeleteRemoteBranch{"origin", "--force"},
         GitCommand::AddRemote{"origin", "--mirror=fetch"},
+        GitCommand::StashApply{"--index"},
+        GitCommand::StashRestoreFile{"-p", "a"},
     };
     for (const auto& command : hostile) {
         try {

@@ -102,6 +102,8 @@ TEST(GitErrorTest, MessagesWithoutPayload) {
         {GitError::stashPopConflict(), "Cannot apply stash: your current changes would be overwritten. Commit or stash your changes first."},
         {GitError::stashApplyFailed(), "Failed to apply stash."},
         {GitError::stashDropFailed(), "Failed to delete stash."},
+        {GitError::stashGone(), "This stash is no longer in the stash list. Nothing was changed."},
+        {GitError::stashAppliedWithConflicts(), "The stash was applied with conflicts. Resolve them to finish."},
         {GitError::fetchFailed(), "Failed to fetch from remote."},
         {GitError::pullFailed(), "Failed to pull from remote."},
         {GitError::pullConflict(), "Pulling caused conflicts. Resolve them and commit."},
@@ -118,7 +120,7 @@ TEST(GitErrorTest, MessagesWithoutPayload) {
         {GitError::revertSkipFailed(), "Failed to skip revert"},
         {GitError::refsFailed(), "Failed to read refs."},
     };
-    EXPECT_EQ(cases.size(), 38u);
+    EXPECT_EQ(cases.size(), 40u);
     for (const auto& c : cases) EXPECT_EQ(c.error.errorDescription(), c.expected) << kelvane::caseName(c.error.kind());
 }
 

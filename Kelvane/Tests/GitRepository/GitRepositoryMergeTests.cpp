@@ -164,7 +164,7 @@ TEST(GitRepositoryMergeTest, ConflictedCherryPickKeepsItsAutomaticStashOnTop) {
 
     // A pick that fails for another reason pops the stash back before it reports.
     repo.abortOperation();
-    repo.stashPop(0);
+    repo.stashPop(stashes[0].hash);
     const auto failed = caughtGitError([&] { repo.cherryPick("no-such-commit"); });
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->kind(), GitError::Case::cherryPickFailed);

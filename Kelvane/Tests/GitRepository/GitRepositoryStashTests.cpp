@@ -75,22 +75,27 @@ TEST(GitRepositoryStashTest, NothingToStashIsAnErrorThoughGitSucceeds) {
     EXPECT_TRUE(drainEventNames(stream).empty());
 
     EXPECT_EQ(repo.stashFiles({}, std::nullopt), std::nullopt);
-    repo.stashRestoreFiles(0, {});
+    repo.stashRestoreFiles(std::string(40, 'a'), {});
     EXPECT_TRUE(drainEventNames(stream).empty());
 }
 
-TEST(GitRepositoryStashTest, EmptyPathListsRunNoGitAndApplyReadsNoList) {
+TEST(GitRepositoryStashTest, EmptyPathListsRunNoGitAndApplyChecksTheListOnce) {
+    const std::string stash(40, 'b');
     auto runner = std::make_shared<ScriptedGitRunner>();
     GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
     EXPECT_EQ(repo.stashFiles({}, std::string("m")), std::nullopt);
-    repo.stashRestoreFiles(3, {});
+    repo.stashRestoreFiles(stash, {});
     EXPECT_EQ(runner->runCount(), 0);
 
-    // Apply names no entry in its event, so it never reads the list.
+    // Apply reads the list once, past the cache, to see that the commit is
+    // still a stash, then names that commit to git.
+    const std::string nul(1, '\0');
+    runner->respond("stashList", CommandResult("stash@{2}" + nul + stash + nul + "1700000000" + nul + "On main: m\n", "", 0));
     runner->respond("stashApply", CommandResult("", "", 0));
-    repo.stashApply(2);
-    EXPECT_EQ(runner->runCount("stashList"), 0);
-    EXPECT_EQ(runner->runCount(), 1);
+    repo.getStashes();
+    repo.stashApply(stash);
+    EXPECT_EQ(runner->runCount("stashList"), 2);
+    EXPECT_EQ(runner->runCount(), 3);
 }
 
 TEST(GitRepositoryStashTest, PopApplyAndDropReportTheirEntries) {
@@ -105,7 +110,7 @@ TEST(GitRepositoryStashTest, PopApplyAndDropReportTheirEntries) {
     auto stream = repo.events();
 
     stale.fill(*cache);
-    repo.stashApply(1);
+    repo.stashApply(*older);
     EXPECT_EQ(drainEventNames(stream), std::vector<std::string>{"stashApplied"});
     EXPECT_EQ(fixture.read("a"), "a edited\n");
     EXPECT_EQ(repo.getStashes().size(), 2u);
@@ -113,14 +118,14 @@ TEST(GitRepositoryStashTest, PopApplyAndDropReportTheirEntries) {
     fixture.gitOK({"checkout", "-q", "--", "a"});
 
     stale.fill(*cache);
-    repo.stashDrop(1);
+    repo.stashDrop(*older);
     auto events = drainEvents(stream);
     ASSERT_EQ(eventNames(events), std::vector<std::string>{"stashDropped"});
     EXPECT_EQ(events[0].as<GitEvent::StashDropped>()->id, *older);
     EXPECT_EQ(stale.remaining(*cache), (std::vector<std::string>{"head", "refs", "commit", "index"}))
         << "a drop changes nothing but the list";
 
-    repo.stashPop(0);
+    repo.stashPop(*newer);
     events = drainEvents(stream);
     ASSERT_EQ(eventNames(events), std::vector<std::string>{"stashPopped"});
     EXPECT_EQ(events[0].as<GitEvent::StashPopped>()->id, *newer);
@@ -129,10 +134,68 @@ TEST(GitRepositoryStashTest, PopApplyAndDropReportTheirEntries) {
     EXPECT_EQ(fixture.read("u"), "untracked\n");
 
     for (const auto& [label, body] : std::vector<std::pair<std::string, std::function<void()>>>{
-             {"pop", [&] { repo.stashPop(0); }}, {"drop", [&] { repo.stashDrop(5); }}}) {
+             {"pop", [&] { repo.stashPop(*newer); }}, {"drop", [&] { repo.stashDrop(*older); }}}) {
         const auto error = caughtGitError(body);
         ASSERT_TRUE(error) << label;
-        EXPECT_EQ(error->kind(), label == "pop" ? GitError::Case::stashPopFailed : GitError::Case::stashDropFailed);
+        EXPECT_EQ(error->kind(), GitError::Case::stashGone) << label;
+    }
+}
+
+// Every action names the stash the user chose by its commit: a stash pushed in
+// a terminal after the list was read shifts positions but never the target,
+// and a stash dropped there is reported and nothing changes.
+TEST(GitRepositoryStashTest, ActionsReachTheChosenStashWhateverATerminalPushedOrDropped) {
+    struct Case {
+        std::string label;
+        std::function<void(GitRepository&, const std::string&)> act;
+        std::string fileAfter;
+        bool chosenStays;
+    };
+    const std::vector<Case> cases{
+        {"pop", [](GitRepository& r, const std::string& s) { r.stashPop(s); }, "chosen\n", false},
+        {"apply", [](GitRepository& r, const std::string& s) { r.stashApply(s); }, "chosen\n", true},
+        {"drop", [](GitRepository& r, const std::string& s) { r.stashDrop(s); }, "base\n", false},
+        {"restore file", [](GitRepository& r, const std::string& s) { r.stashRestoreFile(s, "f"); }, "chosen\n", true},
+        {"restore files",
+         [](GitRepository& r, const std::string& s) { r.stashRestoreFiles(s, {"f", "u"}); }, "chosen\n", true},
+    };
+    const auto hashes = [](GitFixture& fixture) { return fixture.gitOK({"stash", "list", "--format=%H"}); };
+    for (const auto& c : cases) {
+        for (const bool droppedInTerminal : {false, true}) {
+            const std::string label = c.label + (droppedInTerminal ? " of a dropped stash" : "");
+            GitFixture fixture;
+            fixture.commitFile("f", "base\n", "base");
+            fixture.write("f", "chosen\n");
+            fixture.write("u", "chosen untracked\n");
+            GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+            const auto chosen = repo.stashPush(std::string("chosen"));
+            ASSERT_TRUE(chosen) << label;
+            ASSERT_EQ(repo.getStashes().size(), 1u) << label;
+
+            // The terminal, after the window read its list.
+            fixture.write("f", "newer\n");
+            fixture.write("u", "newer untracked\n");
+            fixture.gitOK({"stash", "push", "--include-untracked", "-m", "newer"});
+            const std::string newer = fixture.gitOK({"rev-parse", "stash@{0}"});
+            if (droppedInTerminal) fixture.gitOK({"stash", "drop", "-q", "stash@{1}"});
+            const std::string listBefore = hashes(fixture);
+            auto stream = repo.events();
+
+            if (droppedInTerminal) {
+                const auto error = caughtGitError([&] { c.act(repo, *chosen); });
+                ASSERT_TRUE(error) << label;
+                EXPECT_EQ(error->kind(), GitError::Case::stashGone) << label;
+                EXPECT_TRUE(drainEventNames(stream).empty()) << label;
+                EXPECT_EQ(hashes(fixture), listBefore) << label;
+                EXPECT_EQ(fixture.read("f"), "base\n") << label;
+                EXPECT_EQ(statusOf(fixture), "") << label;
+                continue;
+            }
+            c.act(repo, *chosen);
+            const std::string expectedList = c.chosenStays ? newer + *chosen + "\n" : newer;
+            EXPECT_EQ(hashes(fixture), expectedList) << label << ": the newer stash is never touched";
+            EXPECT_EQ(fixture.read("f"), c.fileAfter) << label;
+        }
     }
 }
 
@@ -147,13 +210,14 @@ TEST(GitRepositoryStashTest, RestoreBringsBackTrackedAndUntrackedFilesFromWhereT
         GitFixture fixture;
         makeDirtyTree(fixture);
         GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
-        repo.stashPush(std::nullopt);
+        const auto stash = repo.stashPush(std::nullopt);
+        ASSERT_TRUE(stash) << c.label;
         auto stream = repo.events();
 
         if (c.paths.size() == 1) {
-            repo.stashRestoreFile(0, c.paths[0]);
+            repo.stashRestoreFile(*stash, c.paths[0]);
         } else {
-            repo.stashRestoreFiles(0, c.paths);
+            repo.stashRestoreFiles(*stash, c.paths);
         }
         EXPECT_EQ(drainEventNames(stream), std::vector<std::string>{"stashApplied"}) << c.label;
         for (const std::string& path : c.restored) {
@@ -166,13 +230,14 @@ TEST(GitRepositoryStashTest, RestoreBringsBackTrackedAndUntrackedFilesFromWhereT
     GitFixture fixture;
     makeDirtyTree(fixture);
     GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
-    repo.stashPush(std::nullopt);
-    const auto error = caughtGitError([&] { repo.stashRestoreFile(0, "never-existed"); });
+    const auto stash = repo.stashPush(std::nullopt);
+    ASSERT_TRUE(stash);
+    const auto error = caughtGitError([&] { repo.stashRestoreFile(*stash, "never-existed"); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), GitError::Case::restoreFailed);
 }
 
-TEST(GitRepositoryStashTest, ConflictingPopKeepsTheStashAndDropsStaleCaches) {
+TEST(GitRepositoryStashTest, ConflictingPopOrApplyReportsTheAppliedStashKeepsItAndDropsStaleCaches) {
     GitFixture fixture;
     fixture.commitFile("f", "base\n", "base");
     fixture.write("f", "stashed\n");
@@ -184,10 +249,10 @@ TEST(GitRepositoryStashTest, ConflictingPopKeepsTheStashAndDropsStaleCaches) {
     stale.fill(*cache);
     auto stream = repo.events();
 
-    const auto error = caughtGitError([&] { repo.stashPop(0); });
+    const auto error = caughtGitError([&] { repo.stashPop(*hash); });
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), GitError::Case::stashPopFailed);
-    EXPECT_TRUE(drainEventNames(stream).empty());
+    EXPECT_EQ(error->kind(), GitError::Case::stashAppliedWithConflicts);
+    EXPECT_EQ(drainEventNames(stream), std::vector<std::string>{"stashApplied"});
     const auto stashes = repo.getStashes();
     ASSERT_EQ(stashes.size(), 1u);
     EXPECT_EQ(stashes[0].hash, *hash);
@@ -197,8 +262,19 @@ TEST(GitRepositoryStashTest, ConflictingPopKeepsTheStashAndDropsStaleCaches) {
 
     fixture.gitOK({"reset", "-q", "--hard"});
     stale.fill(*cache);
-    EXPECT_TRUE(caughtGitError([&] { repo.stashApply(0); }));
+    const auto applied = caughtGitError([&] { repo.stashApply(*hash); });
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->kind(), GitError::Case::stashAppliedWithConflicts);
     EXPECT_EQ(stale.remaining(*cache), std::vector<std::string>{"commit"});
+    EXPECT_EQ(fixture.gitOK({"diff", "--name-only", "--diff-filter=U"}), "f\n");
+
+    // Local edits in the way: git refuses and applies nothing.
+    fixture.gitOK({"reset", "-q", "--hard"});
+    fixture.write("f", "local\n");
+    const auto refused = caughtGitError([&] { repo.stashApply(*hash); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), GitError::Case::stashPopConflict);
+    EXPECT_EQ(fixture.read("f"), "local\n");
 }
 
 // Names outside ASCII come back as stored, so each one can be restored.
@@ -210,7 +286,8 @@ TEST(GitRepositoryStashTest, StashedFileNamesOutsideAsciiCanBeListedAndRestored)
     fixture.gitOK({"mv", "old name.txt", "n\xC3\xBC.txt"});
     fixture.write("\xC3\xBC new.txt", "untracked\n");
     GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
-    ASSERT_TRUE(repo.stashPush(std::string("names")));
+    const auto stash = repo.stashPush(std::string("names"));
+    ASSERT_TRUE(stash);
 
     const auto files = repo.getStashedFiles("stash@{0}");
     std::vector<std::pair<std::string, GitChangeType>> listed;
@@ -220,7 +297,7 @@ TEST(GitRepositoryStashTest, StashedFileNamesOutsideAsciiCanBeListedAndRestored)
                           {"n\xC3\xBC.txt", GitChangeType::renamed("old name.txt")},
                           {"\xC3\xBC new.txt", GitChangeType::added()}}));
 
-    repo.stashRestoreFiles(0, {"caf\xC3\xA9.txt", "\xC3\xBC new.txt"});
+    repo.stashRestoreFiles(*stash, {"caf\xC3\xA9.txt", "\xC3\xBC new.txt"});
     EXPECT_EQ(fixture.read("caf\xC3\xA9.txt"), "two\n");
     EXPECT_EQ(fixture.read("\xC3\xBC new.txt"), "untracked\n");
 }

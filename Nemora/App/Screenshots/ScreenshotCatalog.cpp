@@ -342,7 +342,7 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
         {QStringLiteral("menu-stash"),
          [](ScreenshotContext& context) -> QWidget* {
              return menuScene(context,
-                              CommitContextMenu{CommitContext{CommitContext::Stash{0}}, nullptr, sceneStore()}.items());
+                              CommitContextMenu{CommitContext{CommitContext::Stash{}}, nullptr, sceneStore()}.items());
          }},
         {QStringLiteral("confirm-delete-remote-branch"),
          [](ScreenshotContext& context) -> QWidget* {

@@ -10,9 +10,9 @@ namespace nemora {
 
 // What a commit's menu acts on.
 struct CommitContext {
-    // A stash entry, at its position in the stash list.
+    // A stash entry, by its commit: its position shifts with every push or drop.
     struct Stash {
-        std::int64_t index = 0;
+        std::string id;
         friend bool operator==(const Stash&, const Stash&) = default;
     };
     struct CurrentBranchHead {

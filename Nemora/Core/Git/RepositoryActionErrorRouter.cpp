@@ -96,6 +96,7 @@ RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const s
         case Git::cherryPickConflict:
         case Git::revertConflict:
         case Git::pullConflict:
+        case Git::stashAppliedWithConflicts:
         case Git::conflictDetected: return Route::conflict;
         case Git::operationAbortFailed:
             // An abort failure without its operation is shown.

@@ -347,22 +347,22 @@ QCoro::Task<bool> RepositoryActions::stashFiles(std::vector<std::string> paths, 
                            [&stashes, paths, message] { return stashes.stashFiles(paths, message); });
 }
 
-QCoro::Task<bool> RepositoryActions::dropStash(std::int64_t index, AnalyticsSource source) {
+QCoro::Task<bool> RepositoryActions::dropStash(std::string id, AnalyticsSource source) {
     auto& stashes = context_.stashManager();
     return runGitOperation(AnalyticsGitOperation::dropStash, source, noCount,
-                           [&stashes, index] { return stashes.dropStash(index); });
+                           [&stashes, id] { return stashes.dropStash(id); });
 }
 
-QCoro::Task<bool> RepositoryActions::popStash(std::int64_t index, AnalyticsSource source) {
+QCoro::Task<bool> RepositoryActions::popStash(std::string id, AnalyticsSource source) {
     auto& stashes = context_.stashManager();
     return runGitOperation(AnalyticsGitOperation::popStash, source, noCount,
-                           [&stashes, index] { return stashes.popStash(index); });
+                           [&stashes, id] { return stashes.popStash(id); });
 }
 
-QCoro::Task<bool> RepositoryActions::applyStash(std::int64_t index, AnalyticsSource source) {
+QCoro::Task<bool> RepositoryActions::applyStash(std::string id, AnalyticsSource source) {
     auto& stashes = context_.stashManager();
     return runGitOperation(AnalyticsGitOperation::applyStash, source, noCount,
-                           [&stashes, index] { return stashes.applyStash(index); });
+                           [&stashes, id] { return stashes.applyStash(id); });
 }
 
 QCoro::Task<bool> RepositoryActions::createTag(std::string name, std::string ref, std::optional<std::string> message,

@@ -90,13 +90,13 @@ public:
     QCoro::Task<bool> discardUnstagedChanges(AnalyticsSource source);
     QCoro::Task<bool> ignore(std::string pattern, AnalyticsSource source);
 
-    // Stashes; `index` 0 is the newest.
+    // Stashes; `id` is the stash's commit, as the row the user chose showed it.
     QCoro::Task<bool> stashFile(std::string path, std::optional<std::string> message, AnalyticsSource source);
     QCoro::Task<bool> stashFiles(std::vector<std::string> paths, std::optional<std::string> message,
                                  AnalyticsSource source);
-    QCoro::Task<bool> dropStash(std::int64_t index, AnalyticsSource source);
-    QCoro::Task<bool> popStash(std::int64_t index, AnalyticsSource source);
-    QCoro::Task<bool> applyStash(std::int64_t index, AnalyticsSource source);
+    QCoro::Task<bool> dropStash(std::string id, AnalyticsSource source);
+    QCoro::Task<bool> popStash(std::string id, AnalyticsSource source);
+    QCoro::Task<bool> applyStash(std::string id, AnalyticsSource source);
 
     // Tags and remote refs. A tag moved with `push` replaces the remote's tag;
     // a failed move pushes nothing.

@@ -135,7 +135,7 @@ QCoro::Task<void> BranchManager::switchThroughStash(CarryRequest request, std::v
     if (!co_await isWorkingTreeDirty()) {
         try {
             std::vector<GitCommand> apply;
-            apply.emplace_back(GitCommand::StashApply{0});
+            apply.emplace_back(GitCommand::StashApply{*stashAfter});
             GitEvent done = switchedTo(request.name);
             co_await runWorkflow(std::nullopt, std::move(apply), std::move(done));
         } catch (const kelvane::GitError&) {

@@ -141,7 +141,7 @@ CommitContext CommitDisplayStore::resolveCommitContext(const std::string& commit
     const auto& stashes = source_.stashes();
     const auto stash = std::find_if(stashes.begin(), stashes.end(),
                                     [&](const kelvane::Stash& entry) { return entry.id() == commitId; });
-    if (stash != stashes.end()) return {CommitContext::Stash{stash - stashes.begin()}};
+    if (stash != stashes.end()) return {CommitContext::Stash{stash->id()}};
 
     const std::optional<std::string>& current = currentBranch(source_);
     if (const auto* chip = std::get_if<CommitContextSource::BranchChip>(&source.value)) {

@@ -2,6 +2,7 @@
 
 #include "Core/Services/GitActionHistory.h"
 #include "Core/Utilities/Localized.h"
+#include "GitCommand/GitError.h"
 
 #include <algorithm>
 #include <utility>
@@ -42,8 +43,11 @@ bool StashManager::isStashCommit(const std::string& commitId) const {
                        [&commitId](const kelvane::Stash& stash) { return stash.id() == commitId; });
 }
 
-bool StashManager::isPosition(std::int64_t index) const {
-    return index >= 0 && index < static_cast<std::int64_t>(stashes_.size());
+std::optional<std::string> StashManager::listedMessage(const std::string& id) const {
+    const auto found = std::find_if(stashes_.begin(), stashes_.end(),
+                                    [&id](const kelvane::Stash& stash) { return stash.id() == id; });
+    if (found == stashes_.end()) return std::nullopt;
+    return found->message;
 }
 
 QCoro::Task<std::optional<std::string>> StashManager::pushFiles(std::vector<std::string> paths,
@@ -98,33 +102,64 @@ QCoro::Task<void> StashManager::redoRecordedStash(std::shared_ptr<RecordedStash>
 
 QCoro::Task<void> StashManager::popRecordedStash(std::string id) {
     co_await loadStashes();
-    const auto found = std::find_if(stashes_.begin(), stashes_.end(),
-                                    [&id](const kelvane::Stash& stash) { return stash.id() == id; });
-    if (found == stashes_.end()) co_return;
-    co_await popStash(static_cast<std::int64_t>(found - stashes_.begin()));
+    if (!isStashCommit(id)) co_return;
+    co_await popStash(std::move(id));
     co_await loadStashes();
 }
 
-QCoro::Task<void> StashManager::popStash(std::int64_t index) {
-    if (!isPosition(index)) co_return;
-    co_await engine_.call(&Stashes::stashPop, index);
+QCoro::Task<void> StashManager::reloadIfGone(std::exception_ptr failure) {
+    bool gone = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const kelvane::GitError& error) {
+        gone = error.kind() == kelvane::GitError::Case::stashGone;
+    } catch (...) {
+    }
+    // The row the user chose is stale: the list catches up before the failure
+    // is shown.
+    if (gone) co_await loadStashes();
+    std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> StashManager::applyStash(std::int64_t index) {
-    co_await engine_.call(&Stashes::stashApply, index);
+QCoro::Task<void> StashManager::applying(std::string id, bool pop) {
+    const std::optional<std::string> message = listedMessage(id);
+    std::exception_ptr failure;
+    try {
+        if (pop) {
+            co_await engine_.call(&Stashes::stashPop, id);
+        } else {
+            co_await engine_.call(&Stashes::stashApply, id);
+        }
+        conflictedStashMessage_.reset();
+        co_return;
+    } catch (const kelvane::GitError& error) {
+        // git applied the stash (and a pop kept it): what the composer offers
+        // is that stash's message, never another's.
+        if (error.kind() == kelvane::GitError::Case::stashAppliedWithConflicts) conflictedStashMessage_ = message;
+        failure = std::current_exception();
+    }
+    co_await reloadIfGone(failure);
 }
 
-QCoro::Task<void> StashManager::dropStash(std::int64_t index) {
-    if (!isPosition(index)) co_return;
-    co_await engine_.call(&Stashes::stashDrop, index);
+QCoro::Task<void> StashManager::popStash(std::string id) {
+    auto running = applying(std::move(id), true);
+    co_await std::move(running);
 }
 
-QCoro::Task<void> StashManager::applyStashFile(std::int64_t index, std::string path) {
-    co_await engine_.call(&Stashes::stashRestoreFile, index, path);
+QCoro::Task<void> StashManager::applyStash(std::string id) {
+    auto running = applying(std::move(id), false);
+    co_await std::move(running);
 }
 
-QCoro::Task<void> StashManager::applyStashFiles(std::int64_t index, std::vector<std::string> paths) {
-    co_await engine_.call(&Stashes::stashRestoreFiles, index, paths);
+QCoro::Task<void> StashManager::dropStash(std::string id) {
+    std::exception_ptr failure;
+    try {
+        co_await engine_.call(&Stashes::stashDrop, id);
+        co_return;
+    } catch (const kelvane::GitError&) {
+        failure = std::current_exception();
+    }
+    co_await reloadIfGone(failure);
 }
 
 }  // namespace nemora

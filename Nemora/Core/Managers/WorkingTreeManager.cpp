@@ -392,4 +392,58 @@ QCoro::Task<void> WorkingTreeManager::redoRevertHunk(QPointer<WorkingTreeManager
     co_await manager->loadWorkingTree();
 }
 
+// MARK: files from a stash
+
+QCoro::Task<void> WorkingTreeManager::restoreFromStash(std::string stash, std::vector<std::string> paths) {
+    if (paths.empty()) co_return;
+    // Uncommitted edits of these files are overwritten: their bytes are kept
+    // first, as a discard keeps them.
+    std::vector<SharedSnapshot> snapshots;
+    snapshots.reserve(paths.size());
+    for (const std::string& path : paths) {
+        auto reading = discardSnapshot(path);
+        snapshots.push_back(co_await std::move(reading));
+    }
+    if (paths.size() == 1) {
+        co_await engine_.call(&kelvane::StashWritable::stashRestoreFile, stash, paths.front());
+    } else {
+        co_await engine_.call(&kelvane::StashWritable::stashRestoreFiles, stash, paths);
+    }
+    recordStashRestoreAction(std::move(stash), std::move(paths), std::move(snapshots));
+}
+
+void WorkingTreeManager::recordStashRestoreAction(std::string stash, std::vector<std::string> paths,
+                                                  std::vector<SharedSnapshot> snapshots) {
+    if (!mayRecord()) return;
+    QPointer<WorkingTreeManager> manager(this);
+    GitActionRecord record;
+    record.name = paths.size() == 1 ? Localized(QStringLiteral("gitAction.applyStashedFile"), paths.front())
+                                    : Localized(QStringLiteral("gitAction.applyStashedFiles"), paths.size());
+    record.undoOperation = [manager, snapshots = std::move(snapshots)](RepositoryContext&) {
+        return undoStashRestore(manager, snapshots);
+    };
+    record.redoOperation = [manager, stash = std::move(stash), paths = std::move(paths)](RepositoryContext&) {
+        return redoStashRestore(manager, stash, paths);
+    };
+    actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<void> WorkingTreeManager::undoStashRestore(QPointer<WorkingTreeManager> manager,
+                                                       std::vector<SharedSnapshot> snapshots) {
+    const fs::path root = requireAlive(manager)->repoURL_;
+    auto write = runBlocking([snapshots, root] {
+        for (const SharedSnapshot& snapshot : snapshots) restore(*snapshot, root);
+    });
+    co_await std::move(write);
+    requireAlive(manager);
+    co_await manager->loadWorkingTree();
+}
+
+QCoro::Task<void> WorkingTreeManager::redoStashRestore(QPointer<WorkingTreeManager> manager, std::string stash,
+                                                       std::vector<std::string> paths) {
+    requireAlive(manager);
+    co_await manager->restoreFromStash(std::move(stash), std::move(paths));
+    co_await manager->loadWorkingTree();
+}
+
 }  // namespace nemora

@@ -29,7 +29,8 @@ class GitActionHistory;
 // unmerged files, and two counters the views watch. A reload publishes only
 // when the status, or whether the stopped operation can continue, differs
 // from what was published last. Also the file, hunk and line operations of
-// the working tree; the four discards that can be undone record undo entries.
+// the working tree; the four discards that can be undone, and files taken
+// from a stash, record undo entries.
 // Lives on the GUI thread.
 class WorkingTreeManager final : public QObject, public WorkingTreeRefreshing {
     Q_OBJECT
@@ -86,6 +87,10 @@ public:
     QCoro::Task<void> discardStagedFile(std::string path);
     QCoro::Task<void> discardHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file);
     QCoro::Task<void> revertHunk(kelvane::DiffHunk hunk, std::string path);
+    // Writes the paths as the stash whose commit is `stash` holds them over
+    // the working files (the index keeps what it has); the undo entry puts
+    // back the bytes each file had. A stash that is gone changes nothing.
+    QCoro::Task<void> restoreFromStash(std::string stash, std::vector<std::string> paths);
 
 signals:
     void hasChangesChanged();
@@ -140,6 +145,12 @@ private:
                                              kelvane::WorkingTreeFile file);
     static QCoro::Task<void> redoRevertHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
                                             std::string path);
+    void recordStashRestoreAction(std::string stash, std::vector<std::string> paths,
+                                  std::vector<SharedSnapshot> snapshots);
+    static QCoro::Task<void> undoStashRestore(QPointer<WorkingTreeManager> manager,
+                                              std::vector<SharedSnapshot> snapshots);
+    static QCoro::Task<void> redoStashRestore(QPointer<WorkingTreeManager> manager, std::string stash,
+                                              std::vector<std::string> paths);
 
     EngineClient engine_;
     std::filesystem::path repoURL_;

@@ -4,12 +4,14 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/CommitManager.h"
 #include "Core/Managers/StashManager.h"
+#include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/Analytics/AnalyticsReporting.h"
 #include "Core/Services/Analytics/WorkingTreeAnalyticsEvent.h"
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Observable.h"
 #include "Core/Utilities/PathOrder.h"
+#include "GitCommand/GitError.h"
 
 #include <QPointer>
 
@@ -187,23 +189,20 @@ QCoro::Task<void> CommitViewModel::applyStashFile(std::string path) {
 
 QCoro::Task<void> CommitViewModel::applyStashFiles(std::vector<std::string> paths) {
     if (!selectedCommit_ || paths.empty()) co_return;
-    StashManager& stashes = session_.context().stashManager();
-    const auto& list = stashes.stashes();
-    const auto entry = std::find_if(list.begin(), list.end(),
-                                    [&](const kelvane::Stash& stash) { return stash.hash == selectedCommit_->id; });
-    if (entry == list.end()) co_return;
-    const auto index = static_cast<std::int64_t>(entry - list.begin());
+    // The shown commit names the stash; the engine checks again that it still
+    // is one when it acts.
+    std::string stash = selectedCommit_->id;
+    if (!session_.context().stashManager().isStashCommit(stash)) {
+        session_.errorReporter().showAlert(std::make_exception_ptr(kelvane::GitError::stashGone()));
+        co_return;
+    }
+    WorkingTreeManager& tree = session_.context().workingTreeManager();
     LifetimeGuard guard(this, CancellationToken::none());
     const QPointer<RepositorySession> session(&session_);
     ErrorReporting& alerts = session_.errorReporter();
     try {
-        if (paths.size() == 1) {
-            auto restoring = stashes.applyStashFile(index, paths.front());
-            co_await std::move(restoring);
-        } else {
-            auto restoring = stashes.applyStashFiles(index, std::move(paths));
-            co_await std::move(restoring);
-        }
+        auto restoring = tree.restoreFromStash(std::move(stash), std::move(paths));
+        co_await std::move(restoring);
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {

@@ -60,7 +60,8 @@ public:
     std::optional<std::filesystem::path> repoURL() const override { return repoURL_; }
     bool isStashCommit() const override;
     // Restores paths of the shown stash entry into the working tree only;
-    // the index and the entry stay. Nothing without a matching entry.
+    // the index and the entry stay, and an undo entry puts back what the
+    // files had. A stash that is no longer one is reported; nothing happens.
     QCoro::Task<void> applyStashFile(std::string path) override;
     QCoro::Task<void> applyStashFiles(std::vector<std::string> paths);
     void trackFinderReveal(std::int64_t fileCount) override;

@@ -352,7 +352,9 @@ BranchRowConfiguration CommitListViewModel::makeBranchRowConfig(std::optional<Br
 
 QCoro::Task<void> CommitListViewModel::popLatestStash() {
     if (!canPopLatestStash()) co_return;
-    auto popping = session_.actions().popStash(0, AnalyticsSource::keyboardShortcut);
+    // The newest stash the list shows, not whatever is newest when git runs.
+    std::string newest = session_.context().stashManager().stashes().front().id();
+    auto popping = session_.actions().popStash(std::move(newest), AnalyticsSource::keyboardShortcut);
     co_await std::move(popping);
 }
 
@@ -362,7 +364,7 @@ QCoro::Task<void> CommitListViewModel::deleteSelectedRef(Confirm confirm) {
     const CommitContext context = resolveCommitContext(*id);
     if (const auto* stash = std::get_if<CommitContext::Stash>(&context.value)) {
         // A dropped stash cannot be brought back: one key must not lose it.
-        confirm(PendingConfirmationAction{PendingConfirmationAction::DropStash{stash->index}});
+        confirm(PendingConfirmationAction{PendingConfirmationAction::DropStash{stash->id}});
         co_return;
     }
     if (std::holds_alternative<CommitContext::CurrentBranchHead>(context.value)) co_return;

@@ -87,7 +87,7 @@ QCoro::Task<void> PendingConfirmationAction::perform(RepositoryActions& actions)
     std::visit(Overloaded{
                    [](const CreateBranch&) {},
                    [](const CreateTag&) {},
-                   [&](const DropStash& a) { running.emplace(actions.dropStash(a.index, source)); },
+                   [&](const DropStash& a) { running.emplace(actions.dropStash(a.id, source)); },
                    [&](const DeleteBranch& a) { running.emplace(actions.deleteBranch(a.name, source)); },
                    [&](const DeleteTag& a) { running.emplace(actions.deleteTag(a.name, source)); },
                    [&](const DeleteRemoteBranch& a) { running.emplace(actions.deleteRemoteBranch(a.name, source)); },

@@ -26,8 +26,9 @@ struct PendingConfirmationAction {
         std::string ref;
         friend bool operator==(const CreateTag&, const CreateTag&) = default;
     };
+    // The stash's commit as the row showed it when the user chose it.
     struct DropStash {
-        std::int64_t index = 0;
+        std::string id;
         friend bool operator==(const DropStash&, const DropStash&) = default;
     };
     struct DeleteBranch {

@@ -22,8 +22,8 @@ std::vector<MenuItem> CommitContextMenu::items() const {
     return std::visit(
         Overloaded{
             [&](const CommitContext::Stash& stash) {
-                return StashContextMenu{session, stash.index, [store, index = stash.index] {
-                                            store->pend(PendingConfirmationAction::DropStash{index});
+                return StashContextMenu{session, stash.id, [store, id = stash.id] {
+                                            store->pend(PendingConfirmationAction::DropStash{id});
                                         }}
                     .items();
             },

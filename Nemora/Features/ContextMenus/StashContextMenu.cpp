@@ -6,7 +6,7 @@
 namespace nemora {
 
 std::vector<MenuItem> StashContextMenu::items() const {
-    const std::int64_t entry = index;
+    const std::string entry = id;
     return {
         MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.stash.apply")),
                          SharedActions::run(session, [entry](RepositoryActions& actions) {

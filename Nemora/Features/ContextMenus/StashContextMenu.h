@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace nemora {
@@ -14,7 +15,8 @@ class RepositorySession;
 // `pendingDelete`, whose host asks before anything is dropped.
 struct StashContextMenu {
     RepositorySession* session = nullptr;
-    std::int64_t index = 0;
+    // The stash's commit: every action checks that it is still a stash.
+    std::string id;
     std::function<void()> pendingDelete;
 
     std::vector<MenuItem> items() const;

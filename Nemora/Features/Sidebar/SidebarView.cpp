@@ -215,10 +215,10 @@ std::vector<MenuItem> SidebarView::contextMenuItems(const QModelIndex& index) {
     }
     case Kind::stash: {
         if (!row->stash) return {};
-        const std::int64_t stashIndex = row->stash->index;
-        return StashContextMenu{session, stashIndex,
-                                [store = &pending_, stashIndex] {
-                                    store->pend(PendingConfirmationAction::DropStash{stashIndex});
+        const std::string stashId = row->stash->id();
+        return StashContextMenu{session, stashId,
+                                [store = &pending_, stashId] {
+                                    store->pend(PendingConfirmationAction::DropStash{stashId});
                                 }}
             .items();
     }

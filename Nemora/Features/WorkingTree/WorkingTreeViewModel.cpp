@@ -339,9 +339,11 @@ QCoro::Task<void> WorkingTreeViewModel::reload(QPointer<WorkingTreeViewModel> se
 
 void WorkingTreeViewModel::prepopulateComposer() {
     if (!commitSection_) return;
-    const auto& stashes = context_.stashManager().stashes();
+    // The stash this window applied, never the newest of the list: a pop that
+    // stopped keeps its stash wherever it is, and an apply may take any.
+    const auto& applied = context_.stashManager().conflictedStashMessage();
     std::optional<QString> message;
-    if (!stashes.empty()) message = QString::fromStdString(stashes.front().message);
+    if (applied) message = QString::fromStdString(*applied);
     commitSection_->prepopulateForStashConflictIfNeeded(isStashConflict(), message);
 }
 

@@ -225,13 +225,13 @@ void FakeGitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int
 void FakeGitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64_t> oldNum, std::optional<std::int64_t> newNum, const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) { call(NEMORA_FAKE_OPERATION(unstageLine), lineIndex, oldNum, newNum, hunk, file); }
 std::vector<kelvane::Stash> FakeGitRepository::getStashes() { return call(NEMORA_FAKE_OPERATION(getStashes)); }
 std::optional<std::string> FakeGitRepository::stashPush(const std::optional<std::string>& message) { return call(NEMORA_FAKE_OPERATION(stashPush), message); }
-void FakeGitRepository::stashPop(std::int64_t index) { call(NEMORA_FAKE_OPERATION(stashPop), index); }
-void FakeGitRepository::stashApply(std::int64_t index) { call(NEMORA_FAKE_OPERATION(stashApply), index); }
-void FakeGitRepository::stashDrop(std::int64_t index) { call(NEMORA_FAKE_OPERATION(stashDrop), index); }
+void FakeGitRepository::stashPop(const std::string& stash) { call(NEMORA_FAKE_OPERATION(stashPop), stash); }
+void FakeGitRepository::stashApply(const std::string& stash) { call(NEMORA_FAKE_OPERATION(stashApply), stash); }
+void FakeGitRepository::stashDrop(const std::string& stash) { call(NEMORA_FAKE_OPERATION(stashDrop), stash); }
 std::optional<std::string> FakeGitRepository::stashFile(const std::string& path, const std::optional<std::string>& message) { return call(NEMORA_FAKE_OPERATION(stashFile), path, message); }
 std::optional<std::string> FakeGitRepository::stashFiles(const std::vector<std::string>& paths, const std::optional<std::string>& message) { return call(NEMORA_FAKE_OPERATION(stashFiles), paths, message); }
-void FakeGitRepository::stashRestoreFile(std::int64_t index, const std::string& path) { call(NEMORA_FAKE_OPERATION(stashRestoreFile), index, path); }
-void FakeGitRepository::stashRestoreFiles(std::int64_t index, const std::vector<std::string>& paths) { call(NEMORA_FAKE_OPERATION(stashRestoreFiles), index, paths); }
+void FakeGitRepository::stashRestoreFile(const std::string& stash, const std::string& path) { call(NEMORA_FAKE_OPERATION(stashRestoreFile), stash, path); }
+void FakeGitRepository::stashRestoreFiles(const std::string& stash, const std::vector<std::string>& paths) { call(NEMORA_FAKE_OPERATION(stashRestoreFiles), stash, paths); }
 void FakeGitRepository::createTag(const std::string& name, const std::string& ref, const std::optional<std::string>& message) { call(NEMORA_FAKE_OPERATION(createTag), name, ref, message); }
 void FakeGitRepository::deleteTag(const std::string& name) { call(NEMORA_FAKE_OPERATION(deleteTag), name); }
 void FakeGitRepository::deleteRemoteTag(const std::string& name, const std::string& remote) { call(NEMORA_FAKE_OPERATION(deleteRemoteTag), name, remote); }

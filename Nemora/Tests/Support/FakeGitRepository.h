@@ -344,13 +344,13 @@ public:
     std::vector<kelvane::Stash> getStashes() override;
 
     std::optional<std::string> stashPush(const std::optional<std::string>& message) override;
-    void stashPop(std::int64_t index) override;
-    void stashApply(std::int64_t index) override;
-    void stashDrop(std::int64_t index) override;
+    void stashPop(const std::string& stash) override;
+    void stashApply(const std::string& stash) override;
+    void stashDrop(const std::string& stash) override;
     std::optional<std::string> stashFile(const std::string& path, const std::optional<std::string>& message) override;
     std::optional<std::string> stashFiles(const std::vector<std::string>& paths, const std::optional<std::string>& message) override;
-    void stashRestoreFile(std::int64_t index, const std::string& path) override;
-    void stashRestoreFiles(std::int64_t index, const std::vector<std::string>& paths) override;
+    void stashRestoreFile(const std::string& stash, const std::string& path) override;
+    void stashRestoreFiles(const std::string& stash, const std::vector<std::string>& paths) override;
 
     void createTag(const std::string& name, const std::string& ref, const std::optional<std::string>& message) override;
     void deleteTag(const std::string& name) override;

@@ -207,8 +207,8 @@ TEST(CommitDisplayStoreTest, CommitContext) {
         CommitContext expected;
     } cases[] = {
         {"a stash wins over its branch, from a chip too", "s1", chip(local("wip", "s1")),
-         {CommitContext::Stash{1}}},
-        {"a stash from its row", "s1", row, {CommitContext::Stash{1}}},
+         {CommitContext::Stash{"s1"}}},
+        {"a stash from its row", "s1", row, {CommitContext::Stash{"s1"}}},
         {"current branch's chip", "head", chip(local("main", "head")),
          {CommitContext::CurrentBranchHead{"main", "head"}}},
         {"current branch's row", "head", row, {CommitContext::CurrentBranchHead{"main", "head"}}},

@@ -1,4 +1,4 @@
-// The stash manager's list and position rules, on the scripted engine.
+// The stash manager's list and identity rules, on the scripted engine.
 #include "Core/Managers/StashManager.h"
 #include "Core/Services/GitActionHistory.h"
 #include "GitCommand/GitError.h"
@@ -46,26 +46,38 @@ TEST(StashManagerListTest, LoadAnnouncesOnlyARealChangeAndKeepsTheListOnFailure)
     EXPECT_EQ(changes.count(), 1);
 }
 
-// Pop and drop check the position against the list; apply and the file
-// restores leave that to the engine.
-TEST(StashManagerListTest, PositionsOutsideTheListReachNoEngine) {
+// Every action hands the engine the stash's commit; one that is gone reloads
+// the list before the failure goes on, and a stop on conflicts keeps the
+// message of the stash applied, never of another.
+TEST(StashManagerListTest, ActionsNameTheStashByItsCommitAndKeepWhatAConflictApplied) {
     auto fake = std::make_shared<FakeGitRepository>();
-    fake->on(&GitRepositoryProtocol::getStashes).returns({stash("s0", 0), stash("s1", 1)});
+    fake->on(&GitRepositoryProtocol::getStashes)
+        .returnsOnce({stash("s0", 0), stash("s1", 1), stash("s2", 2)})
+        .returns({stash("s0", 0), stash("s2", 1)});
+    fake->on(&GitRepositoryProtocol::stashDrop).throwsOnce(kelvane::GitError::stashGone());
+    fake->on(&GitRepositoryProtocol::stashPop).throwsOnce(kelvane::GitError::stashAppliedWithConflicts());
     GitActionHistory history;
     StashManager manager(fake, &history);
     waitForTask(manager.loadStashes());
 
-    waitForTask(manager.popStash(2));
-    waitForTask(manager.dropStash(-1));
-    EXPECT_EQ(fake->callCount(&GitRepositoryProtocol::stashPop), 0u);
-    EXPECT_EQ(fake->callCount(&GitRepositoryProtocol::stashDrop), 0u);
+    const auto kind = [](auto&& task) -> std::optional<kelvane::GitError::Case> {
+        try {
+            waitForTask(std::move(task));
+        } catch (const kelvane::GitError& error) {
+            return error.kind();
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(kind(manager.dropStash("s1")), kelvane::GitError::Case::stashGone);
+    EXPECT_FALSE(manager.isStashCommit("s1")) << "the list caught up";
 
-    waitForTask(manager.popStash(1));
-    waitForTask(manager.applyStash(5));
-    waitForTask(manager.applyStashFile(7, "a.txt"));
-    EXPECT_EQ(fake->callCount(&GitRepositoryProtocol::stashPop), 1u);
-    EXPECT_EQ(fake->callCount(&GitRepositoryProtocol::stashApply), 1u);
-    EXPECT_EQ(fake->callCount(&GitRepositoryProtocol::stashRestoreFile), 1u);
+    EXPECT_EQ(kind(manager.popStash("s2")), kelvane::GitError::Case::stashAppliedWithConflicts);
+    EXPECT_EQ(manager.conflictedStashMessage(), std::optional<std::string>("On main: s2"));
+    EXPECT_EQ(kind(manager.applyStash("s0")), std::nullopt);
+    EXPECT_EQ(manager.conflictedStashMessage(), std::nullopt);
+
+    EXPECT_EQ(fake->callLog(), (std::vector<std::string>{"getStashes()", "stashDrop(s1)", "getStashes()",
+                                                         "stashPop(s2)", "stashApply(s0)"}));
     EXPECT_FALSE(history.canUndo());
 }
 

@@ -179,11 +179,12 @@ TEST(StashManagerTest, UndoOfADroppedStashSucceedsAndChangesNothing) {
     model.engine->stashFile("b.txt", std::nullopt);
     const std::vector<std::string> before = model.stashIDs();
     ASSERT_EQ(before.size(), 2u);
-    waitForTask(model.stashes.dropStash(1));  // the recorded one
+    waitForTask(model.stashes.dropStash(before[1]));  // the recorded one
     ASSERT_EQ(model.stashIDs().size(), 1u);
-    // Out of range now: nothing happens.
-    waitForTask(model.stashes.dropStash(1));
-    waitForTask(model.stashes.popStash(-1));
+    // Gone now: nothing happens, and the caller hears why.
+    EXPECT_THROW(waitForTask(model.stashes.dropStash(before[1])), kelvane::GitError);
+    EXPECT_THROW(waitForTask(model.stashes.popStash(before[1])), kelvane::GitError);
+    ASSERT_EQ(model.stashIDs().size(), 1u);
 
     waitForTask(model.history.undo(unusedContext()));
     EXPECT_EQ(scratch.read("a.txt"), "a\n");

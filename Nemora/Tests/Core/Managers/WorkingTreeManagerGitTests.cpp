@@ -264,6 +264,38 @@ TEST(WorkingTreeManagerGitTest, WithoutAHistoryADiscardStillWorks) {
     EXPECT_EQ(fixture.gitOK({"status", "--porcelain"}), "");
 }
 
+// Files taken from a stash overwrite what the working tree had: the undo puts
+// back each file's uncommitted bytes (and takes away a file that was not
+// there), and redo takes them from the stash again.
+TEST(WorkingTreeManagerGitTest, FilesFromAStashOverEditsAreUndoneAndRedone) {
+    Scratch s;
+    s.fixture.commitFile("f", "base\n", "base");
+    s.fixture.write("f", "stashed\n");
+    s.fixture.write("u", "stashed untracked\n");
+    s.fixture.gitOK({"stash", "push", "-q", "--include-untracked"});
+    const std::string stash = s.fixture.gitOK({"rev-parse", "stash@{0}"}).substr(0, 40);
+    s.fixture.write("f", "my edit\n");
+    s.fixture.gitOK({"add", "f"});
+    s.fixture.write("f", "my unstaged edit\n");
+    const std::string indexBefore = s.fixture.gitOK({"ls-files", "--stage", "f"});
+
+    waitForTask(s.manager.restoreFromStash(stash, {"f", "u"}));
+    EXPECT_EQ(s.content("f"), "stashed\n");
+    EXPECT_EQ(s.content("u"), "stashed untracked\n");
+    EXPECT_EQ(s.fixture.gitOK({"ls-files", "--stage", "f"}), indexBefore) << "the index keeps what it had";
+    ASSERT_EQ(s.history.undoStack().size(), 1);
+
+    waitForTask(s.history.undo(unusedContext()));
+    EXPECT_EQ(s.content("f"), "my unstaged edit\n");
+    EXPECT_EQ(s.content("u"), std::nullopt);
+    EXPECT_EQ(s.fixture.gitOK({"ls-files", "--stage", "f"}), indexBefore);
+
+    waitForTask(s.history.redo(unusedContext()));
+    EXPECT_EQ(s.content("f"), "stashed\n");
+    EXPECT_EQ(s.content("u"), "stashed untracked\n");
+    EXPECT_EQ(s.fixture.gitOK({"stash", "list", "--format=%H"}), stash + "\n");
+}
+
 namespace {
 
 // Every file git knows, as the index and the disk hold it: path -> (index blob, disk bytes).
@@ -375,7 +407,8 @@ TEST(WorkingTreeManagerGitTest, EveryActionTakesTheChosenNameLiterally) {
                     const auto stashed = s.repo->getStashedFiles("stash@{0}");
                     const kelvane::CommittedFile* listed = stashed.find(name.chosen);
                     ASSERT_NE(listed, nullptr);
-                    waitForTask(stashes.applyStashFile(0, listed->path()));
+                    waitForTask(stashes.loadStashes());
+                    waitForTask(s.manager.restoreFromStash(stashes.stashes().front().id(), {listed->path()}));
                     break;
                 }
                 case Action::ignore: {

@@ -273,7 +273,7 @@ TEST(CommitViewModelTest, TheFilterFindsNamesWhateverTheirNormalisation) {
     EXPECT_TRUE(CommitViewModel::matches(QString::fromUtf8(decomposed), QString::fromUtf8("\xC3\x89")));
 }
 
-TEST(CommitViewModelTest, AStashListsItsOwnFilesAndRestoresFromItsCurrentIndex) {
+TEST(CommitViewModelTest, AStashListsItsOwnFilesAndRestoresByItsCommit) {
     World w;
     const auto now = std::chrono::system_clock::now();
     const std::vector<kelvane::Stash> three{{"s0", 0, "zero", now}, {"s1", 1, "one", now}, {"s2", 2, "two", now}};
@@ -290,15 +290,16 @@ TEST(CommitViewModelTest, AStashListsItsOwnFilesAndRestoresFromItsCurrentIndex) 
     waitForTask(w.model.applyStashFile("untracked.txt"));
     waitForTask(w.model.applyStashFiles({"tracked.txt", "untracked.txt"}));
     const auto log = w.fake->callLog();
-    EXPECT_NE(std::find(log.begin(), log.end(), "stashRestoreFile(1, untracked.txt)"), log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(), "stashRestoreFiles(1, [tracked.txt, untracked.txt])"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "stashRestoreFile(s1, untracked.txt)"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "stashRestoreFiles(s1, [tracked.txt, untracked.txt])"), log.end());
 
-    // Dropped elsewhere and the list reloaded: no longer a stash, nothing applied.
+    // Dropped elsewhere and the list reloaded: no longer a stash, nothing
+    // applied, and the user hears why.
     waitForTask(w.session.context().stashManager().loadStashes());
     EXPECT_FALSE(w.model.isStashCommit());
     waitForTask(w.model.applyStashFile("tracked.txt"));
     EXPECT_EQ(w.fake->callCount(&Protocol::stashRestoreFile), 1);
-    EXPECT_EQ(w.alerts.shownCount(), 0);
+    EXPECT_EQ(w.alerts.shownCount(), 1);
 }
 
 }  // namespace commit_view_model_tests

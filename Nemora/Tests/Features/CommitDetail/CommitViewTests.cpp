@@ -221,7 +221,7 @@ TEST(CommitViewTest, SelectedRowsOfAStashOfferOneApplyItemForTheVisibleOnes) {
     EXPECT_EQ(items[0].title.arguments, QStringList{QStringLiteral("2")});
     ASSERT_TRUE(items[0].trigger());
     ASSERT_TRUE(p.fake->waitForCall(&Protocol::stashRestoreFiles));
-    EXPECT_EQ(p.fake->callLog().back(), "stashRestoreFiles(1, [lib/Src/util.c, lib/main.c])");
+    EXPECT_EQ(p.fake->callLog().back(), "stashRestoreFiles(stash, [lib/Src/util.c, lib/main.c])");
 
     // An unselected row gets the committed-file menu, with its apply item first.
     p.model.setFileSearchQuery(QString());

@@ -225,7 +225,7 @@ TEST(CommitListViewModelGitTest, ShortcutsPopTheNewestStashDeleteAnotherBranchAn
     std::vector<PendingConfirmationAction> asked;
     const auto confirm = [&](const PendingConfirmationAction& action) { asked.push_back(action); };
     waitForTask(s.model->deleteSelectedRef(confirm));
-    EXPECT_EQ(asked, (std::vector<PendingConfirmationAction>{{PendingConfirmationAction::DropStash{0}}}));
+    EXPECT_EQ(asked, (std::vector<PendingConfirmationAction>{{PendingConfirmationAction::DropStash{stash}}}));
     EXPECT_FALSE(s.stashList().empty());
 
     waitForTask(s.model->popLatestStash());

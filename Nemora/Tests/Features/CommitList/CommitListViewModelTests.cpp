@@ -395,7 +395,7 @@ TEST(CommitListViewModelTest, TheDeleteShortcutAsksBeforeAStashOrARemoteBranchGo
              std::lock_guard lock(w.mutex);
              w.stashes = {kelvane::Stash("s0", 0, "newer", {}), kelvane::Stash("c", 1, "WIP", {})};
          },
-         Pending{Pending::DropStash{1}}, {}},
+         Pending{Pending::DropStash{"c"}}, {}},
         {"only remote branches: the first is asked for",
          [](CommitListWorld& w) {
              w.ref("c", "upstream/x", RefType::remoteBranch);

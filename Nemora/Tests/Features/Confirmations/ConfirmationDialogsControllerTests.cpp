@@ -130,7 +130,7 @@ TEST(ConfirmationDialogsControllerTest, AValueStoredBeforeTheHostShowsIsAskedWhe
 
     // Built over a value already pending, shown: asked at once.
     Window shown(0);
-    shown.store.pend(Pending::DropStash{0});
+    shown.store.pend(Pending::DropStash{"s0"});
     Host visible(shown.store, shown.session());
     EXPECT_NE(visible.controller->pendingDialog(), nullptr);
 }

@@ -44,7 +44,7 @@ TEST(PendingConfirmationActionTest, EachCaseAsksItsOwnQuestion) {
     const std::vector<Case> cases = {
         {Pending::CreateBranch{std::nullopt}, "main", {}},
         {Pending::CreateTag{"c1"}, "main", {}},
-        {Pending::DropStash{1}, "main", {sure, "confirmDialog.dropStash.message", "confirmDialog.dropStash.confirm"}},
+        {Pending::DropStash{"s1"}, "main", {sure, "confirmDialog.dropStash.message", "confirmDialog.dropStash.confirm"}},
         {Pending::DeleteBranch{"topic"}, "main",
          {sure, "confirmDialog.deleteBranch.message", "confirmDialog.deleteBranch.confirm"}},
         {Pending::DeleteTag{"v1"}, "main", {sure, "confirmDialog.deleteTag.message", "confirmDialog.deleteTag.confirm"}},
@@ -84,7 +84,8 @@ TEST(PendingConfirmationActionTest, EachCaseAsksItsOwnQuestion) {
     }
     EXPECT_NE(Pending(Pending::DeleteBranch{"x"}), Pending(Pending::DeleteTag{"x"}));
     EXPECT_NE(Pending(Pending::DeleteBranch{"x"}), Pending(Pending::DeleteBranch{"y"}));
-    EXPECT_EQ(Pending(Pending::DropStash{2}), Pending(Pending::DropStash{2}));
+    EXPECT_EQ(Pending(Pending::DropStash{"s2"}), Pending(Pending::DropStash{"s2"}));
+    EXPECT_NE(Pending(Pending::DropStash{"s1"}), Pending(Pending::DropStash{"s2"}));
 }
 
 TEST(PendingConfirmationActionTest, PerformRunsExactlyTheConfirmedCallOnItsPayload) {
@@ -96,7 +97,7 @@ TEST(PendingConfirmationActionTest, PerformRunsExactlyTheConfirmedCallOnItsPaylo
     const std::vector<Case> cases = {
         {Pending::CreateBranch{"main"}, ""},
         {Pending::CreateTag{"main"}, ""},
-        {Pending::DropStash{2}, "stashDrop(2)"},
+        {Pending::DropStash{"s2"}, "stashDrop(s2)"},
         {Pending::DeleteBranch{"topic"}, "deleteBranch(topic, true)"},
         {Pending::DeleteTag{"v1"}, "deleteTag(v1)"},
         // The remote's prefix reaches the engine unchanged.

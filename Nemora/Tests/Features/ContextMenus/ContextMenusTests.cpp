@@ -395,18 +395,19 @@ TEST(StashContextMenuTest, DropIsAskedApplyAndPopRunAtOnce) {
     s.ref("c1", "main", RefType::localBranch).current("main", "c1");
     RepositorySession& session = s.open();
     PendingConfirmationStore store;
-    const auto items = CommitContextMenu{CommitContext{CommitContext::Stash{2}}, &session, store}.items();
+    const auto items = CommitContextMenu{CommitContext{CommitContext::Stash{"s2"}}, &session, store}.items();
     EXPECT_EQ(describe(items), (Lines{"contextMenu.stash.apply", "contextMenu.stash.pop",
                                       "confirmDialog.dropStash.confirm [destructive]"}));
-    EXPECT_EQ(choose(items, "confirmDialog.dropStash.confirm", store), pended(Pending::DropStash{2}));
+    EXPECT_EQ(choose(items, "confirmDialog.dropStash.confirm", store), pended(Pending::DropStash{"s2"}));
     EXPECT_EQ(s.fake->callCount(&Protocol::stashDrop), 0u);
 
     findItem(items, "contextMenu.stash.apply")->trigger();
     EXPECT_TRUE(s.fake->waitForCall(&Protocol::stashApply));
+    EXPECT_EQ(s.fake->calls(&Protocol::stashApply).front().arguments.front(), "s2");
 
     // Without a session: apply does nothing, drop still asks.
     int drops = 0;
-    const auto orphan = StashContextMenu{nullptr, 0, [&drops] { ++drops; }}.items();
+    const auto orphan = StashContextMenu{nullptr, "s0", [&drops] { ++drops; }}.items();
     EXPECT_TRUE(orphan[0].trigger());
     EXPECT_TRUE(orphan[2].trigger());
     EXPECT_EQ(drops, 1);

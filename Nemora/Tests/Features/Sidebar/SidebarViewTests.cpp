@@ -328,7 +328,7 @@ TEST(SidebarViewTest, ClicksRevealRefsAndRowsTheirCommands) {
     for (const auto& item : stashMenu) {
         if (item.title.key == QStringLiteral("confirmDialog.dropStash.confirm")) item.trigger();
     }
-    EXPECT_EQ(s.pending.value(), std::optional<PendingConfirmationAction>(PendingConfirmationAction::DropStash{0}));
+    EXPECT_EQ(s.pending.value(), std::optional<PendingConfirmationAction>(PendingConfirmationAction::DropStash{"5a5a5a"}));
     EXPECT_FALSE(s.view->contextMenuItems(s.row(QStringLiteral("v1"))).empty());
     EXPECT_FALSE(s.view->contextMenuItems(s.row(QStringLiteral("fix/x"))).empty());
     EXPECT_EQ(s.view->contextMenuItems(s.row(QStringLiteral("alpha"), Kind::workspace)).size(), 2u);

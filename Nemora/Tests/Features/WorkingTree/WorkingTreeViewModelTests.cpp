@@ -337,23 +337,33 @@ TEST(WorkingTreeViewModelTest, TheComposerIsClearedOnACommitStartAndRecountsAfte
 }
 
 TEST(WorkingTreeViewModelTest, AReloadPrefillsTheComposerAfterAStashConflict) {
+    const std::vector<kelvane::Stash> two{kelvane::Stash("h0", 0, "WIP on main: abc1234 newest", {}),
+                                          kelvane::Stash("h1", 1, "On main: older", {})};
     struct Case {
         std::string name;
         std::optional<kelvane::ConflictOperation> operation;
-        std::vector<kelvane::Stash> stashes;
+        // The stash this window popped, stopping on conflicts.
+        std::optional<std::string> popped;
         RecordingComposer::Prefill expected;
     };
     const std::vector<Case> cases{
-        {"unmerged files, no operation", std::nullopt, {kelvane::Stash("h1", 0, "WIP on main: abc1234 newest", {})},
-         {true, "WIP on main: abc1234 newest"}},
-        {"unmerged files during a merge", kelvane::ConflictOperation::merge, {}, {false, std::nullopt}},
+        {"an older stash popped here", std::nullopt, "h1", {true, "On main: older"}},
+        {"the newest stash popped here", std::nullopt, "h0", {true, "WIP on main: abc1234 newest"}},
+        // Conflicts from a stash applied elsewhere: no stash's message is a guess worth making.
+        {"no stash applied here", std::nullopt, std::nullopt, {true, std::nullopt}},
+        {"unmerged files during a merge", kelvane::ConflictOperation::merge, std::nullopt, {false, std::nullopt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WorkingTreeWorld w;
-        w.fake->on(&Protocol::getStashes).returns(c.stashes);
+        w.fake->on(&Protocol::getStashes).returns(two);
         w.fake->on(&Protocol::conflictOperation).returns(c.operation);
-        waitForTask(w.session.context().stashManager().loadStashes());
+        w.fake->on(&Protocol::stashPop).throws(GitError::stashAppliedWithConflicts());
+        StashManager& stashes = w.session.context().stashManager();
+        waitForTask(stashes.loadStashes());
+        if (c.popped) {
+            EXPECT_THROW(waitForTask(stashes.popStash(*c.popped)), GitError);
+        }
         w.script({WorkingTreeFile("m.txt", std::nullopt, GitChangeType::conflicted())});
         waitForTask(w.model->loadWorkingTree());
         EXPECT_EQ(w.model->isStashConflict(), c.expected.isStashConflict);
