@@ -3,16 +3,11 @@
 #include "Extensions/StringExtensions.h"
 
 #include <algorithm>
-#include <system_error>
 #include <unordered_map>
 
 namespace kelvane {
 
 namespace {
-
-// Refs handed to the grouping at a time: small enough to keep both threads
-// busy, large enough to wake the other one rarely.
-constexpr std::size_t batchSize = 256;
 
 bool isLineBreak(char c) { return c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -68,9 +63,7 @@ RefsByCommit RefListingParser::finish() {
     }
     parseLines(rest);
     pending_.clear();
-    flush();
 
-    // The tags are put in order while the grouping thread catches up.
     std::unordered_map<std::string_view, std::string_view> peeledTargets;
     const std::string_view peeledText = peeledText_;
     for (const Peeled& peeled : peeled_) {
@@ -97,8 +90,6 @@ RefsByCommit RefListingParser::finish() {
         kept.push_back(order[i]);
     }
 
-    stopGrouping(false);
-    if (failure_) std::rethrow_exception(failure_);
     for (std::uint32_t i : kept) refs_.appendOwned(std::move(tags_[i].commit), std::move(tags_[i].refs));
     return std::move(refs_);
 }
@@ -122,12 +113,11 @@ void RefListingParser::parseLines(std::string_view text) {
         const std::string_view id = line.substr(idStart, space - idStart);
         const std::string_view name = line.substr(space + 1);
         if (name.starts_with(heads)) {
-            std::string branch(name.substr(heads.size()));
-            batch_.push_back(Item{std::string(id), GitRef(std::move(branch), std::string(id), RefType::localBranch)});
+            refs_.append(id, GitRef(std::string(name.substr(heads.size())), std::string(id), RefType::localBranch));
         } else if (name.starts_with(remotes)) {
             std::string_view rest = name.substr(remotes.size());
             if (endsWith(rest, "/HEAD")) continue;
-            batch_.push_back(Item{std::string(id), GitRef(std::string(rest), std::string(id), RefType::remoteBranch)});
+            refs_.append(id, GitRef(std::string(rest), std::string(id), RefType::remoteBranch));
         } else if (name.starts_with(tags)) {
             std::string_view rest = name.substr(tags.size());
             if (endsWith(rest, peeledSuffix)) {
@@ -142,68 +132,7 @@ void RefListingParser::parseLines(std::string_view text) {
                 tag.refs.emplace_back(std::string(rest), std::string(id), RefType::tag);
             }
         }
-        if (batch_.size() >= batchSize) flush();
     }
 }
-
-void RefListingParser::flush() {
-    if (batch_.empty()) return;
-    if (!grouping_.joinable()) {
-        // A short listing is grouped here, where a thread would cost more than
-        // it saves; so is any listing when no thread can be had.
-        if (batch_.size() >= batchSize && !groupHere_) {
-            try {
-                grouping_ = std::thread([this] { group(); });
-            } catch (const std::system_error&) {
-                groupHere_ = true;
-            }
-        }
-        if (!grouping_.joinable()) {
-            for (Item& item : batch_) refs_.appendOwned(std::move(item.commit), std::move(item.ref));
-            batch_.clear();
-            return;
-        }
-    }
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(batch_));
-    }
-    handed_.notify_one();
-    batch_ = {};
-    batch_.reserve(batchSize);
-}
-
-void RefListingParser::group() {
-    for (;;) {
-        std::vector<Item> batch;
-        {
-            std::unique_lock lock(mutex_);
-            handed_.wait(lock, [&] { return !queue_.empty() || closed_; });
-            if (queue_.empty()) return;
-            batch = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        if (failure_) continue;
-        try {
-            for (Item& item : batch) refs_.appendOwned(std::move(item.commit), std::move(item.ref));
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-    }
-}
-
-void RefListingParser::stopGrouping(bool discard) {
-    if (!grouping_.joinable()) return;
-    {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        if (discard) queue_.clear();
-    }
-    handed_.notify_one();
-    grouping_.join();
-}
-
-// Left unfinished (git failed or the run threw): the rest is not wanted.
-RefListingParser::~RefListingParser() { stopGrouping(true); }
 
 }  // namespace kelvane

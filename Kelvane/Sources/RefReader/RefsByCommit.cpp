@@ -7,7 +7,10 @@ namespace kelvane {
 
 namespace {
 
-std::size_t hashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+std::uint32_t refsCommitHash(std::string_view text) {
+    const std::size_t full = std::hash<std::string_view>{}(text);
+    return static_cast<std::uint32_t>(full ^ (full >> 32));
+}
 
 }  // namespace
 
@@ -26,12 +29,14 @@ RefsByCommit::Body& RefsByCommit::mutableBody() {
 }
 
 void RefsByCommit::rehash(Body& body, std::size_t slotCount) {
-    body.positions.assign(slotCount, 0);
+    std::vector<Slot> old(slotCount, Slot{0, 0});
+    old.swap(body.positions);
     const std::size_t mask = slotCount - 1;
-    for (std::size_t position = 0; position < body.entries.size(); ++position) {
-        std::size_t i = hashOf(body.entries[position].first) & mask;
-        while (body.positions[i] != 0) i = (i + 1) & mask;
-        body.positions[i] = static_cast<std::uint32_t>(position + 1);
+    for (const Slot& slot : old) {
+        if (slot.position == 0) continue;
+        std::size_t i = slot.hash & mask;
+        while (body.positions[i].position != 0) i = (i + 1) & mask;
+        body.positions[i] = slot;
     }
 }
 
@@ -44,23 +49,25 @@ void RefsByCommit::reserve(std::size_t commits) {
     if (slotCount > body.positions.size()) rehash(body, slotCount);
 }
 
-std::vector<GitRef>* RefsByCommit::refsOrFreeSlot(Body& body, std::string_view commit, std::uint32_t*& slot) {
+std::vector<GitRef>* RefsByCommit::refsOrFreeSlot(Body& body, std::string_view commit, std::uint32_t hash,
+                                                  Slot*& slot) {
     // Fourfold, like the entries: capacity never used costs address space only.
     if ((body.entries.size() + 1) * 2 > body.positions.size()) {
         rehash(body, body.positions.empty() ? 16 : body.positions.size() * 4);
     }
     const std::size_t mask = body.positions.size() - 1;
-    std::size_t i = hashOf(commit) & mask;
-    for (; body.positions[i] != 0; i = (i + 1) & mask) {
-        Entry& entry = body.entries[body.positions[i] - 1];
+    std::size_t i = hash & mask;
+    for (; body.positions[i].position != 0; i = (i + 1) & mask) {
+        if (body.positions[i].hash != hash) continue;
+        Entry& entry = body.entries[body.positions[i].position - 1];
         if (entry.first == commit) return &entry.second;
     }
     slot = &body.positions[i];
+    slot->hash = hash;
     return nullptr;
 }
 
-void RefsByCommit::addEntry(Body& body, std::uint32_t& slot, std::string commit, std::vector<GitRef> refs) {
-    slot = static_cast<std::uint32_t>(body.entries.size() + 1);
+void RefsByCommit::addEntry(Body& body, Slot& slot, std::string commit, std::vector<GitRef> refs) {
     // Grown fourfold once half full (unless reserved for more): the move
     // touches few fresh pages, and in a long listing it comes early rather
     // than with the last refs.
@@ -69,12 +76,13 @@ void RefsByCommit::addEntry(Body& body, std::uint32_t& slot, std::string commit,
         body.entries.reserve(std::max<std::size_t>(16, body.entries.capacity() * 4));
     }
     body.entries.emplace_back(std::move(commit), std::move(refs));
+    slot.position = static_cast<std::uint32_t>(body.entries.size());
 }
 
 void RefsByCommit::append(std::string_view commit, GitRef ref) {
     Body& body = mutableBody();
-    std::uint32_t* slot = nullptr;
-    if (auto* existing = refsOrFreeSlot(body, commit, slot)) {
+    Slot* slot = nullptr;
+    if (auto* existing = refsOrFreeSlot(body, commit, refsCommitHash(commit), slot)) {
         existing->push_back(std::move(ref));
     } else {
         std::vector<GitRef> refs;
@@ -85,8 +93,8 @@ void RefsByCommit::append(std::string_view commit, GitRef ref) {
 
 void RefsByCommit::appendOwned(std::string commit, GitRef ref) {
     Body& body = mutableBody();
-    std::uint32_t* slot = nullptr;
-    if (auto* existing = refsOrFreeSlot(body, commit, slot)) {
+    Slot* slot = nullptr;
+    if (auto* existing = refsOrFreeSlot(body, commit, refsCommitHash(commit), slot)) {
         existing->push_back(std::move(ref));
     } else {
         std::vector<GitRef> refs;
@@ -97,8 +105,8 @@ void RefsByCommit::appendOwned(std::string commit, GitRef ref) {
 
 void RefsByCommit::appendOwned(std::string commit, std::vector<GitRef> refs) {
     Body& body = mutableBody();
-    std::uint32_t* slot = nullptr;
-    if (auto* existing = refsOrFreeSlot(body, commit, slot)) {
+    Slot* slot = nullptr;
+    if (auto* existing = refsOrFreeSlot(body, commit, refsCommitHash(commit), slot)) {
         existing->insert(existing->end(), std::make_move_iterator(refs.begin()), std::make_move_iterator(refs.end()));
     } else {
         addEntry(body, *slot, std::move(commit), std::move(refs));
@@ -107,9 +115,11 @@ void RefsByCommit::appendOwned(std::string commit, std::vector<GitRef> refs) {
 
 const std::vector<GitRef>* RefsByCommit::find(std::string_view commit) const {
     if (!body_ || body_->positions.empty()) return nullptr;
+    const std::uint32_t hash = refsCommitHash(commit);
     const std::size_t mask = body_->positions.size() - 1;
-    for (std::size_t i = hashOf(commit) & mask; body_->positions[i] != 0; i = (i + 1) & mask) {
-        const Entry& entry = body_->entries[body_->positions[i] - 1];
+    for (std::size_t i = hash & mask; body_->positions[i].position != 0; i = (i + 1) & mask) {
+        if (body_->positions[i].hash != hash) continue;
+        const Entry& entry = body_->entries[body_->positions[i].position - 1];
         if (entry.first == commit) return &entry.second;
     }
     return nullptr;

@@ -46,10 +46,17 @@ private:
     void appendOwned(std::string commit, GitRef ref);
     void appendOwned(std::string commit, std::vector<GitRef> refs);
 
+    // An entry's position plus one (0: a free slot) and 32 bits of its
+    // commit's hash: a probe compares the hash before it reads the entry, and
+    // a rehash never reads the entries at all.
+    struct Slot {
+        std::uint32_t position;
+        std::uint32_t hash;
+    };
     struct Body {
         std::vector<Entry> entries;
-        // Open addressing over entry positions plus one; 0 is a free slot.
-        std::vector<std::uint32_t> positions;
+        // Open addressing, placed by the low bits of the hash.
+        std::vector<Slot> positions;
         // What `reserve` asked room for.
         std::size_t reserved = 0;
     };
@@ -57,8 +64,8 @@ private:
     Body& mutableBody();
     static void rehash(Body& body, std::size_t slotCount);
     // The refs at `commit`, or null with `slot` set to where its new entry goes.
-    static std::vector<GitRef>* refsOrFreeSlot(Body& body, std::string_view commit, std::uint32_t*& slot);
-    static void addEntry(Body& body, std::uint32_t& slot, std::string commit, std::vector<GitRef> refs);
+    static std::vector<GitRef>* refsOrFreeSlot(Body& body, std::string_view commit, std::uint32_t hash, Slot*& slot);
+    static void addEntry(Body& body, Slot& slot, std::string commit, std::vector<GitRef> refs);
 
     std::shared_ptr<Body> body_;
 };

@@ -227,6 +227,38 @@ TEST(RefReaderTest, LongListingsKeepTheirOrder) {
     EXPECT_EQ(RefReader::parseRefs(output).entries(), expected.entries());
 }
 
+// The table of commits is rebuilt as it grows; a commit must be found, and
+// must gather its refs, in the same entry before and after, and a copy taken
+// on the way keeps what it had.
+TEST(RefReaderTest, RefsByCommitFindsEveryCommitAcrossGrowth) {
+    auto id = [](int i) {
+        std::string text = std::to_string(i);
+        return std::string(40 - text.size(), 'c') + text;
+    };
+    RefsByCommit refs;
+    RefsByCommit early;
+    for (int i = 0; i < 3000; ++i) {
+        refs.append(id(i), GitRef("b" + std::to_string(i), id(i), RefType::localBranch));
+        if (i == 100) early = refs;
+    }
+    // Second refs, after several rebuilds, go to the entries made first.
+    for (int i = 0; i < 3000; i += 7) refs.append(id(i), GitRef("t" + std::to_string(i), id(i), RefType::tag));
+    ASSERT_EQ(refs.size(), 3000u);
+    for (int i = 0; i < 3000; ++i) {
+        const auto* found = refs.find(id(i));
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_EQ(found->size(), i % 7 == 0 ? 2u : 1u) << i;
+        EXPECT_EQ(found->front().name, "b" + std::to_string(i));
+        EXPECT_EQ(refs.entries()[static_cast<std::size_t>(i)].first, id(i));
+    }
+    EXPECT_FALSE(refs.contains(id(3000)));
+    EXPECT_FALSE(refs.contains(id(1).substr(1)));
+    EXPECT_FALSE(refs.contains(""));
+    EXPECT_EQ(early.size(), 101u);
+    EXPECT_EQ(early.find(id(0))->size(), 1u);
+    EXPECT_FALSE(early.contains(id(101)));
+}
+
 TEST(RefReaderTest, ParsesStashLines) {
     const std::string h = hex('c');
     auto line = [](std::initializer_list<std::string> pieces) {
