@@ -51,7 +51,7 @@ void RefsByCommit::reserve(std::size_t commits) {
 
 std::vector<GitRef>* RefsByCommit::refsOrFreeSlot(Body& body, std::string_view commit, std::uint32_t hash,
                                                   Slot*& slot) {
-    // Fourfold, like the entries: capacity never used costs address space only.
+    // Fourfold, like the entries, so a long listing rehashes a few times only.
     if ((body.entries.size() + 1) * 2 > body.positions.size()) {
         rehash(body, body.positions.empty() ? 16 : body.positions.size() * 4);
     }

@@ -187,8 +187,8 @@ TEST(RefReaderTest, ListingsCutAnywhereGiveTheSameRefs) {
     }
 }
 
-// A long listing is grouped on a second thread; it must come out in the
-// same order as a short one, whatever the pieces.
+// A long listing is grouped as git writes it; it must come out in the same
+// order as a short one, whatever the pieces.
 TEST(RefReaderTest, LongListingsKeepTheirOrder) {
     auto id = [](int i) {
         std::string text = std::to_string(i);

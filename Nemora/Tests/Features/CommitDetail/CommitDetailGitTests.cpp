@@ -56,9 +56,12 @@ struct Open {
         drainEvents();
     }
 
+    // Until the commit shows with its counts (they follow the file list).
     bool select(const std::string& id) {
         session.selection().setSelectedCommitId(id);
-        return processEventsUntil([&] { return model.selectedCommit() && model.selectedCommit()->id == id; });
+        return processEventsUntil([&] {
+            return model.selectedCommit() && model.selectedCommit()->id == id && !model.lineStatsPending();
+        });
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> result;
