@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Extensions/HugePages.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -40,8 +38,6 @@ public:
         if (!grown) throw std::bad_alloc();
         data_ = static_cast<T*>(grown);
         capacity_ = count;
-        // Megabytes are filled next: a fault per 2 MB rather than per 4 KB.
-        adviseHugePages(data_, capacity_ * sizeof(T));
     }
     void append(const T* items, std::size_t count) {
         if (count == 0) return;
