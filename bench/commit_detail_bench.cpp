@@ -105,19 +105,19 @@ struct Pane {
     }
 
     // Selects the commit and waits until the pane lists `rows` rows, its line
-    // counts still on their way.
+    // counts still on their way. The pane starts the load itself, on the
+    // selection, as in the application.
     bool list(const std::string& id, int rows) {
         session.selection().setSelectedCommitId(id);
-        loading = model->selectCommit();
-        nemora::testing::processEventsUntil(
-            [&] { return listed(id, rows) || loading->isReady(); }, std::chrono::minutes(5));
+        nemora::testing::processEventsUntil([&] { return listed(id, rows) || alerts.shownCount() != 0; },
+                                            std::chrono::minutes(5));
         return listed(id, rows) && alerts.shownCount() == 0;
     }
 
     // Then until the counts are there too.
     bool count() {
-        if (loading) nemora::testing::waitForTask(std::move(*loading), std::chrono::minutes(5));
-        loading.reset();
+        nemora::testing::processEventsUntil([&] { return !model->lineStatsPending() || alerts.shownCount() != 0; },
+                                            std::chrono::minutes(5));
         return !model->lineStatsPending() && alerts.shownCount() == 0;
     }
 
@@ -135,48 +135,25 @@ struct Pane {
     std::unique_ptr<nemora::CommitViewModel> model = std::make_unique<nemora::CommitViewModel>(session);
     std::unique_ptr<nemora::CommitView> view =
         std::make_unique<nemora::CommitView>(*model, session.selection(), opener);
-    std::optional<QCoro::Task<void>> loading;
 };
 
-// Time to the list, then (untimed here) the counts; and the whole load to
-// the counts.
-void BM_LoadAndListCold(benchmark::State& state) {
+// Until the pane lists the files (the counts then come untimed) or, with
+// `toCounts`, until the counts are there too.
+bool timedLoad(benchmark::State& state, Pane& pane, bool toCounts) {
+    if (!pane.list(repository().big, changedFiles)) return false;
+    if (!toCounts) state.PauseTiming();
+    const bool counted = pane.count();
+    if (!toCounts) state.ResumeTiming();
+    return counted;
+}
+
+void loadCold(benchmark::State& state, bool toCounts) {
     for (auto _ : state) {
         state.PauseTiming();
         auto pane = std::make_unique<Pane>();
         kelvane::bench::evictFilesUnder(repository().root);
         state.ResumeTiming();
-        if (!pane->list(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
-        state.PauseTiming();
-        if (!pane->count()) state.SkipWithError("the counts did not come");
-        pane.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * changedFiles);
-}
-
-void BM_LoadAndListWarm(benchmark::State& state) {
-    Pane pane;
-    if (!pane.show(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
-    for (auto _ : state) {
-        state.PauseTiming();
-        pane.show(repository().parent, 1);
-        state.ResumeTiming();
-        if (!pane.list(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
-        state.PauseTiming();
-        if (!pane.count()) state.SkipWithError("the counts did not come");
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * changedFiles);
-}
-
-void BM_LoadToCountsCold(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto pane = std::make_unique<Pane>();
-        kelvane::bench::evictFilesUnder(repository().root);
-        state.ResumeTiming();
-        if (!pane->show(repository().big, changedFiles)) state.SkipWithError("the commit was not shown");
+        if (!timedLoad(state, *pane, toCounts)) state.SkipWithError("the commit was not shown");
         state.PauseTiming();
         pane.reset();
         state.ResumeTiming();
@@ -184,17 +161,22 @@ void BM_LoadToCountsCold(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * changedFiles);
 }
 
-void BM_LoadToCountsWarm(benchmark::State& state) {
+void loadWarm(benchmark::State& state, bool toCounts) {
     Pane pane;
-    if (!pane.show(repository().big, changedFiles)) state.SkipWithError("the commit was not listed");
+    if (!pane.show(repository().big, changedFiles)) state.SkipWithError("the commit was not shown");
     for (auto _ : state) {
         state.PauseTiming();
         pane.show(repository().parent, 1);
         state.ResumeTiming();
-        if (!pane.show(repository().big, changedFiles)) state.SkipWithError("the commit was not shown");
+        if (!timedLoad(state, pane, toCounts)) state.SkipWithError("the commit was not shown");
     }
     state.SetItemsProcessed(state.iterations() * changedFiles);
 }
+
+void BM_LoadAndListCold(benchmark::State& state) { loadCold(state, false); }
+void BM_LoadAndListWarm(benchmark::State& state) { loadWarm(state, false); }
+void BM_LoadToCountsCold(benchmark::State& state) { loadCold(state, true); }
+void BM_LoadToCountsWarm(benchmark::State& state) { loadWarm(state, true); }
 
 // "dir-1" narrowed to "dir-12": from 22,200 rows to 2,200, the list following.
 void BM_FilterKeystroke(benchmark::State& state) {
