@@ -31,7 +31,12 @@ QCoro::Task<T> awaitUnwrapped(QFuture<T> future) {
             co_await future;
             co_return;
         } else {
-            co_return co_await future;
+            // Awaiting the typed future copies its value on the awaiting
+            // thread (a 100,000-file list took tens of milliseconds of the
+            // GUI thread); waiting on it untyped and taking the value moves it.
+            QFuture<void> finished(future);
+            co_await finished;
+            co_return future.takeResult();
         }
     } catch (const QUnhandledException& wrapped) {
         failure = wrapped.exception();
