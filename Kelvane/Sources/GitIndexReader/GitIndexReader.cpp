@@ -1,12 +1,12 @@
 #include "GitIndexReader/GitIndexReader.h"
 
 #include "GitCommand/DecodedOutputPieces.h"
+#include "GitIndexReader/IndexFileHeader.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
-#include <fstream>
-#include <optional>
+#include <cstddef>
+#include <cstdint>
 #include <unordered_set>
 
 namespace kelvane {
@@ -63,31 +63,6 @@ void scanListing(std::string_view output, Take take) {
     }
 }
 
-// The entry count in the index file's header, and the file's size, which
-// git's listing of it comes close to; hints only (the file may change before
-// git reads it).
-struct IndexSize {
-    std::size_t entries = 0;
-    std::size_t bytes = 0;
-};
-
-std::optional<IndexSize> sizeOf(const std::filesystem::path& indexFile) {
-    std::ifstream in(indexFile, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    const auto bytes = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
-    in.seekg(0);
-    unsigned char header[12] = {};
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
-    if (std::memcmp(header, "DIRC", 4) != 0) return std::nullopt;
-    const std::size_t count = (std::size_t{header[8]} << 24) | (std::size_t{header[9]} << 16) |
-                              (std::size_t{header[10]} << 8) | std::size_t{header[11]};
-    // A torn or hostile header must not reserve gigabytes.
-    constexpr std::size_t plausibleEntries = 50'000'000;
-    constexpr std::size_t plausibleBytes = std::size_t{4} << 30;
-    if (count > plausibleEntries || bytes > plausibleBytes) return std::nullopt;
-    return IndexSize{count, bytes};
-}
-
 }  // namespace
 
 GitIndexReader::GitIndexReader(std::shared_ptr<GitCommandable> commandRunner)
@@ -98,8 +73,16 @@ GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path& indexFil
     // added while git still writes the rest.
     IndexEntryTable table;
     // Sized once from the file: growing as records come copies and faults
-    // the same megabytes again.
-    if (const auto size = sizeOf(indexFile)) table.reserve(size->entries, size->bytes);
+    // the same megabytes again. The header is a hint only (the file may
+    // change before git reads it); a torn or hostile one must not reserve
+    // gigabytes.
+    constexpr std::uint32_t plausibleEntries = 50'000'000;
+    constexpr std::size_t plausibleBytes = std::size_t{4} << 30;
+    if (const auto header = IndexFileHeader::read(indexFile);
+        header && header->entryCount <= plausibleEntries && header->fileBytes <= plausibleBytes) {
+        // git's listing comes close to the file's size.
+        table.reserve(header->entryCount, header->fileBytes);
+    }
     std::unordered_set<std::string> conflicted;
     DecodedOutputPieces pieces('\0', [&](std::string_view text) {
         const std::size_t base = table.appendText(text);

@@ -1,9 +1,9 @@
 #include "GitRepository/RenamedPaths.h"
 
 #include "GitCommand/GitError.h"
+#include "GitIndexReader/IndexFileHeader.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 
 namespace kelvane {
@@ -34,11 +34,8 @@ std::map<std::string, std::string> renamedPaths(GitCommandable& runner, bool sta
 bool indexMayHoldIntentToAdd(const std::filesystem::path& indexFile) {
     // Another index than the repository's own is in use.
     if (std::getenv("GIT_INDEX_FILE")) return true;
-    std::ifstream in(indexFile, std::ios::binary);
-    char header[8] = {};
-    if (!in.read(header, sizeof header)) return true;
-    const std::string_view text(header, sizeof header);
-    return text != std::string_view("DIRC\0\0\0\2", 8);
+    const auto header = IndexFileHeader::read(indexFile);
+    return !header || header->version != 2;
 }
 
 }  // namespace kelvane
