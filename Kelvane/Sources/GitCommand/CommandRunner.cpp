@@ -34,6 +34,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// git writes a batch of a listing in well under this.
+constexpr int batchedPipeBytes = 1 << 20;
+// What arrives in this time is still to parse once git has ended: a quarter
+// of a millisecond of a listing, a few dozen wake-ups over a whole one.
+constexpr long batchNanoseconds = 250'000;
+
 [[noreturn]] void throwErrno(int error, const char* what) {
     throw std::system_error(error, std::generic_category(), what);
 }
@@ -353,6 +359,17 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
 
     Pipe out = makePipe();
     Pipe err = makePipe();
+    // git writes a listing a few kilobytes at a time, and waking this thread
+    // for each write costs both processes more than the parse: megabytes of
+    // it ran half again as long as into /dev/null. A batched listing goes
+    // through a larger pipe (so git does not wait while this thread sleeps)
+    // and is read every quarter millisecond, and as soon as git ends.
+    const bool batched = command.outputIsTakenInBatches();
+    if (batched) {
+        // Best effort: a smaller pipe only makes git wait sooner.
+        ::fcntl(out.readEnd.get(), F_SETPIPE_SZ, batchedPipeBytes);
+        if (::fcntl(out.readEnd.get(), F_SETFL, O_NONBLOCK) != 0) throwErrno(errno, "preparing git's output");
+    }
     Pipe in;
     if (input) {
         in = makePipe();
@@ -432,25 +449,27 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
 
     // Standard output is kept in place unless a sink takes it; standard
     // error is kept and fed to the progress handler.
+    // Returns false when nothing more is there for now (or at the end).
     auto readFrom = [&](FileDescriptor& fd, bool isError) {
         const bool inPlace = !isError && !onOutput;
         ssize_t count = inPlace ? standardOutput.readFrom(fd.get()) : ::read(fd.get(), chunk.data(), chunk.size());
         if (count < 0) {
-            if (errno == EINTR || errno == EAGAIN) return;
+            if (errno == EINTR || errno == EAGAIN) return false;
             throwErrno(errno, "reading git's output");
         }
         if (count == 0) {
             fd.reset();
-            return;
+            return false;
         }
-        if (inPlace) return;
+        if (inPlace) return true;
         std::string_view received(chunk.data(), static_cast<std::size_t>(count));
         if (!isError && onOutput) {
             onOutput(received);
-            return;
+            return true;
         }
         standardError.append(received);
         if (lines) lines->feed(received);
+        return true;
     };
 
     bool cancelled = false;
@@ -458,22 +477,27 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     bool unsettled = false;
     constexpr int quietMilliseconds = 4;
     while (!cancelled && (out.readEnd || err.readEnd || in.writeEnd)) {
+        // git's end closes its error output too; a git that closes it early
+        // is simply read at every write from then on.
+        const bool batching = batched && out.readEnd && err.readEnd;
         pollfd fds[4];
         nfds_t count = 0;
         fds[count++] = {control->wake.get(), POLLIN, 0};
-        const int outIndex = out.readEnd ? static_cast<int>(count) : -1;
-        if (out.readEnd) fds[count++] = {out.readEnd.get(), POLLIN, 0};
+        const int outIndex = out.readEnd && !batching ? static_cast<int>(count) : -1;
+        if (outIndex >= 0) fds[count++] = {out.readEnd.get(), POLLIN, 0};
         const int errIndex = err.readEnd ? static_cast<int>(count) : -1;
         if (err.readEnd) fds[count++] = {err.readEnd.get(), POLLIN, 0};
         const int inIndex = in.writeEnd ? static_cast<int>(count) : -1;
         if (in.writeEnd) fds[count++] = {in.writeEnd.get(), POLLOUT, 0};
 
-        const int ready = ::poll(fds, count, onQuiet && unsettled ? quietMilliseconds : -1);
+        const int timeout = onQuiet && unsettled ? quietMilliseconds : -1;
+        const timespec batchWait{0, batchNanoseconds};
+        const int ready = batching ? ::ppoll(fds, count, &batchWait, nullptr) : ::poll(fds, count, timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
             throwErrno(errno, "waiting for git");
         }
-        if (ready == 0) {
+        if (ready == 0 && !batching) {
             unsettled = false;
             onQuiet();
             continue;
@@ -487,6 +511,10 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
             unsettled = true;
         }
         if (errIndex >= 0 && fds[errIndex].revents) readFrom(err.readEnd, true);
+        if (batching) {
+            while (readFrom(out.readEnd, false)) {
+            }
+        }
         if (inIndex >= 0 && fds[inIndex].revents) {
             ssize_t sent = writeWithoutSigpipe(in.writeEnd.get(), input->data() + written, input->size() - written);
             if (sent > 0) written += static_cast<std::size_t>(sent);

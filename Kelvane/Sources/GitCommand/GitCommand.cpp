@@ -357,6 +357,8 @@ bool GitCommand::outputIsBytes() const {
            is<DiffFromEmpty>();
 }
 
+bool GitCommand::outputIsTakenInBatches() const { return is<LsFilesStaged>() || is<ShowRef>(); }
+
 std::optional<std::string> GitCommand::stdinData() const {
     if (const auto* c = as<ApplyPatch>()) return c->patch;
     if (const auto* c = as<CredentialApprove>()) {

@@ -183,6 +183,10 @@ public:
     // byte for byte rather than text (which the runner makes valid UTF-8).
     bool outputIsBytes() const;
 
+    // True for listings that are used whole, never shown as they arrive: the
+    // runner may take their output in batches rather than at every write.
+    bool outputIsTakenInBatches() const;
+
     // The case's name, for logs.
     const char* caseName() const;
 

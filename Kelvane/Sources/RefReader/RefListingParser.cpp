@@ -73,8 +73,10 @@ RefsByCommit RefListingParser::finish() {
     std::vector<std::uint32_t> order(tags_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
     auto nameOf = [&](std::uint32_t i) -> const std::string& { return tags_[i].refs.front().name; };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return nameOf(a) < nameOf(b); });
+    const auto byName = [&](std::uint32_t a, std::uint32_t b) { return nameOf(a) < nameOf(b); };
+    // git lists them by name already; checking that is a fraction of a sort,
+    // which comes after git has ended.
+    if (!std::is_sorted(order.begin(), order.end(), byName)) std::stable_sort(order.begin(), order.end(), byName);
     // A name listed twice keeps its last id.
     std::vector<std::uint32_t> kept;
     kept.reserve(order.size());

@@ -160,6 +160,56 @@ TEST_F(CommandRunnerTest, LargeInputAndOutputFlowBothWaysWithoutDeadlock) {
     EXPECT_TRUE(result.standardOutput == patch) << "echoed input differs, size " << result.standardOutput.size();
 }
 
+TEST_F(CommandRunnerTest, ListingsTakenInBatchesArriveWholeHoweverGitWritesAndEnds) {
+    // Listings are read in batches while git's error output is open; each
+    // case ends that differently, and more output than the pipe holds comes.
+    std::string numbers;
+    for (int i = 1; i <= 300000; ++i) numbers += std::to_string(i) + "\n";
+    const std::string firstHalf = numbers.substr(0, numbers.find("\n150001\n") + 1);
+    struct Case {
+        const char* body;
+        std::string output;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"seq 1 300000; echo done >&2", numbers, "done\n"},
+        {"echo warn >&2; seq 1 150000; echo more >&2; seq 150001 300000", numbers, "warn\nmore\n"},
+        // Error output closed first: the rest is read as it comes.
+        {"exec 2>&-; sleep 0.05; seq 1 300000", numbers, ""},
+        // A child keeps both pipes after git has gone.
+        {"(sleep 0.1; seq 1 150000) &", firstHalf, ""},
+        {"seq 1 150000; exit 5", firstHalf, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto runner = standIn(c.body);
+        ASSERT_TRUE(GitCommand(GitCommand::ShowRef{}).outputIsTakenInBatches());
+        std::string streamed;
+        const CommandResult result = runner->runStreamingOutput(
+            GitCommand::ShowRef{}, CancellationToken::none(), [&](std::string_view bytes) { streamed.append(bytes); });
+        EXPECT_TRUE(streamed == c.output) << streamed.size() << " bytes";
+        EXPECT_EQ(result.standardError, c.error);
+        EXPECT_EQ(result.exitCode, std::string_view(c.body).ends_with("exit 5") ? 5 : 0);
+        // Kept in place when nothing streams it.
+        const CommandResult kept = runner->run(GitCommand::LsFilesStaged{});
+        EXPECT_TRUE(kept.standardOutput == c.output) << kept.standardOutput.size() << " bytes";
+    }
+}
+
+TEST_F(CommandRunnerTest, CancellingABatchedListingStopsGitAtOnce) {
+    auto runner = standIn("seq 1 1000; echo $$ > \"$0.pid\"; exec sleep 600");
+    CancellationToken token;
+    auto running = std::async(std::launch::async, [&] {
+        return runner->runStreamingOutput(GitCommand::ShowRef{}, token, [](std::string_view) {});
+    });
+    const pid_t pid = std::stoi(waitForFile(standInPath().string() + ".pid"));
+    const auto start = std::chrono::steady_clock::now();
+    token.cancel();
+    EXPECT_THROW(running.get(), CancellationError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(kill(pid, 0), -1);
+}
+
 TEST_F(CommandRunnerTest, GitThatExitsWithoutReadingItsInputDoesNotRaiseSigpipe) {
     auto runner = standIn("exit 3");
     const std::string patch = largeText(4 * 1024 * 1024);
