@@ -38,4 +38,17 @@ bool indexMayHoldIntentToAdd(const std::filesystem::path& indexFile) {
     return !header || header->version != 2;
 }
 
+bool headHoldsBlobAt(GitCommandable& runner, const std::string& path) {
+    // "<rev>:<path>" takes the rest after the first colon as the name, byte
+    // for byte, from the top of the tree.
+    const CommandResult entry = runner.run(GitCommand::RevParse{"HEAD:" + path});
+    if (!entry.succeeded()) return false;
+    std::string_view id = entry.standardOutput;
+    if (id.ends_with('\n')) id.remove_suffix(1);
+    if (id.size() != 40 && id.size() != 64) return false;
+    if (id.find_first_not_of("0123456789abcdef") != std::string_view::npos) return false;
+    // The entry may be a folder, which the index may have turned into a file.
+    return runner.run(GitCommand::RevParse{std::string(id) + "^{blob}"}).succeeded();
+}
+
 }  // namespace kelvane

@@ -1,8 +1,10 @@
 #include "RefReader/HeadLookup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -14,13 +16,30 @@ namespace fs = std::filesystem;
 
 enum class Read { ok, missing, failed };
 
+// One read of the size the file has: packed-refs runs to megabytes, and
+// this is read before every staged diff.
 Read readFile(const fs::path& file, std::string& contents) {
-    std::error_code error;
-    if (!fs::exists(file, error)) return error ? Read::failed : Read::missing;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return Read::failed;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.bad() ? Read::failed : Read::ok;
+    contents.clear();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Read::missing : Read::failed;
+    struct stat info {};
+    Read result = Read::failed;
+    if (::fstat(fd, &info) == 0) {
+        result = Read::ok;
+        std::size_t filled = 0;
+        contents.resize(static_cast<std::size_t>(info.st_size) + 1);
+        while (true) {
+            if (filled == contents.size()) contents.resize(contents.size() * 2);
+            const ssize_t got = ::read(fd, contents.data() + filled, contents.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) result = Read::failed;  // a folder among them
+            if (got <= 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+        contents.resize(filled);
+    }
+    ::close(fd);
+    return result;
 }
 
 bool isObjectId(std::string_view text) {
