@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -93,11 +91,8 @@ public:
     // elsewhere, or whose id is not one, does not count.
     std::optional<std::string> idOf(const std::string& ref) const {
         const std::string needle = " " + ref;
-        const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-        for (auto at = text_.begin();; ++at) {
-            at = std::search(at, text_.end(), searcher);
-            if (at == text_.end()) return std::nullopt;
-            const std::size_t space = static_cast<std::size_t>(at - text_.begin());
+        for (std::size_t space = text_.find(needle); space != std::string_view::npos;
+             space = text_.find(needle, space + 1)) {
             const std::size_t end = space + needle.size();
             if (end != text_.size() && text_[end] != '\n') continue;
             const std::size_t lineBreak = text_.rfind('\n', space);
@@ -105,6 +100,7 @@ public:
             const std::string_view id = text_.substr(start, space - start);
             if (isObjectId(id)) return std::string(id);
         }
+        return std::nullopt;
     }
 
 private:
