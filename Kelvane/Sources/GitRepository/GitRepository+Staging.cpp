@@ -159,7 +159,7 @@ void GitRepository::stageAllFiles() {
 void GitRepository::unstageFile(const std::string& path) {
     const std::lock_guard writes(*writeLock_);
     std::optional<std::string> previous;
-    if (!headHoldsBlobAt(*commandRunner_, path)) previous = renamedFrom(renamedPaths(*commandRunner_, true), path);
+    if (!headHoldsNonFolderAt(*commandRunner_, path)) previous = renamedFrom(renamedPaths(*commandRunner_, true), path);
     if (previous) {
         commandRunner_->run(GitCommand::Reset{path});
         if (!commandRunner_->run(GitCommand::Reset{*previous}).succeeded()) throw GitError::unstageFailed(path);

@@ -4,7 +4,9 @@
 #include "GitIndexReader/IndexFileHeader.h"
 
 #include <cstdlib>
+#include <future>
 #include <string_view>
+#include <system_error>
 
 namespace kelvane {
 
@@ -38,17 +40,24 @@ bool indexMayHoldIntentToAdd(const std::filesystem::path& indexFile) {
     return !header || header->version != 2;
 }
 
-bool headHoldsBlobAt(GitCommandable& runner, const std::string& path) {
+bool headHoldsNonFolderAt(GitCommandable& runner, const std::string& path) {
     // "<rev>:<path>" takes the rest after the first colon as the name, byte
-    // for byte, from the top of the tree.
+    // for byte, from the top of the tree; with a slash after it, the name
+    // resolves only as a folder. Both lookups run at once.
+    std::future<CommandResult> asFolder;
+    try {
+        asFolder = std::async(std::launch::async,
+                              [&runner, &path] { return runner.run(GitCommand::RevParse{"HEAD:" + path + "/"}); });
+    } catch (const std::system_error&) {
+        return false;
+    }
     const CommandResult entry = runner.run(GitCommand::RevParse{"HEAD:" + path});
+    const CommandResult folder = asFolder.get();
     if (!entry.succeeded()) return false;
-    std::string_view id = entry.standardOutput;
-    if (id.ends_with('\n')) id.remove_suffix(1);
-    if (id.size() != 40 && id.size() != 64) return false;
-    if (id.find_first_not_of("0123456789abcdef") != std::string_view::npos) return false;
-    // The entry may be a folder, which the index may have turned into a file.
-    return runner.run(GitCommand::RevParse{std::string(id) + "^{blob}"}).succeeded();
+    // Only git's answer that no such folder exists counts; any other failure
+    // leaves the question open.
+    return folder.exitCode == 128 && folder.standardOutput.empty() &&
+           folder.standardError == "fatal: Needed a single revision\n";
 }
 
 }  // namespace kelvane
