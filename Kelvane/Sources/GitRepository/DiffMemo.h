@@ -66,6 +66,11 @@ public:
     // entries then come from the very index file the outline saw.
     std::optional<std::string> stateSince(const std::string& path, bool staged, const Outline& before) const;
 
+    // Reads the path's index entries into the memory of the last read, for
+    // a state taken soon after: a diff's run reads them meanwhile. The state
+    // still checks that the index file is the one they were read from.
+    void readEntriesAhead(const std::string& path) const { indexEntriesOf(path); }
+
     // Keeps `diff` as read in `state`; the oldest entries make room.
     void remember(const std::string& path, bool staged, std::string state, Diff diff);
     // The diff remembered for the path in exactly this state.

@@ -6,6 +6,8 @@
 #include "GitCommand/GitError.h"
 #include "ObjectCache/CacheKey.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +201,18 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
     // the two readings. An untracked file's diff is never checked again.
     std::optional<DiffMemo::Outline> before;
     if (!untracked) before = diffMemo_->outlineOf(path, staged, DiffMemo::Clock::now());
+    // The path's entries are looked up in the index while git runs, where the
+    // diff will be small enough to keep: the lookup walks the whole index.
+    std::future<void> entriesAhead;
+    struct stat file {};
+    if (before && ::lstat((url_ / path).c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+        file.st_size <= static_cast<off_t>(DiffMemo::maxTextBytes)) {
+        try {
+            entriesAhead = std::async(std::launch::async, [this, path] { diffMemo_->readEntriesAhead(path); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the state reads them itself.
+        }
+    }
     // Read while git writes: by the time it exits only the word highlights are left.
     DiffMemo::Diff diff;
     GitDiffParser::Incremental reading([&diff](std::string_view line) { diff.readAnnouncement(line); });
@@ -208,6 +222,7 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
     // "--no-index" exits with 1 when the files differ.
     if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) return std::nullopt;
     std::vector<DiffHunk> hunks = reading.finish();
+    if (entriesAhead.valid()) entriesAhead.wait();
     std::optional<std::string> state;
     if (before && reading.bytes() <= DiffMemo::maxTextBytes) {
         state = diffMemo_->stateSince(path, staged, *before);

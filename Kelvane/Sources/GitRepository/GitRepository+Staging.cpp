@@ -158,7 +158,9 @@ void GitRepository::stageAllFiles() {
 
 void GitRepository::unstageFile(const std::string& path) {
     const std::lock_guard writes(*writeLock_);
-    if (auto previous = renamedFrom(renamedPaths(*commandRunner_, true), path)) {
+    std::optional<std::string> previous;
+    if (!headHoldsNonFolderAt(*commandRunner_, path)) previous = renamedFrom(renamedPaths(*commandRunner_, true), path);
+    if (previous) {
         commandRunner_->run(GitCommand::Reset{path});
         if (!commandRunner_->run(GitCommand::Reset{*previous}).succeeded()) throw GitError::unstageFailed(path);
     } else if (!commandRunner_->run(GitCommand::Reset{path}).succeeded()) {

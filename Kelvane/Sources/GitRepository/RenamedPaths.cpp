@@ -4,7 +4,9 @@
 #include "GitIndexReader/IndexFileHeader.h"
 
 #include <cstdlib>
+#include <future>
 #include <string_view>
+#include <system_error>
 
 namespace kelvane {
 
@@ -36,6 +38,26 @@ bool indexMayHoldIntentToAdd(const std::filesystem::path& indexFile) {
     if (std::getenv("GIT_INDEX_FILE")) return true;
     const auto header = IndexFileHeader::read(indexFile);
     return !header || header->version != 2;
+}
+
+bool headHoldsNonFolderAt(GitCommandable& runner, const std::string& path) {
+    // "<rev>:<path>" takes the rest after the first colon as the name, byte
+    // for byte, from the top of the tree; with a slash after it, the name
+    // resolves only as a folder. Both lookups run at once.
+    std::future<CommandResult> asFolder;
+    try {
+        asFolder = std::async(std::launch::async,
+                              [&runner, &path] { return runner.run(GitCommand::RevParse{"HEAD:" + path + "/"}); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    const CommandResult entry = runner.run(GitCommand::RevParse{"HEAD:" + path});
+    const CommandResult folder = asFolder.get();
+    if (!entry.succeeded()) return false;
+    // Only git's answer that no such folder exists counts; any other failure
+    // leaves the question open.
+    return folder.exitCode == 128 && folder.standardOutput.empty() &&
+           folder.standardError == "fatal: Needed a single revision\n";
 }
 
 }  // namespace kelvane

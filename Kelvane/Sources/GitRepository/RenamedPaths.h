@@ -22,4 +22,12 @@ std::map<std::string, std::string> renamedPaths(GitCommandable& runner, bool sta
 // file's staging skips it when this is false. True when unsure.
 bool indexMayHoldIntentToAdd(const std::filesystem::path& indexFile);
 
+// True only when HEAD holds `path` as other than a folder (a file, symbolic
+// link or submodule). Such a path is never where a staged rename ends: git
+// pairs only paths the index added with paths it deleted. Two lookups in
+// HEAD's trees, side by side, cost a small part of the diff that finds
+// staged renames, which compares the whole index with HEAD. False when
+// unsure (no HEAD, any failure but git's "no such revision").
+bool headHoldsNonFolderAt(GitCommandable& runner, const std::string& path);
+
 }  // namespace kelvane

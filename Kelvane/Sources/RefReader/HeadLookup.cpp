@@ -1,10 +1,15 @@
 #include "RefReader/HeadLookup.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace kelvane {
 
@@ -14,13 +19,30 @@ namespace fs = std::filesystem;
 
 enum class Read { ok, missing, failed };
 
+// One read of the size the file has: packed-refs runs to megabytes, and
+// this is read before every staged diff.
 Read readFile(const fs::path& file, std::string& contents) {
-    std::error_code error;
-    if (!fs::exists(file, error)) return error ? Read::failed : Read::missing;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return Read::failed;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.bad() ? Read::failed : Read::ok;
+    contents.clear();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Read::missing : Read::failed;
+    struct stat info {};
+    Read result = Read::failed;
+    if (::fstat(fd, &info) == 0) {
+        result = Read::ok;
+        std::size_t filled = 0;
+        contents.resize(static_cast<std::size_t>(info.st_size) + 1);
+        while (true) {
+            if (filled == contents.size()) contents.resize(contents.size() * 2);
+            const ssize_t got = ::read(fd, contents.data() + filled, contents.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) result = Read::failed;  // a folder among them
+            if (got <= 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+        contents.resize(filled);
+    }
+    ::close(fd);
+    return result;
 }
 
 bool isObjectId(std::string_view text) {
@@ -35,6 +57,56 @@ std::string_view firstLine(std::string_view text) {
     const auto end = text.find('\n');
     return end == std::string_view::npos ? text : text.substr(0, end);
 }
+
+// packed-refs, mapped rather than copied: it runs to megabytes, and a staged
+// diff's state looks HEAD up each time.
+class PackedRefs {
+public:
+    // None when the file exists but cannot be read; empty when it is missing.
+    static std::optional<PackedRefs> open(const fs::path& file) {
+        PackedRefs packed;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return packed;
+            return std::nullopt;
+        }
+        struct stat info {};
+        bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        if (read && info.st_size > 0) {
+            void* mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            read = mapped != MAP_FAILED;
+            if (read) packed.text_ = {static_cast<const char*>(mapped), static_cast<std::size_t>(info.st_size)};
+        }
+        ::close(fd);
+        if (!read) return std::nullopt;
+        return packed;
+    }
+    PackedRefs(PackedRefs&& other) noexcept : text_(std::exchange(other.text_, {})) {}
+    PackedRefs& operator=(PackedRefs&&) = delete;
+    ~PackedRefs() {
+        if (!text_.empty()) ::munmap(const_cast<char*>(text_.data()), text_.size());
+    }
+
+    // The id of the first line "<id> <ref>"; a line whose first space is
+    // elsewhere, or whose id is not one, does not count.
+    std::optional<std::string> idOf(const std::string& ref) const {
+        const std::string needle = " " + ref;
+        for (std::size_t space = text_.find(needle); space != std::string_view::npos;
+             space = text_.find(needle, space + 1)) {
+            const std::size_t end = space + needle.size();
+            if (end != text_.size() && text_[end] != '\n') continue;
+            const std::size_t lineBreak = text_.rfind('\n', space);
+            const std::size_t start = lineBreak == std::string_view::npos ? 0 : lineBreak + 1;
+            const std::string_view id = text_.substr(start, space - start);
+            if (isObjectId(id)) return std::string(id);
+        }
+        return std::nullopt;
+    }
+
+private:
+    PackedRefs() = default;
+    std::string_view text_;
+};
 
 }  // namespace
 
@@ -60,22 +132,9 @@ std::optional<std::string> HeadLookup::resolvedHead(const fs::path& gitDirectory
         case Read::failed: return std::nullopt;
         case Read::missing: break;
     }
-    std::string packed;
-    switch (readFile(gitDirectory / "packed-refs", packed)) {
-        case Read::failed: return std::nullopt;
-        case Read::missing: return "unborn " + ref;
-        case Read::ok: break;
-    }
-    std::string_view rest = packed;
-    while (!rest.empty()) {
-        std::string_view entry = firstLine(rest);
-        rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
-        const auto space = entry.find(' ');
-        if (space == std::string_view::npos || entry.front() == '#' || entry.front() == '^') continue;
-        if (entry.substr(space + 1) == ref && isObjectId(entry.substr(0, space))) {
-            return std::string(entry.substr(0, space));
-        }
-    }
+    const std::optional<PackedRefs> packed = PackedRefs::open(gitDirectory / "packed-refs");
+    if (!packed) return std::nullopt;
+    if (auto id = packed->idOf(ref)) return id;
     return "unborn " + ref;
 }
 

@@ -666,6 +666,60 @@ TEST(GitRepositoryStagingTest, RenamesMoveBothPathsInAndOutOfTheIndex) {
     }
 }
 
+// Unstaging one file looks for a staged rename only where HEAD holds no file
+// under the name: a rename ends only at a path the index added. Names that
+// read as revision syntax must still be looked up as names.
+TEST(GitRepositoryStagingTest, UnstagingAFileLooksForARenameOnlyWhereHeadHasNoFileThere) {
+    struct Case {
+        const char* name;
+        std::string path;        // staged and then unstaged
+        std::string previous;    // the rename's old path, or "" for a changed file
+        int renameDiffs;
+    };
+    const Case cases[] = {
+        {"changed file", "a.txt", "", 0},
+        {"colon", "a:b.txt", "", 0},
+        {"peel suffix", "x^{tree}", "", 0},
+        {"reflog and ancestor suffixes", "y@{0}~1", "", 0},
+        {"bytes outside UTF-8", "caf\xe9 \n.txt", "", 0},
+        {"rename to a new name", "new:name^{blob}", "old.txt", 1},
+        {"rename onto the place of a folder", "p", "p/x.txt", 1},
+    };
+    const std::string text = "one\ntwo\nthree\nfour\nfive\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GitFixture fixture;
+        auto runner = std::make_shared<kelvane::testing::SimpleGitRunner>(fixture.repo());
+        GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>(), runner, runner};
+        fixture.commitFile("other.txt", "o\n", "other");
+        if (c.previous.empty()) {
+            fixture.commitFile(c.path, text, "base");
+            fixture.write(c.path, text + "six\n");
+        } else {
+            fixture.commitFile(c.previous, text, "base");
+            fixture.gitOK({"rm", "-q", "--cached", "--", c.previous});
+            std::filesystem::remove(fixture.repo() / c.previous);
+            fixture.write(c.path, text);
+        }
+        fixture.gitOK({"add", "-A"});
+        const int renamesBefore = runner->runCount("renames");
+        repo.unstageFile(c.path);
+        EXPECT_EQ(runner->runCount("renames") - renamesBefore, c.renameDiffs);
+        const auto inIndex = [&fixture](const std::string& path) -> std::optional<std::string> {
+            auto shown = fixture.git({"cat-file", "blob", ":" + path});
+            if (shown.exitCode != 0) return std::nullopt;
+            return shown.out;
+        };
+        if (c.previous.empty()) {
+            EXPECT_EQ(inIndex(c.path), text);
+        } else {
+            EXPECT_EQ(inIndex(c.previous), text);
+            EXPECT_EQ(inIndex(c.path), std::nullopt);
+        }
+        EXPECT_EQ(inIndex("other.txt"), "o\n");
+    }
+}
+
 // A staged deletion has hunks in the staged diff, but nothing left in the
 // index to take them out of.
 TEST(GitRepositoryStagingTest, HunksOfAStagedDeletionAreNotInTheIndex) {
