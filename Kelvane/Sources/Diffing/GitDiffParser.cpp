@@ -4,7 +4,6 @@
 #include "Diffing/MyersDiff.h"
 #include "Diffing/SegmentStorage.h"
 #include "Diffing/WordTokenizer.h"
-#include "Extensions/HugePages.h"
 #include "Extensions/StringExtensions.h"
 
 #include <unicode/bytestream.h>
@@ -372,7 +371,6 @@ public:
         for (auto& hunk : hunks) forEachComparedPair(hunk, [&](DiffLine&, DiffLine&) { ++pairCount; });
         std::vector<Pair> pairs;
         pairs.reserve(pairCount);
-        adviseHugePages(pairs.data(), pairs.capacity() * sizeof(Pair));
         std::size_t bytes = 0;
         bool inStorage = true;
         for (auto& hunk : hunks) {
@@ -577,7 +575,6 @@ private:
         // The body has at most old + new lines; no more than the text can hold.
         if (counts && !staging_) {
             hunk_.lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, linesLeft_)));
-            adviseHugePages(hunk_.lines.data(), hunk_.lines.capacity() * sizeof(DiffLine));
         }
         oldLeft_ = counts ? counts->oldCount : 0;
         newLeft_ = counts ? counts->newCount : 0;
@@ -588,7 +585,6 @@ private:
         if (!open_) return;
         if (staging_) {
             hunk_.lines.reserve(waiting_.size());
-            adviseHugePages(hunk_.lines.data(), hunk_.lines.capacity() * sizeof(DiffLine));
             // A line's id is its place in the hunk.
             for (const Waiting& waiting : waiting_) {
                 DiffLine& line = hunk_.lines.emplace_back();

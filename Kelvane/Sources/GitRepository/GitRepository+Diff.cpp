@@ -1,7 +1,6 @@
 #include "GitRepository/GitRepository.h"
 
 #include "Extensions/DecimalInteger.h"
-#include "Extensions/HugePages.h"
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 #include "ObjectCache/CacheKey.h"
@@ -18,16 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A copy of `hunks` for the cache, each line array advised into huge pages
-// before it is filled: copying a big diff fills megabytes of fresh memory.
+// A copy of `hunks` for the cache. Its line arrays share the texts: only
+// the lines themselves are copied.
 std::vector<DiffHunk> copiedForCache(const std::vector<DiffHunk>& hunks) {
     std::vector<DiffHunk> copy;
     copy.reserve(hunks.size());
     for (const DiffHunk& hunk : hunks) {
         DiffHunk& into = copy.emplace_back(
             DiffHunk{hunk.id, hunk.header, {}, hunk.hasNoNewlineAtEnd, hunk.noNewlineSide, hunk.lineBytes});
-        into.lines.reserve(hunk.lines.size());
-        adviseHugePages(into.lines.data(), hunk.lines.size() * sizeof(DiffLine));
         into.lines.resize(hunk.lines.size());
         // A line is its id, its type and its segments.
         for (std::size_t i = 0; i < hunk.lines.size(); ++i) {
