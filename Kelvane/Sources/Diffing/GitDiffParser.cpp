@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -61,7 +62,7 @@ public:
         std::string_view key = canonical(token);
         if ((count_ + 1) * 2 > slots_.size()) grow();
         std::size_t mask = slots_.size() - 1;
-        std::size_t hash = std::hash<std::string_view>{}(key);
+        std::size_t hash = hashOf(key);
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.generation != generation_) {
@@ -104,10 +105,40 @@ private:
         return u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES && u_getCombiningClass(c) == 0;
     }
 
+    // Tokens are short: a multiply-and-fold over eight bytes at a time hashes
+    // them in a few steps, where a general string hash spent as long as the
+    // rest of the interning. Ids follow first appearance, whatever the hash.
+    static std::size_t hashOf(std::string_view key) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
+        std::size_t left = key.size();
+        std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ left;
+        auto mix = [&hash](std::uint64_t word) {
+            hash = (hash ^ word) * 0xbf58476d1ce4e5b9ull;
+            hash ^= hash >> 31;
+        };
+        for (; left >= 8; left -= 8, bytes += 8) mix(load(bytes, 8));
+        if (left > 0) mix(load(bytes, left) | (std::uint64_t{1} << 63));
+        return static_cast<std::size_t>(hash ^ (hash >> 29));
+    }
+
+    static std::uint64_t load(const unsigned char* bytes, std::size_t count) {
+        std::uint64_t word = 0;
+        if (count == 8) {
+            std::memcpy(&word, bytes, 8);
+            return word;
+        }
+        for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{bytes[i]} << (8 * i);
+        return word;
+    }
+
     static bool inNormalForm(std::string_view token) {
         static CodePointSet<keptAsIs> kept;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(token.data());
         const auto length = static_cast<std::int32_t>(token.size());
+        // Most tokens are ASCII, which NFC keeps as it is.
+        std::uint8_t any = 0;
+        for (std::int32_t i = 0; i < length; ++i) any |= bytes[i];
+        if (any < 0x80) return true;
         for (std::int32_t i = 0; i < length;) {
             if (bytes[i] < 0x80) {
                 ++i;

@@ -40,9 +40,13 @@ private:
         Kind kind;
     };
 
-    class Collector;
-    // Hands every cluster of `text` to `collector`, in order.
-    void clusters(std::string_view text, Collector& collector);
+    // The tokens of `text`, its leading white space left out when `skipLead`;
+    // returns the length of that white space (0 without `skipLead`).
+    template <bool skipLead>
+    std::size_t cut(std::string_view text, std::vector<std::string_view>& tokens);
+    // Hands every cluster of `text` to `add(begin, kind)`, in order.
+    template <typename Add>
+    void clusters(std::string_view text, Add& add);
     // Clusters of text[begin, stop) as ICU finds them reading up to
     // `windowEnd`; false when `stop` turns out not to be a boundary.
     bool icuClusters(std::string_view text, std::size_t begin, std::size_t windowEnd, std::size_t stop,
