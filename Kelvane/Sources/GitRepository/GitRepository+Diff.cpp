@@ -36,6 +36,25 @@ std::vector<DiffHunk> copiedForCache(const std::vector<DiffHunk>& hunks) {
     return copy;
 }
 
+// Caches a copy of `hunks`. A big diff is sized on other threads while this
+// one copies it: both read every line, and sizing reads all the text.
+void cacheFileDiff(ObjectCacheProtocol& cache, const CacheKey& key, const std::vector<DiffHunk>& hunks) {
+    std::size_t lineCount = 0;
+    for (const DiffHunk& hunk : hunks) lineCount += hunk.lines.size();
+    std::future<std::int64_t> size;
+    if (lineCount >= 32768) {
+        try {
+            size = std::async(std::launch::async, [&hunks] { return estimatedCacheSize(hunks); });
+        } catch (const std::system_error&) {
+            // No thread to spare: sized after the copy.
+        }
+    }
+    std::vector<DiffHunk> copy = copiedForCache(hunks);
+    const std::int64_t estimated = size.valid() ? size.get() : ObjectCacheProtocol::estimatedSizeOf(hunks);
+    cache.setObject(key, CachedObject{std::make_shared<const std::vector<DiffHunk>>(std::move(copy)),
+                                      typeid(std::vector<DiffHunk>), estimated});
+}
+
 LineStats parseNumstat(const CommandResult& result) {
     if (!result.succeeded()) throw GitError::diffFailed();
     LineStats stats;
@@ -120,7 +139,7 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
     }
     if (!commit) return {};
     std::vector<DiffHunk> hunks = fetchFileDiff(*commit, path, std::move(firstParent));
-    if (!hunks.empty()) cache_->set(key, copiedForCache(hunks));
+    if (!hunks.empty()) cacheFileDiff(*cache_, key, hunks);
     return hunks;
 }
 
