@@ -60,8 +60,9 @@ public:
         normalized_.clear();
     }
 
-    std::uint32_t intern(std::string_view token) {
-        std::string_view key = canonical(token);
+    // `inNormalForm`: the token is known to be in NFC already.
+    std::uint32_t intern(std::string_view token, bool inNormalForm = false) {
+        std::string_view key = inNormalForm ? token : canonical(token);
         if ((count_ + 1) * 2 > slots_.size()) grow();
         std::size_t mask = slots_.size() - 1;
         std::size_t hash = hashOf(key);
@@ -239,13 +240,15 @@ public:
 private:
     void run(std::string_view oldText, std::string_view newText) {
         oldLead_ = tokenizer_.split(oldText, oldTokens_);
+        const bool oldKept = tokenizer_.lastTextKeptByNfc();
         newLead_ = tokenizer_.split(newText, newTokens_);
+        const bool newKept = tokenizer_.lastTextKeptByNfc();
 
         interner_.reset();
         oldIds_.clear();
         newIds_.clear();
-        for (auto token : oldTokens_) oldIds_.push_back(interner_.intern(token));
-        for (auto token : newTokens_) newIds_.push_back(interner_.intern(token));
+        for (auto token : oldTokens_) oldIds_.push_back(interner_.intern(token, oldKept));
+        for (auto token : newTokens_) newIds_.push_back(interner_.intern(token, newKept));
 
         // Tokens found on one side only can never be matched; leaving them out
         // keeps the edit script shortest and makes unrelated lines cheap.

@@ -4,6 +4,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
@@ -55,12 +56,15 @@ std::uint8_t kindCode(std::int32_t c) {
 // only across a zero-width joiner, which is not of the kind), so text made
 // of them breaks at every code point and needs no iterator.
 constexpr std::uint8_t standAloneBit = 4;
+// A starter that NFC keeps as it is: text of such code points is in NFC.
+constexpr std::uint8_t keptByNfcBit = 8;
 
-// A code point's kind, plus `standAloneBit`; one lookup per code point
-// where text is not ASCII.
+// A code point's kind, plus `standAloneBit` and `keptByNfcBit`; one lookup
+// per code point where text is not ASCII.
 std::uint8_t clusterProperties(std::int32_t c) {
     const bool alone = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER;
-    return static_cast<std::uint8_t>(kindCode(c) | (alone ? standAloneBit : 0));
+    const bool kept = u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES && u_getCombiningClass(c) == 0;
+    return static_cast<std::uint8_t>(kindCode(c) | (alone ? standAloneBit : 0) | (kept ? keptByNfcBit : 0));
 }
 
 CodePointTable<clusterProperties> clusterTable;
@@ -92,6 +96,7 @@ WordTokenizer::Kind WordTokenizer::kindOf(std::int32_t c) {
 template <bool skipLead>
 std::size_t WordTokenizer::cut(std::string_view text, std::vector<std::string_view>& tokens) {
     tokens.clear();
+    keptByNfc_ = true;
     bool skipping = skipLead;
     std::size_t lead = 0;
     std::size_t tokenBegin = 0;
@@ -144,12 +149,13 @@ void WordTokenizer::clusters(std::string_view text, Add& add) {
         // Most such text is code points that stand alone: accented and
         // non-Latin letters, CJK, punctuation.
         if (ascii(i)) scratch_.push_back({i, i + 1, static_cast<Kind>(asciiKinds[c])});
-        if (standAloneClusters(text, ascii(i) ? i + 1 : i, stop, scratch_)) {
+        if (standAloneClusters(text, ascii(i) ? i + 1 : i, stop, scratch_, keptByNfc_)) {
             feed();
             i = stop;
             continue;
         }
         scratch_.clear();
+        keptByNfc_ = false;
         std::size_t windowEnd = std::min(stop + 1, size);
         if (!icuClusters(text, i, windowEnd, stop, scratch_)) {
             // No boundary where the stretch ends (a prepended mark): let ICU read the rest.
@@ -164,7 +170,7 @@ void WordTokenizer::clusters(std::string_view text, Add& add) {
 }
 
 bool WordTokenizer::standAloneClusters(std::string_view text, std::size_t begin, std::size_t stop,
-                                      std::vector<Cluster>& out) {
+                                      std::vector<Cluster>& out, bool& keptByNfc) {
     const std::size_t mark = out.size();
     for (std::size_t at = begin; at < stop;) {
         auto offset = static_cast<int32_t>(at);
@@ -176,6 +182,7 @@ bool WordTokenizer::standAloneClusters(std::string_view text, std::size_t begin,
             return false;
         }
         out.push_back({at, static_cast<std::size_t>(offset), static_cast<Kind>(properties & 3)});
+        keptByNfc = keptByNfc && (properties & keptByNfcBit) != 0;
         at = static_cast<std::size_t>(offset);
     }
     return true;
