@@ -4,8 +4,8 @@
 #include "Diffing/MyersDiff.h"
 #include "Diffing/SegmentStorage.h"
 #include "Diffing/WordTokenizer.h"
-#include "Extensions/HugePages.h"
 #include "Extensions/StringExtensions.h"
+#include "Extensions/UsableCores.h"
 
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -58,11 +60,12 @@ public:
         normalized_.clear();
     }
 
-    std::uint32_t intern(std::string_view token) {
-        std::string_view key = canonical(token);
+    // `inNormalForm`: the token is known to be in NFC already.
+    std::uint32_t intern(std::string_view token, bool inNormalForm = false) {
+        std::string_view key = inNormalForm ? token : canonical(token);
         if ((count_ + 1) * 2 > slots_.size()) grow();
         std::size_t mask = slots_.size() - 1;
-        std::size_t hash = std::hash<std::string_view>{}(key);
+        std::size_t hash = hashOf(key);
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.generation != generation_) {
@@ -105,10 +108,40 @@ private:
         return u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES && u_getCombiningClass(c) == 0;
     }
 
+    // Tokens are short: a multiply-and-fold over eight bytes at a time hashes
+    // them in a few steps, where a general string hash spent as long as the
+    // rest of the interning. Ids follow first appearance, whatever the hash.
+    static std::size_t hashOf(std::string_view key) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
+        std::size_t left = key.size();
+        std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ left;
+        auto mix = [&hash](std::uint64_t word) {
+            hash = (hash ^ word) * 0xbf58476d1ce4e5b9ull;
+            hash ^= hash >> 31;
+        };
+        for (; left >= 8; left -= 8, bytes += 8) mix(load(bytes, 8));
+        if (left > 0) mix(load(bytes, left) | (std::uint64_t{1} << 63));
+        return static_cast<std::size_t>(hash ^ (hash >> 29));
+    }
+
+    static std::uint64_t load(const unsigned char* bytes, std::size_t count) {
+        std::uint64_t word = 0;
+        if (count == 8) {
+            std::memcpy(&word, bytes, 8);
+            return word;
+        }
+        for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{bytes[i]} << (8 * i);
+        return word;
+    }
+
     static bool inNormalForm(std::string_view token) {
         static CodePointSet<keptAsIs> kept;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(token.data());
         const auto length = static_cast<std::int32_t>(token.size());
+        // Most tokens are ASCII, which NFC keeps as it is.
+        std::uint8_t any = 0;
+        for (std::int32_t i = 0; i < length; ++i) any |= bytes[i];
+        if (any < 0x80) return true;
         for (std::int32_t i = 0; i < length;) {
             if (bytes[i] < 0x80) {
                 ++i;
@@ -207,13 +240,15 @@ public:
 private:
     void run(std::string_view oldText, std::string_view newText) {
         oldLead_ = tokenizer_.split(oldText, oldTokens_);
+        const bool oldKept = tokenizer_.lastTextKeptByNfc();
         newLead_ = tokenizer_.split(newText, newTokens_);
+        const bool newKept = tokenizer_.lastTextKeptByNfc();
 
         interner_.reset();
         oldIds_.clear();
         newIds_.clear();
-        for (auto token : oldTokens_) oldIds_.push_back(interner_.intern(token));
-        for (auto token : newTokens_) newIds_.push_back(interner_.intern(token));
+        for (auto token : oldTokens_) oldIds_.push_back(interner_.intern(token, oldKept));
+        for (auto token : newTokens_) newIds_.push_back(interner_.intern(token, newKept));
 
         // Tokens found on one side only can never be matched; leaving them out
         // keeps the edit script shortest and makes unrelated lines cheap.
@@ -354,109 +389,332 @@ DiffHunk enhance(DiffHunk hunk, WordDiffer& differ, SegmentStorage& storage) {
 // The word diffs of a big parse, worked out on several threads. Pairs are cut
 // into batches of a fixed size, whatever the number of threads, so the result
 // never depends on the machine; each batch has the step budget a parse of its
-// size would have. A finished batch's segment ends join the storage as soon as
-// those of every batch before it have, so few are held apart at a time.
+// size would have. A diff read while git writes it has its batches worked out
+// as they fill (SpeculativeWordDiff), so that little is left when git exits;
+// they are used only where their pairs are those of the finished hunks.
+
+// Below this many bytes of compared lines one thread is quicker.
+constexpr std::size_t parallelWordDiffMinimumBytes = 512 * 1024;
+constexpr std::size_t wordDiffBatchBytes = 128 * 1024;
+
+// The threads besides the caller's that work out batches.
+std::size_t wordDiffHelperLimit() { return std::min<std::size_t>(usableCores(), 8) - 1; }
+
+// A compared pair: its texts, which stay where they are while the parse
+// runs, and where its removed line is (hunk, line), for checking.
+struct WordDiffPair {
+    std::string_view oldText, newText;
+    std::uint32_t hunk = 0, line = 0;
+};
+
+struct WordDiffBatch {
+    std::vector<WordDiffPair> pairs;
+    std::size_t bytes = 0;
+    // The worker's: the segment ends of all the batch's pairs, and where
+    // each side's lie among them.
+    std::vector<std::uint16_t> slots;
+    std::vector<std::pair<WordDiffer::LocalCut, WordDiffer::LocalCut>> cuts;
+};
+
+// Cuts pairs, fed in order, into batches: a batch takes pairs until its
+// texts come to `wordDiffBatchBytes`.
+class WordDiffBatchCutter {
+public:
+    // True when the pair closed a batch, which `take` then gives.
+    bool add(const WordDiffPair& pair) {
+        current_.pairs.push_back(pair);
+        current_.bytes += pair.oldText.size() + pair.newText.size();
+        return current_.bytes >= wordDiffBatchBytes;
+    }
+    bool empty() const { return current_.pairs.empty(); }
+    WordDiffBatch take() { return std::exchange(current_, WordDiffBatch{}); }
+
+private:
+    WordDiffBatch current_;
+};
+
+// Works batches out on helper threads and, once asked to finish, on the
+// calling thread too. Batches are added from one thread only.
+class WordDiffPool {
+public:
+    WordDiffPool() = default;
+    ~WordDiffPool() { stop(); }
+    WordDiffPool(const WordDiffPool&) = delete;
+    WordDiffPool& operator=(const WordDiffPool&) = delete;
+
+    void add(WordDiffBatch batch) {
+        {
+            const std::lock_guard lock(mutex_);
+            batches_.push_back(std::move(batch));
+        }
+        wake_.notify_one();
+    }
+    // Helper threads up to `count`, never more than `wordDiffHelperLimit`.
+    void startHelpers(std::size_t count) {
+        count = std::min(count, wordDiffHelperLimit());
+        try {
+            while (helpers_.size() < count) helpers_.emplace_back([this] { work(false); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the ones running, the caller's included, do it all.
+        }
+    }
+    std::size_t size() const { return batches_.size(); }
+    WordDiffBatch& operator[](std::size_t i) { return batches_[i]; }
+
+    // Works through the queue beside the helpers until every batch is done,
+    // then lets the helpers go.
+    void finish() {
+        work(true);
+        {
+            std::unique_lock lock(mutex_);
+            finished_.wait(lock, [&] { return done_ == next_; });
+        }
+        stop();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+    // Lets the helpers go once their batch is done; what is queued stays undone.
+    void stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& helper : helpers_) helper.join();
+        helpers_.clear();
+    }
+
+private:
+    void work(bool caller) {
+        WordDiffer differ;
+        for (;;) {
+            WordDiffBatch* batch = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                if (!caller) wake_.wait(lock, [&] { return stopping_ || next_ < batches_.size(); });
+                if (stopping_ || next_ == batches_.size()) return;
+                batch = &batches_[next_++];
+            }
+            try {
+                differ.setBudget(WordDiffer::budgetForDiff(batch->bytes));
+                batch->cuts.reserve(batch->pairs.size());
+                for (const WordDiffPair& pair : batch->pairs) {
+                    batch->cuts.push_back(differ.compareLocal(batch->slots, pair.oldText, pair.newText));
+                }
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                if (!failure_) failure_ = std::current_exception();
+                stopping_ = true;
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                ++done_;
+            }
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;  // guards the queue's counters and `batches_` growing
+    std::condition_variable wake_, finished_;
+    std::deque<WordDiffBatch> batches_;  // deque: a batch being worked on never moves
+    std::size_t next_ = 0;               // the first batch nobody took
+    std::size_t done_ = 0;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> helpers_;
+};
+
+// The pairs of a diff being read, found as its lines come: a removed line
+// directly followed by an added one of the same hunk whose text differs.
+// Batches are cut from them as they come, and worked out on helper threads
+// once the pairs add up to a parse that takes the parallel path. A pair of
+// identical texts is compared only in a hunk without a final newline, which
+// shows only at its end: such a pair is left out here, and the check at the
+// end drops the batches from there on.
+class SpeculativeWordDiff {
+public:
+    // One body line, read as line `index` of hunk `hunk`, its text in `storage`.
+    void line(std::uint32_t hunk, std::uint32_t index, DiffLine::LineType type, std::string_view text,
+              const SegmentStorage* storage) {
+        if (!storage_) storage_ = storage;
+        oneStorage_ = oneStorage_ && storage_ == storage;
+        if (type == DiffLine::LineType::added && pending_ && pendingHunk_ == hunk && pendingLine_ + 1 == index) {
+            pending_ = false;
+            if (pendingText_ != text) pair({pendingText_, text, hunk, pendingLine_});
+            return;
+        }
+        pending_ = type == DiffLine::LineType::removed;
+        pendingHunk_ = hunk;
+        pendingLine_ = index;
+        pendingText_ = text;
+    }
+
+    WordDiffPool& pool() { return pool_; }
+
+    // Whether the pairs found here are all those `hunks` compare, their
+    // texts in `storage`, enough for the parallel path: true unless a hunk
+    // without a final newline holds a pair of identical texts, or the texts
+    // moved to another storage.
+    bool coversAll(const std::vector<DiffHunk>& hunks, const SegmentStorage& storage) {
+        if (!oneStorage_ || (storage_ && storage_ != &storage) || bytes_ < parallelWordDiffMinimumBytes) return false;
+        if (storage.boundSlots() + 2 * bytes_ + 4 * pairs_ > 0xffffffffu) return false;
+        for (const DiffHunk& hunk : hunks) {
+            if (!hunk.hasNoNewlineAtEnd) continue;
+            bool identical = false;
+            forEachComparedPair(hunk, [&](const DiffLine& oldLine, const DiffLine& newLine) {
+                identical = identical || oldLine.segments.text() == newLine.segments.text();
+            });
+            if (identical) return false;
+        }
+        return true;
+    }
+
+    // When `coversAll`: works out the pairs not yet done, then gives every
+    // pair its segments, their ends in `storage`.
+    void finishAll(std::vector<DiffHunk>& hunks, SegmentStorage& storage) {
+        for (WordDiffBatch& batch : waiting_) pool_.add(std::move(batch));
+        waiting_.clear();
+        if (!cutter_.empty()) pool_.add(cutter_.take());
+        const std::size_t fresh = pool_.size() - dispatched_;
+        if (fresh > 1) pool_.startHelpers(fresh - 1);
+        pool_.finish();
+        for (std::size_t b = 0; b < pool_.size(); ++b) {
+            WordDiffBatch& batch = pool_[b];
+            const std::uint32_t base = storage.appendBounds(batch.slots);
+            for (std::size_t i = 0; i < batch.pairs.size(); ++i) {
+                DiffLine* oldLine = &hunks[batch.pairs[i].hunk].lines[batch.pairs[i].line];
+                WordDiffer::place(oldLine->segments, batch.cuts[i].first, base);
+                WordDiffer::place((oldLine + 1)->segments, batch.cuts[i].second, base);
+            }
+            batch = WordDiffBatch{};
+        }
+    }
+
+    // The batches worked out so far that cover the first of `removed` (the
+    // removed line of each compared pair of `hunks`, in order), one after
+    // another from the first; their places in the pool go to `order`.
+    // Returns how many pairs they cover.
+    std::size_t matchingPrefix(const std::vector<DiffHunk>& hunks, const std::vector<DiffLine*>& removed,
+                               std::vector<std::size_t>& order) {
+        std::size_t covered = 0;
+        // The pool's first batches are these; their pairs stay as they were given.
+        for (std::size_t b = 0; b < dispatched_; ++b) {
+            const WordDiffBatch& batch = pool_[b];
+            if (covered + batch.pairs.size() > removed.size()) break;
+            for (std::size_t i = 0; i < batch.pairs.size(); ++i) {
+                const WordDiffPair& pair = batch.pairs[i];
+                const DiffLine* line = removed[covered + i];
+                const bool same = pair.hunk < hunks.size() && pair.line + 1 < hunks[pair.hunk].lines.size() &&
+                                  line == &hunks[pair.hunk].lines[pair.line] &&
+                                  isSameText(line->segments.text(), pair.oldText) &&
+                                  isSameText((line + 1)->segments.text(), pair.newText);
+                if (!same) return covered;
+            }
+            order.push_back(b);
+            covered += batch.pairs.size();
+        }
+        return covered;
+    }
+
+private:
+    static bool isSameText(std::string_view a, std::string_view b) { return a.data() == b.data() && a.size() == b.size(); }
+
+    void pair(const WordDiffPair& pair) {
+        bytes_ += pair.oldText.size() + pair.newText.size();
+        ++pairs_;
+        if (cutter_.add(pair)) waiting_.push_back(cutter_.take());
+        if (bytes_ < parallelWordDiffMinimumBytes || waiting_.empty()) return;
+        for (WordDiffBatch& batch : waiting_) {
+            pool_.add(std::move(batch));
+            ++dispatched_;
+        }
+        waiting_.clear();
+        pool_.startHelpers(dispatched_);
+    }
+
+    bool pending_ = false;
+    std::uint32_t pendingHunk_ = 0, pendingLine_ = 0;
+    std::string_view pendingText_;
+    std::size_t bytes_ = 0;
+    std::size_t pairs_ = 0;
+    const SegmentStorage* storage_ = nullptr;
+    bool oneStorage_ = true;
+    WordDiffBatchCutter cutter_;
+    std::vector<WordDiffBatch> waiting_;  // cut before the pairs added up to the parallel path
+    std::size_t dispatched_ = 0;
+    WordDiffPool pool_;
+};
+
 class ParallelWordDiff {
 public:
-    // Below this many bytes of compared lines one thread is quicker.
-    static constexpr std::size_t minimumBytes = 512 * 1024;
-    static constexpr std::size_t batchBytes = 128 * 1024;
-
     // Gives every compared pair of `hunks` its segments, their ends in
     // `storage`; false, with nothing changed, when the pairs are too few or
-    // do not all lie in `storage`.
-    static bool run(std::vector<DiffHunk>& hunks, SegmentStorage& storage) {
-        // Reserved whole and exact: a growing array would copy itself and,
-        // on fresh memory, fault in every page of each copy.
-        std::size_t pairCount = 0;
-        for (auto& hunk : hunks) forEachComparedPair(hunk, [&](DiffLine&, DiffLine&) { ++pairCount; });
-        std::vector<Pair> pairs;
-        pairs.reserve(pairCount);
-        adviseHugePages(pairs.data(), pairs.capacity() * sizeof(Pair));
+    // do not all lie in `storage`. Batches `speculation` worked out are used
+    // where they are the pairs of `hunks`.
+    static bool run(std::vector<DiffHunk>& hunks, SegmentStorage& storage, SpeculativeWordDiff* speculation) {
+        if (speculation && speculation->coversAll(hunks, storage)) {
+            speculation->finishAll(hunks, storage);
+            return true;
+        }
+        // Reserved for the most pairs the lines can make, so that the array
+        // never copies itself; pages it does not use are never touched.
+        std::size_t lineCount = 0;
+        for (const auto& hunk : hunks) lineCount += hunk.lines.size();
+        std::vector<DiffLine*> removed;
+        removed.reserve(lineCount / 2);
         std::size_t bytes = 0;
         bool inStorage = true;
         for (auto& hunk : hunks) {
             forEachComparedPair(hunk, [&](DiffLine& oldLine, DiffLine& newLine) {
-                pairs.push_back({&oldLine});
+                removed.push_back(&oldLine);
                 bytes += oldLine.segments.text().size() + newLine.segments.text().size();
                 inStorage = inStorage && oldLine.segments.storage() == &storage && newLine.segments.storage() == &storage;
             });
         }
         // Each side takes at most two slots per byte and two for its lead.
-        const bool fits = storage.boundSlots() + 2 * bytes + 4 * pairs.size() <= 0xffffffffu;
-        if (bytes < minimumBytes || !inStorage || !fits) return false;
-
-        std::vector<Batch> batches;
-        for (std::size_t at = 0; at < pairs.size();) {
-            Batch batch{at, at, 0, {}, false};
-            while (batch.end < pairs.size() && batch.bytes < batchBytes) {
-                batch.bytes += pairs[batch.end].oldLine()->text().size() + pairs[batch.end].newLine()->text().size();
-                ++batch.end;
-            }
-            at = batch.end;
-            batches.push_back(std::move(batch));
+        const bool fits = storage.boundSlots() + 2 * bytes + 4 * removed.size() <= 0xffffffffu;
+        if (bytes < parallelWordDiffMinimumBytes || !inStorage || !fits) {
+            if (speculation) speculation->pool().stop();
+            return false;
         }
 
-        std::atomic<std::size_t> next{0};
-        std::mutex joining;  // guards `joined`, the batches' `done` and the storage
-        std::size_t joined = 0;
-        std::exception_ptr failure;
-        auto work = [&] {
-            try {
-                WordDiffer differ;
-                for (std::size_t b = next++; b < batches.size(); b = next++) {
-                    Batch& batch = batches[b];
-                    differ.setBudget(WordDiffer::budgetForDiff(batch.bytes));
-                    for (std::size_t i = batch.begin; i < batch.end; ++i) {
-                        Pair& pair = pairs[i];
-                        auto [oldCut, newCut] = differ.compareLocal(batch.slots, pair.oldLine()->text(), pair.newLine()->text());
-                        WordDiffer::place(*pair.oldLine(), oldCut, 0);
-                        WordDiffer::place(*pair.newLine(), newCut, 0);
-                    }
-                    const std::lock_guard lock(joining);
-                    batch.done = true;
-                    for (; joined < batches.size() && batches[joined].done; ++joined) {
-                        Batch& ready = batches[joined];
-                        const std::uint32_t base = storage.appendBounds(ready.slots);
-                        for (std::size_t i = ready.begin; i < ready.end; ++i) {
-                            pairs[i].oldLine()->moveBounds(base);
-                            pairs[i].newLine()->moveBounds(base);
-                        }
-                        std::vector<std::uint16_t>().swap(ready.slots);
-                    }
-                }
-            } catch (...) {
-                const std::lock_guard lock(joining);
-                if (!failure) failure = std::current_exception();
-                next = batches.size();
-            }
+        std::optional<WordDiffPool> ownPool;
+        WordDiffPool& pool = speculation ? speculation->pool() : ownPool.emplace();
+        // The batches whose segment ends join the storage, in the pairs' order.
+        std::vector<std::size_t> order;
+        std::size_t at = speculation ? speculation->matchingPrefix(hunks, removed, order) : 0;
+        WordDiffBatchCutter cutter;
+        auto textsOf = [&](std::size_t i) {
+            return WordDiffPair{removed[i]->segments.text(), (removed[i] + 1)->segments.text()};
         };
-        const std::size_t threads =
-            std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), batches.size(), 8});
-        std::vector<std::thread> helpers;
-        try {
-            for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            // No thread to spare: the ones running, this one included, do it all.
+        std::size_t added = 0;
+        for (; at < removed.size(); ++at) {
+            if (!cutter.add(textsOf(at))) continue;
+            order.push_back(pool.size());
+            pool.add(cutter.take());
+            ++added;
         }
-        work();
-        for (auto& helper : helpers) helper.join();
-        if (failure) std::rethrow_exception(failure);
+        if (!cutter.empty()) {
+            order.push_back(pool.size());
+            pool.add(cutter.take());
+            ++added;
+        }
+        if (added > 1) pool.startHelpers(added - 1);
+        pool.finish();
+
+        std::size_t pair = 0;
+        for (const std::size_t index : order) {
+            WordDiffBatch& batch = pool[index];
+            const std::uint32_t base = storage.appendBounds(batch.slots);
+            for (const auto& [oldCut, newCut] : batch.cuts) {
+                DiffLine* oldLine = removed[pair++];
+                WordDiffer::place(oldLine->segments, oldCut, base);
+                WordDiffer::place((oldLine + 1)->segments, newCut, base);
+            }
+            batch = WordDiffBatch{};
+        }
         return true;
     }
-
-private:
-    // A removed line; the added line it is compared with comes right after it.
-    struct Pair {
-        DiffLine* removed;
-        SegmentList* oldLine() const { return &removed->segments; }
-        SegmentList* newLine() const { return &(removed + 1)->segments; }
-    };
-    struct Batch {
-        std::size_t begin, end, bytes;
-        std::vector<std::uint16_t> slots;
-        bool done;
-    };
 };
 
 // Reads the counts of "@@ -a[,b] +c[,d] @@"; an omitted count is 1.
@@ -524,15 +782,15 @@ private:
 class HunkBuilder {
 public:
     // `lineCount` bounds the lines still to come, so that no hunk reserves
-    // more lines than the text holds. Without it the lines of a hunk wait as
-    // small records and become a line array of the right size when it
-    // closes: a header may announce more lines than follow, and a growing
-    // array would hold two copies at once.
-    HunkBuilder(std::vector<DiffHunk>& out, StorageHold& storage, std::optional<std::size_t> lineCount)
-        : out_(out), storage_(storage), linesLeft_(lineCount.value_or(0)), staging_(!lineCount) {}
-    ~HunkBuilder() {
-        for (const SegmentStorage* storage : heldStorages_) SegmentStorage::release(storage);
-    }
+    // more lines than the text holds. Without it (a diff read while git
+    // writes it) a hunk reserves the lines its header announces up to
+    // `unboundedReserve`, so that its line array is filled once, as the lines
+    // come, rather than copied as it grows; a hunk that keeps far fewer lines
+    // than it reserved gives the rest back when it closes.
+    HunkBuilder(std::vector<DiffHunk>& out, StorageHold& storage, std::optional<std::size_t> lineCount,
+                SpeculativeWordDiff* speculation = nullptr)
+        : out_(out), storage_(storage), speculation_(speculation), linesLeft_(lineCount.value_or(0)),
+          bounded_(lineCount.has_value()) {}
     HunkBuilder(const HunkBuilder&) = delete;
     HunkBuilder& operator=(const HunkBuilder&) = delete;
 
@@ -575,9 +833,9 @@ private:
         auto counts = readHunkCounts(line);
         counted_ = counts.has_value();
         // The body has at most old + new lines; no more than the text can hold.
-        if (counts && !staging_) {
-            hunk_.lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, linesLeft_)));
-            adviseHugePages(hunk_.lines.data(), hunk_.lines.capacity() * sizeof(DiffLine));
+        if (counts) {
+            const std::uint64_t bound = bounded_ ? linesLeft_ : unboundedReserve;
+            hunk_.lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, bound)));
         }
         oldLeft_ = counts ? counts->oldCount : 0;
         newLeft_ = counts ? counts->newCount : 0;
@@ -586,18 +844,9 @@ private:
 
     void closeHunk() {
         if (!open_) return;
-        if (staging_) {
-            hunk_.lines.reserve(waiting_.size());
-            adviseHugePages(hunk_.lines.data(), hunk_.lines.capacity() * sizeof(DiffLine));
-            // A line's id is its place in the hunk.
-            for (const Waiting& waiting : waiting_) {
-                DiffLine& line = hunk_.lines.emplace_back();
-                line.id = static_cast<int>(hunk_.lines.size() - 1);
-                line.type = waiting.type;
-                line.segments = SegmentList::plain(heldStorages_[waiting.storage], waiting.offset, waiting.length);
-            }
-            std::vector<Waiting>().swap(waiting_);
-        }
+        // A header announcing many more lines than came, or a body of mostly
+        // context (counted on both sides).
+        if (!bounded_ && hunk_.lines.capacity() > 2 * hunk_.lines.size() + 64) hunk_.lines.shrink_to_fit();
         hunk_.id = static_cast<int>(out_.size());
         out_.push_back(std::move(hunk_));
         open_ = false;
@@ -653,17 +902,9 @@ private:
         if (!bytes_.empty()) hunk_.lineBytes.emplace_back(counter_, std::string(bytes_.substr(1)));
         SegmentStorage& storage = storage_.withRoomFor(text.size(), 0);
         const std::uint32_t offset = storage.appendText(text);
-        if (staging_) {
-            // Held here: a waiting line takes no reference of its own yet.
-            if (heldStorages_.empty() || heldStorages_.back() != &storage) {
-                SegmentStorage::retain(&storage);
-                heldStorages_.push_back(&storage);
-            }
-            waiting_.push_back({offset, static_cast<std::uint32_t>(text.size()),
-                                static_cast<std::uint16_t>(heldStorages_.size() - 1), type});
-            ++counter_;
-            lastType_ = type;
-            return;
+        if (speculation_) {
+            speculation_->line(static_cast<std::uint32_t>(out_.size()), static_cast<std::uint32_t>(counter_), type,
+                               storage.text(offset, static_cast<std::uint32_t>(text.size())), &storage);
         }
         DiffLine& added = hunk_.lines.emplace_back();
         added.id = counter_++;
@@ -683,16 +924,13 @@ private:
 
     std::vector<DiffHunk>& out_;
     StorageHold& storage_;
+    SpeculativeWordDiff* speculation_;
     std::string_view bytes_;
     std::size_t linesLeft_;
-    const bool staging_;
-    struct Waiting {
-        std::uint32_t offset, length;
-        std::uint16_t storage;  // in `heldStorages_`
-        LineType type;
-    };
-    std::vector<Waiting> waiting_;
-    std::vector<const SegmentStorage*> heldStorages_;
+    const bool bounded_;
+    // Lines a hunk of a diff read in pieces reserves at most: a header's
+    // counts cannot be checked against the text still to come.
+    static constexpr std::uint64_t unboundedReserve = std::uint64_t{1} << 20;
     bool open_ = false;
     DiffHunk hunk_;
     std::optional<LineType> lastType_;
@@ -704,8 +942,9 @@ private:
 };
 
 // The word highlights of freshly scanned hunks, whose texts came to `diffBytes`.
-std::vector<DiffHunk> highlighted(std::vector<DiffHunk> hunks, StorageHold& storage, std::size_t diffBytes) {
-    if (ParallelWordDiff::run(hunks, storage.get())) {
+std::vector<DiffHunk> highlighted(std::vector<DiffHunk> hunks, StorageHold& storage, std::size_t diffBytes,
+                                  SpeculativeWordDiff* speculation = nullptr) {
+    if (ParallelWordDiff::run(hunks, storage.get(), speculation)) {
         // The pairs have their segments already; what is left is merging identical ones.
         for (auto& hunk : hunks) mergeIdenticalPairs(hunk);
         return hunks;
@@ -766,7 +1005,9 @@ struct GitDiffParser::Incremental::State {
     std::vector<DiffHunk> hunks;
     // The first chunk small, as most diffs are; later ones grow with the text.
     StorageHold storage{64 * 1024};
-    HunkBuilder builder{hunks, storage, std::nullopt};
+    HunkBuilder builder{hunks, storage, std::nullopt, &speculation};
+    // Declared after what its threads read, so that it ends before them.
+    SpeculativeWordDiff speculation;
     std::string partial;  // the start of a line whose end has not come yet
     std::size_t rawBytes = 0;
     std::size_t textBytes = 0;  // the diff as the lines read, ill-formed bytes replaced
@@ -826,9 +1067,12 @@ std::vector<DiffHunk> GitDiffParser::Incremental::finish() {
         s.partial.clear();
     }
     s.builder.finish();
+    SegmentStorage& texts = s.storage.get();
+    std::vector<DiffHunk> hunks = highlighted(std::move(s.hunks), s.storage, s.textBytes, &s.speculation);
     // Most diffs are small: their text need not keep a chunk sized for more.
-    s.storage.get().trimLastChunk();
-    return highlighted(std::move(s.hunks), s.storage, s.textBytes);
+    // Not before: the highlighting threads read the texts where they are.
+    if (&s.storage.get() == &texts) texts.trimLastChunk();
+    return hunks;
 }
 
 std::string GitDiffParser::stripContextHint(std::string_view headerLine) {

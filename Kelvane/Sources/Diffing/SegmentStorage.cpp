@@ -27,7 +27,7 @@ std::uint32_t SegmentStorage::appendText(std::string_view text) {
     if (text.empty()) return 0;
     if (chunkEnd_ - end_ < text.size()) addChunk(text.size());
     const auto offset = static_cast<std::uint32_t>(end_);
-    std::memcpy(chunks_.back().data() + (end_ - (chunkEnd_ - chunks_.back().size())), text.data(), text.size());
+    std::memcpy(chunks_.back().data() + (end_ - (chunkEnd_ - chunks_.back().size)), text.data(), text.size());
     end_ += text.size();
     textSize_ += text.size();
     return offset;
@@ -38,13 +38,13 @@ void SegmentStorage::addChunk(std::size_t minimum) {
     // The first chunk as the creator asked; then doubling up to a place's size.
     const std::size_t size = chunks_.empty()
                                  ? std::max(firstChunk_, minimum)
-                                 : std::max({std::min(2 * chunks_.back().size(), place), minimum, std::size_t{4096}});
+                                 : std::max({std::min(2 * chunks_.back().size, place), minimum, std::size_t{4096}});
     const std::size_t start = (end_ + place - 1) / place * place;
     // Offsets are 32 bits; a parse starts a new storage long before that.
     if (start + size > std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1) {
         throw std::length_error("diff text storage is full");
     }
-    HugePageMemory& chunk = chunks_.emplace_back(size);
+    Chunk& chunk = chunks_.emplace_back(makeChunk(size));
     const std::size_t lastPlace = (start + size - 1) >> placeBits;
     if (places_.size() <= lastPlace) places_.resize(lastPlace + 1, 0);
     for (std::size_t p = start >> placeBits; p <= lastPlace; ++p) {
@@ -56,11 +56,11 @@ void SegmentStorage::addChunk(std::size_t minimum) {
 
 void SegmentStorage::trimLastChunk() {
     if (chunks_.empty()) return;
-    HugePageMemory& last = chunks_.back();
-    const std::size_t start = chunkEnd_ - last.size();
+    Chunk& last = chunks_.back();
+    const std::size_t start = chunkEnd_ - last.size;
     const std::size_t used = end_ - start;
-    if (used == 0 || used > last.size() / 2) return;
-    HugePageMemory exact(used);
+    if (used == 0 || used > last.size / 2) return;
+    Chunk exact = makeChunk(used);
     std::memcpy(exact.data(), last.data(), used);
     last = std::move(exact);
     for (std::size_t p = start >> placeBits; p < places_.size() && p << placeBits < chunkEnd_; ++p) {

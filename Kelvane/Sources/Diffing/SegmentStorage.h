@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Extensions/HugePageMemory.h"
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,9 +66,17 @@ private:
     // Texts lie in chunks that never move, so a text can be read while more
     // are added, and the storage grows without copying. Each chunk starts at
     // an offset that is a multiple of 2 MB (a place); a text never crosses
-    // from one chunk into the next.
+    // from one chunk into the next. Chunks are plain pages: on a virtual
+    // machine a fresh huge page can cost milliseconds to clear, more than the
+    // faults of small pages it saves.
     static constexpr unsigned placeBits = 21;
-    std::vector<HugePageMemory> chunks_;
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        char* data() const { return bytes.get(); }
+    };
+    static Chunk makeChunk(std::size_t size) { return {std::make_unique_for_overwrite<char[]>(size), size}; }
+    std::vector<Chunk> chunks_;
     // For each place, what to add to an offset in it to get its address.
     std::vector<std::uintptr_t> places_{0};
     std::size_t firstChunk_ = 0;

@@ -1,9 +1,10 @@
 #include "Diffing/WordTokenizer.h"
 
-#include "Diffing/CodePointSet.h"
+#include "Diffing/CodePointTable.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
@@ -40,15 +41,33 @@ constexpr std::array<unsigned char, 128> asciiKinds = [] {
     return kinds;
 }();
 
+// As WordTokenizer::Kind: 0 word, 1 space, 2 other.
+std::uint8_t kindCode(std::int32_t c) {
+    if (c < 0) return 2;
+    if (c < 0x80) return asciiKinds[static_cast<std::size_t>(c)];
+    if (c == '_' || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0) return 0;
+    if (u_isUWhiteSpace(c)) return 1;
+    return 2;
+}
+
 // Code points that are a grapheme cluster by themselves between any two
 // others of the kind: cluster break property Other. No rule of the Unicode
 // cluster algorithm joins two of them, or one and ASCII (pictographs join
 // only across a zero-width joiner, which is not of the kind), so text made
-// of them breaks at every code point and needs no iterator. Looked up per
-// 256 code points on first use.
-bool clustersAlone(std::int32_t c) { return u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER; }
+// of them breaks at every code point and needs no iterator.
+constexpr std::uint8_t standAloneBit = 4;
+// A starter that NFC keeps as it is: text of such code points is in NFC.
+constexpr std::uint8_t keptByNfcBit = 8;
 
-CodePointSet<clustersAlone> standAlone;
+// A code point's kind, plus `standAloneBit` and `keptByNfcBit`; one lookup
+// per code point where text is not ASCII.
+std::uint8_t clusterProperties(std::int32_t c) {
+    const bool alone = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER;
+    const bool kept = u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES && u_getCombiningClass(c) == 0;
+    return static_cast<std::uint8_t>(kindCode(c) | (alone ? standAloneBit : 0) | (kept ? keptByNfcBit : 0));
+}
+
+CodePointTable<clusterProperties> clusterTable;
 
 }  // namespace
 
@@ -66,89 +85,82 @@ WordTokenizer::Kind WordTokenizer::classify(std::string_view text, std::size_t b
 }
 
 WordTokenizer::Kind WordTokenizer::kindOf(std::int32_t c) {
-    if (c < 0) return Kind::other;
-    if (c < 0x80) return static_cast<Kind>(asciiKinds[static_cast<std::size_t>(c)]);
-    if (c == '_' || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0) return Kind::word;
-    if (u_isUWhiteSpace(c)) return Kind::space;
-    return Kind::other;
+    if (c < 0x80) return static_cast<Kind>(kindCode(c));
+    return static_cast<Kind>(clusterTable[c] & 3);
 }
 
 // Turns clusters, fed in order, into tokens: a change between word and
-// non-word starts a token, except that white space joins the token before it.
-class WordTokenizer::Collector {
-public:
-    Collector(std::string_view text, std::vector<std::string_view>& tokens, bool skipLead)
-        : text_(text), tokens_(tokens), skippingLead_(skipLead) {
-        tokens_.clear();
-    }
-
-    void add(std::size_t begin, Kind kind) {
-        if (skippingLead_) {
+// non-word starts a token, except that white space joins the token before
+// it. The state lives in locals so that the per-character path through
+// ASCII text keeps it in registers.
+template <bool skipLead>
+std::size_t WordTokenizer::cut(std::string_view text, std::vector<std::string_view>& tokens) {
+    tokens.clear();
+    keptByNfc_ = true;
+    bool skipping = skipLead;
+    std::size_t lead = 0;
+    std::size_t tokenBegin = 0;
+    bool open = false;
+    bool lastIsWord = false;
+    auto add = [&](std::size_t begin, Kind kind) {
+        if (skipping) {
             if (kind == Kind::space) return;
-            skippingLead_ = false;
-            lead_ = begin;
+            skipping = false;
+            lead = begin;
         }
         const bool isWord = kind == Kind::word;
-        if (!open_) {
-            tokenBegin_ = begin;
-            open_ = true;
-        } else if (isWord != lastIsWord_ && kind != Kind::space) {
-            tokens_.push_back(text_.substr(tokenBegin_, begin - tokenBegin_));
-            tokenBegin_ = begin;
+        if (!open) {
+            tokenBegin = begin;
+            open = true;
+        } else if (isWord != lastIsWord && kind != Kind::space) {
+            tokens.push_back(text.substr(tokenBegin, begin - tokenBegin));
+            tokenBegin = begin;
         }
-        lastIsWord_ = isWord;
-    }
+        lastIsWord = isWord;
+    };
+    clusters(text, add);
+    if (open) tokens.push_back(text.substr(tokenBegin));
+    return skipping ? text.size() : lead;
+}
 
-    // The length of the leading white space.
-    std::size_t finish() {
-        if (open_) tokens_.push_back(text_.substr(tokenBegin_));
-        return skippingLead_ ? text_.size() : lead_;
-    }
-
-private:
-    std::string_view text_;
-    std::vector<std::string_view>& tokens_;
-    bool skippingLead_;
-    std::size_t lead_ = 0;
-    std::size_t tokenBegin_ = 0;
-    bool open_ = false;
-    bool lastIsWord_ = false;
-};
-
-void WordTokenizer::clusters(std::string_view text, Collector& collector) {
-    auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
+template <typename Add>
+void WordTokenizer::clusters(std::string_view text, Add& add) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    auto ascii = [&](std::size_t i) { return bytes[i] < 0x80; };
     auto feed = [&] {
-        for (const Cluster& cluster : scratch_) collector.add(cluster.begin, cluster.kind);
+        for (const Cluster& cluster : scratch_) add(cluster.begin, cluster.kind);
     };
     std::size_t i = 0;
-    while (i < text.size()) {
+    while (i < size) {
         // Between two ASCII characters there is always a cluster boundary,
         // except inside CR LF; only text around other characters needs ICU.
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80 && (i + 1 == text.size() || ascii(i + 1))) {
-            collector.add(i, static_cast<Kind>(asciiKinds[c]));
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        const unsigned char c = bytes[i];
+        if (c < 0x80 && (i + 1 == size || ascii(i + 1))) {
+            add(i, static_cast<Kind>(asciiKinds[c]));
+            i += (c == '\r' && i + 1 < size && bytes[i + 1] == '\n') ? 2 : 1;
             continue;
         }
         // A non-ASCII stretch with the ASCII character before it (a possible
         // base for combining marks) and the ASCII character after it.
         scratch_.clear();
         std::size_t stop = ascii(i) ? i + 1 : i;
-        while (stop < text.size() && !ascii(stop)) ++stop;
+        while (stop < size && !ascii(stop)) ++stop;
         // Most such text is code points that stand alone: accented and
         // non-Latin letters, CJK, punctuation.
-        if (ascii(i)) scratch_.push_back({i, i + 1, classify(text, i)});
-        if (standAloneClusters(text, ascii(i) ? i + 1 : i, stop, scratch_)) {
+        if (ascii(i)) scratch_.push_back({i, i + 1, static_cast<Kind>(asciiKinds[c])});
+        if (standAloneClusters(text, ascii(i) ? i + 1 : i, stop, scratch_, keptByNfc_)) {
             feed();
             i = stop;
             continue;
         }
         scratch_.clear();
-        std::size_t windowEnd = std::min(stop + 1, text.size());
+        keptByNfc_ = false;
+        std::size_t windowEnd = std::min(stop + 1, size);
         if (!icuClusters(text, i, windowEnd, stop, scratch_)) {
             // No boundary where the stretch ends (a prepended mark): let ICU read the rest.
             scratch_.clear();
-            icuClusters(text, i, text.size(), text.size(), scratch_);
+            icuClusters(text, i, size, size, scratch_);
             feed();
             return;
         }
@@ -158,17 +170,19 @@ void WordTokenizer::clusters(std::string_view text, Collector& collector) {
 }
 
 bool WordTokenizer::standAloneClusters(std::string_view text, std::size_t begin, std::size_t stop,
-                                      std::vector<Cluster>& out) {
+                                      std::vector<Cluster>& out, bool& keptByNfc) {
     const std::size_t mark = out.size();
     for (std::size_t at = begin; at < stop;) {
         auto offset = static_cast<int32_t>(at);
         UChar32 c = 0;
         U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), offset, static_cast<int32_t>(stop), c);
-        if (c < 0 || !standAlone.contains(c)) {
+        const std::uint8_t properties = c < 0 ? 0 : clusterTable[c];
+        if (!(properties & standAloneBit)) {
             out.resize(mark);
             return false;
         }
-        out.push_back({at, static_cast<std::size_t>(offset), kindOf(c)});
+        out.push_back({at, static_cast<std::size_t>(offset), static_cast<Kind>(properties & 3)});
+        keptByNfc = keptByNfc && (properties & keptByNfcBit) != 0;
         at = static_cast<std::size_t>(offset);
     }
     return true;
@@ -214,15 +228,11 @@ bool WordTokenizer::icuClusters(std::string_view text, std::size_t begin, std::s
 }
 
 std::size_t WordTokenizer::split(std::string_view text, std::vector<std::string_view>& tokens) {
-    Collector collector(text, tokens, true);
-    clusters(text, collector);
-    return collector.finish();
+    return cut<true>(text, tokens);
 }
 
 void WordTokenizer::tokenize(std::string_view text, std::vector<std::string_view>& tokens) {
-    Collector collector(text, tokens, false);
-    clusters(text, collector);
-    collector.finish();
+    cut<false>(text, tokens);
 }
 
 }  // namespace kelvane

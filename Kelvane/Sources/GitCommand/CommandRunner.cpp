@@ -358,6 +358,14 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     std::vector<std::string> environment = makeEnvironment(commandEnvironment);
 
     Pipe out = makePipe();
+    // A diff is parsed while git writes it. With the default 64 KB pipe the
+    // two took turns, each waiting for the other to wake; a megabyte lets git
+    // write on while lines are read. Where the system allows less, the
+    // default stays.
+    using C = GitCommand;
+    if (onOutput && (command.is<C::Diff>() || command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>())) {
+        ::fcntl(out.readEnd.get(), F_SETPIPE_SZ, 1 << 20);
+    }
     Pipe err = makePipe();
     // git writes a listing a few kilobytes at a time, and waking this thread
     // for each write costs both processes more than the parse: megabytes of

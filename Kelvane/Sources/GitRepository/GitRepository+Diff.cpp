@@ -1,7 +1,6 @@
 #include "GitRepository/GitRepository.h"
 
 #include "Extensions/DecimalInteger.h"
-#include "Extensions/HugePages.h"
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 #include "ObjectCache/CacheKey.h"
@@ -20,16 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A copy of `hunks` for the cache, each line array advised into huge pages
-// before it is filled: copying a big diff fills megabytes of fresh memory.
+// A copy of `hunks` for the cache. Its line arrays share the texts: only
+// the lines themselves are copied.
 std::vector<DiffHunk> copiedForCache(const std::vector<DiffHunk>& hunks) {
     std::vector<DiffHunk> copy;
     copy.reserve(hunks.size());
     for (const DiffHunk& hunk : hunks) {
         DiffHunk& into = copy.emplace_back(
             DiffHunk{hunk.id, hunk.header, {}, hunk.hasNoNewlineAtEnd, hunk.noNewlineSide, hunk.lineBytes});
-        into.lines.reserve(hunk.lines.size());
-        adviseHugePages(into.lines.data(), hunk.lines.size() * sizeof(DiffLine));
         into.lines.resize(hunk.lines.size());
         // A line is its id, its type and its segments.
         for (std::size_t i = 0; i < hunk.lines.size(); ++i) {
@@ -39,6 +36,25 @@ std::vector<DiffHunk> copiedForCache(const std::vector<DiffHunk>& hunks) {
         SegmentList::copyEach(hunk.lines.data(), into.lines.data(), hunk.lines.size(), &DiffLine::segments);
     }
     return copy;
+}
+
+// Caches a copy of `hunks`. A big diff is sized on other threads while this
+// one copies it: both read every line, and sizing reads all the text.
+void cacheFileDiff(ObjectCacheProtocol& cache, const CacheKey& key, const std::vector<DiffHunk>& hunks) {
+    std::size_t lineCount = 0;
+    for (const DiffHunk& hunk : hunks) lineCount += hunk.lines.size();
+    std::future<std::int64_t> size;
+    if (lineCount >= 32768) {
+        try {
+            size = std::async(std::launch::async, [&hunks] { return estimatedCacheSize(hunks); });
+        } catch (const std::system_error&) {
+            // No thread to spare: sized after the copy.
+        }
+    }
+    std::vector<DiffHunk> copy = copiedForCache(hunks);
+    const std::int64_t estimated = size.valid() ? size.get() : ObjectCacheProtocol::estimatedSizeOf(hunks);
+    cache.setObject(key, CachedObject{std::make_shared<const std::vector<DiffHunk>>(std::move(copy)),
+                                      typeid(std::vector<DiffHunk>), estimated});
 }
 
 LineStats parseNumstat(const CommandResult& result) {
@@ -125,7 +141,7 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
     }
     if (!commit) return {};
     std::vector<DiffHunk> hunks = fetchFileDiff(*commit, path, std::move(firstParent));
-    if (!hunks.empty()) cache_->set(key, copiedForCache(hunks));
+    if (!hunks.empty()) cacheFileDiff(*cache_, key, hunks);
     return hunks;
 }
 

@@ -1,9 +1,12 @@
 #include "ObjectCache/CacheSizeEstimate.h"
 
+#include "Extensions/UsableCores.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -111,14 +114,29 @@ std::int64_t estimatedCacheSize(const Commit& commit) {
 }
 
 std::int64_t estimatedCacheSize(const std::vector<DiffHunk>& hunks) {
-    std::int64_t total = 0;
+    // Where each hunk's lines start when all are counted one after another.
+    std::vector<std::size_t> starts;
+    starts.reserve(hunks.size());
+    std::size_t lineCount = 0;
     for (const DiffHunk& hunk : hunks) {
-        total += 100;
-        for (const DiffLine& line : hunk.lines) {
-            total += characterCount(line.segments.text());
-        }
+        starts.push_back(lineCount);
+        lineCount += hunk.lines.size();
     }
-    return total;
+    // Reading megabytes of a big diff's text is most of caching it: several
+    // threads take a stretch of lines each.
+    std::atomic<std::int64_t> characters{0};
+    forEachRange(lineCount, 32768, 4, [&](std::size_t begin, std::size_t end) {
+        std::int64_t sum = 0;
+        std::size_t h = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
+        for (std::size_t at = begin; at < end; ++h) {
+            const std::vector<DiffLine>& lines = hunks[h].lines;
+            const std::size_t last = std::min(end - starts[h], lines.size());
+            for (std::size_t i = at - starts[h]; i < last; ++i) sum += characterCount(lines[i].segments.text());
+            at = starts[h] + last;
+        }
+        characters.fetch_add(sum, std::memory_order_relaxed);
+    });
+    return 100 * static_cast<std::int64_t>(hunks.size()) + characters.load();
 }
 
 }  // namespace kelvane

@@ -1,4 +1,5 @@
 #include "Diffing/GitDiffParser.h"
+#include "Extensions/StringExtensions.h"
 
 #include "Support/GitFixture.h"
 
@@ -340,6 +341,75 @@ TEST(GitDiffParserTest, ABigDiffHighlightsEveryPairAsAlone) {
             ASSERT_EQ(lines[at + 1].type, LineType::added);
             EXPECT_EQ(lines[at].segments, exact.first) << "hunk " << h << ", line " << at;
             EXPECT_EQ(lines[at + 1].segments, exact.second) << "hunk " << h << ", line " << at + 1;
+            at += 2;
+        }
+        EXPECT_EQ(at, lines.size());
+    }
+}
+
+// A diff read while git writes it has its pairs compared on other threads
+// as they come, checked against the finished hunks. It must highlight each
+// pair as the plain comparison of that pair does, whether those threads'
+// work is used (first round) or dropped because a hunk without a final
+// newline compares a pair of identical texts after all (second round).
+TEST(GitDiffParserTest, HighlightsOfADiffReadInPiecesAreThoseOfThePlainComparison) {
+    struct Case {
+        const char* name;
+        std::string oldText, newText;
+    };
+    const std::string longOld = [] {
+        std::string text;
+        for (int i = 0; i < 5000; ++i) text += "word" + std::to_string(i % 97) + (i % 11 == 0 ? ", " : " ");
+        return text;
+    }();
+    std::string longNew = longOld;
+    longNew.replace(20000, 6, "caf\u00e9 ");
+    const std::vector<Case> cases{
+        {"ascii", "    return value + 1;", "    return value + 2;"},
+        {"non-ASCII", "donn\u00e9es \u65e5\u672c\u8a9e \U0001F600 \u03bb\u03cc\u03b3\u03bf\u03c2", "donn\u00e9es \u65e5\u672c \U0001F600 \u03bb\u03cc\u03b3\u03bf\u03c2!"},
+        {"combining marks", "cafe\u0301 a\u0308\u0301 \U0001F468\u200D\U0001F469 \U0001F1E9\U0001F1EA", "caf\u00e9 a\u0308 \U0001F468 \U0001F1E9\U0001F1EA"},
+        {"invalid UTF-8", "bad \xff bytes \xc3 here", "bad \xfe bytes \xc3 there"},
+        {"CRLF", "line with crlf\r", "line with CRLF\r"},
+        {"tabs", "\tindented\tby tabs", "\t\tindented\tby tab"},
+        {"very long", longOld, longNew},
+        {"empty old", "", "now something"},
+        {"empty new", "something", ""},
+        {"identical", "same text", "same text"},
+    };
+    for (const bool markerHunkFirst : {false, true}) {
+        SCOPED_TRACE(markerHunkFirst ? "a marker hunk first" : "no marker hunk");
+        std::string diff = "diff --git a/f b/f\n--- a/f\n+++ b/f\n";
+        if (markerHunkFirst) diff += "@@ -1,2 +1,2 @@\n-same\n+same\n end\n\\ No newline at end of file\n";
+        std::vector<const Case*> order;
+        for (int round = 0; round < 40; ++round) {
+            for (const Case& c : cases) order.push_back(&c);
+        }
+        const std::string count = std::to_string(2 * order.size());
+        diff += "@@ -10," + count + " +10," + count + " @@\n";
+        for (const Case* c : order) diff += "-" + c->oldText + "\n+" + c->newText + "\n";
+        ASSERT_GT(diff.size(), 2 * 1024 * 1024u);
+
+        GitDiffParser::Incremental reading;
+        for (std::size_t at = 0, piece = 1; at < diff.size(); at += piece, piece = piece * 3 % 65521 + 1) {
+            reading.add(std::string_view(diff).substr(at, piece));
+        }
+        const auto hunks = reading.finish();
+        ASSERT_EQ(hunks, parse(diff));
+        const auto& lines = hunks.back().lines;
+        std::size_t at = 0;
+        for (const Case* c : order) {
+            SCOPED_TRACE(c->name);
+            ASSERT_LT(at, lines.size());
+            if (c->oldText == c->newText) {
+                EXPECT_EQ(lines[at].type, LineType::unchanged);
+                at += 1;
+                continue;
+            }
+            const auto plain = GitDiffParser::wordDiff(repairedUTF8(c->oldText), repairedUTF8(c->newText));
+            ASSERT_EQ(lines[at].type, LineType::removed);
+            ASSERT_EQ(lines[at + 1].type, LineType::added);
+            ASSERT_EQ(lines[at].segments, plain.first);
+            ASSERT_EQ(lines[at + 1].segments, plain.second);
             at += 2;
         }
         EXPECT_EQ(at, lines.size());
