@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// git writes a batch of a listing in well under this.
-constexpr int batchedPipeBytes = 1 << 20;
+// git writes a batch of a listing, or a stretch of a diff, in well under this.
+constexpr int largePipeBytes = 1 << 20;
 // What arrives in this time is still to parse once git has ended: a quarter
 // of a millisecond of a listing, a few dozen wake-ups over a whole one.
 constexpr long batchNanoseconds = 250'000;
@@ -358,26 +358,19 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     std::vector<std::string> environment = makeEnvironment(commandEnvironment);
 
     Pipe out = makePipe();
-    // A diff is parsed while git writes it. With the default 64 KB pipe the
-    // two took turns, each waiting for the other to wake; a megabyte lets git
-    // write on while lines are read. Where the system allows less, the
-    // default stays.
-    using C = GitCommand;
-    if (onOutput && (command.is<C::Diff>() || command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>())) {
-        ::fcntl(out.readEnd.get(), F_SETPIPE_SZ, 1 << 20);
-    }
     Pipe err = makePipe();
-    // git writes a listing a few kilobytes at a time, and waking this thread
-    // for each write costs both processes more than the parse: megabytes of
-    // it ran half again as long as into /dev/null. A batched listing goes
-    // through a larger pipe (so git does not wait while this thread sleeps)
-    // and is read every quarter millisecond, and as soon as git ends.
+    // A diff is parsed while git writes it, and a listing is taken whole. With
+    // the default 64 KB pipe git and this thread took turns, each waiting for
+    // the other to wake: megabytes ran half again as long as into /dev/null.
+    // A megabyte lets git write on (best effort: where the system allows less,
+    // git only waits sooner). A listing is moreover read in batches, every
+    // quarter millisecond and as soon as git ends.
+    using C = GitCommand;
     const bool batched = command.outputIsTakenInBatches();
-    if (batched) {
-        // Best effort: a smaller pipe only makes git wait sooner.
-        ::fcntl(out.readEnd.get(), F_SETPIPE_SZ, batchedPipeBytes);
-        if (::fcntl(out.readEnd.get(), F_SETFL, O_NONBLOCK) != 0) throwErrno(errno, "preparing git's output");
-    }
+    const bool streamedDiff =
+        onOutput && (command.is<C::Diff>() || command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>());
+    if (batched || streamedDiff) ::fcntl(out.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
+    if (batched && ::fcntl(out.readEnd.get(), F_SETFL, O_NONBLOCK) != 0) throwErrno(errno, "preparing git's output");
     Pipe in;
     if (input) {
         in = makePipe();
