@@ -498,10 +498,11 @@ struct ProcessRow {
     std::vector<std::string> gitInputs;             // per git command; empty: /dev/null
 };
 
-std::string patchFile(const std::string& name, const std::string& text) {
-    const fs::path path = fs::temp_directory_path() / ("engine-process-bench-" + name + ".patch");
+// A file of the rows' own in the temporary folder: a patch, a configuration.
+std::string scratchFile(const std::string& name, const std::string& text) {
+    const fs::path path = fs::temp_directory_path() / ("engine-process-bench-" + name);
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw std::runtime_error("cannot write a patch file");
+    if (!file) throw std::runtime_error("cannot write " + path.string());
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
     return path.string();
@@ -510,8 +511,10 @@ std::string patchFile(const std::string& name, const std::string& text) {
 std::map<std::string, ProcessRow> processRows() {
     const LargeRepository& data = LargeRepository::shared();
     const auto args = [](const GitCommand& command) { return command.arguments(); };
+    // As the global configuration: the engine lays its own settings over
+    // GIT_CONFIG_COUNT, so a setting passed that way never reached its git.
     const std::map<std::string, std::string> noGraph{
-        {"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "core.commitGraph"}, {"GIT_CONFIG_VALUE_0", "false"}};
+        {"GIT_CONFIG_GLOBAL", scratchFile("no-commit-graph.gitconfig", "[core]\n\tcommitGraph = false\n")}};
     std::map<std::string, ProcessRow> r;
     r["index_listing"] = {{"index_listing", std::to_string(LargeRepository::fileCount)}, {{"ls-files", "-z", "--stage"}}};
     r["refs"] = {{"refs", std::to_string(LargeRepository::refCount)}, {{"show-ref", "--dereference"}}};
@@ -541,7 +544,7 @@ std::map<std::string, ProcessRow> processRows() {
                                 args(GitCommand::Diff{LargeRepository::stagingFile, true, false, false}),
                                 args(unstage)},
                                {},
-                               {"", patchFile("stage", staging.stagePatch), "", patchFile("unstage", staging.unstagePatch)}};
+                               {"", scratchFile("stage.patch", staging.stagePatch), "", scratchFile("unstage.patch", staging.unstagePatch)}};
     return r;
 }
 

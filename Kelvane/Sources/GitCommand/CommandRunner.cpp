@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <unicode/utf8.h>
@@ -34,11 +35,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// git writes a batch of a listing, or a stretch of a diff, in well under this.
+// git writes a batch of a listing, or a stretch of a diff or log, in well
+// under this; it is the most an unprivileged process gets by default.
 constexpr int largePipeBytes = 1 << 20;
 // What arrives in this time is still to parse once git has ended: a quarter
 // of a millisecond of a listing, a few dozen wake-ups over a whole one.
 constexpr long batchNanoseconds = 250'000;
+// The least pipe for which pacing pays: a smaller pipe fills while the
+// reader waits.
+constexpr std::size_t minimumPacedPipeBytes = std::size_t{256} << 10;
 
 [[noreturn]] void throwErrno(int error, const char* what) {
     throw std::system_error(error, std::generic_category(), what);
@@ -260,6 +265,53 @@ bool yieldPiece(std::vector<Commit> piece, const AsyncStream<Commit>::Continuati
     return true;
 }
 
+// Parses git's log as it arrives, in pieces that end just after a line feed:
+// such a cut never splits a line break, a character or an ill-formed
+// sequence, so the pieces decode and parse as the whole would. `parse` takes
+// each piece as valid UTF-8.
+template <typename Parse>
+class LogPieces {
+public:
+    explicit LogPieces(Parse parse) : parse_(std::move(parse)) {}
+
+    void feed(std::string_view bytes) {
+        const std::size_t last = bytes.rfind('\n');
+        if (last == std::string_view::npos) {
+            pending_.append(bytes);
+            return;
+        }
+        // The line begun in an earlier piece is completed on its own, so the
+        // rest is parsed where it lies rather than copied.
+        std::size_t start = 0;
+        if (!pending_.empty()) {
+            start = bytes.find('\n') + 1;
+            pending_.append(bytes.substr(0, start));
+            parseValid(pending_);
+        }
+        parseValid(bytes.substr(start, last + 1 - start));
+        pending_.assign(bytes.substr(last + 1));
+    }
+
+    // Parses what follows the last line feed.
+    void finish() {
+        parseValid(pending_);
+        pending_.clear();
+    }
+
+private:
+    void parseValid(std::string_view piece) {
+        if (piece.empty()) return;
+        if (isValidUTF8(piece)) {
+            parse_(piece);
+        } else {
+            parse_(std::string_view(repairedUTF8(std::string(piece))));
+        }
+    }
+
+    Parse parse_;
+    std::string pending_;
+};
+
 }  // namespace
 
 CommandRunner::GitLookup CommandRunner::GitLookup::standard() {
@@ -332,11 +384,14 @@ CommandResult CommandRunner::runStreamingOutput(const GitCommand& command, const
 
 CommandResult CommandRunner::execute(const GitCommand& command, const CancellationToken& token,
                                      const ProgressHandler& onProgress, const OutputSink& onOutput,
-                                     const std::function<void()>& onQuiet) {
+                                     const std::function<void()>& onQuiet, bool paced) {
     command.validate();
     std::vector<std::string> arguments = command.arguments();
     const std::optional<std::string> input = command.stdinData();
-    const std::map<std::string, std::string> commandEnvironment = command.environment();
+    std::map<std::string, std::string> commandEnvironment = command.environment();
+    // git writes out each record as it finishes it unless told otherwise;
+    // read in bulk, full buffers save it most of its write calls.
+    if (paced) commandEnvironment["GIT_FLUSH"] = "0";
     // posix_spawn would silently cut such a value short.
     for (const auto& argument : arguments) {
         if (containsNul(argument)) {
@@ -371,6 +426,15 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
         onOutput && (command.is<C::Diff>() || command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>());
     if (batched || streamedDiff) ::fcntl(out.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
     if (batched && ::fcntl(out.readEnd.get(), F_SETFL, O_NONBLOCK) != 0) throwErrno(errno, "preparing git's output");
+    std::size_t outCapacity = OutputBuffer::readChunk;
+#ifdef F_SETPIPE_SZ
+    if (paced) {
+        // Refused past the user's pipe allowance; the pipe then stays as it was.
+        int capacity = ::fcntl(out.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
+        if (capacity < 0) capacity = ::fcntl(out.readEnd.get(), F_GETPIPE_SZ);
+        if (capacity > 0) outCapacity = static_cast<std::size_t>(capacity);
+    }
+#endif
     Pipe in;
     if (input) {
         in = makePipe();
@@ -415,6 +479,11 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     posix_spawnattr_destroy(&attributes);
     if (spawnError != 0) throwErrno(spawnError, ("launching " + git.string()).c_str());
     control->pid = pid;
+    // Readable once git has exited, so a paced read does not sleep past the end.
+    FileDescriptor exited;
+#ifdef SYS_pidfd_open
+    if (paced) exited.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#endif
 
     // From here on every way out leaves no child running or unreaped.
     struct ChildGuard {
@@ -446,34 +515,72 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     std::optional<LineSplitter> lines;
     if (onProgress) lines.emplace(onProgress);
     std::size_t written = 0;
-    std::string chunk(OutputBuffer::readChunk, '\0');
+    // A paced read takes all the pipe holds at once. Left uninitialised, so
+    // only the pages a read fills are ever touched.
+    const std::size_t chunkSize = std::max(OutputBuffer::readChunk, paced ? outCapacity : 0);
+    const std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
 
     // Standard output is kept in place unless a sink takes it; standard
-    // error is kept and fed to the progress handler.
-    // Returns false when nothing more is there for now (or at the end).
-    auto readFrom = [&](FileDescriptor& fd, bool isError) {
+    // error is kept and fed to the progress handler. Returns the bytes read.
+    auto readFrom = [&](FileDescriptor& fd, bool isError) -> std::size_t {
         const bool inPlace = !isError && !onOutput;
-        ssize_t count = inPlace ? standardOutput.readFrom(fd.get()) : ::read(fd.get(), chunk.data(), chunk.size());
+        ssize_t count = inPlace ? standardOutput.readFrom(fd.get()) : ::read(fd.get(), chunk.get(), chunkSize);
         if (count < 0) {
-            if (errno == EINTR || errno == EAGAIN) return false;
+            if (errno == EINTR || errno == EAGAIN) return 0;
             throwErrno(errno, "reading git's output");
         }
         if (count == 0) {
             fd.reset();
-            return false;
+            return 0;
         }
-        if (inPlace) return true;
-        std::string_view received(chunk.data(), static_cast<std::size_t>(count));
+        if (inPlace) return static_cast<std::size_t>(count);
+        std::string_view received(chunk.get(), static_cast<std::size_t>(count));
         if (!isError && onOutput) {
             onOutput(received);
-            return true;
+            return received.size();
         }
         standardError.append(received);
         if (lines) lines->feed(received);
-        return true;
+        return received.size();
     };
 
     bool cancelled = false;
+    // Paced reading: after each read of standard output the thread waits
+    // until `pace` has passed since the read began (the sink's work counts),
+    // watching only for cancellation and git's exit. git's writes meanwhile
+    // go into the pipe without waking anyone. A read that finds the pipe
+    // more than half full shortens the pace, so git is never held up for
+    // room; reads that find little lengthen it back.
+    constexpr auto longestPace = std::chrono::microseconds(2000);
+    constexpr auto shortestPace = std::chrono::microseconds(250);
+    const bool pacing = paced && outCapacity >= minimumPacedPipeBytes;
+    auto pace = longestPace;
+    bool gitExited = false;
+    auto pauseAfterRead = [&](std::chrono::steady_clock::time_point readStart, std::size_t bytes) {
+        if (bytes > outCapacity / 2) {
+            pace = std::max(shortestPace, pace / 2);
+        } else if (bytes < outCapacity / 8) {
+            pace = std::min(longestPace, pace * 2);
+        }
+        const auto until = readStart + pace;
+        while (!gitExited && !cancelled) {
+            const auto left = until - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) return;
+            const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
+                                   static_cast<long>(nanoseconds % 1000000000)};
+            pollfd watched[2] = {{control->wake.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}};
+            const int ready = ::ppoll(watched, exited ? 2 : 1, &timeout, nullptr);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                throwErrno(errno, "waiting for git");
+            }
+            if (ready == 0) return;
+            if (watched[0].revents) cancelled = true;
+            if (exited && watched[1].revents) gitExited = true;
+        }
+    };
+
     // Output arrived since `onQuiet` last ran.
     bool unsettled = false;
     constexpr int quietMilliseconds = 4;
@@ -508,8 +615,10 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
             break;
         }
         if (outIndex >= 0 && fds[outIndex].revents) {
-            readFrom(out.readEnd, false);
+            const auto readStart = std::chrono::steady_clock::now();
+            const std::size_t bytes = readFrom(out.readEnd, false);
             unsettled = true;
+            if (pacing && bytes > 0) pauseAfterRead(readStart, bytes);
         }
         if (errIndex >= 0 && fds[errIndex].revents) readFrom(err.readEnd, true);
         if (batching) {
@@ -548,16 +657,13 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
     // Thrown through the runner, which then stops git, once the consumer has gone.
     struct ConsumerGone {};
     try {
-        std::string pending;
         // Parsed pieces go to the consumer soon, so the commits are not all
         // held twice, here and there. git writes one commit at a time, and
         // handing each over on its own wakes the consumer per commit (two
         // thread switches each, more than the parse): they are held until a
         // batch fills, a few milliseconds pass or git pauses, and always at
         // the end. A failed log ends the stream with its error after them;
-        // the consumer drops them. Cutting after a line feed never splits a
-        // line break, a character or an ill-formed sequence, so pieces decode
-        // and parse as the whole would.
+        // the consumer drops them.
         constexpr std::size_t heldBatch = 256;
         constexpr auto heldTime = std::chrono::milliseconds(4);
         std::vector<Commit> held;
@@ -567,41 +673,43 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
             if (!yieldPiece(std::move(held), continuation)) throw ConsumerGone{};
             held.clear();
         };
-        auto parseThrough = [&](std::size_t end, bool last) {
-            // Valid text, the usual case, is parsed where it lies.
-            const std::string_view piece(pending.data(), end);
-            std::vector<Commit> parsed =
-                isValidUTF8(piece) ? commitsFromLog(piece) : commitsFromLog(repairedUTF8(std::string(piece)));
-            pending.erase(0, end);
+        LogPieces pieces([&](std::string_view piece) {
+            std::vector<Commit> parsed = commitsFromLog(piece);
             if (held.empty()) {
                 held = std::move(parsed);
                 heldSince = std::chrono::steady_clock::now();
             } else {
                 held.insert(held.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
             }
-            if (last || held.size() >= heldBatch || std::chrono::steady_clock::now() - heldSince >= heldTime) {
-                handOver();
-            }
-        };
-        auto onOutput = [&](std::string_view bytes) {
-            pending.append(bytes);
-            std::size_t lineFeed = bytes.rfind('\n');
-            if (lineFeed != std::string_view::npos) parseThrough(pending.size() - bytes.size() + lineFeed + 1, false);
-        };
+            if (held.size() >= heldBatch || std::chrono::steady_clock::now() - heldSince >= heldTime) handOver();
+        });
+        auto onOutput = [&](std::string_view bytes) { pieces.feed(bytes); };
         CommandResult result =
-            execute(GitCommand::Log{limit, std::move(additionalRefs)}, token, nullptr, onOutput, handOver);
+            execute(GitCommand::Log{limit, std::move(additionalRefs)}, token, nullptr, onOutput, handOver, true);
         if (result.exitCode != 0) {
             handOver();
             continuation.finish(std::make_exception_ptr(GitError::logFailed(result.standardError)));
             return;
         }
-        parseThrough(pending.size(), true);
+        pieces.finish();
+        handOver();
         continuation.finish();
     } catch (const ConsumerGone&) {
         continuation.finish();
     } catch (...) {
         continuation.finish(std::current_exception());
     }
+}
+
+std::deque<Commit> CommandRunner::allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {
+    std::deque<Commit> commits;
+    LogPieces pieces([&](std::string_view piece) { appendCommitsFromLog(piece, commits); });
+    auto onOutput = [&](std::string_view bytes) { pieces.feed(bytes); };
+    const GitCommand log = GitCommand::Log{limit, std::move(additionalRefs)};
+    CommandResult result = execute(log, CancellationToken::none(), nullptr, onOutput, {}, true);
+    if (result.exitCode != 0) throw GitError::logFailed(result.standardError);
+    pieces.finish();
+    return commits;
 }
 
 void CommandRunner::joinFinishedProducers() {

@@ -59,6 +59,9 @@ public:
     // Returns at once; the log runs on a thread of the runner. The producer
     // runs to its end even when the consumer stops reading.
     AsyncStream<Commit> streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
+    // Reads and parses on the calling thread while git writes: no hand-over
+    // between threads, and the commits are built where they are kept.
+    std::deque<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
 
     const std::filesystem::path& repoURL() const { return repoURL_; }
 
@@ -66,8 +69,12 @@ private:
     std::filesystem::path gitLocation();
     // `onQuiet` runs once git has written nothing for a few milliseconds
     // after some output, so a sink that holds output back can pass it on.
+    // `paced` reads standard output every few milliseconds from a large pipe
+    // instead of at each write: for git's long outputs written a record at a
+    // time, each wake of this thread costs git more than the bytes.
     CommandResult execute(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress,
-                          const OutputSink& onOutput, const std::function<void()>& onQuiet = {});
+                          const OutputSink& onOutput, const std::function<void()>& onQuiet = {},
+                          bool paced = false);
     // Parses the log while git still writes it; yields only once git exited 0.
     void produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
                     const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token);

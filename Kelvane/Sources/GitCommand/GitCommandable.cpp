@@ -4,6 +4,8 @@
 #include "GitCommand/GitError.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace kelvane {
 
@@ -36,33 +38,66 @@ std::string_view trimmedLine(std::string_view line, std::string& storage) {
 
 constexpr std::size_t batchSize = 512;
 
-}  // namespace
+// Whether any of the 16 bytes at `bytes` can begin a line break: LF to CR, or
+// the lead byte of NEL (C2) or of the line and paragraph separators (E2).
+// Most of a log is none of these, and is passed over 16 bytes at a time.
+bool mayBreakLineIn16(const char* bytes) {
+    using Block = unsigned char __attribute__((vector_size(16)));
+    Block block;
+    std::memcpy(&block, bytes, sizeof block);
+    // Unsigned bytes wrap, so one comparison finds LF to CR.
+    const auto hits = (block - 0x0A <= 0x03) | (block == 0xC2) | (block == 0xE2);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
 
-std::vector<Commit> GitCommandable::commitsFromLog(std::string_view output) {
-    std::vector<Commit> commits;
-    // One record per line feed at most, so the list never grows while it fills.
-    commits.reserve(countOf(output, '\n') + 1);
+// Hands each commit of a log's output to `emit`, in order.
+template <typename Emit>
+void parseLogRecords(std::string_view output, Emit&& emit) {
     std::string storage;
     std::size_t start = 0;
     auto take = [&](std::size_t end) {
         std::string_view line = trimmedLine(output.substr(start, end - start), storage);
         if (line.empty()) return;
         // A later line of a multi-line body is not a record of its own.
-        if (auto commit = Commit::tryParse(line)) commits.push_back(std::move(*commit));
+        if (auto commit = Commit::tryParse(line)) emit(std::move(*commit));
     };
+    constexpr std::size_t blockSize = 16;
     for (std::size_t i = 0; i < output.size();) {
-        const auto c = static_cast<unsigned char>(output[i]);
-        std::size_t length = (c > '\r' && c != 0xC2 && c != 0xE2) ? 0 : lineBreakLength(output, i);
-        if (length == 0) {
-            ++i;
+        if (output.size() - i >= blockSize && !mayBreakLineIn16(output.data() + i)) {
+            i += blockSize;
             continue;
         }
-        take(i);
-        i += length;
-        start = i;
+        // Byte by byte through this block; a break may run past its end.
+        const std::size_t blockEnd = std::min(output.size(), i + blockSize);
+        while (i < blockEnd) {
+            const auto c = static_cast<unsigned char>(output[i]);
+            std::size_t length = (c > '\r' && c != 0xC2 && c != 0xE2) ? 0 : lineBreakLength(output, i);
+            if (length == 0) {
+                ++i;
+                continue;
+            }
+            take(i);
+            i += length;
+            start = i;
+        }
     }
     take(output.size());
+}
+
+}  // namespace
+
+std::vector<Commit> GitCommandable::commitsFromLog(std::string_view output) {
+    std::vector<Commit> commits;
+    // One record per line feed at most, so the list never grows while it fills.
+    commits.reserve(countOf(output, '\n') + 1);
+    parseLogRecords(output, [&](Commit&& commit) { commits.push_back(std::move(commit)); });
     return commits;
+}
+
+void GitCommandable::appendCommitsFromLog(std::string_view output, std::deque<Commit>& commits) {
+    parseLogRecords(output, [&](Commit&& commit) { commits.push_back(std::move(commit)); });
 }
 
 void GitCommandable::produceCommits(std::int64_t limit, std::vector<std::string> additionalRefs,
@@ -104,6 +139,15 @@ AsyncStream<Commit> GitCommandable::streamCommits(std::int64_t limit, std::vecto
     auto [stream, continuation] = AsyncStream<Commit>::makeStream();
     produceCommits(limit, std::move(additionalRefs), continuation, CancellationToken::none());
     return std::move(stream);
+}
+
+std::deque<Commit> GitCommandable::allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {
+    AsyncStream<Commit> stream = streamCommits(limit, std::move(additionalRefs));
+    std::deque<Commit> commits;
+    // A failed log throws from next() after the commits already yielded; those
+    // are dropped with the local queue.
+    while (std::optional<Commit> commit = stream.next()) commits.push_back(std::move(*commit));
+    return commits;
 }
 
 }  // namespace kelvane

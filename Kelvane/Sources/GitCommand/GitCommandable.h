@@ -7,6 +7,7 @@
 #include "Models/Commit.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ public:
     // on a thread of its own.
     virtual AsyncStream<Commit> streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs);
 
+    // The same list whole, on the calling thread: what the stream yields, or
+    // the error it ends with. This default drains streamCommits.
+    virtual std::deque<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs);
+
 protected:
     // Runs the log through `run` and feeds the outcome into `continuation`,
     // finishing it in every case.
@@ -57,6 +62,8 @@ public:
     // The commits of a log's standard output: one record per line; blank lines
     // and lines that do not hold a whole record (later body lines) are skipped.
     static std::vector<Commit> commitsFromLog(std::string_view output);
+    // The same, appended to `commits`.
+    static void appendCommitsFromLog(std::string_view output, std::deque<Commit>& commits);
 };
 
 }  // namespace kelvane

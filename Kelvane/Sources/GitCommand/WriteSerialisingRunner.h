@@ -39,6 +39,7 @@ public:
     CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
                                      const OutputSink& onOutput) override;
     AsyncStream<Commit> streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
+    std::deque<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
 
     const std::shared_ptr<Lock>& lock() const { return lock_; }
 

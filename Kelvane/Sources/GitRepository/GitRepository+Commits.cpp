@@ -14,12 +14,7 @@ std::optional<Commit> GitRepository::getCommit(const std::string& revision) {
 }
 
 std::deque<Commit> GitRepository::getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) {
-    AsyncStream<Commit> stream = commandRunner_->streamCommits(limit, additionalRefs);
-    std::deque<Commit> commits;
-    // A failed log throws from next() after the commits already yielded; those
-    // are dropped with the local queue.
-    while (std::optional<Commit> commit = stream.next()) commits.push_back(std::move(*commit));
-    return commits;
+    return commandRunner_->allCommits(limit, additionalRefs);
 }
 
 std::optional<std::string> GitRepository::getHEAD() {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 
 namespace kelvane {
 
@@ -13,6 +14,20 @@ constexpr std::size_t fieldCount = 11;
 
 // A decimal number of seconds; anything else (empty text included) is the epoch.
 double parseTime(std::string_view text) {
+    // Plain digits, as git writes a time, are the exact integer from_chars
+    // would give, without its general number reader.
+    if (!text.empty() && text.size() <= 15) {
+        std::uint64_t seconds = 0;
+        bool digits = true;
+        for (char c : text) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            seconds = seconds * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (digits) return static_cast<double>(seconds);
+    }
     // from_chars refuses a leading plus sign that a number reader accepts.
     if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
     double value = 0;

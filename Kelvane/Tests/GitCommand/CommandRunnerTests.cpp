@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <future>
 #include <set>
@@ -494,6 +495,61 @@ TEST_F(CommandRunnerTest, ALogReadInPiecesParsesLikeTheWholeOutput) {
         ASSERT_EQ(streamed[i].committer.timestamp, expected[i].committer.timestamp);
     }
     EXPECT_EQ(expected[0].body, "bad \xEF\xBF\xBD byte");
+}
+
+// The whole log, read on the calling thread from a large pipe, is what the
+// stream yields and what the output gives read at once, field for field; a
+// failed log throws git's message instead.
+TEST_F(CommandRunnerTest, TheWholeLogIsWhatTheStreamYields) {
+    using namespace std::string_literals;
+    // Megabytes, so that reads end inside records, characters and ill-formed
+    // sequences, and a record begun in one read ends in the next.
+    std::string log;
+    for (int i = 0; log.size() < 3000000; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string parents = i % 13 == 0 ? "" : i % 4 == 0 ? "p" + n + " q" + n : "p" + n;
+        log += "c" + n + "\0"s + parents + "\0t\0Zoë\0z@example.org\0"s + std::to_string(1700000000 + i) +
+               "\0Jürgen Ünicode Committer\0j@example.de\0"s + n + (i % 9 == 0 ? ".5" : "") + "\0Ünïcödé 題名 "s + n +
+               "\0"s + (i % 7 == 0 ? "bad \xC3 byte" : "body ✓  ") + (i % 5 == 0 ? "\r\n" : "\n");
+        if (i % 3 == 0) log += "second body line ✓\n";
+        if (i % 11 == 0) log += "split \xE2\x80\xA8 by a separator\n";
+    }
+    auto runner = standIn("cat \"$0.log\"");
+    std::ofstream(standInPath().string() + ".log", std::ios::binary) << log;
+
+    std::vector<Commit> expected = CommandRunner::commitsFromLog(runner->run(GitCommand::ShowRef{}).standardOutput);
+    auto stream = runner->streamCommits(10, {});
+    const std::vector<Commit> streamed = drain(stream);
+    const std::deque<Commit> whole = runner->allCommits(10, {});
+    ASSERT_GT(expected.size(), 10000u);
+    ASSERT_EQ(streamed.size(), expected.size());
+    ASSERT_EQ(whole.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        for (const Commit* commit : {&streamed[i], &whole[i]}) {
+            ASSERT_EQ(commit->id, expected[i].id);
+            ASSERT_EQ(commit->parents, expected[i].parents);
+            ASSERT_EQ(commit->tree, expected[i].tree);
+            ASSERT_EQ(commit->author.name, expected[i].author.name);
+            ASSERT_EQ(commit->author.email, expected[i].author.email);
+            ASSERT_EQ(commit->author.timestamp, expected[i].author.timestamp);
+            ASSERT_EQ(commit->committer.name, expected[i].committer.name);
+            ASSERT_EQ(commit->committer.email, expected[i].committer.email);
+            ASSERT_EQ(commit->committer.timestamp, expected[i].committer.timestamp);
+            ASSERT_EQ(commit->title, expected[i].title);
+            ASSERT_EQ(commit->body, expected[i].body);
+        }
+    }
+    EXPECT_EQ(expected[0].body, "bad \xEF\xBF\xBD byte");
+    EXPECT_EQ(expected[1].committer.timestamp, 1);
+
+    writeStandInGit(standInPath(), R"(printf 'c\0p\0t\0A\0a@x\0001\0C\0c@x\0002\0T\0B\n'; printf 'fatal: bad\n' >&2; exit 128)");
+    try {
+        runner->allCommits(10, {});
+        ADD_FAILURE() << "a failed log returned its commits";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::logFailed);
+        EXPECT_EQ(error.value(), "fatal: bad\n");
+    }
 }
 
 TEST_F(CommandRunnerTest, DestroyingTheRunnerStopsTheLogsItStreams) {

@@ -114,4 +114,52 @@ TEST(CommitTest, LogOutputKeepsOneRecordPerLine) {
     EXPECT_TRUE(GitCommandable::commitsFromLog("\n \n\t\n").empty());
 }
 
+// Plain digits take a shorter way to the number than the other forms.
+TEST(CommitTest, TimesReadAsTheNumberTheyWrite) {
+    const std::pair<const char*, double> cases[] = {
+        {"0", 0},
+        {"007", 7},
+        {"1700000000", 1700000000},
+        {"999999999999999", 999999999999999.0},
+        {"12345678901234567", 12345678901234567.0},
+        {"+5", 5},
+        {"-5", -5},
+        {"1e3", 1000},
+        {"5 ", 0},
+        {" 5", 0},
+        {"5x", 0},
+    };
+    for (const auto& [text, seconds] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_DOUBLE_EQ(Commit::parse(record(fields("p1", text, "b"))).author.timestamp, seconds);
+    }
+}
+
+// Lines break wherever a break falls among long runs of plain text, and the
+// characters that share a separator's first byte break nothing.
+TEST(CommitTest, LogLinesBreakWhereverTheBreakFalls) {
+    const std::pair<const char*, std::string> breaks[] = {
+        {"LF", "\n"},  {"CR", "\r"},  {"CR LF", "\r\n"},           {"VT", "\v"},
+        {"FF", "\f"},  {"NEL", "\xC2\x85"}, {"LINE SEPARATOR", "\xE2\x80\xA8"}, {"PARAGRAPH SEPARATOR", "\xE2\x80\xA9"},
+    };
+    // A no-break space, an en dash and a check mark.
+    const std::string lookalikes = "\xC2\xA0 \xE2\x80\x93 \xE2\x9C\x93";
+    for (const auto& [name, lineBreak] : breaks) {
+        for (std::size_t padding = 0; padding < 40; ++padding) {
+            SCOPED_TRACE(std::string(name) + " after " + std::to_string(padding) + " more bytes");
+            const std::string body = std::string(padding, 'b') + lookalikes + " end";
+            std::string last = record(fields("", "6", "last"));
+            last.replace(0, 6, "beef00");
+            const std::string output = record(fields("p1", "5", body)) + lineBreak + "later body line " +
+                                       std::string(padding, 'l') + lineBreak + last + lineBreak;
+            const std::vector<Commit> commits = GitCommandable::commitsFromLog(output);
+            ASSERT_EQ(commits.size(), 2u);
+            EXPECT_EQ(commits[0].id, "c0ffee");
+            EXPECT_EQ(commits[0].body, body);
+            EXPECT_EQ(commits[1].id, "beef00");
+            EXPECT_EQ(commits[1].body, "last");
+        }
+    }
+}
+
 }  // namespace commit_tests
