@@ -33,7 +33,8 @@ public:
     std::string_view text() const { return {buffer_.data(), buffer_.size()}; }
 
     // Adds the entry whose path and id lie in the text; a path already
-    // present takes the new entry and false is returned.
+    // present takes the new entry and false is returned. An offset past
+    // 64 GiB or an id longer than 65,535 characters throws std::length_error.
     bool add(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength,
              FileMode mode);
     // Room for `count` entries, and `textBytes` of text, without growing.
