@@ -1,10 +1,42 @@
 #include "GitIndexReader/IndexEntryTable.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <functional>
 #include <stdexcept>
 
 namespace kelvane {
+
+namespace {
+
+// The four kinds in a byte; the enumeration's values are git's octal modes.
+constexpr FileMode indexTableModes[] = {FileMode::regular, FileMode::executable, FileMode::symlink, FileMode::gitlink};
+
+std::uint8_t indexTableModeCode(FileMode mode) {
+    for (std::uint8_t code = 0; code < std::size(indexTableModes); ++code) {
+        if (indexTableModes[code] == mode) return code;
+    }
+    throw std::invalid_argument("not a file mode of the index");
+}
+
+}  // namespace
+
+FileMode IndexEntryTable::Record::mode() const { return indexTableModes[modeCode]; }
+
+IndexEntryTable::Record IndexEntryTable::makeRecord(std::size_t pathOffset, std::size_t pathLength,
+                                                    std::size_t idOffset, std::size_t idLength, FileMode mode) {
+    constexpr std::size_t offsetLimit = std::size_t{1} << 36;
+    if (pathOffset >= offsetLimit || idOffset >= offsetLimit || pathLength > UINT32_MAX || idLength > UINT16_MAX) {
+        throw std::length_error("index entry beyond the table's limits");
+    }
+    return Record{static_cast<std::uint32_t>(pathOffset),
+                  static_cast<std::uint32_t>(idOffset),
+                  static_cast<std::uint32_t>(pathLength),
+                  static_cast<std::uint16_t>(idLength),
+                  static_cast<std::uint8_t>((pathOffset >> 32) | (idOffset >> 32) << 4),
+                  indexTableModeCode(mode)};
+}
 
 std::uint32_t IndexEntryTable::hashOf(std::string_view path) {
     return static_cast<std::uint32_t>(std::hash<std::string_view>{}(path));
@@ -32,8 +64,7 @@ void IndexEntryTable::reserve(std::size_t count, std::size_t textBytes) {
 bool IndexEntryTable::add(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength,
                           FileMode mode) {
     const std::string_view path(buffer_.data() + pathOffset, pathLength);
-    const Record record{pathOffset, idOffset, static_cast<std::uint32_t>(pathLength),
-                        static_cast<std::uint32_t>(idLength), mode};
+    const Record record = makeRecord(pathOffset, pathLength, idOffset, idLength, mode);
     if (sorted_) {
         if (records_.size() != 0) {
             Record& last = records_[records_.size() - 1];
@@ -95,8 +126,8 @@ const IndexEntryTable::Record* IndexEntryTable::findRecord(std::string_view path
 IndexEntry IndexEntryTable::entryOf(const Record& record) const {
     IndexEntry entry;
     entry.path = std::string(pathOf(record));
-    entry.sha1 = std::string(buffer_.data() + record.idOffset, record.idLength);
-    entry.fileMode = record.mode;
+    entry.sha1 = std::string(idOf(record));
+    entry.fileMode = record.mode();
     return entry;
 }
 
@@ -120,9 +151,7 @@ bool operator==(const IndexEntryTable& a, const IndexEntryTable& b) {
         for (std::size_t i = 0; i < a.records_.size(); ++i) {
             const IndexEntryTable::Record& x = a.records_[i];
             const IndexEntryTable::Record& y = b.records_[i];
-            if (a.pathOf(x) != b.pathOf(y) || x.mode != y.mode ||
-                std::string_view(a.buffer_.data() + x.idOffset, x.idLength) !=
-                    std::string_view(b.buffer_.data() + y.idOffset, y.idLength)) {
+            if (a.pathOf(x) != b.pathOf(y) || x.modeCode != y.modeCode || a.idOf(x) != b.idOf(y)) {
                 return false;
             }
         }
@@ -130,9 +159,7 @@ bool operator==(const IndexEntryTable& a, const IndexEntryTable& b) {
     }
     for (const auto& record : a.records_) {
         const auto* other = b.findRecord(a.pathOf(record));
-        if (!other || other->mode != record.mode ||
-            std::string_view(a.buffer_.data() + record.idOffset, record.idLength) !=
-                std::string_view(b.buffer_.data() + other->idOffset, other->idLength)) {
+        if (!other || other->modeCode != record.modeCode || a.idOf(record) != b.idOf(*other)) {
             return false;
         }
     }

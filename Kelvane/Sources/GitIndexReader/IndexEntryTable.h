@@ -33,7 +33,8 @@ public:
     std::string_view text() const { return {buffer_.data(), buffer_.size()}; }
 
     // Adds the entry whose path and id lie in the text; a path already
-    // present takes the new entry and false is returned.
+    // present takes the new entry and false is returned. An offset past
+    // 64 GiB or an id longer than 65,535 characters throws std::length_error.
     bool add(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength,
              FileMode mode);
     // Room for `count` entries, and `textBytes` of text, without growing.
@@ -53,13 +54,26 @@ public:
     friend bool operator==(const IndexEntryTable& a, const IndexEntryTable& b);
 
 private:
+    // Sixteen bytes: a listing of a hundred thousand entries faults in
+    // hundreds fewer fresh pages than with plain offsets. Offsets take 36
+    // bits (64 GiB of text), an id up to 65,535 characters.
     struct Record {
-        std::size_t pathOffset;
-        std::size_t idOffset;
+        std::uint32_t pathOffsetLow;
+        std::uint32_t idOffsetLow;
         std::uint32_t pathLength;
-        std::uint32_t idLength;
-        FileMode mode;
+        std::uint16_t idLength;
+        // The path offset's bits above 32 in the low half, the id offset's in the high one.
+        std::uint8_t offsetHighBits;
+        std::uint8_t modeCode;
+
+        std::size_t pathOffset() const { return pathOffsetLow | static_cast<std::size_t>(offsetHighBits & 0xFu) << 32; }
+        std::size_t idOffset() const { return idOffsetLow | static_cast<std::size_t>(offsetHighBits >> 4) << 32; }
+        FileMode mode() const;
     };
+    static_assert(sizeof(Record) == 16);
+    // Throws std::length_error past the limits above.
+    static Record makeRecord(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset,
+                             std::size_t idLength, FileMode mode);
     // The path's hash beside its record's place: probing compares hashes
     // without reaching into the records (a cache miss each), and growing
     // never rereads paths.
@@ -69,7 +83,8 @@ private:
         std::uint32_t record;
     };
 
-    std::string_view pathOf(const Record& record) const { return {buffer_.data() + record.pathOffset, record.pathLength}; }
+    std::string_view pathOf(const Record& record) const { return {buffer_.data() + record.pathOffset(), record.pathLength}; }
+    std::string_view idOf(const Record& record) const { return {buffer_.data() + record.idOffset(), record.idLength}; }
     IndexEntry entryOf(const Record& record) const;
     const Record* findRecord(std::string_view path) const;
     static std::uint32_t hashOf(std::string_view path);

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Named apart so that the unity build can join it with other tests.
@@ -244,6 +246,28 @@ TEST(IndexEntryTableTest, InOrderAndOutOfOrderTablesAgree) {
     EXPECT_FALSE(inOrder == build(paths, false));
     std::vector<std::string> fewer(paths.begin(), paths.end() - 1);
     EXPECT_FALSE(inOrder == build(fewer, true));
+}
+
+// Records are packed: every kind keeps its mode, an id of a SHA-256
+// repository keeps its length, and what does not fit is refused, not cut.
+TEST(IndexEntryTableTest, PackedRecordsKeepEveryModeAndRefuseWhatDoesNotFit) {
+    IndexEntryTable table;
+    const std::vector<std::pair<std::string, FileMode>> cases{
+        {"a", FileMode::regular}, {"b", FileMode::executable}, {"c", FileMode::symlink}, {"d", FileMode::gitlink}};
+    for (const auto& [path, mode] : cases) {
+        const std::size_t pathAt = table.appendText(path);
+        const std::size_t idAt = table.appendText(std::string(64, path[0]));
+        ASSERT_TRUE(table.add(pathAt, path.size(), idAt, 64, mode));
+    }
+    for (const auto& [path, mode] : cases) {
+        EXPECT_EQ(table.at(path).fileMode, mode) << path;
+        EXPECT_EQ(table.at(path).sha1, std::string(64, path[0])) << path;
+    }
+    const std::string longId(70'000, 'e');
+    const std::size_t pathAt = table.appendText("e");
+    const std::size_t idAt = table.appendText(longId);
+    EXPECT_THROW(table.add(pathAt, 1, idAt, longId.size(), FileMode::regular), std::length_error);
+    EXPECT_EQ(table.size(), cases.size());
 }
 
 // The diff that finds renames between the index and the working tree stats
