@@ -496,6 +496,9 @@ struct ProcessRow {
     std::vector<std::vector<std::string>> git;      // run one after another
     std::map<std::string, std::string> environment;  // for both sides
     std::vector<std::string> gitInputs;             // per git command; empty: /dev/null
+    // The least any program pays that starts git and reads what it writes:
+    // the driver's row that runs the same command and drops the bytes.
+    std::vector<std::string> floor;
 };
 
 // A file of the rows' own in the temporary folder: a patch, a configuration.
@@ -516,8 +519,16 @@ std::map<std::string, ProcessRow> processRows() {
     const std::map<std::string, std::string> noGraph{
         {"GIT_CONFIG_GLOBAL", scratchFile("no-commit-graph.gitconfig", "[core]\n\tcommitGraph = false\n")}};
     std::map<std::string, ProcessRow> r;
-    r["index_listing"] = {{"index_listing", std::to_string(LargeRepository::fileCount)}, {{"ls-files", "-z", "--stage"}}};
-    r["refs"] = {{"refs", std::to_string(LargeRepository::refCount)}, {{"show-ref", "--dereference"}}};
+    r["index_listing"] = {{"index_listing", std::to_string(LargeRepository::fileCount)},
+                          {{"ls-files", "-z", "--stage"}},
+                          {},
+                          {},
+                          {"output_only", "index_listing"}};
+    r["refs"] = {{"refs", std::to_string(LargeRepository::refCount)},
+                 {{"show-ref", "--dereference"}},
+                 {},
+                 {},
+                 {"output_only", "refs"}};
     r["branches"] = {{"branches"}, {{"branch", "--all"}}};
     r["status"] = {{"status"}, {args(GitCommand::Status{true})}};
     r["history_full"] = {{"history", std::to_string(LargeRepository::commitCount)},
@@ -557,12 +568,12 @@ std::string driverPath() {
     return (fs::path(selfPath).parent_path() / "Drivers" / "engine_process_driver").string();
 }
 
-double driverSeconds(const ProcessRow& row) {
-    std::vector<std::string> arguments{row.driver.front(), LargeRepository::shared().path().string()};
-    arguments.insert(arguments.end(), row.driver.begin() + 1, row.driver.end());
+double driverSeconds(const ProcessRow& row, const std::vector<std::string>& driverRow) {
+    std::vector<std::string> arguments{driverRow.front(), LargeRepository::shared().path().string()};
+    arguments.insert(arguments.end(), driverRow.begin() + 1, driverRow.end());
     const auto result = bench::runProgramToNull(driverPath(), arguments, LargeRepository::shared().path(),
                                                 row.environment);
-    if (result.exitCode != 0) throw std::runtime_error("the engine's process failed: " + row.driver.front());
+    if (result.exitCode != 0) throw std::runtime_error("the engine's process failed: " + driverRow.front());
     return result.seconds;
 }
 
@@ -581,11 +592,11 @@ double gitProcessSeconds(const ProcessRow& row) {
 void processRow(benchmark::State& state, const std::string& name, bool cold) {
     const ProcessRow& row = allProcessRows().at(name);
     if (!cold) {
-        driverSeconds(row);
+        driverSeconds(row, row.driver);
         gitProcessSeconds(row);
     }
-    double engineTotal = 0, gitTotal = 0;
-    std::vector<std::pair<double, double>> runs;
+    double engineTotal = 0, gitTotal = 0, floorTotal = 0;
+    std::vector<std::pair<double, double>> runs, floorRuns;
     int iteration = 0;
     try {
         for (auto _ : state) {
@@ -594,7 +605,13 @@ void processRow(benchmark::State& state, const std::string& name, bool cold) {
             for (int side = 0; side < 2; ++side) {
                 if (cold) bench::evictFilesUnder(LargeRepository::shared().path());
                 if ((side == 0) == gitFirst) git = gitProcessSeconds(row);
-                else engineSeconds = driverSeconds(row);
+                else engineSeconds = driverSeconds(row, row.driver);
+            }
+            if (!row.floor.empty()) {
+                if (cold) bench::evictFilesUnder(LargeRepository::shared().path());
+                const double floor = driverSeconds(row, row.floor);
+                floorTotal += floor;
+                floorRuns.emplace_back(floor, git);
             }
             state.SetIterationTime(engineSeconds);
             engineTotal += engineSeconds;
@@ -610,6 +627,10 @@ void processRow(benchmark::State& state, const std::string& name, bool cold) {
     state.counters["git_ms"] = gitTotal / n * 1000;
     state.counters["ratio"] = pairedRatio(runs);
     state.counters["ratio_of_sums"] = engineTotal / gitTotal;
+    if (!floorRuns.empty()) {
+        state.counters["floor_ms"] = floorTotal / n * 1000;
+        state.counters["floor_ratio"] = pairedRatio(floorRuns);
+    }
 }
 
 const char* const rowNames[] = {"history_full", "history_first_page", "status",           "index_read",

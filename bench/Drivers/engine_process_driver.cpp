@@ -4,6 +4,10 @@
 //
 //   engine_process_driver <row> <repository> [arguments of the row]
 //
+//   engine_process_driver output_only <repository> index_listing|refs
+//     runs the row's git command through the engine's runner and drops what
+//     it writes: what any program pays that starts git and reads its output.
+//
 // Exits 0 when the call gave what the row expects, 1 otherwise.
 #include "Diffing/DiffHunk.h"
 #include "GitCommand/CommandRunner.h"
@@ -28,6 +32,16 @@ namespace fs = std::filesystem;
 bool run(const std::string& row, const fs::path& repository, const std::vector<std::string>& arguments) {
     const auto argument = [&](std::size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
     auto cache = std::make_shared<ObjectCache>();
+    if (row == "output_only") {
+        // The floor of a row: start git as the engine does and drop its bytes.
+        const GitCommand command = argument(0) == "refs" ? GitCommand{GitCommand::ShowRef{}}
+                                                         : GitCommand{GitCommand::LsFilesStaged{}};
+        std::size_t bytes = 0;
+        CommandRunner runner(repository);
+        const auto result = runner.runStreamingOutput(command, CancellationToken::none(),
+                                                      [&](std::string_view chunk) { bytes += chunk.size(); });
+        return result.succeeded() && bytes > 0;
+    }
     if (row == "index_listing") {
         GitIndexReader reader(std::make_shared<CommandRunner>(repository));
         return reader.readIndex(repository / ".git" / "index").entryCount() == std::stoll(argument(0));
