@@ -38,9 +38,6 @@ namespace {
 // git writes a batch of a listing, or a stretch of a diff or log, in well
 // under this; it is the most an unprivileged process gets by default.
 constexpr int largePipeBytes = 1 << 20;
-// What arrives in this time is still to parse once git has ended: a quarter
-// of a millisecond of a listing, a few dozen wake-ups over a whole one.
-constexpr long batchNanoseconds = 250'000;
 // The least pipe for which pacing pays: a smaller pipe fills while the
 // reader waits.
 constexpr std::size_t minimumPacedPipeBytes = std::size_t{256} << 10;
@@ -390,7 +387,9 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     const std::optional<std::string> input = command.stdinData();
     std::map<std::string, std::string> commandEnvironment = command.environment();
     // git writes out each record as it finishes it unless told otherwise;
-    // read in bulk, full buffers save it most of its write calls.
+    // read in bulk, full buffers save it most of its write calls. A listing
+    // used whole is read in bulk like the log.
+    paced = paced || command.outputIsTakenInBatches();
     if (paced) commandEnvironment["GIT_FLUSH"] = "0";
     // posix_spawn would silently cut such a value short.
     for (const auto& argument : arguments) {
@@ -414,20 +413,17 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
 
     Pipe out = makePipe();
     Pipe err = makePipe();
-    // A diff is parsed while git writes it, and a listing is taken whole. With
-    // the default 64 KB pipe git and this thread took turns, each waiting for
-    // the other to wake: megabytes ran half again as long as into /dev/null.
-    // A megabyte lets git write on (best effort: where the system allows less,
-    // git only waits sooner). A listing is moreover read in batches, every
-    // quarter millisecond and as soon as git ends.
+    // A diff is parsed while git writes it. With the default 64 KB pipe git
+    // and this thread took turns, each waiting for the other to wake:
+    // megabytes ran half again as long as into /dev/null. A megabyte lets git
+    // write on (best effort: where the system allows less, git only waits
+    // sooner). A paced read asks for the same below.
     using C = GitCommand;
-    const bool batched = command.outputIsTakenInBatches();
     const bool streamedDiff =
         onOutput && (command.is<C::Diff>() || command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>());
-    if (batched || streamedDiff) ::fcntl(out.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
-    if (batched && ::fcntl(out.readEnd.get(), F_SETFL, O_NONBLOCK) != 0) throwErrno(errno, "preparing git's output");
     std::size_t outCapacity = OutputBuffer::readChunk;
 #ifdef F_SETPIPE_SZ
+    if (streamedDiff && !paced) ::fcntl(out.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
     if (paced) {
         // Refused past the user's pipe allowance; the pipe then stays as it was.
         int capacity = ::fcntl(out.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
@@ -585,27 +581,22 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     bool unsettled = false;
     constexpr int quietMilliseconds = 4;
     while (!cancelled && (out.readEnd || err.readEnd || in.writeEnd)) {
-        // git's end closes its error output too; a git that closes it early
-        // is simply read at every write from then on.
-        const bool batching = batched && out.readEnd && err.readEnd;
         pollfd fds[4];
         nfds_t count = 0;
         fds[count++] = {control->wake.get(), POLLIN, 0};
-        const int outIndex = out.readEnd && !batching ? static_cast<int>(count) : -1;
-        if (outIndex >= 0) fds[count++] = {out.readEnd.get(), POLLIN, 0};
+        const int outIndex = out.readEnd ? static_cast<int>(count) : -1;
+        if (out.readEnd) fds[count++] = {out.readEnd.get(), POLLIN, 0};
         const int errIndex = err.readEnd ? static_cast<int>(count) : -1;
         if (err.readEnd) fds[count++] = {err.readEnd.get(), POLLIN, 0};
         const int inIndex = in.writeEnd ? static_cast<int>(count) : -1;
         if (in.writeEnd) fds[count++] = {in.writeEnd.get(), POLLOUT, 0};
 
-        const int timeout = onQuiet && unsettled ? quietMilliseconds : -1;
-        const timespec batchWait{0, batchNanoseconds};
-        const int ready = batching ? ::ppoll(fds, count, &batchWait, nullptr) : ::poll(fds, count, timeout);
+        const int ready = ::poll(fds, count, onQuiet && unsettled ? quietMilliseconds : -1);
         if (ready < 0) {
             if (errno == EINTR) continue;
             throwErrno(errno, "waiting for git");
         }
-        if (ready == 0 && !batching) {
+        if (ready == 0) {
             unsettled = false;
             onQuiet();
             continue;
@@ -621,10 +612,6 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
             if (pacing && bytes > 0) pauseAfterRead(readStart, bytes);
         }
         if (errIndex >= 0 && fds[errIndex].revents) readFrom(err.readEnd, true);
-        if (batching) {
-            while (readFrom(out.readEnd, false)) {
-            }
-        }
         if (inIndex >= 0 && fds[inIndex].revents) {
             ssize_t sent = writeWithoutSigpipe(in.writeEnd.get(), input->data() + written, input->size() - written);
             if (sent > 0) written += static_cast<std::size_t>(sent);
