@@ -3,6 +3,7 @@
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 #include "ObjectCache/CacheKey.h"
+#include "WorkingTree/NameStatusReader.h"
 
 namespace kelvane {
 
@@ -31,15 +32,23 @@ std::optional<std::string> GitRepository::getHEADBranch() {
 }
 
 CommittedFiles GitRepository::getCommittedFiles(const std::string& commitId) {
-    CommandResult result = commandRunner_->run(GitCommand::ShowCommitFiles{commitId});
+    // Read while git writes: on a commit of many files the parse then ends
+    // about when git does.
+    NameStatusReader reader;
+    CommandResult result =
+        commandRunner_->runStreamingOutput(GitCommand::ShowCommitFiles{commitId}, CancellationToken::none(),
+                                           [&reader](std::string_view piece) { reader.add(piece); });
     if (result.exitCode != 0) throw GitError::getCommittedFilesFailed();
-    return workingTreeParser_->parseFilesNullDelimited(result.standardOutput);
+    return reader.finish();
 }
 
 CommittedFiles GitRepository::getStashedFiles(const std::string& stashRef) {
-    CommandResult result = commandRunner_->run(GitCommand::StashShow{stashRef});
+    NameStatusReader reader;
+    CommandResult result =
+        commandRunner_->runStreamingOutput(GitCommand::StashShow{stashRef}, CancellationToken::none(),
+                                           [&reader](std::string_view piece) { reader.add(piece); });
     if (result.exitCode != 0) throw GitError::diffFailed();
-    return workingTreeParser_->parseFilesNullDelimited(result.standardOutput);
+    return reader.finish();
 }
 
 void GitRepository::commit(const std::string& message) {
