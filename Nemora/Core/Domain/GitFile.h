@@ -29,8 +29,12 @@ public:
     static GitFile committed(std::shared_ptr<const kelvane::CommittedFile> file) {
         return GitFile(Case::committed, std::move(file));
     }
-    static GitFile staged(kelvane::WorkingTreeFile file) { return GitFile(Case::staged, std::move(file)); }
-    static GitFile unstaged(kelvane::WorkingTreeFile file) { return GitFile(Case::unstaged, std::move(file)); }
+    static GitFile staged(kelvane::WorkingTreeFile file) {
+        return GitFile(Case::staged, std::make_shared<const kelvane::WorkingTreeFile>(std::move(file)));
+    }
+    static GitFile unstaged(kelvane::WorkingTreeFile file) {
+        return GitFile(Case::unstaged, std::make_shared<const kelvane::WorkingTreeFile>(std::move(file)));
+    }
 
     Case kind() const { return kind_; }
 
@@ -42,7 +46,10 @@ public:
     const std::string& path() const;
 
     // The payload of a staged or unstaged row; nothing for a committed one.
-    const kelvane::WorkingTreeFile* workingTreeFile() const { return std::get_if<kelvane::WorkingTreeFile>(&payload_); }
+    const kelvane::WorkingTreeFile* workingTreeFile() const {
+        const auto* shared = std::get_if<std::shared_ptr<const kelvane::WorkingTreeFile>>(&payload_);
+        return shared ? shared->get() : nullptr;
+    }
     const kelvane::CommittedFile* committedFile() const {
         const auto* shared = std::get_if<std::shared_ptr<const kelvane::CommittedFile>>(&payload_);
         return shared ? shared->get() : nullptr;
@@ -58,9 +65,10 @@ public:
     }
 
 private:
-    // A committed file is shared and never changed: rows of a large commit
-    // copy a pointer, not a path.
-    using Payload = std::variant<std::shared_ptr<const kelvane::CommittedFile>, kelvane::WorkingTreeFile>;
+    // The file is shared and never changed: a row is a few words, and rows
+    // of a large commit copy a pointer, not a path.
+    using Payload = std::variant<std::shared_ptr<const kelvane::CommittedFile>,
+                                 std::shared_ptr<const kelvane::WorkingTreeFile>>;
 
     GitFile(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
 

@@ -57,9 +57,11 @@ QCoro::Task<std::optional<T>> settle(QCoro::Task<T> task, std::exception_ptr& fa
 // Whether the list's sort key of `path` is its own bytes: ASCII, or
 // composed already.
 bool sortsByOwnBytes(const std::string& path) {
-    const bool ascii =
-        std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii || pathSortKey(path) == path;
+    // Every byte is looked at (no early exit), which the compiler turns into
+    // a few wide operations per path.
+    unsigned char bits = 0;
+    for (const char c : path) bits |= static_cast<unsigned char>(c);
+    return bits < 0x80 || pathSortKey(path) == path;
 }
 
 // The files sorted by path. git lists a commit's files in byte order of their
