@@ -8,10 +8,20 @@
 namespace kelvane {
 
 std::optional<Commit> GitRepository::getCommit(const std::string& revision) {
+    // A commit named by its full hash never changes, so looking at it again
+    // (the detail pane going back to it) runs no git: `show -s` works out the
+    // commit's whole diff although it prints none of it, which on a commit of
+    // 100,000 files takes as long as listing them and runs beside the listing.
+    const bool byHash = isValidSHA(revision);
+    if (byHash) {
+        if (auto cached = cache_->get<Commit>(CacheKey::commit(revision))) return *cached;
+    }
     CommandResult result = commandRunner_->run(GitCommand::ShowCommit{revision});
     if (result.exitCode != 0) throw GitError::commitNotFound();
     // One record; the body keeps all its lines.
-    return Commit::parse(trimmed(result.standardOutput));
+    std::optional<Commit> commit = Commit::parse(trimmed(result.standardOutput));
+    if (byHash && commit && commit->id == revision) cache_->set(CacheKey::commit(revision), *commit);
+    return commit;
 }
 
 std::deque<Commit> GitRepository::getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) {
