@@ -3,14 +3,25 @@
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 #include "ObjectCache/CacheKey.h"
+#include "WorkingTree/NameStatusReader.h"
 
 namespace kelvane {
 
 std::optional<Commit> GitRepository::getCommit(const std::string& revision) {
+    // A commit named by its full hash never changes, so looking at it again
+    // (the detail pane going back to it) runs no git: `show -s` works out the
+    // commit's whole diff although it prints none of it, which on a commit of
+    // 100,000 files takes as long as listing them and runs beside the listing.
+    const bool byHash = isValidSHA(revision);
+    if (byHash) {
+        if (auto cached = cache_->get<Commit>(CacheKey::commit(revision))) return *cached;
+    }
     CommandResult result = commandRunner_->run(GitCommand::ShowCommit{revision});
     if (result.exitCode != 0) throw GitError::commitNotFound();
     // One record; the body keeps all its lines.
-    return Commit::parse(trimmed(result.standardOutput));
+    std::optional<Commit> commit = Commit::parse(trimmed(result.standardOutput));
+    if (byHash && commit && commit->id == revision) cache_->set(CacheKey::commit(revision), *commit);
+    return commit;
 }
 
 std::deque<Commit> GitRepository::getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) {
@@ -26,15 +37,23 @@ std::optional<std::string> GitRepository::getHEADBranch() {
 }
 
 CommittedFiles GitRepository::getCommittedFiles(const std::string& commitId) {
-    CommandResult result = commandRunner_->run(GitCommand::ShowCommitFiles{commitId});
+    // Read while git writes: on a commit of many files the parse then ends
+    // about when git does.
+    NameStatusReader reader;
+    CommandResult result =
+        commandRunner_->runStreamingOutput(GitCommand::ShowCommitFiles{commitId}, CancellationToken::none(),
+                                           [&reader](std::string_view piece) { reader.add(piece); });
     if (result.exitCode != 0) throw GitError::getCommittedFilesFailed();
-    return workingTreeParser_->parseFilesNullDelimited(result.standardOutput);
+    return reader.finish();
 }
 
 CommittedFiles GitRepository::getStashedFiles(const std::string& stashRef) {
-    CommandResult result = commandRunner_->run(GitCommand::StashShow{stashRef});
+    NameStatusReader reader;
+    CommandResult result =
+        commandRunner_->runStreamingOutput(GitCommand::StashShow{stashRef}, CancellationToken::none(),
+                                           [&reader](std::string_view piece) { reader.add(piece); });
     if (result.exitCode != 0) throw GitError::diffFailed();
-    return workingTreeParser_->parseFilesNullDelimited(result.standardOutput);
+    return reader.finish();
 }
 
 void GitRepository::commit(const std::string& message) {

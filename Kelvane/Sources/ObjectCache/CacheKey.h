@@ -12,7 +12,7 @@ namespace kelvane {
 // case with equal payloads.
 class CacheKey {
 public:
-    // Reserved for a single parsed commit; no reader stores under it yet.
+    // A parsed commit, by its full hash.
     struct Commit { std::string hash; friend bool operator==(const Commit&, const Commit&) = default; };
     // The refs grouped by commit.
     struct Refs { friend bool operator==(const Refs&, const Refs&) = default; };

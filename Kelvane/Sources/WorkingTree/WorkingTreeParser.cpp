@@ -1,5 +1,6 @@
 #include "WorkingTree/WorkingTreeParser.h"
 #include "Extensions/StringExtensions.h"
+#include "WorkingTree/NameStatusReader.h"
 
 #include <vector>
 
@@ -62,41 +63,25 @@ WorkingTreeStatus WorkingTreeParser::parseStatusOutput(std::string_view output) 
 }
 
 CommittedFiles WorkingTreeParser::parseFilesNullDelimited(std::string_view output) const {
-    auto fields = splitDroppingEmpty(output, '\0');
-    CommittedFiles files;
-    std::size_t i = 0;
-    while (i < fields.size()) {
-        std::string_view status = fields[i];
-        if (isRenameOrCopy(status.front())) {
-            if (i + 2 >= fields.size()) break;
-            std::string path(fields[i + 2]);
-            files.insertOrAssign(path, CommittedFile(path, GitChangeType::renamed(std::string(fields[i + 1]))));
-            i += 3;
-        } else {
-            if (i + 1 >= fields.size()) break;
-            std::string path(fields[i + 1]);
-            files.insertOrAssign(path, CommittedFile(path, mapSimpleStatusCode(status).value_or(GitChangeType::modified())));
-            i += 2;
-        }
-    }
-    return files;
+    NameStatusReader reader;
+    reader.add(output);
+    return reader.finish();
 }
 
 CommittedFiles WorkingTreeParser::parseFilesNewlineDelimited(std::string_view output) const {
-    CommittedFiles files;
+    std::vector<CommittedFile> files;
     for (std::string_view line : splitDroppingEmpty(output, '\n')) {
         auto fields = splitDroppingEmpty(line, '\t');
         if (fields.size() < 2) continue;
         if (isRenameOrCopy(fields[0].front())) {
             if (fields.size() != 3) continue;
-            std::string path(fields[2]);
-            files.insertOrAssign(path, CommittedFile(path, GitChangeType::renamed(std::string(fields[1]))));
+            files.emplace_back(std::string(fields[2]), GitChangeType::renamed(std::string(fields[1])));
         } else {
-            std::string path(fields[1]);
-            files.insertOrAssign(path, CommittedFile(path, mapSimpleStatusCode(fields[0]).value_or(GitChangeType::modified())));
+            files.emplace_back(std::string(fields[1]),
+                               mapSimpleStatusCode(fields[0]).value_or(GitChangeType::modified()));
         }
     }
-    return files;
+    return CommittedFiles(std::move(files));
 }
 
 }  // namespace kelvane

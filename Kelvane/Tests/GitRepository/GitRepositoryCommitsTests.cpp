@@ -152,6 +152,28 @@ TEST(GitRepositoryCommitsTest, ReadsOneCommitWithItsWholeBody) {
     EXPECT_EQ(errorOf([&] { r.repo.getCommit("--all"); }), GitError::Case::invalidName);
 }
 
+// Only a full hash names a commit for good; other names are looked up again.
+TEST(GitRepositoryCommitsTest, ACommitReadByItsFullHashIsReadOnce) {
+    CountedRepository r;
+    r.fixture.commitFile("README", "hello\n", "initial");
+    r.fixture.commitFile("README", "two\n", "second");
+    const std::string head = r.fixture.head();
+    const std::optional<Commit> first = r.repo.getCommit(head);
+    ASSERT_TRUE(first.has_value());
+    const std::optional<Commit> again = r.repo.getCommit(head);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->title, "second");
+    EXPECT_EQ(again->parents, first->parents);
+    EXPECT_EQ(r.runner->runCount("showCommit"), 1);
+
+    for (const std::string& name : {std::string("HEAD"), head.substr(0, 12)}) {
+        EXPECT_EQ(r.repo.getCommit(name), first) << name;
+    }
+    EXPECT_EQ(r.runner->runCount("showCommit"), 3);
+    r.fixture.commitFile("README", "three\n", "third");
+    EXPECT_EQ(r.repo.getCommit("HEAD")->title, "third");
+}
+
 TEST(GitRepositoryCommitsTest, ListsCommitsNewestFirstWithExtraRefsAndALimit) {
     CountedRepository r;
     std::vector<std::string> hashes;

@@ -7,6 +7,7 @@
 #include <QHashFunctions>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,20 @@ class GitFile {
 public:
     enum class Case { committed, staged, unstaged };
 
-    static GitFile committed(kelvane::CommittedFile file) { return GitFile(Case::committed, std::move(file)); }
-    static GitFile staged(kelvane::WorkingTreeFile file) { return GitFile(Case::staged, std::move(file)); }
-    static GitFile unstaged(kelvane::WorkingTreeFile file) { return GitFile(Case::unstaged, std::move(file)); }
+    static GitFile committed(kelvane::CommittedFile file) {
+        return GitFile(Case::committed, std::make_shared<const kelvane::CommittedFile>(std::move(file)));
+    }
+    // A file of a list that the row shares (an aliasing pointer into it), so
+    // that 100,000 rows copy no path.
+    static GitFile committed(std::shared_ptr<const kelvane::CommittedFile> file) {
+        return GitFile(Case::committed, std::move(file));
+    }
+    static GitFile staged(kelvane::WorkingTreeFile file) {
+        return GitFile(Case::staged, std::make_shared<const kelvane::WorkingTreeFile>(std::move(file)));
+    }
+    static GitFile unstaged(kelvane::WorkingTreeFile file) {
+        return GitFile(Case::unstaged, std::make_shared<const kelvane::WorkingTreeFile>(std::move(file)));
+    }
 
     Case kind() const { return kind_; }
 
@@ -34,8 +46,14 @@ public:
     const std::string& path() const;
 
     // The payload of a staged or unstaged row; nothing for a committed one.
-    const kelvane::WorkingTreeFile* workingTreeFile() const { return std::get_if<kelvane::WorkingTreeFile>(&payload_); }
-    const kelvane::CommittedFile* committedFile() const { return std::get_if<kelvane::CommittedFile>(&payload_); }
+    const kelvane::WorkingTreeFile* workingTreeFile() const {
+        const auto* shared = std::get_if<std::shared_ptr<const kelvane::WorkingTreeFile>>(&payload_);
+        return shared ? shared->get() : nullptr;
+    }
+    const kelvane::CommittedFile* committedFile() const {
+        const auto* shared = std::get_if<std::shared_ptr<const kelvane::CommittedFile>>(&payload_);
+        return shared ? shared->get() : nullptr;
+    }
 
     // The change on this row's side; `modified` where that side has none.
     kelvane::GitChangeType changeType() const;
@@ -47,11 +65,15 @@ public:
     }
 
 private:
-    GitFile(Case kind, std::variant<kelvane::CommittedFile, kelvane::WorkingTreeFile> payload)
-        : kind_(kind), payload_(std::move(payload)) {}
+    // The file is shared and never changed: a row is a few words, and rows
+    // of a large commit copy a pointer, not a path.
+    using Payload = std::variant<std::shared_ptr<const kelvane::CommittedFile>,
+                                 std::shared_ptr<const kelvane::WorkingTreeFile>>;
+
+    GitFile(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
 
     Case kind_;
-    std::variant<kelvane::CommittedFile, kelvane::WorkingTreeFile> payload_;
+    Payload payload_;
 };
 
 inline size_t qHash(const GitFile& file, size_t seed = 0) {

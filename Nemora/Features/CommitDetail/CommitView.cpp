@@ -158,9 +158,13 @@ void CommitView::commitChanged() {
 }
 
 void CommitView::filesChanged() {
+    // Each row points into the view model's list, which it keeps alive.
+    const auto& shown = viewModel_.sharedFilteredFiles();
     std::vector<GitFile> rows;
-    rows.reserve(viewModel_.filteredFiles().size());
-    for (const auto& file : viewModel_.filteredFiles()) rows.push_back(GitFile::committed(file));
+    rows.reserve(shown->size());
+    for (const auto& file : *shown) {
+        rows.push_back(GitFile::committed(std::shared_ptr<const kelvane::CommittedFile>(shown, &file)));
+    }
     model_->setFiles(std::move(rows));
     // A reset drops the view's selection; rows still listed keep theirs.
     applySelectedRows(selectedRows_);

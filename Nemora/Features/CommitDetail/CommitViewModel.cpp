@@ -54,6 +54,40 @@ QCoro::Task<std::optional<T>> settle(QCoro::Task<T> task, std::exception_ptr& fa
     co_return std::nullopt;
 }
 
+// Whether the list's sort key of `path` is its own bytes: ASCII, or
+// composed already.
+bool sortsByOwnBytes(const std::string& path) {
+    // Every byte is looked at (no early exit), which the compiler turns into
+    // a few wide operations per path.
+    unsigned char bits = 0;
+    for (const char c : path) bits |= static_cast<unsigned char>(c);
+    return bits < 0x80 || pathSortKey(path) == path;
+}
+
+// The files sorted by path. git lists a commit's files in byte order of their
+// paths, which is the sort order whenever every path is its own sort key:
+// then the listing is shared as it is, without keys or a sort.
+std::shared_ptr<const std::vector<kelvane::CommittedFile>> sortedByPath(const kelvane::CommittedFiles& files) {
+    const std::vector<kelvane::CommittedFile>& listed = files.files();
+    if (files.isAscending() &&
+        std::all_of(listed.begin(), listed.end(), [](const auto& file) { return sortsByOwnBytes(file.path()); })) {
+        return files.shared();
+    }
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) keys.emplace_back(pathSortKey(listed[i].path()), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<kelvane::CommittedFile> sorted;
+    sorted.reserve(keys.size());
+    for (const auto& key : keys) sorted.push_back(listed[key.second]);
+    return std::make_shared<const std::vector<kelvane::CommittedFile>>(std::move(sorted));
+}
+
+const std::shared_ptr<const std::vector<kelvane::CommittedFile>>& noFiles() {
+    static const auto none = std::make_shared<const std::vector<kelvane::CommittedFile>>();
+    return none;
+}
+
 }  // namespace
 
 CommitViewModel::CommitViewModel(RepositorySession& session, QObject* parent)
@@ -61,7 +95,9 @@ CommitViewModel::CommitViewModel(RepositorySession& session, QObject* parent)
       session_(session),
       engine_(session.context().repository(), this),
       // The context was opened on the folder; nothing to wait for.
-      repoURL_(session.context().repoURL()) {}
+      repoURL_(session.context().repoURL()),
+      sortedFiles_(noFiles()),
+      filteredFiles_(noFiles()) {}
 
 CommitViewModel::~CommitViewModel() = default;
 
@@ -103,28 +139,28 @@ QCoro::Task<void> CommitViewModel::load(CancellationToken token, std::string id,
                                   isStash ? &kelvane::CommitReadable::getStashedFiles
                                           : &kelvane::CommitReadable::getCommittedFiles,
                                   id);
-    auto statsCall = engine_.call(reads.token(), &kelvane::DiffReadable::getLineStats, std::optional<std::string>(id));
-    // All three are awaited, in this order, whatever fails.
+    // Both are awaited, in this order, whatever fails.
     std::exception_ptr failure;
     auto commitSettled = settle(std::move(commitCall), failure, reads.token());
     auto commit = co_await std::move(commitSettled);
     auto filesSettled = settle(std::move(filesCall), failure, reads.token());
     auto files = co_await std::move(filesSettled);
-    if (!failure && !token.isCancelled()) {
-        // The list shows before the line counts, which can take git many
-        // times longer on a large commit. Counts of another commit would be
-        // wrong beside it, so they wait hidden; a reload of the shown commit
-        // keeps its counts until the new ones come.
-        const bool sameCommit = selectedCommit_ && selectedCommit_->id == id;
-        showList(std::move(*commit), std::move(*files));
-        if (!sameCommit) setLineStats(kelvane::LineStats{}, true);
-    }
-    auto statsSettled = settle(std::move(statsCall), failure, reads.token());
-    auto stats = co_await std::move(statsSettled);
     // A superseded load ends as cancelled, whatever its reads did.
     token.throwIfCancelled();
     if (failure) std::rethrow_exception(failure);
-    setLineStats(*stats, false);
+    // The list shows before the line counts, which can take git many times
+    // longer on a large commit. Counts of another commit would be wrong
+    // beside it, so they wait hidden; a reload of the shown commit keeps its
+    // counts until the new ones come.
+    const bool sameCommit = selectedCommit_ && selectedCommit_->id == id;
+    showList(std::move(*commit), std::move(*files));
+    if (!sameCommit) setLineStats(kelvane::LineStats{}, true);
+    // Only now the counts: their git reads every file of the commit, and
+    // beside the listing's git it would take the disk and cores the list
+    // waits for.
+    auto statsCall = engine_.call(reads.token(), &kelvane::DiffReadable::getLineStats, std::optional<std::string>(id));
+    const kelvane::LineStats stats = co_await std::move(statsCall);
+    setLineStats(stats, false);
 }
 
 void CommitViewModel::showList(std::optional<kelvane::Commit> commit, kelvane::CommittedFiles files) {
@@ -141,21 +177,9 @@ void CommitViewModel::setLineStats(kelvane::LineStats stats, bool pending) {
 void CommitViewModel::setChangedFiles(kelvane::CommittedFiles files) {
     if (files == changedFiles_) return;
     changedFiles_ = std::move(files);
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(changedFiles_.size());
-    for (std::size_t i = 0; i < changedFiles_.size(); ++i) keys.emplace_back(pathSortKey(changedFiles_[i].first), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    sortedFiles_.clear();
+    sortedFiles_ = sortedByPath(changedFiles_);
     sortedPaths_.clear();
-    sortedFiles_.reserve(keys.size());
-    sortedPaths_.reserve(keys.size());
-    for (const auto& key : keys) {
-        const kelvane::CommittedFile& file = changedFiles_[key.second].second;
-        sortedFiles_.push_back(file);
-        // Composed, as the query is: a name stored decomposed ("E" + U+0301)
-        // is found by a typed "É".
-        sortedPaths_.push_back(QString::fromStdString(file.path()).normalized(QString::NormalizationForm_C));
-    }
+    sortedPathsMade_ = false;
     emit changedFilesChanged();
     rebuildFiltered();
 }
@@ -167,18 +191,29 @@ bool CommitViewModel::matches(const QString& path, const QString& trimmedQuery) 
 }
 
 void CommitViewModel::rebuildFiltered() {
-    // The paths are composed once, when they are sorted; matches() would
-    // compose each of them again on every key.
     const QString query = fileSearchQuery_.trimmed().normalized(QString::NormalizationForm_C);
-    std::vector<kelvane::CommittedFile> filtered;
-    if (query.isEmpty()) {
-        filtered = sortedFiles_;
-    } else {
-        for (std::size_t i = 0; i < sortedFiles_.size(); ++i) {
-            if (sortedPaths_[i].contains(query, Qt::CaseInsensitive)) filtered.push_back(sortedFiles_[i]);
+    FileList filtered = sortedFiles_;
+    if (!query.isEmpty()) {
+        const std::vector<kelvane::CommittedFile>& sorted = *sortedFiles_;
+        if (!sortedPathsMade_) {
+            // Composed, as the query is: a name stored decomposed ("E" +
+            // U+0301) is found by a typed "É". Made once; matches() would
+            // compose each path again on every key.
+            sortedPaths_.reserve(sorted.size());
+            for (const auto& file : sorted) {
+                sortedPaths_.push_back(QString::fromStdString(file.path()).normalized(QString::NormalizationForm_C));
+            }
+            sortedPathsMade_ = true;
         }
+        std::vector<kelvane::CommittedFile> found;
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            if (sortedPaths_[i].contains(query, Qt::CaseInsensitive)) found.push_back(sorted[i]);
+        }
+        filtered = std::make_shared<const std::vector<kelvane::CommittedFile>>(std::move(found));
     }
-    if (assignIfChanged(filteredFiles_, std::move(filtered))) emit filteredFilesChanged();
+    if (filtered == filteredFiles_ || *filtered == *filteredFiles_) return;
+    filteredFiles_ = std::move(filtered);
+    emit filteredFilesChanged();
 }
 
 QCoro::Task<void> CommitViewModel::applyStashFile(std::string path) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +26,10 @@ class RepositorySession;
 // What the commit detail pane shows for the commit selected in the history:
 // the commit, the files it changed (a stash entry's own list for a stash,
 // untracked files included) sorted by path and filtered by the pane's search
-// text, and its line counts. The three reads of a load run together off the
-// GUI thread; the newest load wins and a superseded one writes nothing.
-// The commit and its files show as soon as they are read; the counts follow.
+// text, and its line counts. The reads of a load run off the GUI thread; the
+// newest load wins and a superseded one writes nothing. The commit and its
+// files are read together and show as soon as they are; the counts are read
+// after them and follow.
 // Failures are alerts; what is shown stays. GUI thread; one per open
 // repository, the session outlives it.
 class CommitViewModel : public QObject, public CommittedFileMenuModel {
@@ -41,9 +43,13 @@ public:
     // In the order the engine listed them.
     const kelvane::CommittedFiles& changedFiles() const { return changedFiles_; }
     // By the UTF-8 bytes of each path's composed form, as every file list sorts.
-    const std::vector<kelvane::CommittedFile>& sortedChangedFiles() const { return sortedFiles_; }
+    const std::vector<kelvane::CommittedFile>& sortedChangedFiles() const { return *sortedFiles_; }
     // The sorted files whose path holds the trimmed search text, any case.
-    const std::vector<kelvane::CommittedFile>& filteredFiles() const { return filteredFiles_; }
+    const std::vector<kelvane::CommittedFile>& filteredFiles() const { return *filteredFiles_; }
+    // The same list, for rows that share its files instead of copying them.
+    const std::shared_ptr<const std::vector<kelvane::CommittedFile>>& sharedFilteredFiles() const {
+        return filteredFiles_;
+    }
     const kelvane::LineStats& lineStats() const { return lineStats_; }
     // True from a new commit's list until its counts arrive (or its load
     // fails or is superseded); the counts shown meanwhile are not its own.
@@ -91,12 +97,17 @@ private:
     SupersedingToken loads_;
     std::optional<std::filesystem::path> repoURL_;
     std::optional<kelvane::Commit> selectedCommit_;
+    // The three lists share their files: the sorted list is the engine's
+    // when git listed them in order already (the usual case), the filtered
+    // one is the sorted one while no search text is typed.
+    using FileList = std::shared_ptr<const std::vector<kelvane::CommittedFile>>;
     kelvane::CommittedFiles changedFiles_;
-    std::vector<kelvane::CommittedFile> sortedFiles_;
-    // The sorted paths as text, made once per file list so a keystroke
-    // only compares.
+    FileList sortedFiles_;
+    // The sorted paths as text, made on the first search of a file list so a
+    // keystroke only compares.
     std::vector<QString> sortedPaths_;
-    std::vector<kelvane::CommittedFile> filteredFiles_;
+    bool sortedPathsMade_ = false;
+    FileList filteredFiles_;
     QString fileSearchQuery_;
     kelvane::LineStats lineStats_;
     bool lineStatsPending_ = false;

@@ -26,9 +26,38 @@ void FileListModel::setFiles(std::vector<GitFile> files) {
     beginResetModel();
     files_ = std::move(files);
     rows_.clear();
-    rows_.reserve(files_.size());
-    for (std::size_t i = 0; i < files_.size(); ++i) rows_.emplace(files_[i].id(), static_cast<int>(i));
+    rowsMade_ = false;
     endResetModel();
+}
+
+const std::unordered_map<std::string, int>& FileListModel::rowsById() const {
+    if (!rowsMade_) {
+        rows_.reserve(files_.size());
+        for (std::size_t i = 0; i < files_.size(); ++i) rows_.emplace(files_[i].id(), static_cast<int>(i));
+        rowsMade_ = true;
+    }
+    return rows_;
+}
+
+std::vector<int> FileListModel::rowsOf(const RowSet& ids) const {
+    std::vector<int> rows;
+    rows.reserve(ids.size());
+    if (!rowsMade_ && ids.size() <= 2) {
+        // A click or two: scanning the rows is quicker than building the
+        // table of ids.
+        for (const auto& id : ids) {
+            const auto found =
+                std::find_if(files_.begin(), files_.end(), [&](const GitFile& file) { return file.hasId(id); });
+            if (found != files_.end()) rows.push_back(static_cast<int>(found - files_.begin()));
+        }
+    } else {
+        for (const auto& id : ids) {
+            const int listed = row(id);
+            if (listed >= 0) rows.push_back(listed);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 const GitFile* FileListModel::file(int row) const {
@@ -37,8 +66,9 @@ const GitFile* FileListModel::file(int row) const {
 }
 
 int FileListModel::row(const std::string& id) const {
-    const auto found = rows_.find(id);
-    return found == rows_.end() ? -1 : found->second;
+    const auto& rows = rowsById();
+    const auto found = rows.find(id);
+    return found == rows.end() ? -1 : found->second;
 }
 
 FileListModel::RowSet FileListModel::ids(const QItemSelection& selection) const {
@@ -53,13 +83,7 @@ FileListModel::RowSet FileListModel::ids(const QItemSelection& selection) const 
 }
 
 QItemSelection FileListModel::selection(const RowSet& ids) const {
-    std::vector<int> rows;
-    rows.reserve(ids.size());
-    for (const auto& id : ids) {
-        const int listed = row(id);
-        if (listed >= 0) rows.push_back(listed);
-    }
-    std::sort(rows.begin(), rows.end());
+    const std::vector<int> rows = rowsOf(ids);
     QItemSelection result;
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t end = i;
@@ -71,12 +95,7 @@ QItemSelection FileListModel::selection(const RowSet& ids) const {
 }
 
 std::vector<GitFile> FileListModel::filesIn(const RowSet& ids) const {
-    std::vector<int> rows;
-    for (const auto& id : ids) {
-        const int listed = row(id);
-        if (listed >= 0) rows.push_back(listed);
-    }
-    std::sort(rows.begin(), rows.end());
+    const std::vector<int> rows = rowsOf(ids);
     std::vector<GitFile> result;
     result.reserve(rows.size());
     for (int listed : rows) result.push_back(files_[static_cast<std::size_t>(listed)]);

@@ -41,8 +41,15 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    // The row of each id, made on the first lookup that needs it: a list of
+    // 100,000 rows shows without 100,000 ids being built.
+    const std::unordered_map<std::string, int>& rowsById() const;
+    // The listed rows of `ids`, sorted.
+    std::vector<int> rowsOf(const RowSet& ids) const;
+
     std::vector<GitFile> files_;
-    std::unordered_map<std::string, int> rows_;
+    mutable std::unordered_map<std::string, int> rows_;
+    mutable bool rowsMade_ = false;
 };
 
 }  // namespace nemora

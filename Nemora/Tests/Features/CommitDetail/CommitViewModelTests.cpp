@@ -244,6 +244,43 @@ TEST(CommitViewModelTest, FilesSortByPathBytesAndTheFilterIgnoresCaseAndOuterSpa
     EXPECT_EQ(paths(w.model.filteredFiles()), std::vector<std::string>{"lib/x"});
 }
 
+// git lists a commit's files in byte order, which is taken as it is only
+// where it equals the sort by composed paths; the rest is sorted.
+TEST(CommitViewModelTest, TheListingIsTakenAsSortedOnlyWhereItSortsSo) {
+    const std::string decomposed = "e\xCC\x81.txt";  // "é" decomposed: its key is composed
+    const std::string emoji = "\xF0\x9F\x98\x80.txt";
+    const std::string notUTF8 = "\xFF.txt";  // sorts as U+FFFD, before the emoji
+    const struct {
+        const char* name;
+        std::vector<std::string> listed;
+        std::vector<std::string> sorted;
+    } cases[] = {
+        {"ascending, case, folders beside files",
+         {"A/z.txt", "B.txt", "a b.txt", "a-b/c", "a.txt", "a/b.txt", "a0"},
+         {"A/z.txt", "B.txt", "a b.txt", "a-b/c", "a.txt", "a/b.txt", "a0"}},
+        {"ascending bytes, a decomposed name", {decomposed, "f.txt", "z.txt"}, {"f.txt", "z.txt", decomposed}},
+        {"ascending bytes, a name that is not UTF-8", {emoji, notUTF8}, {notUTF8, emoji}},
+        {"tracked, then untracked", {"b.txt", "d.txt", "a.txt", "c.txt"}, {"a.txt", "b.txt", "c.txt", "d.txt"}},
+    };
+    World w;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        w.fake->on(&Protocol::getCommittedFiles).returns(filesAt(testCase.listed));
+        w.show(testCase.name);
+        EXPECT_EQ(paths(w.model.sortedChangedFiles()), testCase.sorted);
+        EXPECT_EQ(paths(w.model.filteredFiles()), testCase.sorted);
+        EXPECT_EQ(w.model.changedFiles()[0].first, testCase.listed[0]);
+    }
+    // A rename sorts by its new path and keeps where it came from.
+    kelvane::CommittedFiles renamed;
+    renamed.insertOrAssign("a.txt", CommittedFile("a.txt", GitChangeType::added()));
+    renamed.insertOrAssign("m.txt", CommittedFile("m.txt", GitChangeType::renamed("z.txt")));
+    w.fake->on(&Protocol::getCommittedFiles).returns(renamed);
+    w.show("renamed");
+    EXPECT_EQ(paths(w.model.filteredFiles()), (std::vector<std::string>{"a.txt", "m.txt"}));
+    EXPECT_EQ(w.model.filteredFiles()[1].changeType, GitChangeType::renamed("z.txt"));
+}
+
 // Names stored decomposed (as some file systems write them) are found by a
 // composed query, and the other way round, as sorting already treats them.
 TEST(CommitViewModelTest, TheFilterFindsNamesWhateverTheirNormalisation) {
