@@ -89,6 +89,8 @@ QWidget* makeCommitDetailScene(ScreenshotContext& context) {
         waitFor([&] { return owner->model->selectedCommit() && owner->model->selectedCommit()->id == id; });
         if (owner->model->filteredFiles().size() > 1) break;
     }
+    // The line counts follow the list.
+    waitFor([&] { return !owner->model->lineStatsPending(); });
     auto& list = owner->view->fileList();
     if (list.model()->rowCount() > 0) list.setCurrentIndex(list.model()->index(0, 0));
     return owner->view;
