@@ -540,7 +540,11 @@ public:
         oneStorage_ = oneStorage_ && storage_ == storage;
         if (type == DiffLine::LineType::added && pending_ && pendingHunk_ == hunk && pendingLine_ + 1 == index) {
             pending_ = false;
-            if (pendingText_ != text) pair({pendingText_, text, hunk, pendingLine_});
+            if (pendingText_ != text) {
+                pair({pendingText_, text, hunk, pendingLine_});
+            } else {
+                sawIdenticalPair_ = true;
+            }
             return;
         }
         pending_ = type == DiffLine::LineType::removed;
@@ -550,6 +554,10 @@ public:
     }
 
     WordDiffPool& pool() { return pool_; }
+
+    // Whether a removed line was directly followed by an added one of the
+    // same text. Where none was, no pair of the hunks merges into one line.
+    bool sawIdenticalPair() const { return sawIdenticalPair_; }
 
     // Whether the pairs found here are all those `hunks` compare, their
     // texts in `storage`, enough for the parallel path: true unless a hunk
@@ -570,8 +578,9 @@ public:
     }
 
     // When `coversAll`: works out the pairs not yet done, then gives every
-    // pair its segments, their ends in `storage`.
-    void finishAll(std::vector<DiffHunk>& hunks, SegmentStorage& storage) {
+    // pair its segments, their ends in `storage`, in `hunks` and in `copy`
+    // (hunks of the same lines) when given.
+    void finishAll(std::vector<DiffHunk>& hunks, SegmentStorage& storage, std::vector<DiffHunk>* copy = nullptr) {
         for (WordDiffBatch& batch : waiting_) pool_.add(std::move(batch));
         waiting_.clear();
         if (!cutter_.empty()) pool_.add(cutter_.take());
@@ -585,6 +594,10 @@ public:
                 DiffLine* oldLine = &hunks[batch.pairs[i].hunk].lines[batch.pairs[i].line];
                 WordDiffer::place(oldLine->segments, batch.cuts[i].first, base);
                 WordDiffer::place((oldLine + 1)->segments, batch.cuts[i].second, base);
+                if (!copy) continue;
+                DiffLine* copiedLine = &(*copy)[batch.pairs[i].hunk].lines[batch.pairs[i].line];
+                WordDiffer::place(copiedLine->segments, batch.cuts[i].first, base);
+                WordDiffer::place((copiedLine + 1)->segments, batch.cuts[i].second, base);
             }
             batch = WordDiffBatch{};
         }
@@ -637,6 +650,7 @@ private:
     std::string_view pendingText_;
     std::size_t bytes_ = 0;
     std::size_t pairs_ = 0;
+    bool sawIdenticalPair_ = false;
     const SegmentStorage* storage_ = nullptr;
     bool oneStorage_ = true;
     WordDiffBatchCutter cutter_;
@@ -805,6 +819,11 @@ public:
 
     void finish() { closeHunk(); }
 
+    // Builds a second set of the hunks into `copy`, each line sharing its
+    // text, and counts the code points of the line texts.
+    void keepCopy(std::vector<DiffHunk>* copy) { copyOut_ = copy; }
+    std::size_t copiedCodePoints() const { return copiedCodePoints_; }
+
 private:
     void lineInside(std::string_view line) {
         if (line.starts_with("@@ ")) {
@@ -833,9 +852,12 @@ private:
         auto counts = readHunkCounts(line);
         counted_ = counts.has_value();
         // The body has at most old + new lines; no more than the text can hold.
+        if (copyOut_) copyHunk_ = DiffHunk{};
         if (counts) {
             const std::uint64_t bound = bounded_ ? linesLeft_ : unboundedReserve;
-            hunk_.lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, bound)));
+            const auto reserved = static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, bound));
+            hunk_.lines.reserve(reserved);
+            if (copyOut_) copyHunk_.lines.reserve(reserved);
         }
         oldLeft_ = counts ? counts->oldCount : 0;
         newLeft_ = counts ? counts->newCount : 0;
@@ -848,6 +870,15 @@ private:
         // context (counted on both sides).
         if (!bounded_ && hunk_.lines.capacity() > 2 * hunk_.lines.size() + 64) hunk_.lines.shrink_to_fit();
         hunk_.id = static_cast<int>(out_.size());
+        if (copyOut_) {
+            if (!bounded_ && copyHunk_.lines.capacity() > 2 * copyHunk_.lines.size() + 64) copyHunk_.lines.shrink_to_fit();
+            copyHunk_.id = hunk_.id;
+            copyHunk_.header = hunk_.header;
+            copyHunk_.hasNoNewlineAtEnd = hunk_.hasNoNewlineAtEnd;
+            copyHunk_.noNewlineSide = hunk_.noNewlineSide;
+            copyHunk_.lineBytes = hunk_.lineBytes;
+            copyOut_->push_back(std::move(copyHunk_));
+        }
         out_.push_back(std::move(hunk_));
         open_ = false;
     }
@@ -910,6 +941,15 @@ private:
         added.id = counter_++;
         added.type = type;
         added.segments = SegmentList::plain(&storage, offset, static_cast<std::uint32_t>(text.size()));
+        if (copyOut_) {
+            // Counted now, while the text is fresh in the cache: after git
+            // exits, reading a big diff's text again costs milliseconds.
+            copiedCodePoints_ += codePointCount(text);
+            DiffLine& copied = copyHunk_.lines.emplace_back();
+            copied.id = added.id;
+            copied.type = type;
+            copied.segments = SegmentList::plain(&storage, offset, static_cast<std::uint32_t>(text.size()));
+        }
         lastType_ = type;
     }
 
@@ -933,6 +973,9 @@ private:
     static constexpr std::uint64_t unboundedReserve = std::uint64_t{1} << 20;
     bool open_ = false;
     DiffHunk hunk_;
+    std::vector<DiffHunk>* copyOut_ = nullptr;
+    DiffHunk copyHunk_;
+    std::size_t copiedCodePoints_ = 0;
     std::optional<LineType> lastType_;
     int counter_ = 0;
     bool counted_ = false;
@@ -1003,6 +1046,9 @@ struct GitDiffParser::Incremental::State {
 
     LineObserver onLine;
     std::vector<DiffHunk> hunks;
+    std::vector<DiffHunk> copy;
+    bool keepsCopy = false;
+    bool copyKept = false;
     // The first chunk small, as most diffs are; later ones grow with the text.
     StorageHold storage{64 * 1024};
     HunkBuilder builder{hunks, storage, std::nullopt, &speculation};
@@ -1054,6 +1100,13 @@ void GitDiffParser::Incremental::add(std::string_view piece) {
     s.partial.assign(piece.substr(last + 1));
 }
 
+void GitDiffParser::Incremental::keepCopy() {
+    State& s = *state_;
+    if (s.finished || s.rawBytes != 0) throw std::logic_error("a copy is asked for before the first piece");
+    s.keepsCopy = true;
+    s.builder.keepCopy(&s.copy);
+}
+
 std::size_t GitDiffParser::Incremental::bytes() const { return state_->rawBytes; }
 
 std::vector<DiffHunk> GitDiffParser::Incremental::finish() {
@@ -1068,11 +1121,29 @@ std::vector<DiffHunk> GitDiffParser::Incremental::finish() {
     }
     s.builder.finish();
     SegmentStorage& texts = s.storage.get();
-    std::vector<DiffHunk> hunks = highlighted(std::move(s.hunks), s.storage, s.textBytes, &s.speculation);
+    std::vector<DiffHunk> hunks;
+    if (s.speculation.coversAll(s.hunks, texts) && !s.speculation.sawIdenticalPair()) {
+        // The pairs are those worked out while git wrote, and none of them
+        // merges into one line: the segments go into the hunks (and the
+        // copy) and nothing else changes.
+        s.speculation.finishAll(s.hunks, texts, s.keepsCopy ? &s.copy : nullptr);
+        hunks = std::move(s.hunks);
+        s.copyKept = s.keepsCopy;
+    } else {
+        hunks = highlighted(std::move(s.hunks), s.storage, s.textBytes, &s.speculation);
+        s.copy.clear();
+    }
     // Most diffs are small: their text need not keep a chunk sized for more.
     // Not before: the highlighting threads read the texts where they are.
     if (&s.storage.get() == &texts) texts.trimLastChunk();
     return hunks;
+}
+
+std::optional<GitDiffParser::Incremental::Copy> GitDiffParser::Incremental::takeCopy() {
+    State& s = *state_;
+    if (!s.copyKept) return std::nullopt;
+    s.copyKept = false;
+    return Copy{std::move(s.copy), s.builder.copiedCodePoints()};
 }
 
 std::string GitDiffParser::stripContextHint(std::string_view headerLine) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,11 +43,24 @@ public:
         Incremental(const Incremental&) = delete;
         Incremental& operator=(const Incremental&) = delete;
 
+        // Keeps a second set of the hunks as they are read, for a cache that
+        // holds what `finish` returns; before the first piece.
+        void keepCopy();
         void add(std::string_view piece);
         // The bytes added so far.
         std::size_t bytes() const;
         // The hunks of everything added; once, after the last piece.
         std::vector<DiffHunk> finish();
+
+        // A second set of the hunks `finish` gave, sharing their texts, and the
+        // code points of all its line texts (codePointCount of each). Empty
+        // unless `keepCopy` came first, and where this parse could not keep
+        // the copy alongside: the caller then copies the hunks itself.
+        struct Copy {
+            std::vector<DiffHunk> hunks;
+            std::size_t lineCodePoints = 0;
+        };
+        std::optional<Copy> takeCopy();
 
     private:
         struct State;

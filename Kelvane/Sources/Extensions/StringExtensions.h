@@ -43,6 +43,9 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char sepa
 bool isValidUTF8(std::string_view text);
 // How many times `byte` occurs in `text`.
 std::size_t countOf(std::string_view text, char byte);
+// The code points of well-formed UTF-8, a CR LF pair counted once: close to
+// the character count, read from the bytes alone.
+std::size_t codePointCount(std::string_view text);
 // Well-formed UTF-8 as it is; otherwise each ill-formed sequence becomes U+FFFD.
 std::string repairedUTF8(std::string bytes);
 

@@ -2,12 +2,15 @@
 
 #include "Extensions/DecimalInteger.h"
 #include "Extensions/StringExtensions.h"
+#include "Extensions/UsableCores.h"
 #include "GitCommand/GitError.h"
 #include "ObjectCache/CacheKey.h"
+#include "ObjectCache/CacheSizeEstimate.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -19,40 +22,51 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A copy of `hunks` for the cache. Its line arrays share the texts: only
-// the lines themselves are copied.
-std::vector<DiffHunk> copiedForCache(const std::vector<DiffHunk>& hunks) {
+// Caches a copy of `hunks`, whose line arrays share the texts: only the
+// lines themselves are copied. Copying and sizing both read every line, so
+// they go together, and a big diff is split among several threads. A copy
+// the parse kept alongside is taken as it is.
+void cacheFileDiff(ObjectCacheProtocol& cache, const CacheKey& key, const std::vector<DiffHunk>& hunks,
+                   std::optional<GitDiffParser::Incremental::Copy> kept) {
+    if (kept) {
+        const std::int64_t estimated = estimatedDiffCacheSize(kept->hunks.size(), kept->lineCodePoints);
+        cache.setObject(key, CachedObject{std::make_shared<const std::vector<DiffHunk>>(std::move(kept->hunks)),
+                                          typeid(std::vector<DiffHunk>), estimated});
+        return;
+    }
     std::vector<DiffHunk> copy;
     copy.reserve(hunks.size());
+    // Where each hunk's lines start when all are counted one after another.
+    std::vector<std::size_t> starts;
+    starts.reserve(hunks.size());
+    std::size_t lineCount = 0;
     for (const DiffHunk& hunk : hunks) {
         DiffHunk& into = copy.emplace_back(
             DiffHunk{hunk.id, hunk.header, {}, hunk.hasNoNewlineAtEnd, hunk.noNewlineSide, hunk.lineBytes});
         into.lines.resize(hunk.lines.size());
-        // A line is its id, its type and its segments.
-        for (std::size_t i = 0; i < hunk.lines.size(); ++i) {
-            into.lines[i].id = hunk.lines[i].id;
-            into.lines[i].type = hunk.lines[i].type;
-        }
-        SegmentList::copyEach(hunk.lines.data(), into.lines.data(), hunk.lines.size(), &DiffLine::segments);
+        starts.push_back(lineCount);
+        lineCount += hunk.lines.size();
     }
-    return copy;
-}
-
-// Caches a copy of `hunks`. A big diff is sized on other threads while this
-// one copies it: both read every line, and sizing reads all the text.
-void cacheFileDiff(ObjectCacheProtocol& cache, const CacheKey& key, const std::vector<DiffHunk>& hunks) {
-    std::size_t lineCount = 0;
-    for (const DiffHunk& hunk : hunks) lineCount += hunk.lines.size();
-    std::future<std::int64_t> size;
-    if (lineCount >= 32768) {
-        try {
-            size = std::async(std::launch::async, [&hunks] { return estimatedCacheSize(hunks); });
-        } catch (const std::system_error&) {
-            // No thread to spare: sized after the copy.
+    std::atomic<std::size_t> characters{0};
+    forEachRange(lineCount, 32768, 4, [&](std::size_t begin, std::size_t end) {
+        std::size_t sum = 0;
+        std::size_t h = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
+        for (std::size_t at = begin; at < end; ++h) {
+            const DiffLine* from = hunks[h].lines.data() + (at - starts[h]);
+            DiffLine* into = copy[h].lines.data() + (at - starts[h]);
+            const std::size_t count = std::min(end, starts[h] + hunks[h].lines.size()) - at;
+            // A line is its id, its type and its segments.
+            for (std::size_t i = 0; i < count; ++i) {
+                into[i].id = from[i].id;
+                into[i].type = from[i].type;
+            }
+            SegmentList::copyEach(from, into, count, &DiffLine::segments);
+            for (std::size_t i = 0; i < count; ++i) sum += codePointCount(from[i].segments.text());
+            at += count;
         }
-    }
-    std::vector<DiffHunk> copy = copiedForCache(hunks);
-    const std::int64_t estimated = size.valid() ? size.get() : ObjectCacheProtocol::estimatedSizeOf(hunks);
+        characters.fetch_add(sum, std::memory_order_relaxed);
+    });
+    const std::int64_t estimated = estimatedDiffCacheSize(hunks.size(), characters.load());
     cache.setObject(key, CachedObject{std::make_shared<const std::vector<DiffHunk>>(std::move(copy)),
                                       typeid(std::vector<DiffHunk>), estimated});
 }
@@ -117,7 +131,7 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
         if (isObjectId) firstParentRun = std::async(std::launch::async, [this, speculation, commitId, path] {
             std::optional<StreamedDiff> result;
             try {
-                result = streamDiff(GitCommand::DiffCommits{commitId + "^", commitId, path}, speculation);
+                result = streamDiff(GitCommand::DiffCommits{commitId + "^", commitId, path}, speculation, true);
             } catch (const std::exception&) {
             }
             return result;
@@ -140,13 +154,18 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
         speculation.cancel();
     }
     if (!commit) return {};
+    // The copy is of the first parent's hunks, which are the answer when git wrote any.
+    std::optional<GitDiffParser::Incremental::Copy> copy;
+    if (firstParent && firstParent->bytes != 0) copy = std::move(firstParent->copy);
     std::vector<DiffHunk> hunks = fetchFileDiff(*commit, path, std::move(firstParent));
-    if (!hunks.empty()) cacheFileDiff(*cache_, key, hunks);
+    if (!hunks.empty()) cacheFileDiff(*cache_, key, hunks, std::move(copy));
     return hunks;
 }
 
-GitRepository::StreamedDiff GitRepository::streamDiff(const GitCommand& command, const CancellationToken& token) {
+GitRepository::StreamedDiff GitRepository::streamDiff(const GitCommand& command, const CancellationToken& token,
+                                                      bool keepCopy) {
     GitDiffParser::Incremental reading;
+    if (keepCopy) reading.keepCopy();
     StreamedDiff diff;
     diff.exitCode =
         commandRunner_->runStreamingOutput(command, token, [&reading](std::string_view piece) { reading.add(piece); })
@@ -156,6 +175,7 @@ GitRepository::StreamedDiff GitRepository::streamDiff(const GitCommand& command,
         // Highlighting a diff nobody waits for any more would only hold the caller up.
         token.throwIfCancelled();
         diff.hunks = reading.finish();
+        diff.copy = reading.takeCopy();
     }
     return diff;
 }

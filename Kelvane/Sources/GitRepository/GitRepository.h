@@ -222,10 +222,13 @@ private:
         int exitCode = 0;
         std::size_t bytes = 0;
         std::vector<DiffHunk> hunks;
+        // With `keepCopy`, a second set of the hunks for the cache, where the
+        // parse could keep one.
+        std::optional<GitDiffParser::Incremental::Copy> copy;
     };
     // The hunks are read only when git succeeded; throws CancellationError
     // when `token` was cancelled, even after git finished.
-    StreamedDiff streamDiff(const GitCommand& command, const CancellationToken& token);
+    StreamedDiff streamDiff(const GitCommand& command, const CancellationToken& token, bool keepCopy = false);
     // `firstParentDiff`: git's diff against the first parent, when already read.
     std::vector<DiffHunk> fetchFileDiff(const Commit& commit, const std::string& path,
                                         std::optional<StreamedDiff> firstParentDiff = std::nullopt);

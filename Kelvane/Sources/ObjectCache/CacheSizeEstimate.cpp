@@ -1,5 +1,6 @@
 #include "ObjectCache/CacheSizeEstimate.h"
 
+#include "Extensions/StringExtensions.h"
 #include "Extensions/UsableCores.h"
 
 #include <unicode/brkiter.h>
@@ -24,43 +25,6 @@ std::int64_t mapSize(const Map& map) {
     std::int64_t total = 0;
     for (const auto& [key, value] : map) total += estimatedCacheSize(key) + estimatedCacheSize(value);
     return total;
-}
-
-// Code points, with CR LF as one: close to the character count, read from
-// the bytes alone, since a large diff would spend long in a character
-// iterator only to size a cache entry. Diff lines are short, so the count
-// takes eight bytes at a time rather than leaving most of each line to the
-// tail of a vector loop.
-std::int64_t characterCount(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    constexpr std::uint64_t topBits = 0x8080808080808080ull;
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    std::int64_t continuations = 0;
-    std::uint64_t returns = 0;  // a top bit per carriage return
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        // 10xxxxxx: the top bit set and the one below it clear. The product
-        // adds up the eight 0-or-1 bytes into the top byte.
-        const std::uint64_t marks = (word & ~(word << 1) & topBits) >> 7;
-        continuations += static_cast<std::int64_t>((marks * ones) >> 56);
-        const std::uint64_t cr = word ^ (ones * '\r');
-        returns |= (cr - ones) & ~cr & topBits;
-    }
-    for (; i < size; ++i) {
-        continuations += (bytes[i] & 0xC0) == 0x80;
-        returns |= bytes[i] == '\r';
-    }
-    std::int64_t count = static_cast<std::int64_t>(size) - continuations;
-    if (!returns) return count;
-    for (const void* found = std::memchr(bytes, '\r', size); found;) {
-        const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
-        if (at + 1 < size && bytes[at + 1] == '\n') --count;
-        found = at + 1 < size ? std::memchr(bytes + at + 1, '\r', size - at - 1) : nullptr;
-    }
-    return count;
 }
 
 }  // namespace
@@ -113,6 +77,10 @@ std::int64_t estimatedCacheSize(const Commit& commit) {
     return estimatedCacheSize(commit.title) + estimatedCacheSize(commit.body) + 200;
 }
 
+std::int64_t estimatedDiffCacheSize(std::size_t hunkCount, std::size_t lineCodePoints) {
+    return 100 * static_cast<std::int64_t>(hunkCount) + static_cast<std::int64_t>(lineCodePoints);
+}
+
 std::int64_t estimatedCacheSize(const std::vector<DiffHunk>& hunks) {
     // Where each hunk's lines start when all are counted one after another.
     std::vector<std::size_t> starts;
@@ -124,19 +92,19 @@ std::int64_t estimatedCacheSize(const std::vector<DiffHunk>& hunks) {
     }
     // Reading megabytes of a big diff's text is most of caching it: several
     // threads take a stretch of lines each.
-    std::atomic<std::int64_t> characters{0};
+    std::atomic<std::size_t> characters{0};
     forEachRange(lineCount, 32768, 4, [&](std::size_t begin, std::size_t end) {
-        std::int64_t sum = 0;
+        std::size_t sum = 0;
         std::size_t h = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
         for (std::size_t at = begin; at < end; ++h) {
             const std::vector<DiffLine>& lines = hunks[h].lines;
             const std::size_t last = std::min(end - starts[h], lines.size());
-            for (std::size_t i = at - starts[h]; i < last; ++i) sum += characterCount(lines[i].segments.text());
+            for (std::size_t i = at - starts[h]; i < last; ++i) sum += codePointCount(lines[i].segments.text());
             at = starts[h] + last;
         }
         characters.fetch_add(sum, std::memory_order_relaxed);
     });
-    return 100 * static_cast<std::int64_t>(hunks.size()) + characters.load();
+    return estimatedDiffCacheSize(hunks.size(), characters.load());
 }
 
 }  // namespace kelvane

@@ -37,4 +37,8 @@ std::int64_t estimatedCacheSize(const Commit& commit);
 // Per hunk 100 plus the characters of every segment of every line.
 std::int64_t estimatedCacheSize(const std::vector<DiffHunk>& hunks);
 
+// The estimate of `hunkCount` hunks whose line texts hold `lineCodePoints`
+// code points (codePointCount of each text).
+std::int64_t estimatedDiffCacheSize(std::size_t hunkCount, std::size_t lineCodePoints);
+
 }  // namespace kelvane

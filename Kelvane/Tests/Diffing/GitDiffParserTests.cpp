@@ -11,7 +11,9 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Named apart so that the unity build can join it with other tests.
@@ -414,6 +416,75 @@ TEST(GitDiffParserTest, HighlightsOfADiffReadInPiecesAreThoseOfThePlainCompariso
         }
         EXPECT_EQ(at, lines.size());
     }
+}
+
+TEST(GitDiffParserTest, ACopyKeptWhileReadingIsWhatFinishGives) {
+    // Three hunks with pairs enough for the parallel path: non-ASCII text,
+    // ill-formed bytes, carriage returns, and a last line without a newline.
+    auto diffText = [](bool identicalPair) {
+        std::string diff = "diff --git a/f b/f\n--- a/f\n+++ b/f\n";
+        for (int h = 0; h < 3; ++h) {
+            std::string body;
+            int counted = 0;
+            if (identicalPair && h == 1) {
+                body += "-same\n+same\n";
+                ++counted;
+            }
+            for (int i = 0; i < 4000; ++i, counted += 2) {
+                const std::string n = std::to_string(h * 10000 + i);
+                body += " context " + n + "\n";
+                body += "-old caf\u00e9 " + n + " and some words" + (i % 5 == 0 ? " \xff" : "") + (i % 3 == 0 ? "\r" : "") + "\n";
+                body += "+new caf\u00e9 " + n + " and other words \U0001F600\n";
+            }
+            const std::string count = std::to_string(counted);
+            diff += "@@ -" + std::to_string(1 + h * 10000) + "," + count + " +" + std::to_string(1 + h * 10000) + "," +
+                    count + " @@\n" + body;
+        }
+        return diff + "\\ No newline at end of file\n";
+    };
+    auto read = [](const std::string& diff, bool keepCopy) {
+        GitDiffParser::Incremental reading;
+        if (keepCopy) reading.keepCopy();
+        for (std::size_t at = 0, piece = 1; at < diff.size(); at += piece, piece = piece * 3 % 65521 + 1) {
+            reading.add(std::string_view(diff).substr(at, piece));
+        }
+        auto hunks = reading.finish();
+        auto copy = reading.takeCopy();
+        EXPECT_FALSE(reading.takeCopy());
+        return std::pair{std::move(hunks), std::move(copy)};
+    };
+
+    const std::string diff = diffText(false);
+    ASSERT_GT(diff.size(), 900 * 1024u);
+    auto [hunks, copy] = read(diff, true);
+    ASSERT_EQ(hunks.size(), 3u);
+    EXPECT_EQ(hunks, parse(diff));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->hunks, hunks);
+    EXPECT_TRUE(hunks.back().hasNoNewlineAtEnd);
+    EXPECT_FALSE(hunks.front().lineBytes.empty());
+    std::size_t codePoints = 0;
+    for (const auto& hunk : hunks) {
+        for (const auto& line : hunk.lines) codePoints += codePointCount(line.segments.text());
+    }
+    EXPECT_EQ(copy->lineCodePoints, codePoints);
+    // The copy stands on its own once the hunks are gone.
+    const auto expected = parse(diff);
+    hunks.clear();
+    EXPECT_EQ(copy->hunks, expected);
+
+    // Where a pair merges into one line, or the diff is small, the caller copies.
+    const std::string merging = diffText(true);
+    auto [merged, noCopy] = read(merging, true);
+    EXPECT_EQ(merged, parse(merging));
+    EXPECT_FALSE(noCopy);
+    const std::string small = "@@ -1 +1 @@\n-a\n+b\n";
+    EXPECT_FALSE(read(small, true).second);
+    EXPECT_FALSE(read(diff, false).second);
+
+    GitDiffParser::Incremental started;
+    started.add("@@ -1 +1 @@\n");
+    EXPECT_THROW(started.keepCopy(), std::logic_error);
 }
 
 TEST(GitDiffParserTest, TokensFollowTheUnicodeRules) {

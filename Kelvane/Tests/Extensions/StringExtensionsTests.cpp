@@ -120,4 +120,28 @@ TEST(StringExtensionsTest, CountOfCountsEveryOccurrence) {
     EXPECT_EQ(countOf("\xff\xfe\xff", '\xff'), 2u);
 }
 
+TEST(StringExtensionsTest, CodePointCountCountsEachCharacterOnceAndCrLfAsOne) {
+    // Every byte that does not continue a sequence, less one per CR LF pair.
+    auto expected = [](const std::string& text) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+            ++count;
+        }
+        return count;
+    };
+    const std::vector<std::string> pieces{"a", "\u00e9", "\u65e5", "\U0001F600", "\r\n", "\r", "\n", " "};
+    // Lengths around the sixteen- and eight-byte steps and the 255-step flush of the byte lanes.
+    for (std::size_t length : {0, 1, 7, 8, 15, 16, 17, 24, 4079, 4080, 4081, 9000}) {
+        for (std::size_t seed = 0; seed < pieces.size(); ++seed) {
+            std::string text;
+            for (std::size_t i = seed; text.size() < length; i = i * 5 + 3) text += pieces[i % pieces.size()];
+            EXPECT_EQ(codePointCount(text), expected(text)) << length << " from " << seed;
+        }
+    }
+    EXPECT_EQ(codePointCount("\r"), 1u);
+    EXPECT_EQ(codePointCount(std::string(40, '\r') + "\n"), 40u);
+}
+
 }  // namespace string_extensions_tests

@@ -2,6 +2,7 @@
 
 #include "GitCommand/GitError.h"
 #include "GitRepository/NotBuiltYet.h"
+#include "ObjectCache/CacheSizeEstimate.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/GitFixture.h"
 #include "Support/SimpleGitRunner.h"
@@ -148,6 +149,32 @@ TEST(GitRepositoryDiffTest, CommitFileDiffsAreCachedWhenNotEmpty) {
     EXPECT_TRUE(s.repo.getFileDiff(second, "other.txt").empty());
     s.repo.getFileDiff(second, "other.txt");
     EXPECT_GT(s.runner->runCount("diffCommits"), runs + 1);
+}
+
+TEST(GitRepositoryDiffTest, ABigCommitDiffIsCachedOnceWithTheSizeOfItsText) {
+    Counted s;
+    auto cache = std::make_shared<ObjectCache>();
+    GitRepository repo{s.fixture.repo(), cache, s.runner, s.runner};
+    std::string before, after;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string row = "row caf\u00e9 " + std::to_string(i) + " padded out to a realistic length\n";
+        before += row;
+        after += i % 2 ? row : "row changed " + std::to_string(i) + " \U0001F600 padded out to a realistic length\n";
+    }
+    s.fixture.commitFile("big.txt", before, "base");
+    const std::string commit = s.fixture.commitFile("big.txt", after, "change");
+    try {
+        repo.getCommit(commit);
+    } catch (const NotBuiltYet&) {
+        GTEST_SKIP() << "commit reading is not available in this build";
+    }
+    const std::int64_t usage = cache->stats().memoryUsage;
+    const auto hunks = repo.getFileDiff(commit, "big.txt");
+    ASSERT_FALSE(hunks.empty());
+    EXPECT_EQ(cache->stats().memoryUsage - usage, estimatedCacheSize(hunks));
+    const int runs = s.runner->runCount("diffCommits");
+    EXPECT_EQ(repo.getFileDiff(commit, "big.txt"), hunks);
+    EXPECT_EQ(s.runner->runCount("diffCommits"), runs);
 }
 
 }  // namespace
