@@ -414,6 +414,7 @@ struct WordDiffBatch {
     // each side's lie among them.
     std::vector<std::uint16_t> slots;
     std::vector<std::pair<WordDiffer::LocalCut, WordDiffer::LocalCut>> cuts;
+    bool done = false;  // under the pool's lock
 };
 
 // Cuts pairs, fed in order, into batches: a batch takes pairs until its
@@ -460,6 +461,12 @@ public:
     }
     std::size_t size() const { return batches_.size(); }
     WordDiffBatch& operator[](std::size_t i) { return batches_[i]; }
+    // The end of the run of batches from `from` on that are worked out.
+    std::size_t doneFrom(std::size_t from) {
+        const std::lock_guard lock(mutex_);
+        while (from < batches_.size() && batches_[from].done) ++from;
+        return from;
+    }
 
     // Works through the queue beside the helpers until every batch is done,
     // then lets the helpers go.
@@ -508,6 +515,7 @@ private:
             }
             {
                 const std::lock_guard lock(mutex_);
+                batch->done = true;
                 ++done_;
             }
             finished_.notify_all();
@@ -524,6 +532,18 @@ private:
     std::vector<std::thread> helpers_;
 };
 
+// Where the lines of a diff being read are: in the hunks closed so far or in
+// the one still open, and in their copies when a copy is kept.
+class LineLocator {
+public:
+    virtual DiffLine& lineAt(std::uint32_t hunk, std::uint32_t index, bool inCopy) = 0;
+    virtual bool keepsCopy() const = 0;
+    virtual SegmentStorage& storage() = 0;
+
+protected:
+    ~LineLocator() = default;
+};
+
 // The pairs of a diff being read, found as its lines come: a removed line
 // directly followed by an added one of the same hunk whose text differs.
 // Batches are cut from them as they come, and worked out on helper threads
@@ -536,6 +556,12 @@ public:
     // One body line, read as line `index` of hunk `hunk`, its text in `storage`.
     void line(std::uint32_t hunk, std::uint32_t index, DiffLine::LineType type, std::string_view text,
               const SegmentStorage* storage) {
+        // Every line before this one is in its hunk by now. Checked every
+        // so often: the check takes the pool's lock.
+        if (placed_ < dispatched_ && ++linesSincePlacing_ >= 256) {
+            linesSincePlacing_ = 0;
+            placeDone();
+        }
         if (!storage_) storage_ = storage;
         oneStorage_ = oneStorage_ && storage_ == storage;
         if (type == DiffLine::LineType::added && pending_ && pendingHunk_ == hunk && pendingLine_ + 1 == index) {
@@ -554,6 +580,22 @@ public:
     }
 
     WordDiffPool& pool() { return pool_; }
+
+    // Where the lines are, so that batches worked out while git still writes
+    // give their lines segments at once rather than after git exits.
+    void placeAsDone(LineLocator* locator) { locator_ = locator; }
+
+    // Gives the lines placed so far back their one plain segment each, so
+    // that a parse that cannot use the batches as they are starts afresh.
+    void undoPlacements(std::vector<DiffHunk>& hunks) {
+        for (std::size_t b = 0; b < placed_; ++b) {
+            for (const WordDiffPair& pair : pool_[b].pairs) {
+                hunks[pair.hunk].lines[pair.line].segments.uncut();
+                hunks[pair.hunk].lines[pair.line + 1].segments.uncut();
+            }
+        }
+        placed_ = 0;
+    }
 
     // Whether a removed line was directly followed by an added one of the
     // same text. Where none was, no pair of the hunks merges into one line.
@@ -589,6 +631,10 @@ public:
         pool_.finish();
         for (std::size_t b = 0; b < pool_.size(); ++b) {
             WordDiffBatch& batch = pool_[b];
+            if (b < placed_) {
+                batch = WordDiffBatch{};
+                continue;
+            }
             const std::uint32_t base = storage.appendBounds(batch.slots);
             for (std::size_t i = 0; i < batch.pairs.size(); ++i) {
                 DiffLine* oldLine = &hunks[batch.pairs[i].hunk].lines[batch.pairs[i].line];
@@ -645,6 +691,31 @@ private:
         pool_.startHelpers(dispatched_);
     }
 
+    // Places the batches worked out so far, in order, while the lines are
+    // still in the cache. Only while all texts lie in one storage.
+    void placeDone() {
+        if (!locator_ || !oneStorage_ || placed_ == dispatched_) return;
+        const std::size_t done = std::min(pool_.doneFrom(placed_), dispatched_);
+        if (done == placed_) return;
+        SegmentStorage& storage = locator_->storage();
+        if (&storage != storage_) return;
+        const bool copy = locator_->keepsCopy();
+        for (; placed_ < done; ++placed_) {
+            const WordDiffBatch& batch = pool_[placed_];
+            const std::uint32_t base = storage.appendBounds(batch.slots);
+            for (std::size_t i = 0; i < batch.pairs.size(); ++i) {
+                const WordDiffPair& pair = batch.pairs[i];
+                for (const bool inCopy : {false, true}) {
+                    if (inCopy && !copy) break;
+                    DiffLine& oldLine = locator_->lineAt(pair.hunk, pair.line, inCopy);
+                    WordDiffer::place(oldLine.segments, batch.cuts[i].first, base);
+                    WordDiffer::place(locator_->lineAt(pair.hunk, pair.line + 1, inCopy).segments,
+                                      batch.cuts[i].second, base);
+                }
+            }
+        }
+    }
+
     bool pending_ = false;
     std::uint32_t pendingHunk_ = 0, pendingLine_ = 0;
     std::string_view pendingText_;
@@ -656,6 +727,9 @@ private:
     WordDiffBatchCutter cutter_;
     std::vector<WordDiffBatch> waiting_;  // cut before the pairs added up to the parallel path
     std::size_t dispatched_ = 0;
+    std::size_t placed_ = 0;  // the pool's first batches, whose lines have their segments
+    std::size_t linesSincePlacing_ = 0;
+    LineLocator* locator_ = nullptr;
     WordDiffPool pool_;
 };
 
@@ -793,7 +867,7 @@ private:
     SegmentStorage* storage_;
 };
 
-class HunkBuilder {
+class HunkBuilder final : public LineLocator {
 public:
     // `lineCount` bounds the lines still to come, so that no hunk reserves
     // more lines than the text holds. Without it (a diff read while git
@@ -823,6 +897,14 @@ public:
     // text, and counts the code points of the line texts.
     void keepCopy(std::vector<DiffHunk>* copy) { copyOut_ = copy; }
     std::size_t copiedCodePoints() const { return copiedCodePoints_; }
+
+    DiffLine& lineAt(std::uint32_t hunk, std::uint32_t index, bool inCopy) override {
+        std::vector<DiffHunk>& closed = inCopy ? *copyOut_ : out_;
+        DiffHunk& open = inCopy ? copyHunk_ : hunk_;
+        return (hunk < closed.size() ? closed[hunk] : open).lines[index];
+    }
+    bool keepsCopy() const override { return copyOut_ != nullptr; }
+    SegmentStorage& storage() override { return storage_.get(); }
 
 private:
     void lineInside(std::string_view line) {
@@ -1027,7 +1109,7 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
 }
 
 struct GitDiffParser::Incremental::State {
-    explicit State(LineObserver observer) : onLine(std::move(observer)) {}
+    explicit State(LineObserver observer) : onLine(std::move(observer)) { speculation.placeAsDone(&builder); }
 
     // One whole line, its bytes as git wrote them.
     void rawLine(std::string_view line) {
@@ -1130,6 +1212,7 @@ std::vector<DiffHunk> GitDiffParser::Incremental::finish() {
         hunks = std::move(s.hunks);
         s.copyKept = s.keepsCopy;
     } else {
+        s.speculation.undoPlacements(s.hunks);
         hunks = highlighted(std::move(s.hunks), s.storage, s.textBytes, &s.speculation);
         s.copy.clear();
     }

@@ -92,6 +92,11 @@ public:
         boundsOffset_ = boundsOffset;
         shape_ = count | (wide ? wideBit : 0);
     }
+    // For the parser: back to the whole text as one plain segment.
+    void uncut() {
+        boundsOffset_ = 0;
+        shape_ = plainShape;
+    }
     void moveBounds(std::uint32_t by) {
         if (shape_ != plainShape && (shape_ & ~wideBit) != 0) boundsOffset_ += by;
     }

@@ -10,9 +10,11 @@
 #include <unicode/stringpiece.h>
 #include <unicode/utf8.h>
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -445,7 +447,14 @@ TEST(GitDiffParserTest, ACopyKeptWhileReadingIsWhatFinishGives) {
     auto read = [](const std::string& diff, bool keepCopy) {
         GitDiffParser::Incremental reading;
         if (keepCopy) reading.keepCopy();
+        bool paused = false;
         for (std::size_t at = 0, piece = 1; at < diff.size(); at += piece, piece = piece * 3 % 65521 + 1) {
+            // As git pausing: the batches cut so far are worked out, and their
+            // lines take their segments as reading goes on.
+            if (!paused && at > diff.size() * 3 / 4) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                paused = true;
+            }
             reading.add(std::string_view(diff).substr(at, piece));
         }
         auto hunks = reading.finish();
