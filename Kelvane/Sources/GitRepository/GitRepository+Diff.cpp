@@ -2,7 +2,6 @@
 
 #include "Extensions/DecimalInteger.h"
 #include "Extensions/StringExtensions.h"
-#include "Extensions/UsableCores.h"
 #include "GitCommand/GitError.h"
 #include "ObjectCache/CacheKey.h"
 #include "ObjectCache/CacheSizeEstimate.h"
@@ -10,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -22,10 +20,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Caches a copy of `hunks`, whose line arrays share the texts: only the
-// lines themselves are copied. Copying and sizing both read every line, so
-// they go together, and a big diff is split among several threads. A copy
-// the parse kept alongside is taken as it is.
+// A copy of `hunks` for the cache. Its line arrays share the texts: only
+// the lines themselves are copied.
+std::vector<DiffHunk> copiedForCache(const std::vector<DiffHunk>& hunks) {
+    std::vector<DiffHunk> copy;
+    copy.reserve(hunks.size());
+    for (const DiffHunk& hunk : hunks) {
+        DiffHunk& into = copy.emplace_back(
+            DiffHunk{hunk.id, hunk.header, {}, hunk.hasNoNewlineAtEnd, hunk.noNewlineSide, hunk.lineBytes});
+        into.lines.resize(hunk.lines.size());
+        // A line is its id, its type and its segments.
+        for (std::size_t i = 0; i < hunk.lines.size(); ++i) {
+            into.lines[i].id = hunk.lines[i].id;
+            into.lines[i].type = hunk.lines[i].type;
+        }
+        SegmentList::copyEach(hunk.lines.data(), into.lines.data(), hunk.lines.size(), &DiffLine::segments);
+    }
+    return copy;
+}
+
+// Caches a copy of `hunks`: the one the parse kept alongside where there is
+// one. Otherwise a big diff is sized on other threads while this one copies
+// it: both read every line, and sizing reads all the text.
 void cacheFileDiff(ObjectCacheProtocol& cache, const CacheKey& key, const std::vector<DiffHunk>& hunks,
                    std::optional<GitDiffParser::Incremental::Copy> kept) {
     if (kept) {
@@ -34,39 +50,18 @@ void cacheFileDiff(ObjectCacheProtocol& cache, const CacheKey& key, const std::v
                                           typeid(std::vector<DiffHunk>), estimated});
         return;
     }
-    std::vector<DiffHunk> copy;
-    copy.reserve(hunks.size());
-    // Where each hunk's lines start when all are counted one after another.
-    std::vector<std::size_t> starts;
-    starts.reserve(hunks.size());
     std::size_t lineCount = 0;
-    for (const DiffHunk& hunk : hunks) {
-        DiffHunk& into = copy.emplace_back(
-            DiffHunk{hunk.id, hunk.header, {}, hunk.hasNoNewlineAtEnd, hunk.noNewlineSide, hunk.lineBytes});
-        into.lines.resize(hunk.lines.size());
-        starts.push_back(lineCount);
-        lineCount += hunk.lines.size();
-    }
-    std::atomic<std::size_t> characters{0};
-    forEachRange(lineCount, 32768, 4, [&](std::size_t begin, std::size_t end) {
-        std::size_t sum = 0;
-        std::size_t h = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
-        for (std::size_t at = begin; at < end; ++h) {
-            const DiffLine* from = hunks[h].lines.data() + (at - starts[h]);
-            DiffLine* into = copy[h].lines.data() + (at - starts[h]);
-            const std::size_t count = std::min(end, starts[h] + hunks[h].lines.size()) - at;
-            // A line is its id, its type and its segments.
-            for (std::size_t i = 0; i < count; ++i) {
-                into[i].id = from[i].id;
-                into[i].type = from[i].type;
-            }
-            SegmentList::copyEach(from, into, count, &DiffLine::segments);
-            for (std::size_t i = 0; i < count; ++i) sum += codePointCount(from[i].segments.text());
-            at += count;
+    for (const DiffHunk& hunk : hunks) lineCount += hunk.lines.size();
+    std::future<std::int64_t> size;
+    if (lineCount >= 32768) {
+        try {
+            size = std::async(std::launch::async, [&hunks] { return estimatedCacheSize(hunks); });
+        } catch (const std::system_error&) {
+            // No thread to spare: sized after the copy.
         }
-        characters.fetch_add(sum, std::memory_order_relaxed);
-    });
-    const std::int64_t estimated = estimatedDiffCacheSize(hunks.size(), characters.load());
+    }
+    std::vector<DiffHunk> copy = copiedForCache(hunks);
+    const std::int64_t estimated = size.valid() ? size.get() : ObjectCacheProtocol::estimatedSizeOf(hunks);
     cache.setObject(key, CachedObject{std::make_shared<const std::vector<DiffHunk>>(std::move(copy)),
                                       typeid(std::vector<DiffHunk>), estimated});
 }
