@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 namespace kelvane {
@@ -23,8 +24,8 @@ RefsByCommit::Body::~Body() {
     if (entries.size() < freedAsideFrom) return;
     try {
         std::thread([doomed = std::move(entries), table = std::move(positions)] {}).detach();
-    } catch (...) {
-        // No thread (or no memory for one) to be had: they are freed here, as before.
+    } catch (const std::system_error&) {
+        // No thread to be had: they are freed here, as before.
     }
 }
 

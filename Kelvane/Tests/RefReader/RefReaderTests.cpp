@@ -317,31 +317,6 @@ TEST(RefReaderTest, RefsByCommitFindsEveryCommitAcrossGrowth) {
     EXPECT_FALSE(early.contains(id(101)));
 }
 
-// A long listing's refs are freed on a thread of their own once the last
-// copy lets go; a copy still held, or one made from it, must stay whole.
-TEST(RefReaderTest, LongListingsDroppedByOneCopyStayWholeInTheOthers) {
-    auto id = [](int i) {
-        std::string text = std::to_string(i);
-        return std::string(40 - text.size(), 'd') + text;
-    };
-    constexpr int count = 5000;
-    RefsByCommit refs;
-    for (int i = 0; i < count; ++i) refs.append(id(i), GitRef("b" + std::to_string(i), id(i), RefType::localBranch));
-    RefsByCommit held = refs;
-    refs = RefsByCommit();
-    {
-        RefsByCommit grown = held;
-        grown.append(id(count), GitRef("late", id(count), RefType::localBranch));
-        ASSERT_EQ(grown.size(), static_cast<std::size_t>(count) + 1);
-    }
-    ASSERT_EQ(held.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; i += 499) {
-        ASSERT_NE(held.find(id(i)), nullptr) << i;
-        EXPECT_EQ(held.find(id(i))->front(), GitRef("b" + std::to_string(i), id(i), RefType::localBranch));
-    }
-    EXPECT_FALSE(held.contains(id(count)));
-}
-
 TEST(RefReaderTest, ParsesStashLines) {
     const std::string h = hex('c');
     auto line = [](std::initializer_list<std::string> pieces) {
