@@ -23,7 +23,7 @@ RefsByCommit::Body::~Body() {
     constexpr std::size_t freedAsideFrom = 4096;
     if (entries.size() < freedAsideFrom) return;
     try {
-        std::thread([doomed = std::move(entries), table = std::move(positions)] {}).detach();
+        std::thread([doomed = std::move(entries)] {}).detach();
     } catch (const std::system_error&) {
         // No thread to be had: they are freed here, as before.
     }
