@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <system_error>
-#include <thread>
 
 namespace kelvane {
 
@@ -15,19 +13,6 @@ std::uint32_t refsCommitHash(std::string_view text) {
 }
 
 }  // namespace
-
-RefsByCommit::Body::~Body() {
-    // A long listing is tens of thousands of blocks, a millisecond of frees:
-    // whoever drops the last copy (the interface thread, a process on its
-    // way out) does not wait for them.
-    constexpr std::size_t freedAsideFrom = 4096;
-    if (entries.size() < freedAsideFrom) return;
-    try {
-        std::thread([doomed = std::move(entries)] {}).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: they are freed here, as before.
-    }
-}
 
 const std::vector<RefsByCommit::Entry>& RefsByCommit::entries() const {
     static const std::vector<Entry> none;

@@ -65,11 +65,6 @@ private:
         std::uint32_t hash;
     };
     struct Body {
-        Body() = default;
-        Body(const Body&) = default;
-        Body& operator=(const Body&) = delete;
-        ~Body();
-
         std::vector<Entry> entries;
         // Open addressing, placed by the low bits of the hash.
         std::vector<Slot> positions;
