@@ -10,14 +10,17 @@ void DecodedOutputPieces::feed(std::string_view bytes) {
         pending_.append(bytes);
         return;
     }
-    // Most chunks are handed on where they lie; only a partial tail is kept.
-    if (pending_.empty()) {
-        handOn(bytes.substr(0, cut + 1));
-    } else {
-        pending_.append(bytes.substr(0, cut + 1));
+    // Chunks are handed on where they lie; only a partial tail is kept. The
+    // piece begun in an earlier chunk is completed on its own: joining the
+    // whole chunk to it copied every chunk of a long output.
+    std::size_t start = 0;
+    if (!pending_.empty()) {
+        start = bytes.find(separator_) + 1;
+        pending_.append(bytes.substr(0, start));
         handOn(pending_);
         pending_.clear();
     }
+    if (start <= cut) handOn(bytes.substr(start, cut + 1 - start));
     pending_.assign(bytes.substr(cut + 1));
 }
 

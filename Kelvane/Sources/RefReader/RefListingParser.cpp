@@ -3,29 +3,75 @@
 #include "Extensions/StringExtensions.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <unordered_map>
 
 namespace kelvane {
 
 namespace {
 
-bool isLineBreak(char c) { return c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// \n, \v, \f and \r.
+bool isLineBreak(char c) { return static_cast<unsigned char>(c - '\n') <= '\r' - '\n'; }
 bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// The first line break at or after `from`, or the size. Eight bytes at a
+// time: each byte of 10 to 13 sets its top bit in `found`, exactly.
+std::size_t nextRefLineBreak(std::string_view text, std::size_t from) {
+    const char* const data = text.data();
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t low = ones * 0x7F;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            const std::uint64_t low7 = word & low;
+            const std::uint64_t found = (ones * (127 + 14) - low7) & ~word & (low7 + ones * (127 - 9)) & (ones * 0x80);
+            if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (isLineBreak(data[i])) return i;
+    }
+    return text.size();
+}
+
 }  // namespace
 
 void RefListingParser::feed(std::string_view text) {
-    if (pending_.empty()) {
-        const std::size_t used = consume(text);
-        pending_.assign(text.substr(used));
-    } else {
-        pending_.append(text);
-        pending_.erase(0, consume(pending_));
+    if (!pending_.empty()) {
+        // Only what makes the held line final is joined to it: through the
+        // first character after a line break of `text` that ends no listing.
+        // The rest is parsed where it lies, not copied.
+        const std::size_t lineBreak = nextRefLineBreak(text, 0);
+        std::size_t join = lineBreak;
+        while (join < text.size() &&
+               (static_cast<unsigned char>(text[join]) >= 0x80 || isAsciiWhiteSpace(text[join]))) {
+            ++join;
+        }
+        if (join >= text.size()) {
+            pending_.append(text);
+            return;
+        }
+        const std::size_t held = pending_.size();
+        pending_.append(text.substr(0, join + 1));
+        const std::size_t used = consume(pending_);
+        if (used < held) {
+            pending_.erase(0, used);
+            pending_.append(text.substr(join + 1));
+            pending_.erase(0, consume(pending_));
+            return;
+        }
+        text.remove_prefix(used - held);
+        pending_.clear();
     }
+    const std::size_t used = consume(text);
+    pending_.assign(text.substr(used));
 }
 
 std::size_t RefListingParser::consume(std::string_view text) {
@@ -63,6 +109,10 @@ RefsByCommit RefListingParser::finish() {
     }
     parseLines(rest);
     pending_.clear();
+    if (tagOrder_ != TagOrder::unordered) {
+        placePendingTag();
+        return std::move(refs_);
+    }
 
     std::unordered_map<std::string_view, std::string_view> peeledTargets;
     const std::string_view peeledText = peeledText_;
@@ -97,44 +147,114 @@ RefsByCommit RefListingParser::finish() {
 }
 
 void RefListingParser::parseLines(std::string_view text) {
+    std::size_t start = 0;
+    // Splits the next line that has an id and a name; false at the end.
+    auto next = [&](RefLine& line) {
+        while (start <= text.size()) {
+            const std::size_t end = nextRefLineBreak(text, start);
+            const std::string_view whole = text.substr(start, end - start);
+            start = end + 1;
+            // "<id> <name>": the id is the first word, the name all after the space that ends it.
+            const std::size_t idStart = whole.find_first_not_of(' ');
+            if (idStart == std::string_view::npos) continue;
+            const std::size_t space = whole.find(' ', idStart);
+            if (space == std::string_view::npos || space + 1 >= whole.size()) continue;
+            line.id = whole.substr(idStart, space - idStart);
+            line.name = whole.substr(space + 1);
+            line.hash = RefsByCommit::commitHash(line.id);
+            refs_.prefetch(line.hash);
+            return true;
+        }
+        return false;
+    };
+    // One line ahead, so that its slot is on its way while this one is taken.
+    RefLine current;
+    RefLine following;
+    bool more = next(current);
+    while (more) {
+        more = next(following);
+        take(current);
+        current = following;
+    }
+}
+
+void RefListingParser::take(const RefLine& line) {
     static constexpr std::string_view heads = "refs/heads/";
     static constexpr std::string_view remotes = "refs/remotes/";
     static constexpr std::string_view tags = "refs/tags/";
     static constexpr std::string_view peeledSuffix = "^{}";
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = start;
-        while (end < text.size() && !isLineBreak(text[end])) ++end;
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        // "<id> <name>": the id is the first word, the name all after the space that ends it.
-        const std::size_t idStart = line.find_first_not_of(' ');
-        if (idStart == std::string_view::npos) continue;
-        const std::size_t space = line.find(' ', idStart);
-        if (space == std::string_view::npos || space + 1 >= line.size()) continue;
-        const std::string_view id = line.substr(idStart, space - idStart);
-        const std::string_view name = line.substr(space + 1);
-        if (name.starts_with(heads)) {
-            refs_.append(id, GitRef(std::string(name.substr(heads.size())), std::string(id), RefType::localBranch));
-        } else if (name.starts_with(remotes)) {
-            std::string_view rest = name.substr(remotes.size());
-            if (endsWith(rest, "/HEAD")) continue;
-            refs_.append(id, GitRef(std::string(rest), std::string(id), RefType::remoteBranch));
-        } else if (name.starts_with(tags)) {
-            std::string_view rest = name.substr(tags.size());
-            if (endsWith(rest, peeledSuffix)) {
-                rest.remove_suffix(peeledSuffix.size());
-                const std::size_t nameOffset = peeledText_.size();
-                peeledText_.append(rest);
-                peeledText_.append(id);
-                peeled_.push_back(Peeled{nameOffset, rest.size(), id.size()});
-            } else {
-                Tag& tag = tags_.emplace_back();
-                tag.commit = id;
-                tag.refs.emplace_back(std::string(rest), std::string(id), RefType::tag);
+    const std::string_view id = line.id;
+    const std::string_view name = line.name;
+    if (name.starts_with(heads)) {
+        if (tagOrder_ == TagOrder::inOrder) leaveTagOrder();
+        refs_.appendAtHash(line.hash,
+                           GitRef(std::string(name.substr(heads.size())), std::string(id), RefType::localBranch));
+    } else if (name.starts_with(remotes)) {
+        const std::string_view rest = name.substr(remotes.size());
+        if (endsWith(rest, "/HEAD")) return;
+        if (tagOrder_ == TagOrder::inOrder) leaveTagOrder();
+        refs_.appendAtHash(line.hash, GitRef(std::string(rest), std::string(id), RefType::remoteBranch));
+    } else if (name.starts_with(tags)) {
+        std::string_view rest = name.substr(tags.size());
+        if (endsWith(rest, peeledSuffix)) {
+            rest.remove_suffix(peeledSuffix.size());
+            // Kept in order as well: a later copy of the tag out of order peels by it.
+            notePeeled(rest, id);
+            if (tagOrder_ == TagOrder::inOrder && hasPendingTag_ && pendingTag_.name == rest) {
+                pendingTag_.hash.assign(id);
+                pendingTagHash_ = line.hash;
+            } else if (tagOrder_ != TagOrder::unordered) {
+                leaveTagOrder();
             }
+            return;
+        }
+        if (tagOrder_ == TagOrder::noneYet) {
+            tagOrder_ = TagOrder::inOrder;
+            firstTagEntry_ = refs_.size();
+        }
+        if (tagOrder_ == TagOrder::inOrder && (!hasPendingTag_ || std::string_view(pendingTag_.name) < rest)) {
+            placePendingTag();
+            pendingTag_ = GitRef(std::string(rest), std::string(id), RefType::tag);
+            pendingTagHash_ = line.hash;
+            hasPendingTag_ = true;
+            return;
+        }
+        if (tagOrder_ == TagOrder::inOrder) leaveTagOrder();
+        holdTag(GitRef(std::string(rest), std::string(id), RefType::tag));
+    }
+}
+
+void RefListingParser::placePendingTag() {
+    if (!hasPendingTag_) return;
+    hasPendingTag_ = false;
+    refs_.appendAtHash(pendingTagHash_, std::move(pendingTag_));
+}
+
+void RefListingParser::leaveTagOrder() {
+    if (tagOrder_ == TagOrder::inOrder) {
+        // Each placed tag points where its peeled line (noted too) said.
+        std::vector<GitRef> placed;
+        refs_.takeTags(firstTagEntry_, placed);
+        for (GitRef& ref : placed) holdTag(std::move(ref));
+        if (hasPendingTag_) {
+            hasPendingTag_ = false;
+            holdTag(std::move(pendingTag_));
         }
     }
+    tagOrder_ = TagOrder::unordered;
+}
+
+void RefListingParser::holdTag(GitRef ref) {
+    Tag& tag = tags_.emplace_back();
+    tag.commit = ref.hash;
+    tag.refs.push_back(std::move(ref));
+}
+
+void RefListingParser::notePeeled(std::string_view name, std::string_view id) {
+    const std::size_t nameOffset = peeledText_.size();
+    peeledText_.append(name);
+    peeledText_.append(id);
+    peeled_.push_back(Peeled{nameOffset, name.size(), id.size()});
 }
 
 }  // namespace kelvane

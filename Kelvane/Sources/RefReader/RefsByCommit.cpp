@@ -67,7 +67,7 @@ std::vector<GitRef>* RefsByCommit::refsOrFreeSlot(Body& body, std::string_view c
     return nullptr;
 }
 
-void RefsByCommit::addEntry(Body& body, Slot& slot, std::string commit, std::vector<GitRef> refs) {
+void RefsByCommit::makeRoomForEntry(Body& body) {
     // Grown fourfold once half full (unless reserved for more): the move
     // touches few fresh pages, and in a long listing it comes early rather
     // than with the last refs.
@@ -75,8 +75,61 @@ void RefsByCommit::addEntry(Body& body, Slot& slot, std::string commit, std::vec
     if (size == body.entries.capacity() || (size * 2 >= body.entries.capacity() && size >= body.reserved)) {
         body.entries.reserve(std::max<std::size_t>(16, body.entries.capacity() * 4));
     }
+}
+
+void RefsByCommit::addEntry(Body& body, Slot& slot, std::string commit, std::vector<GitRef> refs) {
+    makeRoomForEntry(body);
     body.entries.emplace_back(std::move(commit), std::move(refs));
     slot.position = static_cast<std::uint32_t>(body.entries.size());
+}
+
+std::uint32_t RefsByCommit::commitHash(std::string_view commit) { return refsCommitHash(commit); }
+
+void RefsByCommit::prefetch(std::uint32_t hash) const {
+    if (!body_ || body_->positions.empty()) return;
+    __builtin_prefetch(&body_->positions[hash & (body_->positions.size() - 1)]);
+}
+
+void RefsByCommit::appendAtHash(std::uint32_t hash, GitRef ref) {
+    Body& body = mutableBody();
+    Slot* slot = nullptr;
+    if (auto* existing = refsOrFreeSlot(body, ref.hash, hash, slot)) {
+        existing->push_back(std::move(ref));
+        return;
+    }
+    // Built where it stays.
+    makeRoomForEntry(body);
+    Entry& entry = body.entries.emplace_back();
+    entry.first = ref.hash;
+    entry.second.push_back(std::move(ref));
+    slot->position = static_cast<std::uint32_t>(body.entries.size());
+}
+
+void RefsByCommit::takeTags(std::size_t firstEntry, std::vector<GitRef>& into) {
+    Body& body = mutableBody();
+    firstEntry = std::min(firstEntry, body.entries.size());
+    for (std::size_t i = 0; i < body.entries.size(); ++i) {
+        std::vector<GitRef>& refs = body.entries[i].second;
+        std::size_t keep = refs.size();
+        if (i < firstEntry) {
+            while (keep > 0 && refs[keep - 1].type == RefType::tag) --keep;
+        } else {
+            keep = 0;
+        }
+        into.insert(into.end(), std::make_move_iterator(refs.begin() + static_cast<std::ptrdiff_t>(keep)),
+                    std::make_move_iterator(refs.end()));
+        refs.resize(keep);
+    }
+    body.entries.resize(firstEntry);
+    // The table is laid anew from the entries that stay.
+    std::fill(body.positions.begin(), body.positions.end(), Slot{0, 0});
+    const std::size_t mask = body.positions.size() - 1;
+    for (std::size_t i = 0; i < body.entries.size(); ++i) {
+        const std::uint32_t hash = refsCommitHash(body.entries[i].first);
+        std::size_t at = hash & mask;
+        while (body.positions[at].position != 0) at = (at + 1) & mask;
+        body.positions[at] = Slot{static_cast<std::uint32_t>(i + 1), hash};
+    }
 }
 
 void RefsByCommit::append(std::string_view commit, GitRef ref) {

@@ -46,6 +46,17 @@ private:
     void appendOwned(std::string commit, GitRef ref);
     void appendOwned(std::string commit, std::vector<GitRef> refs);
 
+    // For a listing read in bulk: the hash of a commit id is taken once, and
+    // its slot is asked for a line before it is needed (a miss in a large
+    // table costs more than the rest of a ref).
+    static std::uint32_t commitHash(std::string_view commit);
+    void prefetch(std::uint32_t hash) const;
+    // `append` at the commit `ref.hash` names, whose hash is `hash`.
+    void appendAtHash(std::uint32_t hash, GitRef ref);
+    // Moves the tags out again: the refs of the entries from `firstEntry` on
+    // and the tags that end the lists before it, which then drop their entries.
+    void takeTags(std::size_t firstEntry, std::vector<GitRef>& into);
+
     // An entry's position plus one (0: a free slot) and 32 bits of its
     // commit's hash: a probe compares the hash before it reads the entry, and
     // a rehash never reads the entries at all.
@@ -66,6 +77,7 @@ private:
     // The refs at `commit`, or null with `slot` set to where its new entry goes.
     static std::vector<GitRef>* refsOrFreeSlot(Body& body, std::string_view commit, std::uint32_t hash, Slot*& slot);
     static void addEntry(Body& body, Slot& slot, std::string commit, std::vector<GitRef> refs);
+    static void makeRoomForEntry(Body& body);
 
     std::shared_ptr<Body> body_;
 };

@@ -227,6 +227,64 @@ TEST(RefReaderTest, LongListingsKeepTheirOrder) {
     EXPECT_EQ(RefReader::parseRefs(output).entries(), expected.entries());
 }
 
+// Tags in git's order are placed as they are read; a listing that leaves
+// that order part way must give what sorting all tags at the end gives.
+TEST(RefReaderTest, TagsPlacedInOrderAreTakenBackWhenTheOrderBreaks) {
+    const std::string c1 = hex('1'), c2 = hex('2'), c3 = hex('3'), c4 = hex('4'), object = hex('7');
+    auto line = [](const std::string& id, const std::string& name) { return id + " refs/" + name + "\n"; };
+    auto branch = [](const std::string& name, const std::string& id) { return GitRef(name, id, RefType::localBranch); };
+    auto tag = [](const std::string& name, const std::string& id) { return GitRef(name, id, RefType::tag); };
+    struct Case {
+        const char* name;
+        std::string output;
+        Listing expected;
+    };
+    const Case cases[] = {
+        {"in order: tags join branches and each other, the last peeled on the last line",
+         line(c1, "heads/main") + line(c2, "remotes/origin/main") + line(c2, "tags/a") + line(object, "tags/b") +
+             line(c1, "tags/b^{}") + line(c3, "tags/c") + line(object, "tags/d") + c3 + " refs/tags/d^{}",
+         {{c1, {branch("main", c1), tag("b", c1)}},
+          {c2, {GitRef("origin/main", c2, RefType::remoteBranch), tag("a", c2)}},
+          {c3, {tag("c", c3), tag("d", c3)}}}},
+        {"a branch after tags",
+         line(c1, "heads/main") + line(c2, "heads/topic") + line(c1, "tags/a") + line(object, "tags/b") +
+             line(c3, "tags/b^{}") + line(c3, "tags/c") + line(c4, "heads/late") + line(c2, "tags/d"),
+         {{c1, {branch("main", c1), tag("a", c1)}},
+          {c2, {branch("topic", c2), tag("d", c2)}},
+          {c4, {branch("late", c4)}},
+          {c3, {tag("b", c3), tag("c", c3)}}}},
+        {"a tag listed again keeps its last id, peeled by its name",
+         line(c1, "heads/main") + line(object, "tags/v1") + line(c2, "tags/v1^{}") + line(c3, "tags/v2") +
+             line(c4, "tags/v1"),
+         {{c1, {branch("main", c1)}}, {c2, {tag("v1", c2)}}, {c3, {tag("v2", c3)}}}},
+        {"a peeled line away from its tag",
+         line(c1, "heads/main") + line(c1, "tags/t1") + line(c2, "tags/t2") + line(c3, "tags/t1^{}"),
+         {{c1, {branch("main", c1)}}, {c3, {tag("t1", c3)}}, {c2, {tag("t2", c2)}}}},
+        {"tags at one commit, then one out of order",
+         line(c1, "heads/main") + line(c2, "tags/m") + line(c2, "tags/n") + line(c1, "tags/o") + line(c3, "tags/b"),
+         {{c1, {branch("main", c1), tag("o", c1)}}, {c3, {tag("b", c3)}}, {c2, {tag("m", c2), tag("n", c2)}}}},
+        {"a peeled line before its tag",
+         line(c1, "heads/main") + line(c2, "tags/x^{}") + line(c3, "tags/x") + line(c4, "tags/y"),
+         {{c1, {branch("main", c1)}}, {c2, {tag("x", c2)}}, {c4, {tag("y", c4)}}}},
+    };
+    const std::size_t pieceSizes[] = {0, 1, 7, 41, 64};
+    for (const Case& c : cases) {
+        EXPECT_EQ(RefReader::parseRefs(c.output).entries(), c.expected) << c.name;
+        for (std::size_t pieceSize : pieceSizes) {
+            Scripted s;
+            s.runner->respond("showRef", CommandResult(c.output, "", 0));
+            s.runner->streamInPiecesOf(pieceSize);
+            const RefsByCommit refs = s.reader.getRefs();
+            EXPECT_EQ(refs.entries(), c.expected) << c.name << ", pieces of " << pieceSize;
+            for (const auto& [commit, refsAtCommit] : c.expected) {
+                ASSERT_NE(refs.find(commit), nullptr) << c.name;
+                EXPECT_EQ(*refs.find(commit), refsAtCommit) << c.name;
+            }
+            EXPECT_FALSE(refs.contains(object)) << c.name;
+        }
+    }
+}
+
 // The table of commits is rebuilt as it grows; a commit must be found, and
 // must gather its refs, in the same entry before and after, and a copy taken
 // on the way keeps what it had.
