@@ -90,17 +90,19 @@ void RefsByCommit::prefetch(std::uint32_t hash) const {
     __builtin_prefetch(&body_->positions[hash & (body_->positions.size() - 1)]);
 }
 
-void RefsByCommit::appendAtHash(std::uint32_t hash, GitRef ref) {
+void RefsByCommit::appendAtHash(std::uint32_t hash, GitRef ref) { appendAt(ref.hash, hash, std::move(ref)); }
+
+void RefsByCommit::appendAt(std::string_view commit, std::uint32_t hash, GitRef&& ref) {
     Body& body = mutableBody();
     Slot* slot = nullptr;
-    if (auto* existing = refsOrFreeSlot(body, ref.hash, hash, slot)) {
+    if (auto* existing = refsOrFreeSlot(body, commit, hash, slot)) {
         existing->push_back(std::move(ref));
         return;
     }
-    // Built where it stays.
+    // Built where it stays; `commit` may lie in `ref`, so it is copied first.
     makeRoomForEntry(body);
     Entry& entry = body.entries.emplace_back();
-    entry.first = ref.hash;
+    entry.first = commit;
     entry.second.push_back(std::move(ref));
     slot->position = static_cast<std::uint32_t>(body.entries.size());
 }
@@ -133,27 +135,7 @@ void RefsByCommit::takeTags(std::size_t firstEntry, std::vector<GitRef>& into) {
 }
 
 void RefsByCommit::append(std::string_view commit, GitRef ref) {
-    Body& body = mutableBody();
-    Slot* slot = nullptr;
-    if (auto* existing = refsOrFreeSlot(body, commit, refsCommitHash(commit), slot)) {
-        existing->push_back(std::move(ref));
-    } else {
-        std::vector<GitRef> refs;
-        refs.push_back(std::move(ref));
-        addEntry(body, *slot, std::string(commit), std::move(refs));
-    }
-}
-
-void RefsByCommit::appendOwned(std::string commit, GitRef ref) {
-    Body& body = mutableBody();
-    Slot* slot = nullptr;
-    if (auto* existing = refsOrFreeSlot(body, commit, refsCommitHash(commit), slot)) {
-        existing->push_back(std::move(ref));
-    } else {
-        std::vector<GitRef> refs;
-        refs.push_back(std::move(ref));
-        addEntry(body, *slot, std::move(commit), std::move(refs));
-    }
+    appendAt(commit, refsCommitHash(commit), std::move(ref));
 }
 
 void RefsByCommit::appendOwned(std::string commit, std::vector<GitRef> refs) {

@@ -42,8 +42,7 @@ public:
 
 private:
     friend class RefListingParser;
-    // `append` taking over the commit id (and list) the caller already made.
-    void appendOwned(std::string commit, GitRef ref);
+    // `append` taking over the commit id and list the caller already made.
     void appendOwned(std::string commit, std::vector<GitRef> refs);
 
     // For a listing read in bulk: the hash of a commit id is taken once, and
@@ -53,6 +52,8 @@ private:
     void prefetch(std::uint32_t hash) const;
     // `append` at the commit `ref.hash` names, whose hash is `hash`.
     void appendAtHash(std::uint32_t hash, GitRef ref);
+    // `append` with the commit's hash known; `commit` may view `ref.hash`.
+    void appendAt(std::string_view commit, std::uint32_t hash, GitRef&& ref);
     // Moves the tags out again: the refs of the entries from `firstEntry` on
     // and the tags that end the lists before it, which then drop their entries.
     void takeTags(std::size_t firstEntry, std::vector<GitRef>& into);
