@@ -589,14 +589,33 @@ double gitProcessSeconds(const ProcessRow& row) {
     return seconds;
 }
 
+// git's one command of a row started by bench/Drivers/git_start_floor, a
+// program that does nothing else: what a second process start costs alone
+// ("null", output to /dev/null) and with a sink that really takes the bytes
+// ("file", output into a memory file read once git exits). No launcher of git
+// can go under these.
+double startFloorSeconds(const ProcessRow& row, const char* sink) {
+    std::vector<std::string> arguments{sink, "/usr/bin/git"};
+    arguments.insert(arguments.end(), row.git.front().begin(), row.git.front().end());
+    const auto result =
+        bench::runProgramToNull((fs::path(selfPath).parent_path() / "Drivers" / "git_start_floor").string(), arguments,
+                                LargeRepository::shared().path(), row.environment);
+    if (result.exitCode > 1) throw std::runtime_error("git failed under the start floor's launcher");
+    return result.seconds;
+}
+
 void processRow(benchmark::State& state, const std::string& name, bool cold) {
     const ProcessRow& row = allProcessRows().at(name);
+    // The launcher runs one command with no input, so rows of several
+    // commands or with input files have no start floor.
+    const bool startFloor = row.git.size() == 1 && (row.gitInputs.empty() || row.gitInputs.front().empty());
     if (!cold) {
         driverSeconds(row, row.driver);
         gitProcessSeconds(row);
+        if (startFloor) startFloorSeconds(row, "null");
     }
-    double engineTotal = 0, gitTotal = 0, floorTotal = 0;
-    std::vector<std::pair<double, double>> runs, floorRuns;
+    double engineTotal = 0, gitTotal = 0, floorTotal = 0, startTotal = 0, sinkTotal = 0;
+    std::vector<std::pair<double, double>> runs, floorRuns, startRuns, sinkRuns;
     int iteration = 0;
     try {
         for (auto _ : state) {
@@ -612,6 +631,17 @@ void processRow(benchmark::State& state, const std::string& name, bool cold) {
                 const double floor = driverSeconds(row, row.floor);
                 floorTotal += floor;
                 floorRuns.emplace_back(floor, git);
+            }
+            if (startFloor) {
+                // After the pair, so the pair's alternation is as without them.
+                if (cold) bench::evictFilesUnder(LargeRepository::shared().path());
+                const double start = startFloorSeconds(row, "null");
+                if (cold) bench::evictFilesUnder(LargeRepository::shared().path());
+                const double sink = startFloorSeconds(row, "file");
+                startTotal += start;
+                sinkTotal += sink;
+                startRuns.emplace_back(start, git);
+                sinkRuns.emplace_back(sink, git);
             }
             state.SetIterationTime(engineSeconds);
             engineTotal += engineSeconds;
@@ -630,6 +660,12 @@ void processRow(benchmark::State& state, const std::string& name, bool cold) {
     if (!floorRuns.empty()) {
         state.counters["floor_ms"] = floorTotal / n * 1000;
         state.counters["floor_ratio"] = pairedRatio(floorRuns);
+    }
+    if (!startRuns.empty()) {
+        state.counters["start_floor_ms"] = startTotal / n * 1000;
+        state.counters["start_floor_ratio"] = pairedRatio(startRuns);
+        state.counters["sink_floor_ms"] = sinkTotal / n * 1000;
+        state.counters["sink_floor_ratio"] = pairedRatio(sinkRuns);
     }
 }
 

@@ -1,0 +1,73 @@
+// The least a program can pay to run git: start it and, at most, keep what it
+// writes. engine_vs_git_bench times this beside git started directly, so the
+// cost of a second process start and of a real sink shows on its own. Plain C
+// on libc alone: no runtime of its own to load or start.
+//
+//   git_start_floor null|file <git> [git arguments...]
+//     null: git's output goes to /dev/null.
+//     file: git's output goes into a memory file whose every page is read
+//           once git has exited, so the bytes were really made and taken.
+//
+// git runs in this process's folder and environment, its input /dev/null,
+// its errors where this process's go. Exits with git's status (2 and up for
+// a failure of this program's own).
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+static int git_start_floor_fail(const char* what) {
+    const char prefix[] = "git_start_floor: ";
+    if (write(STDERR_FILENO, prefix, sizeof prefix - 1) < 0 || write(STDERR_FILENO, what, strlen(what)) < 0 ||
+        write(STDERR_FILENO, "\n", 1) < 0) {
+    }
+    return 125;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3 || (strcmp(argv[1], "null") != 0 && strcmp(argv[1], "file") != 0)) {
+        return git_start_floor_fail("usage: git_start_floor null|file <git> [arguments...]");
+    }
+    const int keep = strcmp(argv[1], "file") == 0;
+    const int sink = keep ? memfd_create("git-output", MFD_CLOEXEC) : open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (sink < 0) return git_start_floor_fail("cannot open the output sink");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, sink, STDOUT_FILENO);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[2], &actions, NULL, argv + 2, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return git_start_floor_fail("cannot start git");
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return git_start_floor_fail("cannot wait for git");
+    }
+
+    if (keep) {
+        struct stat info;
+        if (fstat(sink, &info) != 0) return git_start_floor_fail("cannot size the output");
+        if (info.st_size > 0) {
+            const size_t size = (size_t)info.st_size;
+            const unsigned char* bytes = mmap(NULL, size, PROT_READ, MAP_PRIVATE, sink, 0);
+            if (bytes == MAP_FAILED) return git_start_floor_fail("cannot map the output");
+            // One byte per page: each page is brought in, as any reader would.
+            const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+            unsigned sum = 0;
+            for (size_t at = 0; at < size; at += page) sum += bytes[at];
+            // Kept live, so the loop is not dropped as unused.
+            __asm__ volatile("" : : "r"(sum));
+            munmap((void*)bytes, size);
+        }
+    }
+    close(sink);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
+}
