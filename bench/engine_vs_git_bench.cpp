@@ -709,11 +709,13 @@ int main(int argc, char** argv) {
                              "stage_unstage_file", "stage_unstage_hunk"}) {
         const std::string row = name;
         for (const bool cold : {true, false}) {
+            // Ten pairs: the middle of five moved by a tenth from one run to
+            // the next, as much as a do-nothing launcher's own ratio did.
             benchmark::RegisterBenchmark(("process/" + row + (cold ? "/cold" : "/warm")).c_str(),
                                          [row, cold](benchmark::State& s) { processRow(s, row, cold); })
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(10);
+                ->Iterations(20);
         }
     }
     for (const auto& [name, measure] : memoryRows) {
