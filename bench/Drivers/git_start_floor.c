@@ -9,8 +9,8 @@
 //           once git has exited, so the bytes were really made and taken.
 //
 // git runs in this process's folder and environment, its input /dev/null,
-// its errors where this process's go. Exits with git's status (2 and up for
-// a failure of this program's own).
+// its errors where this process's go. Exits with git's status; 125 when this
+// program fails, 126 when git ends on a signal.
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
