@@ -564,8 +564,9 @@ const std::map<std::string, ProcessRow>& allProcessRows() {
     return instance;
 }
 
-std::string driverPath() {
-    return (fs::path(selfPath).parent_path() / "Drivers" / "engine_process_driver").string();
+// A program of bench/Drivers, built beside this one.
+std::string driverPath(const char* name = "engine_process_driver") {
+    return (fs::path(selfPath).parent_path() / "Drivers" / name).string();
 }
 
 double driverSeconds(const ProcessRow& row, const std::vector<std::string>& driverRow) {
@@ -597,9 +598,8 @@ double gitProcessSeconds(const ProcessRow& row) {
 double startFloorSeconds(const ProcessRow& row, const char* sink) {
     std::vector<std::string> arguments{sink, "/usr/bin/git"};
     arguments.insert(arguments.end(), row.git.front().begin(), row.git.front().end());
-    const auto result =
-        bench::runProgramToNull((fs::path(selfPath).parent_path() / "Drivers" / "git_start_floor").string(), arguments,
-                                LargeRepository::shared().path(), row.environment);
+    const auto result = bench::runProgramToNull(driverPath("git_start_floor"), arguments,
+                                                LargeRepository::shared().path(), row.environment);
     if (result.exitCode > 1) throw std::runtime_error("git failed under the start floor's launcher");
     return result.seconds;
 }
