@@ -227,7 +227,8 @@ std::vector<std::string> GitCommand::arguments() const {
             if (c.untracked) a.emplace_back("--no-index");
             a.emplace_back("--");
             if (c.untracked) a.emplace_back("/dev/null");
-            a.push_back(c.path);
+            // Outside the index a bare "-" is standard input, even after "--".
+            a.push_back(c.untracked && c.path == "-" ? "./-" : c.path);
             return a;
         },
         // A commit against its first parent, a root commit against the empty

@@ -86,6 +86,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"diff", GitCommand::Diff{"a"}, {"diff", "--", "a"}},
         {"diff staged", GitCommand::Diff{"a", true}, {"diff", "--cached", "--", "a"}},
         {"diff untracked", GitCommand::Diff{"a", false, true}, {"diff", "--no-index", "--", "/dev/null", "a"}},
+        {"diff untracked dash", GitCommand::Diff{"-", false, true}, {"diff", "--no-index", "--", "/dev/null", "./-"}},
         {"diff staged+untracked", GitCommand::Diff{"a", true, true}, {"diff", "--cached", "--no-index", "--", "/dev/null", "a"}},
         {"diff deleted wins", GitCommand::Diff{"a", true, true, true}, {"diff", "HEAD", "--", "a"}},
         {"numstat", GitCommand::Numstat{}, {"diff", "--numstat", "HEAD"}},

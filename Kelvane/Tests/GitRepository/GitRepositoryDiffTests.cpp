@@ -70,6 +70,20 @@ TEST(GitRepositoryDiffTest, WorkingTreeDiffsBySide) {
     EXPECT_EQ(raw.find("a.txt"), std::string::npos);
 }
 
+// An untracked file is compared outside the index, where git reads a bare "-"
+// as its standard input; a file of that name shows its own lines all the same.
+TEST(GitRepositoryDiffTest, AnUntrackedFileNamedDashShowsItsOwnLines) {
+    Counted s;
+    s.fixture.commitFile("a.txt", "a\n", "base");
+    for (const std::string path : {"-", "d/-", "-x"}) {
+        SCOPED_TRACE(path);
+        s.fixture.write(path, "mine\n");
+        auto hunks = s.repo.getUnstagedDiff(WorkingTreeFile(path, std::nullopt, GitChangeType::untracked()));
+        ASSERT_EQ(hunks.size(), 1u);
+        EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{"+mine"}));
+    }
+}
+
 TEST(GitRepositoryDiffTest, LineStatsCountUntrackedTextFilesOnly) {
     Counted s;
     s.fixture.commitFile("a.txt", "a\nb\nc\n", "base");
