@@ -246,7 +246,10 @@ std::vector<std::string> GitCommand::arguments() const {
         },
         [](const DiffCommits& c) { return Args{"diff", c.from, c.to, "--", c.path}; },
         [](const DiffFromEmpty& c) { return Args{"diff", emptyTreeHash, c.to, "--", c.path}; },
-        [](const ShowFile& c) { return Args{"show", c.commitId + ":" + c.path}; },
+        // Not "show": where "<rev>:<path>" names nothing, show reads the
+        // argument as a pattern if it looks like one ("*.txt") and prints
+        // nothing with success, so a missing side would read as empty.
+        [](const ShowFile& c) { return Args{"cat-file", "blob", c.commitId + ":" + c.path}; },
         // "-z": names exactly as stored, where the line form would C-quote any
         // name with a byte outside ASCII.
         [](const StashShow& c) {

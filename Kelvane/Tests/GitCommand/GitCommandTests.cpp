@@ -96,7 +96,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"showCommitFiles", GitCommand::ShowCommitFiles{"abc"}, {"show", "-z", "-M", "--diff-merges=first-parent", "--name-status", "--pretty=", "abc"}},
         {"diffCommits", GitCommand::DiffCommits{"a1", "b2", "p"}, {"diff", "a1", "b2", "--", "p"}},
         {"diffFromEmpty", GitCommand::DiffFromEmpty{"b2", "p"}, {"diff", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "b2", "--", "p"}},
-        {"showFile", GitCommand::ShowFile{"abc", "dir/a"}, {"show", "abc:dir/a"}},
+        {"showFile", GitCommand::ShowFile{"abc", "dir/a"}, {"cat-file", "blob", "abc:dir/a"}},
         {"showIndexStage", GitCommand::ShowIndexStage{2, "dir/-a"}, {"cat-file", "blob", ":2:dir/-a"}},
         {"showBlob", GitCommand::ShowBlob{"abc", "dir/-a b"}, {"cat-file", "blob", "abc:dir/-a b"}},
         {"stashShow", GitCommand::StashShow{"stash@{0}"}, {"stash", "show", "--include-untracked", "--name-status", "--find-renames", "-z", "stash@{0}"}},

@@ -133,7 +133,10 @@ TEST(GitRepositoryDiffTest, FileContentAtARevision) {
         std::string path, ref;
         GitError::Case kind;
     };
+    // A name that reads as a pattern is still only a name.
     for (const Case& c : {Case{"missing.txt", "HEAD", GitError::Case::fileNotFound},
+                          Case{"*.txt", "HEAD", GitError::Case::fileNotFound},
+                          Case{"[a].txt", "HEAD", GitError::Case::fileNotFound},
                           Case{"a.txt", "nosuchbranch", GitError::Case::getFileContentFailed}}) {
         try {
             s.repo.getFileContent(c.path, c.ref);

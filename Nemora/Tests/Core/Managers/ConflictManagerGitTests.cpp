@@ -193,16 +193,27 @@ TEST(ConflictManagerGitTest, StagesAreReadAndClassified) {
     EXPECT_EQ(waitForTask(s.conflicts.getConflictVersions("f")), (ConflictVersions{"base\n", "ours\n", "theirs\n"}));
     EXPECT_EQ(waitForTask(s.conflicts.conflictKind("f")), ConflictKind::content);
 
-    Scratch d;
-    d.fixture.commitFile("f", "base\n", "base");
-    d.fixture.gitOK({"checkout", "-q", "-b", "feature"});
-    d.fixture.commitFile("f", "theirs\n", "theirs");
-    d.fixture.gitOK({"checkout", "-q", "main"});
-    d.fixture.gitOK({"rm", "-q", "f"});
-    d.fixture.gitOK({"commit", "-q", "-m", "delete"});
-    ASSERT_NE(d.fixture.git({"merge", "feature"}).exitCode, 0);
-    EXPECT_EQ(waitForTask(d.conflicts.getConflictVersions("f")), (ConflictVersions{"base\n", std::nullopt, "theirs\n"}));
-    EXPECT_EQ(waitForTask(d.conflicts.conflictKind("f")), ConflictKind::deletedByUs);
+    // A side that is missing stays missing whatever the name: git must not
+    // read a name that looks like a pattern as one and answer with nothing.
+    for (const std::string path : {"f", "*.txt", "d/[ab]"}) {
+        SCOPED_TRACE(path);
+        Scratch d;
+        d.fixture.write(path, "base\n");
+        d.fixture.write("a.txt", "a\n");
+        d.fixture.write("d/a", "a\n");
+        d.fixture.gitOK({"add", "-A"});
+        d.fixture.gitOK({"commit", "-q", "-m", "base"});
+        d.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        d.fixture.write(path, "theirs\n");
+        d.fixture.gitOK({"commit", "-q", "-am", "theirs"});
+        d.fixture.gitOK({"checkout", "-q", "main"});
+        d.fixture.gitOK({"--literal-pathspecs", "rm", "-q", "--", path});
+        d.fixture.gitOK({"commit", "-q", "-m", "delete"});
+        ASSERT_NE(d.fixture.git({"merge", "feature"}).exitCode, 0);
+        EXPECT_EQ(waitForTask(d.conflicts.getConflictVersions(path)),
+                  (ConflictVersions{"base\n", std::nullopt, "theirs\n"}));
+        EXPECT_EQ(waitForTask(d.conflicts.conflictKind(path)), ConflictKind::deletedByUs);
+    }
 }
 
 TEST(ConflictManagerGitTest, ModifyDeleteResolutionsStageTheChosenBlobExactly) {
