@@ -1,6 +1,7 @@
 #include "Core/Services/DesktopApplicationEntry.h"
 
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/PathText.h"
 
 #include <QFile>
 #include <QUrl>
@@ -151,7 +152,7 @@ std::optional<QStringList> DesktopApplicationEntry::commandLine(const QString& f
             continue;
         }
         if (!exec.quoted && (argument == QStringLiteral("%u") || argument == QStringLiteral("%U"))) {
-            result.append(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+            result.append(pathURL(file).toString(QUrl::FullyEncoded));
             placedFile = true;
             continue;
         }

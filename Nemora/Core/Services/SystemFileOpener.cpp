@@ -40,16 +40,6 @@ QString absolute(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
-// The file's URL for its bytes. A name that is not UTF-8 is written
-// percent-encoded byte by byte, which QUrl keeps as it is; as text it would
-// name another file.
-QUrl fileURL(const QString& path) {
-    const std::string bytes = pathBytes(path);
-    const QByteArray raw = QByteArray::fromStdString(bytes);
-    if (QString::fromUtf8(raw).toUtf8() == raw) return QUrl::fromLocalFile(path);
-    return QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
-}
-
 // Started by the arguments' bytes (pathBytes): QProcess would hand a name
 // that is not UTF-8 to the editor as other bytes. In a session of its own,
 // like a detached start; a thread waits for it so that it leaves no zombie.
@@ -100,7 +90,7 @@ void SystemFileOpener::open(const QStringList& paths) {
         else if (DesktopApplicationEntry::isEntryPath(program)) command.clear();
         // An editor that cannot start still leaves the user a way to the file.
         if (!program.isEmpty() && !command.isEmpty() && launcher_ && launcher_(command.first(), command.mid(1))) continue;
-        QDesktopServices::openUrl(fileURL(file));
+        QDesktopServices::openUrl(pathURL(file));
     }
     // Once for all the files: the entry is refused whatever the name.
     if (!refusal.isEmpty()) emit editorRefused(refusal);
@@ -114,7 +104,7 @@ void SystemFileOpener::reveal(const QStringList& paths) {
     }
     QStringList uris;
     uris.reserve(paths.size());
-    for (const QString& path : paths) uris << fileURL(absolute(path)).toString(QUrl::FullyEncoded);
+    for (const QString& path : paths) uris << pathURL(absolute(path)).toString(QUrl::FullyEncoded);
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService),
                                                        QString::fromLatin1(fileManagerPath),
                                                        QString::fromLatin1(fileManagerService),
@@ -138,7 +128,7 @@ void SystemFileOpener::openFolders(const QStringList& paths) {
         const QString folder = QFileInfo(absolute(path)).absolutePath();
         if (!folders.contains(folder)) folders << folder;
     }
-    for (const QString& folder : folders) QDesktopServices::openUrl(fileURL(folder));
+    for (const QString& folder : folders) QDesktopServices::openUrl(pathURL(folder));
     emit revealHandled();
 }
 

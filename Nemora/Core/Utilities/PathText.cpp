@@ -61,4 +61,10 @@ std::string pathBytes(const QString& text) {
     return bytes;
 }
 
+QUrl pathURL(const QString& path) {
+    const QByteArray raw = QByteArray::fromStdString(pathBytes(path));
+    if (QString::fromUtf8(raw).toUtf8() == raw) return QUrl::fromLocalFile(path);
+    return QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
+}
+
 }  // namespace nemora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <string>
 #include <string_view>
@@ -15,5 +16,8 @@ namespace nemora {
 // the very file it names afterwards.
 QString pathText(std::string_view bytes);
 std::string pathBytes(const QString& text);
+// The file URL of such a path, for its bytes: a name that is not UTF-8 is
+// percent-encoded byte by byte, where QUrl::fromLocalFile would name another file.
+QUrl pathURL(const QString& path);
 
 }  // namespace nemora

@@ -200,6 +200,18 @@ TEST(SystemFileOpenerTest, StartsADesktopEntryByItsExecLineWithTheFileInPlaceOfI
         EXPECT_EQ(QStringList{w.launched[0].first} + w.launched[0].second, c.expected);
     }
 
+    // A name that is not UTF-8 reaches a URL field code by its own bytes.
+    const QString entry = w.scratch.filePath(QStringLiteral("url.desktop"));
+    QFile out(entry);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write("[Desktop Entry]\nType=Application\nName=Sample\nExec=edit %U\n");
+    out.close();
+    w.settings.setExternalEditorURL(QUrl::fromLocalFile(entry));
+    w.launched.clear();
+    opener.open({pathText("/repo/caf\xe9 #1.txt")});
+    ASSERT_EQ(w.launched.size(), 1u);
+    EXPECT_EQ(w.launched[0].second, QStringList{QStringLiteral("file:///repo/caf%E9%20%231.txt")});
+
     // An entry that is gone is never run as a program.
     w.settings.setExternalEditorURL(QUrl::fromLocalFile(w.scratch.filePath(QStringLiteral("gone.desktop"))));
     w.launched.clear();
