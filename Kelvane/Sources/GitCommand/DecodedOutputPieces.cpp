@@ -31,7 +31,7 @@ void DecodedOutputPieces::finish() {
 }
 
 void DecodedOutputPieces::handOn(std::string_view bytes) {
-    if (isValidUTF8(bytes)) {
+    if (keepBytes_ || isValidUTF8(bytes)) {
         take_(bytes);
     } else {
         take_(repairedUTF8(std::string(bytes)));

@@ -84,6 +84,7 @@ GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path& indexFil
         table.reserve(header->entryCount, header->fileBytes);
     }
     std::unordered_set<std::string> conflicted;
+    // Paths keep their bytes: a name that is not UTF-8 is looked up as git has it.
     DecodedOutputPieces pieces('\0', [&](std::string_view text) {
         const std::size_t base = table.appendText(text);
         const std::string_view listing = table.text();
@@ -93,7 +94,7 @@ GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path& indexFil
                 conflicted.emplace(listing.substr(base + pathOffset, pathLength));
             }
         });
-    });
+    }, true);
     CommandResult result = commandRunner_->runStreamingOutput(GitCommand::LsFilesStaged{}, token,
                                                               [&](std::string_view bytes) { pieces.feed(bytes); });
     if (result.exitCode != 0) return {};

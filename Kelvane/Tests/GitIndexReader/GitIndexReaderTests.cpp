@@ -110,7 +110,7 @@ TEST(GitIndexReaderTest, ConflictStagesCollapseToTheLastListed) {
 }
 
 // readIndex records entries while git still writes, so the listing may
-// arrive cut anywhere, even inside a character.
+// arrive cut anywhere, even inside a character; names keep their bytes.
 TEST(GitIndexReaderTest, ListingCutAnywhereGivesTheSameSnapshot) {
     const std::string listing =
         record("100644 " + blob('1') + " 1", "c.txt") + record("100755 " + blob('2') + " 2", "c.txt") +
@@ -119,8 +119,8 @@ TEST(GitIndexReaderTest, ListingCutAnywhereGivesTheSameSnapshot) {
     GitIndexSnapshot expected({
         IndexEntry{"c.txt", blob('2'), 0, {}, 0, {}, 0, 0, 0, 0, 0, FileMode::executable},
         IndexEntry{"d/\u00e4\u65e5 x", blob('3'), 0, {}, 0, {}, 0, 0, 0, 0, 0, FileMode::symlink},
-        IndexEntry{"bad\uFFFD", blob('4'), 0, {}, 0, {}, 0, 0, 0, 0, 0, FileMode::regular},
-        IndexEntry{"last\uFFFD", blob('5'), 0, {}, 0, {}, 0, 0, 0, 0, 0, FileMode::gitlink},
+        IndexEntry{"bad\xC3", blob('4'), 0, {}, 0, {}, 0, 0, 0, 0, 0, FileMode::regular},
+        IndexEntry{"last\xE2\x82", blob('5'), 0, {}, 0, {}, 0, 0, 0, 0, 0, FileMode::gitlink},
     });
     expected.conflictedPaths = {"c.txt"};
     const std::size_t pieceSizes[] = {0, 1, 2, 3, 5, 45, 64};
@@ -131,7 +131,7 @@ TEST(GitIndexReaderTest, ListingCutAnywhereGivesTheSameSnapshot) {
         GitIndexReader reader(runner);
         const GitIndexSnapshot snapshot = reader.readIndex("/repo/.git/index");
         EXPECT_EQ(snapshot, expected) << "pieces of " << pieceSize;
-        EXPECT_EQ(snapshot.entriesByPath.at("last\uFFFD").sha1, blob('5')) << "pieces of " << pieceSize;
+        EXPECT_EQ(snapshot.entriesByPath.at("last\xE2\x82").sha1, blob('5')) << "pieces of " << pieceSize;
     }
 }
 

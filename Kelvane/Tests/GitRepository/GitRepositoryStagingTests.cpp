@@ -834,6 +834,23 @@ TEST(GitRepositoryDiscardTest, DiscardingStagedFilesNeverStopsHalfway) {
     EXPECT_EQ(s.eventNames(), (std::vector<std::string>{"fileDiscarded", "fileDiscarded"}));
 }
 
+// The index is looked up by the name's own bytes: a name that is not UTF-8
+// must not read as missing there, or its discard deletes the file HEAD has.
+TEST(GitRepositoryDiscardTest, AStagedFileWhoseNameIsNotUTF8IsRestored) {
+    for (const std::string path : {"caf\xe9.txt", "d\xff/caf\xe8"}) {
+        SCOPED_TRACE(path);
+        Scratch s;
+        s.fixture.commitFile(path, "t\n", "base");
+        s.fixture.write(path, "T\n");
+        s.fixture.gitOK({"add", "--", path});
+        s.repo.discardStagedFile(path);
+        ASSERT_TRUE(s.fixture.exists(path));
+        EXPECT_EQ(s.fixture.read(path), "t\n");
+        EXPECT_EQ(s.index(path), "t\n");
+        EXPECT_EQ(s.fixture.git({"status", "--porcelain"}).out, "");
+    }
+}
+
 TEST(GitRepositoryDiscardTest, WholeTreeDiscardsKeepIgnoredFiles) {
     for (bool everything : {true, false}) {
         SCOPED_TRACE(everything ? "discardAllFiles" : "discardUnstagedChanges");
