@@ -18,6 +18,7 @@
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
+#include "Core/Utilities/PathText.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -101,7 +102,7 @@ QCoro::Task<void> RepositorySession::start(std::int64_t commitLimit, int autoFet
                                                                workingTreeQuietPeriod);
     QPointer<RepositoryContext> weakContext(context_.get());
     workingTreeWatcher_->setReferencesRefresh([weakContext] { return refreshReferences(weakContext); });
-    auto watching = workingTreeWatcher_->start(QString::fromStdString(context_->repoURL().string()));
+    auto watching = workingTreeWatcher_->start(pathText(context_->repoURL().native()));
     // A shutdown meanwhile destroys the watcher, whose start then ends with
     // CancellationError.
     co_await std::move(watching);

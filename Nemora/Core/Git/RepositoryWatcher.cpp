@@ -4,8 +4,8 @@
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
+#include "Core/Utilities/PathText.h"
 
-#include <QFile>
 #include <QSocketNotifier>
 #include <QtGlobal>
 
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string_view>
 #include <vector>
 
 namespace nemora {
@@ -46,8 +47,10 @@ void walk(int descriptor, const QString& rootPath, const QString& relativeFolder
     while (!pending.empty() && !(cancelled && *cancelled)) {
         const QString folder = std::move(pending.back());
         pending.pop_back();
-        const QByteArray absolute =
-            QFile::encodeName(folder.isEmpty() ? rootPath : rootPath + QLatin1Char('/') + folder);
+        // Names go by their bytes (pathText): a folder whose name is not
+        // UTF-8 would otherwise be looked for under another name.
+        const QByteArray absolute = QByteArray::fromStdString(
+            pathBytes(folder.isEmpty() ? rootPath : rootPath + QLatin1Char('/') + folder));
         const int watch = inotify_add_watch(descriptor, absolute.constData(), watchMask);
         if (watch < 0) {
             // ENOSPC: the per-user watch limit. Keep what is watched.
@@ -63,7 +66,7 @@ void walk(int descriptor, const QString& rootPath, const QString& relativeFolder
         while (const dirent* entry = readdir(directory)) {
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            const QString child = joined(folder, QFile::decodeName(name));
+            const QString child = joined(folder, pathText(name));
             bool isDirectory = entry->d_type == DT_DIR;
             if (entry->d_type == DT_UNKNOWN) {
                 struct stat info {};
@@ -176,8 +179,8 @@ void RepositoryWatcher::processEventBuffer(const QByteArray& buffer) {
         const char* nameStart = buffer.constData() + offset + sizeof(inotify_event);
         offset += static_cast<qsizetype>(sizeof(inotify_event) + header.len);
         if (offset > buffer.size()) return;
-        const QString name = header.len > 0 ? QFile::decodeName(QByteArray(nameStart, qstrnlen(nameStart, header.len)))
-                                            : QString();
+        const QString name =
+            header.len > 0 ? pathText(std::string_view(nameStart, qstrnlen(nameStart, header.len))) : QString();
         handleEvent(header.wd, header.mask, name);
     }
 }

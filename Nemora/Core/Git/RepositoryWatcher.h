@@ -21,7 +21,9 @@ namespace nemora {
 // Watches the whole folder of one repository with inotify, one watch per
 // folder, and reports the relevant changed paths (relative to the root) in
 // batches: the first change of a burst opens a batch that is delivered
-// `latency` later. Lives on the GUI thread.
+// `latency` later. The root and the reported paths are names as pathText
+// gives them, so a name that is not UTF-8 keeps its bytes. Lives on the GUI
+// thread.
 class RepositoryWatcher final : public QObject {
     Q_OBJECT
 public:

@@ -10,11 +10,11 @@
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
+#include "Core/Utilities/PathText.h"
 
 #include "GitIndexReader/IndexEntryLookup.h"
 #include "GitIndexReader/IndexFileIdentity.h"
 
-#include <QFile>
 
 #include <functional>
 #include <string_view>
@@ -57,7 +57,7 @@ QCoro::Task<void> WorkingTreeWatcher::start(QString repositoryPath, Clock::Durat
     // Before the watch: an index write meanwhile is then reported and
     // compared with the entries from before it.
     const std::uint64_t generation = generation_;
-    indexFile_ = kelvane::IndexFileIdentity::indexFileOf(QFile::encodeName(repositoryPath).toStdString());
+    indexFile_ = kelvane::IndexFileIdentity::indexFileOf(pathBytes(repositoryPath));
     auto reading = readIndexEntriesDigest(indexFile_);
     auto entries = co_await std::move(reading);
     guard.throwIfGone();

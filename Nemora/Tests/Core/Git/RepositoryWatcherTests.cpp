@@ -1,6 +1,7 @@
 #include "Core/Git/RepositoryWatcher.h"
 
 #include "Core/Utilities/BlockingCall.h"
+#include "Core/Utilities/PathText.h"
 #include "Support/BusyPool.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
@@ -124,6 +125,21 @@ TEST(RepositoryWatcherTest, ReportsOutsideEditsAndFilesOfNewFoldersRelativeToThe
     // And the new folder is watched from then on.
     folder.write("new/deeper/c.txt");
     EXPECT_TRUE(folder.reported("new/deeper/c.txt"));
+}
+
+// Folders are watched by their names' bytes: a folder whose name is not
+// UTF-8, there from the start or made later, still reports its files.
+TEST(RepositoryWatcherTest, FoldersWhoseNamesAreNotUTF8AreWatched) {
+    kelvane::testing::GitFixture git;
+    git.write("caf\xe9/a.txt", "one\n");
+    WatchedFolder folder(git.repo());
+
+    folder.write("caf\xe9/a.txt", "two\n");
+    EXPECT_TRUE(folder.reported(pathText("caf\xe9/a.txt")));
+    folder.write("new\xff/b.txt");
+    EXPECT_TRUE(folder.reported(pathText("new\xff/b.txt")));
+    folder.write("new\xff/c.txt");
+    EXPECT_TRUE(folder.reported(pathText("new\xff/c.txt")));
 }
 
 TEST(RepositoryWatcherTest, RepositoryUnderAnIgnoredFolderNameStillReportsAndTrackedLockFilesCount) {
