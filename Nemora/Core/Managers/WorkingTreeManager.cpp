@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <numeric>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -28,10 +29,16 @@ bool isConflicted(const std::optional<kelvane::GitChangeType>& change) {
     return change && change->is(kelvane::GitChangeType::Case::conflicted);
 }
 
-// The whole content of a file; a folder or an unreadable file throws.
+// The whole content of a regular file; anything else throws. Opened without
+// blocking: a named pipe in the file's place would wait for a writer for ever.
 std::string readWholeFile(const fs::path& location) {
-    const int fd = ::open(location.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(location.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) throw fs::filesystem_error("cannot read", location, std::error_code(errno, std::generic_category()));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw fs::filesystem_error("cannot read", location, std::make_error_code(std::errc::invalid_argument));
+    }
     std::string bytes;
     char buffer[64 * 1024];
     for (;;) {

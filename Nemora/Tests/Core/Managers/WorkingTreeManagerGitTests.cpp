@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -262,6 +264,19 @@ TEST(WorkingTreeManagerGitTest, WithoutAHistoryADiscardStillWorks) {
     EXPECT_EQ(fixture.read("a.txt"), "a\n");
     EXPECT_FALSE(fixture.exists("n.txt"));
     EXPECT_EQ(fixture.gitOK({"status", "--porcelain"}), "");
+}
+
+// A named pipe put where a tracked file was (git lists it as modified) has
+// no bytes to keep for the undo, and opening it would wait for a writer for
+// ever: the discard stops with an error before git runs.
+TEST(WorkingTreeManagerGitTest, ADiscardOverANamedPipeFailsInsteadOfWaiting) {
+    Scratch s;
+    s.fixture.commitFile("a.txt", "a\n", "a");
+    fs::remove(s.fixture.repo() / "a.txt");
+    ASSERT_EQ(::mkfifo((s.fixture.repo() / "a.txt").c_str(), 0644), 0);
+    EXPECT_THROW(waitForTask(s.manager.discardFile("a.txt")), fs::filesystem_error);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(s.fixture.repo() / "a.txt")));
+    EXPECT_TRUE(s.history.undoStack().empty());
 }
 
 // Files taken from a stash overwrite what the working tree had: the undo puts
