@@ -136,7 +136,8 @@ std::vector<std::string> GitCommand::arguments() const {
             a.insert(a.end(), c.additionalRefs.begin(), c.additionalRefs.end());
             return a;
         },
-        [](const ShowCommit& c) { return Args{"show", "-s", commitFormatArgument, c.hash}; },
+        // "--" after a revision: a branch named like a folder ("docs") is no path.
+        [](const ShowCommit& c) { return Args{"show", "-s", commitFormatArgument, c.hash, "--"}; },
         [](const Commit& c) {
             Args a{"commit", "-m", c.message};
             if (c.author) {
@@ -196,8 +197,8 @@ std::vector<std::string> GitCommand::arguments() const {
             appendPaths(a, c.paths);
             return a;
         },
-        [](const ResetToCommit& c) { return Args{"reset", rawValue(c.mode), c.target}; },
-        [](const ResetKeep& c) { return Args{"reset", "--keep", c.target}; },
+        [](const ResetToCommit& c) { return Args{"reset", rawValue(c.mode), c.target, "--"}; },
+        [](const ResetKeep& c) { return Args{"reset", "--keep", c.target, "--"}; },
         // The empty old value makes git refuse when the tag exists again.
         [](const RestoreTag& c) { return Args{"update-ref", "refs/tags/" + c.name, c.objectId, ""}; },
         [](const RestoreBranch& c) { return Args{"branch", "--no-track", c.name, c.commit}; },
@@ -219,10 +220,12 @@ std::vector<std::string> GitCommand::arguments() const {
             append(a, c.branch);
             return a;
         },
-        // Every form puts "--" before the path, so a file named like an option stays a path.
+        // Every form puts "--" before the path, so a file named like an option
+        // stays a path. Diffs are read as patches: the user's diff tool and
+        // text conversions would print something else.
         [](const Diff& c) {
-            if (c.deleted) return Args{"diff", "HEAD", "--", c.path};
-            Args a{"diff"};
+            if (c.deleted) return Args{"diff", "--no-ext-diff", "--no-textconv", "HEAD", "--", c.path};
+            Args a{"diff", "--no-ext-diff", "--no-textconv"};
             if (c.staged) a.emplace_back("--cached");
             if (c.untracked) a.emplace_back("--no-index");
             a.emplace_back("--");
@@ -244,8 +247,10 @@ std::vector<std::string> GitCommand::arguments() const {
         [](const ShowCommitFiles& c) {
             return Args{"show", "-z", "-M", "--diff-merges=first-parent", "--name-status", "--pretty=", c.commitId};
         },
-        [](const DiffCommits& c) { return Args{"diff", c.from, c.to, "--", c.path}; },
-        [](const DiffFromEmpty& c) { return Args{"diff", emptyTreeHash, c.to, "--", c.path}; },
+        [](const DiffCommits& c) { return Args{"diff", "--no-ext-diff", "--no-textconv", c.from, c.to, "--", c.path}; },
+        [](const DiffFromEmpty& c) {
+            return Args{"diff", "--no-ext-diff", "--no-textconv", emptyTreeHash, c.to, "--", c.path};
+        },
         // Not "show": where "<rev>:<path>" names nothing, show reads the
         // argument as a pattern if it looks like one ("*.txt") and prints
         // nothing with success, so a missing side would read as empty.
@@ -294,7 +299,7 @@ std::vector<std::string> GitCommand::arguments() const {
         [](const LsRemoteTags& c) { return Args{"ls-remote", "--tags", c.remote}; },
         [](const ConfigValue& c) { return Args{"config", "--get", c.key}; },
         [](const RevParse& c) { return Args{"rev-parse", "--verify", c.rev}; },
-        [](const ShowCommitDate& c) { return Args{"show", "-s", "--format=%at", c.ref}; },
+        [](const ShowCommitDate& c) { return Args{"show", "-s", "--format=%at", c.ref, "--"}; },
         [](const RevParseAbbrevUpstream& c) {
             return Args{"rev-parse", "--abbrev-ref", c.branch ? *c.branch + "@{upstream}" : "@{upstream}"};
         },
@@ -315,7 +320,7 @@ std::vector<std::string> GitCommand::arguments() const {
         [](const AddAll&) { return Args{"add", "--all"}; },
         [](const ResetAll&) { return Args{"reset", "HEAD", "--", "."}; },
         [](const RestoreAll&) { return Args{"restore", "."}; },
-        [](const ResetHardHEAD&) { return Args{"reset", "--hard", "HEAD"}; },
+        [](const ResetHardHEAD&) { return Args{"reset", "--hard", "HEAD", "--"}; },
         [](const CherryPickSkip&) { return diff3({"cherry-pick", "--skip"}); },
         [](const CherryPickContinue&) { return diff3({"cherry-pick", "--continue", "--no-edit"}); },
         [](const MergeContinue&) { return Args{"merge", "--continue"}; },

@@ -236,6 +236,30 @@ TEST(GitRepositoryMergeTest, ResetModesMoveHeadIndexAndFilesAsNamed) {
     }
 }
 
+// A branch often shares its name with a folder ("docs"), and a file may be
+// named "HEAD": a revision is never read as a path.
+TEST(GitRepositoryMergeTest, RevisionsNamedLikeFilesAreReadAsRevisions) {
+    GitFixture fixture;
+    const std::string first = fixture.commitFile("docs/f", "one\n", "one");
+    fixture.gitOK({"branch", "docs"});
+    const std::string second = fixture.commitFile("HEAD", "two\n", "two");
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+
+    const auto commit = repo.getCommit("docs");
+    ASSERT_TRUE(commit);
+    EXPECT_EQ(commit->id, first);
+    fixture.write("HEAD", "local\n");
+    repo.discardAllFiles();
+    EXPECT_EQ(fixture.read("HEAD"), "two\n");
+    for (const ResetMode mode : {ResetMode::soft, ResetMode::mixed, ResetMode::hard}) {
+        repo.reset("docs", mode);
+        EXPECT_EQ(fixture.head(), first) << rawValue(mode);
+        fixture.gitOK({"reset", "-q", "--hard", second});
+    }
+    repo.resetKeepingChanges("docs");
+    EXPECT_EQ(fixture.head(), first);
+}
+
 TEST(GitRepositoryMergeTest, KeepingResetMovesPastUnrelatedChangesAndRefusesOverlappingOnes) {
     GitFixture fixture;
     const std::string first = fixture.commitFile("f", "one\n", "one");

@@ -146,6 +146,47 @@ TEST_P(HunkRoundTrip, StagesUnstagesAndDiscardsExactlyTheHunk) {
 INSTANTIATE_TEST_SUITE_P(GitRepositoryStagingTest, HunkRoundTrip, ::testing::ValuesIn(hunkCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::vector<std::string> linesOf(const std::vector<DiffHunk>& hunks) {
+    std::vector<std::string> out;
+    for (const auto& hunk : hunks) {
+        for (const auto& line : hunk.lines) {
+            out.push_back((line.type == LineType::added ? "+" : line.type == LineType::removed ? "-" : " ") +
+                          line.text());
+        }
+    }
+    return out;
+}
+
+// A diff tool or a text conversion of the user's changes what `git diff`
+// prints; the lines shown, staged and unstaged stay the file's own.
+TEST(GitRepositoryStagingTest, TheUsersDiffToolAndTextConversionNeverStandForTheFile) {
+    Scratch s;
+    s.fixture.commitFile("a.txt", "one\ntwo\n", "base");
+    s.fixture.write(".git/tool.sh", "#!/bin/sh\necho 'not a patch'\n");
+    std::filesystem::permissions(s.fixture.repo() / ".git/tool.sh", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    s.fixture.gitOK({"config", "diff.external", (s.fixture.repo() / ".git/tool.sh").string()});
+    s.fixture.gitOK({"config", "diff.upper.textconv", "tr a-z A-Z"});
+    s.fixture.write(".git/info/attributes", "*.txt diff=upper\n");
+    s.fixture.write("a.txt", "one\n2\n");
+    const std::vector<std::string> change{" one", "-two", "+2"};
+
+    const auto unstaged = s.repo.getUnstagedDiff(unstagedFile("a.txt"));
+    EXPECT_EQ(linesOf(unstaged), change);
+    ASSERT_EQ(unstaged.size(), 1u);
+    s.repo.stageHunk(unstaged[0], unstagedFile("a.txt"));
+    EXPECT_EQ(s.index("a.txt"), "one\n2\n");
+
+    const auto staged = s.repo.getStagedDiff(stagedFile("a.txt"));
+    EXPECT_EQ(linesOf(staged), change);
+    ASSERT_EQ(staged.size(), 1u);
+    s.repo.unstageHunk(staged[0], stagedFile("a.txt"));
+    EXPECT_EQ(s.index("a.txt"), "one\ntwo\n");
+
+    const std::string commit = s.fixture.commitFile("a.txt", "one\n2\n", "change");
+    EXPECT_EQ(linesOf(s.repo.getFileDiff(commit, "a.txt")), change);
+}
+
 struct LineCase {
     const char* name;
     std::string path;
