@@ -573,6 +573,79 @@ TEST(ManagerUndoTest, UndoneBranchDeletionIsBackAtItsCommitAndTheRestUntouched) 
     }
 }
 
+// Commits made in a terminal on a branch the window acts on, after the window
+// last read the branches: neither the action nor its undo or redo may leave
+// them unreachable.
+TEST(ManagerUndoTest, BranchCommitsMadeOutsideSurviveTheActionAndItsUndo) {
+    const auto commitOutsideOn = [](const Scratch& s, const std::string& branch) {
+        const std::string was = s.line({"rev-parse", "--abbrev-ref", "HEAD"});
+        s.git({"checkout", "-q", branch});
+        const std::string made = s.commit("outside", "outside\n", "outside");
+        s.git({"checkout", "-q", was});
+        return made;
+    };
+    struct Case {
+        const char* label;
+        const char* branch;
+        // Plays the scene; returns the commit made outside.
+        std::function<std::string(Model&, const Scratch&, const Base&)> play;
+    };
+    // The branch moves outside after the list was read; the action and its undo follow.
+    const auto movedThenUndone = [&](const char* branch, Action action) {
+        return [=](Model& m, const Scratch& s, const Base& b) {
+            const std::string made = commitOutsideOn(s, branch);
+            waitForTask(action(m, b));
+            m.undo();
+            return made;
+        };
+    };
+    const std::vector<Case> cases{
+        {"merge", "main", movedThenUndone("main", [](Model& m, const Base&) { return m.branches.merge("feature"); })},
+        {"merge into another branch", "feature",
+         movedThenUndone("feature", [](Model& m, const Base&) { return m.branches.merge("main", "feature"); })},
+        {"rebase of another branch", "feature", movedThenUndone("feature", [](Model& m, const Base&) {
+             return m.branches.rebase(std::string("feature"), "main");
+         })},
+        {"reset", "main", movedThenUndone("main", [](Model& m, const Base& b) {
+             return m.branches.reset(b.one, kelvane::ResetMode::mixed);
+         })},
+        {"delete, the branch having moved since it was listed", "feature",
+         movedThenUndone("feature", [](Model& m, const Base&) { return m.branches.deleteBranch("feature"); })},
+        {"redo of a deletion, the restored branch having moved", "feature",
+         [&](Model& m, const Scratch& s, const Base&) {
+             waitForTask(m.branches.deleteBranch("feature"));
+             m.undo();
+             const std::string made = commitOutsideOn(s, "feature");
+             m.redo();
+             m.undo();
+             return made;
+         }},
+        {"undo of a branch creation, with a commit on it since", "topic",
+         [](Model& m, const Scratch& s, const Base&) {
+             waitForTask(m.branches.checkoutBranch("topic", true));
+             const std::string made = s.commit("outside", "outside\n", "outside");
+             try {
+                 m.undo();
+                 ADD_FAILURE() << "the undo ran";
+             } catch (const UndoError& error) {
+                 EXPECT_EQ(error.kind(), UndoError::Case::headMoved);
+             }
+             EXPECT_EQ(s.line({"symbolic-ref", "HEAD"}), "refs/heads/topic");
+             return made;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const Base base = makeBase(scratch);
+        Model model(scratch);
+        model.refresh();
+
+        const std::string made = c.play(model, scratch, base);
+        EXPECT_EQ(scratch.line({"rev-parse", std::string("refs/heads/") + c.branch}), made);
+    }
+}
+
 // Switches over uncommitted changes: what git can carry keeps its staged and
 // unstaged parts; what clashes with the target is asked about first, with
 // nothing changed; carried anyway, it ends in a conflict with a copy kept in
