@@ -157,7 +157,11 @@ std::vector<std::string> GitCommand::arguments() const {
         },
         [](const CheckoutForce& c) { return Args{"checkout", "-B", c.branch, c.startPoint}; },
         [](const DeleteBranch& c) { return Args{"branch", c.force ? "-D" : "-d", c.name}; },
-        [](const DeleteRemoteBranch& c) { return Args{"push", c.remote, "--delete", c.branch}; },
+        // Only while the remote still holds what was last fetched of it: a
+        // push made since by someone else is not deleted unseen.
+        [](const DeleteRemoteBranch& c) {
+            return Args{"push", "--force-with-lease", c.remote, "--delete", c.branch};
+        },
         [](const Restore& c) { return Args{"restore", "--", c.path}; },
         [](const Clean& c) {
             Args a{"clean"};

@@ -60,7 +60,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"checkoutForce", GitCommand::CheckoutForce{"dev", "origin/dev"}, {"checkout", "-B", "dev", "origin/dev"}},
         {"deleteBranch", GitCommand::DeleteBranch{"x"}, {"branch", "-d", "x"}},
         {"deleteBranch force", GitCommand::DeleteBranch{"x", true}, {"branch", "-D", "x"}},
-        {"deleteRemoteBranch", GitCommand::DeleteRemoteBranch{"origin", "x"}, {"push", "origin", "--delete", "x"}},
+        {"deleteRemoteBranch", GitCommand::DeleteRemoteBranch{"origin", "x"}, {"push", "--force-with-lease", "origin", "--delete", "x"}},
         {"restore", GitCommand::Restore{"a"}, {"restore", "--", "a"}},
         {"clean none", GitCommand::Clean{}, {"clean"}},
         {"clean fd", GitCommand::Clean{true, true}, {"clean", "-f", "-d"}},
