@@ -278,7 +278,8 @@ QCoro::Task<void> BranchManager::checkoutBranch(std::string name, bool createNew
         record.name = Localized(QStringLiteral("gitAction.createBranch"), name);
         record.undoOperation = weakly(this, [previous, name, created](BranchManager& manager) -> QCoro::Task<void> {
             // Commits made on the branch since would go with it.
-            if (co_await manager.branchTip(name) != created) throw UndoError::headMoved();
+            const std::optional<std::string> tip = co_await manager.branchTip(name);
+            if (tip != created) throw UndoError::headMoved();
             if (previous) co_await manager.checkoutBranch(*previous, false);
             co_await manager.deleteBranch(name);
         });

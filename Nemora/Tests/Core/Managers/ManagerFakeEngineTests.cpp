@@ -215,6 +215,7 @@ TEST(RefManagerFakeTest, DeletedTagComesBackFromItsObjectElseLightweight) {
         kelvane::RefsByCommit refs;
         refs.append("c1", kelvane::GitRef{"v1", "c1", kelvane::RefType::tag});
         fake->on(&Protocol::getRefs).returns(refs);
+        fake->on(&Protocol::resolveCommit).returns("c1");
         fake->on(&Protocol::getTagObject).returns("tagobject");
         if (!c.objectStillThere) fake->on(&Protocol::restoreTag).throws(GitError::tagCreationFailed("v1"));
         GitActionHistory history;

@@ -646,6 +646,68 @@ TEST(ManagerUndoTest, BranchCommitsMadeOutsideSurviveTheActionAndItsUndo) {
     }
 }
 
+// A tag a terminal moves around an action and its undo stays where the
+// terminal put it: the undo refuses rather than take it away or back.
+TEST(ManagerUndoTest, TagsMovedOutsideStayWhereTheTerminalPutThem) {
+    struct Case {
+        const char* label;
+        const char* tag;
+        // Everything before the last undo; returns where the terminal put the tag.
+        std::function<std::string(Model&, const Scratch&, const Base&)> scene;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"create, then moved outside", "v2",
+         [](Model& m, const Scratch& s, const Base& b) {
+             waitForTask(m.refs.createTag("v2", b.two, std::nullopt));
+             s.git({"tag", "-f", "v2", b.one});
+             return b.one;
+         },
+         true},
+        {"move, then moved again outside", "annotated",
+         [](Model& m, const Scratch& s, const Base& b) {
+             waitForTask(m.refs.moveTag("annotated", b.two));
+             s.git({"tag", "-f", "-a", "-m", "outside", "annotated", b.feature});
+             return b.feature;
+         },
+         true},
+        {"move, the tag having moved outside since it was listed", "light",
+         [](Model& m, const Scratch& s, const Base& b) {
+             s.git({"tag", "-f", "light", b.feature});
+             waitForTask(m.refs.moveTag("light", b.two));
+             return b.feature;
+         },
+         false},
+        {"redo of a deletion, the restored tag having moved", "light",
+         [](Model& m, const Scratch& s, const Base& b) {
+             waitForTask(m.refs.deleteTag("light"));
+             m.undo();
+             s.git({"tag", "-f", "light", b.feature});
+             m.redo();
+             return b.feature;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const Base base = makeBase(scratch);
+        Model model(scratch);
+        model.refresh();
+
+        const std::string put = c.scene(model, scratch, base);
+        try {
+            model.undo();
+            EXPECT_FALSE(c.refused) << "the undo ran";
+        } catch (const UndoError& error) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(error.kind(), UndoError::Case::tagMoved);
+            EXPECT_EQ(model.history.undoStack().size(), 1);
+        }
+        EXPECT_EQ(scratch.line({"rev-parse", std::string(c.tag) + "^{commit}"}), put);
+    }
+}
+
 // Switches over uncommitted changes: what git can carry keeps its staged and
 // unstaged parts; what clashes with the target is asked about first, with
 // nothing changed; carried anyway, it ends in a conflict with a copy kept in
