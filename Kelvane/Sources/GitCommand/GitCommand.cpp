@@ -190,7 +190,9 @@ std::vector<std::string> GitCommand::arguments() const {
             return c.restoreIndex ? diff3({"stash", "pop", "--index", stashId(c.index)})
                                   : diff3({"stash", "pop", stashId(c.index)});
         },
-        [](const StashApply& c) { return diff3({"stash", "apply", c.stash}); },
+        [](const StashApply& c) {
+            return c.restoreIndex ? diff3({"stash", "apply", "--index", c.stash}) : diff3({"stash", "apply", c.stash});
+        },
         [](const StashDrop& c) { return Args{"stash", "drop", stashId(c.index)}; },
         [](const StashRestoreFile& c) {
             return Args{"restore", "--source=" + c.stash, "--worktree", "--", c.path};

@@ -71,6 +71,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"stashPop 0", GitCommand::StashPop{0}, d3({"stash", "pop", "stash@{0}"})},
         {"stashPop index", GitCommand::StashPop{0, true}, d3({"stash", "pop", "--index", "stash@{0}"})},
         {"stashApply", GitCommand::StashApply{"c0ffee"}, d3({"stash", "apply", "c0ffee"})},
+        {"stashApply index", GitCommand::StashApply{"c0ffee", true}, d3({"stash", "apply", "--index", "c0ffee"})},
         {"stashDrop", GitCommand::StashDrop{3}, {"stash", "drop", "stash@{3}"}},
         {"stashRestoreFile", GitCommand::StashRestoreFile{"c0ffee", "a"}, {"restore", "--source=c0ffee", "--worktree", "--", "a"}},
         {"stashRestoreFiles empty", GitCommand::StashRestoreFiles{"c0ffee", {}}, {"restore", "--source=c0ffee", "--worktree", "--"}},

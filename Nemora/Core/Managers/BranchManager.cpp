@@ -117,14 +117,23 @@ QCoro::Task<void> BranchManager::switchThroughStash(CarryRequest request, std::v
         co_return;
     }
 
+    // Taken back by its commit, not its place: a stash made in a terminal
+    // meanwhile is newest now. Applied, it leaves the list the same way.
     bool restored = true;
     try {
-        std::vector<GitCommand> pop;
-        pop.emplace_back(GitCommand::StashPop{0, true});
+        std::vector<GitCommand> apply;
+        apply.emplace_back(GitCommand::StashApply{*stashAfter, true});
         GitEvent done = switchedTo(request.name);
-        co_await runWorkflow(std::nullopt, std::move(pop), std::move(done));
+        co_await runWorkflow(std::nullopt, std::move(apply), std::move(done));
     } catch (const kelvane::GitError&) {
         restored = false;
+    }
+    if (restored) {
+        try {
+            co_await engine_.call(&kelvane::StashWritable::stashDrop, *stashAfter);
+        } catch (const kelvane::GitError&) {
+            // Dropped in a terminal already: nothing is left to take away.
+        }
     }
     // Nothing moved: the changes are back where they were.
     if (switchFailure && restored) std::rethrow_exception(switchFailure);

@@ -827,6 +827,25 @@ TEST(BranchSwitchCarryTest, ACarryWithNothingToStashLeavesOlderStashesAlone) {
     EXPECT_EQ(s.git({"status", "--porcelain=v1", "-uall"}), "");
 }
 
+// A stash made in a terminal while the switch runs (here by the checkout's
+// own hook) is not the one the carry takes back: it stays in the list.
+TEST(BranchSwitchCarryTest, AStashMadeDuringTheSwitchStaysInTheList) {
+    SwitchScene scene;
+    const Scratch& s = scene.scratch;
+    s.write("shared", "1\n2\n3 mine\n");
+    s.write(".git/hooks/post-checkout",
+            "#!/bin/sh\nrm -f \"$0\"\necho terminal > elsewhere\ngit stash push -q -m terminal -- elsewhere\n");
+    QFile::setPermissions(s.path() + "/.git/hooks/post-checkout", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Model model(s);
+    model.refresh();
+
+    waitForTask(model.branches.carry(CarryRequest{CarryRequest::Kind::checkout, "other", {}}));
+    EXPECT_EQ(s.line({"rev-parse", "HEAD"}), scene.other);
+    EXPECT_EQ(s.read("shared"), "1\n2\n3 mine\n");
+    EXPECT_EQ(s.read("elsewhere"), "x\n");
+    EXPECT_EQ(s.git({"stash", "list", "--format=%s"}), "On other: terminal\n");
+}
+
 // Undone, a commit's changes return to the index and its message to whoever
 // listens; redone, one commit with the same message is made again.
 TEST(ManagerUndoTest, UndoneCommitGivesItsMessageBackAndRedoCommitsItAgain) {
