@@ -158,7 +158,11 @@ std::vector<std::string> GitCommand::arguments() const {
         },
         [](const CheckoutForce& c) { return Args{"checkout", "-B", c.branch, c.startPoint}; },
         [](const DeleteBranch& c) { return Args{"branch", c.force ? "-D" : "-d", c.name}; },
-        [](const DeleteRemoteBranch& c) { return Args{"push", c.remote, "--delete", c.branch}; },
+        // Only while the remote still holds what was last fetched of it: a
+        // push made since by someone else is not deleted unseen.
+        [](const DeleteRemoteBranch& c) {
+            return Args{"push", "--force-with-lease", c.remote, "--delete", c.branch};
+        },
         [](const Restore& c) { return Args{"restore", "--", c.path}; },
         [](const Clean& c) {
             Args a{"clean"};
@@ -187,7 +191,9 @@ std::vector<std::string> GitCommand::arguments() const {
             return c.restoreIndex ? diff3({"stash", "pop", "--index", stashId(c.index)})
                                   : diff3({"stash", "pop", stashId(c.index)});
         },
-        [](const StashApply& c) { return diff3({"stash", "apply", c.stash}); },
+        [](const StashApply& c) {
+            return c.restoreIndex ? diff3({"stash", "apply", "--index", c.stash}) : diff3({"stash", "apply", c.stash});
+        },
         [](const StashDrop& c) { return Args{"stash", "drop", stashId(c.index)}; },
         [](const StashRestoreFile& c) {
             return Args{"restore", "--source=" + c.stash, "--worktree", "--", c.path};

@@ -54,7 +54,7 @@ public:
     // the others name the stash's commit, which no push or drop can shift.
     // `restoreIndex`: what was staged comes back staged (`--index`).
     struct StashPop { std::int64_t index = 0; bool restoreIndex = false; };
-    struct StashApply { Text stash; };
+    struct StashApply { Text stash; bool restoreIndex = false; };
     struct StashDrop { std::int64_t index = 0; };
     struct StashRestoreFile { Text stash; Text path; };
     struct StashRestoreFiles { Text stash; Texts paths; };

@@ -235,6 +235,31 @@ TEST(GitRepositoryRemotesTest, DeletesRemoteBranchesByTheirListedName) {
     EXPECT_EQ(drainEventNames(events), (Names{"startDeletingRemoteBranch"}));
 }
 
+// Pushed to by someone else since this repository last fetched, the branch
+// holds commits the user never saw: deleting it would lose them on the remote.
+TEST(GitRepositoryRemotesTest, RemoteBranchDeletionRefusesOverCommitsNotFetched) {
+    Remote r;
+    r.fixture.gitOK({"push", "-q", "origin", "main:feature"});
+    gitOKIn(r.fixture, r.other, {"fetch", "-q", "origin"});
+    gitOKIn(r.fixture, r.other, {"checkout", "-q", "-b", "feature", "origin/feature"});
+    gitOKIn(r.fixture, r.other, {"commit", "-q", "--allow-empty", "-m", "elsewhere"});
+    gitOKIn(r.fixture, r.other, {"push", "-q", "origin", "feature"});
+    const std::string theirs = r.gitRev(r.other, "HEAD");
+
+    try {
+        r.repo->deleteRemoteBranch("origin/feature");
+        ADD_FAILURE() << "deleted commits it never fetched";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::deleteRemoteBranchFailed);
+    }
+    EXPECT_EQ(r.gitRev(r.bare, "refs/heads/feature"), theirs);
+
+    // Once fetched, and so shown, the branch is deleted as asked.
+    r.fixture.gitOK({"fetch", "-q", "origin"});
+    r.repo->deleteRemoteBranch("origin/feature");
+    EXPECT_NE(r.fixture.gitIn(r.bare, {"rev-parse", "--verify", "refs/heads/feature"}).exitCode, 0);
+}
+
 TEST(GitRepositoryRemotesTest, AddRemoteReportsGitsReasonOrAFixedOne) {
     Remote r;
     auto events = r.repo->events();

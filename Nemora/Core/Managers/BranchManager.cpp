@@ -117,14 +117,23 @@ QCoro::Task<void> BranchManager::switchThroughStash(CarryRequest request, std::v
         co_return;
     }
 
+    // Taken back by its commit, not its place: a stash made in a terminal
+    // meanwhile is newest now. Applied, it leaves the list the same way.
     bool restored = true;
     try {
-        std::vector<GitCommand> pop;
-        pop.emplace_back(GitCommand::StashPop{0, true});
+        std::vector<GitCommand> apply;
+        apply.emplace_back(GitCommand::StashApply{*stashAfter, true});
         GitEvent done = switchedTo(request.name);
-        co_await runWorkflow(std::nullopt, std::move(pop), std::move(done));
+        co_await runWorkflow(std::nullopt, std::move(apply), std::move(done));
     } catch (const kelvane::GitError&) {
         restored = false;
+    }
+    if (restored) {
+        try {
+            co_await engine_.call(&kelvane::StashWritable::stashDrop, *stashAfter);
+        } catch (const kelvane::GitError&) {
+            // Dropped in a terminal already: nothing is left to take away.
+        }
     }
     // Nothing moved: the changes are back where they were.
     if (switchFailure && restored) std::rethrow_exception(switchFailure);
@@ -150,14 +159,6 @@ QCoro::Task<std::optional<std::string>> BranchManager::stashTip() {
     } catch (const kelvane::GitError&) {
         co_return std::nullopt;
     }
-}
-
-std::optional<std::string> BranchManager::localBranchHash(const std::string& name) const {
-    if (!branches_) return std::nullopt;
-    for (const kelvane::GitRef& ref : branches_->local) {
-        if (ref.name == name) return ref.hash;
-    }
-    return std::nullopt;
 }
 
 QCoro::Task<bool> BranchManager::loadHEAD() {
@@ -281,8 +282,13 @@ QCoro::Task<void> BranchManager::checkoutBranch(std::string name, bool createNew
     const std::optional<std::string> previous = previousBranch ? previousBranch : previousCommit;
     GitActionRecord record;
     if (createNew) {
+        const std::optional<std::string> created = co_await branchTip(name);
+        if (!created || !canRecord()) co_return;
         record.name = Localized(QStringLiteral("gitAction.createBranch"), name);
-        record.undoOperation = weakly(this, [previous, name](BranchManager& manager) -> QCoro::Task<void> {
+        record.undoOperation = weakly(this, [previous, name, created](BranchManager& manager) -> QCoro::Task<void> {
+            // Commits made on the branch since would go with it.
+            const std::optional<std::string> tip = co_await manager.branchTip(name);
+            if (tip != created) throw UndoError::headMoved();
             if (previous) co_await manager.checkoutBranch(*previous, false);
             co_await manager.deleteBranch(name);
         });
@@ -339,22 +345,31 @@ QCoro::Task<void> BranchManager::carry(CarryRequest request) {
 }
 
 QCoro::Task<void> BranchManager::deleteBranch(std::string name) {
-    const std::optional<std::string> hash = localBranchHash(name);
+    const std::optional<std::string> tip = co_await removeBranch(name);
 
-    co_await engine_.call(&kelvane::BranchWritable::deleteBranch, name, true);
-
-    if (!hash || !canRecord()) co_return;
+    if (!tip || !canRecord()) co_return;
     GitActionRecord record;
     record.name = Localized(QStringLiteral("gitAction.deleteBranch"), name);
     // Made again at its former commit; HEAD, index, files and stashes are
-    // left alone, as the deletion left them.
-    record.undoOperation = weakly(this, [hash, name](BranchManager& manager) -> QCoro::Task<void> {
-        co_await manager.restoreBranch(name, *hash);
+    // left alone, as the deletion left them. A redo deletes the branch where
+    // it is then, which is where the next undo makes it again.
+    auto deletedTip = std::make_shared<std::string>(*tip);
+    record.undoOperation = weakly(this, [deletedTip, name](BranchManager& manager) -> QCoro::Task<void> {
+        co_await manager.restoreBranch(name, *deletedTip);
     });
-    record.redoOperation = weakly(this, [name](BranchManager& manager) -> QCoro::Task<void> {
-        co_await manager.deleteBranch(name);
+    record.redoOperation = weakly(this, [deletedTip, name](BranchManager& manager) -> QCoro::Task<void> {
+        const std::optional<std::string> removed = co_await manager.removeBranch(name);
+        if (removed) *deletedTip = *removed;
     });
     actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<std::optional<std::string>> BranchManager::removeBranch(std::string name) {
+    // The tip is read from git, not from the list: a commit made in a
+    // terminal since the list was read must come back with the branch.
+    const std::optional<std::string> tip = co_await branchTip(name);
+    co_await engine_.call(&kelvane::BranchWritable::deleteBranch, name, true);
+    co_return tip;
 }
 
 QCoro::Task<void> BranchManager::restoreBranch(std::string name, std::string commit) {
@@ -365,7 +380,9 @@ QCoro::Task<void> BranchManager::restoreBranch(std::string name, std::string com
 }
 
 QCoro::Task<void> BranchManager::merge(std::string branch) {
-    const std::optional<std::string> previousHash = currentBranchHash_;
+    // Where the undo goes back to, read from git: the list may predate a
+    // commit made in a terminal.
+    const std::optional<std::string> previousHash = co_await readHEAD();
     co_await engine_.call(&kelvane::MergeWritable::merge, branch, true);
 
     if (!previousHash || !canRecord()) co_return;
@@ -381,7 +398,7 @@ QCoro::Task<void> BranchManager::merge(std::string branch) {
 
 QCoro::Task<void> BranchManager::merge(std::string branch, std::string into) {
     if (branch == into) co_return;
-    const std::optional<std::string> targetHash = localBranchHash(into);
+    const std::optional<std::string> targetHash = co_await branchTip(into);
     const std::optional<std::string> previous = branches_ && branches_->current ? branches_->current : currentBranchHash_;
     const QString name = Localized(QStringLiteral("gitAction.mergeInto"), branch, into);
 
@@ -433,7 +450,7 @@ QCoro::Task<void> BranchManager::rebase(std::optional<std::string> branch, std::
     std::optional<std::string> rememberedHash;
     std::optional<std::string> returnTo;
     if (branch) {
-        rememberedHash = localBranchHash(*branch);
+        rememberedHash = co_await branchTip(*branch);
         if (!branches_ || !branches_->current || *branches_->current != *branch) {
             returnTo = branches_ && branches_->current ? branches_->current : currentBranchHash_;
             std::vector<GitCommand> commands;
@@ -445,7 +462,7 @@ QCoro::Task<void> BranchManager::rebase(std::optional<std::string> branch, std::
             co_await engine_.call(&kelvane::RebaseWritable::rebase, branch, onto);
         }
     } else {
-        rememberedHash = currentBranchHash_;
+        rememberedHash = co_await readHEAD();
         co_await engine_.call(&kelvane::RebaseWritable::rebase, std::optional<std::string>(), onto);
     }
 
@@ -464,7 +481,7 @@ QCoro::Task<void> BranchManager::rebase(std::optional<std::string> branch, std::
 }
 
 QCoro::Task<void> BranchManager::reset(std::string target, kelvane::ResetMode mode) {
-    const std::optional<std::string> previousHash = currentBranchHash_;
+    const std::optional<std::string> previousHash = co_await readHEAD();
     co_await engine_.call(&kelvane::ResetWritable::reset, target, mode);
 
     if (!previousHash || !canRecord()) co_return;

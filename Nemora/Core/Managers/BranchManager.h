@@ -104,7 +104,8 @@ private:
     QCoro::Task<void> switchThroughStash(CarryRequest request, std::vector<kelvane::GitCommand> commands);
     QCoro::Task<std::optional<std::string>> readHEAD();
     QCoro::Task<std::optional<std::string>> stashTip();
-    std::optional<std::string> localBranchHash(const std::string& name) const;
+    // Deletes the branch, recording nothing; the commit it pointed at, if any.
+    QCoro::Task<std::optional<std::string>> removeBranch(std::string name);
 
     std::shared_ptr<kelvane::GitRepositoryProtocol> repository_;
     QPointer<GitActionHistory> actionHistory_;

@@ -1,5 +1,6 @@
 #include "Core/Managers/RefManager.h"
 
+#include "Core/Managers/UndoError.h"
 #include "Core/Services/GitActionHistory.h"
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/Observable.h"
@@ -7,6 +8,7 @@
 #include "GitCommand/GitError.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace nemora {
@@ -35,13 +37,6 @@ RefManager::RefManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repositor
 
 bool RefManager::canRecord() const {
     return actionHistory_ && !actionHistory_->isPerformingUndoRedo();
-}
-
-const kelvane::GitRef* RefManager::tagNamed(const std::string& name) const {
-    for (const kelvane::GitRef& tag : tags_) {
-        if (tag.name == name) return &tag;
-    }
-    return nullptr;
 }
 
 QCoro::Task<bool> RefManager::loadRefs() {
@@ -83,36 +78,64 @@ void RefManager::removeRemoteTagName(const std::string& name) {
     if (remoteTagNames_.erase(name) > 0) emit remoteTagNamesChanged();
 }
 
+QCoro::Task<std::optional<std::string>> RefManager::tagObject(std::string name) {
+    co_return co_await engine_.call(&kelvane::RefReadable::getTagObject, name);
+}
+
+QCoro::Task<void> RefManager::requireTagHolds(std::string name, std::optional<std::string> object) {
+    const std::optional<std::string> now = co_await tagObject(name);
+    if (now != object) throw UndoError::tagMoved();
+}
+
+// The undo entries take a tag away or back only while it holds what the
+// action left: a move made in a terminal since stays.
 QCoro::Task<void> RefManager::createTag(std::string name, std::string ref, std::optional<std::string> message) {
     co_await engine_.call(&kelvane::TagWritable::createTag, name, ref, message);
     if (!canRecord()) co_return;
+    std::optional<std::string> object = co_await tagObject(name);
+    auto made = std::make_shared<std::optional<std::string>>(std::move(object));
+    if (!canRecord()) co_return;
     GitActionRecord record;
     record.name = Localized(QStringLiteral("gitAction.createTag"), name);
-    record.undoOperation = weakly(this, [name](RefManager& manager) { return manager.deleteTag(name); });
-    record.redoOperation = weakly(this, [name, ref, message](RefManager& manager) {
-        return manager.createTag(name, ref, message);
+    record.undoOperation = weakly(this, [name, made](RefManager& manager) -> QCoro::Task<void> {
+        co_await manager.requireTagHolds(name, *made);
+        co_await manager.removeTag(name);
+    });
+    record.redoOperation = weakly(this, [name, ref, message, made](RefManager& manager) -> QCoro::Task<void> {
+        co_await manager.createTag(name, ref, message);
+        *made = co_await manager.tagObject(name);
     });
     actionHistory_->record(std::move(record));
 }
 
 QCoro::Task<void> RefManager::deleteTag(std::string name) {
-    std::optional<kelvane::GitRef> remembered;
-    if (const kelvane::GitRef* tag = tagNamed(name)) remembered = *tag;
-    // The object the tag holds (an annotated tag's own object) lets the undo
-    // bring it back unchanged.
-    std::optional<std::string> objectId;
-    if (remembered) objectId = co_await engine_.call(&kelvane::RefReadable::getTagObject, name);
-
-    co_await engine_.call(&kelvane::TagWritable::deleteTag, name);
-
-    if (!remembered || !canRecord()) co_return;
+    const std::optional<DeletedTag> deleted = co_await removeTag(name);
+    if (!deleted || !canRecord()) co_return;
     GitActionRecord record;
     record.name = Localized(QStringLiteral("gitAction.deleteTag"), name);
-    record.undoOperation = weakly(this, [name, objectId, commit = remembered->hash](RefManager& manager) {
-        return manager.restoreTag(name, objectId, commit);
+    // A redo deletes the tag as it is then, which the next undo brings back.
+    auto held = std::make_shared<DeletedTag>(*deleted);
+    record.undoOperation = weakly(this, [name, held](RefManager& manager) {
+        return manager.restoreTag(name, held->objectId, held->commit);
     });
-    record.redoOperation = weakly(this, [name](RefManager& manager) { return manager.deleteTag(name); });
+    record.redoOperation = weakly(this, [name, held](RefManager& manager) -> QCoro::Task<void> {
+        if (std::optional<DeletedTag> again = co_await manager.removeTag(name)) *held = std::move(*again);
+    });
     actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<std::optional<RefManager::DeletedTag>> RefManager::removeTag(std::string name) {
+    // Read from git, not the list, which may predate a move made in a
+    // terminal. The object the tag holds (an annotated tag's own object)
+    // lets the undo bring it back unchanged.
+    const std::optional<std::string> commit =
+        co_await engine_.call(&kelvane::RefReadable::resolveCommit, "refs/tags/" + name);
+    std::optional<std::string> objectId;
+    if (commit) objectId = co_await tagObject(name);
+
+    co_await engine_.call(&kelvane::TagWritable::deleteTag, name);
+    if (!commit) co_return std::nullopt;
+    co_return DeletedTag{objectId, *commit};
 }
 
 QCoro::Task<void> RefManager::restoreTag(std::string name, std::optional<std::string> objectId, std::string commit) {
@@ -132,18 +155,25 @@ QCoro::Task<void> RefManager::restoreTag(std::string name, std::optional<std::st
 }
 
 QCoro::Task<void> RefManager::moveTag(std::string name, std::string target) {
-    std::optional<std::string> previousHash;
-    if (const kelvane::GitRef* tag = tagNamed(name)) previousHash = tag->hash;
+    const std::optional<std::string> previousHash =
+        co_await engine_.call(&kelvane::RefReadable::resolveCommit, "refs/tags/" + name);
 
     co_await engine_.call(&kelvane::TagWritable::moveTag, name, target);
 
     if (!previousHash || !canRecord()) co_return;
+    std::optional<std::string> object = co_await tagObject(name);
+    auto moved = std::make_shared<std::optional<std::string>>(std::move(object));
+    if (!canRecord()) co_return;
     GitActionRecord record;
     record.name = Localized(QStringLiteral("gitAction.moveTag"), name);
-    record.undoOperation = weakly(this, [name, hash = *previousHash](RefManager& manager) {
-        return manager.moveTag(name, hash);
+    record.undoOperation = weakly(this, [name, hash = *previousHash, moved](RefManager& manager) -> QCoro::Task<void> {
+        co_await manager.requireTagHolds(name, *moved);
+        co_await manager.moveTag(name, hash);
     });
-    record.redoOperation = weakly(this, [name, target](RefManager& manager) { return manager.moveTag(name, target); });
+    record.redoOperation = weakly(this, [name, target, moved](RefManager& manager) -> QCoro::Task<void> {
+        co_await manager.moveTag(name, target);
+        *moved = co_await manager.tagObject(name);
+    });
     actionHistory_->record(std::move(record));
 }
 

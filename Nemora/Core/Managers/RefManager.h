@@ -61,8 +61,19 @@ signals:
     void remoteTagNamesChanged();
 
 private:
+    // A deleted tag as restoreTag brings it back.
+    struct DeletedTag {
+        std::optional<std::string> objectId;
+        std::string commit;
+    };
+
     bool canRecord() const;
-    const kelvane::GitRef* tagNamed(const std::string& name) const;
+    // What the tag holds now, read from git: its own object when annotated.
+    QCoro::Task<std::optional<std::string>> tagObject(std::string name);
+    // Refuses with UndoError::tagMoved unless the tag holds `object`.
+    QCoro::Task<void> requireTagHolds(std::string name, std::optional<std::string> object);
+    // Deletes the tag, recording nothing; what it held, if it was there.
+    QCoro::Task<std::optional<DeletedTag>> removeTag(std::string name);
 
     QPointer<GitActionHistory> actionHistory_;
     EngineClient engine_;

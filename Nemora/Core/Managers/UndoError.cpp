@@ -10,6 +10,7 @@ QString message(UndoError::Case kind) {
     switch (kind) {
     case UndoError::Case::headMoved: return Localized(QStringLiteral("error.undo.headMoved"));
     case UndoError::Case::localChangesInTheWay: return Localized(QStringLiteral("error.undo.localChangesInTheWay"));
+    case UndoError::Case::tagMoved: return Localized(QStringLiteral("error.undo.tagMoved"));
     }
     return {};
 }
@@ -26,6 +27,7 @@ QString UndoError::analyticsDescription() const {
     switch (kind_) {
     case Case::headMoved: return QStringLiteral("headMoved");
     case Case::localChangesInTheWay: return QStringLiteral("localChangesInTheWay");
+    case Case::tagMoved: return QStringLiteral("tagMoved");
     }
     return {};
 }

@@ -15,10 +15,12 @@ public:
     enum class Case {
         headMoved,            // HEAD is no longer where the action left it
         localChangesInTheWay, // moving back would overwrite uncommitted changes
+        tagMoved,             // the tag no longer holds what the action left
     };
 
     static UndoError headMoved() { return UndoError(Case::headMoved); }
     static UndoError localChangesInTheWay() { return UndoError(Case::localChangesInTheWay); }
+    static UndoError tagMoved() { return UndoError(Case::tagMoved); }
 
     Case kind() const { return kind_; }
 

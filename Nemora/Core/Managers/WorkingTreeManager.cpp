@@ -1,5 +1,7 @@
 #include "Core/Managers/WorkingTreeManager.h"
 
+#include "Core/Managers/UndoError.h"
+
 #include "Core/Services/GitActionHistory.h"
 #include "Core/Utilities/AtomicWrite.h"
 #include "Core/Utilities/BlockingCall.h"
@@ -240,7 +242,9 @@ QCoro::Task<std::string> WorkingTreeManager::getRawStagedDiff() {
 QCoro::Task<void> WorkingTreeManager::discardFile(std::string path) {
     SharedSnapshot snapshot = co_await discardSnapshot(path);
     co_await engine_.call(&kelvane::DiscardWritable::discardFile, path);
-    recordDiscardFileAction(path, false, std::move(snapshot));
+    LeftFiles left;
+    if (mayRecord()) left = co_await leftFiles(std::vector<std::string>(1, path));
+    recordDiscardFileAction(path, false, std::move(snapshot), std::move(left));
 }
 
 QCoro::Task<void> WorkingTreeManager::discardStagedFile(std::string path) {
@@ -251,19 +255,25 @@ QCoro::Task<void> WorkingTreeManager::discardStagedFile(std::string path) {
     withIndex->staged = co_await std::move(readStaged);
     SharedSnapshot snapshot = std::move(withIndex);
     co_await engine_.call(&kelvane::DiscardWritable::discardStagedFile, path);
-    recordDiscardFileAction(path, true, std::move(snapshot));
+    LeftFiles left;
+    if (mayRecord()) left = co_await leftFiles(std::vector<std::string>(1, path));
+    recordDiscardFileAction(path, true, std::move(snapshot), std::move(left));
 }
 
 QCoro::Task<void> WorkingTreeManager::discardHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file) {
     SharedSnapshot snapshot = co_await discardSnapshot(file.path());
     co_await engine_.call(&kelvane::DiscardWritable::discardHunk, hunk, file);
-    recordDiscardHunkAction(std::move(hunk), std::move(file), std::move(snapshot));
+    LeftFiles left;
+    if (mayRecord()) left = co_await leftFiles(std::vector<std::string>(1, file.path()));
+    recordDiscardHunkAction(std::move(hunk), std::move(file), std::move(snapshot), std::move(left));
 }
 
 QCoro::Task<void> WorkingTreeManager::revertHunk(kelvane::DiffHunk hunk, std::string path) {
     SharedSnapshot snapshot = co_await discardSnapshot(path);
     co_await engine_.call(&kelvane::RevertWritable::revertHunk, hunk, path);
-    recordRevertHunkAction(std::move(hunk), path, std::move(snapshot));
+    LeftFiles left;
+    if (mayRecord()) left = co_await leftFiles(std::vector<std::string>(1, path));
+    recordRevertHunkAction(std::move(hunk), path, std::move(snapshot), std::move(left));
 }
 
 QCoro::Task<WorkingTreeManager::SharedSnapshot> WorkingTreeManager::discardSnapshot(std::string path) {
@@ -292,6 +302,25 @@ QCoro::Task<WorkingTreeManager::SharedSnapshot> WorkingTreeManager::discardSnaps
     co_return snapshot;
 }
 
+QCoro::Task<WorkingTreeManager::LeftFiles> WorkingTreeManager::leftFiles(std::vector<std::string> paths) {
+    auto left = std::make_shared<std::vector<SharedSnapshot>>();
+    for (const std::string& path : paths) {
+        auto reading = discardSnapshot(path);
+        left->push_back(co_await std::move(reading));
+    }
+    co_return left;
+}
+
+QCoro::Task<void> WorkingTreeManager::requireUnchanged(QPointer<WorkingTreeManager> manager,
+                                                       std::vector<SharedSnapshot> expected) {
+    for (const SharedSnapshot& file : expected) {
+        auto reading = requireAlive(manager)->discardSnapshot(file->path);
+        const SharedSnapshot now = co_await std::move(reading);
+        // Bytes and link target only: git may leave the mode bits as it likes.
+        if (now->data != file->data || now->linkTarget != file->linkTarget) throw UndoError::localChangesInTheWay();
+    }
+}
+
 void WorkingTreeManager::restore(const DiscardSnapshot& snapshot, const fs::path& repoURL) {
     // What is at the path is replaced, never followed; a linked folder on the
     // way would take the undo outside the work tree.
@@ -312,48 +341,54 @@ void WorkingTreeManager::restore(const DiscardSnapshot& snapshot, const fs::path
 
 bool WorkingTreeManager::mayRecord() const { return actionHistory_ && !actionHistory_->isPerformingUndoRedo(); }
 
-void WorkingTreeManager::recordDiscardFileAction(const std::string& path, bool wasStaged, SharedSnapshot snapshot) {
-    if (!mayRecord()) return;
+void WorkingTreeManager::recordDiscardFileAction(const std::string& path, bool wasStaged, SharedSnapshot snapshot,
+                                                 LeftFiles left) {
+    if (!mayRecord() || !left) return;
     QPointer<WorkingTreeManager> manager(this);
     GitActionRecord record;
     record.name = Localized(QStringLiteral("gitAction.discardFile"), path);
-    record.undoOperation = [manager, snapshot, wasStaged](RepositoryContext&) {
-        return undoDiscard(manager, snapshot, wasStaged);
+    record.undoOperation = [manager, snapshot, wasStaged, left](RepositoryContext&) {
+        return undoDiscard(manager, snapshot, wasStaged, left);
     };
-    record.redoOperation = [manager, path, wasStaged](RepositoryContext&) {
-        return redoDiscardFile(manager, path, wasStaged);
+    record.redoOperation = [manager, path, wasStaged, snapshot, left](RepositoryContext&) {
+        return redoDiscardFile(manager, path, wasStaged, snapshot, left);
     };
     actionHistory_->record(std::move(record));
 }
 
 void WorkingTreeManager::recordDiscardHunkAction(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file,
-                                                 SharedSnapshot snapshot) {
-    if (!mayRecord()) return;
+                                                 SharedSnapshot snapshot, LeftFiles left) {
+    if (!mayRecord() || !left) return;
     QPointer<WorkingTreeManager> manager(this);
     GitActionRecord record;
     record.name = Localized(QStringLiteral("gitAction.discardHunkIn"), file.path());
-    record.undoOperation = [manager, snapshot](RepositoryContext&) { return undoDiscard(manager, snapshot, false); };
-    record.redoOperation = [manager, hunk = std::move(hunk), file = std::move(file)](RepositoryContext&) {
-        return redoDiscardHunk(manager, hunk, file);
+    record.undoOperation = [manager, snapshot, left](RepositoryContext&) {
+        return undoDiscard(manager, snapshot, false, left);
     };
+    record.redoOperation = [manager, hunk = std::move(hunk), file = std::move(file), snapshot,
+                            left](RepositoryContext&) { return redoDiscardHunk(manager, hunk, file, snapshot, left); };
     actionHistory_->record(std::move(record));
 }
 
 void WorkingTreeManager::recordRevertHunkAction(kelvane::DiffHunk hunk, const std::string& path,
-                                                SharedSnapshot snapshot) {
-    if (!mayRecord()) return;
+                                                SharedSnapshot snapshot, LeftFiles left) {
+    if (!mayRecord() || !left) return;
     QPointer<WorkingTreeManager> manager(this);
     GitActionRecord record;
     record.name = Localized(QStringLiteral("gitAction.revertHunkIn"), path);
-    record.undoOperation = [manager, snapshot](RepositoryContext&) { return undoDiscard(manager, snapshot, false); };
-    record.redoOperation = [manager, hunk = std::move(hunk), path](RepositoryContext&) {
-        return redoRevertHunk(manager, hunk, path);
+    record.undoOperation = [manager, snapshot, left](RepositoryContext&) {
+        return undoDiscard(manager, snapshot, false, left);
+    };
+    record.redoOperation = [manager, hunk = std::move(hunk), path, snapshot, left](RepositoryContext&) {
+        return redoRevertHunk(manager, hunk, path, snapshot, left);
     };
     actionHistory_->record(std::move(record));
 }
 
 QCoro::Task<void> WorkingTreeManager::undoDiscard(QPointer<WorkingTreeManager> manager, SharedSnapshot snapshot,
-                                                  bool restage) {
+                                                  bool restage, LeftFiles left) {
+    // Bytes written since the action (in a terminal, say) would be lost.
+    co_await requireUnchanged(manager, *left);
     const fs::path root = requireAlive(manager)->repoURL_;
     // A staged file was discarded from the index as well. Where the index held
     // other bytes than the file, those are staged first, then the file's own
@@ -375,28 +410,36 @@ QCoro::Task<void> WorkingTreeManager::undoDiscard(QPointer<WorkingTreeManager> m
 }
 
 QCoro::Task<void> WorkingTreeManager::redoDiscardFile(QPointer<WorkingTreeManager> manager, std::string path,
-                                                      bool wasStaged) {
+                                                      bool wasStaged, SharedSnapshot snapshot, LeftFiles left) {
+    co_await requireUnchanged(manager, std::vector<SharedSnapshot>(1, snapshot));
     requireAlive(manager);
     if (wasStaged) {
         co_await manager->discardStagedFile(path);
     } else {
         co_await manager->discardFile(path);
     }
-    co_await manager->loadWorkingTree();
+    const SharedSnapshot now = co_await requireAlive(manager)->discardSnapshot(path);
+    *left = std::vector<SharedSnapshot>(1, now);
+    co_await requireAlive(manager)->loadWorkingTree();
 }
 
 QCoro::Task<void> WorkingTreeManager::redoDiscardHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
-                                                      kelvane::WorkingTreeFile file) {
-    requireAlive(manager);
-    co_await manager->discardHunk(std::move(hunk), std::move(file));
-    co_await manager->loadWorkingTree();
+                                                      kelvane::WorkingTreeFile file, SharedSnapshot snapshot,
+                                                      LeftFiles left) {
+    co_await requireUnchanged(manager, std::vector<SharedSnapshot>(1, snapshot));
+    co_await requireAlive(manager)->discardHunk(std::move(hunk), file);
+    const SharedSnapshot now = co_await requireAlive(manager)->discardSnapshot(file.path());
+    *left = std::vector<SharedSnapshot>(1, now);
+    co_await requireAlive(manager)->loadWorkingTree();
 }
 
 QCoro::Task<void> WorkingTreeManager::redoRevertHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
-                                                     std::string path) {
-    requireAlive(manager);
-    co_await manager->revertHunk(std::move(hunk), std::move(path));
-    co_await manager->loadWorkingTree();
+                                                     std::string path, SharedSnapshot snapshot, LeftFiles left) {
+    co_await requireUnchanged(manager, std::vector<SharedSnapshot>(1, snapshot));
+    co_await requireAlive(manager)->revertHunk(std::move(hunk), path);
+    const SharedSnapshot now = co_await requireAlive(manager)->discardSnapshot(path);
+    *left = std::vector<SharedSnapshot>(1, now);
+    co_await requireAlive(manager)->loadWorkingTree();
 }
 
 // MARK: files from a stash
@@ -416,27 +459,31 @@ QCoro::Task<void> WorkingTreeManager::restoreFromStash(std::string stash, std::v
     } else {
         co_await engine_.call(&kelvane::StashWritable::stashRestoreFiles, stash, paths);
     }
-    recordStashRestoreAction(std::move(stash), std::move(paths), std::move(snapshots));
+    LeftFiles left;
+    if (mayRecord()) left = co_await leftFiles(paths);
+    recordStashRestoreAction(std::move(stash), std::move(paths), std::move(snapshots), std::move(left));
 }
 
 void WorkingTreeManager::recordStashRestoreAction(std::string stash, std::vector<std::string> paths,
-                                                  std::vector<SharedSnapshot> snapshots) {
-    if (!mayRecord()) return;
+                                                  std::vector<SharedSnapshot> snapshots, LeftFiles left) {
+    if (!mayRecord() || !left) return;
     QPointer<WorkingTreeManager> manager(this);
     GitActionRecord record;
     record.name = paths.size() == 1 ? Localized(QStringLiteral("gitAction.applyStashedFile"), paths.front())
                                     : Localized(QStringLiteral("gitAction.applyStashedFiles"), paths.size());
-    record.undoOperation = [manager, snapshots = std::move(snapshots)](RepositoryContext&) {
-        return undoStashRestore(manager, snapshots);
+    record.undoOperation = [manager, snapshots, left](RepositoryContext&) {
+        return undoStashRestore(manager, snapshots, left);
     };
-    record.redoOperation = [manager, stash = std::move(stash), paths = std::move(paths)](RepositoryContext&) {
-        return redoStashRestore(manager, stash, paths);
+    record.redoOperation = [manager, stash = std::move(stash), paths = std::move(paths),
+                            snapshots = std::move(snapshots), left](RepositoryContext&) {
+        return redoStashRestore(manager, stash, paths, snapshots, left);
     };
     actionHistory_->record(std::move(record));
 }
 
 QCoro::Task<void> WorkingTreeManager::undoStashRestore(QPointer<WorkingTreeManager> manager,
-                                                       std::vector<SharedSnapshot> snapshots) {
+                                                       std::vector<SharedSnapshot> snapshots, LeftFiles left) {
+    co_await requireUnchanged(manager, *left);
     const fs::path root = requireAlive(manager)->repoURL_;
     auto write = runBlocking([snapshots, root] {
         for (const SharedSnapshot& snapshot : snapshots) restore(*snapshot, root);
@@ -447,10 +494,13 @@ QCoro::Task<void> WorkingTreeManager::undoStashRestore(QPointer<WorkingTreeManag
 }
 
 QCoro::Task<void> WorkingTreeManager::redoStashRestore(QPointer<WorkingTreeManager> manager, std::string stash,
-                                                       std::vector<std::string> paths) {
-    requireAlive(manager);
-    co_await manager->restoreFromStash(std::move(stash), std::move(paths));
-    co_await manager->loadWorkingTree();
+                                                       std::vector<std::string> paths,
+                                                       std::vector<SharedSnapshot> snapshots, LeftFiles left) {
+    co_await requireUnchanged(manager, snapshots);
+    co_await requireAlive(manager)->restoreFromStash(std::move(stash), paths);
+    auto reading = requireAlive(manager)->leftFiles(paths);
+    *left = *co_await std::move(reading);
+    co_await requireAlive(manager)->loadWorkingTree();
 }
 
 }  // namespace nemora

@@ -129,28 +129,42 @@ private:
         bool hadFile() const { return data.has_value() || linkTarget.has_value(); }
     };
     using SharedSnapshot = std::shared_ptr<const DiscardSnapshot>;
+    // The files as the action, or its last redo, left them.
+    using LeftFiles = std::shared_ptr<std::vector<SharedSnapshot>>;
 
     QCoro::Task<SharedSnapshot> discardSnapshot(std::string path);
+    QCoro::Task<LeftFiles> leftFiles(std::vector<std::string> paths);
     static void restore(const DiscardSnapshot& snapshot, const std::filesystem::path& repoURL);
+    // Refuses with UndoError::localChangesInTheWay unless every file still
+    // holds what `expected` saw.
+    static QCoro::Task<void> requireUnchanged(QPointer<WorkingTreeManager> manager,
+                                              std::vector<SharedSnapshot> expected);
 
     bool mayRecord() const;
-    void recordDiscardFileAction(const std::string& path, bool wasStaged, SharedSnapshot snapshot);
-    void recordDiscardHunkAction(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file, SharedSnapshot snapshot);
-    void recordRevertHunkAction(kelvane::DiffHunk hunk, const std::string& path, SharedSnapshot snapshot);
+    void recordDiscardFileAction(const std::string& path, bool wasStaged, SharedSnapshot snapshot, LeftFiles left);
+    void recordDiscardHunkAction(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file, SharedSnapshot snapshot,
+                                 LeftFiles left);
+    void recordRevertHunkAction(kelvane::DiffHunk hunk, const std::string& path, SharedSnapshot snapshot,
+                                LeftFiles left);
 
     // The bodies of the recorded operations; they reach the manager weakly.
-    static QCoro::Task<void> undoDiscard(QPointer<WorkingTreeManager> manager, SharedSnapshot snapshot, bool restage);
-    static QCoro::Task<void> redoDiscardFile(QPointer<WorkingTreeManager> manager, std::string path, bool wasStaged);
+    // An undo runs only over the files as `left` saw them, a redo only over
+    // the files as the undo put them back, and a redo notes what it left.
+    static QCoro::Task<void> undoDiscard(QPointer<WorkingTreeManager> manager, SharedSnapshot snapshot, bool restage,
+                                         LeftFiles left);
+    static QCoro::Task<void> redoDiscardFile(QPointer<WorkingTreeManager> manager, std::string path, bool wasStaged,
+                                             SharedSnapshot snapshot, LeftFiles left);
     static QCoro::Task<void> redoDiscardHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
-                                             kelvane::WorkingTreeFile file);
+                                             kelvane::WorkingTreeFile file, SharedSnapshot snapshot, LeftFiles left);
     static QCoro::Task<void> redoRevertHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
-                                            std::string path);
+                                            std::string path, SharedSnapshot snapshot, LeftFiles left);
     void recordStashRestoreAction(std::string stash, std::vector<std::string> paths,
-                                  std::vector<SharedSnapshot> snapshots);
+                                  std::vector<SharedSnapshot> snapshots, LeftFiles left);
     static QCoro::Task<void> undoStashRestore(QPointer<WorkingTreeManager> manager,
-                                              std::vector<SharedSnapshot> snapshots);
+                                              std::vector<SharedSnapshot> snapshots, LeftFiles left);
     static QCoro::Task<void> redoStashRestore(QPointer<WorkingTreeManager> manager, std::string stash,
-                                              std::vector<std::string> paths);
+                                              std::vector<std::string> paths, std::vector<SharedSnapshot> snapshots,
+                                              LeftFiles left);
 
     EngineClient engine_;
     std::filesystem::path repoURL_;

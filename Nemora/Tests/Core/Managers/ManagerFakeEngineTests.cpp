@@ -110,7 +110,7 @@ TEST(BranchManagerFakeTest, UndoRefusesWithoutResettingWhenHeadIsElsewhere) {
     auto fake = std::make_shared<FakeGitRepository>();
     GitActionHistory history;
     auto manager = loadedBranchManager(fake, &history);
-    fake->on(&Protocol::resolveCommit).returnsOnce("merged").returns("moved-on");
+    fake->on(&Protocol::resolveCommit).returnsOnce("h1").returnsOnce("merged").returns("moved-on");
     waitForTask(manager->merge("feature"));
 
     EXPECT_EQ(undoErrorOf(history), UndoError::Case::headMoved);
@@ -135,7 +135,7 @@ TEST(BranchManagerFakeTest, UndoResetsWithTheModeThatKeepsWork) {
         auto fake = std::make_shared<FakeGitRepository>();
         GitActionHistory history;
         auto manager = loadedBranchManager(fake, &history);
-        fake->on(&Protocol::resolveCommit).returns("older");
+        fake->on(&Protocol::resolveCommit).returnsOnce("h1").returns("older");
         waitForTask(manager->reset("older", c.mode));
         const std::size_t mark = fake->callLog().size();
 
@@ -215,6 +215,7 @@ TEST(RefManagerFakeTest, DeletedTagComesBackFromItsObjectElseLightweight) {
         kelvane::RefsByCommit refs;
         refs.append("c1", kelvane::GitRef{"v1", "c1", kelvane::RefType::tag});
         fake->on(&Protocol::getRefs).returns(refs);
+        fake->on(&Protocol::resolveCommit).returns("c1");
         fake->on(&Protocol::getTagObject).returns("tagobject");
         if (!c.objectStillThere) fake->on(&Protocol::restoreTag).throws(GitError::tagCreationFailed("v1"));
         GitActionHistory history;

@@ -573,6 +573,141 @@ TEST(ManagerUndoTest, UndoneBranchDeletionIsBackAtItsCommitAndTheRestUntouched) 
     }
 }
 
+// Commits made in a terminal on a branch the window acts on, after the window
+// last read the branches: neither the action nor its undo or redo may leave
+// them unreachable.
+TEST(ManagerUndoTest, BranchCommitsMadeOutsideSurviveTheActionAndItsUndo) {
+    const auto commitOutsideOn = [](const Scratch& s, const std::string& branch) {
+        const std::string was = s.line({"rev-parse", "--abbrev-ref", "HEAD"});
+        s.git({"checkout", "-q", branch});
+        const std::string made = s.commit("outside", "outside\n", "outside");
+        s.git({"checkout", "-q", was});
+        return made;
+    };
+    struct Case {
+        const char* label;
+        const char* branch;
+        // Plays the scene; returns the commit made outside.
+        std::function<std::string(Model&, const Scratch&, const Base&)> play;
+    };
+    // The branch moves outside after the list was read; the action and its undo follow.
+    const auto movedThenUndone = [&](const char* branch, Action action) {
+        return [=](Model& m, const Scratch& s, const Base& b) {
+            const std::string made = commitOutsideOn(s, branch);
+            waitForTask(action(m, b));
+            m.undo();
+            return made;
+        };
+    };
+    const std::vector<Case> cases{
+        {"merge", "main", movedThenUndone("main", [](Model& m, const Base&) { return m.branches.merge("feature"); })},
+        {"merge into another branch", "feature",
+         movedThenUndone("feature", [](Model& m, const Base&) { return m.branches.merge("main", "feature"); })},
+        {"rebase of another branch", "feature", movedThenUndone("feature", [](Model& m, const Base&) {
+             return m.branches.rebase(std::string("feature"), "main");
+         })},
+        {"reset", "main", movedThenUndone("main", [](Model& m, const Base& b) {
+             return m.branches.reset(b.one, kelvane::ResetMode::mixed);
+         })},
+        {"delete, the branch having moved since it was listed", "feature",
+         movedThenUndone("feature", [](Model& m, const Base&) { return m.branches.deleteBranch("feature"); })},
+        {"redo of a deletion, the restored branch having moved", "feature",
+         [&](Model& m, const Scratch& s, const Base&) {
+             waitForTask(m.branches.deleteBranch("feature"));
+             m.undo();
+             const std::string made = commitOutsideOn(s, "feature");
+             m.redo();
+             m.undo();
+             return made;
+         }},
+        {"undo of a branch creation, with a commit on it since", "topic",
+         [](Model& m, const Scratch& s, const Base&) {
+             waitForTask(m.branches.checkoutBranch("topic", true));
+             const std::string made = s.commit("outside", "outside\n", "outside");
+             try {
+                 m.undo();
+                 ADD_FAILURE() << "the undo ran";
+             } catch (const UndoError& error) {
+                 EXPECT_EQ(error.kind(), UndoError::Case::headMoved);
+             }
+             EXPECT_EQ(s.line({"symbolic-ref", "HEAD"}), "refs/heads/topic");
+             return made;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const Base base = makeBase(scratch);
+        Model model(scratch);
+        model.refresh();
+
+        const std::string made = c.play(model, scratch, base);
+        EXPECT_EQ(scratch.line({"rev-parse", std::string("refs/heads/") + c.branch}), made);
+    }
+}
+
+// A tag a terminal moves around an action and its undo stays where the
+// terminal put it: the undo refuses rather than take it away or back.
+TEST(ManagerUndoTest, TagsMovedOutsideStayWhereTheTerminalPutThem) {
+    struct Case {
+        const char* label;
+        const char* tag;
+        // Everything before the last undo; returns where the terminal put the tag.
+        std::function<std::string(Model&, const Scratch&, const Base&)> scene;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"create, then moved outside", "v2",
+         [](Model& m, const Scratch& s, const Base& b) {
+             waitForTask(m.refs.createTag("v2", b.two, std::nullopt));
+             s.git({"tag", "-f", "v2", b.one});
+             return b.one;
+         },
+         true},
+        {"move, then moved again outside", "annotated",
+         [](Model& m, const Scratch& s, const Base& b) {
+             waitForTask(m.refs.moveTag("annotated", b.two));
+             s.git({"tag", "-f", "-a", "-m", "outside", "annotated", b.feature});
+             return b.feature;
+         },
+         true},
+        {"move, the tag having moved outside since it was listed", "light",
+         [](Model& m, const Scratch& s, const Base& b) {
+             s.git({"tag", "-f", "light", b.feature});
+             waitForTask(m.refs.moveTag("light", b.two));
+             return b.feature;
+         },
+         false},
+        {"redo of a deletion, the restored tag having moved", "light",
+         [](Model& m, const Scratch& s, const Base& b) {
+             waitForTask(m.refs.deleteTag("light"));
+             m.undo();
+             s.git({"tag", "-f", "light", b.feature});
+             m.redo();
+             return b.feature;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const Base base = makeBase(scratch);
+        Model model(scratch);
+        model.refresh();
+
+        const std::string put = c.scene(model, scratch, base);
+        try {
+            model.undo();
+            EXPECT_FALSE(c.refused) << "the undo ran";
+        } catch (const UndoError& error) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(error.kind(), UndoError::Case::tagMoved);
+            EXPECT_EQ(model.history.undoStack().size(), 1);
+        }
+        EXPECT_EQ(scratch.line({"rev-parse", std::string(c.tag) + "^{commit}"}), put);
+    }
+}
+
 // Switches over uncommitted changes: what git can carry keeps its staged and
 // unstaged parts; what clashes with the target is asked about first, with
 // nothing changed; carried anyway, it ends in a conflict with a copy kept in
@@ -690,6 +825,25 @@ TEST(BranchSwitchCarryTest, ACarryWithNothingToStashLeavesOlderStashesAlone) {
     EXPECT_EQ(s.line({"rev-parse", "HEAD"}), scene.other);
     EXPECT_EQ(s.git({"stash", "list", "--format=%H"}), stashes);
     EXPECT_EQ(s.git({"status", "--porcelain=v1", "-uall"}), "");
+}
+
+// A stash made in a terminal while the switch runs (here by the checkout's
+// own hook) is not the one the carry takes back: it stays in the list.
+TEST(BranchSwitchCarryTest, AStashMadeDuringTheSwitchStaysInTheList) {
+    SwitchScene scene;
+    const Scratch& s = scene.scratch;
+    s.write("shared", "1\n2\n3 mine\n");
+    s.write(".git/hooks/post-checkout",
+            "#!/bin/sh\nrm -f \"$0\"\necho terminal > elsewhere\ngit stash push -q -m terminal -- elsewhere\n");
+    QFile::setPermissions(s.path() + "/.git/hooks/post-checkout", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Model model(s);
+    model.refresh();
+
+    waitForTask(model.branches.carry(CarryRequest{CarryRequest::Kind::checkout, "other", {}}));
+    EXPECT_EQ(s.line({"rev-parse", "HEAD"}), scene.other);
+    EXPECT_EQ(s.read("shared"), "1\n2\n3 mine\n");
+    EXPECT_EQ(s.read("elsewhere"), "x\n");
+    EXPECT_EQ(s.git({"stash", "list", "--format=%s"}), "On other: terminal\n");
 }
 
 // Undone, a commit's changes return to the index and its message to whoever

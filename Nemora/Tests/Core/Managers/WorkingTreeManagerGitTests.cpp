@@ -3,6 +3,7 @@
 
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Managers/StashManager.h"
+#include "Core/Managers/UndoError.h"
 #include "Core/Services/GitActionHistory.h"
 #include "Features/ContextMenus/GitignorePattern.h"
 #include "GitRepository/GitRepository.h"
@@ -309,6 +310,62 @@ TEST(WorkingTreeManagerGitTest, FilesFromAStashOverEditsAreUndoneAndRedone) {
     EXPECT_EQ(s.content("f"), "stashed\n");
     EXPECT_EQ(s.content("u"), "stashed untracked\n");
     EXPECT_EQ(s.fixture.gitOK({"stash", "list", "--format=%H"}), stash + "\n");
+}
+
+// A file written again (in a terminal, say) after a discard or after its undo
+// is work the entry never saw: the undo or redo that would write over it
+// refuses and leaves it, and the entry stays where it was.
+TEST(WorkingTreeManagerGitTest, UndoAndRedoNeverWriteOverLaterEdits) {
+    struct Case {
+        const char* label;
+        std::function<void(Scratch&)> setUp;
+        std::function<QCoro::Task<void>(Scratch&)> action;
+    };
+    const std::vector<Case> cases{
+        {"discard a file", [](Scratch& s) { s.fixture.write("f", "mine\n"); },
+         [](Scratch& s) { return s.manager.discardFile("f"); }},
+        {"discard a staged file",
+         [](Scratch& s) {
+             s.fixture.write("f", "mine\n");
+             s.fixture.gitOK({"add", "f"});
+         },
+         [](Scratch& s) { return s.manager.discardStagedFile("f"); }},
+        {"discard a hunk", [](Scratch& s) { s.fixture.write("f", "mine\n"); },
+         [](Scratch& s) -> QCoro::Task<void> {
+             const kelvane::WorkingTreeFile file = *s.repo->getWorkingTreeStatus().files().find("f");
+             return s.manager.discardHunk(s.repo->getUnstagedDiff(file).at(0), file);
+         }},
+        {"apply a stashed file",
+         [](Scratch& s) {
+             s.fixture.write("f", "stashed\n");
+             s.fixture.gitOK({"stash", "push", "-q"});
+             s.fixture.write("f", "mine\n");
+         },
+         [](Scratch& s) {
+             return s.manager.restoreFromStash(s.fixture.gitOK({"rev-parse", "stash@{0}"}).substr(0, 40), {"f"});
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool redo : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (redo ? ", then undone; the redo" : "; the undo"));
+            Scratch s;
+            s.fixture.commitFile("f", "base\n", "base");
+            c.setUp(s);
+            waitForTask(c.action(s));
+            if (redo) waitForTask(s.history.undo(unusedContext()));
+            s.fixture.write("f", "later work\n");
+
+            try {
+                waitForTask(redo ? s.history.redo(unusedContext()) : s.history.undo(unusedContext()));
+                ADD_FAILURE() << "it ran";
+            } catch (const UndoError& error) {
+                EXPECT_EQ(error.kind(), UndoError::Case::localChangesInTheWay);
+            }
+            EXPECT_EQ(s.content("f"), "later work\n");
+            EXPECT_EQ(s.history.undoStack().size(), redo ? 0 : 1);
+            EXPECT_EQ(s.history.redoStack().size(), redo ? 1 : 0);
+        }
+    }
 }
 
 namespace {

@@ -546,16 +546,19 @@ TEST(DiffViewModelTest, TheFileDiscardOfThePaneIsRecordedForUndo) {
     {
         std::ofstream(w.path / "a.txt") << "mine\n";
     }
+    // The engine's discard leaves the file as git would.
+    w.fake->on(&Protocol::discardFile).answers([path = w.path / "a.txt"](const std::string&) {
+        std::ofstream(path, std::ios::trunc) << "discarded\n";
+    });
     w.select(unstaged("a.txt"));
     w.load(unstaged("a.txt"));
     w.model.discardFile(AnalyticsSource::keyboardShortcut);
-    ASSERT_TRUE(processEventsUntil([&] { return w.fake->callCount(&Protocol::discardFile) == 1u; }));
-    drainEvents();
     auto& history = w.session.context().actionHistory();
-    ASSERT_TRUE(history.canUndo());
+    ASSERT_TRUE(processEventsUntil([&] { return history.canUndo(); }));
+    drainEvents();
+    EXPECT_EQ(w.fake->callCount(&Protocol::discardFile), 1u);
     EXPECT_EQ(history.undoActionName(), QString::fromUtf8("Discard Changes in “a.txt”"));
 
-    std::ofstream(w.path / "a.txt", std::ios::trunc) << "discarded\n";
     waitForTask(history.undo(w.session.context()));
     std::ifstream in(w.path / "a.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine\n");
