@@ -125,7 +125,7 @@ TEST(ConflictManagerGitTest, ResolvedOperationsContinueToTheirEnd) {
         Scratch s;
         const std::string before = stopOn(s, operation);
         waitForTask(s.conflicts.refreshConflictState());
-        waitForTask(s.conflicts.saveResolution("f", "resolved\n"));
+        waitForTask(s.conflicts.saveResolution("f", "resolved\n", std::nullopt));
         waitForTask(s.conflicts.continueOperation());
         EXPECT_EQ(s.conflicts.currentOperation(), std::nullopt);
         EXPECT_EQ(s.repo->conflictOperation(), std::nullopt);
@@ -253,7 +253,7 @@ TEST(ConflictManagerGitTest, SavedResolutionIsWrittenAsGivenStagedAndKeepsTheMod
     ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
 
     const std::string resolution = "#!/bin/sh\necho r\xc3\xa9solu";  // no line ending at the end
-    waitForTask(s.conflicts.saveResolution("run.sh", resolution));
+    waitForTask(s.conflicts.saveResolution("run.sh", resolution, std::nullopt));
     EXPECT_EQ(s.fixture.read("run.sh"), resolution);
     EXPECT_EQ(s.fixture.gitOK({"show", ":0:run.sh"}), resolution);
     EXPECT_EQ(s.indexEntry("run.sh").substr(0, 6), "100755");
@@ -270,7 +270,7 @@ TEST(ConflictManagerGitTest, SavesThroughALinkedFolderAreRefusedAndWriteNothing)
         std::function<QCoro::Task<void>(ConflictManager&)> save;
     };
     const std::vector<Case> cases = {
-        {"save", [](ConflictManager& m) { return m.saveResolution("d/f", "resolved\n"); }},
+        {"save", [](ConflictManager& m) { return m.saveResolution("d/f", "resolved\n", std::nullopt); }},
         {"keep the file", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", true, false); }},
         {"keep the base", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", false, true); }},
         {"delete", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", false, false); }},

@@ -264,13 +264,13 @@ TEST(ConflictFileLoaderGitTest, SaveStagesAndAReviewWriteLeavesThePathUnmerged) 
     ASSERT_EQ(waitForTask(loader.load(s.file())).kind(), ConflictLoadResult::Case::loaded);
     s.analytics.clear();
 
-    waitForTask(loader.writeForReview("f", "partly\r\nresolved\r\n"));
+    waitForTask(loader.writeForReview("f", "partly\r\nresolved\r\n", std::nullopt));
     EXPECT_EQ(s.fixture.read("f"), "partly\r\nresolved\r\n");
     EXPECT_EQ(s.unmerged(), s.fixture.gitOK({"ls-files", "-u", "--", "f"}));
     EXPECT_NE(s.unmerged(), "");
     EXPECT_TRUE(s.analytics.events().empty());
 
-    waitForTask(loader.save("f", "resolved\n", 3));
+    waitForTask(loader.save("f", "resolved\n", std::nullopt, 3));
     EXPECT_EQ(s.unmerged(), "");
     EXPECT_EQ(s.staged("f"), "resolved\n");
     EXPECT_EQ(s.fixture.read("f"), "resolved\n");
@@ -291,8 +291,8 @@ TEST(ConflictFileLoaderGitTest, SavesAndReviewWritesNeverGoThroughASymbolicLink)
 
     for (const std::string path : {"folder/f", "file"}) {
         SCOPED_TRACE(path);
-        EXPECT_THROW(waitForTask(s.loader().writeForReview(path, "written\n")), fs::filesystem_error);
-        EXPECT_THROW(waitForTask(s.loader().save(path, "written\n", 1)), fs::filesystem_error);
+        EXPECT_THROW(waitForTask(s.loader().writeForReview(path, "written\n", std::nullopt)), fs::filesystem_error);
+        EXPECT_THROW(waitForTask(s.loader().save(path, "written\n", std::nullopt, 1)), fs::filesystem_error);
     }
     EXPECT_TRUE(s.analytics.events().empty());
     EXPECT_FALSE(fs::exists(outside / "f"));
@@ -308,8 +308,8 @@ TEST(ConflictFileLoaderGitTest, WithAGateASaveIssuedDuringALoadWaitsAndWaitersRu
 
     BusyPool busy;
     auto load = loader.load(s.file());
-    auto save = copy.save("f", "saved\n", 3);
-    auto review = loader.writeForReview("f", "for review\n");
+    auto save = copy.save("f", "saved\n", std::nullopt, 3);
+    auto review = loader.writeForReview("f", "for review\n", std::nullopt);
     // The load waits on git; the save and the write wait on the gate.
     EXPECT_TRUE(loader.gate()->isBusy());
     EXPECT_EQ(loader.gate()->waiterCount(), 2u);
