@@ -151,6 +151,10 @@ QCoro::Task<void> ConflictManager::resolveDeleteConflict(std::string filePath, b
     auto all = awaitAllThree(std::move(base), std::move(ours), std::move(theirs));
     auto stages = co_await std::move(all);
 
+    // No stage left: the path was settled meanwhile (a terminal, another
+    // window), and writing the answer to an old question would undo that.
+    if (!stages[0] && !stages[1] && !stages[2]) throw kelvane::GitError::fileNotFound(filePath, "index");
+
     std::optional<std::string> content;  // none: the file goes
     if (keepBase) {
         content = std::move(stages[0]);

@@ -42,8 +42,9 @@ public:
     QCoro::Task<ConflictKind> conflictKind(std::string path) override;
     QCoro::Task<std::optional<std::string>> theirsCommitHash() override;
     // Writes the chosen stage byte for byte (never through text), keeping the
-    // file's mode; fails with GitError::fileNotFound(path, "index") when the
-    // file is to be kept but neither side has it.
+    // file's mode; fails with GitError::fileNotFound(path, "index"), writing
+    // nothing, when the file is to be kept but neither side has it, or when
+    // the path holds no conflict any more.
     QCoro::Task<void> resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase) override;
     QCoro::Task<void> saveResolution(std::string filePath, std::string content,
                                      std::optional<std::string> loadedText) override;

@@ -301,4 +301,40 @@ TEST(ConflictManagerGitTest, SavesThroughALinkedFolderAreRefusedAndWriteNothing)
     }
 }
 
+// The modify/delete question was asked, then the file was settled in a
+// terminal (kept with its edits and staged): whatever is answered, that
+// resolution stands, as there is no conflict left to resolve.
+TEST(ConflictManagerGitTest, ADeleteConflictSettledMeanwhileIsLeftAsTheUserSettledIt) {
+    struct Case {
+        std::string label;
+        bool keepFile;
+        bool keepBase;
+    };
+    const std::vector<Case> cases = {
+        {"keep the file", true, false},
+        {"keep the base", false, true},
+        {"delete", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        s.fixture.commitFile("f", "base\n", "base");
+        s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        s.fixture.commitFile("f", "theirs\n", "theirs");
+        s.fixture.gitOK({"checkout", "-q", "main"});
+        s.fixture.gitOK({"rm", "-q", "f"});
+        s.fixture.gitOK({"commit", "-q", "-m", "delete"});
+        ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        ASSERT_EQ(waitForTask(s.conflicts.conflictKind("f")), ConflictKind::deletedByUs);
+
+        s.fixture.write("f", "theirs, fixed by hand\n");
+        s.fixture.gitOK({"add", "--", "f"});
+        const std::string index = s.indexEntry("f");
+
+        EXPECT_THROW(waitForTask(s.conflicts.resolveDeleteConflict("f", c.keepFile, c.keepBase)), GitError);
+        EXPECT_EQ(s.fixture.read("f"), "theirs, fixed by hand\n");
+        EXPECT_EQ(s.indexEntry("f"), index);
+    }
+}
+
 }  // namespace conflict_manager_git_tests
