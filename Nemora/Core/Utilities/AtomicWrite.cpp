@@ -87,8 +87,13 @@ void writeFileAtomically(const fs::path& location, std::string_view bytes, std::
 
     TemporaryFile temporary;
     const fs::path folder = location.parent_path();
+    // Named after the file, cut so that the name stays within what a folder
+    // allows (255 bytes on Linux file systems) even for the longest names.
+    constexpr std::size_t nameLimit = 255;
+    constexpr std::size_t decoration = std::string_view(".").size() + 1 + 8 + std::string_view(".tmp").size();
+    const std::string stem = location.filename().string().substr(0, nameLimit - decoration);
     for (int attempt = 0; temporary.fd < 0; ++attempt) {
-        fs::path candidate = folder / ("." + location.filename().string() + "." + randomSuffix() + ".tmp");
+        fs::path candidate = folder / ("." + stem + "." + randomSuffix() + ".tmp");
         // 0666 lets the kernel apply the umask, as for any new file.
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {

@@ -261,6 +261,22 @@ TEST(ConflictManagerGitTest, SavedResolutionIsWrittenAsGivenStagedAndKeepsTheMod
     EXPECT_EQ(s.conflicts.theirsBranchName(), "feature");
 }
 
+TEST(ConflictManagerGitTest, AResolutionIsSavedUnderTheLongestNameAFolderAllows) {
+    Scratch s;
+    const std::string name(255, 'n');
+    s.fixture.commitFile(name, "base\n", "base");
+    s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+    s.fixture.commitFile(name, "theirs\n", "theirs");
+    s.fixture.gitOK({"checkout", "-q", "main"});
+    s.fixture.commitFile(name, "ours\n", "ours");
+    ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+
+    waitForTask(s.conflicts.saveResolution(name, "resolved\n", s.fixture.read(name)));
+    EXPECT_EQ(s.fixture.read(name), "resolved\n");
+    const std::string blob = s.fixture.gitOK({"hash-object", "--stdin"}, "resolved\n");
+    EXPECT_EQ(s.indexEntry(name), "100644 " + blob.substr(0, blob.size() - 1) + " 0\t" + name + "\n");
+}
+
 // A folder on the way to the conflicted file that became a link (a checkout,
 // a script, the user) must not carry a save, a kept side or a removal outside
 // the work tree: each is refused and nothing there changes.

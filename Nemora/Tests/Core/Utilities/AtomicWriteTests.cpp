@@ -50,6 +50,17 @@ TEST(AtomicWriteTest, ReplacesTheBytesAndKeepsTheModeUnlessOneIsGiven) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2);
 }
 
+// The file beside is named after the file, but never longer than a name may be.
+TEST(AtomicWriteTest, AFileWithTheLongestNameAFolderAllowsIsWritten) {
+    QTemporaryDir folder;
+    const fs::path root = folder.path().toStdString();
+    const fs::path longest = root / std::string(255, 'n');
+    std::ofstream(longest) << "old\n";
+    writeFileAtomically(longest, "new\n");
+    EXPECT_EQ(readFile(longest), "new\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+}
+
 TEST(AtomicWriteTest, ALinkIsReplacedNeverFollowed) {
     QTemporaryDir folder;
     const fs::path root = folder.path().toStdString();
