@@ -837,7 +837,11 @@ QCoro::Task<void> RepositoryActions::resolveConflicts(QPointer<RepositoryActions
         // file's suggestions.
         progress->finish(Progress::Finish::needsAttention);
         progress->setIsPresented(false);
-        self->selection_.setSelectedFile(GitFile::unstaged(std::move(file)));
+        GitFile review = GitFile::unstaged(std::move(file));
+        // The editor that asked still shows the file as it was before the
+        // run: chosen afresh, it loads what the run wrote and its suggestions.
+        if (self->selection_.selectedFile() == review) self->selection_.deselectFile();
+        self->selection_.setSelectedFile(std::move(review));
     }
 }
 

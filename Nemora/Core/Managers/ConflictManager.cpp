@@ -151,6 +151,10 @@ QCoro::Task<void> ConflictManager::resolveDeleteConflict(std::string filePath, b
     auto all = awaitAllThree(std::move(base), std::move(ours), std::move(theirs));
     auto stages = co_await std::move(all);
 
+    // No stage left: the path was settled meanwhile (a terminal, another
+    // window), and writing the answer to an old question would undo that.
+    if (!stages[0] && !stages[1] && !stages[2]) throw kelvane::GitError::fileNotFound(filePath, "index");
+
     std::optional<std::string> content;  // none: the file goes
     if (keepBase) {
         content = std::move(stages[0]);
@@ -161,11 +165,13 @@ QCoro::Task<void> ConflictManager::resolveDeleteConflict(std::string filePath, b
     co_await writeAndStage(std::move(filePath), std::move(content));
 }
 
-QCoro::Task<void> ConflictManager::saveResolution(std::string filePath, std::string content) {
-    co_await writeAndStage(std::move(filePath), std::move(content));
+QCoro::Task<void> ConflictManager::saveResolution(std::string filePath, std::string content,
+                                                  std::optional<std::string> loadedText) {
+    co_await writeAndStage(std::move(filePath), std::move(content), std::move(loadedText));
 }
 
-QCoro::Task<void> ConflictManager::writeAndStage(std::string filePath, std::optional<std::string> bytes) {
+QCoro::Task<void> ConflictManager::writeAndStage(std::string filePath, std::optional<std::string> bytes,
+                                                 std::optional<std::string> expected) {
     const fs::path root = engine_.repository()->url();
     kelvane::workingTreeFile(root, filePath);  // a path outside fails before anything runs
     LifetimeGuard guard(this);
@@ -173,9 +179,10 @@ QCoro::Task<void> ConflictManager::writeAndStage(std::string filePath, std::opti
     // the way would take the bytes, or the removal, outside the work tree. A
     // file that is itself a link is not given the chosen side's text either,
     // as the editor refuses to.
-    auto write = runBlocking([root, filePath, bytes = std::move(bytes)] {
+    auto write = runBlocking([root, filePath, bytes = std::move(bytes), expected = std::move(expected)] {
         if (bytes) {
-            writeFileAtomically(kelvane::writableWorkingTreeFile(root, filePath), *bytes);
+            writeFileAtomically(kelvane::writableWorkingTreeFile(root, filePath), *bytes, std::nullopt,
+                                expected ? std::optional<std::string_view>(*expected) : std::nullopt);
         } else {
             const fs::path location = kelvane::replaceableWorkingTreeFile(root, filePath);
             std::error_code ignored;

@@ -42,16 +42,20 @@ public:
     QCoro::Task<ConflictKind> conflictKind(std::string path) override;
     QCoro::Task<std::optional<std::string>> theirsCommitHash() override;
     // Writes the chosen stage byte for byte (never through text), keeping the
-    // file's mode; fails with GitError::fileNotFound(path, "index") when the
-    // file is to be kept but neither side has it.
+    // file's mode; fails with GitError::fileNotFound(path, "index"), writing
+    // nothing, when the file is to be kept but neither side has it, or when
+    // the path holds no conflict any more.
     QCoro::Task<void> resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase) override;
-    QCoro::Task<void> saveResolution(std::string filePath, std::string content) override;
+    QCoro::Task<void> saveResolution(std::string filePath, std::string content,
+                                     std::optional<std::string> loadedText) override;
 
 private:
     // One stage's text; none when the index lacks it.
     QCoro::Task<std::optional<std::string>> stageContent(std::string path, int stage);
-    // Replaces or removes the working file off the GUI thread, then stages it.
-    QCoro::Task<void> writeAndStage(std::string filePath, std::optional<std::string> bytes);
+    // Replaces or removes the working file off the GUI thread, then stages it;
+    // a replacement only while the file still holds `expected`, when given.
+    QCoro::Task<void> writeAndStage(std::string filePath, std::optional<std::string> bytes,
+                                    std::optional<std::string> expected = std::nullopt);
     void clearOperation();
 
     EngineClient engine_;

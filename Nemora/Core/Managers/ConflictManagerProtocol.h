@@ -54,8 +54,12 @@ public:
     // keepFile the surviving side; neither (or no base) removes the file.
     // The result is staged.
     virtual QCoro::Task<void> resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase) = 0;
-    // Writes the resolved text (UTF-8, as given) and stages it.
-    virtual QCoro::Task<void> saveResolution(std::string filePath, std::string content) = 0;
+    // Writes the resolved text (UTF-8, as given) and stages it. With
+    // `loadedText`, the bytes the resolution was made from, a working file
+    // that holds anything else by then is left alone and nothing is staged
+    // (FileChangedError): it was changed outside meanwhile.
+    virtual QCoro::Task<void> saveResolution(std::string filePath, std::string content,
+                                             std::optional<std::string> loadedText) = 0;
 
 signals:
     void canContinueOperationChanged();

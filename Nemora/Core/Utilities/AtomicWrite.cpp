@@ -37,9 +37,46 @@ struct TemporaryFile {
     }
 };
 
+// Whether `location` is a regular file (not followed if a link) holding exactly `expected`.
+bool holdsExactly(const fs::path& location, std::string_view expected) {
+    const int fd = ::open(location.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP) return false;
+        fail(errno, "cannot read", location);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) fail(errno, "cannot read", location);
+    if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) != expected.size()) return false;
+    std::string buffer(65536, '\0');
+    std::size_t offset = 0;
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, "cannot read", location);
+        }
+        if (count == 0) return offset == expected.size();
+        const auto size = static_cast<std::size_t>(count);
+        if (offset + size > expected.size() || expected.substr(offset, size) != std::string_view(buffer.data(), size)) {
+            return false;
+        }
+        offset += size;
+    }
+}
+
 }  // namespace
 
-void writeFileAtomically(const fs::path& location, std::string_view bytes, std::optional<fs::perms> requestedMode) {
+FileChangedError::FileChangedError(const fs::path& location)
+    : fs::filesystem_error("changed since it was read", location, std::make_error_code(std::errc::operation_canceled)),
+      message_("'" + location.filename().string() +
+               "' changed on disk since it was opened, so it was not overwritten: open it again to see the change.") {}
+
+void writeFileAtomically(const fs::path& location, std::string_view bytes, std::optional<fs::perms> requestedMode,
+                         std::optional<std::string_view> expected) {
     std::optional<mode_t> mode;
     struct stat existing {};
     if (requestedMode && *requestedMode != fs::perms::unknown) {
@@ -50,8 +87,13 @@ void writeFileAtomically(const fs::path& location, std::string_view bytes, std::
 
     TemporaryFile temporary;
     const fs::path folder = location.parent_path();
+    // Named after the file, cut so that the name stays within what a folder
+    // allows (255 bytes on Linux file systems) even for the longest names.
+    constexpr std::size_t nameLimit = 255;
+    constexpr std::size_t decoration = std::string_view(".").size() + 1 + 8 + std::string_view(".tmp").size();
+    const std::string stem = location.filename().string().substr(0, nameLimit - decoration);
     for (int attempt = 0; temporary.fd < 0; ++attempt) {
-        fs::path candidate = folder / ("." + location.filename().string() + "." + randomSuffix() + ".tmp");
+        fs::path candidate = folder / ("." + stem + "." + randomSuffix() + ".tmp");
         // 0666 lets the kernel apply the umask, as for any new file.
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -76,6 +118,8 @@ void writeFileAtomically(const fs::path& location, std::string_view bytes, std::
     const int fd = temporary.fd;
     temporary.fd = -1;
     if (::close(fd) != 0) fail(errno, "cannot write", location);
+    // As late as can be: the new bytes are ready, only the rename is left.
+    if (expected && !holdsExactly(location, *expected)) throw FileChangedError(location);
     if (::rename(temporary.location.c_str(), location.c_str()) != 0) fail(errno, "cannot replace", location);
     temporary.renamed = true;
 }

@@ -190,7 +190,11 @@ ConflictBatchProgressArguments DiffOverlay::makeBatchArguments(ConflictBatchReso
     arguments.onResume = [session] { session->actions().startResolveAllConflicts(AnalyticsSource::button); };
     arguments.onOpen = [batch, session](const kelvane::WorkingTreeFile& file) {
         if (batch) batch->setIsPresented(false);
-        session->selection().setSelectedFile(GitFile::unstaged(file));
+        GitFile review = GitFile::unstaged(file);
+        // An editor left open on the file shows it as it was before the run:
+        // chosen afresh, it loads what the run wrote and its suggestions.
+        if (session->selection().selectedFile() == review) session->selection().deselectFile();
+        session->selection().setSelectedFile(std::move(review));
     };
     arguments.onKeep = [session, handler](const kelvane::WorkingTreeFile& file) {
         auto keep = session->actions().resolveDeleteConflict(file.path(), true, false, AnalyticsSource::button);

@@ -72,11 +72,38 @@ void ConflictSelection::applySuggestion(std::vector<std::string> lines, int hunk
     byHunkID.insertOrAssign(hunkID, std::move(selection));
 }
 
+namespace {
+
+// Whether the file ends with a block whose chosen lines end with the last
+// line of a side that has no final line ending. git ends that line inside the
+// block all the same, so the working file ends with one the side never had.
+bool endsWithUnterminatedSideLine(const ConflictSelection& selection, const ParsedConflictDocument& document) {
+    const auto& segments = document.fileSegments;
+    if (segments.size() < 2 || !segments.back().isLine() || !segments.back().text.empty()) return false;
+    const FileSegment& block = segments[segments.size() - 2];
+    if (!block.isConflict()) return false;
+    const ConflictHunk& hunk = document.hunks.at(static_cast<std::size_t>(block.hunkIndex));
+    const HunkSelection& chosen = selection[hunk.id];
+    if (chosen.suggestedLines || chosen.order.empty() || !chosen.order.back().isLine()) return false;
+    const ConflictSelectedLine last = chosen.order.back();
+    if (last.index + 1 != static_cast<int>(hunk.lineTexts(last.side).size())) return false;
+    // A version without a final line ending has a last line that is not empty.
+    const auto& version = document.lines(last.side);
+    const IndexRange range = hunk.lineRange(last.side);
+    return !range.isEmpty() && range.upperBound == static_cast<int>(version.size()) && !version.back().empty();
+}
+
+}  // namespace
+
 ParsedConflictDocument::Rendered ConflictSelection::resolvedContent(const ParsedConflictDocument& document) const {
-    return document.render([this](const ConflictHunk& hunk) {
+    auto rendered = document.render([this](const ConflictHunk& hunk) {
         auto lines = resolvedLines(hunk);
         return lines ? HunkRendering::resolved(std::move(*lines)) : HunkRendering::unresolved();
     });
+    if (endsWithUnterminatedSideLine(*this, document) && rendered.content.ends_with(document.lineEnding)) {
+        rendered.content.resize(rendered.content.size() - document.lineEnding.size());
+    }
+    return rendered;
 }
 
 }  // namespace nemora

@@ -265,17 +265,20 @@ QCoro::Task<void> ConflictViewModel::saveResolution(std::optional<GitFile> file)
     const ConflictFileLoader loader = loader_;
     const AfterResolution afterResolution = afterResolution_;
     ErrorReporting::Work work = [loader, afterResolution, path = session_->filePath,
-                                 content = std::move(rendered.content),
+                                 content = std::move(rendered.content), loadedText = session_->workingText,
                                  hunkCount = static_cast<int>(session_->document.hunks.size())] {
-        return saveAndMoveOn(loader, afterResolution, path, content, hunkCount);
+        return saveAndMoveOn(loader, afterResolution, path, content, loadedText, hunkCount);
     };
     auto running = errorReporter_.runCatching(ErrorPresentationPolicy::alert, std::move(work));
     co_await std::move(running);
 }
 
 QCoro::Task<void> ConflictViewModel::saveAndMoveOn(ConflictFileLoader loader, AfterResolution afterResolution,
-                                                   std::string path, std::string content, int hunkCount) {
-    auto saving = loader.save(std::move(path), std::move(content), hunkCount);
+                                                   std::string path, std::string content, std::string loadedText,
+                                                   int hunkCount) {
+    // Only over the bytes the choices were made on: a file changed outside
+    // since it was loaded keeps that change.
+    auto saving = loader.save(std::move(path), std::move(content), std::move(loadedText), hunkCount);
     co_await std::move(saving);
     auto after = afterResolution();
     co_await std::move(after);

@@ -121,7 +121,8 @@ private:
     QCoro::Task<bool> apply(LoadedConflictSession session, std::uint64_t generation);
     void adopt(const ConflictResolveSummary& summary);
     static QCoro::Task<void> saveAndMoveOn(ConflictFileLoader loader, AfterResolution afterResolution,
-                                           std::string path, std::string content, int hunkCount);
+                                           std::string path, std::string content, std::string loadedText,
+                                           int hunkCount);
     void refreshDerivedState();
     void resetState();
     bool isLoadedFile(const std::optional<GitFile>& file) const;

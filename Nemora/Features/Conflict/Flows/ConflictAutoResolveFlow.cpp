@@ -110,11 +110,11 @@ QCoro::Task<ConflictAutoResolveFlow::Outcome> ConflictAutoResolveFlow::runNow(Co
             resolved - confident, rendered.allResolved, extension));
 
         if (rendered.allResolved) {
-            auto saving = self.loader_.save(session.filePath, rendered.content, hunkCount, token);
+            auto saving = self.loader_.save(session.filePath, rendered.content, session.workingText, hunkCount, token);
             co_await std::move(saving);
             co_return Outcome::complete();
         }
-        auto writing = self.loader_.writeForReview(session.filePath, rendered.content, token);
+        auto writing = self.loader_.writeForReview(session.filePath, rendered.content, session.workingText, token);
         co_await std::move(writing);
         co_return Outcome::partial(summaryOf(document, resolutions, written));
     } catch (...) {

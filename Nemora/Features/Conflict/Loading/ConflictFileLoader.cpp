@@ -127,6 +127,7 @@ struct WorkingFileReading {
     bool refused = false;                     // not to be touched: see ConflictLoadResult::notContentConflict
     std::optional<std::string> settledText;   // no block left: the text to stage
     std::optional<ParsedConflictDocument> document;
+    std::string workingText;                  // what the document was parsed from
     SidePair<std::optional<std::string>> changes;
     std::size_t stageCharacters = 0;          // ours and theirs, counted up to the large-file size
 };
@@ -161,6 +162,7 @@ WorkingFileReading readWorkingFile(const fs::path& root, const std::string& path
         return reading;
     }
     reading.document = *parsed.document();
+    reading.workingText = std::move(*text);
     reading.changes = ConflictFileLoader::sideChanges(base, ours, theirs, reading.document->hunks, theirsCovered);
     reading.stageCharacters = characterCount(ours, largeFileCharacters);
     if (reading.stageCharacters < largeFileCharacters) {
@@ -177,6 +179,7 @@ struct Prepared {
     std::optional<std::string> incoming;
     SidePair<std::optional<std::string>> histories;
     std::optional<ParsedConflictDocument> document;
+    std::string workingText;
     SidePair<std::optional<std::string>> changes;
 };
 
@@ -235,14 +238,18 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::load(kelvane::WorkingTreeFil
     return loadGated(*this, file.path(), std::move(token));
 }
 
-QCoro::Task<void> ConflictFileLoader::save(std::string filePath, std::string content, int hunkCount,
+QCoro::Task<void> ConflictFileLoader::save(std::string filePath, std::string content,
+                                           std::optional<std::string> loadedText, int hunkCount,
                                            CancellationToken token) const {
-    return saveGated(*this, std::move(filePath), std::move(content), hunkCount, std::move(token));
+    return saveGated(*this, std::move(filePath), std::move(content), std::move(loadedText), hunkCount,
+                     std::move(token));
 }
 
 QCoro::Task<void> ConflictFileLoader::writeForReview(std::string filePath, std::string content,
+                                                     std::optional<std::string> loadedText,
                                                      CancellationToken token) const {
-    return writeForReviewGated(*this, std::move(filePath), std::move(content), std::move(token));
+    return writeForReviewGated(*this, std::move(filePath), std::move(content), std::move(loadedText),
+                               std::move(token));
 }
 
 QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadGated(ConflictFileLoader self, std::string path,
@@ -257,16 +264,19 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadGated(ConflictFileLoader
 }
 
 QCoro::Task<void> ConflictFileLoader::saveGated(ConflictFileLoader self, std::string path, std::string content,
-                                                int hunkCount, CancellationToken token) {
+                                                std::optional<std::string> loadedText, int hunkCount,
+                                                CancellationToken token) {
     if (self.gate_) {
         std::shared_ptr<SerialGate> gate = self.gate_;
-        auto operation = [self, path, content = std::move(content), token]() mutable {
-            return saveNow(std::move(self), std::move(path), std::move(content), std::move(token));
+        auto operation = [self, path, content = std::move(content), loadedText = std::move(loadedText),
+                          token]() mutable {
+            return saveNow(std::move(self), std::move(path), std::move(content), std::move(loadedText),
+                           std::move(token));
         };
         auto gated = gate->run(std::move(operation));
         co_await std::move(gated);
     } else {
-        co_await saveNow(self, path, std::move(content), token);
+        co_await saveNow(self, path, std::move(content), std::move(loadedText), token);
     }
     // Reported once the gate is free, and only for a save that happened.
     self.analyticsReporter_->track(ConflictAnalyticsEvent::resolutionSaved(
@@ -274,37 +284,43 @@ QCoro::Task<void> ConflictFileLoader::saveGated(ConflictFileLoader self, std::st
 }
 
 QCoro::Task<void> ConflictFileLoader::saveNow(ConflictFileLoader self, std::string path, std::string content,
-                                              CancellationToken token) {
+                                              std::optional<std::string> loadedText, CancellationToken token) {
     token.throwIfCancelled();
     self.manager();  // a closed repository is written no more
-    // The manager refuses a path through a symbolic link itself.
-    auto saving = self.manager().saveResolution(std::move(path), std::move(content));
+    // The manager refuses a path through a symbolic link, and a file changed
+    // since it was loaded, itself.
+    auto saving = self.manager().saveResolution(std::move(path), std::move(content), std::move(loadedText));
     co_await std::move(saving);
 }
 
 QCoro::Task<void> ConflictFileLoader::writeForReviewGated(ConflictFileLoader self, std::string path,
-                                                          std::string content, CancellationToken token) {
+                                                          std::string content, std::optional<std::string> loadedText,
+                                                          CancellationToken token) {
     if (!self.gate_) {
-        co_await writeForReviewNow(std::move(self), std::move(path), std::move(content), std::move(token));
+        co_await writeForReviewNow(std::move(self), std::move(path), std::move(content), std::move(loadedText),
+                                   std::move(token));
         co_return;
     }
     std::shared_ptr<SerialGate> gate = self.gate_;
     auto operation = [self = std::move(self), path = std::move(path), content = std::move(content),
-                      token = std::move(token)]() mutable {
-        return writeForReviewNow(std::move(self), std::move(path), std::move(content), std::move(token));
+                      loadedText = std::move(loadedText), token = std::move(token)]() mutable {
+        return writeForReviewNow(std::move(self), std::move(path), std::move(content), std::move(loadedText),
+                                 std::move(token));
     };
     auto gated = gate->run(std::move(operation));
     co_await std::move(gated);
 }
 
 QCoro::Task<void> ConflictFileLoader::writeForReviewNow(ConflictFileLoader self, std::string path, std::string content,
+                                                        std::optional<std::string> loadedText,
                                                         CancellationToken token) {
     token.throwIfCancelled();
     self.manager();  // a closed repository is written no more
     const fs::path root = self.repository_->url();
     kelvane::workingTreeFile(root, path);  // a path outside fails before anything runs
-    auto write = runBlocking([root, path, content = std::move(content)] {
-        writeFileAtomically(kelvane::writableWorkingTreeFile(root, path), content);
+    auto write = runBlocking([root, path, content = std::move(content), loadedText = std::move(loadedText)] {
+        writeFileAtomically(kelvane::writableWorkingTreeFile(root, path), content, std::nullopt,
+                            loadedText ? std::optional<std::string_view>(*loadedText) : std::nullopt);
     });
     co_await std::move(write);
     auto refresh = self.manager().refreshConflictState();
@@ -388,7 +404,7 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadNow(ConflictFileLoader s
                 prepared.early = ConflictLoadResult::notContentConflict();
             } else if (*stages.ours == *stages.theirs) {
                 // The working file is not read: both sides agree on the text.
-                auto saving = self.manager().saveResolution(path, *stages.ours);
+                auto saving = self.manager().saveResolution(path, *stages.ours, std::nullopt);
                 co_await std::move(saving);
                 prepared.early = ConflictLoadResult::autoResolved();
             } else {
@@ -400,7 +416,9 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadNow(ConflictFileLoader s
                 if (reading.refused) {
                     prepared.early = ConflictLoadResult::notContentConflict();
                 } else if (reading.settledText) {
-                    auto saving = self.manager().saveResolution(path, std::move(*reading.settledText));
+                    // Staged as read: the same bytes, and only while the file still holds them.
+                    std::string settled = *reading.settledText;
+                    auto saving = self.manager().saveResolution(path, std::move(settled), std::move(reading.settledText));
                     co_await std::move(saving);
                     prepared.early = ConflictLoadResult::autoResolved();
                 } else {
@@ -414,6 +432,7 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadNow(ConflictFileLoader s
                     prepared.incoming = std::move(incoming);
                     prepared.histories = std::move(histories);
                     prepared.document = std::move(reading.document);
+                    prepared.workingText = std::move(reading.workingText);
                     prepared.changes = std::move(reading.changes);
                 }
             }
@@ -442,6 +461,7 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadNow(ConflictFileLoader s
     }
     session.currentOperation = prepared.operation;
     session.document = std::move(*prepared.document);
+    session.workingText = std::move(prepared.workingText);
     session.incomingChangeDescription = std::move(prepared.incoming);
     session.sideChangeDescriptions = std::move(prepared.changes);
     session.sideHistories = std::move(prepared.histories);

@@ -43,13 +43,15 @@ public:
     QCoro::Task<ConflictLoadResult> load(kelvane::WorkingTreeFile file,
                                          CancellationToken token = CancellationToken::none()) const;
     // Writes the resolved text as the file and stages it; reports the save.
-    // Never writes through a symbolic link.
-    QCoro::Task<void> save(std::string filePath, std::string content, int hunkCount,
-                           CancellationToken token = CancellationToken::none()) const;
+    // Never writes through a symbolic link. With `loadedText` (the session's
+    // working text), a file changed since it was loaded is neither written
+    // nor staged: FileChangedError.
+    QCoro::Task<void> save(std::string filePath, std::string content, std::optional<std::string> loadedText,
+                           int hunkCount, CancellationToken token = CancellationToken::none()) const;
     // Writes a partly resolved text over the working file, atomically and
     // without staging, so the path stays unmerged. Never writes through a
-    // symbolic link.
-    QCoro::Task<void> writeForReview(std::string filePath, std::string content,
+    // symbolic link; with `loadedText`, never over a file changed since.
+    QCoro::Task<void> writeForReview(std::string filePath, std::string content, std::optional<std::string> loadedText,
                                      CancellationToken token = CancellationToken::none()) const;
 
     // Each side's change against the base outside its blocks, for the
@@ -68,14 +70,14 @@ public:
 private:
     static QCoro::Task<ConflictLoadResult> loadGated(ConflictFileLoader self, std::string path, CancellationToken token);
     static QCoro::Task<ConflictLoadResult> loadNow(ConflictFileLoader self, std::string path, CancellationToken token);
-    static QCoro::Task<void> saveGated(ConflictFileLoader self, std::string path, std::string content, int hunkCount,
-                                       CancellationToken token);
+    static QCoro::Task<void> saveGated(ConflictFileLoader self, std::string path, std::string content,
+                                       std::optional<std::string> loadedText, int hunkCount, CancellationToken token);
     static QCoro::Task<void> saveNow(ConflictFileLoader self, std::string path, std::string content,
-                                     CancellationToken token);
+                                     std::optional<std::string> loadedText, CancellationToken token);
     static QCoro::Task<void> writeForReviewGated(ConflictFileLoader self, std::string path, std::string content,
-                                                 CancellationToken token);
+                                                 std::optional<std::string> loadedText, CancellationToken token);
     static QCoro::Task<void> writeForReviewNow(ConflictFileLoader self, std::string path, std::string content,
-                                               CancellationToken token);
+                                               std::optional<std::string> loadedText, CancellationToken token);
     static QCoro::Task<std::optional<std::string>> incomingChangeDescription(
         ConflictFileLoader self, std::optional<std::string> commitHash,
         std::optional<kelvane::ConflictOperation> operation, std::string path, CancellationToken token);

@@ -18,6 +18,9 @@ struct LoadedConflictSession {
     SidePair<ConflictSideOrigin> origins;
     std::optional<kelvane::ConflictOperation> currentOperation;  // none while a stash is applied
     ParsedConflictDocument document;
+    // The working file's bytes the document was parsed from: a write of the
+    // resolution replaces the file only while it still holds them.
+    std::string workingText;
     // The incoming commit's own change to the file (rebase and cherry-pick).
     std::optional<std::string> incomingChangeDescription;
     // Each side's change against the base, outside its conflict blocks.

@@ -125,7 +125,7 @@ TEST(ConflictManagerGitTest, ResolvedOperationsContinueToTheirEnd) {
         Scratch s;
         const std::string before = stopOn(s, operation);
         waitForTask(s.conflicts.refreshConflictState());
-        waitForTask(s.conflicts.saveResolution("f", "resolved\n"));
+        waitForTask(s.conflicts.saveResolution("f", "resolved\n", std::nullopt));
         waitForTask(s.conflicts.continueOperation());
         EXPECT_EQ(s.conflicts.currentOperation(), std::nullopt);
         EXPECT_EQ(s.repo->conflictOperation(), std::nullopt);
@@ -264,12 +264,28 @@ TEST(ConflictManagerGitTest, SavedResolutionIsWrittenAsGivenStagedAndKeepsTheMod
     ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
 
     const std::string resolution = "#!/bin/sh\necho r\xc3\xa9solu";  // no line ending at the end
-    waitForTask(s.conflicts.saveResolution("run.sh", resolution));
+    waitForTask(s.conflicts.saveResolution("run.sh", resolution, std::nullopt));
     EXPECT_EQ(s.fixture.read("run.sh"), resolution);
     EXPECT_EQ(s.fixture.gitOK({"show", ":0:run.sh"}), resolution);
     EXPECT_EQ(s.indexEntry("run.sh").substr(0, 6), "100755");
     EXPECT_EQ(s.conflicts.currentOperation(), ConflictOperation::merge);
     EXPECT_EQ(s.conflicts.theirsBranchName(), "feature");
+}
+
+TEST(ConflictManagerGitTest, AResolutionIsSavedUnderTheLongestNameAFolderAllows) {
+    Scratch s;
+    const std::string name(255, 'n');
+    s.fixture.commitFile(name, "base\n", "base");
+    s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+    s.fixture.commitFile(name, "theirs\n", "theirs");
+    s.fixture.gitOK({"checkout", "-q", "main"});
+    s.fixture.commitFile(name, "ours\n", "ours");
+    ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+
+    waitForTask(s.conflicts.saveResolution(name, "resolved\n", s.fixture.read(name)));
+    EXPECT_EQ(s.fixture.read(name), "resolved\n");
+    const std::string blob = s.fixture.gitOK({"hash-object", "--stdin"}, "resolved\n");
+    EXPECT_EQ(s.indexEntry(name), "100644 " + blob.substr(0, blob.size() - 1) + " 0\t" + name + "\n");
 }
 
 // A folder on the way to the conflicted file that became a link (a checkout,
@@ -281,7 +297,7 @@ TEST(ConflictManagerGitTest, SavesThroughALinkedFolderAreRefusedAndWriteNothing)
         std::function<QCoro::Task<void>(ConflictManager&)> save;
     };
     const std::vector<Case> cases = {
-        {"save", [](ConflictManager& m) { return m.saveResolution("d/f", "resolved\n"); }},
+        {"save", [](ConflictManager& m) { return m.saveResolution("d/f", "resolved\n", std::nullopt); }},
         {"keep the file", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", true, false); }},
         {"keep the base", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", false, true); }},
         {"delete", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", false, false); }},
@@ -309,6 +325,42 @@ TEST(ConflictManagerGitTest, SavesThroughALinkedFolderAreRefusedAndWriteNothing)
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own file\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
         EXPECT_EQ(s.indexEntry("d/f"), stages);  // still in conflict
+    }
+}
+
+// The modify/delete question was asked, then the file was settled in a
+// terminal (kept with its edits and staged): whatever is answered, that
+// resolution stands, as there is no conflict left to resolve.
+TEST(ConflictManagerGitTest, ADeleteConflictSettledMeanwhileIsLeftAsTheUserSettledIt) {
+    struct Case {
+        std::string label;
+        bool keepFile;
+        bool keepBase;
+    };
+    const std::vector<Case> cases = {
+        {"keep the file", true, false},
+        {"keep the base", false, true},
+        {"delete", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        s.fixture.commitFile("f", "base\n", "base");
+        s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        s.fixture.commitFile("f", "theirs\n", "theirs");
+        s.fixture.gitOK({"checkout", "-q", "main"});
+        s.fixture.gitOK({"rm", "-q", "f"});
+        s.fixture.gitOK({"commit", "-q", "-m", "delete"});
+        ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        ASSERT_EQ(waitForTask(s.conflicts.conflictKind("f")), ConflictKind::deletedByUs);
+
+        s.fixture.write("f", "theirs, fixed by hand\n");
+        s.fixture.gitOK({"add", "--", "f"});
+        const std::string index = s.indexEntry("f");
+
+        EXPECT_THROW(waitForTask(s.conflicts.resolveDeleteConflict("f", c.keepFile, c.keepBase)), GitError);
+        EXPECT_EQ(s.fixture.read("f"), "theirs, fixed by hand\n");
+        EXPECT_EQ(s.indexEntry("f"), index);
     }
 }
 

@@ -236,12 +236,12 @@ TEST(ConflictManagerTest, AResolutionThatCannotBeMadeWritesAndStagesNothing) {
     fake->on(&Protocol::readIndexStage).throwsOnce(GitError::getFileContentFailed("f.bin", ":1"));
     EXPECT_THROW(waitForTask(manager.resolveDeleteConflict("f.bin", false, true)), GitError);
     // A path outside the working tree.
-    EXPECT_THROW(waitForTask(manager.saveResolution("../escape.txt", "x")), std::invalid_argument);
-    EXPECT_THROW(waitForTask(manager.saveResolution("/tmp/escape.txt", "x")), std::invalid_argument);
+    EXPECT_THROW(waitForTask(manager.saveResolution("../escape.txt", "x", std::nullopt)), std::invalid_argument);
+    EXPECT_THROW(waitForTask(manager.saveResolution("/tmp/escape.txt", "x", std::nullopt)), std::invalid_argument);
     EXPECT_FALSE(fs::exists(fs::path(folder.path().toStdString()).parent_path() / "escape.txt"));
     // Nothing written where nothing can be written: a folder sits in the way.
     fs::create_directories(fake->url() / "dir" / "sub");
-    EXPECT_THROW(waitForTask(manager.saveResolution("dir", "x")), fs::filesystem_error);
+    EXPECT_THROW(waitForTask(manager.saveResolution("dir", "x", std::nullopt)), fs::filesystem_error);
 
     EXPECT_EQ(readFile(fake->url() / "f.bin"), "left\n");
     EXPECT_EQ(fake->callCount(&Protocol::stageFile), 0u);

@@ -132,7 +132,7 @@ TEST(WorkingTreeManagerGitTest, AStoppedMergeListsOnlyConflictsAndStagedFilesUnt
     EXPECT_EQ(s.conflicts.theirsBranchName(), "feature");
     EXPECT_FALSE(s.conflicts.canContinueOperation());
 
-    waitForTask(s.conflicts.saveResolution("a.txt", "resolved\n"));
+    waitForTask(s.conflicts.saveResolution("a.txt", "resolved\n", std::nullopt));
     waitForTask(s.manager.loadWorkingTree());
     EXPECT_EQ(picture(s.manager.unstaged()), (std::vector<std::string>{"c.txt:modified"}));
     EXPECT_EQ(picture(s.manager.staged()), (std::vector<std::string>{"a.txt:modified", "b.txt:modified"}));

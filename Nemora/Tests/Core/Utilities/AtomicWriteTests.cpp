@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 // Named apart so that the unity build can join it with other tests.
 namespace atomic_write_tests {
@@ -47,6 +50,17 @@ TEST(AtomicWriteTest, ReplacesTheBytesAndKeepsTheModeUnlessOneIsGiven) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2);
 }
 
+// The file beside is named after the file, but never longer than a name may be.
+TEST(AtomicWriteTest, AFileWithTheLongestNameAFolderAllowsIsWritten) {
+    QTemporaryDir folder;
+    const fs::path root = folder.path().toStdString();
+    const fs::path longest = root / std::string(255, 'n');
+    std::ofstream(longest) << "old\n";
+    writeFileAtomically(longest, "new\n");
+    EXPECT_EQ(readFile(longest), "new\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+}
+
 TEST(AtomicWriteTest, ALinkIsReplacedNeverFollowed) {
     QTemporaryDir folder;
     const fs::path root = folder.path().toStdString();
@@ -66,6 +80,48 @@ TEST(AtomicWriteTest, AFailedWriteLeavesTheFolderAsItWas) {
     EXPECT_THROW(writeFileAtomically(root / "missing" / "f.txt", "x"), fs::filesystem_error);
     EXPECT_TRUE(fs::is_directory(root / "busy" / "inside"));
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+}
+
+// Only the bytes the writer started from are replaced; anything else there
+// now (other bytes, one byte more, a link, nothing) stays as it is.
+TEST(AtomicWriteTest, WithExpectedBytesOnlyThoseAreReplaced) {
+    struct Case {
+        std::string label;
+        std::function<void(const fs::path&)> meanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"other bytes", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "read, EDITED\n"; }},
+        {"one byte more", [](const fs::path& f) { std::ofstream(f, std::ios::binary | std::ios::app) << "x"; }},
+        {"a link to the same bytes",
+         [](const fs::path& f) {
+             fs::rename(f, f.parent_path() / "moved");
+             fs::create_symlink(f.parent_path() / "moved", f);
+         }},
+        {"removed", [](const fs::path& f) { fs::remove(f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir folder;
+        const fs::path root = folder.path().toStdString();
+        const fs::path file = root / "f.txt";
+        std::ofstream(file, std::ios::binary) << "read\n";
+        c.meanwhile(file);
+        const bool existed = fs::exists(fs::symlink_status(file));
+        const std::string before = existed ? readFile(file) : std::string();
+        const auto entries = std::distance(fs::directory_iterator(root), fs::directory_iterator());
+
+        EXPECT_THROW(writeFileAtomically(file, "new\n", std::nullopt, std::string_view("read\n")), nemora::FileChangedError);
+        EXPECT_EQ(fs::exists(fs::symlink_status(file)), existed);
+        if (existed) {
+            EXPECT_EQ(readFile(file), before);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), entries);
+    }
+    QTemporaryDir folder;
+    const fs::path file = fs::path(folder.path().toStdString()) / "f.txt";
+    std::ofstream(file, std::ios::binary) << "read\n";
+    writeFileAtomically(file, "new\n", std::nullopt, std::string_view("read\n"));
+    EXPECT_EQ(readFile(file), "new\n");
 }
 
 }  // namespace atomic_write_tests

@@ -241,6 +241,23 @@ TEST(DiffOverlayTest, BatchScreenOpensKeepsAndDeletesFiles) {
     EXPECT_EQ(w.selectionEvents(), (QStringList{"diff_closed:unstaged", "file_selected:conflict"}));
 }
 
+// The editor left open on a file behind the batch shows it as it was before
+// the run: opening that row hands the file to the editor again, which loads it.
+TEST(DiffOverlayTest, OpeningTheRowOfTheFileTheEditorShowsHandsItOverAgain) {
+    World w;
+    const WorkingTreeFile conflict("c.txt", std::nullopt, GitChangeType::conflicted());
+    w.select(GitFile::unstaged(conflict));
+    w.presentBatch({conflict});
+    std::vector<std::optional<GitFile>> handed;
+    QObject::connect(&w.selection(), &RepositorySelectionController::selectedFileChanged, w.overlay.get(),
+                     [&] { handed.push_back(w.selection().selectedFile()); });
+
+    w.overlay->batchArguments().onOpen(conflict);
+    ASSERT_FALSE(handed.empty());
+    EXPECT_EQ(handed.back(), GitFile::unstaged(conflict));
+    EXPECT_EQ(w.overlay->screen(), Screen::conflict);
+}
+
 TEST(DiffOverlayTest, ReportsSelectionChangesInOrder) {
     struct Step {
         std::optional<GitFile> file;

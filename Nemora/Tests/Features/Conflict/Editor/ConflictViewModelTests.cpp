@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -435,6 +437,47 @@ TEST(ConflictViewModelTest, SavingWithAnOpenHunkWritesNothing) {
     EXPECT_EQ(e.workingFile("a.txt"), before);
     EXPECT_NE(e.fixture.gitOK({"ls-files", "-u", "--", "a.txt"}), "");
     EXPECT_TRUE(e.alerts.messages().isEmpty());
+}
+
+TEST(ConflictViewModelTest, SavingAfterTheFileChangedOnDiskWritesNothingAndSaysSo) {
+    struct Case {
+        std::string label;
+        std::function<void(kelvane::testing::GitFixture&)> terminal;
+    };
+    const std::vector<Case> cases = {
+        {"edited outside the blocks",
+         [](kelvane::testing::GitFixture& f) {
+             std::string text = f.read("a.txt");
+             text.replace(text.find("five\n"), 5, "five, edited by hand\n");
+             f.write("a.txt", text);
+         }},
+        {"resolved by hand", [](kelvane::testing::GitFixture& f) { f.write("a.txt", ConflictScratch::text("mine")); }},
+        {"removed", [](kelvane::testing::GitFixture& f) { std::filesystem::remove(f.repo() / "a.txt"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Editor e;
+        e.load("a.txt");
+        e.model->setAll(ConflictSide::theirs, true);
+        ASSERT_TRUE(e.model->canSave());
+
+        c.terminal(e.fixture);
+        const bool exists = std::filesystem::exists(e.fixture.repo() / "a.txt");
+        const std::string file = exists ? e.workingFile("a.txt") : std::string();
+        const std::string index = e.fixture.gitOK({"ls-files", "-s"});
+        const std::string status = e.fixture.gitOK({"status", "--porcelain", "-uall"});
+
+        waitForTask(e.model->saveResolution(unstaged("a.txt")));
+        EXPECT_EQ(std::filesystem::exists(e.fixture.repo() / "a.txt"), exists);
+        if (exists) {
+            EXPECT_EQ(e.workingFile("a.txt"), file);
+        }
+        EXPECT_EQ(e.fixture.gitOK({"ls-files", "-s"}), index);
+        EXPECT_EQ(e.fixture.gitOK({"status", "--porcelain", "-uall"}), status);  // no new file left beside it
+        const QStringList alerts = e.alerts.messages();
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_TRUE(alerts.front().contains(QStringLiteral("a.txt"))) << alerts.front().toStdString();
+    }
 }
 
 }  // namespace

@@ -235,3 +235,38 @@ TEST(ConflictAutoResolveFlowTest, ACancelledRequestEndsCancelledWithoutAFailure)
                               "conflict_ai_resolve_requested {file_extension=, hunk_count=3, operation=merge}",
                           }));
 }
+
+TEST(ConflictAutoResolveFlowTest, AFileChangedOnDiskWhileTheModelAnsweredIsNotWritten) {
+    struct Case {
+        std::string label;
+        std::vector<Answer> answers;
+    };
+    const std::vector<Case> cases = {
+        {"every block answered: a save",
+         {Answer{1, "two both", "", 0.9, {}}, Answer{2, "nine both", "", 0.9, {}},
+          Answer{3, "sixteen both", "", 0.9, {}}}},
+        {"one block answered: a write for review", {Answer{2, "nine both", "", 0.9, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FlowScratch f("f");
+        f.transport->response.resolutions = c.answers;
+        ManualEvent hold;
+        f.transport->hold = &hold;
+
+        const ConflictAutoResolveFlow flow(f.resolver, f.s.analytics, f.s.loader());
+        auto run = flow.run(f.session, CancellationToken());
+        ASSERT_TRUE(processEventsUntil([&] { return f.transport->bodies.size() == 1; }));
+        // The user resolves the first block by hand while the answer is on its way.
+        const std::string byHand = mergedText("two by hand\n", markers("nine"), markers("sixteen"));
+        f.s.fixture.write("f", byHand);
+        const std::string index = f.s.index();
+        hold.set();
+
+        const Outcome outcome = waitForTask(std::move(run));
+        EXPECT_EQ(outcome.kind(), Outcome::Case::failed);
+        EXPECT_EQ(f.s.fixture.read("f"), byHand);
+        EXPECT_EQ(f.s.index(), index);
+        EXPECT_EQ(f.s.analytics.count("conflict_resolution_saved"), 0);
+    }
+}

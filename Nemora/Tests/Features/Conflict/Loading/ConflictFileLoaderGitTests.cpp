@@ -7,6 +7,7 @@
 #include "Support/TaskWait.h"
 
 #include "Extensions/StringExtensions.h"
+#include "Features/Conflict/Domain/ConflictSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -264,13 +265,13 @@ TEST(ConflictFileLoaderGitTest, SaveStagesAndAReviewWriteLeavesThePathUnmerged) 
     ASSERT_EQ(waitForTask(loader.load(s.file())).kind(), ConflictLoadResult::Case::loaded);
     s.analytics.clear();
 
-    waitForTask(loader.writeForReview("f", "partly\r\nresolved\r\n"));
+    waitForTask(loader.writeForReview("f", "partly\r\nresolved\r\n", std::nullopt));
     EXPECT_EQ(s.fixture.read("f"), "partly\r\nresolved\r\n");
     EXPECT_EQ(s.unmerged(), s.fixture.gitOK({"ls-files", "-u", "--", "f"}));
     EXPECT_NE(s.unmerged(), "");
     EXPECT_TRUE(s.analytics.events().empty());
 
-    waitForTask(loader.save("f", "resolved\n", 3));
+    waitForTask(loader.save("f", "resolved\n", std::nullopt, 3));
     EXPECT_EQ(s.unmerged(), "");
     EXPECT_EQ(s.staged("f"), "resolved\n");
     EXPECT_EQ(s.fixture.read("f"), "resolved\n");
@@ -291,8 +292,8 @@ TEST(ConflictFileLoaderGitTest, SavesAndReviewWritesNeverGoThroughASymbolicLink)
 
     for (const std::string path : {"folder/f", "file"}) {
         SCOPED_TRACE(path);
-        EXPECT_THROW(waitForTask(s.loader().writeForReview(path, "written\n")), fs::filesystem_error);
-        EXPECT_THROW(waitForTask(s.loader().save(path, "written\n", 1)), fs::filesystem_error);
+        EXPECT_THROW(waitForTask(s.loader().writeForReview(path, "written\n", std::nullopt)), fs::filesystem_error);
+        EXPECT_THROW(waitForTask(s.loader().save(path, "written\n", std::nullopt, 1)), fs::filesystem_error);
     }
     EXPECT_TRUE(s.analytics.events().empty());
     EXPECT_FALSE(fs::exists(outside / "f"));
@@ -308,8 +309,8 @@ TEST(ConflictFileLoaderGitTest, WithAGateASaveIssuedDuringALoadWaitsAndWaitersRu
 
     BusyPool busy;
     auto load = loader.load(s.file());
-    auto save = copy.save("f", "saved\n", 3);
-    auto review = loader.writeForReview("f", "for review\n");
+    auto save = copy.save("f", "saved\n", std::nullopt, 3);
+    auto review = loader.writeForReview("f", "for review\n", std::nullopt);
     // The load waits on git; the save and the write wait on the gate.
     EXPECT_TRUE(loader.gate()->isBusy());
     EXPECT_EQ(loader.gate()->waiterCount(), 2u);
@@ -323,6 +324,68 @@ TEST(ConflictFileLoaderGitTest, WithAGateASaveIssuedDuringALoadWaitsAndWaitersRu
     EXPECT_EQ(s.staged("f"), "saved\n");
     EXPECT_EQ(s.fixture.read("f"), "for review\n");
     EXPECT_FALSE(loader.gate()->isBusy());
+}
+
+// The editor's choice, saved over a real merge of one block: the file and
+// its staged version hold exactly the chosen bytes, in the file's mode.
+TEST(ConflictFileLoaderGitTest, TheChosenLinesAreSavedByteForByte) {
+    using Action = ConflictToggleAction;
+    const std::string longLine(300000, 'x');
+    struct Case {
+        std::string label;
+        std::string base, ours, theirs;
+        std::vector<Action> clicks;  // on the one block
+        std::string expected;
+        bool executable = false;
+    };
+    const std::vector<Case> cases = {
+        {"CRLF", "a\r\nb\r\nc\r\n", "a\r\nb ours\r\nc\r\n", "a\r\nb theirs\r\nc\r\n",
+         {Action::all(0, ConflictSide::theirs)}, "a\r\nb theirs\r\nc\r\n"},
+        {"no final newline: ours", "a\nb\nc", "a\nb\nc ours", "a\nb\nc theirs", {Action::all(0, ConflictSide::ours)},
+         "a\nb\nc ours"},
+        {"CRLF, no final newline: theirs", "a\r\nc", "a\r\nc ours", "a\r\nc theirs",
+         {Action::all(0, ConflictSide::theirs)}, "a\r\nc theirs"},
+        // Only ours lacks it: the line written last decides.
+        {"ours without it, then theirs", "a\nc", "a\nc ours", "a\nc theirs\n",
+         {Action::all(0, ConflictSide::ours), Action::all(0, ConflictSide::theirs)}, "a\nc ours\nc theirs\n"},
+        {"theirs, then ours without it", "a\nc", "a\nc ours", "a\nc theirs\n",
+         {Action::all(0, ConflictSide::theirs), Action::all(0, ConflictSide::ours)}, "a\nc theirs\nc ours"},
+        {"executable", "#!/bin/sh\nb\n", "#!/bin/sh\nb ours\n", "#!/bin/sh\nb theirs\n",
+         {Action::all(0, ConflictSide::ours)}, "#!/bin/sh\nb ours\n", true},
+        {"a very long line", "a\n" + longLine + "\nc\n", "a\n" + longLine + "o\nc\n", "a\n" + longLine + "t\nc\n",
+         {Action::all(0, ConflictSide::theirs)}, "a\n" + longLine + "t\nc\n"},
+        {"a carriage return inside a line", "a\rb\nc\n", "a\rb ours\nc\n", "a\rb theirs\nc\n",
+         {Action::all(0, ConflictSide::ours)}, "a\rb ours\nc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ConflictScratch s;
+        s.fixture.commitFile("f", c.base, "base");
+        if (c.executable) {
+            fs::permissions(s.fixture.repo() / "f", fs::perms::owner_exec, fs::perm_options::add);
+            s.fixture.gitOK({"commit", "-q", "-am", "executable"});
+        }
+        s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        s.fixture.commitFile("f", c.theirs, "theirs change");
+        s.fixture.gitOK({"checkout", "-q", "main"});
+        s.fixture.commitFile("f", c.ours, "ours change");
+        s.expectStopped({"merge", "feature"});
+        waitForTask(s.conflicts.refreshConflictState());
+
+        const ConflictLoadResult result = waitForTask(s.loader().load(s.file()));
+        ASSERT_EQ(result.kind(), ConflictLoadResult::Case::loaded);
+        const LoadedConflictSession& session = *result.session();
+        ASSERT_EQ(session.document.hunks.size(), 1u);
+        ConflictSelection selection(session.document);
+        for (const Action& click : c.clicks) selection.apply(click, session.document);
+        const auto rendered = selection.resolvedContent(session.document);
+        ASSERT_TRUE(rendered.allResolved);
+
+        waitForTask(s.loader().save("f", rendered.content, session.workingText, 1));
+        EXPECT_EQ(s.fixture.read("f"), c.expected);
+        EXPECT_EQ(s.staged("f"), c.expected);
+        EXPECT_EQ(s.index().substr(0, 6), c.executable ? "100755" : "100644");
+    }
 }
 
 }  // namespace conflict_file_loader_git_tests

@@ -6,6 +6,7 @@
 
 #include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Git/RepositorySession.h"
 #include "DesignSystem/Components/HoverActionButton.h"
@@ -451,5 +452,40 @@ TEST(ConflictViewGitTest, ASidesCheckboxChoosesItEverywhereAndATallerBarPushesTh
 }
 
 }  // namespace
+
+// "Resolve with AI" from the editor, wired to the selection as the window
+// wires it: a run that leaves a block for review shows what it wrote, with
+// its suggestion, and the review can be saved.
+TEST(ConflictViewGitTest, AReviewLeftByTheModelIsLoadedIntoTheEditorThatAskedForIt) {
+    Screen s;
+    auto& selection = s.session->selection();
+    QObject::connect(&selection, &RepositorySelectionController::selectedFileChanged, s.view.get(),
+                     [&] { s.view->setCurrentFile(selection.selectedFile()); });
+    selection.setSelectedFile(unstaged("g"));
+    ASSERT_TRUE(processEventsUntil([&] { return !s.view->isLoadRunning() && s.model->session(); }));
+    ASSERT_EQ(s.model->hunks().size(), 2u);
+
+    // The run settles the first block in the file and suggests the second.
+    s.rounds->outcomes = {nemora::testing::StubConflictRounds::RoundOutcome::needsAttention};
+    s.rounds->onRound = [&](const std::vector<kelvane::WorkingTreeFile>& files) {
+        std::string written = s.fixture.read("g");
+        const auto open = written.find("<<<<<<<");
+        const auto close = written.find('\n', written.find(">>>>>>>", open));
+        written.replace(open, close + 1 - open, "both a\n");
+        s.fixture.write("g", written);
+        ConflictResolveSummary summary{2, 1, 1, {ConflictSuggestion{"Keep both.", 0.8, {"ours b", "theirs b1"}, {}}}};
+        s.session->uiState().batchResolve()->setFiles(
+            {{files.front(), ConflictBatchResolveProgress::FileState::needsReview(summary), std::nullopt}});
+    };
+    ASSERT_TRUE(clickThroughWindow(&s.view->resolveWithAIButton()));
+    ASSERT_TRUE(processEventsUntil([&] { return s.model->hunks().size() == 1 && !s.view->isLoadRunning(); }));
+    ASSERT_EQ(s.model->suggestions().size(), 1u);
+
+    s.model->applySuggestion(s.hunkID(0));
+    ASSERT_TRUE(clickThroughWindow(&s.view->saveButton()));
+    EXPECT_TRUE(processEventsUntil([&] { return s.fixture.gitOK({"ls-files", "-u", "--", "g"}).empty(); }));
+    EXPECT_TRUE(s.alerts.messages().isEmpty()) << s.alerts.messages().join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(s.fixture.gitOK({"show", ":0:g"}), resolved("both a\n", "ours b\ntheirs b1\n"));
+}
 
 }  // namespace conflict_view_git_tests
