@@ -1,5 +1,8 @@
 #include "Core/Utilities/AtomicWrite.h"
 
+#include "Core/Utilities/Localized.h"
+#include "Core/Utilities/PathText.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -72,8 +75,8 @@ bool holdsExactly(const fs::path& location, std::string_view expected) {
 
 FileChangedError::FileChangedError(const fs::path& location)
     : fs::filesystem_error("changed since it was read", location, std::make_error_code(std::errc::operation_canceled)),
-      message_("'" + location.filename().string() +
-               "' changed on disk since it was opened, so it was not overwritten: open it again to see the change.") {}
+      message_(Localized(QStringLiteral("conflict.error.fileChangedOnDisk"), pathText(location.filename().native()))
+                   .toStdString()) {}
 
 void writeFileAtomically(const fs::path& location, std::string_view bytes, std::optional<fs::perms> requestedMode,
                          std::optional<std::string_view> expected) {
