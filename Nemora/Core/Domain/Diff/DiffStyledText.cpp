@@ -8,8 +8,11 @@ DiffStyledText::DiffStyledText(std::vector<kelvane::Segment> runs, LineType line
     : runs_(std::move(runs)), lineType_(lineType) {}
 
 std::shared_ptr<const DiffStyledText> DiffStyledText::empty() {
-    static const auto text = std::make_shared<const DiffStyledText>(std::vector<kelvane::Segment>{}, LineType::unchanged);
-    return text;
+    // Never destroyed: a render still running on a pool thread while the
+    // process exits may copy it after static destruction.
+    static const auto* const text = new std::shared_ptr<const DiffStyledText>(
+        std::make_shared<const DiffStyledText>(std::vector<kelvane::Segment>{}, LineType::unchanged));
+    return *text;
 }
 
 std::string DiffStyledText::plainText() const {
