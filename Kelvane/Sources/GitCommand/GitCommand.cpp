@@ -158,10 +158,14 @@ std::vector<std::string> GitCommand::arguments() const {
         },
         [](const CheckoutForce& c) { return Args{"checkout", "-B", c.branch, c.startPoint}; },
         [](const DeleteBranch& c) { return Args{"branch", c.force ? "-D" : "-d", c.name}; },
-        // Only while the remote still holds what was last fetched of it: a
-        // push made since by someone else is not deleted unseen.
+        // Only while the remote still holds what the user saw of it (without
+        // an expected commit: what was last fetched): a push made since by
+        // someone else is not deleted unseen.
         [](const DeleteRemoteBranch& c) {
-            return Args{"push", "--force-with-lease", c.remote, "--delete", c.branch};
+            const std::string lease = c.expectedCommit
+                                          ? "--force-with-lease=refs/heads/" + c.branch + ":" + *c.expectedCommit
+                                          : std::string("--force-with-lease");
+            return Args{"push", lease, c.remote, "--delete", c.branch};
         },
         [](const Restore& c) { return Args{"restore", "--", c.path}; },
         [](const Clean& c) {
@@ -477,7 +481,7 @@ void GitCommand::validate() const {
         [](const Checkout& c) { refuseOptionLike({&c.branch}); refuseOptionLike(c.startPoint); },
         [](const CheckoutForce& c) { refuseOptionLike({&c.branch, &c.startPoint}); },
         [](const DeleteBranch& c) { refuseOptionLike({&c.name}); },
-        [](const DeleteRemoteBranch& c) { refuseOptionLike({&c.remote, &c.branch}); },
+        [](const DeleteRemoteBranch& c) { refuseOptionLike({&c.remote, &c.branch}); refuseOptionLike(c.expectedCommit); },
         [](const ResetToCommit& c) { refuseOptionLike({&c.target}); },
         [](const ResetKeep& c) { refuseOptionLike({&c.target}); },
         [](const RestoreTag& c) { refuseOptionLike({&c.name, &c.objectId}); },

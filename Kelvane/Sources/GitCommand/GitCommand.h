@@ -44,7 +44,8 @@ public:
     struct Checkout { Text branch; bool create = false; OptionalText startPoint; };
     struct CheckoutForce { Text branch; Text startPoint; };
     struct DeleteBranch { Text name; bool force = false; };
-    struct DeleteRemoteBranch { Text remote; Text branch; };
+    // With `expectedCommit`, only while the remote branch is still there.
+    struct DeleteRemoteBranch { Text remote; Text branch; OptionalText expectedCommit; };
     struct Restore { Text path; };
     struct Clean { bool force = false; bool directories = false; };
     struct StashPush { OptionalText message; };

@@ -41,7 +41,7 @@ void GitRepository::push(const std::optional<std::string>& remote, const std::op
     eventPublisher_->send(GitEvent{GitEvent::Pushed{remoteOrOrigin(remote), branch}});
 }
 
-void GitRepository::deleteRemoteBranch(const std::string& name) {
+void GitRepository::deleteRemoteBranch(const std::string& name, const std::optional<std::string>& expectedCommit) {
     std::string remote = "origin";
     std::string branch = name;
     // "origin/feature/x" is the branch feature/x on origin.
@@ -51,7 +51,7 @@ void GitRepository::deleteRemoteBranch(const std::string& name) {
         branch = name.substr(slash + 1);
     }
 
-    const GitCommand command = GitCommand::DeleteRemoteBranch{remote, branch};
+    const GitCommand command = GitCommand::DeleteRemoteBranch{remote, branch, expectedCommit};
     command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartDeletingRemoteBranch{name}});
     const CommandResult result = backgroundRunner_->run(command);

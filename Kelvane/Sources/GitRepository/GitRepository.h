@@ -96,7 +96,7 @@ public:
               const CancellationToken& token = CancellationToken::none()) override;
     void checkoutBranch(const std::string& name, bool createNew) override;
     void deleteBranch(const std::string& name, bool force) override;
-    void deleteRemoteBranch(const std::string& name) override;
+    void deleteRemoteBranch(const std::string& name, const std::optional<std::string>& expectedCommit) override;
 
     // RefReadable, TagWritable: GitRepository+Tags.cpp
     using TagWritable::pushTag;

@@ -18,7 +18,9 @@ public:
                       bool force, const CancellationToken& token = CancellationToken::none()) = 0;
     virtual void checkoutBranch(const std::string& name, bool createNew) = 0;
     virtual void deleteBranch(const std::string& name, bool force) = 0;
-    virtual void deleteRemoteBranch(const std::string& name) = 0;
+    // `expectedCommit`: where the user saw the remote branch; it is deleted
+    // only while it is still there. None: while it is where last fetched.
+    virtual void deleteRemoteBranch(const std::string& name, const std::optional<std::string>& expectedCommit) = 0;
 };
 
 }  // namespace kelvane

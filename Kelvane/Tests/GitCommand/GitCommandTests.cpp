@@ -61,6 +61,8 @@ std::vector<ArgumentCase> argumentCases() {
         {"deleteBranch", GitCommand::DeleteBranch{"x"}, {"branch", "-d", "x"}},
         {"deleteBranch force", GitCommand::DeleteBranch{"x", true}, {"branch", "-D", "x"}},
         {"deleteRemoteBranch", GitCommand::DeleteRemoteBranch{"origin", "x"}, {"push", "--force-with-lease", "origin", "--delete", "x"}},
+        {"deleteRemoteBranch seen at", GitCommand::DeleteRemoteBranch{"origin", "a/x", "abc1"},
+         {"push", "--force-with-lease=refs/heads/a/x:abc1", "origin", "--delete", "a/x"}},
         {"restore", GitCommand::Restore{"a"}, {"restore", "--", "a"}},
         {"clean none", GitCommand::Clean{}, {"clean"}},
         {"clean fd", GitCommand::Clean{true, true}, {"clean", "-f", "-d"}},

@@ -214,7 +214,7 @@ TEST(GitRepositoryRemotesTest, DeletesRemoteBranchesByTheirListedName) {
     struct Case { std::string name; std::string deletedOnOrigin; };
     for (const Case& c : {Case{"origin/feature", "feature"}, Case{"gone", "gone"}, Case{"origin/nested/x", "nested/x"}}) {
         r.repo->getRefs();
-        r.repo->deleteRemoteBranch(c.name);
+        r.repo->deleteRemoteBranch(c.name, std::nullopt);
         EXPECT_NE(r.fixture.gitIn(r.bare, {"rev-parse", "--verify", "refs/heads/" + c.deletedOnOrigin}).exitCode, 0)
             << c.name;
         EXPECT_FALSE(r.cache->contains(CacheKey::refs()));
@@ -226,7 +226,7 @@ TEST(GitRepositoryRemotesTest, DeletesRemoteBranchesByTheirListedName) {
     }
 
     try {
-        r.repo->deleteRemoteBranch("origin/never-was");
+        r.repo->deleteRemoteBranch("origin/never-was", std::nullopt);
         FAIL() << "deleted a branch that does not exist";
     } catch (const GitError& error) {
         EXPECT_EQ(error.kind(), GitError::Case::deleteRemoteBranchFailed);
@@ -247,7 +247,7 @@ TEST(GitRepositoryRemotesTest, RemoteBranchDeletionRefusesOverCommitsNotFetched)
     const std::string theirs = r.gitRev(r.other, "HEAD");
 
     try {
-        r.repo->deleteRemoteBranch("origin/feature");
+        r.repo->deleteRemoteBranch("origin/feature", std::nullopt);
         ADD_FAILURE() << "deleted commits it never fetched";
     } catch (const GitError& error) {
         EXPECT_EQ(error.kind(), GitError::Case::deleteRemoteBranchFailed);
@@ -256,7 +256,30 @@ TEST(GitRepositoryRemotesTest, RemoteBranchDeletionRefusesOverCommitsNotFetched)
 
     // Once fetched, and so shown, the branch is deleted as asked.
     r.fixture.gitOK({"fetch", "-q", "origin"});
-    r.repo->deleteRemoteBranch("origin/feature");
+    r.repo->deleteRemoteBranch("origin/feature", std::nullopt);
+    EXPECT_NE(r.fixture.gitIn(r.bare, {"rev-parse", "--verify", "refs/heads/feature"}).exitCode, 0);
+}
+
+// A fetch while the question is open (an automatic one) brings the other
+// push in: the deletion still holds to the commit the user was shown.
+TEST(GitRepositoryRemotesTest, RemoteBranchDeletionHoldsToTheCommitTheUserSaw) {
+    Remote r;
+    r.fixture.gitOK({"push", "-q", "origin", "main:feature"});
+    r.fixture.gitOK({"fetch", "-q", "origin"});
+    const std::string seen = r.gitRev(r.fixture.repo(), "origin/feature");
+    gitOKIn(r.fixture, r.other, {"fetch", "-q", "origin"});
+    gitOKIn(r.fixture, r.other, {"checkout", "-q", "-b", "feature", "origin/feature"});
+    gitOKIn(r.fixture, r.other, {"commit", "-q", "--allow-empty", "-m", "elsewhere"});
+    gitOKIn(r.fixture, r.other, {"push", "-q", "origin", "feature"});
+    const std::string theirs = r.gitRev(r.other, "HEAD");
+    r.fixture.gitOK({"fetch", "-q", "origin"});
+
+    EXPECT_EQ(errorOf([&] { r.repo->deleteRemoteBranch("origin/feature", seen); }),
+              GitError::Case::deleteRemoteBranchFailed);
+    EXPECT_EQ(r.gitRev(r.bare, "refs/heads/feature"), theirs);
+
+    // Shown as it now is, it goes.
+    r.repo->deleteRemoteBranch("origin/feature", theirs);
     EXPECT_NE(r.fixture.gitIn(r.bare, {"rev-parse", "--verify", "refs/heads/feature"}).exitCode, 0);
 }
 
@@ -329,7 +352,7 @@ TEST(GitRepositoryRemotesTest, ClassifiesPushAndRemoteDeletionFailuresByGitsWord
                 EXPECT_EQ(error.value(), c.standardError);
             }
         }
-        EXPECT_EQ(errorOf([&] { repo.deleteRemoteBranch("origin/x"); }), c.deleteRemote) << c.standardError;
+        EXPECT_EQ(errorOf([&] { repo.deleteRemoteBranch("origin/x", std::nullopt); }), c.deleteRemote) << c.standardError;
     }
 }
 
@@ -555,7 +578,7 @@ TEST(GitRepositoryRemotesTest, RefusedNamesFailBeforeAnyStartEvent) {
         {"push", [&] { repo.push("--receive-pack=x", "main", false, false); }},
         {"fetch", [&] { repo.fetch("--upload-pack=x", false); }},
         {"pull", [&] { repo.pull("origin", "--rebase"); }},
-        {"deleteRemoteBranch", [&] { repo.deleteRemoteBranch("origin/--delete"); }},
+        {"deleteRemoteBranch", [&] { repo.deleteRemoteBranch("origin/--delete", std::nullopt); }},
         {"merge", [&] { repo.merge("--abort", false); }},
         {"rebase", [&] { repo.rebase(std::nullopt, "--root"); }},
         {"cherryPick", [&] { repo.cherryPick("--quit"); }},

@@ -81,7 +81,7 @@ QWidget* menuScene(ScreenshotContext& context, const std::vector<MenuItem>& item
 }
 
 QWidget* confirmationScene(ScreenshotContext& context, const PendingConfirmationAction& action) {
-    const auto content = action.confirmation(std::string("main"));
+    const auto content = action.confirmation();
     auto* dialog = new ConfirmationDialog(QStringLiteral("global.confirmDialog.areYouSure"), std::nullopt,
                                           QStringLiteral("global.yes"), [] {}, [] {}, &context.window);
     ConfirmationDialogsController::apply(*dialog, *content);

@@ -121,6 +121,14 @@ QCoro::Task<bool> RepositoryActions::checkoutMatchingRemote(std::string branch, 
     });
 }
 
+QCoro::Task<bool> RepositoryActions::checkoutMatchingRemoteDroppingCommits(std::string branch, std::string remoteBranch,
+                                                                           AnalyticsSource source) {
+    auto& branches = context_.branchManager();
+    return runGitOperation(AnalyticsGitOperation::checkoutBranch, source, noCount, [&branches, branch, remoteBranch] {
+        return branches.checkoutMatchingRemote(branch, remoteBranch, false, true);
+    });
+}
+
 QCoro::Task<bool> RepositoryActions::carryChanges(CarryRequest request, AnalyticsSource source) {
     auto& branches = context_.branchManager();
     const auto operation = request.kind == CarryRequest::Kind::createBranch ? AnalyticsGitOperation::createBranch
@@ -207,8 +215,12 @@ QCoro::Task<bool> RepositoryActions::reset(std::string target, kelvane::ResetMod
                            [&branches, target, mode] { return branches.reset(target, mode); });
 }
 
-QCoro::Task<bool> RepositoryActions::resetCurrentBranchToRemote(std::string ref, AnalyticsSource source) {
-    return reset(std::move(ref), kelvane::ResetMode::hard, source);
+QCoro::Task<bool> RepositoryActions::resetCurrentBranchToRemote(std::string ref, std::string branch,
+                                                                AnalyticsSource source) {
+    auto& branches = context_.branchManager();
+    return runGitOperation(AnalyticsGitOperation::reset, source, noCount, [&branches, ref, branch] {
+        return branches.resetBranch(branch, ref, kelvane::ResetMode::hard);
+    });
 }
 
 QCoro::Task<bool> RepositoryActions::cherryPick(std::string hash, AnalyticsSource source) {
@@ -410,10 +422,11 @@ QCoro::Task<bool> RepositoryActions::moveTag(std::string name, std::string targe
                            });
 }
 
-QCoro::Task<bool> RepositoryActions::deleteRemoteBranch(std::string name, AnalyticsSource source) {
+QCoro::Task<bool> RepositoryActions::deleteRemoteBranch(std::string name, std::optional<std::string> expectedCommit,
+                                                        AnalyticsSource source) {
     auto& remote = context_.remoteOperationsManager();
     return runGitOperation(AnalyticsGitOperation::deleteRemoteBranch, source, noCount,
-                           [&remote, name] { return remote.deleteRemoteBranch(name); });
+                           [&remote, name, expectedCommit] { return remote.deleteRemoteBranch(name, expectedCommit); });
 }
 
 QCoro::Task<bool> RepositoryActions::push(AnalyticsSource source) {

@@ -54,7 +54,11 @@ public:
     QCoro::Task<bool> commit(std::string message, AnalyticsSource source);
     QCoro::Task<bool> checkoutBranch(std::string name, bool createNew, AnalyticsSource source);
     // `remoteBranch` as the remote branch list shows it ("upstream/main").
+    // Refused where `branch` has commits the remote branch lacks, unless the
+    // user agreed to lose them (the second form).
     QCoro::Task<bool> checkoutMatchingRemote(std::string branch, std::string remoteBranch, AnalyticsSource source);
+    QCoro::Task<bool> checkoutMatchingRemoteDroppingCommits(std::string branch, std::string remoteBranch,
+                                                            AnalyticsSource source);
     // A switch that stopped because uncommitted changes clash with its target,
     // run again carrying them through a stash.
     QCoro::Task<bool> carryChanges(CarryRequest request, AnalyticsSource source);
@@ -65,7 +69,8 @@ public:
     // Presents the summary of what the rebase rewrote once it finished.
     QCoro::Task<bool> rebase(std::optional<std::string> branch, std::string onto, AnalyticsSource source);
     QCoro::Task<bool> reset(std::string target, kelvane::ResetMode mode, AnalyticsSource source);
-    QCoro::Task<bool> resetCurrentBranchToRemote(std::string ref, AnalyticsSource source);
+    // Hard, and only while `branch` is still the current branch.
+    QCoro::Task<bool> resetCurrentBranchToRemote(std::string ref, std::string branch, AnalyticsSource source);
     QCoro::Task<bool> cherryPick(std::string hash, AnalyticsSource source);
     QCoro::Task<bool> revertCommit(std::string hash, AnalyticsSource source);
 
@@ -106,8 +111,10 @@ public:
     QCoro::Task<bool> pushTag(std::string name, AnalyticsSource source);
     QCoro::Task<bool> deleteRemoteTag(std::string name, AnalyticsSource source);
     QCoro::Task<bool> moveTag(std::string name, std::string target, bool push, AnalyticsSource source);
-    // `name` as the remote branch list shows it ("origin/feature").
-    QCoro::Task<bool> deleteRemoteBranch(std::string name, AnalyticsSource source);
+    // `name` as the remote branch list shows it ("origin/feature"); with
+    // `expectedCommit`, only while the remote still holds that commit.
+    QCoro::Task<bool> deleteRemoteBranch(std::string name, std::optional<std::string> expectedCommit,
+                                         AnalyticsSource source);
 
     // Push, pull and fetch. Where a push goes is the remote manager's choice.
     QCoro::Task<bool> push(AnalyticsSource source);

@@ -1,5 +1,6 @@
 #include "Core/Managers/BranchManager.h"
 
+#include "Core/Managers/BranchError.h"
 #include "Core/Managers/UndoError.h"
 #include "Core/Services/GitActionHistory.h"
 #include "Core/Utilities/Localized.h"
@@ -318,12 +319,22 @@ QCoro::Task<void> BranchManager::createBranchFromCommit(std::string name, std::s
 }
 
 QCoro::Task<void> BranchManager::checkoutMatchingRemote(std::string branch, std::string remoteBranch,
-                                                        bool carryConfirmed) {
+                                                        bool carryConfirmed, bool dropConfirmed) {
+    if (!dropConfirmed) {
+        // Asked of git, not of the counts: a commit made in a terminal since
+        // they were read would be lost unasked.
+        const std::optional<std::string> tip = co_await branchTip(branch);
+        std::optional<std::string> remoteTip;
+        if (tip) remoteTip = co_await engine_.call(&kelvane::RefReadable::resolveCommit, remoteBranch);
+        std::optional<std::string> base;
+        if (remoteTip) base = co_await engine_.call(&kelvane::HistoryReadable::mergeBase, *tip, *remoteTip);
+        if (remoteTip && base != tip) throw BranchError::hasCommitsNotOnRemote(branch, remoteBranch);
+    }
     const bool dirty = co_await isWorkingTreeDirty();
     std::vector<GitCommand> commands;
     commands.emplace_back(GitCommand::CheckoutForce{branch, remoteBranch});
     if (dirty) {
-        CarryRequest request{CarryRequest::Kind::checkoutMatchingRemote, branch, remoteBranch};
+        CarryRequest request{CarryRequest::Kind::checkoutMatchingRemote, branch, remoteBranch, dropConfirmed};
         co_await switchCarrying(std::move(request), std::move(commands), carryConfirmed);
         co_return;
     }
@@ -339,7 +350,7 @@ QCoro::Task<void> BranchManager::carry(CarryRequest request) {
         co_await createBranchFromCommit(request.name, request.startPoint, true);
         break;
     case CarryRequest::Kind::checkoutMatchingRemote:
-        co_await checkoutMatchingRemote(request.name, request.startPoint, true);
+        co_await checkoutMatchingRemote(request.name, request.startPoint, true, request.dropConfirmed);
         break;
     }
 }
@@ -497,6 +508,12 @@ QCoro::Task<void> BranchManager::reset(std::string target, kelvane::ResetMode mo
         return manager.rewindHead(head, *previousHash, undoMode);
     });
     actionHistory_->record(std::move(record));
+}
+
+QCoro::Task<void> BranchManager::resetBranch(std::string branch, std::string target, kelvane::ResetMode mode) {
+    const std::optional<std::string> current = co_await engine_.call(&kelvane::CommitReadable::getHEADBranch);
+    if (current != branch) throw BranchError::notCurrent(std::move(branch));
+    co_await reset(std::move(target), mode);
 }
 
 QCoro::Task<std::optional<std::string>> BranchManager::branchTip(std::string name) {

@@ -65,9 +65,11 @@ public:
     QCoro::Task<void> checkoutBranch(std::string name, bool createNew, bool carryConfirmed = false);
     QCoro::Task<void> createBranchFromCommit(std::string name, std::string commit, bool carryConfirmed = false);
     // Creates or resets `branch` to the remote branch `remoteBranch`
-    // ("upstream/main") and checks it out.
+    // ("upstream/main") and checks it out. Unless `dropConfirmed`, refuses
+    // with BranchError::hasCommitsNotOnRemote, changing nothing, where the
+    // branch (as git holds it now) has commits the remote branch lacks.
     QCoro::Task<void> checkoutMatchingRemote(std::string branch, std::string remoteBranch,
-                                             bool carryConfirmed = false);
+                                             bool carryConfirmed = false, bool dropConfirmed = false);
     // The request again, the user having agreed to carry the changes.
     QCoro::Task<void> carry(CarryRequest request);
     QCoro::Task<void> deleteBranch(std::string name);
@@ -77,6 +79,9 @@ public:
     QCoro::Task<void> merge(std::string branch, std::string into);
     QCoro::Task<void> rebase(std::optional<std::string> branch, std::string onto);
     QCoro::Task<void> reset(std::string target, kelvane::ResetMode mode);
+    // As reset, but refuses with BranchError::notCurrent, changing nothing,
+    // unless HEAD (read from git now) is on `branch`.
+    QCoro::Task<void> resetBranch(std::string branch, std::string target, kelvane::ResetMode mode);
 
     // The reversing step of the undo entries that move a branch back: refuses
     // with UndoError::headMoved, changing nothing, unless HEAD is still at

@@ -24,6 +24,8 @@ struct CarryRequest {
     Kind kind = Kind::checkout;
     std::string name;
     std::string startPoint;
+    // checkoutMatchingRemote: the user agreed that `name` loses its own commits.
+    bool dropConfirmed = false;
 
     // What the user is switching to, as the questions name it.
     std::string target() const { return kind == Kind::checkoutMatchingRemote ? startPoint : name; }

@@ -279,17 +279,19 @@ QCoro::Task<void> RemoteOperationsManager::deleteRemoteTagBody(std::string name)
     if (refManager_) refManager_->removeRemoteTagName(name);
 }
 
-QCoro::Task<void> RemoteOperationsManager::deleteRemoteBranch(std::string name) {
+QCoro::Task<void> RemoteOperationsManager::deleteRemoteBranch(std::string name,
+                                                               std::optional<std::string> expectedCommit) {
     auto deleting = refOperations_.perform(
         RefOperation::Kind::remote(RemoteRefAction::delete_, RemoteRefKind::branch), name,
-        [this, name] { return deleteRemoteBranchBody(name); },
+        [this, name, expectedCommit] { return deleteRemoteBranchBody(name, expectedCommit); },
         [this] { return refreshAfterSync(AnalyticsGitOperation::deleteRemoteBranch, false); });
     co_await std::move(deleting);
 }
 
-QCoro::Task<void> RemoteOperationsManager::deleteRemoteBranchBody(std::string name) {
+QCoro::Task<void> RemoteOperationsManager::deleteRemoteBranchBody(std::string name,
+                                                                   std::optional<std::string> expectedCommit) {
     authorizeRemoteOperation();
-    co_await engine_.call(&kelvane::BranchWritable::deleteRemoteBranch, name);
+    co_await engine_.call(&kelvane::BranchWritable::deleteRemoteBranch, name, expectedCommit);
 }
 
 QCoro::Task<void> RemoteOperationsManager::createAndPush(QString name, bool isPrivate) {

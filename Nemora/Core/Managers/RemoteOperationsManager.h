@@ -105,8 +105,9 @@ public:
     QCoro::Task<void> forcePush();
     QCoro::Task<void> pushTag(std::string name, bool force);
     QCoro::Task<void> deleteRemoteTag(std::string name);
-    // `name` as the remote branch list shows it ("origin/feature").
-    QCoro::Task<void> deleteRemoteBranch(std::string name);
+    // `name` as the remote branch list shows it ("origin/feature");
+    // `expectedCommit`, where the user saw it: it goes only while it is there.
+    QCoro::Task<void> deleteRemoteBranch(std::string name, std::optional<std::string> expectedCommit);
     // Creates the repository on the connected provider, adds it as origin
     // and pushes the current branch there with its upstream set.
     QCoro::Task<void> createAndPush(QString name, bool isPrivate);
@@ -135,7 +136,7 @@ private:
     QCoro::Task<void> pullBody();
     QCoro::Task<void> pushTagBody(std::string name, bool force);
     QCoro::Task<void> deleteRemoteTagBody(std::string name);
-    QCoro::Task<void> deleteRemoteBranchBody(std::string name);
+    QCoro::Task<void> deleteRemoteBranchBody(std::string name, std::optional<std::string> expectedCommit);
     QCoro::Task<void> createAndPushBody(QString name, bool isPrivate, std::optional<std::string> branch);
     // Reloads after a successful operation; a failure is recorded, not thrown.
     QCoro::Task<void> refreshAfterSync(AnalyticsGitOperation operation, bool withCommits);

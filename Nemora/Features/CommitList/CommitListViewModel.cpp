@@ -379,7 +379,7 @@ QCoro::Task<void> CommitListViewModel::deleteSelectedRef(Confirm confirm) {
     const auto remote = std::find_if(row->payload.refs.begin(), row->payload.refs.end(),
                                      [](const GitRef& ref) { return ref.type == RefType::remoteBranch; });
     if (remote == row->payload.refs.end()) co_return;
-    confirm(PendingConfirmationAction{PendingConfirmationAction::DeleteRemoteBranch{remote->name}});
+    confirm(PendingConfirmationAction{PendingConfirmationAction::DeleteRemoteBranch{remote->name, remote->hash}});
 }
 
 void CommitListViewModel::checkoutSelectedBranch(const Confirm& confirm) {

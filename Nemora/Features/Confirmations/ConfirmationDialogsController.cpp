@@ -4,7 +4,6 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
-#include "Core/Managers/BranchManager.h"
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "DesignSystem/ConfirmationDialog.h"
@@ -53,9 +52,6 @@ ConfirmationDialogsController::ConfirmationDialogsController(PendingConfirmation
             &ConfirmationDialogsController::syncPullRejected);
     connect(&uiState, &RepositoryUIState::carryRequestChanged, this,
             &ConfirmationDialogsController::takeCarryRequest);
-    // The reset question names the current branch.
-    connect(&session.context().branchManager(), &BranchManager::branchesChanged, this,
-            &ConfirmationDialogsController::syncPending);
     if (host) host->installEventFilter(this);
     takeCarryRequest();
     syncAll();
@@ -95,7 +91,7 @@ std::optional<ConfirmationDialogContent> ConfirmationDialogsController::pendingC
     if (!store_ || !session_) return std::nullopt;
     const auto& value = store_->value();
     if (!value) return std::nullopt;
-    return value->confirmation(session_->context().currentBranchName());
+    return value->confirmation();
 }
 
 bool ConfirmationDialogsController::canPresent() const {

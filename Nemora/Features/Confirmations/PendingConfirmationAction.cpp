@@ -24,8 +24,7 @@ bool PendingConfirmationAction::isCreateRef() const {
     return std::holds_alternative<CreateBranch>(value) || std::holds_alternative<CreateTag>(value);
 }
 
-std::optional<ConfirmationDialogContent> PendingConfirmationAction::confirmation(
-    const std::optional<std::string>& currentBranch) const {
+std::optional<ConfirmationDialogContent> PendingConfirmationAction::confirmation() const {
     using Result = std::optional<ConfirmationDialogContent>;
     return std::visit(
         Overloaded{
@@ -51,13 +50,11 @@ std::optional<ConfirmationDialogContent> PendingConfirmationAction::confirmation
                 return plain(LocalizedKey(QStringLiteral("confirmDialog.deleteRemoteTag.message")),
                              LocalizedKey(QStringLiteral("confirmDialog.deleteRemoteTag.confirm")));
             },
-            [&currentBranch](const ResetToRemote&) -> Result {
-                const QString branch =
-                    currentBranch ? QString::fromStdString(*currentBranch)
-                                  : Localized(QStringLiteral("confirmDialog.resetToRemote.currentBranchFallback"));
+            // The branch the answer resets, not whichever is current by then.
+            [](const ResetToRemote& action) -> Result {
                 return ConfirmationDialogContent{
                     LocalizedKey(QStringLiteral("confirmDialog.resetToRemote.title")),
-                    LocalizedKey(QStringLiteral("confirmDialog.resetToRemote.message"), branch),
+                    LocalizedKey(QStringLiteral("confirmDialog.resetToRemote.message"), action.branch),
                     LocalizedKey(QStringLiteral("confirmDialog.resetToRemote.confirm"))};
             },
             [](const CheckoutAndResetToRemote& action) -> Result {
@@ -90,11 +87,15 @@ QCoro::Task<void> PendingConfirmationAction::perform(RepositoryActions& actions)
                    [&](const DropStash& a) { running.emplace(actions.dropStash(a.id, source)); },
                    [&](const DeleteBranch& a) { running.emplace(actions.deleteBranch(a.name, source)); },
                    [&](const DeleteTag& a) { running.emplace(actions.deleteTag(a.name, source)); },
-                   [&](const DeleteRemoteBranch& a) { running.emplace(actions.deleteRemoteBranch(a.name, source)); },
+                   [&](const DeleteRemoteBranch& a) {
+                       running.emplace(actions.deleteRemoteBranch(a.name, a.seenAt, source));
+                   },
                    [&](const DeleteRemoteTag& a) { running.emplace(actions.deleteRemoteTag(a.name, source)); },
-                   [&](const ResetToRemote& a) { running.emplace(actions.resetCurrentBranchToRemote(a.ref, source)); },
+                   [&](const ResetToRemote& a) {
+                       running.emplace(actions.resetCurrentBranchToRemote(a.ref, a.branch, source));
+                   },
                    [&](const CheckoutAndResetToRemote& a) {
-                       running.emplace(actions.checkoutMatchingRemote(a.branch, a.remoteBranch, source));
+                       running.emplace(actions.checkoutMatchingRemoteDroppingCommits(a.branch, a.remoteBranch, source));
                    },
                    [&](const CarryChanges& a) { running.emplace(actions.carryChanges(a.request, source)); },
                },

@@ -39,18 +39,22 @@ struct PendingConfirmationAction {
         std::string name;
         friend bool operator==(const DeleteTag&, const DeleteTag&) = default;
     };
-    // With the remote's prefix: "origin/feature".
+    // With the remote's prefix: "origin/feature"; `seenAt`, the commit the
+    // user was shown it at, which the deletion holds to.
     struct DeleteRemoteBranch {
         std::string name;
+        std::optional<std::string> seenAt;
         friend bool operator==(const DeleteRemoteBranch&, const DeleteRemoteBranch&) = default;
     };
     struct DeleteRemoteTag {
         std::string name;
         friend bool operator==(const DeleteRemoteTag&, const DeleteRemoteTag&) = default;
     };
-    // The current branch goes hard to this commit.
+    // `branch`, the current one when the user chose it, goes hard to this
+    // commit; nothing happens once another branch is current.
     struct ResetToRemote {
         std::string ref;
+        std::string branch;
         friend bool operator==(const ResetToRemote&, const ResetToRemote&) = default;
     };
     // The local branch is ahead of or diverged from the remote branch, or
@@ -77,9 +81,8 @@ struct PendingConfirmationAction {
 
     bool isCreateRef() const;
 
-    // The dialog's texts; none for the create cases. `currentBranch` is none
-    // on a detached HEAD or before the branches loaded.
-    std::optional<ConfirmationDialogContent> confirmation(const std::optional<std::string>& currentBranch) const;
+    // The dialog's texts; none for the create cases.
+    std::optional<ConfirmationDialogContent> confirmation() const;
 
     // Runs the confirmed action as a dialog button's; returns when git is
     // done. Failures are the facade's to show; the create cases do nothing.

@@ -53,8 +53,8 @@ std::vector<MenuItem> OtherBranchContextMenu::items() const {
     std::vector<MenuItem> checkout;
     if (rules.isRemote() && shortName(ref) == currentBranch) {
         checkout.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.otherBranch.resetCurrentToRemote")),
-                                            [store, head = headRef] {
-                                                store->pend(Pending::ResetToRemote{head});
+                                            [store, head = headRef, currentBranch] {
+                                                store->pend(Pending::ResetToRemote{head, currentBranch});
                                             }));
     } else if (rules.isRemote()) {
         if (rules.checkoutDropsLocalCommits() && rules.offersCheckoutOfRemoteBranch()) {
@@ -86,11 +86,23 @@ std::vector<MenuItem> OtherBranchContextMenu::items() const {
                                          [store, local] { store->pend(Pending::DeleteBranch{local}); }));
     }
     if (rules.showsDeleteRemote()) {
+        const std::string remote = *rules.remoteBranchName();
+        // Where the user sees it now: a fetch while the question is open must
+        // not widen what the answer deletes.
+        std::optional<std::string> seenAt;
+        if (rules.isRemote()) {
+            seenAt = headRef;
+        } else if (session) {
+            if (const auto& loaded = session->context().branchManager().branches()) {
+                const auto found = std::find_if(loaded->remote.begin(), loaded->remote.end(),
+                                                [&](const kelvane::GitRef& branch) { return branch.name == remote; });
+                if (found != loaded->remote.end()) seenAt = found->hash;
+            }
+        }
+        if (seenAt && seenAt->empty()) seenAt.reset();
         items.push_back(MenuItem::button(
             LocalizedKey(QStringLiteral("contextMenu.otherBranch.deleteRemote")),
-            [store, remote = *rules.remoteBranchName()] {
-                store->pend(Pending::DeleteRemoteBranch{remote});
-            },
+            [store, remote, seenAt] { store->pend(Pending::DeleteRemoteBranch{remote, seenAt}); },
             MenuItem::Role::destructive));
     }
     items.push_back(MenuItem::separator());

@@ -163,7 +163,7 @@ std::unordered_map<std::string, kelvane::BranchSyncState> FakeGitRepository::get
 void FakeGitRepository::push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force, const kelvane::CancellationToken& token) { call(NEMORA_FAKE_OPERATION(push), remote, branch, setUpstream, force, token); }
 void FakeGitRepository::checkoutBranch(const std::string& name, bool createNew) { call(NEMORA_FAKE_OPERATION(checkoutBranch), name, createNew); }
 void FakeGitRepository::deleteBranch(const std::string& name, bool force) { call(NEMORA_FAKE_OPERATION(deleteBranch), name, force); }
-void FakeGitRepository::deleteRemoteBranch(const std::string& name) { call(NEMORA_FAKE_OPERATION(deleteRemoteBranch), name); }
+void FakeGitRepository::deleteRemoteBranch(const std::string& name, const std::optional<std::string>& expectedCommit) { call(NEMORA_FAKE_OPERATION(deleteRemoteBranch), name, expectedCommit); }
 void FakeGitRepository::cherryPick(const std::string& commitHash) { call(NEMORA_FAKE_OPERATION(cherryPick), commitHash); }
 std::optional<kelvane::Commit> FakeGitRepository::getCommit(const std::string& revision) { return call(NEMORA_FAKE_OPERATION(getCommit), revision); }
 std::deque<kelvane::Commit> FakeGitRepository::getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) { return call(NEMORA_FAKE_OPERATION(getAllCommits), limit, additionalRefs); }

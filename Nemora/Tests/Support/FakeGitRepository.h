@@ -264,7 +264,7 @@ public:
     void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override;
     void checkoutBranch(const std::string& name, bool createNew) override;
     void deleteBranch(const std::string& name, bool force) override;
-    void deleteRemoteBranch(const std::string& name) override;
+    void deleteRemoteBranch(const std::string& name, const std::optional<std::string>& expectedCommit) override;
 
     void cherryPick(const std::string& commitHash) override;
 

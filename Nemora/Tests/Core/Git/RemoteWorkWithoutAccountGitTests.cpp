@@ -269,7 +269,8 @@ TEST(RemoteWorkWithoutAccountGitTest, EveryRemoteActionWorksWithGitsCredentialsA
         EXPECT_EQ(s.inOrigin("refs/tags/v2"), "");
         EXPECT_FALSE(s.context->refManager().hasRemoteTag("v2"));
         EXPECT_TRUE(s.showsRemoteBranch("origin/feature"));
-        EXPECT_TRUE(waitForTask(s.actions->deleteRemoteBranch("origin/feature", AnalyticsSource::contextMenu)));
+        EXPECT_TRUE(waitForTask(
+            s.actions->deleteRemoteBranch("origin/feature", s.inOrigin("refs/heads/feature"), AnalyticsSource::contextMenu)));
         EXPECT_EQ(s.inOrigin("refs/heads/feature"), "");
         EXPECT_FALSE(s.showsRemoteBranch("origin/feature"));
 

@@ -81,7 +81,7 @@ TEST(RepositoryActionsTest, EachActionReportsItsOperationAndItemCount) {
         {[src](RepositoryActions& a) { return a.merge("topic", src); }, "merge", "<absent>"},
         {[src](RepositoryActions& a) { return a.merge("topic", "main", src); }, "merge", "<absent>"},
         {[src](RepositoryActions& a) { return a.reset("abc", kelvane::ResetMode::soft, src); }, "reset", "<absent>"},
-        {[src](RepositoryActions& a) { return a.resetCurrentBranchToRemote("origin/main", src); }, "reset",
+        {[src](RepositoryActions& a) { return a.resetCurrentBranchToRemote("origin/main", "main", src); }, "reset",
          "<absent>"},
         {[src](RepositoryActions& a) { return a.cherryPick("abc", src); }, "cherry_pick", "<absent>"},
         {[src](RepositoryActions& a) { return a.revertCommit("abc", src); }, "revert_commit", "<absent>"},
@@ -108,6 +108,8 @@ TEST(RepositoryActionsTest, EachActionReportsItsOperationAndItemCount) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation.toStdString());
         Facade f;
+        // The reset to the remote acts only on the branch it names.
+        f.fake->on(&Protocol::getHEADBranch).returns(std::optional<std::string>("main"));
         EXPECT_TRUE(waitForTask(c.action(f.actions)));
         ASSERT_EQ(f.analytics.names(), QStringList({"git_operation_started", "git_operation_completed"}));
         const auto started = f.analytics.events()[0];

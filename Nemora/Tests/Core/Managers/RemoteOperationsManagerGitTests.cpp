@@ -163,7 +163,7 @@ TEST(RemoteOperationsManagerGitTest, TagsArePushedAndDeletedAndBranchesDeletedOn
     EXPECT_FALSE(refs.hasRemoteTag("v1"));
     EXPECT_EQ(s.rev("v1"), s.first);
 
-    waitForTask(s.remote().deleteRemoteBranch("origin/feature"));
+    waitForTask(s.remote().deleteRemoteBranch("origin/feature", s.inOrigin("refs/heads/feature")));
     EXPECT_EQ(s.inOrigin("refs/heads/feature"), "");
     EXPECT_EQ(s.inOrigin("refs/heads/main"), s.first);
     EXPECT_TRUE(s.context->refOperations().operations().empty());

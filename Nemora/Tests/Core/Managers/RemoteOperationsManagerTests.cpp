@@ -88,7 +88,7 @@ const std::vector<NamedOperation>& originOperations() {
         {"pull", [](RemoteOperationsManager& m) { return m.pull(); }},
         {"tag push", [](RemoteOperationsManager& m) { return m.pushTag("v1", false); }},
         {"remote tag deletion", [](RemoteOperationsManager& m) { return m.deleteRemoteTag("v1"); }},
-        {"remote branch deletion", [](RemoteOperationsManager& m) { return m.deleteRemoteBranch("origin/topic"); }},
+        {"remote branch deletion", [](RemoteOperationsManager& m) { return m.deleteRemoteBranch("origin/topic", std::nullopt); }},
     };
     return operations;
 }
@@ -174,7 +174,7 @@ TEST(RemoteOperationsManagerTest, AFailedReloadAfterASuccessIsRecordedNotThrown)
         {{"tag push", [](RemoteOperationsManager& m) { return m.pushTag("v1", true); }}, "push_tag"},
         {{"remote tag deletion", [](RemoteOperationsManager& m) { return m.deleteRemoteTag("v1"); }},
          "delete_remote_tag"},
-        {{"remote branch deletion", [](RemoteOperationsManager& m) { return m.deleteRemoteBranch("origin/x"); }},
+        {{"remote branch deletion", [](RemoteOperationsManager& m) { return m.deleteRemoteBranch("origin/x", std::nullopt); }},
          "delete_remote_branch"},
         {{"create and push",
           [](RemoteOperationsManager& m) { return m.createAndPush(QStringLiteral("repo"), false); }},

@@ -401,7 +401,7 @@ TEST(CommitListViewModelTest, TheDeleteShortcutAsksBeforeAStashOrARemoteBranchGo
              w.ref("c", "upstream/x", RefType::remoteBranch);
              w.ref("c", "origin/x", RefType::remoteBranch);
          },
-         Pending{Pending::DeleteRemoteBranch{"origin/x"}}, {}},
+         Pending{Pending::DeleteRemoteBranch{"origin/x", "c"}}, {}},
         {"no refs", [](CommitListWorld&) {}, std::nullopt, {}},
     };
     for (const Case& c : cases) {

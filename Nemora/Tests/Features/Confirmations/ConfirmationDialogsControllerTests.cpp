@@ -154,7 +154,7 @@ TEST(ConfirmationDialogsControllerTest, AReplacedActionIsWhatTheAnswerRuns) {
     w.store.pend(Pending::DeleteBranch{"topic"});
     ConfirmationDialog* dialog = host.controller->pendingDialog();
     ASSERT_NE(dialog, nullptr);
-    w.store.pend(Pending::ResetToRemote{"c9"});
+    w.store.pend(Pending::ResetToRemote{"c9", "main"});
     EXPECT_EQ(host.controller->pendingDialog(), dialog) << "the open dialog stays";
     EXPECT_EQ(dialog->text(), Localized(QStringLiteral("confirmDialog.resetToRemote.title")));
     EXPECT_EQ(dialog->informativeText(), Localized(QStringLiteral("confirmDialog.resetToRemote.message"), "main"));

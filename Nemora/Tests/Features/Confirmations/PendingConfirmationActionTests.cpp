@@ -36,41 +36,35 @@ std::string keyOf(const std::optional<TextKey>& text) {
 TEST(PendingConfirmationActionTest, EachCaseAsksItsOwnQuestion) {
     struct Case {
         Pending action;
-        std::optional<std::string> currentBranch;
         // title, message, confirm; empty: no dialog at all.
         std::vector<std::string> texts;
     };
     const std::string sure = "global.confirmDialog.areYouSure";
     const std::vector<Case> cases = {
-        {Pending::CreateBranch{std::nullopt}, "main", {}},
-        {Pending::CreateTag{"c1"}, "main", {}},
-        {Pending::DropStash{"s1"}, "main", {sure, "confirmDialog.dropStash.message", "confirmDialog.dropStash.confirm"}},
-        {Pending::DeleteBranch{"topic"}, "main",
-         {sure, "confirmDialog.deleteBranch.message", "confirmDialog.deleteBranch.confirm"}},
-        {Pending::DeleteTag{"v1"}, "main", {sure, "confirmDialog.deleteTag.message", "confirmDialog.deleteTag.confirm"}},
-        {Pending::DeleteRemoteBranch{"origin/topic"}, "main",
+        {Pending::CreateBranch{std::nullopt}, {}},
+        {Pending::CreateTag{"c1"}, {}},
+        {Pending::DropStash{"s1"}, {sure, "confirmDialog.dropStash.message", "confirmDialog.dropStash.confirm"}},
+        {Pending::DeleteBranch{"topic"}, {sure, "confirmDialog.deleteBranch.message", "confirmDialog.deleteBranch.confirm"}},
+        {Pending::DeleteTag{"v1"}, {sure, "confirmDialog.deleteTag.message", "confirmDialog.deleteTag.confirm"}},
+        {Pending::DeleteRemoteBranch{"origin/topic", "c2"},
          {sure, "confirmDialog.deleteRemoteBranch.message", "confirmDialog.deleteRemoteBranch.confirm"}},
-        {Pending::DeleteRemoteTag{"v1"}, std::nullopt,
+        {Pending::DeleteRemoteTag{"v1"},
          {sure, "confirmDialog.deleteRemoteTag.message", "confirmDialog.deleteRemoteTag.confirm"}},
-        // The message names the current branch, not the ref it resets to.
-        {Pending::ResetToRemote{"c3"}, "main",
+        // The message names the branch it resets, not the ref it resets to.
+        {Pending::ResetToRemote{"c3", "main"},
          {"confirmDialog.resetToRemote.title", "confirmDialog.resetToRemote.message(main)",
           "confirmDialog.resetToRemote.confirm"}},
-        {Pending::ResetToRemote{"c3"}, std::nullopt,
-         {"confirmDialog.resetToRemote.title", "confirmDialog.resetToRemote.message(The current branch)",
-          "confirmDialog.resetToRemote.confirm"}},
-        {Pending::CheckoutAndResetToRemote{"feature", "origin/feature"}, "main",
+        {Pending::CheckoutAndResetToRemote{"feature", "origin/feature"},
          {"confirmDialog.checkoutAndReset.title(feature, origin/feature)",
           "confirmDialog.checkoutAndReset.message(feature, origin/feature)",
           "confirmDialog.checkoutAndReset.confirm"}},
         // The switch that clashed names its target.
         {Pending::CarryChanges{CarryRequest{CarryRequest::Kind::checkoutMatchingRemote, "main", "upstream/main"}},
-         "main",
          {"confirmDialog.carryChanges.title(upstream/main)", "confirmDialog.carryChanges.message(upstream/main)",
           "confirmDialog.carryChanges.confirm"}},
     };
     for (const Case& c : cases) {
-        const auto content = c.action.confirmation(c.currentBranch);
+        const auto content = c.action.confirmation();
         SCOPED_TRACE(c.texts.empty() ? "no dialog" : c.texts[1]);
         if (c.texts.empty()) {
             EXPECT_EQ(content, std::nullopt);
@@ -101,9 +95,9 @@ TEST(PendingConfirmationActionTest, PerformRunsExactlyTheConfirmedCallOnItsPaylo
         {Pending::DeleteBranch{"topic"}, "deleteBranch(topic, true)"},
         {Pending::DeleteTag{"v1"}, "deleteTag(v1)"},
         // The remote's prefix reaches the engine unchanged.
-        {Pending::DeleteRemoteBranch{"origin/topic"}, "deleteRemoteBranch(origin/topic)"},
+        {Pending::DeleteRemoteBranch{"origin/topic", "c2"}, "deleteRemoteBranch(origin/topic, c2)"},
         {Pending::DeleteRemoteTag{"v1"}, "deleteRemoteTag(v1, origin)"},
-        {Pending::ResetToRemote{"c3"}, "reset(c3, hard)"},
+        {Pending::ResetToRemote{"c3", "main"}, "reset(c3, hard)"},
         {Pending::CheckoutAndResetToRemote{"feature", "origin/feature"}, "executeWorkflow"},
         {Pending::CarryChanges{CarryRequest{CarryRequest::Kind::checkout, "topic", {}}}, "checkoutBranch(topic"},
     };

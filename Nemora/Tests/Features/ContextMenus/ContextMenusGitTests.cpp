@@ -3,6 +3,7 @@
 // the answer acts on.
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
+#include "Core/Managers/BranchError.h"
 #include "Core/Managers/RefManager.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
@@ -167,12 +168,105 @@ TEST(ContextMenusGitTest, DeletingOnTheRemoteRemovesTheBranchsOwnUpstream) {
                                s.store}
             .items();
     findItem(items, "contextMenu.otherBranch.deleteRemote")->trigger();
-    EXPECT_EQ(s.store.value(), std::optional<Pending>(Pending::DeleteRemoteBranch{"origin/feat-x"}));
+    EXPECT_EQ(s.store.value(),
+              std::optional<Pending>(Pending::DeleteRemoteBranch{"origin/feat-x", s.inOrigin("refs/heads/feat-x")}));
     s.confirm();
 
     EXPECT_EQ(s.inOrigin("refs/heads/feat-x"), "");
     EXPECT_EQ(s.inOrigin("refs/heads/feature"), theirs) << "someone else's branch stays";
     EXPECT_EQ(s.alerts.shownCount(), 0);
+}
+
+// What a terminal does between the question and the answer: the answer acts
+// on what the question showed, or on nothing.
+TEST(ContextMenusGitTest, ResetToRemoteResetsOnlyTheBranchTheQuestionNamed) {
+    for (const bool switchedMeanwhile : {false, true}) {
+        SCOPED_TRACE(switchedMeanwhile ? "another branch checked out meanwhile" : "still on it");
+        Scene s;
+        const std::string pushed = s.rev("origin/main");
+        const std::string own = s.fixture.commitFile("a.txt", "two\n", "not pushed");
+        s.fixture.gitOK({"branch", "-q", "other"});
+        RepositorySession& session = s.open();
+        const auto items =
+            OtherBranchContextMenu{GitRef("origin/main", pushed, RefType::remoteBranch), pushed, &session, s.store}
+                .items();
+        findItem(items, "contextMenu.otherBranch.resetCurrentToRemote")->trigger();
+        ASSERT_NE(s.controller->pendingDialog(), nullptr);
+        EXPECT_EQ(s.controller->pendingDialog()->informativeText(),
+                  Localized(QStringLiteral("confirmDialog.resetToRemote.message"), "main"));
+        if (switchedMeanwhile) s.fixture.gitOK({"checkout", "-q", "other"});
+
+        s.confirm();
+        if (switchedMeanwhile) {
+            EXPECT_EQ(s.currentBranch(), "other");
+            EXPECT_EQ(s.rev("other"), own);
+            EXPECT_EQ(s.rev("main"), own);
+            const auto refusals = s.alerts.errorsOf<BranchError>();
+            ASSERT_EQ(refusals.size(), 1u);
+            EXPECT_EQ(refusals.front().kind(), BranchError::Case::notCurrent);
+        } else {
+            EXPECT_EQ(s.rev("main"), pushed);
+            EXPECT_EQ(s.rev("other"), own);
+            EXPECT_EQ(s.alerts.shownCount(), 0);
+        }
+    }
+}
+
+// In step with origin when the menu opened, so it does not ask; a commit made
+// in a terminal since then is kept.
+TEST(ContextMenusGitTest, CheckingOutOriginsBranchKeepsACommitMadeAfterTheMenuOpened) {
+    Scene s;
+    s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+    s.fixture.commitFile("f.txt", "pushed\n", "pushed");
+    s.fixture.gitOK({"push", "-q", "-u", "origin", "feature"});
+    s.fixture.gitOK({"checkout", "-q", "main"});
+    const std::string originFeature = s.rev("origin/feature");
+    RepositorySession& session = s.open();
+    const auto items =
+        OtherBranchContextMenu{GitRef("origin/feature", originFeature, RefType::remoteBranch), originFeature, &session,
+                               s.store}
+            .items();
+    const MenuItem* checkout = findItem(items, "contextMenu.shared.checkoutThisBranch");
+    ASSERT_NE(checkout, nullptr);
+
+    s.fixture.gitOK({"checkout", "-q", "feature"});
+    const std::string own = s.fixture.commitFile("f.txt", "only here\n", "not pushed");
+    s.fixture.gitOK({"checkout", "-q", "main"});
+    checkout->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return s.alerts.shownCount() == 1; }, std::chrono::seconds(30)));
+
+    EXPECT_EQ(s.rev("feature"), own);
+    EXPECT_EQ(s.currentBranch(), "main");
+    const auto refusals = s.alerts.errorsOf<BranchError>();
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals.front().kind(), BranchError::Case::hasCommitsNotOnRemote);
+}
+
+// Someone pushes to the branch and a fetch brings it in while the question
+// is open: what they pushed is not deleted unseen.
+TEST(ContextMenusGitTest, DeletingOnTheRemoteHoldsToTheCommitTheQuestionShowed) {
+    Scene s;
+    s.fixture.gitOK({"push", "-q", "origin", "main:feature"});
+    s.fixture.gitOK({"fetch", "-q", "origin"});
+    const std::string seen = s.rev("origin/feature");
+    RepositorySession& session = s.open();
+    const auto items =
+        OtherBranchContextMenu{GitRef("origin/feature", seen, RefType::remoteBranch), seen, &session, s.store}.items();
+    findItem(items, "contextMenu.otherBranch.deleteRemote")->trigger();
+    ASSERT_NE(s.controller->pendingDialog(), nullptr);
+
+    const std::filesystem::path other = s.fixture.root() / "other";
+    s.fixture.gitIn(s.fixture.root(), {"clone", "-q", s.bare.string(), other.string()});
+    s.fixture.gitIn(other, {"commit", "-q", "--allow-empty", "-m", "elsewhere"});
+    s.fixture.gitIn(other, {"push", "-q", "origin", "HEAD:feature"});
+    const std::string theirs = trimmed(s.fixture.gitIn(other, {"rev-parse", "HEAD"}).out);
+    s.fixture.gitOK({"fetch", "-q", "origin"});
+
+    s.confirm();
+    EXPECT_EQ(s.inOrigin("refs/heads/feature"), theirs);
+    const auto failures = s.alerts.errorsOf<kelvane::GitError>();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures.front().kind(), kelvane::GitError::Case::deleteRemoteBranchFailed);
 }
 
 TEST(ContextMenusGitTest, AFetchedTagNamedLikeAnOptionNeverReachesGitAsOne) {

@@ -157,8 +157,8 @@ TEST(OtherBranchContextMenuTest, ItemsFollowTheBranchAndWhatItStores) {
           "contextMenu.shared.resetCurrentBranchToCommit" + resetItems, "contextMenu.shared.revertCommit", "-",
           "contextMenu.otherBranch.deleteRemote [destructive]", "-", "contextMenu.shared.copyBranchName",
           "contextMenu.shared.copyCommitSha", "-", "contextMenu.shared.createTagHere"},
-         {{"contextMenu.otherBranch.resetCurrentToRemote", Pending::ResetToRemote{"c3"}},
-          {"contextMenu.otherBranch.deleteRemote", Pending::DeleteRemoteBranch{"origin/feature"}},
+         {{"contextMenu.otherBranch.resetCurrentToRemote", Pending::ResetToRemote{"c3", "feature"}},
+          {"contextMenu.otherBranch.deleteRemote", Pending::DeleteRemoteBranch{"origin/feature", "c3"}},
           {"contextMenu.shared.createBranchHere", Pending::CreateBranch{"c3"}},
           {"contextMenu.shared.createTagHere", Pending::CreateTag{"c3"}}}},
         {"a remote branch without a local twin",
@@ -173,7 +173,7 @@ TEST(OtherBranchContextMenuTest, ItemsFollowTheBranchAndWhatItStores) {
           "contextMenu.shared.resetCurrentBranchToCommit" + resetItems, "contextMenu.shared.revertCommit", "-",
           "contextMenu.otherBranch.deleteRemote [destructive]", "-", "contextMenu.shared.copyBranchName",
           "contextMenu.shared.copyCommitSha", "-", "contextMenu.shared.createTagHere"},
-         {{"contextMenu.otherBranch.deleteRemote", Pending::DeleteRemoteBranch{"origin/topic"}}}},
+         {{"contextMenu.otherBranch.deleteRemote", Pending::DeleteRemoteBranch{"origin/topic", "c4"}}}},
         {"a branch of a remote other than origin",
          [](ScriptedSession& s) {
              s.ref("c1", "main", RefType::localBranch).ref("c5", "upstream/feature", RefType::remoteBranch);
@@ -187,7 +187,7 @@ TEST(OtherBranchContextMenuTest, ItemsFollowTheBranchAndWhatItStores) {
           "contextMenu.shared.revertCommit", "-", "contextMenu.otherBranch.deleteRemote [destructive]", "-",
           "contextMenu.shared.copyBranchName", "contextMenu.shared.copyCommitSha", "-",
           "contextMenu.shared.createTagHere"},
-         {{"contextMenu.otherBranch.deleteRemote", Pending::DeleteRemoteBranch{"upstream/feature"}}}},
+         {{"contextMenu.otherBranch.deleteRemote", Pending::DeleteRemoteBranch{"upstream/feature", "c5"}}}},
         {"a local branch without an upstream",
          [](ScriptedSession& s) {
              s.ref("c1", "main", RefType::localBranch).ref("c4", "topic", RefType::localBranch);
@@ -219,8 +219,8 @@ TEST(OtherBranchContextMenuTest, ItemsFollowTheBranchAndWhatItStores) {
           "contextMenu.otherBranch.deleteLocal", "contextMenu.otherBranch.deleteRemote [destructive]", "-",
           "contextMenu.shared.copyBranchName", "contextMenu.shared.copyCommitSha", "-",
           "contextMenu.shared.createTagHere"},
-         // Its upstream, not someone else's origin/feature.
-         {{"contextMenu.otherBranch.deleteRemote", Pending::DeleteRemoteBranch{"origin/feat-x"}}}},
+         // Its upstream, not someone else's origin/feature, held to the upstream's commit.
+         {{"contextMenu.otherBranch.deleteRemote", Pending::DeleteRemoteBranch{"origin/feat-x", "c2"}}}},
         {"a local branch on a detached HEAD",
          [](ScriptedSession& s) {
              s.ref("c1", "main", RefType::localBranch).ref("c1", "origin/main", RefType::remoteBranch);
@@ -235,7 +235,7 @@ TEST(OtherBranchContextMenuTest, ItemsFollowTheBranchAndWhatItStores) {
           "contextMenu.otherBranch.deleteLocal", "contextMenu.otherBranch.deleteRemote [destructive]", "-",
           "contextMenu.shared.copyBranchName", "contextMenu.shared.copyCommitSha", "-",
           "contextMenu.shared.createTagHere"},
-         {{"contextMenu.otherBranch.deleteRemote", Pending::DeleteRemoteBranch{"origin/main"}}}},
+         {{"contextMenu.otherBranch.deleteRemote", Pending::DeleteRemoteBranch{"origin/main", "c1"}}}},
     };
     for (const BranchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +274,10 @@ TEST(OtherBranchContextMenuTest, CheckingOutARemoteBranchAsksWhenItsTwinMayLoseC
         ScriptedSession s;
         s.ref("c1", "main", RefType::localBranch).ref("c3", "origin/feature", RefType::remoteBranch).current("main", "c1");
         c.twin(s);
+        // Where git says the twin is contained in the remote branch, as the counts do.
+        if (!c.asks) s.fake->on(&Protocol::mergeBase).answers([](const std::string& local, const std::string&) {
+            return std::optional<std::string>(local);
+        });
         RepositorySession& session = s.open();
         PendingConfirmationStore store;
         const auto items =

@@ -234,7 +234,7 @@ TEST(SidebarViewModelGitTest, ARemoteBranchShowsProgressWhileItIsDeletedOnTheRem
         localDeleting.push_back(s.model->isDeletingRemoteRef(local));
         spinningRows.push_back(static_cast<int>(tree.loadingIndexes().size()));
     });
-    EXPECT_TRUE(waitForTask(s.session->actions().deleteRemoteBranch("origin/feature", AnalyticsSource::sidebar)));
+    EXPECT_TRUE(waitForTask(s.session->actions().deleteRemoteBranch("origin/feature", s.ahead, AnalyticsSource::sidebar)));
     drainEvents();
 
     ASSERT_FALSE(remoteDeleting.empty());
