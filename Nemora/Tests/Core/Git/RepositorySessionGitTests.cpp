@@ -443,4 +443,25 @@ TEST(RepositorySessionGitTest, ALinkedWorkTreeAndALinkedGitFolderOpenWithTheirCh
     }
 }
 
+// git follows a linked ".git"; so must the watch, or staging and commits
+// made in a terminal never reach the window.
+TEST(RepositorySessionGitTest, TerminalStagingAndCommitsReachAWindowWhoseGitFolderIsALink) {
+    GitFixture git;
+    git.commitFile("a.txt", "one\n", "first");
+    const auto pointed = git.root() / "pointed";
+    git.gitIn(git.root(), {"clone", "-q", git.repo().string(), "pointed"});
+    std::filesystem::rename(pointed / ".git", git.root() / "pointed-git");
+    std::filesystem::create_directory_symlink(git.root() / "pointed-git", pointed / ".git");
+    std::ofstream(pointed / "a.txt") << "two\n";
+    Open open(pointed);
+    waitForTask(open.session.start(300, 0));
+    ASSERT_TRUE(open.shownAsUnstaged("a.txt"));
+
+    git.gitIn(pointed, {"add", "a.txt"});
+    EXPECT_TRUE(processEventsUntil([&] { return open.shownAsStaged("a.txt"); }));
+    git.gitIn(pointed, {"commit", "-qm", "second"});
+    const std::string head = firstLine(git.gitIn(pointed, {"rev-parse", "HEAD"}).out);
+    EXPECT_TRUE(processEventsUntil([&] { return open.historyStartsAt(head) && open.listsEmpty(); }));
+}
+
 }  // namespace repository_session_git_tests
