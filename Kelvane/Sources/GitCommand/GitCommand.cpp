@@ -313,6 +313,7 @@ std::vector<std::string> GitCommand::arguments() const {
         [](const RevParseAbbrevUpstream& c) {
             return Args{"rev-parse", "--abbrev-ref", c.branch ? *c.branch + "@{upstream}" : "@{upstream}"};
         },
+        [](const ShowToplevel&) { return Args{"rev-parse", "--show-toplevel"}; },
         [](const RevListLeftRightCount& c) {
             return Args{"rev-list", "--left-right", "--count", c.local + "..." + c.upstream};
         },
@@ -545,8 +546,8 @@ const char* GitCommand::caseName() const {
         "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
         "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
         "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage", "resetKeep",
-        "restoreTag", "renames", "showBlob", "configValue", "restoreBranch"};
-    static_assert(std::size(names) == caseCount && caseCount == 85);
+        "restoreTag", "renames", "showBlob", "configValue", "restoreBranch", "showToplevel"};
+    static_assert(std::size(names) == caseCount && caseCount == 86);
     return names[value_.index()];
 }
 

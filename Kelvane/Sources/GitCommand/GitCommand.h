@@ -88,6 +88,7 @@ public:
     struct RevParse { Text rev; };
     struct ShowCommitDate { Text ref; };
     struct RevParseAbbrevUpstream { OptionalText branch; };
+    struct ShowToplevel {};
     struct RevListLeftRightCount { Text local; Text upstream; };
     struct MergeBase { Text first; Text second; };
     struct FileHistory { Text range; Text path; std::int64_t limit = 0; };
@@ -142,7 +143,7 @@ public:
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
         StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue,
-        RestoreBranch>;
+        RestoreBranch, ShowToplevel>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

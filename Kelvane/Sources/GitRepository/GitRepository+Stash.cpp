@@ -5,6 +5,8 @@
 #include "ObjectCache/CacheKey.h"
 #include "RefReader/RefReader.h"
 
+#include <algorithm>
+
 namespace kelvane {
 
 namespace {
@@ -17,6 +19,11 @@ GitError stashApplyFailure(const CommandResult& result, GitError (*failure)()) {
     if (result.outputContainsAny({"CONFLICT ("})) return GitError::stashAppliedWithConflicts();
     return failure();
 }
+
+// git lists an untracked repository inside the work tree as its folder, with
+// the slash, and never descends into it: a push of it alone stashes nothing
+// yet records an empty stash and succeeds.
+bool isNestedRepositoryEntry(const std::string& path) { return !path.empty() && path.back() == '/'; }
 
 }  // namespace
 
@@ -44,12 +51,14 @@ std::optional<std::string> GitRepository::stashPush(const std::optional<std::str
 }
 
 std::optional<std::string> GitRepository::stashFile(const std::string& path, const std::optional<std::string>& message) {
+    if (isNestedRepositoryEntry(path)) throw GitError::nothingToStash();
     return finishStashPush(commandRunner_->run(GitCommand::StashPushFile{path, message}));
 }
 
 std::optional<std::string> GitRepository::stashFiles(const std::vector<std::string>& paths,
                                                      const std::optional<std::string>& message) {
     if (paths.empty()) return std::nullopt;
+    if (std::all_of(paths.begin(), paths.end(), isNestedRepositoryEntry)) throw GitError::nothingToStash();
     return finishStashPush(commandRunner_->run(GitCommand::StashPushFiles{paths, message}));
 }
 

@@ -169,6 +169,27 @@ WorkingTreeStatus GitRepository::getWorkingTreeStatus() {
     return workingTree_->workingTreeStatus();
 }
 
+void GitRepository::requireWorkTreeTop() {
+    // A bare repository, a folder inside a work tree, its git folder, or one
+    // whose work tree is set elsewhere: every path git reports would be read,
+    // restored or removed against the wrong folder.
+    const CommandResult result = commandRunner_->run(GitCommand::ShowToplevel{});
+    if (result.exitCode != 0) {
+        // Anything else (a repository git will not trust, say) fails as the
+        // status read would, leaving the workspace remembered.
+        const std::string& reason = result.standardError;
+        if (reason.find("not a git repository") != std::string::npos ||
+            reason.find("must be run in a work tree") != std::string::npos) {
+            throw GitError::notARepository();
+        }
+        throw GitError::workingTreeStatusFailed();
+    }
+    std::string top = result.standardOutput;
+    if (!top.empty() && top.back() == '\n') top.pop_back();
+    std::error_code error;
+    if (top.empty() || !fs::equivalent(fs::path(top), url_, error)) throw GitError::notARepository();
+}
+
 void GitRepository::ignore(const std::string& pattern) {
     // One pattern is one line: a line break would add patterns nobody asked
     // for, and git would cut a line at a NUL.

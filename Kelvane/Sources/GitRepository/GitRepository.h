@@ -74,6 +74,7 @@ public:
 
     // WorkingTreeReadable, IgnoreWritable: GitRepository+WorkingTree.cpp
     WorkingTreeStatus getWorkingTreeStatus() override;
+    void requireWorkTreeTop() override;
     // Appends one line to the working tree's ".gitignore" unless that exact
     // line is there. Throws std::invalid_argument for a pattern that is not
     // one line of UTF-8, LinkedPathError when ".gitignore" is a symbolic

@@ -123,6 +123,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"showCommitDate", GitCommand::ShowCommitDate{"v1"}, {"show", "-s", "--format=%at", "v1", "--"}},
         {"upstream current", GitCommand::RevParseAbbrevUpstream{}, {"rev-parse", "--abbrev-ref", "@{upstream}"}},
         {"upstream branch", GitCommand::RevParseAbbrevUpstream{"dev"}, {"rev-parse", "--abbrev-ref", "dev@{upstream}"}},
+        {"work tree top", GitCommand::ShowToplevel{}, {"rev-parse", "--show-toplevel"}},
         {"revListLeftRightCount", GitCommand::RevListLeftRightCount{"main", "origin/main"}, {"rev-list", "--left-right", "--count", "main...origin/main"}},
         {"mergeBase", GitCommand::MergeBase{"a", "b"}, {"merge-base", "a", "b"}},
         {"fileHistory", GitCommand::FileHistory{"HEAD", "p", 50}, {"log", "-n", "50", kFormat + "%x1e", "HEAD", "--", "p"}},
@@ -181,7 +182,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 85u);
+    EXPECT_EQ(seen, 86u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

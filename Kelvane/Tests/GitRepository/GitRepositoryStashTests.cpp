@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // Named apart so that the unity build can join it with other tests.
 namespace git_repository_stash_tests {
 
@@ -77,6 +79,23 @@ TEST(GitRepositoryStashTest, NothingToStashIsAnErrorThoughGitSucceeds) {
     EXPECT_EQ(repo.stashFiles({}, std::nullopt), std::nullopt);
     repo.stashRestoreFiles(std::string(40, 'a'), {});
     EXPECT_TRUE(drainEventNames(stream).empty());
+
+    // An untracked repository inside the work tree is listed as its folder;
+    // git stashes none of it, though it records an empty stash.
+    fixture.gitIn(fixture.repo(), {"init", "-q", "nested"});
+    fixture.gitIn(fixture.repo() / "nested", {"commit", "-q", "--allow-empty", "-m", "own"});
+    const std::function<void()> pushes[] = {
+        [&] { repo.stashFile("nested/", std::nullopt); },
+        [&] { repo.stashFiles({"nested/"}, std::string("m")); },
+    };
+    for (const auto& push : pushes) {
+        const auto nested = caughtGitError(push);
+        ASSERT_TRUE(nested);
+        EXPECT_EQ(nested->kind(), GitError::Case::nothingToStash);
+    }
+    EXPECT_TRUE(repo.getStashes().empty());
+    EXPECT_TRUE(drainEventNames(stream).empty());
+    EXPECT_EQ(statusOf(fixture), "?? nested/\n");
 }
 
 TEST(GitRepositoryStashTest, EmptyPathListsRunNoGitAndApplyChecksTheListOnce) {

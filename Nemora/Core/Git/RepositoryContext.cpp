@@ -113,6 +113,10 @@ QCoro::Task<void> RepositoryContext::refreshCommitsAfterRemoteWork(QPointer<Repo
 
 QCoro::Task<void> RepositoryContext::loadInitialData(std::int64_t commitLimit) {
     LifetimeGuard guard(this);
+    // Before any read: git names paths from the top of the work tree, and
+    // every list, diff and discard joins them to this folder.
+    co_await engine_.call(&kelvane::WorkingTreeReadable::requireWorkTreeTop);
+    guard.throwIfGone();
     // Started together: each child's git runs while the others' do.
     std::vector<QCoro::Task<bool>> children;
     children.push_back(loadStashesThenCommits(commitLimit));

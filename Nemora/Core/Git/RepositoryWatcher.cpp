@@ -38,9 +38,14 @@ struct WalkResult {
     bool limitReached = false;
 };
 
+// The repository's own ".git" at the top, which git follows when it is a
+// link to the git folder: its changes must be seen like those of a real one.
+bool isTopGitFolder(const QString& folder) { return folder == QLatin1String(".git"); }
+
 // Watches `relativeFolder` and every folder below it that is not ignored.
-// Symbolic links are never followed. Runs on any thread: inotify descriptors
-// may be shared. A folder watched already keeps its watch descriptor.
+// Symbolic links are never followed, but for the top ".git". Runs on any
+// thread: inotify descriptors may be shared. A folder watched already keeps
+// its watch descriptor.
 void walk(int descriptor, const QString& rootPath, const QString& relativeFolder, bool collectEntries,
           const std::atomic<bool>* cancelled, WalkResult& result) {
     std::vector<QString> pending{relativeFolder};
@@ -51,7 +56,8 @@ void walk(int descriptor, const QString& rootPath, const QString& relativeFolder
         // UTF-8 would otherwise be looked for under another name.
         const QByteArray absolute = QByteArray::fromStdString(
             pathBytes(folder.isEmpty() ? rootPath : rootPath + QLatin1Char('/') + folder));
-        const int watch = inotify_add_watch(descriptor, absolute.constData(), watchMask);
+        const std::uint32_t mask = isTopGitFolder(folder) ? watchMask & ~IN_DONT_FOLLOW : watchMask;
+        const int watch = inotify_add_watch(descriptor, absolute.constData(), mask);
         if (watch < 0) {
             // ENOSPC: the per-user watch limit. Keep what is watched.
             if (errno == ENOSPC) {
@@ -68,10 +74,12 @@ void walk(int descriptor, const QString& rootPath, const QString& relativeFolder
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
             const QString child = joined(folder, pathText(name));
             bool isDirectory = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
+            if (entry->d_type == DT_UNKNOWN || (entry->d_type == DT_LNK && isTopGitFolder(child))) {
                 struct stat info {};
                 const QByteArray childPath = absolute + '/' + name;
-                isDirectory = lstat(childPath.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+                const int found = isTopGitFolder(child) ? stat(childPath.constData(), &info)
+                                                        : lstat(childPath.constData(), &info);
+                isDirectory = found == 0 && S_ISDIR(info.st_mode);
             }
             if (collectEntries) result.entries.append(child);
             if (isDirectory && !RepositoryWatchEventFilter::isIgnoredDirectory(child)) pending.push_back(child);

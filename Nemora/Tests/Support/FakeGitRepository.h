@@ -361,6 +361,8 @@ public:
     void restoreTag(const std::string& name, const std::string& objectId) override;
 
     kelvane::WorkingTreeStatus getWorkingTreeStatus() override;
+    // Every fake folder is the top of its work tree; kept out of the call log.
+    void requireWorkTreeTop() override {}
 
 private:
     // Identifies an operation by its member pointer: equal pointers of the

@@ -13,6 +13,7 @@
 #include "Core/Managers/StashManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Utilities/Cancellation.h"
+#include "GitCommand/GitError.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/RecordingAnalyticsReporter.h"
@@ -375,6 +376,92 @@ TEST(RepositorySessionGitTest, AFolderThatIsNoRepositoryStartsNothing) {
     EXPECT_EQ(open.session.workingTreeWatcher(), nullptr);
     EXPECT_TRUE(open.context().backgroundTasks().tasks().isEmpty());
     EXPECT_TRUE(open.dirtyReports().empty());
+}
+
+// Git reports paths from the top of the work tree; a window on any other
+// folder would read, restore and delete files at the wrong places.
+TEST(RepositorySessionGitTest, AFolderThatIsNotTheTopOfItsWorkTreeIsRefused) {
+    GitFixture git;
+    git.commitFile("a.txt", "top\n", "first");
+    git.commitFile("sub/a.txt", "inner\n", "second");
+    git.write("a.txt", "changed\n");
+    git.gitIn(git.root(), {"clone", "-q", "--bare", git.repo().string(), "bare.git"});
+    const auto elsewhere = git.root() / "elsewhere";
+    git.gitIn(git.root(), {"clone", "-q", git.repo().string(), "moved"});
+    std::filesystem::create_directories(elsewhere);
+    git.gitIn(git.root() / "moved", {"config", "core.worktree", elsewhere.string()});
+
+    const struct {
+        const char* label;
+        std::filesystem::path folder;
+    } cases[] = {
+        {"subfolder", git.repo() / "sub"},
+        {"bare repository", git.root() / "bare.git"},
+        {"git folder", git.repo() / ".git"},
+        {"work tree elsewhere", git.root() / "moved"},
+    };
+    for (const auto& c : cases) {
+        Open open(c.folder);
+        std::exception_ptr failure;
+        try {
+            waitForTask(open.session.start(300, 0));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            ADD_FAILURE() << c.label << " opened";
+            continue;
+        }
+        try {
+            std::rethrow_exception(failure);
+        } catch (const kelvane::GitError& error) {
+            EXPECT_EQ(error.kind(), kelvane::GitError::Case::notARepository) << c.label;
+        } catch (...) {
+            ADD_FAILURE() << c.label << ": not a git error";
+        }
+        EXPECT_EQ(open.session.workingTreeWatcher(), nullptr) << c.label;
+    }
+    EXPECT_EQ(git.read("sub/a.txt"), "inner\n");
+}
+
+TEST(RepositorySessionGitTest, ALinkedWorkTreeAndALinkedGitFolderOpenWithTheirChanges) {
+    GitFixture git;
+    git.commitFile("a.txt", "one\n", "first");
+    const auto linked = git.root() / "linked";
+    git.gitOK({"worktree", "add", "-q", "-b", "side", linked.string()});
+    std::ofstream(linked / "a.txt") << "two\n";
+    const auto pointed = git.root() / "pointed";
+    git.gitIn(git.root(), {"clone", "-q", git.repo().string(), "pointed"});
+    std::filesystem::rename(pointed / ".git", git.root() / "pointed-git");
+    std::filesystem::create_directory_symlink(git.root() / "pointed-git", pointed / ".git");
+    std::ofstream(pointed / "a.txt") << "three\n";
+
+    for (const auto& folder : {linked, pointed}) {
+        Open open(folder);
+        waitForTask(open.session.start(300, 0));
+        EXPECT_TRUE(open.shownAsUnstaged("a.txt")) << folder;
+    }
+}
+
+// git follows a linked ".git"; so must the watch, or staging and commits
+// made in a terminal never reach the window.
+TEST(RepositorySessionGitTest, TerminalStagingAndCommitsReachAWindowWhoseGitFolderIsALink) {
+    GitFixture git;
+    git.commitFile("a.txt", "one\n", "first");
+    const auto pointed = git.root() / "pointed";
+    git.gitIn(git.root(), {"clone", "-q", git.repo().string(), "pointed"});
+    std::filesystem::rename(pointed / ".git", git.root() / "pointed-git");
+    std::filesystem::create_directory_symlink(git.root() / "pointed-git", pointed / ".git");
+    std::ofstream(pointed / "a.txt") << "two\n";
+    Open open(pointed);
+    waitForTask(open.session.start(300, 0));
+    ASSERT_TRUE(open.shownAsUnstaged("a.txt"));
+
+    git.gitIn(pointed, {"add", "a.txt"});
+    EXPECT_TRUE(processEventsUntil([&] { return open.shownAsStaged("a.txt"); }));
+    git.gitIn(pointed, {"commit", "-qm", "second"});
+    const std::string head = firstLine(git.gitIn(pointed, {"rev-parse", "HEAD"}).out);
+    EXPECT_TRUE(processEventsUntil([&] { return open.historyStartsAt(head) && open.listsEmpty(); }));
 }
 
 }  // namespace repository_session_git_tests
