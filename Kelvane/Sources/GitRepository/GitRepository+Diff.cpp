@@ -312,13 +312,26 @@ std::string GitRepository::getFileContent(const std::string& path, const std::st
     throw GitError::getFileContentFailed(path, ref);
 }
 
-std::optional<std::string> GitRepository::readIndexStage(const std::string& path, std::int64_t stage) {
-    CommandResult result = commandRunner_->run(GitCommand::ShowIndexStage{stage, path});
+namespace {
+
+std::optional<std::string> readIndexStageBytes(GitCommandable& runner, const std::string& path, std::int64_t stage,
+                                       bool forWorkingTree) {
+    CommandResult result = runner.run(GitCommand::ShowIndexStage{stage, path, forWorkingTree});
     if (result.succeeded()) return std::move(result.standardOutput);
     // "is in the index, but not at stage 2", "does not exist (neither on disk
     // nor in the index)", "exists on disk, but not in the index".
     if (result.outputContainsAny({"but not at stage", "does not exist", "but not in the index"})) return std::nullopt;
     throw GitError::getFileContentFailed(path, ":" + std::to_string(stage));
+}
+
+}  // namespace
+
+std::optional<std::string> GitRepository::readIndexStage(const std::string& path, std::int64_t stage) {
+    return readIndexStageBytes(*commandRunner_, path, stage, false);
+}
+
+std::optional<std::string> GitRepository::readIndexStageForWorkingTree(const std::string& path, std::int64_t stage) {
+    return readIndexStageBytes(*commandRunner_, path, stage, true);
 }
 
 std::optional<FileMode> GitRepository::readIndexStageMode(const std::string& path, std::int64_t stage) {

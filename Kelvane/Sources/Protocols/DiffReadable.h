@@ -26,6 +26,9 @@ public:
     // merge is stopped) byte for byte, as the blob holds it; none when the
     // index has no such stage of the path.
     virtual std::optional<std::string> readIndexStage(const std::string& path, std::int64_t stage) = 0;
+    // The same stage as a checkout would write it to the working tree:
+    // through the path's filters, line-ending and encoding settings.
+    virtual std::optional<std::string> readIndexStageForWorkingTree(const std::string& path, std::int64_t stage) = 0;
     // The mode of that stage (a regular or executable file, a link); none
     // when the index has no such stage of the path.
     virtual std::optional<FileMode> readIndexStageMode(const std::string& path, std::int64_t stage) = 0;

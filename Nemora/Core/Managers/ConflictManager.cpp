@@ -181,7 +181,7 @@ QCoro::Task<ConflictKind> ConflictManager::conflictKind(std::string path) {
 
 QCoro::Task<void> ConflictManager::resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase) {
     // Bytes, not the editor's text: a binary or Latin-1 file must reach the
-    // index exactly as the chosen side had it.
+    // index exactly as the chosen side had it. These tell which sides exist.
     auto base = engine_.call(&kelvane::DiffReadable::readIndexStage, filePath, std::int64_t{1});
     auto ours = engine_.call(&kelvane::DiffReadable::readIndexStage, filePath, std::int64_t{2});
     auto theirs = engine_.call(&kelvane::DiffReadable::readIndexStage, filePath, std::int64_t{3});
@@ -206,6 +206,12 @@ QCoro::Task<void> ConflictManager::resolveDeleteConflict(std::string filePath, b
     // a plain file, and a link as a file holding the link's target.
     std::optional<kelvane::FileMode> mode;
     if (content) mode = co_await engine_.call(&kelvane::DiffReadable::readIndexStageMode, filePath, stage);
+    // A file as a checkout would write it (line endings, encoding, filters),
+    // so that staging it gives back the side's blob; a link's target as is.
+    if (content && !(mode && kelvane::isSymlink(*mode))) {
+        content = co_await engine_.call(&kelvane::DiffReadable::readIndexStageForWorkingTree, filePath, stage);
+        if (!content) throw kelvane::GitError::fileNotFound(filePath, "index");
+    }
     co_await writeAndStage(std::move(filePath), std::move(content), std::nullopt, mode);
 }
 

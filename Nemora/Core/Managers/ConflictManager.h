@@ -41,8 +41,10 @@ public:
     QCoro::Task<ConflictVersions> readConflictStages(std::string path) override;
     QCoro::Task<ConflictKind> conflictKind(std::string path) override;
     QCoro::Task<std::optional<std::string>> theirsCommitHash() override;
-    // Writes the chosen stage byte for byte (never through text) with its
-    // mode: executable or not, or a symbolic link to the target it holds; fails with GitError::fileNotFound(path, "index"), writing
+    // Writes the chosen stage byte for byte (never through text), as a
+    // checkout would (the repository's filters, line endings and encoding),
+    // with its mode: executable or not, or a symbolic link to the target it
+    // holds; fails with GitError::fileNotFound(path, "index"), writing
     // nothing, when the file is to be kept but neither side has it, or when
     // the path holds no conflict any more.
     QCoro::Task<void> resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase) override;

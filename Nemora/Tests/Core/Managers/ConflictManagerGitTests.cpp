@@ -317,6 +317,54 @@ TEST(ConflictManagerGitTest, AKeptSideWhoseFileIsGoneComesBackWithItsMode) {
     }
 }
 
+// Where the repository's settings make the working file differ from what is
+// stored, a kept side is written as a checkout would write it, so staging it
+// gives back the side's blob.
+TEST(ConflictManagerGitTest, AKeptSideIsWrittenThroughTheRepositorysConversions) {
+    struct Case {
+        std::string label;
+        std::string attributes;
+        std::vector<std::string> config;
+        bool wide = false;  // the working file is UTF-16
+    };
+    const std::vector<Case> cases = {
+        {"encoding", "f working-tree-encoding=UTF-16 text\n", {}, true},
+        {"line endings", "f eol=crlf\n", {}},
+        {"filter", "f filter=upper\n", {"filter.upper.clean=tr a-z A-Z", "filter.upper.smudge=tr A-Z a-z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        for (const std::string& setting : c.config) {
+            const auto equals = setting.find('=');
+            s.fixture.gitOK({"config", setting.substr(0, equals), setting.substr(equals + 1)});
+        }
+        s.fixture.write(".git/info/attributes", c.attributes);
+        const auto put = [&](const std::string& ascii) {
+            std::string bytes = c.wide ? std::string("\xff\xfe") : std::string();
+            for (char ch : ascii) bytes += c.wide ? std::string{ch, '\0'} : std::string{ch};
+            s.fixture.write("f", bytes);
+        };
+        put("base\n");
+        s.fixture.gitOK({"add", "--", "f"});
+        s.fixture.gitOK({"commit", "-q", "-m", "base"});
+        s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        put("theirs\n");
+        s.fixture.gitOK({"commit", "-q", "-am", "theirs"});
+        s.fixture.gitOK({"checkout", "-q", "main"});
+        s.fixture.gitOK({"rm", "-q", "f"});
+        s.fixture.gitOK({"commit", "-q", "-m", "delete"});
+        ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        fs::remove(s.fixture.repo() / "f");
+        const std::string blob = s.revParse(":3:f");
+        const std::string checkedOut = s.fixture.gitOK({"cat-file", "--filters", ":3:f"});
+
+        waitForTask(s.conflicts.resolveDeleteConflict("f", true, false));
+        EXPECT_EQ(s.indexEntry("f"), "100644 " + blob + " 0\tf\n");
+        EXPECT_EQ(s.fixture.read("f"), checkedOut);
+    }
+}
+
 TEST(ConflictManagerGitTest, SavedResolutionIsWrittenAsGivenStagedAndKeepsTheMode) {
     Scratch s;
     s.fixture.commitFile("run.sh", "#!/bin/sh\necho base\n", "base");
