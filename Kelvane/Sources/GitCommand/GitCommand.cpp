@@ -363,7 +363,10 @@ std::vector<std::string> GitCommand::arguments() const {
             return a;
         },
         // cat-file applies no textconv and no filters: the blob as stored.
-        [](const ShowIndexStage& c) { return Args{"cat-file", "blob", ":" + std::to_string(c.stage) + ":" + c.path}; },
+        [](const ShowIndexStage& c) {
+            const std::string object = ":" + std::to_string(c.stage) + ":" + c.path;
+            return c.forWorkingTree ? Args{"cat-file", "--filters", object} : Args{"cat-file", "blob", object};
+        },
         [](const ShowBlob& c) { return Args{"cat-file", "blob", c.commitId + ":" + c.path}; },
     }, value_);
 }

@@ -96,7 +96,7 @@ public:
     // Untracked files of a stash live in its third parent.
     struct StashRestoreUntrackedFiles { Text stash; Texts paths; };
     // One stage (0 to 3) of a path in the index, as the blob's raw bytes.
-    struct ShowIndexStage { std::int64_t stage = 0; Text path; };
+    struct ShowIndexStage { std::int64_t stage = 0; Text path; bool forWorkingTree = false; };
     // A path's blob in a commit, as raw bytes.
     struct ShowBlob { Text commitId; Text path; };
 

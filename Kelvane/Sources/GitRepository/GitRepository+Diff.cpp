@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string_view>
 #include <system_error>
 
 namespace kelvane {
@@ -310,13 +312,53 @@ std::string GitRepository::getFileContent(const std::string& path, const std::st
     throw GitError::getFileContentFailed(path, ref);
 }
 
-std::optional<std::string> GitRepository::readIndexStage(const std::string& path, std::int64_t stage) {
-    CommandResult result = commandRunner_->run(GitCommand::ShowIndexStage{stage, path});
+namespace {
+
+std::optional<std::string> readIndexStageBytes(GitCommandable& runner, const std::string& path, std::int64_t stage,
+                                       bool forWorkingTree) {
+    CommandResult result = runner.run(GitCommand::ShowIndexStage{stage, path, forWorkingTree});
     if (result.succeeded()) return std::move(result.standardOutput);
     // "is in the index, but not at stage 2", "does not exist (neither on disk
     // nor in the index)", "exists on disk, but not in the index".
     if (result.outputContainsAny({"but not at stage", "does not exist", "but not in the index"})) return std::nullopt;
     throw GitError::getFileContentFailed(path, ":" + std::to_string(stage));
+}
+
+}  // namespace
+
+std::optional<std::string> GitRepository::readIndexStage(const std::string& path, std::int64_t stage) {
+    return readIndexStageBytes(*commandRunner_, path, stage, false);
+}
+
+std::optional<std::string> GitRepository::readIndexStageForWorkingTree(const std::string& path, std::int64_t stage) {
+    return readIndexStageBytes(*commandRunner_, path, stage, true);
+}
+
+std::optional<FileMode> GitRepository::readIndexStageMode(const std::string& path, std::int64_t stage) {
+    CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{path});
+    if (!result.succeeded()) throw GitError::getFileContentFailed(path, ":" + std::to_string(stage));
+    // "<mode> <id> <stage>\t<path>" records; the same name as a folder lists
+    // the files under it, so only the path itself counts.
+    const std::string_view output = result.standardOutput;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\0', start);
+        if (end == std::string_view::npos) end = output.size();
+        const std::string_view record = output.substr(start, end - start);
+        start = end + 1;
+        const std::size_t tab = record.find('\t');
+        if (tab == std::string_view::npos || record.substr(tab + 1) != path) continue;
+        const std::string_view metadata = record.substr(0, tab);
+        const std::size_t firstSpace = metadata.find(' ');
+        const std::size_t lastSpace = metadata.rfind(' ');
+        if (firstSpace == std::string_view::npos || metadata.substr(lastSpace + 1) != std::to_string(stage)) continue;
+        std::uint32_t raw = 0;
+        const std::string_view mode = metadata.substr(0, firstSpace);
+        const auto [last, error] = std::from_chars(mode.data(), mode.data() + mode.size(), raw, 8);
+        if (error != std::errc{} || last != mode.data() + mode.size()) break;
+        return fileModeFromRawValue(raw);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> GitRepository::readBlob(const std::string& commitId, const std::string& path) {

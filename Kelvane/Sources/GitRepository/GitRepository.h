@@ -167,6 +167,8 @@ public:
     LineStats getLineStats(const std::optional<std::string>& commitId) override;
     std::string getFileContent(const std::string& path, const std::string& ref) override;
     std::optional<std::string> readIndexStage(const std::string& path, std::int64_t stage) override;
+    std::optional<std::string> readIndexStageForWorkingTree(const std::string& path, std::int64_t stage) override;
+    std::optional<FileMode> readIndexStageMode(const std::string& path, std::int64_t stage) override;
     std::optional<std::string> readBlob(const std::string& commitId, const std::string& path) override;
 
     // StagingWritable: GitRepository+Staging.cpp

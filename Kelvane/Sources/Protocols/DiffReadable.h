@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Diffing/DiffHunk.h"
+#include "GitIndexReader/FileMode.h"
 #include "Models/LineStats.h"
 #include "Models/WorkingTreeFile.h"
 
@@ -25,6 +26,12 @@ public:
     // merge is stopped) byte for byte, as the blob holds it; none when the
     // index has no such stage of the path.
     virtual std::optional<std::string> readIndexStage(const std::string& path, std::int64_t stage) = 0;
+    // The same stage as a checkout would write it to the working tree:
+    // through the path's filters, line-ending and encoding settings.
+    virtual std::optional<std::string> readIndexStageForWorkingTree(const std::string& path, std::int64_t stage) = 0;
+    // The mode of that stage (a regular or executable file, a link); none
+    // when the index has no such stage of the path.
+    virtual std::optional<FileMode> readIndexStageMode(const std::string& path, std::int64_t stage) = 0;
     // The blob of `path` in `commitId` byte for byte (no filters, no text
     // repair); none when the commit has no file at that path.
     virtual std::optional<std::string> readBlob(const std::string& commitId, const std::string& path) = 0;

@@ -101,6 +101,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"diffFromEmpty", GitCommand::DiffFromEmpty{"b2", "p"}, {"diff", "--no-ext-diff", "--no-textconv", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "b2", "--", "p"}},
         {"showFile", GitCommand::ShowFile{"abc", "dir/a"}, {"cat-file", "blob", "abc:dir/a"}},
         {"showIndexStage", GitCommand::ShowIndexStage{2, "dir/-a"}, {"cat-file", "blob", ":2:dir/-a"}},
+        {"showIndexStage for the working tree", GitCommand::ShowIndexStage{3, "dir/-a", true}, {"cat-file", "--filters", ":3:dir/-a"}},
         {"showBlob", GitCommand::ShowBlob{"abc", "dir/-a b"}, {"cat-file", "blob", "abc:dir/-a b"}},
         {"stashShow", GitCommand::StashShow{"stash@{0}"}, {"stash", "show", "--include-untracked", "--name-status", "--find-renames", "-z", "stash@{0}"}},
         {"applyPatch", GitCommand::ApplyPatch{"p"}, {"apply", "--ignore-whitespace", "--unidiff-zero", "--whitespace=nowarn", "-"}},

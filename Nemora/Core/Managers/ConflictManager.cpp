@@ -42,6 +42,43 @@ QCoro::Task<std::array<T, 3>> awaitAllThree(QCoro::Task<T> first, QCoro::Task<T>
     co_return values;
 }
 
+// The permission bits that give a written file an index mode: those of the
+// regular file it replaces, with execute bits following the read bits for an
+// executable and none otherwise. None for a new regular file: the process's
+// default serves.
+std::optional<fs::perms> permissionsForIndexMode(const fs::path& location, kelvane::FileMode mode) {
+    std::error_code ignored;
+    const fs::file_status status = fs::symlink_status(location, ignored);
+    const bool replacing = fs::is_regular_file(status);
+    if (!replacing && !kelvane::isExecutable(mode)) return std::nullopt;
+    constexpr fs::perms execute = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    const fs::perms defaultBits = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read;
+    fs::perms bits = (replacing ? status.permissions() & fs::perms::all : defaultBits) & ~execute;
+    if (kelvane::isExecutable(mode)) {
+        if ((bits & fs::perms::owner_read) != fs::perms::none) bits |= fs::perms::owner_exec;
+        if ((bits & fs::perms::group_read) != fs::perms::none) bits |= fs::perms::group_exec;
+        if ((bits & fs::perms::others_read) != fs::perms::none) bits |= fs::perms::others_exec;
+    }
+    return bits;
+}
+
+// Puts a symbolic link to `target` at `location` in one rename, replacing
+// whatever is there without following it.
+void putConflictSideLink(const fs::path& location, const std::string& target) {
+    fs::path temporary = location;
+    temporary += ".kept-link";
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    fs::create_symlink(target, temporary);
+    try {
+        fs::rename(temporary, location);
+    } catch (...) {
+        fs::remove(temporary, ignored);
+        throw;
+    }
+}
+
 }  // namespace
 
 ConflictManager::ConflictManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, QObject* parent)
@@ -144,7 +181,7 @@ QCoro::Task<ConflictKind> ConflictManager::conflictKind(std::string path) {
 
 QCoro::Task<void> ConflictManager::resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase) {
     // Bytes, not the editor's text: a binary or Latin-1 file must reach the
-    // index exactly as the chosen side had it.
+    // index exactly as the chosen side had it. These tell which sides exist.
     auto base = engine_.call(&kelvane::DiffReadable::readIndexStage, filePath, std::int64_t{1});
     auto ours = engine_.call(&kelvane::DiffReadable::readIndexStage, filePath, std::int64_t{2});
     auto theirs = engine_.call(&kelvane::DiffReadable::readIndexStage, filePath, std::int64_t{3});
@@ -156,32 +193,49 @@ QCoro::Task<void> ConflictManager::resolveDeleteConflict(std::string filePath, b
     if (!stages[0] && !stages[1] && !stages[2]) throw kelvane::GitError::fileNotFound(filePath, "index");
 
     std::optional<std::string> content;  // none: the file goes
+    std::int64_t stage = 0;
     if (keepBase) {
+        stage = 1;
         content = std::move(stages[0]);
     } else if (keepFile) {
-        content = stages[1] ? std::move(stages[1]) : std::move(stages[2]);
+        stage = stages[1] ? 2 : 3;
+        content = std::move(stages[static_cast<std::size_t>(stage) - 1]);
         if (!content) throw kelvane::GitError::fileNotFound(filePath, "index");
     }
-    co_await writeAndStage(std::move(filePath), std::move(content));
+    // The side's mode too: its bytes alone would bring an executable back as
+    // a plain file, and a link as a file holding the link's target.
+    std::optional<kelvane::FileMode> mode;
+    if (content) mode = co_await engine_.call(&kelvane::DiffReadable::readIndexStageMode, filePath, stage);
+    // A file as a checkout would write it (line endings, encoding, filters),
+    // so that staging it gives back the side's blob; a link's target as is.
+    if (content && !(mode && kelvane::isSymlink(*mode))) {
+        content = co_await engine_.call(&kelvane::DiffReadable::readIndexStageForWorkingTree, filePath, stage);
+        if (!content) throw kelvane::GitError::fileNotFound(filePath, "index");
+    }
+    co_await writeAndStage(std::move(filePath), std::move(content), std::nullopt, mode);
 }
 
 QCoro::Task<void> ConflictManager::saveResolution(std::string filePath, std::string content,
                                                   std::optional<std::string> loadedText) {
-    co_await writeAndStage(std::move(filePath), std::move(content), std::move(loadedText));
+    co_await writeAndStage(std::move(filePath), std::move(content), std::move(loadedText), std::nullopt);
 }
 
 QCoro::Task<void> ConflictManager::writeAndStage(std::string filePath, std::optional<std::string> bytes,
-                                                 std::optional<std::string> expected) {
+                                                 std::optional<std::string> expected,
+                                                 std::optional<kelvane::FileMode> mode) {
     const fs::path root = engine_.repository()->url();
     kelvane::workingTreeFile(root, filePath);  // a path outside fails before anything runs
     LifetimeGuard guard(this);
     // The check runs with the write, off the GUI thread: a linked folder on
     // the way would take the bytes, or the removal, outside the work tree. A
     // file that is itself a link is not given the chosen side's text either,
-    // as the editor refuses to.
-    auto write = runBlocking([root, filePath, bytes = std::move(bytes), expected = std::move(expected)] {
-        if (bytes) {
-            writeFileAtomically(kelvane::writableWorkingTreeFile(root, filePath), *bytes, std::nullopt,
+    // as the editor refuses to; a side that is a link replaces it.
+    auto write = runBlocking([root, filePath, bytes = std::move(bytes), expected = std::move(expected), mode] {
+        if (bytes && mode && kelvane::isSymlink(*mode)) {
+            putConflictSideLink(kelvane::replaceableWorkingTreeFile(root, filePath), *bytes);
+        } else if (bytes) {
+            const fs::path location = kelvane::writableWorkingTreeFile(root, filePath);
+            writeFileAtomically(location, *bytes, mode ? permissionsForIndexMode(location, *mode) : std::nullopt,
                                 expected ? std::optional<std::string_view>(*expected) : std::nullopt);
         } else {
             const fs::path location = kelvane::replaceableWorkingTreeFile(root, filePath);

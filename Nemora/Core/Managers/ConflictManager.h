@@ -41,8 +41,10 @@ public:
     QCoro::Task<ConflictVersions> readConflictStages(std::string path) override;
     QCoro::Task<ConflictKind> conflictKind(std::string path) override;
     QCoro::Task<std::optional<std::string>> theirsCommitHash() override;
-    // Writes the chosen stage byte for byte (never through text), keeping the
-    // file's mode; fails with GitError::fileNotFound(path, "index"), writing
+    // Writes the chosen stage byte for byte (never through text), as a
+    // checkout would (the repository's filters, line endings and encoding),
+    // with its mode: executable or not, or a symbolic link to the target it
+    // holds; fails with GitError::fileNotFound(path, "index"), writing
     // nothing, when the file is to be kept but neither side has it, or when
     // the path holds no conflict any more.
     QCoro::Task<void> resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase) override;
@@ -54,8 +56,10 @@ private:
     QCoro::Task<std::optional<std::string>> stageContent(std::string path, int stage);
     // Replaces or removes the working file off the GUI thread, then stages it;
     // a replacement only while the file still holds `expected`, when given.
+    // With `mode` the file gets it (a link's bytes are its target); without,
+    // a replaced file keeps its own.
     QCoro::Task<void> writeAndStage(std::string filePath, std::optional<std::string> bytes,
-                                    std::optional<std::string> expected = std::nullopt);
+                                    std::optional<std::string> expected, std::optional<kelvane::FileMode> mode);
     void clearOperation();
 
     EngineClient engine_;

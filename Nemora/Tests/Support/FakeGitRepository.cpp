@@ -189,6 +189,8 @@ std::string FakeGitRepository::getRawStagedDiff() { return call(NEMORA_FAKE_OPER
 kelvane::LineStats FakeGitRepository::getLineStats(const std::optional<std::string>& commitId) { return call(NEMORA_FAKE_OPERATION(getLineStats), commitId); }
 std::string FakeGitRepository::getFileContent(const std::string& path, const std::string& ref) { return call(NEMORA_FAKE_OPERATION(getFileContent), path, ref); }
 std::optional<std::string> FakeGitRepository::readIndexStage(const std::string& path, std::int64_t stage) { return call(NEMORA_FAKE_OPERATION(readIndexStage), path, stage); }
+std::optional<std::string> FakeGitRepository::readIndexStageForWorkingTree(const std::string& path, std::int64_t stage) { return call(NEMORA_FAKE_OPERATION(readIndexStageForWorkingTree), path, stage); }
+std::optional<kelvane::FileMode> FakeGitRepository::readIndexStageMode(const std::string& path, std::int64_t stage) { return call(NEMORA_FAKE_OPERATION(readIndexStageMode), path, stage); }
 std::optional<std::string> FakeGitRepository::readBlob(const std::string& commitId, const std::string& path) { return call(NEMORA_FAKE_OPERATION(readBlob), commitId, path); }
 void FakeGitRepository::discardFile(const std::string& path) { call(NEMORA_FAKE_OPERATION(discardFile), path); }
 void FakeGitRepository::discardAllFiles() { call(NEMORA_FAKE_OPERATION(discardAllFiles)); }

@@ -296,6 +296,8 @@ public:
     kelvane::LineStats getLineStats(const std::optional<std::string>& commitId) override;
     std::string getFileContent(const std::string& path, const std::string& ref) override;
     std::optional<std::string> readIndexStage(const std::string& path, std::int64_t stage) override;
+    std::optional<std::string> readIndexStageForWorkingTree(const std::string& path, std::int64_t stage) override;
+    std::optional<kelvane::FileMode> readIndexStageMode(const std::string& path, std::int64_t stage) override;
     std::optional<std::string> readBlob(const std::string& commitId, const std::string& path) override;
 
     void discardFile(const std::string& path) override;

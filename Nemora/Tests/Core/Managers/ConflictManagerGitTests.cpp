@@ -223,9 +223,12 @@ TEST(ConflictManagerGitTest, ModifyDeleteResolutionsStageTheChosenBlobExactly) {
         std::string label;
         bool keepFile, keepBase;
         std::string stage;  // whose blob must be staged; empty: the file is removed
+        std::string mode;   // the chosen side's, whatever the working file's
     };
-    for (const Case& c : {Case{"keep the file", true, false, ":3:f.bin"}, Case{"keep the base", false, true, ":1:f.bin"},
-                          Case{"base wins over file", true, true, ":1:f.bin"}, Case{"delete", false, false, ""}}) {
+    for (const Case& c : {Case{"keep the file", true, false, ":3:f.bin", "100755"},
+                          Case{"keep the base", false, true, ":1:f.bin", "100644"},
+                          Case{"base wins over file", true, true, ":1:f.bin", "100644"},
+                          Case{"delete", false, false, "", ""}}) {
         SCOPED_TRACE(c.label);
         Scratch s;
         s.fixture.commitFile("f.bin", base, "base");
@@ -245,10 +248,120 @@ TEST(ConflictManagerGitTest, ModifyDeleteResolutionsStageTheChosenBlobExactly) {
             EXPECT_FALSE(s.fixture.exists("f.bin"));
         } else {
             EXPECT_EQ(s.revParse(":0:f.bin"), expectedBlob);
-            // The working file git left (their executable one) keeps its mode.
-            EXPECT_EQ(s.indexEntry("f.bin").substr(0, 6), "100755");
+            EXPECT_EQ(s.indexEntry("f.bin").substr(0, 6), c.mode);
         }
         EXPECT_EQ(s.conflicts.currentOperation(), ConflictOperation::merge);
+    }
+}
+
+// The working file is gone (the user removed it) when a side is kept: the
+// side comes back as git stored it, an executable one executable and a link
+// as a link, not a file holding the link's target.
+TEST(ConflictManagerGitTest, AKeptSideWhoseFileIsGoneComesBackWithItsMode) {
+    enum class Kind { regular, executable, link };
+    struct Case {
+        std::string label;
+        Kind base, theirs;
+        bool keepBase;
+        std::string expectedMode;
+    };
+    const std::vector<Case> cases = {
+        {"executable side", Kind::regular, Kind::executable, false, "100755"},
+        {"linked side", Kind::regular, Kind::link, false, "120000"},
+        {"linked base", Kind::link, Kind::regular, true, "120000"},
+        {"executable base", Kind::executable, Kind::regular, true, "100755"},
+        {"side no longer executable", Kind::executable, Kind::regular, false, "100644"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        const auto put = [&](Kind kind, const std::string& content) {
+            const fs::path file = s.fixture.repo() / "f";
+            fs::remove(file);
+            if (kind == Kind::link) {
+                fs::create_symlink(content, file);
+            } else {
+                s.fixture.write("f", content);
+                if (kind == Kind::executable) fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add);
+            }
+            s.fixture.gitOK({"add", "--", "f"});
+        };
+        s.fixture.write("base-target", "b\n");
+        s.fixture.write("their-target", "t\n");
+        put(c.base, "base-target");
+        s.fixture.gitOK({"commit", "-q", "-m", "base"});
+        s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        put(c.theirs, "their-target");
+        s.fixture.gitOK({"commit", "-q", "-m", "theirs"});
+        s.fixture.gitOK({"checkout", "-q", "main"});
+        s.fixture.gitOK({"rm", "-q", "f"});
+        s.fixture.gitOK({"commit", "-q", "-m", "delete"});
+        ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        fs::remove(s.fixture.repo() / "f");
+        const std::string stage = c.keepBase ? ":1:f" : ":3:f";
+        const std::string blob = s.revParse(stage);
+        const std::string content = s.fixture.gitOK({"cat-file", "blob", stage});
+
+        waitForTask(s.conflicts.resolveDeleteConflict("f", !c.keepBase, c.keepBase));
+        EXPECT_EQ(s.indexEntry("f"), c.expectedMode + " " + blob + " 0\tf\n");
+        const fs::path file = s.fixture.repo() / "f";
+        std::string onDisk;
+        if (fs::is_symlink(file)) {
+            onDisk = "120000 " + fs::read_symlink(file).string();
+        } else {
+            const bool executable = (fs::status(file).permissions() & fs::perms::owner_exec) != fs::perms::none;
+            onDisk = (executable ? "100755 " : "100644 ") + s.fixture.read("f");
+        }
+        EXPECT_EQ(onDisk, c.expectedMode + " " + content);
+        EXPECT_EQ(s.fixture.gitOK({"status", "--porcelain", "--", "f"}), "A  f\n");  // nothing left unstaged
+    }
+}
+
+// Where the repository's settings make the working file differ from what is
+// stored, a kept side is written as a checkout would write it, so staging it
+// gives back the side's blob.
+TEST(ConflictManagerGitTest, AKeptSideIsWrittenThroughTheRepositorysConversions) {
+    struct Case {
+        std::string label;
+        std::string attributes;
+        std::vector<std::string> config;
+        bool wide = false;  // the working file is UTF-16
+    };
+    const std::vector<Case> cases = {
+        {"encoding", "f working-tree-encoding=UTF-16 text\n", {}, true},
+        {"line endings", "f eol=crlf\n", {}},
+        {"filter", "f filter=upper\n", {"filter.upper.clean=tr a-z A-Z", "filter.upper.smudge=tr A-Z a-z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        for (const std::string& setting : c.config) {
+            const auto equals = setting.find('=');
+            s.fixture.gitOK({"config", setting.substr(0, equals), setting.substr(equals + 1)});
+        }
+        s.fixture.write(".git/info/attributes", c.attributes);
+        const auto put = [&](const std::string& ascii) {
+            std::string bytes = c.wide ? std::string("\xff\xfe") : std::string();
+            for (char ch : ascii) bytes += c.wide ? std::string{ch, '\0'} : std::string{ch};
+            s.fixture.write("f", bytes);
+        };
+        put("base\n");
+        s.fixture.gitOK({"add", "--", "f"});
+        s.fixture.gitOK({"commit", "-q", "-m", "base"});
+        s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        put("theirs\n");
+        s.fixture.gitOK({"commit", "-q", "-am", "theirs"});
+        s.fixture.gitOK({"checkout", "-q", "main"});
+        s.fixture.gitOK({"rm", "-q", "f"});
+        s.fixture.gitOK({"commit", "-q", "-m", "delete"});
+        ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        fs::remove(s.fixture.repo() / "f");
+        const std::string blob = s.revParse(":3:f");
+        const std::string checkedOut = s.fixture.gitOK({"cat-file", "--filters", ":3:f"});
+
+        waitForTask(s.conflicts.resolveDeleteConflict("f", true, false));
+        EXPECT_EQ(s.indexEntry("f"), "100644 " + blob + " 0\tf\n");
+        EXPECT_EQ(s.fixture.read("f"), checkedOut);
     }
 }
 

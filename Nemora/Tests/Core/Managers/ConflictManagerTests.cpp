@@ -204,9 +204,11 @@ TEST(ConflictManagerTest, DeleteConflictResolutionWritesTheChosenBytesOrRemovesT
         auto fake = std::make_shared<FakeGitRepository>(folder.path().toStdString());
         ConflictManager manager(fake);
         std::ofstream(fake->url() / "f.bin") << "what git left\n";
-        fake->on(&Protocol::readIndexStage).answers([c](const std::string&, std::int64_t stage) {
+        const auto stages = [c](const std::string&, std::int64_t stage) {
             return stage == 1 ? c.base : stage == 2 ? c.ours : c.theirs;
-        });
+        };
+        fake->on(&Protocol::readIndexStage).answers(stages);
+        fake->on(&Protocol::readIndexStageForWorkingTree).answers(stages);
         waitForTask(manager.resolveDeleteConflict("f.bin", c.keepFile, c.keepBase));
         if (c.file) {
             EXPECT_EQ(readFile(fake->url() / "f.bin"), *c.file);
