@@ -63,22 +63,6 @@ std::optional<fs::perms> permissionsForIndexMode(const fs::path& location, kelva
     return bits;
 }
 
-// Puts a symbolic link to `target` at `location` in one rename, replacing
-// whatever is there without following it.
-void putConflictSideLink(const fs::path& location, const std::string& target) {
-    fs::path temporary = location;
-    temporary += ".kept-link";
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    fs::create_symlink(target, temporary);
-    try {
-        fs::rename(temporary, location);
-    } catch (...) {
-        fs::remove(temporary, ignored);
-        throw;
-    }
-}
-
 }  // namespace
 
 ConflictManager::ConflictManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, QObject* parent)
@@ -232,7 +216,7 @@ QCoro::Task<void> ConflictManager::writeAndStage(std::string filePath, std::opti
     // as the editor refuses to; a side that is a link replaces it.
     auto write = runBlocking([root, filePath, bytes = std::move(bytes), expected = std::move(expected), mode] {
         if (bytes && mode && kelvane::isSymlink(*mode)) {
-            putConflictSideLink(kelvane::replaceableWorkingTreeFile(root, filePath), *bytes);
+            linkAtomically(kelvane::replaceableWorkingTreeFile(root, filePath), *bytes);
         } else if (bytes) {
             const fs::path location = kelvane::writableWorkingTreeFile(root, filePath);
             writeFileAtomically(location, *bytes, mode ? permissionsForIndexMode(location, *mode) : std::nullopt,

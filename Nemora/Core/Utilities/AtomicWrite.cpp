@@ -40,6 +40,16 @@ struct TemporaryFile {
     }
 };
 
+// A fresh name beside `location` for a file of its own. Named after it, cut
+// so that the name stays within what a folder allows (255 bytes on Linux
+// file systems) even for the longest names.
+fs::path nameBeside(const fs::path& location) {
+    constexpr std::size_t nameLimit = 255;
+    constexpr std::size_t decoration = std::string_view(".").size() + 1 + 8 + std::string_view(".tmp").size();
+    const std::string stem = location.filename().string().substr(0, nameLimit - decoration);
+    return location.parent_path() / ("." + stem + "." + randomSuffix() + ".tmp");
+}
+
 // Whether `location` is a regular file (not followed if a link) holding exactly `expected`.
 bool holdsExactly(const fs::path& location, std::string_view expected) {
     const int fd = ::open(location.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -89,14 +99,8 @@ void writeFileAtomically(const fs::path& location, std::string_view bytes, std::
     }
 
     TemporaryFile temporary;
-    const fs::path folder = location.parent_path();
-    // Named after the file, cut so that the name stays within what a folder
-    // allows (255 bytes on Linux file systems) even for the longest names.
-    constexpr std::size_t nameLimit = 255;
-    constexpr std::size_t decoration = std::string_view(".").size() + 1 + 8 + std::string_view(".tmp").size();
-    const std::string stem = location.filename().string().substr(0, nameLimit - decoration);
     for (int attempt = 0; temporary.fd < 0; ++attempt) {
-        fs::path candidate = folder / ("." + stem + "." + randomSuffix() + ".tmp");
+        fs::path candidate = nameBeside(location);
         // 0666 lets the kernel apply the umask, as for any new file.
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -125,6 +129,21 @@ void writeFileAtomically(const fs::path& location, std::string_view bytes, std::
     if (expected && !holdsExactly(location, *expected)) throw FileChangedError(location);
     if (::rename(temporary.location.c_str(), location.c_str()) != 0) fail(errno, "cannot replace", location);
     temporary.renamed = true;
+}
+
+void linkAtomically(const fs::path& location, const std::string& target) {
+    for (int attempt = 0;; ++attempt) {
+        const fs::path candidate = nameBeside(location);
+        if (::symlink(target.c_str(), candidate.c_str()) == 0) {
+            if (::rename(candidate.c_str(), location.c_str()) != 0) {
+                const int error = errno;
+                ::unlink(candidate.c_str());
+                fail(error, "cannot replace", location);
+            }
+            return;
+        }
+        if (errno != EEXIST || attempt > 100) fail(errno, "cannot create a link beside", location);
+    }
 }
 
 }  // namespace nemora

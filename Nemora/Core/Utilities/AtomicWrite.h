@@ -32,4 +32,9 @@ void writeFileAtomically(const std::filesystem::path& location, std::string_view
                          std::optional<std::filesystem::perms> mode = std::nullopt,
                          std::optional<std::string_view> expected = std::nullopt);
 
+// Replaces what is at `location` (not followed if a link) with a symbolic
+// link to `target`, made beside it under a fresh name and renamed over it.
+// Throws std::filesystem::filesystem_error.
+void linkAtomically(const std::filesystem::path& location, const std::string& target);
+
 }  // namespace nemora

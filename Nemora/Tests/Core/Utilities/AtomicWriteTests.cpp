@@ -72,6 +72,24 @@ TEST(AtomicWriteTest, ALinkIsReplacedNeverFollowed) {
     EXPECT_EQ(readFile(root / "elsewhere.txt"), "keep me\n");
 }
 
+// A link put in place replaces a file or a link at the path, follows
+// neither, and leaves nothing else in the folder, whatever the name's length.
+TEST(AtomicWriteTest, ALinkTakesThePlaceOfWhatIsThereWithoutFollowingIt) {
+    QTemporaryDir folder;
+    const fs::path root = folder.path().toStdString();
+    std::ofstream(root / "elsewhere.txt") << "keep me\n";
+    fs::create_symlink(root / "elsewhere.txt", root / "link");
+    std::ofstream(root / std::string(255, 'n')) << "old\n";
+    for (const std::string& name : {std::string("link"), std::string(255, 'n'), std::string("new")}) {
+        SCOPED_TRACE(name.size());
+        nemora::linkAtomically(root / name, "../target");
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root / name)));
+        EXPECT_EQ(fs::read_symlink(root / name), "../target");
+    }
+    EXPECT_EQ(readFile(root / "elsewhere.txt"), "keep me\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 4);
+}
+
 TEST(AtomicWriteTest, AFailedWriteLeavesTheFolderAsItWas) {
     QTemporaryDir folder;
     const fs::path root = folder.path().toStdString();
