@@ -69,7 +69,7 @@ bool takesPaths(const GitCommand& command) {
            command.is<C::StashRestoreFile>() || command.is<C::StashRestoreFiles>() ||
            command.is<C::StashRestoreUntrackedFiles>() || command.is<C::Diff>() ||
            command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>() || command.is<C::FileHistory>() ||
-           command.is<C::LsFilesStaged>();
+           command.is<C::LsFilesStaged>() || command.is<C::ChmodIndex>();
 }
 
 const GitCommand::Unattended* unattendedSettings(const GitCommand& command) {
@@ -314,6 +314,7 @@ std::vector<std::string> GitCommand::arguments() const {
             return Args{"rev-parse", "--abbrev-ref", c.branch ? *c.branch + "@{upstream}" : "@{upstream}"};
         },
         [](const ShowToplevel&) { return Args{"rev-parse", "--show-toplevel"}; },
+        [](const ChmodIndex& c) { return Args{"update-index", c.executable ? "--chmod=+x" : "--chmod=-x", "--", c.path}; },
         [](const RevListLeftRightCount& c) {
             return Args{"rev-list", "--left-right", "--count", c.local + "..." + c.upstream};
         },
@@ -549,8 +550,8 @@ const char* GitCommand::caseName() const {
         "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
         "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
         "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage", "resetKeep",
-        "restoreTag", "renames", "showBlob", "configValue", "restoreBranch", "showToplevel"};
-    static_assert(std::size(names) == caseCount && caseCount == 86);
+        "restoreTag", "renames", "showBlob", "configValue", "restoreBranch", "showToplevel", "chmodIndex"};
+    static_assert(std::size(names) == caseCount && caseCount == 87);
     return names[value_.index()];
 }
 

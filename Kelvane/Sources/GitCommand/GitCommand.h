@@ -35,6 +35,8 @@ public:
     struct Merge { Text branch; bool noFastForward = false; };
     struct Add { Text path; };
     struct AddPaths { Texts paths; };
+    // The staged entry's executable bit, whatever core.fileMode says.
+    struct ChmodIndex { Text path; bool executable = false; };
     struct Reset { Text path; };
     struct ResetPaths { Texts paths; };
     struct Log { std::int64_t limit = 0; Texts additionalRefs; };
@@ -143,7 +145,7 @@ public:
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
         StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue,
-        RestoreBranch, ShowToplevel>;
+        RestoreBranch, ShowToplevel, ChmodIndex>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

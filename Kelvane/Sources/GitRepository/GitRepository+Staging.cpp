@@ -139,6 +139,15 @@ void GitRepository::stageFile(const std::string& path) {
     eventPublisher_->send(GitEvent{GitEvent::FileStaged{path}});
 }
 
+void GitRepository::setStagedExecutable(const std::string& path, bool executable) {
+    const GitCommand command = GitCommand::ChmodIndex{path, executable};
+    command.validate();
+    const std::lock_guard writes(*writeLock_);
+    if (!commandRunner_->run(command).succeeded()) throw GitError::stageFailed(path);
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::FileStaged{path}});
+}
+
 void GitRepository::stageFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     const std::lock_guard writes(*writeLock_);

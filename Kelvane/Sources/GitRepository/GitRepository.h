@@ -174,6 +174,7 @@ public:
     // StagingWritable: GitRepository+Staging.cpp
     void stageFile(const std::string& path) override;
     void stageFiles(const std::vector<std::string>& paths) override;
+    void setStagedExecutable(const std::string& path, bool executable) override;
     void stageAllFiles() override;
     void unstageFile(const std::string& path) override;
     void unstageFiles(const std::vector<std::string>& paths) override;

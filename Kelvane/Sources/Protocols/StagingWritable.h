@@ -16,6 +16,9 @@ public:
 
     virtual void stageFile(const std::string& path) = 0;
     virtual void stageFiles(const std::vector<std::string>& paths) = 0;
+    // Sets the executable bit of a staged file's entry: where core.fileMode
+    // is off, staging takes the mode the index held before, not the file's.
+    virtual void setStagedExecutable(const std::string& path, bool executable) = 0;
     virtual void stageAllFiles() = 0;
     virtual void unstageFile(const std::string& path) = 0;
     virtual void unstageFiles(const std::vector<std::string>& paths) = 0;

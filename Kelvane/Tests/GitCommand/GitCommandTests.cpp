@@ -48,6 +48,8 @@ std::vector<ArgumentCase> argumentCases() {
         {"add", GitCommand::Add{"-n"}, {"add", "--", "-n"}},
         {"addPaths", GitCommand::AddPaths{{"b", "a"}}, {"add", "--", "b", "a"}},
         {"addPaths empty", GitCommand::AddPaths{}, {"add", "--"}},
+        {"chmodIndex +x", GitCommand::ChmodIndex{"-x", true}, {"update-index", "--chmod=+x", "--", "-x"}},
+        {"chmodIndex -x", GitCommand::ChmodIndex{"a"}, {"update-index", "--chmod=-x", "--", "a"}},
         {"reset", GitCommand::Reset{"a b"}, {"reset", "HEAD", "--", "a b"}},
         {"resetPaths empty", GitCommand::ResetPaths{}, {"reset", "HEAD", "--"}},
         {"log", GitCommand::Log{100, {"HEAD", "refs/stash"}}, {"log", "--exclude=refs/stash", "--all", "--date-order", "-n", "100", kFormat, "HEAD", "refs/stash"}},
@@ -183,7 +185,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 86u);
+    EXPECT_EQ(seen, 87u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

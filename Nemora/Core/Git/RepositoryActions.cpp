@@ -508,12 +508,22 @@ QCoro::Task<bool> RepositoryActions::pullMerge(AnalyticsSource source) {
     co_return co_await std::move(running);
 }
 
-QCoro::Task<bool> RepositoryActions::pullResetToRemote(AnalyticsSource source) {
+QCoro::Task<bool> RepositoryActions::pullResetToRemote(std::optional<std::string> branch, AnalyticsSource source) {
+    if (!branch) co_return false;
     LifetimeGuard guard(this);
-    auto reading = currentUpstreamRefName();
-    const auto upstream = co_await std::move(reading);
+    std::optional<kelvane::Upstream> upstream;
+    try {
+        auto reading = context_.branchManager().upstream(*branch);
+        upstream = co_await std::move(reading);
+    } catch (...) {
+        co_return false;
+    }
     if (!guard || !upstream) co_return false;
-    auto resetting = reset(*upstream, kelvane::ResetMode::hard, source);
+    auto& branches = context_.branchManager();
+    auto resetting = runGitOperation(AnalyticsGitOperation::reset, source, noCount,
+                                     [&branches, branch = *branch, ref = upstream->refName()] {
+                                         return branches.resetBranch(branch, ref, kelvane::ResetMode::hard);
+                                     });
     co_return co_await std::move(resetting);
 }
 

@@ -127,7 +127,9 @@ public:
     // upstream; without one they do nothing at all and give false.
     QCoro::Task<bool> pullRebase(AnalyticsSource source);
     QCoro::Task<bool> pullMerge(AnalyticsSource source);
-    QCoro::Task<bool> pullResetToRemote(AnalyticsSource source);
+    // `branch`: the one current when the question was asked; it goes hard to
+    // its own upstream, and nothing happens once another branch is current.
+    QCoro::Task<bool> pullResetToRemote(std::optional<std::string> branch, AnalyticsSource source);
     QCoro::Task<bool> fetch(AnalyticsSource source);
     // Closes the create-remote sheet only when everything succeeded.
     QCoro::Task<bool> createAndPush(QString name, bool isPrivate, AnalyticsSource source);

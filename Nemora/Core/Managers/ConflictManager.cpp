@@ -214,6 +214,7 @@ QCoro::Task<void> ConflictManager::writeAndStage(std::string filePath, std::opti
     // the way would take the bytes, or the removal, outside the work tree. A
     // file that is itself a link is not given the chosen side's text either,
     // as the editor refuses to; a side that is a link replaces it.
+    const bool keepsFile = bytes.has_value();
     auto write = runBlocking([root, filePath, bytes = std::move(bytes), expected = std::move(expected), mode] {
         if (bytes && mode && kelvane::isSymlink(*mode)) {
             linkAtomically(kelvane::replaceableWorkingTreeFile(root, filePath), *bytes);
@@ -230,6 +231,11 @@ QCoro::Task<void> ConflictManager::writeAndStage(std::string filePath, std::opti
     co_await std::move(write);
     guard.throwIfGone();
     co_await engine_.call(&kelvane::StagingWritable::stageFile, filePath);
+    // The side's own mode in the index even where core.fileMode is off, when
+    // staging would keep the mode the base had.
+    if (keepsFile && mode && (*mode == kelvane::FileMode::regular || kelvane::isExecutable(*mode))) {
+        co_await engine_.call(&kelvane::StagingWritable::setStagedExecutable, filePath, kelvane::isExecutable(*mode));
+    }
     co_await refreshConflictState();
 }
 

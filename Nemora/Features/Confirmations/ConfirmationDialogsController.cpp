@@ -209,7 +209,10 @@ void ConfirmationDialogsController::syncPullRejected() {
         if (button->text() == Localized(QStringLiteral("confirmDialog.pullRejected.merge"))) merge = button;
         if (box->buttonRole(button) == QMessageBox::DestructiveRole) reset = button;
     }
-    connect(box, &QDialog::finished, this, [this, box, rebase, merge, reset] {
+    // A reset acts on the branch the question was asked about, not on one
+    // checked out elsewhere while it was open.
+    const std::optional<std::string> askedBranch = session_->context().currentBranchName();
+    connect(box, &QDialog::finished, this, [this, box, rebase, merge, reset, askedBranch] {
         if (closingQuietly_) return;
         finished(Dialog::pullRejected);
         auto* clicked = box->clickedButton();
@@ -220,7 +223,7 @@ void ConfirmationDialogsController::syncPullRejected() {
         } else if (clicked == merge) {
             runDetached(actions.pullMerge(AnalyticsSource::button));
         } else if (clicked == reset) {
-            runDetached(actions.pullResetToRemote(AnalyticsSource::button));
+            runDetached(actions.pullResetToRemote(askedBranch, AnalyticsSource::button));
         }
     });
     pullRejected_ = box;

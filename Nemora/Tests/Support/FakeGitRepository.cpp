@@ -216,6 +216,7 @@ void FakeGitRepository::resetKeepingChanges(const std::string& target) { call(NE
 void FakeGitRepository::revertCommit(const std::string& commitHash) { call(NEMORA_FAKE_OPERATION(revertCommit), commitHash); }
 void FakeGitRepository::revertHunk(const kelvane::DiffHunk& hunk, const std::string& path) { call(NEMORA_FAKE_OPERATION(revertHunk), hunk, path); }
 void FakeGitRepository::stageFile(const std::string& path) { call(NEMORA_FAKE_OPERATION(stageFile), path); }
+void FakeGitRepository::setStagedExecutable(const std::string& path, bool executable) { call(NEMORA_FAKE_OPERATION(setStagedExecutable), path, executable); }
 void FakeGitRepository::stageFiles(const std::vector<std::string>& paths) { call(NEMORA_FAKE_OPERATION(stageFiles), paths); }
 void FakeGitRepository::stageAllFiles() { call(NEMORA_FAKE_OPERATION(stageAllFiles)); }
 void FakeGitRepository::unstageFile(const std::string& path) { call(NEMORA_FAKE_OPERATION(unstageFile), path); }

@@ -334,6 +334,7 @@ public:
 
     void stageFile(const std::string& path) override;
     void stageFiles(const std::vector<std::string>& paths) override;
+    void setStagedExecutable(const std::string& path, bool executable) override;
     void stageAllFiles() override;
     void unstageFile(const std::string& path) override;
     void unstageFiles(const std::vector<std::string>& paths) override;

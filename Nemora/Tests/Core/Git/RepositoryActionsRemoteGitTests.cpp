@@ -153,7 +153,7 @@ TEST(RepositoryActionsRemoteGitTest, FollowUpsOfARejectedPullReconcileWithTheUps
     const std::vector<Case> cases = {
         {"rebase", [](RepositoryActions& a) { return a.pullRebase(AnalyticsSource::button); }, "pull_rebase"},
         {"merge", [](RepositoryActions& a) { return a.pullMerge(AnalyticsSource::button); }, "pull_merge"},
-        {"reset", [](RepositoryActions& a) { return a.pullResetToRemote(AnalyticsSource::button); }, "reset"},
+        {"reset", [](RepositoryActions& a) { return a.pullResetToRemote("main", AnalyticsSource::button); }, "reset"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

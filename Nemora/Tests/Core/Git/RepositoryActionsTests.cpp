@@ -173,11 +173,14 @@ TEST(RepositoryActionsTest, TagMoveWithoutPushOrWithAFailedMoveNeverContactsTheR
 }
 
 TEST(RepositoryActionsTest, PullFollowUpsWithoutUpstreamDoNothingAtAll) {
-    using Follow = std::function<QCoro::Task<bool>(RepositoryActions&)>;
+    // The reset is given the branch current when the question was asked.
+    using Follow = std::function<QCoro::Task<bool>(RepositoryActions&, std::optional<std::string>)>;
     const std::vector<std::pair<const char*, Follow>> followUps = {
-        {"rebase", [](RepositoryActions& a) { return a.pullRebase(AnalyticsSource::button); }},
-        {"merge", [](RepositoryActions& a) { return a.pullMerge(AnalyticsSource::button); }},
-        {"reset", [](RepositoryActions& a) { return a.pullResetToRemote(AnalyticsSource::button); }},
+        {"rebase", [](RepositoryActions& a, auto) { return a.pullRebase(AnalyticsSource::button); }},
+        {"merge", [](RepositoryActions& a, auto) { return a.pullMerge(AnalyticsSource::button); }},
+        {"reset", [](RepositoryActions& a, std::optional<std::string> asked) {
+             return a.pullResetToRemote(std::move(asked), AnalyticsSource::button);
+         }},
     };
     for (const bool detached : {false, true}) {
         for (const auto& [name, followUp] : followUps) {
@@ -189,7 +192,7 @@ TEST(RepositoryActionsTest, PullFollowUpsWithoutUpstreamDoNothingAtAll) {
             waitForTask(f.context.refreshBranches());
             f.fake->clearCalls();
 
-            EXPECT_FALSE(waitForTask(followUp(f.actions)));
+            EXPECT_FALSE(waitForTask(followUp(f.actions, f.context.currentBranchName())));
             EXPECT_TRUE(f.analytics.names().isEmpty());
             EXPECT_EQ(f.alerts.shownCount(), 0);
             EXPECT_EQ(f.crashes.count(), 0u);

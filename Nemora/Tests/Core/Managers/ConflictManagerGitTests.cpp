@@ -264,9 +264,12 @@ TEST(ConflictManagerGitTest, AKeptSideWhoseFileIsGoneComesBackWithItsMode) {
         Kind base, theirs;
         bool keepBase;
         std::string expectedMode;
+        bool fileModeOff = false;  // where staging would keep the base's mode
     };
     const std::vector<Case> cases = {
         {"executable side", Kind::regular, Kind::executable, false, "100755"},
+        {"executable side, file modes ignored", Kind::regular, Kind::executable, false, "100755", true},
+        {"side no longer executable, file modes ignored", Kind::executable, Kind::regular, false, "100644", true},
         {"linked side", Kind::regular, Kind::link, false, "120000"},
         {"linked base", Kind::link, Kind::regular, true, "120000"},
         {"executable base", Kind::executable, Kind::regular, true, "100755"},
@@ -297,6 +300,7 @@ TEST(ConflictManagerGitTest, AKeptSideWhoseFileIsGoneComesBackWithItsMode) {
         s.fixture.gitOK({"rm", "-q", "f"});
         s.fixture.gitOK({"commit", "-q", "-m", "delete"});
         ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        if (c.fileModeOff) s.fixture.gitOK({"config", "core.fileMode", "false"});
         fs::remove(s.fixture.repo() / "f");
         const std::string stage = c.keepBase ? ":1:f" : ":3:f";
         const std::string blob = s.revParse(stage);

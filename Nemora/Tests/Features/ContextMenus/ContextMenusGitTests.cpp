@@ -3,6 +3,7 @@
 // the answer acts on.
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
+#include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/BranchError.h"
 #include "Core/Managers/RefManager.h"
 #include "Core/Services/Settings/AppSettings.h"
@@ -27,6 +28,7 @@
 #include "Support/WindowClick.h"
 
 #include <QAbstractButton>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -207,6 +209,47 @@ TEST(ContextMenusGitTest, ResetToRemoteResetsOnlyTheBranchTheQuestionNamed) {
         } else {
             EXPECT_EQ(s.rev("main"), pushed);
             EXPECT_EQ(s.rev("other"), own);
+            EXPECT_EQ(s.alerts.shownCount(), 0);
+        }
+    }
+}
+
+// The same after a rejected pull: the reset there is of the branch the
+// question was asked on, to that branch's own upstream.
+TEST(ContextMenusGitTest, ResetAfterARejectedPullResetsOnlyTheBranchItWasAskedOn) {
+    for (const bool switchedMeanwhile : {false, true}) {
+        SCOPED_TRACE(switchedMeanwhile ? "another branch checked out meanwhile" : "still on it");
+        Scene s;
+        const std::string pushed = s.rev("origin/main");
+        s.fixture.gitOK({"checkout", "-q", "-b", "other"});
+        s.fixture.gitOK({"push", "-q", "-u", "origin", "other"});
+        const std::string otherOwn = s.fixture.commitFile("o.txt", "o\n", "other, not pushed");
+        s.fixture.gitOK({"checkout", "-q", "main"});
+        const std::string own = s.fixture.commitFile("a.txt", "two\n", "main, not pushed");
+        RepositorySession& session = s.open();
+        session.uiState().setShowPullRejected(true);
+        QMessageBox* box = s.controller->pullRejectedDialog();
+        ASSERT_NE(box, nullptr);
+        QAbstractButton* reset = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == Localized(QStringLiteral("confirmDialog.pullRejected.resetToRemote"))) reset = button;
+        }
+        ASSERT_NE(reset, nullptr);
+        if (switchedMeanwhile) s.fixture.gitOK({"checkout", "-q", "other"});
+
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(reset));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return s.analytics.count("git_operation_completed") + s.analytics.count("git_operation_failed") > 0; },
+            std::chrono::seconds(30)));
+        EXPECT_EQ(s.rev("other"), otherOwn);
+        if (switchedMeanwhile) {
+            EXPECT_EQ(s.currentBranch(), "other");
+            EXPECT_EQ(s.rev("main"), own);
+            const auto refusals = s.alerts.errorsOf<BranchError>();
+            ASSERT_EQ(refusals.size(), 1u);
+            EXPECT_EQ(refusals.front().kind(), BranchError::Case::notCurrent);
+        } else {
+            EXPECT_EQ(s.rev("main"), pushed);
             EXPECT_EQ(s.alerts.shownCount(), 0);
         }
     }
