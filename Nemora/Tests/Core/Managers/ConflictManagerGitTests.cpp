@@ -53,6 +53,15 @@ void divergeOnF(Scratch& s) {
     s.fixture.commitFile("f", "ours\n", "ours");
 }
 
+// With `path` changed on feature: deletes it on main and merges feature,
+// which stops on a modify/delete conflict. False when the merge went through.
+bool deleteOnMainAndMerge(Scratch& s, const std::string& path) {
+    s.fixture.gitOK({"checkout", "-q", "main"});
+    s.fixture.gitOK({"rm", "-q", path});
+    s.fixture.gitOK({"commit", "-q", "-m", "delete"});
+    return s.fixture.git({"merge", "feature"}).exitCode != 0;
+}
+
 // Stops `operation` on a conflict in "f"; returns HEAD before it started.
 std::string stopOn(Scratch& s, ConflictOperation operation) {
     std::vector<std::string> command;
@@ -236,10 +245,7 @@ TEST(ConflictManagerGitTest, ModifyDeleteResolutionsStageTheChosenBlobExactly) {
         s.fixture.write("f.bin", theirs);
         fs::permissions(s.fixture.repo() / "f.bin", fs::perms::owner_exec, fs::perm_options::add);
         s.fixture.gitOK({"commit", "-q", "-am", "theirs"});
-        s.fixture.gitOK({"checkout", "-q", "main"});
-        s.fixture.gitOK({"rm", "-q", "f.bin"});
-        s.fixture.gitOK({"commit", "-q", "-m", "delete"});
-        ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        ASSERT_TRUE(deleteOnMainAndMerge(s, "f.bin"));
         const std::string expectedBlob = c.stage.empty() ? "" : s.revParse(c.stage);
 
         waitForTask(s.conflicts.resolveDeleteConflict("f.bin", c.keepFile, c.keepBase));
@@ -296,10 +302,7 @@ TEST(ConflictManagerGitTest, AKeptSideWhoseFileIsGoneComesBackWithItsMode) {
         s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
         put(c.theirs, "their-target");
         s.fixture.gitOK({"commit", "-q", "-m", "theirs"});
-        s.fixture.gitOK({"checkout", "-q", "main"});
-        s.fixture.gitOK({"rm", "-q", "f"});
-        s.fixture.gitOK({"commit", "-q", "-m", "delete"});
-        ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        ASSERT_TRUE(deleteOnMainAndMerge(s, "f"));
         if (c.fileModeOff) s.fixture.gitOK({"config", "core.fileMode", "false"});
         fs::remove(s.fixture.repo() / "f");
         const std::string stage = c.keepBase ? ":1:f" : ":3:f";
@@ -355,10 +358,7 @@ TEST(ConflictManagerGitTest, AKeptSideIsWrittenThroughTheRepositorysConversions)
         s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
         put("theirs\n");
         s.fixture.gitOK({"commit", "-q", "-am", "theirs"});
-        s.fixture.gitOK({"checkout", "-q", "main"});
-        s.fixture.gitOK({"rm", "-q", "f"});
-        s.fixture.gitOK({"commit", "-q", "-m", "delete"});
-        ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        ASSERT_TRUE(deleteOnMainAndMerge(s, "f"));
         fs::remove(s.fixture.repo() / "f");
         const std::string blob = s.revParse(":3:f");
         const std::string checkedOut = s.fixture.gitOK({"cat-file", "--filters", ":3:f"});
@@ -425,10 +425,7 @@ TEST(ConflictManagerGitTest, SavesThroughALinkedFolderAreRefusedAndWriteNothing)
         s.fixture.commitFile("d/f", "base\n", "base");
         s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
         s.fixture.commitFile("d/f", "theirs\n", "theirs");
-        s.fixture.gitOK({"checkout", "-q", "main"});
-        s.fixture.gitOK({"rm", "-q", "d/f"});
-        s.fixture.gitOK({"commit", "-q", "-m", "delete"});
-        ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        ASSERT_TRUE(deleteOnMainAndMerge(s, "d/f"));
         const std::string stages = s.indexEntry("d/f");
 
         const fs::path outside = s.fixture.root() / "outside";
@@ -465,10 +462,7 @@ TEST(ConflictManagerGitTest, ADeleteConflictSettledMeanwhileIsLeftAsTheUserSettl
         s.fixture.commitFile("f", "base\n", "base");
         s.fixture.gitOK({"checkout", "-q", "-b", "feature"});
         s.fixture.commitFile("f", "theirs\n", "theirs");
-        s.fixture.gitOK({"checkout", "-q", "main"});
-        s.fixture.gitOK({"rm", "-q", "f"});
-        s.fixture.gitOK({"commit", "-q", "-m", "delete"});
-        ASSERT_NE(s.fixture.git({"merge", "feature"}).exitCode, 0);
+        ASSERT_TRUE(deleteOnMainAndMerge(s, "f"));
         ASSERT_EQ(waitForTask(s.conflicts.conflictKind("f")), ConflictKind::deletedByUs);
 
         s.fixture.write("f", "theirs, fixed by hand\n");
