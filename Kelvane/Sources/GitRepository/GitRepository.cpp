@@ -112,7 +112,7 @@ void GitRepository::executeWorkflow(const GitWorkflow& workflow) {
     }
     invalidateHeadRefsAndIndex();
     cache_->remove(CacheKey::stashes());
-    eventPublisher_->send(workflow.onComplete);
+    if (workflow.onComplete) eventPublisher_->send(*workflow.onComplete);
 }
 
 }  // namespace kelvane

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <string>
 
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     // Set: a switch stopped because uncommitted changes clash with its
     // target, and the user is to be asked whether to carry them.
     const std::optional<CarryRequest>& carryRequest() const { return carryRequest_; }
+    // Set: an abort would throw away the resolutions of these files, and the
+    // user is to be asked first.
+    const std::optional<std::vector<std::string>>& abortQuestion() const { return abortQuestion_; }
     // Set: the progress of a batch conflict resolution is shown. Not owned.
     ConflictBatchResolveProgress* batchResolve() const { return batchResolve_; }
 
@@ -51,6 +55,7 @@ public:
     void setSuggestedTokens(std::vector<SearchToken> tokens);
     void setRebaseSummary(std::optional<RebaseSummary> summary);
     void setCarryRequest(std::optional<CarryRequest> request);
+    void setAbortQuestion(std::optional<std::vector<std::string>> resolvedFiles);
     // Notifies on every assignment, the same progress included.
     void setBatchResolve(ConflictBatchResolveProgress* progress);
 
@@ -68,6 +73,7 @@ signals:
     void suggestedTokensChanged();
     void rebaseSummaryChanged();
     void carryRequestChanged();
+    void abortQuestionChanged();
     void batchResolveChanged();
 
 private:
@@ -80,6 +86,7 @@ private:
     std::vector<SearchToken> suggestedTokens_;
     std::optional<RebaseSummary> rebaseSummary_;
     std::optional<CarryRequest> carryRequest_;
+    std::optional<std::vector<std::string>> abortQuestion_;
     QPointer<ConflictBatchResolveProgress> batchResolve_;
 };
 
