@@ -638,6 +638,8 @@ QCoro::Task<bool> RepositoryActions::skipOperation(AnalyticsSource source) {
 
 QCoro::Task<bool> RepositoryActions::abortOperation(AnalyticsSource source,
                                                     std::optional<std::vector<std::string>> agreedToLose) {
+    // First, so that a batch stops resolving files while the user is asked.
+    dismissResolveAll();
     LifetimeGuard guard(this);
     auto& conflicts = context_.conflictManager();
     // The resolutions go with the abort, and no undo brings them back: the
@@ -653,7 +655,6 @@ QCoro::Task<bool> RepositoryActions::abortOperation(AnalyticsSource source,
         uiState_.setAbortQuestion(std::move(resolved));
         co_return false;
     }
-    dismissResolveAll();
     auto running = runConflictOperation(AnalyticsGitOperation::abortOperation, source,
                                         [&conflicts] { return conflicts.abortOperation(); });
     co_return co_await std::move(running);
