@@ -30,10 +30,10 @@ bool entryExists(const fs::path& path) {
 
 // The whole file as UTF-8 text; none when it is not a regular file, cannot be
 // read or is not UTF-8.
-std::optional<std::string> readText(const fs::path& path, LinkAtPath link = LinkAtPath::follow) {
-    std::optional<FileContents> contents;
+std::optional<std::string> readText(const fs::path& path, WholeFile::Link link = WholeFile::Link::follow) {
+    std::optional<WholeFile> contents;
     try {
-        contents = readWholeFile(path, link);
+        contents = WholeFile::read(path, link);
     } catch (const fs::filesystem_error&) {
         return std::nullopt;
     }
@@ -130,7 +130,7 @@ std::unordered_set<std::string> GitRepository::getConflictedFiles() {
     for (const auto& [path, file] : status.files()) {
         if (conflicted.count(path) != 0 || !file.staged()) continue;
         // Never through a link: it could lead anywhere outside the tree.
-        const auto text = readText(url_ / path, LinkAtPath::refuse);
+        const auto text = readText(url_ / path, WholeFile::Link::refuse);
         if (text && text->find(conflictMarker) != std::string::npos) conflicted.insert(path);
     }
     return conflicted;

@@ -113,7 +113,7 @@ void GitRepository::ignore(const std::string& pattern) {
         // lost: anything but a missing file or a readable one is an error. git
         // reads it as bytes, and so it is kept: a name that is not UTF-8 is
         // ignored by its own bytes. A link put there since the check is not followed.
-        const std::optional<FileContents> existing = readWholeFile(file, LinkAtPath::refuse);
+        const std::optional<WholeFile> existing = WholeFile::read(file, WholeFile::Link::refuse);
         const std::string_view oldText = existing ? std::string_view(existing->bytes) : std::string_view();
         if (containsLine(oldText, pattern)) return;
         // Replacing the file needs only a writable folder; a file the user

@@ -59,7 +59,7 @@ fs::path GitRepository::gitDirectory(const fs::path& workingTree) {
 
     std::string contents;
     try {
-        auto read = readWholeFile(candidate, LinkAtPath::follow);
+        auto read = WholeFile::read(candidate, WholeFile::Link::follow);
         if (!read) return candidate;
         contents = std::move(read->bytes);
     } catch (const fs::filesystem_error&) {

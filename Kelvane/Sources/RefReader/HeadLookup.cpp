@@ -27,7 +27,7 @@ enum class Read { ok, missing, failed };
 Read readFile(const fs::path& file, std::string& contents) {
     contents.clear();
     try {
-        auto read = readWholeFile(file, LinkAtPath::follow);
+        auto read = WholeFile::read(file, WholeFile::Link::follow);
         if (!read) return Read::missing;
         contents = std::move(read->bytes);
         return Read::ok;

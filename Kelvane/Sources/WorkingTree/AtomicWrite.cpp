@@ -2,6 +2,7 @@
 
 #include "WorkingTree/FileChangedError.h"
 #include "WorkingTree/FileDescriptor.h"
+#include "WorkingTree/NotARegularFileError.h"
 #include "WorkingTree/WholeFile.h"
 
 #include <fcntl.h>
@@ -55,7 +56,7 @@ struct TemporaryFile {
 // Whether `location` is a regular file (not followed if a link) holding exactly `expected`.
 bool holdsExactly(const fs::path& location, std::string_view expected) {
     try {
-        const auto contents = readWholeFile(location, LinkAtPath::refuse);
+        const auto contents = WholeFile::read(location, WholeFile::Link::refuse);
         return contents && contents->bytes == expected;
     } catch (const NotARegularFileError&) {
         return false;

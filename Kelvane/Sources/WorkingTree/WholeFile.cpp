@@ -1,6 +1,7 @@
 #include "WorkingTree/WholeFile.h"
 
 #include "WorkingTree/FileDescriptor.h"
+#include "WorkingTree/NotARegularFileError.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,19 +21,16 @@ namespace {
 
 }  // namespace
 
-NotARegularFileError::NotARegularFileError(const fs::path& location, int error)
-    : fs::filesystem_error("not a regular file", location, std::error_code(error, std::generic_category())) {}
-
-std::optional<FileContents> readWholeFile(const fs::path& location, LinkAtPath link) {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (link == LinkAtPath::refuse ? O_NOFOLLOW : 0);
+std::optional<WholeFile> WholeFile::read(const fs::path& location, Link link) {
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (link == Link::refuse ? O_NOFOLLOW : 0);
     FileDescriptor file(::open(location.c_str(), flags));
     if (!file) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) return std::nullopt;
-        if (error == ELOOP && link == LinkAtPath::refuse) throw NotARegularFileError(location, error);
+        if (error == ELOOP && link == Link::refuse) throw NotARegularFileError(location, error);
         fail(location, error);
     }
-    FileContents contents;
+    WholeFile contents;
     if (::fstat(file.get(), &contents.info) != 0) fail(location, errno);
     if (!S_ISREG(contents.info.st_mode)) throw NotARegularFileError(location, EINVAL);
     // One more byte than the size says, so that the usual file ends in one read

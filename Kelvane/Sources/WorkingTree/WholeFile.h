@@ -8,30 +8,24 @@
 
 namespace kelvane {
 
-// Whether readWholeFile follows a symbolic link at the path itself. Refuse
-// where the path lies in a working tree: a cloned repository can ship a link
-// to any file of the user's.
-enum class LinkAtPath { follow, refuse };
+// A regular file's bytes and what fstat said of the file they came from, as
+// the one whole-file reader gives them.
+struct WholeFile {
+    // Whether read() follows a symbolic link at the path itself. Refuse where
+    // the path lies in a working tree: a cloned repository can ship a link to
+    // any file of the user's.
+    enum class Link { follow, refuse };
 
-// A regular file's bytes and what fstat said of the file they came from.
-struct FileContents {
+    // Reads the regular file at `location`, opened without blocking (a named
+    // pipe put in the file's place would wait for a writer for ever) and read
+    // only once fstat says it is a regular file, in one read of the size it
+    // has where it can. None when nothing is there (or a folder on the way is
+    // missing). Throws NotARegularFileError for a folder, pipe, device, socket
+    // or refused link, std::filesystem::filesystem_error for any other failure.
+    static std::optional<WholeFile> read(const std::filesystem::path& location, Link link);
+
     std::string bytes;
     struct stat info {};
 };
-
-// Thrown by readWholeFile for what is not a regular file: a folder, a named
-// pipe, a device, a socket, or a link it was told to refuse.
-class NotARegularFileError : public std::filesystem::filesystem_error {
-public:
-    NotARegularFileError(const std::filesystem::path& location, int error);
-};
-
-// The one whole-file reader. Reads the regular file at `location`, opened
-// without blocking (a named pipe put in the file's place would wait for a
-// writer for ever) and read only once fstat says it is a regular file, in
-// one read of the size it has where it can. None when nothing is there (or a
-// folder on the way is missing). Throws NotARegularFileError, or
-// std::filesystem::filesystem_error for any other failure.
-std::optional<FileContents> readWholeFile(const std::filesystem::path& location, LinkAtPath link);
 
 }  // namespace kelvane

@@ -2,6 +2,7 @@
 
 #include "Support/GitFixture.h"
 #include "WorkingTree/FileChangedError.h"
+#include "WorkingTree/NotARegularFileError.h"
 #include "WorkingTree/WholeFile.h"
 
 #include <sys/stat.h>
@@ -174,8 +175,8 @@ TEST(AtomicWriteTest, TheReplacedFileKeepsItsOwnerAndGroup) {
 // The reader never waits on a pipe put in a file's place, and reads through a
 // link only when told to.
 TEST(WholeFileTest, ReadsRegularFilesOnlyAndNeverWaits) {
-    using kelvane::LinkAtPath;
-    using kelvane::readWholeFile;
+    using kelvane::WholeFile;
+    using Link = WholeFile::Link;
     const Folder folder;
     const fs::path& root = folder.root;
     const std::string big(200000, 'b');
@@ -184,15 +185,15 @@ TEST(WholeFileTest, ReadsRegularFilesOnlyAndNeverWaits) {
     fs::create_directories(root / "folder");
     ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
 
-    ASSERT_TRUE(readWholeFile(root / "file", LinkAtPath::refuse));
-    EXPECT_EQ(readWholeFile(root / "file", LinkAtPath::refuse)->bytes, big);
-    EXPECT_EQ(readWholeFile(root / "link", LinkAtPath::follow)->bytes, big);
-    EXPECT_FALSE(readWholeFile(root / "missing", LinkAtPath::refuse));
-    EXPECT_FALSE(readWholeFile(root / "file" / "below", LinkAtPath::refuse));
+    ASSERT_TRUE(WholeFile::read(root / "file", Link::refuse));
+    EXPECT_EQ(WholeFile::read(root / "file", Link::refuse)->bytes, big);
+    EXPECT_EQ(WholeFile::read(root / "link", Link::follow)->bytes, big);
+    EXPECT_FALSE(WholeFile::read(root / "missing", Link::refuse));
+    EXPECT_FALSE(WholeFile::read(root / "file" / "below", Link::refuse));
     for (const char* name : {"link", "folder", "pipe"}) {
-        EXPECT_THROW(readWholeFile(root / name, LinkAtPath::refuse), kelvane::NotARegularFileError) << name;
+        EXPECT_THROW(WholeFile::read(root / name, Link::refuse), kelvane::NotARegularFileError) << name;
     }
-    EXPECT_THROW(readWholeFile(root / "pipe", LinkAtPath::follow), kelvane::NotARegularFileError);
+    EXPECT_THROW(WholeFile::read(root / "pipe", Link::follow), kelvane::NotARegularFileError);
 }
 
 }  // namespace atomic_write_tests

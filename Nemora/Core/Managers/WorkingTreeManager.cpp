@@ -34,8 +34,8 @@ bool isConflicted(const std::optional<kelvane::GitChangeType>& change) {
 
 // The whole content of a regular file; anything else throws. Never blocks
 // on a named pipe in the file's place, never reads through a link put there.
-std::string readWholeFile(const fs::path& location) {
-    auto contents = kelvane::readWholeFile(location, kelvane::LinkAtPath::refuse);
+std::string regularFileBytes(const fs::path& location) {
+    auto contents = kelvane::WholeFile::read(location, kelvane::WholeFile::Link::refuse);
     if (!contents) {
         throw fs::filesystem_error("cannot read", location, std::make_error_code(std::errc::no_such_file_or_directory));
     }
@@ -262,7 +262,7 @@ QCoro::Task<WorkingTreeManager::SharedSnapshot> WorkingTreeManager::discardSnaps
             snapshot->linkTarget = fs::read_symlink(location);
             return snapshot;
         }
-        snapshot->data = readWholeFile(location);
+        snapshot->data = regularFileBytes(location);
         snapshot->mode = status.permissions();
         return snapshot;
     });

@@ -46,9 +46,9 @@ QCoro::Task<void> completed() { co_return; }
 
 // The file's bytes; none when it is missing or not a readable regular file.
 // Opened by its bytes: as text, a name that is not UTF-8 would name another file.
-std::optional<QByteArray> readWholeFile(const std::filesystem::path& path) {
+std::optional<QByteArray> fileBytes(const std::filesystem::path& path) {
     try {
-        const auto contents = kelvane::readWholeFile(path, kelvane::LinkAtPath::follow);
+        const auto contents = kelvane::WholeFile::read(path, kelvane::WholeFile::Link::follow);
         if (!contents) return std::nullopt;
         return QByteArray(contents->bytes.data(), static_cast<qsizetype>(contents->bytes.size()));
     } catch (const std::filesystem::filesystem_error&) {
@@ -246,7 +246,7 @@ QCoro::Task<std::optional<DiffImage>> DiffViewModel::readImage(GitFile file, Can
         switch (file.kind()) {
         case GitFile::Case::unstaged: {
             auto reading = runBlocking(token, [path = session_.context().repoURL() / file.path()] {
-                return readWholeFile(path);
+                return fileBytes(path);
             });
             bytes = co_await std::move(reading);
             break;

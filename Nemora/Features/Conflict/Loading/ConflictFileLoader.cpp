@@ -12,6 +12,7 @@
 
 #include "Extensions/StringExtensions.h"
 #include "WorkingTree/AtomicWrite.h"
+#include "WorkingTree/NotARegularFileError.h"
 #include "WorkingTree/WholeFile.h"
 #include "WorkingTree/WorkingTreePath.h"
 
@@ -92,7 +93,7 @@ QCoro::Task<T> valueOrEmpty(QCoro::Task<T> task) {
 // is not a regular file (a link, a folder, a pipe).
 std::optional<std::string> readRegularFile(const fs::path& location) {
     try {
-        auto contents = kelvane::readWholeFile(location, kelvane::LinkAtPath::refuse);
+        auto contents = kelvane::WholeFile::read(location, kelvane::WholeFile::Link::refuse);
         if (!contents) {
             throw fs::filesystem_error("cannot read the conflicted file", location,
                                        std::make_error_code(std::errc::no_such_file_or_directory));
