@@ -40,8 +40,8 @@ const std::vector<Rule>& rules() {
           // Not whole-file reads: git's standard input from /dev/null, the
           // folder flushed after a rename, files mapped rather than read
           // (packed-refs, the index), the index's header alone, lines counted
-          // as they are read, and the HTTP client's upload body (the HTTP
-          // library sits beside the engine and cannot use its folder).
+          // as they are read, and the first bytes of a download of the HTTP
+          // client's own.
           "Kelvane/Sources/GitCommand/CommandRunner.cpp", "Kelvane/Sources/WorkingTree/AtomicWrite.cpp",
           "Kelvane/Sources/RefReader/HeadLookup.cpp", "Kelvane/Sources/GitIndexReader/IndexEntryLookup.cpp",
           "Kelvane/Sources/GitIndexReader/IndexFileHeader.cpp", "Kelvane/Sources/GitRepository/GitRepository+Diff.cpp",
