@@ -4,6 +4,7 @@
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 #include "GitCommand/OutputBuffer.h"
+#include "WorkingTree/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -45,31 +46,6 @@ constexpr std::size_t minimumPacedPipeBytes = std::size_t{256} << 10;
 [[noreturn]] void throwErrno(int error, const char* what) {
     throw std::system_error(error, std::generic_category(), what);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 struct Pipe {
     FileDescriptor readEnd;

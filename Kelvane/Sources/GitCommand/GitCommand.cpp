@@ -14,9 +14,6 @@ const std::string GitCommand::emptyTreeHash = "4b825dc642cb6eb9a060e54bf8d69288f
 
 namespace {
 
-template <class... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
-template <class... Fs> Overloaded(Fs...) -> Overloaded<Fs...>;
-
 using Args = std::vector<std::string>;
 
 // Merge-like commands leave the common ancestor in conflicted files.
@@ -60,18 +57,6 @@ bool hasLineBreakOrNul(const std::string& value) {
     return value.find_first_of(std::string("\n\r\0", 3)) != std::string::npos;
 }
 
-// The commands that hand git paths after "--".
-bool takesPaths(const GitCommand& command) {
-    using C = GitCommand;
-    return command.is<C::Add>() || command.is<C::AddPaths>() || command.is<C::Reset>() ||
-           command.is<C::ResetPaths>() || command.is<C::ResetAll>() || command.is<C::Restore>() ||
-           command.is<C::RestoreAll>() || command.is<C::StashPushFile>() || command.is<C::StashPushFiles>() ||
-           command.is<C::StashRestoreFile>() || command.is<C::StashRestoreFiles>() ||
-           command.is<C::StashRestoreUntrackedFiles>() || command.is<C::Diff>() ||
-           command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>() || command.is<C::FileHistory>() ||
-           command.is<C::LsFilesStaged>() || command.is<C::ChmodIndex>();
-}
-
 const GitCommand::Unattended* unattendedSettings(const GitCommand& command) {
     if (const auto* fetch = command.as<GitCommand::Fetch>()) return fetch->unattended ? &*fetch->unattended : nullptr;
     if (const auto* lookup = command.as<GitCommand::LsRemoteTags>()) {
@@ -82,310 +67,430 @@ const GitCommand::Unattended* unattendedSettings(const GitCommand& command) {
 
 }  // namespace
 
+GitCommand::Texts GitCommand::Push::arguments() const {
+    Args a{"push"};
+    if (force) a.emplace_back("--force");
+    if (setUpstream) a.emplace_back("--set-upstream");
+    append(a, remote);
+    append(a, branch);
+    return a;
+}
+void GitCommand::Push::validate() const { refuseOptionLike(remote); refuseOptionLike(branch); }
+
+GitCommand::Texts GitCommand::Fetch::arguments() const {
+    Args a{"fetch", "--force"};
+    if (prune) a.emplace_back("--prune");
+    a.emplace_back("--tags");
+    append(a, remote);
+    return a;
+}
+void GitCommand::Fetch::validate() const { refuseOptionLike(remote); }
+
+GitCommand::Texts GitCommand::Pull::arguments() const {
+    Args a = diff3({"pull"});
+    append(a, remote);
+    append(a, branch);
+    return a;
+}
+void GitCommand::Pull::validate() const { refuseOptionLike(remote); refuseOptionLike(branch); }
+
+GitCommand::Texts GitCommand::AddRemote::arguments() const { return Args{"remote", "add", name, url}; }
+void GitCommand::AddRemote::validate() const { refuseOptionLike({&name, &url}); }
+
+// "--" keeps a URL such as --upload-pack=... from being read as an option.
+GitCommand::Texts GitCommand::Clone::arguments() const { return Args{"clone", "--progress", "--", url, destination}; }
+
+GitCommand::Texts GitCommand::Merge::arguments() const {
+    Args a = diff3({"merge", branch});
+    if (noFastForward) a.emplace_back("--no-ff");
+    a.emplace_back("-m");
+    a.push_back("Merge branch '" + branch + "'");
+    return a;
+}
+void GitCommand::Merge::validate() const { refuseOptionLike({&branch}); }
+
+GitCommand::Texts GitCommand::Add::arguments() const { return Args{"add", "--", path}; }
+
+GitCommand::Texts GitCommand::AddPaths::arguments() const {
+    Args a{"add"};
+    appendPaths(a, paths);
+    return a;
+}
+
+GitCommand::Texts GitCommand::Reset::arguments() const { return Args{"reset", "HEAD", "--", path}; }
+
+GitCommand::Texts GitCommand::ResetPaths::arguments() const {
+    Args a{"reset", "HEAD"};
+    appendPaths(a, paths);
+    return a;
+}
+
+// The stash ref is left to the caller, who names the entries it
+// lists: through refs/stash, a stash made since would bring its
+// index and untracked-files commits into the history unrecognised.
+GitCommand::Texts GitCommand::Log::arguments() const {
+    Args a{"log", "--exclude=refs/stash", "--all", "--date-order", "-n", std::to_string(limit),
+           commitFormatArgument};
+    a.insert(a.end(), additionalRefs.begin(), additionalRefs.end());
+    return a;
+}
+void GitCommand::Log::validate() const { for (const auto& ref : additionalRefs) refuseOptionLike({&ref}); }
+
+// "--" after a revision: a branch named like a folder ("docs") is no path.
+GitCommand::Texts GitCommand::ShowCommit::arguments() const { return Args{"show", "-s", commitFormatArgument, hash, "--"}; }
+void GitCommand::ShowCommit::validate() const { refuseOptionLike({&hash}); }
+
+GitCommand::Texts GitCommand::Commit::arguments() const {
+    Args a{"commit", "-m", message};
+    if (author) {
+        a.emplace_back("--author");
+        a.push_back(*author);
+    }
+    return a;
+}
+
+// The closing "--" makes git take the name as a branch only: a file of
+// that name would otherwise be restored while the run reports success.
+GitCommand::Texts GitCommand::Checkout::arguments() const {
+    Args a{"checkout"};
+    if (create) a.emplace_back("-b");
+    a.push_back(branch);
+    if (startPoint) a.push_back(*startPoint);
+    a.emplace_back("--");
+    return a;
+}
+void GitCommand::Checkout::validate() const { refuseOptionLike({&branch}); refuseOptionLike(startPoint); }
+
+GitCommand::Texts GitCommand::CheckoutForce::arguments() const { return Args{"checkout", "-B", branch, startPoint}; }
+void GitCommand::CheckoutForce::validate() const { refuseOptionLike({&branch, &startPoint}); }
+
+GitCommand::Texts GitCommand::DeleteBranch::arguments() const { return Args{"branch", force ? "-D" : "-d", name}; }
+void GitCommand::DeleteBranch::validate() const { refuseOptionLike({&name}); }
+
+// Only while the remote still holds what the user saw of it (without
+// an expected commit: what was last fetched): a push made since by
+// someone else is not deleted unseen.
+GitCommand::Texts GitCommand::DeleteRemoteBranch::arguments() const {
+    const std::string lease = expectedCommit
+                                  ? "--force-with-lease=refs/heads/" + branch + ":" + *expectedCommit
+                                  : std::string("--force-with-lease");
+    return Args{"push", lease, remote, "--delete", branch};
+}
+void GitCommand::DeleteRemoteBranch::validate() const { refuseOptionLike({&remote, &branch}); refuseOptionLike(expectedCommit); }
+
+GitCommand::Texts GitCommand::Restore::arguments() const { return Args{"restore", "--", path}; }
+
+GitCommand::Texts GitCommand::Clean::arguments() const {
+    Args a{"clean"};
+    if (force) a.emplace_back("-f");
+    if (directories) a.emplace_back("-d");
+    return a;
+}
+
+GitCommand::Texts GitCommand::StashPush::arguments() const {
+    Args a{"stash", "push", "--include-untracked"};
+    if (message) a.insert(a.end(), {"-m", *message});
+    return a;
+}
+
+GitCommand::Texts GitCommand::StashPushFile::arguments() const {
+    Args a{"stash", "push", "--include-untracked"};
+    if (message) a.insert(a.end(), {"-m", *message});
+    a.insert(a.end(), {"--", path});
+    return a;
+}
+
+GitCommand::Texts GitCommand::StashPushFiles::arguments() const {
+    Args a{"stash", "push", "--include-untracked"};
+    if (message) a.insert(a.end(), {"-m", *message});
+    appendPaths(a, paths);
+    return a;
+}
+
+GitCommand::Texts GitCommand::StashPop::arguments() const {
+    return restoreIndex ? diff3({"stash", "pop", "--index", stashId(index)})
+                          : diff3({"stash", "pop", stashId(index)});
+}
+
+GitCommand::Texts GitCommand::StashApply::arguments() const { return restoreIndex ? diff3({"stash", "apply", "--index", stash}) : diff3({"stash", "apply", stash}); }
+void GitCommand::StashApply::validate() const { refuseOptionLike({&stash}); }
+
+GitCommand::Texts GitCommand::StashDrop::arguments() const { return Args{"stash", "drop", stashId(index)}; }
+
+GitCommand::Texts GitCommand::StashRestoreFile::arguments() const { return Args{"restore", "--source=" + stash, "--worktree", "--", path}; }
+void GitCommand::StashRestoreFile::validate() const { refuseOptionLike({&stash}); }
+
+GitCommand::Texts GitCommand::StashRestoreFiles::arguments() const {
+    Args a{"restore", "--source=" + stash, "--worktree"};
+    appendPaths(a, paths);
+    return a;
+}
+void GitCommand::StashRestoreFiles::validate() const { refuseOptionLike({&stash}); }
+
+GitCommand::Texts GitCommand::ResetToCommit::arguments() const { return Args{"reset", rawValue(mode), target, "--"}; }
+void GitCommand::ResetToCommit::validate() const { refuseOptionLike({&target}); }
+
+GitCommand::Texts GitCommand::CherryPick::arguments() const { return diff3({"cherry-pick", commitHash}); }
+void GitCommand::CherryPick::validate() const { refuseOptionLike({&commitHash}); }
+
+GitCommand::Texts GitCommand::Revert::arguments() const {
+    Args a = diff3({"revert"});
+    if (noCommit) a.emplace_back("--no-commit");
+    a.push_back(commitHash);
+    return a;
+}
+void GitCommand::Revert::validate() const { refuseOptionLike({&commitHash}); }
+
+GitCommand::Texts GitCommand::Rebase::arguments() const {
+    Args a = diff3({"rebase", onto});
+    append(a, branch);
+    return a;
+}
+void GitCommand::Rebase::validate() const { refuseOptionLike({&onto}); refuseOptionLike(branch); }
+
+// Every form puts "--" before the path, so a file named like an option
+// stays a path. Diffs are read as patches: the user's diff tool and
+// text conversions would print something else.
+GitCommand::Texts GitCommand::Diff::arguments() const {
+    if (deleted) return Args{"diff", "--no-ext-diff", "--no-textconv", "HEAD", "--", path};
+    Args a{"diff", "--no-ext-diff", "--no-textconv"};
+    if (staged) a.emplace_back("--cached");
+    if (untracked) a.emplace_back("--no-index");
+    a.emplace_back("--");
+    if (untracked) a.emplace_back("/dev/null");
+    // Outside the index a bare "-" is standard input, even after "--".
+    a.push_back(untracked && path == "-" ? "./-" : path);
+    return a;
+}
+
+// A commit against its first parent, a root commit against the empty
+// tree ("<c>^" names nothing there), renames found as `git diff` does.
+GitCommand::Texts GitCommand::Numstat::arguments() const {
+    if (!commitId) return Args{"diff", "--numstat", "HEAD"};
+    return Args{"diff-tree", "-r",           "--numstat",
+                "-M",        "--no-commit-id", "--root",
+                "--diff-merges=first-parent", *commitId};
+}
+void GitCommand::Numstat::validate() const { refuseOptionLike(commitId); }
+
+// A merge is listed against its first parent only, as its line counts
+// and its file diffs are read: "-m" would add every other parent's side.
+GitCommand::Texts GitCommand::ShowCommitFiles::arguments() const { return Args{"show", "-z", "-M", "--diff-merges=first-parent", "--name-status", "--pretty=", commitId}; }
+void GitCommand::ShowCommitFiles::validate() const { refuseOptionLike({&commitId}); }
+
+GitCommand::Texts GitCommand::DiffCommits::arguments() const { return Args{"diff", "--no-ext-diff", "--no-textconv", from, to, "--", path}; }
+void GitCommand::DiffCommits::validate() const { refuseOptionLike({&from, &to}); }
+
+GitCommand::Texts GitCommand::DiffFromEmpty::arguments() const { return Args{"diff", "--no-ext-diff", "--no-textconv", emptyTreeHash, to, "--", path}; }
+void GitCommand::DiffFromEmpty::validate() const { refuseOptionLike({&to}); }
+
+// Not "show": where "<rev>:<path>" names nothing, show reads the
+// argument as a pattern if it looks like one ("*.txt") and prints
+// nothing with success, so a missing side would read as empty.
+GitCommand::Texts GitCommand::ShowFile::arguments() const { return Args{"cat-file", "blob", commitId + ":" + path}; }
+void GitCommand::ShowFile::validate() const { refuseOptionLike({&commitId}); }
+
+// "-z": names exactly as stored, where the line form would C-quote any
+// name with a byte outside ASCII.
+GitCommand::Texts GitCommand::StashShow::arguments() const { return Args{"stash", "show", "--include-untracked", "--name-status", "--find-renames", "-z", ref}; }
+void GitCommand::StashShow::validate() const { refuseOptionLike({&ref}); }
+
+GitCommand::Texts GitCommand::ApplyPatch::arguments() const {
+    Args a{"apply"};
+    if (cached) a.emplace_back("--cached");
+    if (!strict) a.emplace_back("--ignore-whitespace");
+    a.insert(a.end(), {"--unidiff-zero", "--whitespace=nowarn", "-"});
+    return a;
+}
+
+GitCommand::Texts GitCommand::Status::arguments() const {
+    Args a{"status"};
+    if (porcelain) a.emplace_back("--porcelain=v1");
+    a.insert(a.end(), {"-z", "-uall", "--find-renames", "--ignore-submodules=dirty"});
+    return a;
+}
+
+GitCommand::Texts GitCommand::CreateTag::arguments() const {
+    if (message) return Args{"tag", "-a", name, ref, "-m", *message};
+    return Args{"tag", name, ref};
+}
+void GitCommand::CreateTag::validate() const { refuseOptionLike({&name, &ref}); }
+
+GitCommand::Texts GitCommand::DeleteTag::arguments() const { return Args{"tag", "-d", name}; }
+void GitCommand::DeleteTag::validate() const { refuseOptionLike({&name}); }
+
+GitCommand::Texts GitCommand::DeleteRemoteTag::arguments() const { return Args{"push", remote, "--delete", name}; }
+void GitCommand::DeleteRemoteTag::validate() const { refuseOptionLike({&remote, &name}); }
+
+GitCommand::Texts GitCommand::PushTag::arguments() const {
+    Args a{"push"};
+    if (force) a.emplace_back("--force");
+    a.push_back(remote);
+    a.push_back("refs/tags/" + name);
+    return a;
+}
+void GitCommand::PushTag::validate() const { refuseOptionLike({&remote, &name}); }
+
+GitCommand::Texts GitCommand::MoveTag::arguments() const {
+    if (message) return Args{"tag", "-f", "-a", name, ref, "-m", *message};
+    return Args{"tag", "-f", name, ref};
+}
+void GitCommand::MoveTag::validate() const { refuseOptionLike({&name, &ref}); }
+
+GitCommand::Texts GitCommand::TagInfo::arguments() const { return Args{"for-each-ref", "refs/tags/" + name, "--format=%(objecttype)%00%(contents)"}; }
+void GitCommand::TagInfo::validate() const { refuseOptionLike({&name}); }
+
+GitCommand::Texts GitCommand::CredentialApprove::arguments() const { return Args{"credential", "approve"}; }
+void GitCommand::CredentialApprove::validate() const {
+    if (hasLineBreakOrNul(host) || hasLineBreakOrNul(username) || hasLineBreakOrNul(password) ||
+        host.empty()) {
+        throw GitError::credentialStoreFailed(host);
+    }
+}
+
+// git has no "erase" verb; "reject" forgets the matching entry.
+GitCommand::Texts GitCommand::CredentialErase::arguments() const { return Args{"credential", "reject"}; }
+void GitCommand::CredentialErase::validate() const {
+    // Without a user name git would forget every account stored for the host.
+    if (hasLineBreakOrNul(host) || hasLineBreakOrNul(username) || host.empty() || username.empty()) {
+        throw GitError::credentialEraseFailed(host);
+    }
+}
+
+GitCommand::Texts GitCommand::LsRemoteTags::arguments() const { return Args{"ls-remote", "--tags", remote}; }
+void GitCommand::LsRemoteTags::validate() const { refuseOptionLike({&remote}); }
+
+GitCommand::Texts GitCommand::RevParse::arguments() const { return Args{"rev-parse", "--verify", rev}; }
+void GitCommand::RevParse::validate() const { refuseOptionLike({&rev}); }
+
+GitCommand::Texts GitCommand::RevParseAbbrevUpstream::arguments() const { return Args{"rev-parse", "--abbrev-ref", branch ? *branch + "@{upstream}" : "@{upstream}"}; }
+void GitCommand::RevParseAbbrevUpstream::validate() const { refuseOptionLike(branch); }
+
+GitCommand::Texts GitCommand::RevListLeftRightCount::arguments() const { return Args{"rev-list", "--left-right", "--count", local + "..." + upstream}; }
+void GitCommand::RevListLeftRightCount::validate() const { refuseOptionLike({&local, &upstream}); }
+
+GitCommand::Texts GitCommand::MergeBase::arguments() const { return Args{"merge-base", first, second}; }
+void GitCommand::MergeBase::validate() const { refuseOptionLike({&first, &second}); }
+
+GitCommand::Texts GitCommand::FileHistory::arguments() const { return Args{"log", "-n", std::to_string(limit), commitFormatArgument + "%x1e", range, "--", path}; }
+void GitCommand::FileHistory::validate() const { refuseOptionLike({&range}); }
+
+GitCommand::Texts GitCommand::RangeDiff::arguments() const {
+    Args a{"range-diff", "--no-color"};
+    if (creationFactor) a.push_back("--creation-factor=" + std::to_string(*creationFactor));
+    if (!includePatches) a.emplace_back("--no-patch");
+    a.insert(a.end(), {base, oldTip, newTip});
+    return a;
+}
+void GitCommand::RangeDiff::validate() const { refuseOptionLike({&base, &oldTip, &newTip}); }
+
+GitCommand::Texts GitCommand::AddAll::arguments() const { return Args{"add", "--all"}; }
+
+GitCommand::Texts GitCommand::ResetAll::arguments() const { return Args{"reset", "HEAD", "--", "."}; }
+
+GitCommand::Texts GitCommand::RestoreAll::arguments() const { return Args{"restore", "."}; }
+
+GitCommand::Texts GitCommand::ResetHardHEAD::arguments() const { return Args{"reset", "--hard", "HEAD", "--"}; }
+
+GitCommand::Texts GitCommand::CherryPickSkip::arguments() const { return diff3({"cherry-pick", "--skip"}); }
+
+GitCommand::Texts GitCommand::CherryPickContinue::arguments() const { return diff3({"cherry-pick", "--continue", "--no-edit"}); }
+
+GitCommand::Texts GitCommand::MergeContinue::arguments() const { return Args{"merge", "--continue"}; }
+
+GitCommand::Texts GitCommand::RevertContinue::arguments() const { return diff3({"revert", "--continue"}); }
+
+GitCommand::Texts GitCommand::RebaseContinue::arguments() const { return diff3({"rebase", "--continue"}); }
+
+GitCommand::Texts GitCommand::RebaseSkip::arguments() const { return diff3({"rebase", "--skip"}); }
+
+GitCommand::Texts GitCommand::RevertSkip::arguments() const { return diff3({"revert", "--skip"}); }
+
+GitCommand::Texts GitCommand::MergeAbort::arguments() const { return Args{"merge", "--abort"}; }
+
+GitCommand::Texts GitCommand::CherryPickAbort::arguments() const { return Args{"cherry-pick", "--abort"}; }
+
+GitCommand::Texts GitCommand::RevertAbort::arguments() const { return Args{"revert", "--abort"}; }
+
+GitCommand::Texts GitCommand::RebaseAbort::arguments() const { return Args{"rebase", "--abort"}; }
+
+GitCommand::Texts GitCommand::LsFilesStaged::arguments() const {
+    Args a{"ls-files", "-z", "--stage"};
+    if (path) a.insert(a.end(), {"--", *path});
+    return a;
+}
+
+GitCommand::Texts GitCommand::LsFilesUntracked::arguments() const { return Args{"ls-files", "-z", "--others", "--exclude-standard"}; }
+GitCommand::Texts GitCommand::LsFilesResolveUndo::arguments() const { return Args{"ls-files", "-z", "--resolve-undo"}; }
+
+GitCommand::Texts GitCommand::ShowRef::arguments() const { return Args{"show-ref", "--dereference"}; }
+
+GitCommand::Texts GitCommand::SymbolicRef::arguments() const { return Args{"symbolic-ref", "HEAD"}; }
+
+GitCommand::Texts GitCommand::StashList::arguments() const { return Args{"stash", "list", "--format=%gd%x00%H%x00%at%x00%gs"}; }
+
+GitCommand::Texts GitCommand::BranchSyncState::arguments() const {
+    return Args{"for-each-ref",
+                "--format=%(refname)%00%(upstream:remotename)%00%(upstream)%00%(upstream:track)",
+                "refs/heads"};
+}
+
+GitCommand::Texts GitCommand::StashRestoreUntrackedFiles::arguments() const {
+    Args a{"restore", "--source=" + stash + "^3", "--worktree"};
+    appendPaths(a, paths);
+    return a;
+}
+void GitCommand::StashRestoreUntrackedFiles::validate() const { refuseOptionLike({&stash}); }
+
+// cat-file applies no textconv and no filters: the blob as stored.
+GitCommand::Texts GitCommand::ShowIndexStage::arguments() const {
+    const std::string object = ":" + std::to_string(stage) + ":" + path;
+    return forWorkingTree ? Args{"cat-file", "--filters", object} : Args{"cat-file", "blob", object};
+}
+
+GitCommand::Texts GitCommand::ResetKeep::arguments() const { return Args{"reset", "--keep", target, "--"}; }
+void GitCommand::ResetKeep::validate() const { refuseOptionLike({&target}); }
+
+// The empty old value makes git refuse when the tag exists again.
+GitCommand::Texts GitCommand::RestoreTag::arguments() const { return Args{"update-ref", "refs/tags/" + name, objectId, ""}; }
+void GitCommand::RestoreTag::validate() const { refuseOptionLike({&name, &objectId}); }
+
+GitCommand::Texts GitCommand::Renames::arguments() const {
+    Args a{"diff"};
+    if (staged) a.emplace_back("--cached");
+    a.insert(a.end(), {"-z", "--name-status", "--find-renames", "--diff-filter=R"});
+    return a;
+}
+
+GitCommand::Texts GitCommand::ShowBlob::arguments() const { return Args{"cat-file", "blob", commitId + ":" + path}; }
+void GitCommand::ShowBlob::validate() const { refuseOptionLike({&commitId}); }
+
+GitCommand::Texts GitCommand::ConfigValue::arguments() const { return Args{"config", "--get", key}; }
+void GitCommand::ConfigValue::validate() const { refuseOptionLike({&key}); }
+
+GitCommand::Texts GitCommand::RestoreBranch::arguments() const { return Args{"branch", "--no-track", name, commit}; }
+void GitCommand::RestoreBranch::validate() const { refuseOptionLike({&name, &commit}); }
+
+GitCommand::Texts GitCommand::ShowToplevel::arguments() const { return Args{"rev-parse", "--show-toplevel"}; }
+
+GitCommand::Texts GitCommand::ChmodIndex::arguments() const { return Args{"update-index", executable ? "--chmod=+x" : "--chmod=-x", "--", path}; }
+
 std::vector<std::string> GitCommand::arguments() const {
-    return std::visit(Overloaded{
-        [](const Push& c) {
-            Args a{"push"};
-            if (c.force) a.emplace_back("--force");
-            if (c.setUpstream) a.emplace_back("--set-upstream");
-            append(a, c.remote);
-            append(a, c.branch);
-            return a;
-        },
-        [](const Fetch& c) {
-            Args a{"fetch", "--force"};
-            if (c.prune) a.emplace_back("--prune");
-            a.emplace_back("--tags");
-            append(a, c.remote);
-            return a;
-        },
-        [](const Pull& c) {
-            Args a = diff3({"pull"});
-            append(a, c.remote);
-            append(a, c.branch);
-            return a;
-        },
-        [](const AddRemote& c) { return Args{"remote", "add", c.name, c.url}; },
-        // "--" keeps a URL such as --upload-pack=... from being read as an option.
-        [](const Clone& c) { return Args{"clone", "--progress", "--", c.url, c.destination}; },
-        [](const Merge& c) {
-            Args a = diff3({"merge", c.branch});
-            if (c.noFastForward) a.emplace_back("--no-ff");
-            a.emplace_back("-m");
-            a.push_back("Merge branch '" + c.branch + "'");
-            return a;
-        },
-        [](const Add& c) { return Args{"add", "--", c.path}; },
-        [](const AddPaths& c) {
-            Args a{"add"};
-            appendPaths(a, c.paths);
-            return a;
-        },
-        [](const Reset& c) { return Args{"reset", "HEAD", "--", c.path}; },
-        [](const ResetPaths& c) {
-            Args a{"reset", "HEAD"};
-            appendPaths(a, c.paths);
-            return a;
-        },
-        // The stash ref is left to the caller, who names the entries it
-        // lists: through refs/stash, a stash made since would bring its
-        // index and untracked-files commits into the history unrecognised.
-        [](const Log& c) {
-            Args a{"log", "--exclude=refs/stash", "--all", "--date-order", "-n", std::to_string(c.limit),
-                   commitFormatArgument};
-            a.insert(a.end(), c.additionalRefs.begin(), c.additionalRefs.end());
-            return a;
-        },
-        // "--" after a revision: a branch named like a folder ("docs") is no path.
-        [](const ShowCommit& c) { return Args{"show", "-s", commitFormatArgument, c.hash, "--"}; },
-        [](const Commit& c) {
-            Args a{"commit", "-m", c.message};
-            if (c.author) {
-                a.emplace_back("--author");
-                a.push_back(*c.author);
-            }
-            return a;
-        },
-        // The closing "--" makes git take the name as a branch only: a file of
-        // that name would otherwise be restored while the run reports success.
-        [](const Checkout& c) {
-            Args a{"checkout"};
-            if (c.create) a.emplace_back("-b");
-            a.push_back(c.branch);
-            if (c.startPoint) a.push_back(*c.startPoint);
-            a.emplace_back("--");
-            return a;
-        },
-        [](const CheckoutForce& c) { return Args{"checkout", "-B", c.branch, c.startPoint}; },
-        [](const DeleteBranch& c) { return Args{"branch", c.force ? "-D" : "-d", c.name}; },
-        // Only while the remote still holds what the user saw of it (without
-        // an expected commit: what was last fetched): a push made since by
-        // someone else is not deleted unseen.
-        [](const DeleteRemoteBranch& c) {
-            const std::string lease = c.expectedCommit
-                                          ? "--force-with-lease=refs/heads/" + c.branch + ":" + *c.expectedCommit
-                                          : std::string("--force-with-lease");
-            return Args{"push", lease, c.remote, "--delete", c.branch};
-        },
-        [](const Restore& c) { return Args{"restore", "--", c.path}; },
-        [](const Clean& c) {
-            Args a{"clean"};
-            if (c.force) a.emplace_back("-f");
-            if (c.directories) a.emplace_back("-d");
-            return a;
-        },
-        [](const StashPush& c) {
-            Args a{"stash", "push", "--include-untracked"};
-            if (c.message) a.insert(a.end(), {"-m", *c.message});
-            return a;
-        },
-        [](const StashPushFile& c) {
-            Args a{"stash", "push", "--include-untracked"};
-            if (c.message) a.insert(a.end(), {"-m", *c.message});
-            a.insert(a.end(), {"--", c.path});
-            return a;
-        },
-        [](const StashPushFiles& c) {
-            Args a{"stash", "push", "--include-untracked"};
-            if (c.message) a.insert(a.end(), {"-m", *c.message});
-            appendPaths(a, c.paths);
-            return a;
-        },
-        [](const StashPop& c) {
-            return c.restoreIndex ? diff3({"stash", "pop", "--index", stashId(c.index)})
-                                  : diff3({"stash", "pop", stashId(c.index)});
-        },
-        [](const StashApply& c) {
-            return c.restoreIndex ? diff3({"stash", "apply", "--index", c.stash}) : diff3({"stash", "apply", c.stash});
-        },
-        [](const StashDrop& c) { return Args{"stash", "drop", stashId(c.index)}; },
-        [](const StashRestoreFile& c) {
-            return Args{"restore", "--source=" + c.stash, "--worktree", "--", c.path};
-        },
-        [](const StashRestoreFiles& c) {
-            Args a{"restore", "--source=" + c.stash, "--worktree"};
-            appendPaths(a, c.paths);
-            return a;
-        },
-        [](const ResetToCommit& c) { return Args{"reset", rawValue(c.mode), c.target, "--"}; },
-        [](const ResetKeep& c) { return Args{"reset", "--keep", c.target, "--"}; },
-        // The empty old value makes git refuse when the tag exists again.
-        [](const RestoreTag& c) { return Args{"update-ref", "refs/tags/" + c.name, c.objectId, ""}; },
-        [](const RestoreBranch& c) { return Args{"branch", "--no-track", c.name, c.commit}; },
-        [](const Renames& c) {
-            Args a{"diff"};
-            if (c.staged) a.emplace_back("--cached");
-            a.insert(a.end(), {"-z", "--name-status", "--find-renames", "--diff-filter=R"});
-            return a;
-        },
-        [](const CherryPick& c) { return diff3({"cherry-pick", c.commitHash}); },
-        [](const Revert& c) {
-            Args a = diff3({"revert"});
-            if (c.noCommit) a.emplace_back("--no-commit");
-            a.push_back(c.commitHash);
-            return a;
-        },
-        [](const Rebase& c) {
-            Args a = diff3({"rebase", c.onto});
-            append(a, c.branch);
-            return a;
-        },
-        // Every form puts "--" before the path, so a file named like an option
-        // stays a path. Diffs are read as patches: the user's diff tool and
-        // text conversions would print something else.
-        [](const Diff& c) {
-            if (c.deleted) return Args{"diff", "--no-ext-diff", "--no-textconv", "HEAD", "--", c.path};
-            Args a{"diff", "--no-ext-diff", "--no-textconv"};
-            if (c.staged) a.emplace_back("--cached");
-            if (c.untracked) a.emplace_back("--no-index");
-            a.emplace_back("--");
-            if (c.untracked) a.emplace_back("/dev/null");
-            // Outside the index a bare "-" is standard input, even after "--".
-            a.push_back(c.untracked && c.path == "-" ? "./-" : c.path);
-            return a;
-        },
-        // A commit against its first parent, a root commit against the empty
-        // tree ("<c>^" names nothing there), renames found as `git diff` does.
-        [](const Numstat& c) {
-            if (!c.commitId) return Args{"diff", "--numstat", "HEAD"};
-            return Args{"diff-tree", "-r",           "--numstat",
-                        "-M",        "--no-commit-id", "--root",
-                        "--diff-merges=first-parent", *c.commitId};
-        },
-        // A merge is listed against its first parent only, as its line counts
-        // and its file diffs are read: "-m" would add every other parent's side.
-        [](const ShowCommitFiles& c) {
-            return Args{"show", "-z", "-M", "--diff-merges=first-parent", "--name-status", "--pretty=", c.commitId};
-        },
-        [](const DiffCommits& c) { return Args{"diff", "--no-ext-diff", "--no-textconv", c.from, c.to, "--", c.path}; },
-        [](const DiffFromEmpty& c) {
-            return Args{"diff", "--no-ext-diff", "--no-textconv", emptyTreeHash, c.to, "--", c.path};
-        },
-        // Not "show": where "<rev>:<path>" names nothing, show reads the
-        // argument as a pattern if it looks like one ("*.txt") and prints
-        // nothing with success, so a missing side would read as empty.
-        [](const ShowFile& c) { return Args{"cat-file", "blob", c.commitId + ":" + c.path}; },
-        // "-z": names exactly as stored, where the line form would C-quote any
-        // name with a byte outside ASCII.
-        [](const StashShow& c) {
-            return Args{"stash", "show", "--include-untracked", "--name-status", "--find-renames", "-z", c.ref};
-        },
-        [](const ApplyPatch& c) {
-            Args a{"apply"};
-            if (c.cached) a.emplace_back("--cached");
-            if (!c.strict) a.emplace_back("--ignore-whitespace");
-            a.insert(a.end(), {"--unidiff-zero", "--whitespace=nowarn", "-"});
-            return a;
-        },
-        [](const Status& c) {
-            Args a{"status"};
-            if (c.porcelain) a.emplace_back("--porcelain=v1");
-            a.insert(a.end(), {"-z", "-uall", "--find-renames", "--ignore-submodules=dirty"});
-            return a;
-        },
-        [](const CreateTag& c) {
-            if (c.message) return Args{"tag", "-a", c.name, c.ref, "-m", *c.message};
-            return Args{"tag", c.name, c.ref};
-        },
-        [](const DeleteTag& c) { return Args{"tag", "-d", c.name}; },
-        [](const DeleteRemoteTag& c) { return Args{"push", c.remote, "--delete", c.name}; },
-        [](const PushTag& c) {
-            Args a{"push"};
-            if (c.force) a.emplace_back("--force");
-            a.push_back(c.remote);
-            a.push_back("refs/tags/" + c.name);
-            return a;
-        },
-        [](const MoveTag& c) {
-            if (c.message) return Args{"tag", "-f", "-a", c.name, c.ref, "-m", *c.message};
-            return Args{"tag", "-f", c.name, c.ref};
-        },
-        [](const TagInfo& c) {
-            return Args{"for-each-ref", "refs/tags/" + c.name, "--format=%(objecttype)%00%(contents)"};
-        },
-        [](const CredentialApprove&) { return Args{"credential", "approve"}; },
-        // git has no "erase" verb; "reject" forgets the matching entry.
-        [](const CredentialErase&) { return Args{"credential", "reject"}; },
-        [](const LsRemoteTags& c) { return Args{"ls-remote", "--tags", c.remote}; },
-        [](const ConfigValue& c) { return Args{"config", "--get", c.key}; },
-        [](const RevParse& c) { return Args{"rev-parse", "--verify", c.rev}; },
-        [](const ShowCommitDate& c) { return Args{"show", "-s", "--format=%at", c.ref, "--"}; },
-        [](const RevParseAbbrevUpstream& c) {
-            return Args{"rev-parse", "--abbrev-ref", c.branch ? *c.branch + "@{upstream}" : "@{upstream}"};
-        },
-        [](const ShowToplevel&) { return Args{"rev-parse", "--show-toplevel"}; },
-        [](const ChmodIndex& c) { return Args{"update-index", c.executable ? "--chmod=+x" : "--chmod=-x", "--", c.path}; },
-        [](const RevListLeftRightCount& c) {
-            return Args{"rev-list", "--left-right", "--count", c.local + "..." + c.upstream};
-        },
-        [](const MergeBase& c) { return Args{"merge-base", c.first, c.second}; },
-        [](const FileHistory& c) {
-            return Args{"log", "-n", std::to_string(c.limit), commitFormatArgument + "%x1e", c.range, "--", c.path};
-        },
-        [](const RangeDiff& c) {
-            Args a{"range-diff", "--no-color"};
-            if (c.creationFactor) a.push_back("--creation-factor=" + std::to_string(*c.creationFactor));
-            if (!c.includePatches) a.emplace_back("--no-patch");
-            a.insert(a.end(), {c.base, c.oldTip, c.newTip});
-            return a;
-        },
-        [](const AddAll&) { return Args{"add", "--all"}; },
-        [](const ResetAll&) { return Args{"reset", "HEAD", "--", "."}; },
-        [](const RestoreAll&) { return Args{"restore", "."}; },
-        [](const ResetHardHEAD&) { return Args{"reset", "--hard", "HEAD", "--"}; },
-        [](const CherryPickSkip&) { return diff3({"cherry-pick", "--skip"}); },
-        [](const CherryPickContinue&) { return diff3({"cherry-pick", "--continue", "--no-edit"}); },
-        [](const MergeContinue&) { return Args{"merge", "--continue"}; },
-        [](const RevertContinue&) { return diff3({"revert", "--continue"}); },
-        [](const RebaseContinue&) { return diff3({"rebase", "--continue"}); },
-        [](const RebaseSkip&) { return diff3({"rebase", "--skip"}); },
-        [](const RevertSkip&) { return diff3({"revert", "--skip"}); },
-        [](const MergeAbort&) { return Args{"merge", "--abort"}; },
-        [](const CherryPickAbort&) { return Args{"cherry-pick", "--abort"}; },
-        [](const RevertAbort&) { return Args{"revert", "--abort"}; },
-        [](const RebaseAbort&) { return Args{"rebase", "--abort"}; },
-        [](const LsFilesStaged& c) {
-            Args a{"ls-files", "-z", "--stage"};
-            if (c.path) a.insert(a.end(), {"--", *c.path});
-            return a;
-        },
-        [](const LsFilesUntracked&) { return Args{"ls-files", "-z", "--others", "--exclude-standard"}; },
-        [](const LsFilesResolveUndo&) { return Args{"ls-files", "-z", "--resolve-undo"}; },
-        [](const ShowRef&) { return Args{"show-ref", "--dereference"}; },
-        [](const SymbolicRef&) { return Args{"symbolic-ref", "HEAD"}; },
-        [](const StashList&) { return Args{"stash", "list", "--format=%gd%x00%H%x00%at%x00%gs"}; },
-        [](const BranchSyncState&) {
-            return Args{"for-each-ref",
-                        "--format=%(refname)%00%(upstream:remotename)%00%(upstream)%00%(upstream:track)",
-                        "refs/heads"};
-        },
-        [](const StashRestoreUntrackedFiles& c) {
-            Args a{"restore", "--source=" + c.stash + "^3", "--worktree"};
-            appendPaths(a, c.paths);
-            return a;
-        },
-        // cat-file applies no textconv and no filters: the blob as stored.
-        [](const ShowIndexStage& c) {
-            const std::string object = ":" + std::to_string(c.stage) + ":" + c.path;
-            return c.forWorkingTree ? Args{"cat-file", "--filters", object} : Args{"cat-file", "blob", object};
-        },
-        [](const ShowBlob& c) { return Args{"cat-file", "blob", c.commitId + ":" + c.path}; },
-    }, value_);
+    return std::visit([](const auto& command) { return command.arguments(); }, value_);
+}
+
+const GitCommand::Traits& GitCommand::traits() const {
+    return std::visit([](const auto& command) -> const Traits& { return std::decay_t<decltype(command)>::traits; },
+                      value_);
 }
 
 // Names and file contents stay as git wrote them: a name (of a file or a
 // ref) that is not UTF-8 must reach git again with the same bytes, and a
 // patch is built from the lines of a diff. Whoever shows them repairs them
 // for display.
-bool GitCommand::outputIsBytes() const {
-    return is<ShowIndexStage>() || is<ShowBlob>() || is<Status>() || is<LsFilesStaged>() || is<LsFilesUntracked>() ||
-           is<LsFilesResolveUndo>() || is<ShowRef>() || is<SymbolicRef>() || is<BranchSyncState>() ||
-           is<RevParseAbbrevUpstream>() ||
-           is<ShowCommitFiles>() || is<StashShow>() || is<Renames>() || is<Diff>() || is<DiffCommits>() ||
-           is<DiffFromEmpty>();
-}
+bool GitCommand::outputIsBytes() const { return traits().output == Output::bytes; }
 
-bool GitCommand::outputIsTakenInBatches() const { return is<LsFilesStaged>() || is<ShowRef>(); }
+bool GitCommand::outputIsTakenInBatches() const { return traits().pace == Pace::inBatches; }
 
 std::optional<std::string> GitCommand::stdinData() const {
     if (const auto* c = as<ApplyPatch>()) return c->patch;
@@ -420,7 +525,7 @@ std::map<std::string, std::string> GitCommand::environment() const {
     // of a name). Runs without paths go without it: git's own steps write
     // magic (a whole-tree stash cleans with ":/") and the hooks of a commit
     // or merge keep the user's pattern rules.
-    if (takesPaths(*this)) environment["GIT_LITERAL_PATHSPECS"] = "1";
+    if (traits().paths == Paths::literal) environment["GIT_LITERAL_PATHSPECS"] = "1";
     std::size_t index = 0;
     for (const auto& [key, value] : outputSettings) {
         environment["GIT_CONFIG_KEY_" + std::to_string(index)] = key;
@@ -477,87 +582,9 @@ GitCommand::OptionalText GitCommand::unattendedSshCommand(const OptionalText& en
 }
 
 void GitCommand::validate() const {
-    std::visit(Overloaded{
-        [](const Push& c) { refuseOptionLike(c.remote); refuseOptionLike(c.branch); },
-        [](const Fetch& c) { refuseOptionLike(c.remote); },
-        [](const Pull& c) { refuseOptionLike(c.remote); refuseOptionLike(c.branch); },
-        [](const AddRemote& c) { refuseOptionLike({&c.name, &c.url}); },
-        [](const Merge& c) { refuseOptionLike({&c.branch}); },
-        [](const Log& c) {
-            for (const auto& ref : c.additionalRefs) refuseOptionLike({&ref});
-        },
-        [](const ShowCommit& c) { refuseOptionLike({&c.hash}); },
-        [](const Checkout& c) { refuseOptionLike({&c.branch}); refuseOptionLike(c.startPoint); },
-        [](const CheckoutForce& c) { refuseOptionLike({&c.branch, &c.startPoint}); },
-        [](const DeleteBranch& c) { refuseOptionLike({&c.name}); },
-        [](const DeleteRemoteBranch& c) { refuseOptionLike({&c.remote, &c.branch}); refuseOptionLike(c.expectedCommit); },
-        [](const ResetToCommit& c) { refuseOptionLike({&c.target}); },
-        [](const ResetKeep& c) { refuseOptionLike({&c.target}); },
-        [](const RestoreTag& c) { refuseOptionLike({&c.name, &c.objectId}); },
-        [](const RestoreBranch& c) { refuseOptionLike({&c.name, &c.commit}); },
-        [](const CherryPick& c) { refuseOptionLike({&c.commitHash}); },
-        [](const Revert& c) { refuseOptionLike({&c.commitHash}); },
-        [](const Rebase& c) { refuseOptionLike({&c.onto}); refuseOptionLike(c.branch); },
-        [](const Numstat& c) { refuseOptionLike(c.commitId); },
-        [](const ShowCommitFiles& c) { refuseOptionLike({&c.commitId}); },
-        [](const DiffCommits& c) { refuseOptionLike({&c.from, &c.to}); },
-        [](const DiffFromEmpty& c) { refuseOptionLike({&c.to}); },
-        [](const ShowFile& c) { refuseOptionLike({&c.commitId}); },
-        [](const StashShow& c) { refuseOptionLike({&c.ref}); },
-        [](const StashApply& c) { refuseOptionLike({&c.stash}); },
-        [](const StashRestoreFile& c) { refuseOptionLike({&c.stash}); },
-        [](const StashRestoreFiles& c) { refuseOptionLike({&c.stash}); },
-        [](const StashRestoreUntrackedFiles& c) { refuseOptionLike({&c.stash}); },
-        [](const CreateTag& c) { refuseOptionLike({&c.name, &c.ref}); },
-        [](const DeleteTag& c) { refuseOptionLike({&c.name}); },
-        [](const DeleteRemoteTag& c) { refuseOptionLike({&c.remote, &c.name}); },
-        [](const PushTag& c) { refuseOptionLike({&c.remote, &c.name}); },
-        [](const MoveTag& c) { refuseOptionLike({&c.name, &c.ref}); },
-        [](const TagInfo& c) { refuseOptionLike({&c.name}); },
-        [](const CredentialApprove& c) {
-            if (hasLineBreakOrNul(c.host) || hasLineBreakOrNul(c.username) || hasLineBreakOrNul(c.password) ||
-                c.host.empty()) {
-                throw GitError::credentialStoreFailed(c.host);
-            }
-        },
-        [](const CredentialErase& c) {
-            // Without a user name git would forget every account stored for the host.
-            if (hasLineBreakOrNul(c.host) || hasLineBreakOrNul(c.username) || c.host.empty() || c.username.empty()) {
-                throw GitError::credentialEraseFailed(c.host);
-            }
-        },
-        [](const LsRemoteTags& c) { refuseOptionLike({&c.remote}); },
-        [](const ConfigValue& c) { refuseOptionLike({&c.key}); },
-        [](const RevParse& c) { refuseOptionLike({&c.rev}); },
-        [](const ShowCommitDate& c) { refuseOptionLike({&c.ref}); },
-        [](const RevParseAbbrevUpstream& c) { refuseOptionLike(c.branch); },
-        [](const RevListLeftRightCount& c) { refuseOptionLike({&c.local, &c.upstream}); },
-        [](const MergeBase& c) { refuseOptionLike({&c.first, &c.second}); },
-        [](const FileHistory& c) { refuseOptionLike({&c.range}); },
-        [](const RangeDiff& c) { refuseOptionLike({&c.base, &c.oldTip, &c.newTip}); },
-        [](const ShowBlob& c) { refuseOptionLike({&c.commitId}); },
-        [](const auto&) {},
-    }, value_);
+    std::visit([](const auto& command) { command.validate(); }, value_);
 }
 
-const char* GitCommand::caseName() const {
-    static constexpr const char* names[] = {
-        "push", "fetch", "pull", "addRemote", "clone", "merge", "add", "addPaths", "reset", "resetPaths", "log",
-        "showCommit", "commit", "checkout", "checkoutForce", "deleteBranch", "deleteRemoteBranch", "restore",
-        "clean", "stashPush", "stashPushFile", "stashPushFiles", "stashPop", "stashApply", "stashDrop",
-        "stashRestoreFile", "stashRestoreFiles", "resetToCommit", "cherryPick", "revert", "rebase", "diff",
-        "numstat", "showCommitFiles", "diffCommits", "diffFromEmpty", "showFile", "stashShow",
-        "applyPatch", "status", "createTag", "deleteTag", "deleteRemoteTag", "pushTag", "moveTag", "tagInfo",
-        "credentialApprove", "credentialErase", "lsRemoteTags", "revParse", "showCommitDate",
-        "revParseAbbrevUpstream", "revListLeftRightCount", "mergeBase", "fileHistory", "rangeDiff",
-        "addAll", "resetAll", "restoreAll", "resetHardHEAD", "cherryPickSkip", "cherryPickContinue",
-        "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
-        "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
-        "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage", "resetKeep",
-        "restoreTag", "renames", "showBlob", "configValue", "restoreBranch", "showToplevel", "chmodIndex",
-        "lsFilesResolveUndo"};
-    static_assert(std::size(names) == caseCount && caseCount == 88);
-    return names[value_.index()];
-}
+const char* GitCommand::caseName() const { return traits().caseName; }
 
 }  // namespace kelvane

@@ -1,5 +1,7 @@
 #include "GitIndexReader/IndexEntryLookup.h"
 
+#include "WorkingTree/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -123,22 +125,21 @@ std::optional<std::string> entriesFound(std::string_view index, std::optional<st
 }
 
 std::optional<std::string> entriesInFile(const std::filesystem::path& indexFile, std::optional<std::string_view> path) {
-    const int fd = ::open(indexFile.c_str(), O_RDONLY | O_CLOEXEC);
+    const FileDescriptor fd(::open(indexFile.c_str(), O_RDONLY | O_CLOEXEC));
     // No index yet is an index without entries.
-    if (fd < 0) return !path && errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+    if (!fd) return !path && errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
     struct stat info {};
     std::optional<std::string> result;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
         // Mapped and populated in one call: the index is in the page cache,
         // and a fresh buffer of its size costs a page fault per page.
         const auto size = static_cast<std::size_t>(info.st_size);
-        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
         if (mapped != MAP_FAILED) {
             result = entriesFound(std::string_view(static_cast<const char*>(mapped), size), path);
             ::munmap(mapped, size);
         }
     }
-    ::close(fd);
     return result;
 }
 

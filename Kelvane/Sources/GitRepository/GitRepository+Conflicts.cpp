@@ -3,6 +3,7 @@
 #include "Extensions/StringExtensions.h"
 #include "GitCommand/GitError.h"
 #include "ObjectCache/CacheKey.h"
+#include "WorkingTree/WholeFile.h"
 
 #include <algorithm>
 #include <fstream>
@@ -32,18 +33,17 @@ bool entryExists(const fs::path& path) {
     return fs::exists(path, error);
 }
 
-// The whole file as UTF-8 text; none when it cannot be read or is not UTF-8.
-std::optional<std::string> readText(const fs::path& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    std::string text = buffer.str();
-    if (!isValidUTF8(text)) return std::nullopt;
-    return text;
+// The whole file as UTF-8 text; none when it is not a regular file, cannot be
+// read or is not UTF-8.
+std::optional<std::string> readText(const fs::path& path, WholeFile::Link link = WholeFile::Link::follow) {
+    std::optional<WholeFile> contents;
+    try {
+        contents = WholeFile::read(path, link);
+    } catch (const fs::filesystem_error&) {
+        return std::nullopt;
+    }
+    if (!contents || !isValidUTF8(contents->bytes)) return std::nullopt;
+    return std::move(contents->bytes);
 }
 
 std::string lastPathComponent(const std::string& name) {
@@ -134,7 +134,8 @@ std::unordered_set<std::string> GitRepository::getConflictedFiles() {
     // working copy mean the user staged it unresolved.
     for (const auto& [path, file] : status.files()) {
         if (conflicted.count(path) != 0 || !file.staged()) continue;
-        const auto text = readText(url_ / path);
+        // Never through a link: it could lead anywhere outside the tree.
+        const auto text = readText(url_ / path, WholeFile::Link::refuse);
         if (text && text->find(conflictMarker) != std::string::npos) conflicted.insert(path);
     }
     return conflicted;

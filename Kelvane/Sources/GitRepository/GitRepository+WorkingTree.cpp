@@ -1,6 +1,8 @@
 #include "GitRepository/GitRepository.h"
 
 #include "Extensions/StringExtensions.h"
+#include "WorkingTree/AtomicWrite.h"
+#include "WorkingTree/WholeFile.h"
 #include "WorkingTree/WorkingTreePath.h"
 
 #include <fcntl.h>
@@ -8,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -67,102 +68,6 @@ std::string_view lineEnding(std::string_view text) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int value) : fd(value) {}
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-};
-
-struct ExistingFile {
-    std::string text;
-    struct stat info {};
-};
-
-// The file's bytes and attributes; none when it does not exist. Anything else
-// that keeps it from being read is an error: the file is rewritten whole, so a
-// text we could not read would be lost. git reads it as bytes, and so it is
-// kept: a name that is not UTF-8 is ignored by its own bytes.
-std::optional<ExistingFile> readExisting(const fs::path& path) {
-    // Non-blocking, so a FIFO in its place cannot hang the open; a link put
-    // there since the check is not followed.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
-    if (file.fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        fail("cannot open the ignore file", path, errno);
-    }
-    ExistingFile existing;
-    if (::fstat(file.fd, &existing.info) != 0) fail("cannot read the ignore file", path, errno);
-    if (!S_ISREG(existing.info.st_mode)) fail("the ignore file is not a regular file", path, EINVAL);
-    char buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(file.fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot read the ignore file", path, errno);
-        }
-        if (count == 0) break;
-        existing.text.append(buffer, static_cast<std::size_t>(count));
-    }
-    return existing;
-}
-
-// Writes a sibling temporary file and renames it over `path`, so readers see
-// the old text or the new one and a failure leaves the old file as it was.
-// The new file keeps the old one's permissions (and owner where allowed); a
-// new file gets the default permissions under the umask.
-void writeAtomically(const fs::path& path, std::string_view text, const struct stat* previous) {
-    std::random_device entropy;
-    std::mt19937_64 generator((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy());
-    fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path;
-        temporary += ".tmp-" + std::to_string(generator());
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) fail("cannot write the ignore file", path, errno);
-    }
-    if (fd < 0) fail("cannot write the ignore file", path, EEXIST);
-
-    auto abandon = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        fail("cannot write the ignore file", path, error);
-    };
-    if (previous) {
-        // Only root or the owner may hand the file on; otherwise it stays ours.
-        if (::fchown(fd, previous->st_uid, previous->st_gid) != 0) {
-            (void)!::fchown(fd, static_cast<uid_t>(-1), previous->st_gid);
-        }
-        if (::fchmod(fd, previous->st_mode & 07777) != 0) abandon(errno);
-    }
-    for (std::size_t written = 0; written < text.size();) {
-        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            abandon(errno);
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    if (::fsync(fd) != 0) abandon(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fail("cannot write the ignore file", path, error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fail("cannot replace the ignore file", path, error);
-    }
-    // Best effort: make the rename itself durable.
-    FileDescriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd >= 0) (void)::fsync(folder.fd);
-}
-
 }  // namespace
 
 WorkingTreeStatus GitRepository::getWorkingTreeStatus() {
@@ -204,8 +109,12 @@ void GitRepository::ignore(const std::string& pattern) {
         // does not read a linked one anyway.
         const fs::path file = writableWorkingTreeFile(url_, ".gitignore");
 
-        const std::optional<ExistingFile> existing = readExisting(file);
-        const std::string_view oldText = existing ? std::string_view(existing->text) : std::string_view();
+        // The file is rewritten whole, so a text we could not read would be
+        // lost: anything but a missing file or a readable one is an error. git
+        // reads it as bytes, and so it is kept: a name that is not UTF-8 is
+        // ignored by its own bytes. A link put there since the check is not followed.
+        const std::optional<WholeFile> existing = WholeFile::read(file, WholeFile::Link::refuse);
+        const std::string_view oldText = existing ? std::string_view(existing->bytes) : std::string_view();
         if (containsLine(oldText, pattern)) return;
         // Replacing the file needs only a writable folder; a file the user
         // made read-only stays as it is, as it would for an in-place append.
@@ -220,7 +129,9 @@ void GitRepository::ignore(const std::string& pattern) {
         }
         newText += pattern;
         newText += ending;
-        writeAtomically(file, newText, existing ? &existing->info : nullptr);
+        // Readers see the old text or the new one; the file keeps its
+        // permissions (and owner where allowed).
+        writeFileAtomically(file, newText);
     }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::IgnoreUpdated{pattern}});

@@ -7,6 +7,7 @@
 #include "GitIndexReader/GitIndexReader.h"
 #include "ObjectCache/CacheKey.h"
 #include "RefReader/RefReader.h"
+#include "WorkingTree/WholeFile.h"
 #include "WorkingTree/WorkingTreeReader.h"
 
 #include <fstream>
@@ -56,11 +57,14 @@ fs::path GitRepository::gitDirectory(const fs::path& workingTree) {
     std::error_code error;
     if (!fs::is_regular_file(candidate, error)) return candidate;
 
-    std::ifstream in(candidate, std::ios::binary);
-    if (!in) return candidate;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string contents = buffer.str();
+    std::string contents;
+    try {
+        auto read = WholeFile::read(candidate, WholeFile::Link::follow);
+        if (!read) return candidate;
+        contents = std::move(read->bytes);
+    } catch (const fs::filesystem_error&) {
+        return candidate;
+    }
     if (!isValidUTF8(contents)) return candidate;
 
     std::string firstLine;

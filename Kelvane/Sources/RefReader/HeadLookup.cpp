@@ -1,5 +1,8 @@
 #include "RefReader/HeadLookup.h"
 
+#include "WorkingTree/FileDescriptor.h"
+#include "WorkingTree/WholeFile.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -23,26 +26,14 @@ enum class Read { ok, missing, failed };
 // this is read before every staged diff.
 Read readFile(const fs::path& file, std::string& contents) {
     contents.clear();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Read::missing : Read::failed;
-    struct stat info {};
-    Read result = Read::failed;
-    if (::fstat(fd, &info) == 0) {
-        result = Read::ok;
-        std::size_t filled = 0;
-        contents.resize(static_cast<std::size_t>(info.st_size) + 1);
-        while (true) {
-            if (filled == contents.size()) contents.resize(contents.size() * 2);
-            const ssize_t got = ::read(fd, contents.data() + filled, contents.size() - filled);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) result = Read::failed;  // a folder among them
-            if (got <= 0) break;
-            filled += static_cast<std::size_t>(got);
-        }
-        contents.resize(filled);
+    try {
+        auto read = WholeFile::read(file, WholeFile::Link::follow);
+        if (!read) return Read::missing;
+        contents = std::move(read->bytes);
+        return Read::ok;
+    } catch (const fs::filesystem_error&) {
+        return Read::failed;  // a folder among them
     }
-    ::close(fd);
-    return result;
 }
 
 bool isObjectId(std::string_view text) {
@@ -65,19 +56,19 @@ public:
     // None when the file exists but cannot be read; empty when it is missing.
     static std::optional<PackedRefs> open(const fs::path& file) {
         PackedRefs packed;
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!fd) {
             if (errno == ENOENT || errno == ENOTDIR) return packed;
             return std::nullopt;
         }
         struct stat info {};
-        bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        bool read = ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
         if (read && info.st_size > 0) {
-            void* mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            void* mapped =
+                ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
             read = mapped != MAP_FAILED;
             if (read) packed.text_ = {static_cast<const char*>(mapped), static_cast<std::size_t>(info.st_size)};
         }
-        ::close(fd);
         if (!read) return std::nullopt;
         return packed;
     }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 // Named apart so that the unity build can join it with other tests.
 namespace cancellation_token_tests {
 
@@ -39,6 +43,38 @@ TEST(CancellationTokenTest, TheSharedUncancellableTokenStaysUncancelled) {
     EXPECT_FALSE(CancellationToken::none().isCancelled());
     EXPECT_NO_THROW(CancellationToken::none().throwIfCancelled());
     EXPECT_EQ(calls, 0);
+}
+
+// Callbacks run outside the token's lock, so one may remove itself or cancel
+// another token; a removal from another thread returns only once the running
+// callback has ended, so the remover may free what the callback touches.
+TEST(CancellationTokenTest, ARemovalWaitsForItsRunningCallbackButACallbackMayRemoveItself) {
+    CancellationToken token;
+    CancellationToken other;
+    CancellationToken::CallbackId self = 0;
+    self = token.onCancel([&] {
+        token.removeCallback(self);
+        other.cancel();
+    });
+    token.cancel();
+    EXPECT_TRUE(other.isCancelled());
+
+    CancellationToken slow;
+    std::atomic<bool> started{false};
+    std::atomic<bool> removing{false};
+    std::atomic<bool> finished{false};
+    const auto id = slow.onCancel([&] {
+        started = true;
+        while (!removing) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        finished = true;
+    });
+    std::thread canceller([&] { slow.cancel(); });
+    while (!started) std::this_thread::yield();
+    removing = true;
+    slow.removeCallback(id);
+    EXPECT_TRUE(finished);
+    canceller.join();
 }
 
 }  // namespace cancellation_token_tests

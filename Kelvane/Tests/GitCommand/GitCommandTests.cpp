@@ -123,7 +123,6 @@ std::vector<ArgumentCase> argumentCases() {
         {"credentialErase", GitCommand::CredentialErase{"h", "u"}, {"credential", "reject"}},
         {"lsRemoteTags", GitCommand::LsRemoteTags{"origin"}, {"ls-remote", "--tags", "origin"}},
         {"revParse", GitCommand::RevParse{"HEAD"}, {"rev-parse", "--verify", "HEAD"}},
-        {"showCommitDate", GitCommand::ShowCommitDate{"v1"}, {"show", "-s", "--format=%at", "v1", "--"}},
         {"upstream current", GitCommand::RevParseAbbrevUpstream{}, {"rev-parse", "--abbrev-ref", "@{upstream}"}},
         {"upstream branch", GitCommand::RevParseAbbrevUpstream{"dev"}, {"rev-parse", "--abbrev-ref", "dev@{upstream}"}},
         {"work tree top", GitCommand::ShowToplevel{}, {"rev-parse", "--show-toplevel"}},
@@ -173,6 +172,45 @@ TEST(GitCommandTest, ArgumentListsFollowTheirShapes) {
     }
 }
 
+// A case that leaves out one of its facts is no case: GitCommand's
+// static_assert stops the build on it.
+struct WithoutTraits {
+    std::vector<std::string> arguments() const { return {"status"}; }
+    void validate() const {}
+};
+struct WithoutValidation {
+    static constexpr GitCommand::Traits traits{"x", GitCommand::Paths::none, GitCommand::Output::text,
+                                               GitCommand::Pace::asWritten};
+    std::vector<std::string> arguments() const { return {"status"}; }
+};
+static_assert(!kelvane::GitCommandCase<WithoutTraits>);
+static_assert(!kelvane::GitCommandCase<WithoutValidation>);
+static_assert(kelvane::GitCommandCase<GitCommand::Status>);
+
+TEST(GitCommandTest, EachCaseStatesItsOwnFacts) {
+    struct Case {
+        GitCommand command;
+        const char* name;
+        bool literalPaths;
+        bool bytes;
+        bool batches;
+    };
+    const Case cases[] = {
+        {GitCommand::Add{"a"}, "add", true, false, false},
+        {GitCommand::Diff{"a"}, "diff", true, true, false},
+        {GitCommand::LsFilesStaged{}, "lsFilesStaged", true, true, true},
+        {GitCommand::ShowRef{}, "showRef", false, false, true},
+        {GitCommand::Status{}, "status", false, true, false},
+        {GitCommand::Commit{"m"}, "commit", false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(c.command.caseName(), c.name);
+        EXPECT_EQ(c.command.environment().count("GIT_LITERAL_PATHSPECS"), c.literalPaths ? 1u : 0u) << c.name;
+        EXPECT_EQ(c.command.outputIsBytes(), c.bytes) << c.name;
+        EXPECT_EQ(c.command.outputIsTakenInBatches(), c.batches) << c.name;
+    }
+}
+
 TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
     // Walk every alternative of the variant so a new case cannot be forgotten.
     std::size_t seen = 0;
@@ -186,7 +224,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 88u);
+    EXPECT_EQ(seen, 87u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

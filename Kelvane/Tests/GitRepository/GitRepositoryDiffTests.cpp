@@ -1,7 +1,6 @@
 #include "GitRepository/GitRepository.h"
 
 #include "GitCommand/GitError.h"
-#include "GitRepository/NotBuiltYet.h"
 #include "ObjectCache/CacheSizeEstimate.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/GitFixture.h"
@@ -152,11 +151,7 @@ TEST(GitRepositoryDiffTest, CommitFileDiffsAreCachedWhenNotEmpty) {
     Counted s;
     std::string root = s.fixture.commitFile("a.txt", "a\n", "base");
     std::string second = s.fixture.commitFile("a.txt", "a\nb\n", "second");
-    try {
-        EXPECT_TRUE(s.repo.getFileDiff(root, "a.txt").empty());
-    } catch (const NotBuiltYet&) {
-        GTEST_SKIP() << "commit reading is not available in this build";
-    }
+    EXPECT_TRUE(s.repo.getFileDiff(root, "a.txt").empty());
     auto first = s.repo.getFileDiff(second, "a.txt");
     int runs = s.runner->runCount("diffCommits");
     ASSERT_EQ(first.size(), 1u);
@@ -180,11 +175,7 @@ TEST(GitRepositoryDiffTest, ABigCommitDiffIsCachedOnceWithTheSizeOfItsText) {
     }
     s.fixture.commitFile("big.txt", before, "base");
     const std::string commit = s.fixture.commitFile("big.txt", after, "change");
-    try {
-        repo.getCommit(commit);
-    } catch (const NotBuiltYet&) {
-        GTEST_SKIP() << "commit reading is not available in this build";
-    }
+    repo.getCommit(commit);
     const std::int64_t usage = cache->stats().memoryUsage;
     const auto hunks = repo.getFileDiff(commit, "big.txt");
     ASSERT_FALSE(hunks.empty());

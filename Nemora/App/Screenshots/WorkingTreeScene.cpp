@@ -39,7 +39,7 @@ QCoro::Task<void> loadWorkingTree(RepositoryContext& context, std::shared_ptr<Wo
 
 // Runs git with an argument list in `folder`; true when it exited 0. The
 // scene's commits carry an identity of their own: the user may have none.
-bool git(const QString& folder, const QStringList& arguments) {
+bool gitSucceeds(const QString& folder, const QStringList& arguments) {
     QProcess process;
     process.setProgram(QStringLiteral("git"));
     process.setArguments(QStringList{QStringLiteral("-C"), folder, QStringLiteral("-c"),
@@ -57,7 +57,7 @@ bool writeFile(const QString& path, const QByteArray& content) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
-void waitUntil(const std::function<bool()>& done) {
+void processEventsUntil(const std::function<bool()>& done) {
     const QDeadlineTimer deadline(std::chrono::seconds(30));
     while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
@@ -112,7 +112,7 @@ WorkingTreeScene::WorkingTreeScene(const QString& repositoryPath, Variant varian
         crashes_.get(), [] {});
     auto state = std::make_shared<WorkingTreeLoading>();
     startDetached(loadWorkingTree(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
-    waitUntil([&] { return state->loaded || state->failure; });
+    processEventsUntil([&] { return state->loaded || state->failure; });
     if (state->failure) std::rethrow_exception(state->failure);
     if (!state->loaded) throw std::runtime_error("the repository did not load in time");
     session_->context().cancelBackgroundWork();
@@ -130,10 +130,10 @@ WorkingTreeScene::WorkingTreeScene(const QString& repositoryPath, Variant varian
     layout->addWidget(view_);
     resize(420, 720);
     show();
-    waitUntil([&] { return !model_->unstaged().empty() || !model_->staged().empty(); });
+    processEventsUntil([&] { return !model_->unstaged().empty() || !model_->staged().empty(); });
     // The fixture's changes have lines to count; the merge's conflicted files are not counted.
     if (variant != Variant::conflicts) {
-        waitUntil([&] { return model_->lineStats().added + model_->lineStats().removed > 0; });
+        processEventsUntil([&] { return model_->lineStats().added + model_->lineStats().removed > 0; });
     }
     if (variant == Variant::normal && !model_->unstaged().empty()) {
         model_->setSelectedUnstagedRows({model_->unstaged().front().id()});
@@ -151,17 +151,17 @@ QString WorkingTreeScene::stoppedMerge(const QString& repositoryPath) {
     const QString readme = clone + QStringLiteral("/README.md");
     const QString notes = clone + QStringLiteral("/NOTES.md");
     const bool ready =
-        git(repositoryPath, {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--"), repositoryPath, clone}) &&
-        git(clone, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("theirs")}) &&
+        gitSucceeds(repositoryPath, {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--"), repositoryPath, clone}) &&
+        gitSucceeds(clone, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("theirs")}) &&
         writeFile(readme, "Their introduction\n") && writeFile(notes, "Their notes\n") &&
-        git(clone, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("README.md"), QStringLiteral("NOTES.md")}) &&
-        git(clone, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Theirs")}) &&
-        git(clone, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-")}) &&
+        gitSucceeds(clone, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("README.md"), QStringLiteral("NOTES.md")}) &&
+        gitSucceeds(clone, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Theirs")}) &&
+        gitSucceeds(clone, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-")}) &&
         writeFile(readme, "Our introduction\n") && writeFile(notes, "Our notes\n") &&
-        git(clone, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("README.md"), QStringLiteral("NOTES.md")}) &&
-        git(clone, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Ours")});
+        gitSucceeds(clone, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("README.md"), QStringLiteral("NOTES.md")}) &&
+        gitSucceeds(clone, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Ours")});
     // The merge stops on the conflicts: its failure is the point.
-    if (!ready || git(clone, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("theirs")})) {
+    if (!ready || gitSucceeds(clone, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("theirs")})) {
         throw std::runtime_error("the merge conflict could not be set up");
     }
     return clone;

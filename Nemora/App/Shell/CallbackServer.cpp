@@ -3,6 +3,8 @@
 #include "App/Shell/ApplicationOptions.h"
 #include "App/Shell/CallbackURLFilter.h"
 
+#include "WorkingTree/FileDescriptor.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -63,22 +65,19 @@ class HandoverClaimLock {
 public:
     explicit HandoverClaimLock(const QString& path) {
         // Never through a link: the folder is private, but the file is opened by name.
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0) return;
+        fd_.reset(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd_) return;
         const QDeadlineTimer deadline(CallbackServer::claimTimeoutMs);
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) return;
             QThread::msleep(handoverClaimPollMs);
         }
-    }
-    ~HandoverClaimLock() {
-        if (fd_ >= 0) ::close(fd_);
     }
     HandoverClaimLock(const HandoverClaimLock&) = delete;
     HandoverClaimLock& operator=(const HandoverClaimLock&) = delete;
 
 private:
-    int fd_ = -1;
+    kelvane::FileDescriptor fd_;
 };
 
 }  // namespace

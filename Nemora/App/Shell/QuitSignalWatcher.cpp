@@ -1,5 +1,7 @@
 #include "App/Shell/QuitSignalWatcher.h"
 
+#include "WorkingTree/FileDescriptor.h"
+
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
+#include <utility>
 
 namespace nemora {
 
@@ -44,9 +47,10 @@ QuitSignalWatcher::~QuitSignalWatcher() {
     sigemptyset(&action.sa_mask);
     for (int signalNumber : watchedSignals) ::sigaction(signalNumber, &action, nullptr);
     delete notifier_;
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    pipeFds[0] = pipeFds[1] = -1;
+    // Plain numbers while the handler may write to them; closed by an owner now
+    // that the handlers are gone.
+    kelvane::FileDescriptor(std::exchange(pipeFds[0], -1)).reset();
+    kelvane::FileDescriptor(std::exchange(pipeFds[1], -1)).reset();
 }
 
 void QuitSignalWatcher::readSignal() {

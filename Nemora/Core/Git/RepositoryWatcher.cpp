@@ -6,6 +6,8 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/PathText.h"
 
+#include "WorkingTree/FileDescriptor.h"
+
 #include <QSocketNotifier>
 #include <QtGlobal>
 
@@ -95,11 +97,9 @@ constexpr std::size_t maxDeferredEvents = 16384;
 }  // namespace
 
 struct RepositoryWatcher::Instance {
-    explicit Instance(int descriptor) : descriptor(descriptor) {}
-    ~Instance() { ::close(descriptor); }
-    Instance(const Instance&) = delete;
-    Instance& operator=(const Instance&) = delete;
+    explicit Instance(int descriptor) : owner(descriptor), descriptor(descriptor) {}
 
+    const kelvane::FileDescriptor owner;
     const int descriptor;
     std::atomic<bool> stopped{false};
 };

@@ -1,10 +1,10 @@
 #include "Core/Managers/ConflictManager.h"
 
-#include "Core/Utilities/AtomicWrite.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Observable.h"
 #include "GitCommand/GitError.h"
+#include "WorkingTree/AtomicWrite.h"
 #include "WorkingTree/WorkingTreePath.h"
 
 #include <array>
@@ -221,11 +221,11 @@ QCoro::Task<void> ConflictManager::writeAndStage(std::string filePath, std::opti
     const bool keepsFile = bytes.has_value();
     auto write = runBlocking([root, filePath, bytes = std::move(bytes), expected = std::move(expected), mode] {
         if (bytes && mode && kelvane::isSymlink(*mode)) {
-            linkAtomically(kelvane::replaceableWorkingTreeFile(root, filePath), *bytes);
+            kelvane::linkAtomically(kelvane::replaceableWorkingTreeFile(root, filePath), *bytes);
         } else if (bytes) {
             const fs::path location = kelvane::writableWorkingTreeFile(root, filePath);
-            writeFileAtomically(location, *bytes, mode ? permissionsForIndexMode(location, *mode) : std::nullopt,
-                                expected ? std::optional<std::string_view>(*expected) : std::nullopt);
+            kelvane::writeFileAtomically(location, *bytes,
+                                         mode ? permissionsForIndexMode(location, *mode) : std::nullopt, expected ? std::optional<std::string_view>(*expected) : std::nullopt);
         } else {
             const fs::path location = kelvane::replaceableWorkingTreeFile(root, filePath);
             std::error_code ignored;

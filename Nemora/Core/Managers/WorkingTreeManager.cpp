@@ -3,7 +3,6 @@
 #include "Core/Managers/UndoError.h"
 
 #include "Core/Services/GitActionHistory.h"
-#include "Core/Utilities/AtomicWrite.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/LifetimeGuard.h"
@@ -11,6 +10,8 @@
 #include "Core/Utilities/Observable.h"
 #include "Core/Utilities/PathOrder.h"
 
+#include "WorkingTree/AtomicWrite.h"
+#include "WorkingTree/WholeFile.h"
 #include "WorkingTree/WorkingTreePath.h"
 
 #include <algorithm>
@@ -31,31 +32,14 @@ bool isConflicted(const std::optional<kelvane::GitChangeType>& change) {
     return change && change->is(kelvane::GitChangeType::Case::conflicted);
 }
 
-// The whole content of a regular file; anything else throws. Opened without
-// blocking: a named pipe in the file's place would wait for a writer for ever.
-std::string readWholeFile(const fs::path& location) {
-    const int fd = ::open(location.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) throw fs::filesystem_error("cannot read", location, std::error_code(errno, std::generic_category()));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw fs::filesystem_error("cannot read", location, std::make_error_code(std::errc::invalid_argument));
+// The whole content of a regular file; anything else throws. Never blocks
+// on a named pipe in the file's place, never reads through a link put there.
+std::string regularFileBytes(const fs::path& location) {
+    auto contents = kelvane::WholeFile::read(location, kelvane::WholeFile::Link::refuse);
+    if (!contents) {
+        throw fs::filesystem_error("cannot read", location, std::make_error_code(std::errc::no_such_file_or_directory));
     }
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            throw fs::filesystem_error("cannot read", location, std::error_code(error, std::generic_category()));
-        }
-        if (count == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return bytes;
+    return std::move(contents->bytes);
 }
 
 QPointer<WorkingTreeManager> requireAlive(const QPointer<WorkingTreeManager>& manager) {
@@ -278,7 +262,7 @@ QCoro::Task<WorkingTreeManager::SharedSnapshot> WorkingTreeManager::discardSnaps
             snapshot->linkTarget = fs::read_symlink(location);
             return snapshot;
         }
-        snapshot->data = readWholeFile(location);
+        snapshot->data = regularFileBytes(location);
         snapshot->mode = status.permissions();
         return snapshot;
     });
@@ -313,9 +297,9 @@ void WorkingTreeManager::restore(const DiscardSnapshot& snapshot, const fs::path
     if (snapshot.hadFile()) {
         fs::create_directories(location.parent_path());
         if (snapshot.linkTarget) {
-            linkAtomically(location, snapshot.linkTarget->native());
+            kelvane::linkAtomically(location, snapshot.linkTarget->string());
         } else {
-            writeFileAtomically(location, *snapshot.data, snapshot.mode);
+            kelvane::writeFileAtomically(location, *snapshot.data, snapshot.mode);
         }
         return;
     }

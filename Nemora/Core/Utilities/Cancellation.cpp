@@ -1,8 +1,5 @@
 #include "Core/Utilities/Cancellation.h"
 
-// The HTTP client's CancellationError, reached through a header only it has.
-#include "Service/LinkedCancellation.h"
-
 #include <QUnhandledException>
 
 namespace nemora {
@@ -12,8 +9,6 @@ bool isCancellation(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const CancellationError&) {
-        return true;
-    } catch (const wirehaul::CancellationError&) {
         return true;
     } catch (const QUnhandledException& wrapped) {
         return isCancellation(wrapped.exception());

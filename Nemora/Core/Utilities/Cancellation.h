@@ -7,12 +7,11 @@
 
 namespace nemora {
 
-// One cancellation type crosses the engine and the application.
+// One cancellation type crosses the engine, the HTTP client and the application.
 using CancellationToken = kelvane::CancellationToken;
 using CancellationError = kelvane::CancellationError;
 
-// Whether a failure only means that the work was cancelled (by the engine's
-// token or the HTTP client's, see HTTPCancellationLink); such failures are
+// Whether a failure only means that the work was cancelled; such failures are
 // never shown to the user. Looks through QUnhandledException.
 bool isCancellation(const std::exception_ptr& error);
 

@@ -40,7 +40,7 @@ public:
     // Everything passed outlives the overlay.
     DiffOverlay(RepositorySession& session, DiffViewModel& diffViewModel, ConflictViewModel& conflictViewModel,
                 AppSettings& settings, FileOpening* opener,
-                DiffOverlayScreens screens = DiffOverlayScreens::placeholders(), QWidget* parent = nullptr);
+                DiffOverlayScreens screens, QWidget* parent = nullptr);
     ~DiffOverlay() override;
 
     // Whether the host should show the overlay: a file is selected or a batch

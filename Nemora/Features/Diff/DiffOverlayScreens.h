@@ -13,16 +13,11 @@ class RepositorySelectionController;
 
 // How the diff overlay makes the two conflict screens it may show: the
 // conflict editor of the selected file (it may change or clear the selection)
-// and the progress of a batch resolution. The host passes the real screens;
-// placeholders() stands in until they exist.
+// and the progress of a batch resolution. The host passes the real screens.
 struct DiffOverlayScreens {
     std::function<QWidget*(ConflictViewModel&, RepositorySelectionController& currentFile, QWidget* parent)>
         conflictView;
     std::function<QWidget*(const ConflictBatchProgressArguments&, QWidget* parent)> batchProgressView;
-
-    // A conflict editor that names the file, and a progress list with one
-    // Open, Keep and Delete button per file.
-    static DiffOverlayScreens placeholders();
 };
 
 }  // namespace nemora

@@ -16,6 +16,8 @@
 #include "Core/Utilities/SerialGate.h"
 #include "Features/Diff/DiffRenderer.h"
 
+#include "WorkingTree/WholeFile.h"
+
 #include <QFile>
 #include <QPointer>
 
@@ -42,19 +44,16 @@ constexpr std::array<std::string_view, 13> imageExtensions{"png", "jpg",  "jpeg"
 
 QCoro::Task<void> completed() { co_return; }
 
-// The file's bytes; none when it is missing or not a readable file.
+// The file's bytes; none when it is missing or not a readable regular file.
 // Opened by its bytes: as text, a name that is not UTF-8 would name another file.
-std::optional<QByteArray> readWholeFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    QFile file;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+std::optional<QByteArray> fileBytes(const std::filesystem::path& path) {
+    try {
+        const auto contents = kelvane::WholeFile::read(path, kelvane::WholeFile::Link::follow);
+        if (!contents) return std::nullopt;
+        return QByteArray(contents->bytes.data(), static_cast<qsizetype>(contents->bytes.size()));
+    } catch (const std::filesystem::filesystem_error&) {
         return std::nullopt;
     }
-    return file.readAll();
 }
 
 QCoro::Task<void> ignoringResult(QCoro::Task<bool> task) { co_await std::move(task); }
@@ -247,7 +246,7 @@ QCoro::Task<std::optional<DiffImage>> DiffViewModel::readImage(GitFile file, Can
         switch (file.kind()) {
         case GitFile::Case::unstaged: {
             auto reading = runBlocking(token, [path = session_.context().repoURL() / file.path()] {
-                return readWholeFile(path);
+                return fileBytes(path);
             });
             bytes = co_await std::move(reading);
             break;

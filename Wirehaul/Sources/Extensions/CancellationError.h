@@ -1,14 +1,9 @@
 #pragma once
 
-#include <stdexcept>
+#include "base/CancellationError.h"
 
 namespace wirehaul {
 
-// Thrown by a call that stopped because its caller cancelled it. A cancelled
-// call is never retried and never wrapped in a NetworkError.
-class CancellationError : public std::runtime_error {
-public:
-    CancellationError() : std::runtime_error("The operation was cancelled.") {}
-};
+using ::base::CancellationError;
 
 }  // namespace wirehaul

@@ -11,7 +11,6 @@
 #include "Core/Services/CommitGenerator/CommitPromptBuilder.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/BundleExtensions.h"
-#include "Core/Utilities/HTTPCancellationLink.h"
 
 namespace nemora {
 
@@ -36,9 +35,8 @@ QCoro::Task<CommitMessage> requestMessage(std::shared_ptr<SupabaseTokenProvider>
     }
 
     auto call = runBlocking(token, [service, body = std::move(body), token] {
-        HTTPCancellationLink link(token);
         return service->request<GenerateCommitMessageResponse>(OstrelRequest::generateCommitMessage(body), false,
-                                                               link.token());
+                                                               token);
     });
     std::optional<GenerateCommitMessageResponse> answer;
     try {

@@ -5,13 +5,15 @@
 #include "Core/Services/Analytics/AnalyticsReporting.h"
 #include "Core/Services/Analytics/ConflictAnalyticsEvent.h"
 #include "Core/Services/Analytics/GitAnalyticsMapping.h"
-#include "Core/Utilities/AtomicWrite.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Features/Conflict/Prompt/IncomingChangeDescription.h"
 #include "Features/Conflict/Prompt/SideChangeDescription.h"
 #include "Features/Conflict/Prompt/SideHistoryDescription.h"
 
 #include "Extensions/StringExtensions.h"
+#include "WorkingTree/AtomicWrite.h"
+#include "WorkingTree/NotARegularFileError.h"
+#include "WorkingTree/WholeFile.h"
 #include "WorkingTree/WorkingTreePath.h"
 
 #include <unicode/brkiter.h>
@@ -90,36 +92,16 @@ QCoro::Task<T> valueOrEmpty(QCoro::Task<T> task) {
 // The working file's bytes, never through a link at its own name. None when it
 // is not a regular file (a link, a folder, a pipe).
 std::optional<std::string> readRegularFile(const fs::path& location) {
-    const int fd = ::open(location.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ELOOP) return std::nullopt;
-        throw fs::filesystem_error("cannot read the conflicted file", location,
-                                   std::error_code(errno, std::generic_category()));
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        throw fs::filesystem_error("cannot read the conflicted file", location,
-                                   std::error_code(errno, std::generic_category()));
-    }
-    if (!S_ISREG(info.st_mode)) return std::nullopt;
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
+    try {
+        auto contents = kelvane::WholeFile::read(location, kelvane::WholeFile::Link::refuse);
+        if (!contents) {
             throw fs::filesystem_error("cannot read the conflicted file", location,
-                                       std::error_code(errno, std::generic_category()));
+                                       std::make_error_code(std::errc::no_such_file_or_directory));
         }
-        if (count == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
+        return std::move(contents->bytes);
+    } catch (const kelvane::NotARegularFileError&) {
+        return std::nullopt;
     }
-    return bytes;
 }
 
 // What the parse off the GUI thread found in the working file.
@@ -319,8 +301,8 @@ QCoro::Task<void> ConflictFileLoader::writeForReviewNow(ConflictFileLoader self,
     const fs::path root = self.repository_->url();
     kelvane::workingTreeFile(root, path);  // a path outside fails before anything runs
     auto write = runBlocking([root, path, content = std::move(content), loadedText = std::move(loadedText)] {
-        writeFileAtomically(kelvane::writableWorkingTreeFile(root, path), content, std::nullopt,
-                            loadedText ? std::optional<std::string_view>(*loadedText) : std::nullopt);
+        kelvane::writeFileAtomically(kelvane::writableWorkingTreeFile(root, path), content, std::nullopt,
+                                     loadedText ? std::optional<std::string_view>(*loadedText) : std::nullopt);
     });
     co_await std::move(write);
     auto refresh = self.manager().refreshConflictState();

@@ -8,7 +8,6 @@
 #include "Core/Services/Backend/OstrelServiceFactory.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/BundleExtensions.h"
-#include "Core/Utilities/HTTPCancellationLink.h"
 #include "Features/Conflict/Prompt/ConflictPromptBuilder.h"
 #include "Features/Conflict/Resolution/ConflictResolutionApplier.h"
 #include "Features/Conflict/Resolution/ConflictResolutionError.h"
@@ -29,8 +28,7 @@ QCoro::Task<ResolveConflictsResponse> sendRequest(std::shared_ptr<wirehaul::Netw
                                                   ResolveConflictsBody body, CancellationToken token) {
     if (!service) throw LanguageModelBackendError::notConfigured();
     auto call = runBlocking(token, [service, body = std::move(body), token] {
-        HTTPCancellationLink link(token);
-        return service->request<ResolveConflictsResponse>(OstrelRequest::resolveConflicts(body), false, link.token());
+        return service->request<ResolveConflictsResponse>(OstrelRequest::resolveConflicts(body), false, token);
     });
     co_return co_await std::move(call);
 }

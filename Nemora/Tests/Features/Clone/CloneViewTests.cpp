@@ -5,8 +5,8 @@
 #include "Features/Clone/CloneView.h"
 
 #include "App/Coordinator/AppCoordinator.h"
-#include "App/Coordinator/CloneSheetPresenter.h"
 #include "App/Coordinator/CoordinatorWorld.h"
+#include "App/Shell/MainWindow.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/PrimaryButton.h"
@@ -204,13 +204,17 @@ TEST_F(CloneViewGitTest, TheSheetClonesALocalBareRepositoryShowsItsProgressAndCl
     const auto origin = git.addBareOrigin();
     git.gitOK({"push", "-q", "origin", "main"});
     auto& coordinator = makeCoordinator();
-    QWidget window;
+    // The sheet as the window presents it.
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    MainWindow window(coordinator, std::move(dependencies));
     window.show();
-    CloneSheetPresenter presenter(coordinator, &window);
+    const auto sheet = [&window] { return qobject_cast<CloneDialog*>(window.rootView().cloneSheet()); };
 
     coordinator.setIsPresentingClone(true);
-    ASSERT_NE(presenter.sheet(), nullptr);
-    CloneView& form = *presenter.sheet()->form();
+    ASSERT_NE(sheet(), nullptr);
+    CloneView& form = *sheet()->form();
     QSignalSpy dismissed(&form, &CloneView::dismissRequested);
     // Each line's status as the form showed it, beside the Part's own text.
     QStringList shownStatuses;
@@ -225,7 +229,7 @@ TEST_F(CloneViewGitTest, TheSheetClonesALocalBareRepositoryShowsItsProgressAndCl
 
     QTest::keyClick(form.urlField(), Qt::Key_Return);
     EXPECT_TRUE(form.isCloning());
-    ASSERT_TRUE(processEventsUntil([&] { return presenter.sheet() == nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return sheet() == nullptr; }));
     ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == AppCoordinator::Route::repository; }));
 
     EXPECT_EQ(dismissed.count(), 1);

@@ -110,7 +110,12 @@ struct World {
         fake->on(&Protocol::getFileDiff).answers([](const std::string& commit, const std::string& p) {
             return diffSaying(commit + ":" + p);
         });
-        overlay = std::make_unique<DiffOverlay>(session, diffModel, conflictModel, settings, nullptr);
+        // Bare screens: these tests follow which screen is chosen and what the
+        // batch screen's actions do, not the screens themselves.
+        DiffOverlayScreens screens{
+            [](ConflictViewModel&, RepositorySelectionController&, QWidget* parent) { return new QWidget(parent); },
+            [](const ConflictBatchProgressArguments&, QWidget* parent) { return new QWidget(parent); }};
+        overlay = std::make_unique<DiffOverlay>(session, diffModel, conflictModel, settings, nullptr, std::move(screens));
         overlay->resize(700, 400);
     }
     ~World() {

@@ -1,4 +1,4 @@
-#include "Core/Utilities/HTTPCancellationLink.h"
+#include "Core/Utilities/Cancellation.h"
 
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Utilities/BlockingCall.h"
@@ -11,10 +11,12 @@
 #include <QTimer>
 #include <QUnhandledException>
 
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 // Named apart so that the unity build can join it with other tests.
-namespace h_t_t_p_cancellation_link_tests {
+namespace cancellation_tests {
 
 using namespace nemora;
 using nemora::testing::StubServer;
@@ -32,6 +34,10 @@ struct StallRequest : wirehaul::Requestable {
 };
 
 }  // namespace
+
+// The engine, the HTTP client and the application share one token and one error.
+static_assert(std::is_same_v<CancellationToken, wirehaul::CancellationToken>);
+static_assert(std::is_same_v<CancellationError, wirehaul::CancellationError>);
 
 TEST(CancellationTest, BothPackagesCancellationsAreCancellationsAndNothingElseIs) {
     struct Case {
@@ -62,10 +68,8 @@ TEST(CancellationTest, ACancelledHTTPCallEndsAtOnceAndShowsNothing) {
         wirehaul::ServerConfig::basic(*wirehaul::URL::parse(stub.url("/api"))));
 
     CancellationToken token;
-    auto call = runBlocking([service, token] {
-        HTTPCancellationLink link(token);
-        return service->data(StallRequest(), false, link.token());
-    });
+    // The application's token goes to the HTTP client as it is.
+    auto call = runBlocking([service, token] { return service->data(StallRequest(), false, token); });
     QTimer::singleShot(200, [token] { token.cancel(); });
 
     std::exception_ptr failure;
@@ -84,4 +88,4 @@ TEST(CancellationTest, ACancelledHTTPCallEndsAtOnceAndShowsNothing) {
     EXPECT_TRUE(presenter.message().isEmpty());
 }
 
-}  // namespace h_t_t_p_cancellation_link_tests
+}  // namespace cancellation_tests

@@ -1,17 +1,19 @@
-#include "Core/Utilities/AtomicWrite.h"
+#include "WorkingTree/AtomicWrite.h"
 
-#include "Core/Utilities/Localized.h"
-#include "Core/Utilities/PathText.h"
+#include "WorkingTree/FileChangedError.h"
+#include "WorkingTree/FileDescriptor.h"
+#include "WorkingTree/NotARegularFileError.h"
+#include "WorkingTree/WholeFile.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <random>
-#include <string>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
-namespace nemora {
+#include <cerrno>
+#include <random>
+#include <system_error>
+
+namespace kelvane {
 
 namespace fs = std::filesystem;
 
@@ -29,17 +31,6 @@ std::string randomSuffix() {
     return suffix;
 }
 
-struct TemporaryFile {
-    fs::path location;
-    int fd = -1;
-    bool renamed = false;
-
-    ~TemporaryFile() {
-        if (fd >= 0) ::close(fd);
-        if (!renamed && !location.empty()) ::unlink(location.c_str());
-    }
-};
-
 // A fresh name beside `location` for a file of its own. Named after it, cut
 // so that the name stays within what a folder allows (255 bytes on Linux
 // file systems) even for the longest names.
@@ -50,85 +41,86 @@ fs::path nameBeside(const fs::path& location) {
     return location.parent_path() / ("." + stem + "." + randomSuffix() + ".tmp");
 }
 
+// The new file beside the old one until it is renamed over it.
+struct TemporaryFile {
+    fs::path location;
+    FileDescriptor file;
+    bool renamed = false;
+
+    ~TemporaryFile() {
+        file.reset();
+        if (!renamed && !location.empty()) ::unlink(location.c_str());
+    }
+};
+
 // Whether `location` is a regular file (not followed if a link) holding exactly `expected`.
 bool holdsExactly(const fs::path& location, std::string_view expected) {
-    const int fd = ::open(location.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ELOOP) return false;
-        fail(errno, "cannot read", location);
+    try {
+        const auto contents = WholeFile::read(location, WholeFile::Link::refuse);
+        return contents && contents->bytes == expected;
+    } catch (const NotARegularFileError&) {
+        return false;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) fail(errno, "cannot read", location);
-    if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) != expected.size()) return false;
-    std::string buffer(65536, '\0');
-    std::size_t offset = 0;
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            fail(errno, "cannot read", location);
-        }
-        if (count == 0) return offset == expected.size();
-        const auto size = static_cast<std::size_t>(count);
-        if (offset + size > expected.size() || expected.substr(offset, size) != std::string_view(buffer.data(), size)) {
-            return false;
-        }
-        offset += size;
-    }
+}
+
+// Best effort: makes a rename in the folder durable.
+void flushFolder(const fs::path& location) {
+    const fs::path folder = location.parent_path().empty() ? fs::path(".") : location.parent_path();
+    FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle) (void)::fsync(handle.get());
 }
 
 }  // namespace
 
-FileChangedError::FileChangedError(const fs::path& location)
-    : fs::filesystem_error("changed since it was read", location, std::make_error_code(std::errc::operation_canceled)),
-      message_(Localized(QStringLiteral("conflict.error.fileChangedOnDisk"), pathText(location.filename().native()))
-                   .toStdString()) {}
-
 void writeFileAtomically(const fs::path& location, std::string_view bytes, std::optional<fs::perms> requestedMode,
                          std::optional<std::string_view> expected) {
-    std::optional<mode_t> mode;
     struct stat existing {};
+    const bool replacesFile = ::lstat(location.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    std::optional<mode_t> mode;
     if (requestedMode && *requestedMode != fs::perms::unknown) {
         mode = static_cast<mode_t>(*requestedMode) & 07777;
-    } else if (::lstat(location.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    } else if (replacesFile) {
         mode = existing.st_mode & 07777;
     }
 
     TemporaryFile temporary;
-    for (int attempt = 0; temporary.fd < 0; ++attempt) {
+    for (int attempt = 0; !temporary.file; ++attempt) {
         fs::path candidate = nameBeside(location);
         // 0666 lets the kernel apply the umask, as for any new file.
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
+        FileDescriptor file(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+        if (file) {
             temporary.location = std::move(candidate);
-            temporary.fd = fd;
+            temporary.file = std::move(file);
         } else if (errno != EEXIST || attempt > 100) {
             fail(errno, "cannot create a file beside", location);
         }
     }
 
+    const int fd = temporary.file.get();
     std::size_t written = 0;
     while (written < bytes.size()) {
-        ssize_t count = ::write(temporary.fd, bytes.data() + written, bytes.size() - written);
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (count < 0) {
             if (errno == EINTR) continue;
             fail(errno, "cannot write", location);
         }
         written += static_cast<std::size_t>(count);
     }
-    if (mode && ::fchmod(temporary.fd, *mode) != 0) fail(errno, "cannot set the mode of", location);
-    if (::fsync(temporary.fd) != 0) fail(errno, "cannot flush", location);
-    const int fd = temporary.fd;
-    temporary.fd = -1;
-    if (::close(fd) != 0) fail(errno, "cannot write", location);
+    if (replacesFile) {
+        // Only root or the owner may hand the file on; otherwise it stays ours.
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+            (void)!::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+        }
+    }
+    // After the owner: a change of owner may clear the set-user and set-group bits.
+    if (mode && ::fchmod(fd, *mode) != 0) fail(errno, "cannot set the mode of", location);
+    if (::fsync(fd) != 0) fail(errno, "cannot flush", location);
+    if (temporary.file.close() != 0) fail(errno, "cannot write", location);
     // As late as can be: the new bytes are ready, only the rename is left.
     if (expected && !holdsExactly(location, *expected)) throw FileChangedError(location);
     if (::rename(temporary.location.c_str(), location.c_str()) != 0) fail(errno, "cannot replace", location);
     temporary.renamed = true;
+    flushFolder(location);
 }
 
 void linkAtomically(const fs::path& location, const std::string& target) {
@@ -140,10 +132,11 @@ void linkAtomically(const fs::path& location, const std::string& target) {
                 ::unlink(candidate.c_str());
                 fail(error, "cannot replace", location);
             }
+            flushFolder(location);
             return;
         }
         if (errno != EEXIST || attempt > 100) fail(errno, "cannot create a link beside", location);
     }
 }
 
-}  // namespace nemora
+}  // namespace kelvane
