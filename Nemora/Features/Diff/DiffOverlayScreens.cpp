@@ -2,6 +2,8 @@
 
 #include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositorySelectionController.h"
+#include "Core/Utilities/VisibleText.h"
+#include "DesignSystem/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,12 +18,12 @@ namespace {
 QWidget* conflictPlaceholder(ConflictViewModel&, RepositorySelectionController& selection, QWidget* parent) {
     auto* screen = new QWidget(parent);
     auto* layout = new QVBoxLayout(screen);
-    auto* label = new QLabel(screen);
+    auto* label = new PlainLabel(screen);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     const auto show = [label, &selection] {
         const auto file = selection.selectedFile();
-        label->setText(file ? QString::fromStdString(file->path()) : QString());
+        label->setText(file ? visibleText(QString::fromStdString(file->path())) : QString());
     };
     QObject::connect(&selection, &RepositorySelectionController::selectedFileChanged, label, show);
     show();
@@ -55,7 +57,7 @@ QWidget* batchPlaceholder(const ConflictBatchProgressArguments& arguments, QWidg
         if (!progress) return;
         for (const auto& entry : progress->files()) {
             auto* row = new QHBoxLayout();
-            row->addWidget(new QLabel(QString::fromStdString(entry.file.path()), rows), 1);
+            row->addWidget(new PlainLabel(visibleText(QString::fromStdString(entry.file.path())), rows), 1);
             const auto add = [rows, row, file = entry.file](const QString& title,
                                                               const std::function<void(const kelvane::WorkingTreeFile&)>& action) {
                 auto* button = new QPushButton(title, rows);
