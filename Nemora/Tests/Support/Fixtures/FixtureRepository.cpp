@@ -261,7 +261,9 @@ void buildHostile(const FixtureRepository& fixture, Builder& b) {
     b.git({"branch", "fix-" + rlo + "gnp.exe"});
     b.git({"tag", "v2&<b>"});
 
-    // The working tree: hostile names among the changes.
+    // The working tree: hostile names among the changes, beside the change
+    // to src/app.c that the diff screens show.
+    b.write("src/app.c", "/* A sample program. */\n" + appWithGreeting("    greet(\"World\");\n    puts(\"Goodbye.\");\n"));
     b.write(rlo + "txt.exe", "changed\n");
     b.write("a\nb.txt", "changed\n");
     b.write("<b>new</b> " + rli + "txt.exe", "untracked\n");
