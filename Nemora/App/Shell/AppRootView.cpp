@@ -17,7 +17,9 @@
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/AccentSpinner.h"
+#include "DesignSystem/PlainMessageBox.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QDialog>
@@ -62,7 +64,7 @@ AppRootView::AppRootView(AppCoordinator& coordinator, Dependencies dependencies,
       pickerPage_(page(stack_)),
       spinner_(new AccentSpinner(spinnerSize, std::nullopt, stack_)),
       repositoryPage_(page(stack_)),
-      alert_(new QMessageBox(this)) {
+      alert_(new PlainMessageBox(this)) {
     setObjectName(QStringLiteral("appRoot"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -201,7 +203,7 @@ void AppRootView::syncShouldOpenSettings() {
 
 void AppRootView::syncAlert() {
     ErrorPresenter& presenter = coordinator_.env().errorPresenter();
-    alert_->setInformativeText(presenter.message());
+    alert_->setInformativeText(visibleText(presenter.message(), LineBreaks::keep));
     if (presenter.isShowing() && !alert_->isVisible()) {
         alert_->open();
     } else if (!presenter.isShowing() && alert_->isVisible()) {

@@ -2,6 +2,7 @@
 
 #include "App/Shell/MainView.h"
 #include "App/Shell/RootViewScreens.h"
+#include "DesignSystem/PlainMessageBox.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -10,7 +11,6 @@
 
 #include <optional>
 
-class QMessageBox;
 class QStackedWidget;
 
 class QToolBar;
@@ -59,7 +59,7 @@ public:
     MainView* mainView() const { return mainView_; }
     // The repository screen's toolbar while it is on view, else none.
     QToolBar* toolbar() const;
-    QMessageBox* alert() const { return alert_; }
+    PlainMessageBox* alert() const { return alert_; }
     QDialog* firstRunSheet() const { return firstRun_; }
     QDialog* cloneSheet() const { return clone_; }
 
@@ -109,7 +109,7 @@ private:
     AccentSpinner* spinner_;
     QWidget* repositoryPage_;
     QPointer<MainView> mainView_;
-    QMessageBox* alert_;
+    PlainMessageBox* alert_;
     QPointer<QDialog> firstRun_;
     QPointer<QDialog> clone_;
     Screen screen_ = Screen::welcome;

@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/FileRowPainter.h"
 
 #include "Core/Domain/GitChangeTypePresentation.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 
 #include <QFontDatabase>
@@ -39,7 +40,7 @@ QPixmap tintedIcon(const QString& name, const QColor& color, int side, qreal rat
 }  // namespace
 
 PathParts FileRowPainter::pathParts(const GitFile& file) {
-    return splitPath(QString::fromStdString(file.path()));
+    return splitPath(visibleText(QString::fromStdString(file.path())));
 }
 
 QFont FileRowPainter::font(const QFont& base) {

@@ -5,6 +5,7 @@
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/ColorResource.h"
 #include "DesignSystem/Components/AvatarLoader.h"
 #include "DesignSystem/Components/BannerButton.h"
@@ -285,8 +286,8 @@ void CommitListView::setWorkspaceName(const QString& name) {
 
 QString CommitListView::windowTitleText() const {
     const auto branch = viewModel_.currentBranchName();
-    if (!branch || branch->empty()) return workspaceName_;
-    return workspaceName_ + QStringLiteral(" — ") + QString::fromStdString(*branch);
+    if (!branch || branch->empty()) return visibleText(workspaceName_);
+    return visibleText(workspaceName_) + QStringLiteral(" — ") + visibleText(QString::fromStdString(*branch));
 }
 
 void CommitListView::updateTitle() {

@@ -6,7 +6,9 @@
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/ConfirmationDialog.h"
+#include "DesignSystem/PlainMessageBox.h"
 
 #include <QEvent>
 #include <QMessageBox>
@@ -243,7 +245,7 @@ void ConfirmationDialogsController::syncPullRejected() {
 }
 
 QMessageBox* ConfirmationDialogsController::makePullRejectedBox(QWidget* parent) {
-    auto* box = new QMessageBox(parent);
+    auto* box = new PlainMessageBox(parent);
     box->setIcon(QMessageBox::Question);
     box->setWindowTitle(Localized(QStringLiteral("confirmDialog.pullRejected.title")));
     box->setText(Localized(QStringLiteral("confirmDialog.pullRejected.title")));
@@ -295,8 +297,8 @@ void ConfirmationDialogsController::runDetached(QCoro::Task<bool> task) {
 }
 
 void ConfirmationDialogsController::apply(ConfirmationDialog& dialog, const ConfirmationDialogContent& content) {
-    dialog.setText(content.title.content);
-    dialog.setInformativeText(content.message ? content.message->content : QString());
+    dialog.setText(visibleText(content.title.content));
+    dialog.setInformativeText(content.message ? visibleText(content.message->content, LineBreaks::keep) : QString());
     dialog.confirmButton()->setText(content.confirmTitle.content);
 }
 

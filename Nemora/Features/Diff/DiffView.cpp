@@ -8,6 +8,7 @@
 #include "DesignSystem/DesignKit.h"
 #include "DesignSystem/GlassBackground.h"
 #include "DesignSystem/HiddenShortcut.h"
+#include "DesignSystem/PlainLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Features/Diff/DiffViewButtons.h"
 #include "Features/Diff/DiffViewModel.h"
@@ -40,7 +41,7 @@ QScrollArea* addNotice(QStackedWidget& stack, const QString& key) {
     auto* scroll = new QScrollArea(&stack);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* label = new QLabel(Localized(key), scroll);
+    auto* label = new PlainLabel(Localized(key), scroll);
     label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -2,6 +2,7 @@
 
 #include "Core/Domain/GitChangeTypePresentation.h"
 #include "Core/Utilities/StringExtensions.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 
 #include <QFontDatabase>
@@ -41,8 +42,8 @@ void RenamedLabel::setFile(const GitFile& file) {
 std::optional<QString> RenamedLabel::text(const GitFile& file) {
     const auto change = file.changeType();
     if (change.kind() != kelvane::GitChangeType::Case::renamed) return std::nullopt;
-    const QString name = splitPath(QString::fromStdString(file.path())).name;
-    return QString::fromStdString(change.renamedFrom()) + QStringLiteral(" \u2192 ") + name;
+    const QString name = splitPath(visibleText(QString::fromStdString(file.path()))).name;
+    return visibleText(QString::fromStdString(change.renamedFrom())) + QStringLiteral(" \u2192 ") + name;
 }
 
 QSize RenamedLabel::sizeHint() const {

@@ -5,6 +5,7 @@
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Settings/AccountSession.h"
 #include "Features/Settings/SettingsForm.h"
 
@@ -29,7 +30,7 @@ SignInAccountView::SignInAccountView(AccountSession& session, AnalyticsReporting
     layout->setSpacing(24);
     layout->addStretch(1);
 
-    auto* symbol = new QLabel(this);
+    auto* symbol = new PlainLabel(this);
     symbol->setAlignment(Qt::AlignCenter);
     QColor tint = palette().color(QPalette::WindowText);
     tint.setAlphaF(0.55);
@@ -38,7 +39,7 @@ SignInAccountView::SignInAccountView(AccountSession& session, AnalyticsReporting
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(12);
-    auto* heading = new QLabel(Localized(QStringLiteral("settings.account.connectGitHub")), this);
+    auto* heading = new PlainLabel(Localized(QStringLiteral("settings.account.connectGitHub")), this);
     QFont headingFont = heading->font();
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
     headingFont.setWeight(QFont::DemiBold);
