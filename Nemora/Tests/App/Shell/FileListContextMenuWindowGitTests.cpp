@@ -7,6 +7,7 @@
 
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
+#include "Core/Git/RepositoryUIState.h"
 #include "Core/Utilities/Localized.h"
 #include "Features/CommitDetail/CommitView.h"
 #include "Features/ContextMenus/GitignorePattern.h"
@@ -14,6 +15,9 @@
 #include "Support/WindowClick.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QListView>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -236,6 +240,35 @@ TEST_F(FileListContextMenuWindowGitTest, EachRowsMenuActsOnThatRowsFilesOnlyInBo
         drainEvents();
     }
     EXPECT_EQ(world.w.alerts->isShowing(), false) << world.w.alerts->message().toStdString();
+}
+
+TEST_F(FileListContextMenuWindowGitTest, TheCommitDetailsFileListAnswersOnTheRowClicked) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) git.write(name, "one\n");
+    git.gitOK({"add", "--", "a.txt", "b.txt", "c.txt"});
+    git.gitOK({"commit", "-q", "-m", "Three files"});
+    GitWindowWorld world(git);
+    world.open();
+    world.session().uiState().setShowWorkingTreeView(false);
+    world.session().selection().setSelectedCommitId(git.head());
+    CommitView* detail = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (CommitView* view : world.window->findChildren<CommitView*>()) {
+            if (view->isVisible() && view->fileList().model() && view->fileList().model()->rowCount() == 3) detail = view;
+        }
+        return detail != nullptr;
+    }));
+    drainEvents();
+    QListView& list = detail->fileList();
+    for (const int row : {0, 2, 1}) {
+        SCOPED_TRACE(row);
+        const QString name = list.model()->index(row, 0).data().toString();
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(rightClickRow(list, row));
+        ASSERT_TRUE(choose({text("contextMenu.file.copyPath")}));
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("/") + QStringLiteral("abc")[row] +
+                                                                  QStringLiteral(".txt")))
+            << QGuiApplication::clipboard()->text().toStdString() << " for the row showing " << name.toStdString();
+    }
 }
 
 }  // namespace file_list_context_menu_window_git_tests
