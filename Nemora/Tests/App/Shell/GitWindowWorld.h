@@ -55,7 +55,12 @@ struct GitWindowWorld {
             return w.coordinator->route() == AppCoordinator::Route::repository && window->rootView().mainView();
         }));
         drainEvents();
-        MainView& main = *window->rootView().mainView();
+        layOutSidebar(*window);
+    }
+
+    // Widens the repository screen's sidebar to 600 px, the middle column giving way.
+    static void layOutSidebar(MainWindow& window) {
+        MainView& main = *window.rootView().mainView();
         QList<int> widths = main.sizes();
         ASSERT_EQ(widths.size(), 3);
         widths[1] += widths[0] - sidebarWidth;

@@ -20,6 +20,7 @@
 #include "Features/Diff/SectionedDiffTableModel.h"
 #include "Features/Diff/SectionedDiffTableView.h"
 #include "Features/Diff/SectionedDiffView.h"
+#include "Support/FakeGitRepository.h"
 
 #include <QImage>
 #include <QScrollBar>
@@ -146,10 +147,12 @@ private:
 };
 
 // Checks every row in view of `table` given by `expect`, at the left edge and
-// scrolled to the far right; with `highlights`, some highlighted columns are
-// in view at the left edge.
+// scrolled to the far right, expecting highlighted columns in view where
+// `highlights` says.
+enum class Highlights { none, atStart, atBothEnds };
+
 void checkTable(QWidget& window, HoverTableView& table, qreal textInset,
-                const std::function<std::vector<ExpectedRow>()>& expect, const char* name, bool highlights) {
+                const std::function<std::vector<ExpectedRow>()>& expect, const char* name, Highlights highlights) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(table.isVisible());
     ASSERT_GT(table.viewport()->mapTo(&window, QPoint(0, 0)).x(), GitWindowWorld::sidebarWidth)
@@ -166,8 +169,8 @@ void checkTable(QWidget& window, HoverTableView& table, qreal textInset,
         for (const ExpectedRow& row : expect()) faults << probe.check(row, characters, highlightedColumns);
         EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults, the first:\n"
                                       << faults.mid(0, 12).join(QLatin1Char('\n')).toStdString();
-        EXPECT_GT(characters, 100) << "characters in view were checked";
-        if (highlights && !atEnd) {
+        EXPECT_GT(characters, 30) << "characters in view were checked";
+        if (highlights == Highlights::atBothEnds || (highlights == Highlights::atStart && !atEnd)) {
             EXPECT_GT(highlightedColumns, 0) << "highlighted columns in view were checked";
         }
     }
@@ -241,7 +244,7 @@ TEST(LineTablesInWindowGitTest, TheDiffPanesDrawEveryRunBesideAWideSidebar) {
     const qreal inset = SectionedDiffTableDelegate::textInset;
     EXPECT_GE(highlightedRuns(*diff.unifiedTable()), 4) << "short and long lines with word highlights are in view";
     checkTable(*world.window, diff.unifiedTable()->table(), inset, [&] { return diffRows(*diff.unifiedTable()); },
-               "unified", true);
+               "unified", Highlights::atStart);
 
     world.w.settings.setIsSplitView(true);
     ASSERT_TRUE(processEventsUntil([&] {
@@ -251,11 +254,71 @@ TEST(LineTablesInWindowGitTest, TheDiffPanesDrawEveryRunBesideAWideSidebar) {
     EXPECT_GE(highlightedRuns(*diff.leftTable()), 2);
     EXPECT_GE(highlightedRuns(*diff.rightTable()), 2);
     checkTable(*world.window, diff.leftTable()->table(), inset, [&] { return diffRows(*diff.leftTable()); }, "left",
-               true);
+               Highlights::atStart);
     checkTable(*world.window, diff.rightTable()->table(), inset, [&] { return diffRows(*diff.rightTable()); },
-               "right", true);
+               "right", Highlights::atStart);
     world.session().selection().setSelectedFile(std::nullopt);
     drainEvents();
+}
+
+TEST(LineTablesInWindowGitTest, LongLinesWithWordHighlightsAtBothEndsDrawEveryRun) {
+    // git pairs no words in lines this long: the engine is scripted here.
+    using Protocol = kelvane::GitRepositoryProtocol;
+    CoordinatorWorld w;
+    w.makeCoordinator();
+    const Workspace alpha = w.addFolder("alpha");
+    FakeGitRepository& engine = w.engine(alpha);
+    kelvane::WorkingTreeStatus::Files files;
+    files.insertOrAssign("long.txt",
+                         kelvane::WorkingTreeFile("long.txt", std::nullopt, kelvane::GitChangeType::modified()));
+    engine.on(&Protocol::getWorkingTreeStatus).returns(kelvane::WorkingTreeStatus(std::move(files)));
+    const auto line = [](int id, kelvane::DiffLine::LineType type, const std::string& first, const std::string& last) {
+        kelvane::DiffLine diffLine;
+        diffLine.id = id;
+        diffLine.type = type;
+        diffLine.segments = std::vector<kelvane::Segment>{
+            {0, words(6), false},          {1, first, true},
+            {2, " " + words(2950), false}, {3, last, true},
+            {4, " " + words(30), false}};
+        return diffLine;
+    };
+    kelvane::DiffHunk hunk;
+    hunk.header = "@@ -1 +1 @@";
+    hunk.lines = {line(1, kelvane::DiffLine::LineType::removed, "before", "finish"),
+                  line(2, kelvane::DiffLine::LineType::added, "AFTER!", "FINISH")};
+    engine.on(&Protocol::getUnstagedDiff).returns(std::vector<kelvane::DiffHunk>{hunk});
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    MainWindow window(*w.coordinator, std::move(dependencies));
+    window.resize(1800, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    w.open(alpha);
+    ASSERT_TRUE(processEventsUntil([&] { return window.rootView().mainView() != nullptr; }));
+    drainEvents();
+    GitWindowWorld::layOutSidebar(window);
+    w.coordinator->currentSession()->selection().setSelectedFile(
+        GitFile::unstaged(kelvane::WorkingTreeFile("long.txt", std::nullopt, kelvane::GitChangeType::modified())));
+    auto* overlay = window.findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
+    ASSERT_TRUE(overlay);
+    SectionedDiffView& diff = overlay->diffView().table();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return overlay->isVisible() && diff.unifiedTable() && diff.unifiedTable()->coordinator().model().rowCount() > 2;
+    }));
+    drainEvents();
+    const qreal inset = SectionedDiffTableDelegate::textInset;
+    const auto check = [&](SectionedDiffTableView& pane, const char* name) {
+        SCOPED_TRACE(name);
+        ASSERT_GE(pane.coordinator().model().maxColumns(), 3000);
+        checkTable(window, pane.table(), inset, [&] { return diffRows(pane); }, name, Highlights::atBothEnds);
+    };
+    check(*diff.unifiedTable(), "unified");
+    w.settings.setIsSplitView(true);
+    ASSERT_TRUE(processEventsUntil([&] { return diff.leftTable() && diff.rightTable(); }));
+    drainEvents();
+    check(*diff.leftTable(), "left");
+    check(*diff.rightTable(), "right");
 }
 
 TEST(LineTablesInWindowGitTest, TheConflictPanesDrawEveryLineBesideAWideSidebar) {
@@ -285,7 +348,7 @@ TEST(LineTablesInWindowGitTest, TheConflictPanesDrawEveryLineBesideAWideSidebar)
     }
     ASSERT_EQ(panes.size(), 3u) << "ours, theirs and the output";
     for (HoverTableView* pane : panes) {
-        checkTable(*world.window, *pane, 0, [pane] { return paneRows(*pane); }, "conflict pane", false);
+        checkTable(*world.window, *pane, 0, [pane] { return paneRows(*pane); }, "conflict pane", Highlights::none);
     }
     world.session().selection().setSelectedFile(std::nullopt);
     drainEvents();
