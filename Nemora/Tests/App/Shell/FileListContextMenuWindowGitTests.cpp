@@ -240,6 +240,19 @@ TEST_F(FileListContextMenuWindowGitTest, EachRowsMenuActsOnThatRowsFilesOnlyInBo
         drainEvents();
     }
     EXPECT_EQ(world.w.alerts->isShowing(), false) << world.w.alerts->message().toStdString();
+
+    // The menu key's event goes to the focused list itself and opens the current row's menu.
+    FileListPanel* staged = list(world, FilesPanel::staged);
+    ASSERT_TRUE(staged);
+    const QRect second = staged->visualRect(staged->model()->index(1, 0));
+    ASSERT_TRUE(clickThroughWindow(staged->viewport(), second.center()));
+    const QPoint corner(4, 4);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, corner, staged->mapToGlobal(corner));
+    QApplication::sendEvent(staged, &key);
+    drainEvents();
+    ASSERT_TRUE(openMenu());
+    EXPECT_EQ(ignoreItemOfOpenMenu(), text("contextMenu.file.ignoreFile", paths(*staged).value(1).toStdString()));
+    closeMenus();
 }
 
 TEST_F(FileListContextMenuWindowGitTest, TheCommitDetailsFileListAnswersOnTheRowClicked) {

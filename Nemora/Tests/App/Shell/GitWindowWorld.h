@@ -36,6 +36,11 @@ struct GitWindowWorld {
     }
 
     ~GitWindowWorld() {
+        // Closed first, as a user closes it: destroyed while shown, its hiding
+        // lists clear their selection and the diff view rebuilds its buttons
+        // inside a window half torn down.
+        if (window) window->close();
+        drainEvents();
         window.reset();
         drainEvents();
     }

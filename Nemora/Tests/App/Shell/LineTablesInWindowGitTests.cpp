@@ -319,6 +319,8 @@ TEST(LineTablesInWindowGitTest, LongLinesWithWordHighlightsAtBothEndsDrawEveryRu
     drainEvents();
     check(*diff.leftTable(), "left");
     check(*diff.rightTable(), "right");
+    window.close();
+    drainEvents();
 }
 
 TEST(LineTablesInWindowGitTest, TheConflictPanesDrawEveryLineBesideAWideSidebar) {
