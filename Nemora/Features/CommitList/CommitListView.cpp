@@ -102,10 +102,7 @@ CommitListView::CommitListView(CommitListViewModel& viewModel, PendingConfirmati
             [this] { search_->setSuggestions(viewModel_.suggestedTokens()); });
     connect(&viewModel_, &CommitListViewModel::branchChipOperationEffectChanged, this,
             &CommitListView::updateConfiguration);
-    connect(&viewModel_, &CommitListViewModel::currentBranchNameChanged, this, [this] {
-        updateConfiguration();
-        updateTitle();
-    });
+    connect(&viewModel_, &CommitListViewModel::currentBranchNameChanged, this, &CommitListView::updateConfiguration);
     connect(&viewModel_, &CommitListViewModel::activeBannerChanged, this, [this] {
         updateBanner();
         updateShortcuts();
@@ -278,25 +275,6 @@ void CommitListView::closePopover() {
     if (viewModel_.popover().state()) viewModel_.popover().setState(std::nullopt);
 }
 
-void CommitListView::setWorkspaceName(const QString& name) {
-    workspaceName_ = name;
-    updateTitle();
-}
-
-QString CommitListView::windowTitleText() const {
-    const auto branch = viewModel_.currentBranchName();
-    if (!branch || branch->empty()) return workspaceName_;
-    return workspaceName_ + QStringLiteral(" — ") + QString::fromStdString(*branch);
-}
-
-void CommitListView::updateTitle() {
-    QWidget* top = window();
-    if (!isVisible() || top == this) return;
-    // "[*]" is where the window shows its modified marker.
-    top->setWindowTitle(windowTitleText() + QStringLiteral("[*]"));
-    top->setWindowFilePath(QString::fromStdString(viewModel_.repositorySession().context().repoURL().string()));
-}
-
 void CommitListView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The history opens with the table's keys live, not in the search text.
@@ -305,7 +283,6 @@ void CommitListView::showEvent(QShowEvent* event) {
         qApp->installEventFilter(this);
         filtersWheel_ = true;
     }
-    updateTitle();
 }
 
 void CommitListView::hideEvent(QHideEvent* event) {
