@@ -4,11 +4,13 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
+#include "Core/Managers/StashManager.h"
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "DesignSystem/ConfirmationDialog.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -91,7 +93,14 @@ std::optional<ConfirmationDialogContent> ConfirmationDialogsController::pendingC
     if (!store_ || !session_) return std::nullopt;
     const auto& value = store_->value();
     if (!value) return std::nullopt;
-    return value->confirmation();
+    // A drop names the stash by its message, as the rows show it.
+    std::optional<std::string> stashMessage;
+    if (const auto* drop = std::get_if<PendingConfirmationAction::DropStash>(&value->value)) {
+        for (const kelvane::Stash& stash : session_->context().stashManager().stashes()) {
+            if (stash.id() == drop->id) stashMessage = stash.message;
+        }
+    }
+    return value->confirmation(stashMessage);
 }
 
 bool ConfirmationDialogsController::canPresent() const {
@@ -283,8 +292,13 @@ void ConfirmationDialogsController::runDetached(QCoro::Task<bool> task) {
 }
 
 void ConfirmationDialogsController::apply(ConfirmationDialog& dialog, const ConfirmationDialogContent& content) {
+    // The texts carry branch, tag and stash names: never read as markup.
+    dialog.setTextFormat(Qt::PlainText);
     dialog.setText(content.title.content);
     dialog.setInformativeText(content.message ? content.message->content : QString());
+    if (auto* informative = dialog.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+    }
     dialog.confirmButton()->setText(content.confirmTitle.content);
 }
 

@@ -83,7 +83,7 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
 
     // The header floats over the content, which starts below it and scrolls under it.
     header_ = new GlassBackground(this);
-    header_->setTint(DesignKit::Color::glassTint(palette()));
+    header_->setWindowTint();
     auto* bar = new QHBoxLayout(header_);
     bar->setContentsMargins(headerPadding, headerPadding, headerPadding, headerPadding);
     const auto selected = viewModel_.selectedFile();

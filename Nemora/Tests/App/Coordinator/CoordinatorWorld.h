@@ -134,7 +134,10 @@ public:
             };
         }
         if (!dependencies.openTerminal) {
-            dependencies.openTerminal = [this](const QString& folder) { terminals.append(folder); };
+            dependencies.openTerminal = [this](const QString& folder) {
+                terminals.append(folder);
+                return terminalFound;
+            };
         }
         dependencies.clock = &clock;
         dependencies.defaults = &defaults;
@@ -212,6 +215,8 @@ public:
     // Every session the factory made, in order; null once destroyed.
     std::vector<QPointer<RepositorySession>> sessions;
     QStringList terminals;
+    // Whether the terminal program "starts".
+    bool terminalFound = true;
     std::unique_ptr<AppCoordinator> coordinator;
 };
 
