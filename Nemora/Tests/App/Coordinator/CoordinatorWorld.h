@@ -45,6 +45,10 @@ public:
     int callbacks = 0;
     // False: the callback answered no pending sign-in and was dropped.
     bool callbackCompletes = true;
+    // Set: whether an account backend lets anyone sign in, in place of the config's answer.
+    std::optional<bool> signInPossible;
+
+    bool canSignIn() const override { return signInPossible ? *signInPossible : GitHubAuthManager::canSignIn(); }
 
     QCoro::Task<bool> handleCallback(QUrl) override {
         ++callbacks;
