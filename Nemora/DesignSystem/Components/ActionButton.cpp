@@ -144,6 +144,16 @@ QString ActionButton::hintText() const {
     return hint ? hint->menuSymbol() : QString();
 }
 
+int ActionButton::widthWithTitle() const {
+    if (!title_ || isTitleShown()) return targetSize().width();
+    // What an icon-only button adds for its title: the wider padding, the
+    // gap after the icon and the title itself.
+    const QMargins titled(12, 6, 12, 6);
+    const QMargins padding = contentPadding();
+    return targetSize().width() - padding.left() - padding.right() + titled.left() + titled.right() + spacing +
+           QFontMetrics(font()).horizontalAdvance(*title_);
+}
+
 QSize ActionButton::targetSize() const {
     const QFontMetrics metrics(font());
     int width = 0;

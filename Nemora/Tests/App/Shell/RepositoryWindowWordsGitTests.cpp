@@ -175,10 +175,9 @@ TEST_F(RepositoryWindowWordsGitTest, TheHistorysColumnTitlesAreShownAboveTheRows
     EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last), table().viewport()->width());
 }
 
-// Still cut here: the header's buttons keep their titles (405 of 549 points)
-// and leave the path 5 points short of its width. Enabled once the path
-// comes before the button titles.
-TEST_F(RepositoryWindowWordsGitTest, DISABLED_TheDiffHeaderShowsTheWholePathInA565PointPane) {
+// With the buttons' titles the path would lack a few points here: the
+// buttons give up their titles, not the path its folder.
+TEST_F(RepositoryWindowWordsGitTest, TheDiffHeaderShowsTheWholePathInA565PointPane) {
     git.commitFile("docs/guide.md", "one\n", "Guide");
     git.write("docs/guide.md", "two\n");
     open();
@@ -206,6 +205,15 @@ TEST_F(RepositoryWindowWordsGitTest, DISABLED_TheDiffHeaderShowsTheWholePathInA5
     const PathParts shown = FileRowPainter::shownParts(row.file(), row.rect(), row.font());
     EXPECT_EQ(shown.dir, QStringLiteral("docs/"));
     EXPECT_EQ(shown.name, QStringLiteral("guide.md"));
+    // Every button still takes a click; a wide pane brings the titles back.
+    EXPECT_EQ(unreachableButtons(&diff), QStringList());
+    PrimaryButton* stage = diff.buttons().buttonWidgets().front();
+    EXPECT_FALSE(stage->isTitleShown());
+    sizes[1] += 300;
+    sizes[2] -= 300;
+    mainView->setSizes(sizes);
+    drainEvents();
+    EXPECT_TRUE(stage->isTitleShown());
 }
 
 TEST_F(RepositoryWindowWordsGitTest, ABranchOfAnyRemoteChecksOutFromItsMenuAndOtherBranchesShowNoCurrentBranchKeys) {
