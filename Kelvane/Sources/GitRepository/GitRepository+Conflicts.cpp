@@ -46,9 +46,11 @@ std::optional<std::string> readText(const fs::path& path, WholeFile::Link link =
     return std::move(contents->bytes);
 }
 
-std::string lastPathComponent(const std::string& name) {
-    const auto slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
+// The branch as the user names it: "refs/heads/feature/day" is
+// "feature/day", never its last piece "day", which may be another branch.
+std::string branchName(const std::string& name) {
+    constexpr std::string_view heads = "refs/heads/";
+    return name.starts_with(heads) ? name.substr(heads.size()) : name;
 }
 
 const char* headFile(ConflictOperation operation) {
@@ -100,7 +102,7 @@ std::optional<std::string> GitRepository::mergeMessageBranchName() {
     if (open == std::string::npos) return std::nullopt;
     const auto close = text->find('\'', open + 1);
     if (close == std::string::npos) return std::nullopt;
-    return lastPathComponent(text->substr(open + 1, close - open - 1));
+    return branchName(text->substr(open + 1, close - open - 1));
 }
 
 std::optional<std::string> GitRepository::rebaseStateValue(const std::string& name) {
@@ -114,7 +116,7 @@ std::optional<std::string> GitRepository::rebaseStateValue(const std::string& na
 std::optional<std::string> GitRepository::rebaseHeadName() {
     const auto value = rebaseStateValue("head-name");
     if (!value) return std::nullopt;
-    return lastPathComponent(*value);
+    return branchName(*value);
 }
 
 std::optional<std::string> GitRepository::rebaseOnto() {

@@ -126,7 +126,7 @@ AppCoordinator::AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings&
         };
     }
     if (!chooseFolder_) chooseFolder_ = chooseFolderInPanel;
-    if (!openTerminal_) openTerminal_ = [](const QString& folder) { TerminalLauncher::open(folder); };
+    if (!openTerminal_) openTerminal_ = [](const QString& folder) { return TerminalLauncher::open(folder); };
     QPointer<AppCoordinator> self(this);
     env_->setShowSignIn([self] {
         if (self) self->openSettings(SettingsTab::accounts);
@@ -616,7 +616,12 @@ void AppCoordinator::openInTerminal() {
     const auto workspace = currentWorkspace();
     if (!workspace) return;
     env_->analyticsReporter().track(WorkspaceAnalyticsEvent::terminalOpened());
-    openTerminal_(QDir::cleanPath(workspace->path.toLocalFile()));
+    if (openTerminal_(QDir::cleanPath(workspace->path.toLocalFile()))) return;
+    // Nothing to start: say what is missing and how to provide it, rather
+    // than let the button and Alt+T do nothing.
+    ErrorPresenter& alert = env_->errorPresenter();
+    alert.setMessage(Localized(QStringLiteral("terminal.notFound")));
+    alert.setIsShowing(true);
 }
 
 // MARK: - Helpers

@@ -64,8 +64,9 @@ public:
         Cloner cloner;
         // The folder panel; an empty result means cancelled.
         std::function<QString()> chooseFolder;
-        // TerminalLauncher::open.
-        std::function<void(const QString& folder)> openTerminal;
+        // TerminalLauncher::open: false when no terminal program was found
+        // or it did not start.
+        std::function<bool(const QString& folder)> openTerminal;
         // Clock::steady() when null.
         Clock* clock = nullptr;
         // The standard user defaults when null.
@@ -180,7 +181,7 @@ private:
     SessionFactory sessions_;
     Cloner cloner_;
     std::function<QString()> chooseFolder_;
-    std::function<void(const QString&)> openTerminal_;
+    std::function<bool(const QString&)> openTerminal_;
     Clock& clock_;
     UserDefaults& defaults_;
     // Cancelled when the coordinator goes: stops a clone in progress.

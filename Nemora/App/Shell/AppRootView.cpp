@@ -130,6 +130,10 @@ bool AppRootView::titleMarker() const {
     return screen_ == Screen::repository && mainView_ && mainView_->hasChanges();
 }
 
+QString AppRootView::title() const {
+    return screen_ == Screen::repository && mainView_ ? mainView_->title() : QString();
+}
+
 void AppRootView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (launchOnShow_) start();
@@ -248,6 +252,7 @@ void AppRootView::showRoute() {
         case AppCoordinator::Route::repository: screen = Screen::repository; break;
     }
     const bool markedBefore = titleMarker();
+    const QString titleBefore = title();
     const bool changed = screen != screen_;
     screen_ = screen;
 
@@ -276,7 +281,7 @@ void AppRootView::showRoute() {
             break;
     }
     if (changed) emit screenChanged();
-    if (titleMarker() != markedBefore) emit titleMarkerChanged();
+    if (titleMarker() != markedBefore || title() != titleBefore) emit titleChanged();
 }
 
 QToolBar* AppRootView::toolbar() const {
@@ -303,7 +308,8 @@ void AppRootView::showRepository() {
     if (!mainView_) {
         mainView_ = new MainView(*viewModels, coordinator_, screens_.repository, repositoryPage_);
         repositoryPage_->layout()->addWidget(mainView_);
-        connect(mainView_, &MainView::hasChangesChanged, this, &AppRootView::titleMarkerChanged);
+        connect(mainView_, &MainView::hasChangesChanged, this, &AppRootView::titleChanged);
+        connect(mainView_, &MainView::titleChanged, this, &AppRootView::titleChanged);
         emit screenChanged();
     }
     stack_->setCurrentWidget(repositoryPage_);

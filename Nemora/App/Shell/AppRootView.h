@@ -66,6 +66,9 @@ public:
     bool hasSeenFirstRunWelcome() const;
     // The repository on screen has changes in its working tree.
     bool titleMarker() const;
+    // What the window's title names: the repository screen's workspace and
+    // branch, or nothing while no repository is on screen.
+    QString title() const;
 
     // The launch, once: the appearance, the sign-in restore, the start task
     // and, on a first run, the welcome. Showing the view calls it.
@@ -79,7 +82,7 @@ signals:
     void screenChanged();
     // A callback address completed the sign-in the user started.
     void signInCompleted();
-    void titleMarkerChanged();
+    void titleChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -17,8 +17,10 @@
 #include "Core/Services/GitHub/AuthenticationRequesting.h"
 #include "Core/Services/GitHub/GitHubAuthManaging.h"
 #include "Core/Utilities/Cancellation.h"
+#include "Core/Utilities/Localized.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace nemora {
 
@@ -82,7 +84,11 @@ RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const s
     } catch (const RemoteError& remote) {
         switch (remote.kind()) {
         case RemoteError::Case::requiresAuthentication: return Route::authentication;
-        case RemoteError::Case::noRemote: return Route::createRemote;
+        // Publishing needs an account backend: without one the sheet could
+        // only end in "sign-in is not available", so the alert says instead
+        // what is missing and how to add a remote.
+        case RemoteError::Case::noRemote:
+            return context_.authManager().canSignIn() ? Route::createRemote : Route::noRemoteWithoutBackend;
         case RemoteError::Case::unexpectedCloneURL: return Route::alert;
         }
     } catch (const kelvane::GitError& git) {
@@ -163,6 +169,11 @@ QCoro::Task<void> RepositoryActionErrorRouter::route(std::exception_ptr error) {
         co_await std::move(reload);
         break;
     }
+    case Route::noRemoteWithoutBackend:
+        record(type, CrashReportOutcome::presented);
+        errorReporter_.showAlert(
+            std::make_exception_ptr(std::runtime_error(Localized(QStringLiteral("errors.noOriginNoBackend")).toStdString())));
+        co_return;
     case Route::alert:
         break;
     }

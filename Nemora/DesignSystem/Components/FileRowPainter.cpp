@@ -1,5 +1,7 @@
 #include "DesignSystem/Components/FileRowPainter.h"
 
+#include "DesignSystem/ColorResource.h"
+
 #include "Core/Domain/GitChangeTypePresentation.h"
 #include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/SystemSymbol.h"
@@ -87,7 +89,7 @@ void FileRowPainter::paint(QPainter& painter, const QRect& rect, const GitFile& 
     const QRect content = rect.marginsRemoved(rowPadding);
     const auto change = file.changeType();
     const QRect iconRect(content.left(), content.center().y() - iconSide / 2, iconSide, iconSide);
-    painter.drawPixmap(iconRect, tintedIcon(changeTypeIconName(change), changeTypeIconColor(change), iconSide,
+    painter.drawPixmap(iconRect, tintedIcon(changeTypeIconName(change), ColorResource::forPalette(changeTypeIconColor(change), palette), iconSide,
                                             painter.device() ? painter.device()->devicePixelRatioF() : 1.0));
 
     const PathParts shown = shownParts(file, rect, painter.font());

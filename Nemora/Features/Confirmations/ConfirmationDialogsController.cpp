@@ -4,6 +4,7 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
+#include "Core/Managers/StashManager.h"
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/VisibleText.h"
@@ -11,6 +12,7 @@
 #include "DesignSystem/PlainMessageBox.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -105,7 +107,14 @@ std::optional<ConfirmationDialogContent> ConfirmationDialogsController::pendingC
     if (!store_ || !session_) return std::nullopt;
     const auto& value = store_->value();
     if (!value) return std::nullopt;
-    return value->confirmation();
+    // A drop names the stash by its message, as the rows show it.
+    std::optional<std::string> stashMessage;
+    if (const auto* drop = std::get_if<PendingConfirmationAction::DropStash>(&value->value)) {
+        for (const kelvane::Stash& stash : session_->context().stashManager().stashes()) {
+            if (stash.id() == drop->id) stashMessage = stash.message;
+        }
+    }
+    return value->confirmation(stashMessage);
 }
 
 bool ConfirmationDialogsController::canPresent() const {

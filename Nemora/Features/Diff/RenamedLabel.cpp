@@ -3,6 +3,7 @@
 #include "Core/Domain/GitChangeTypePresentation.h"
 #include "Core/Utilities/StringExtensions.h"
 #include "Core/Utilities/VisibleText.h"
+#include "DesignSystem/ColorResource.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 
 #include <QFontDatabase>
@@ -62,7 +63,7 @@ void RenamedLabel::paintEvent(QPaintEvent*) {
     const auto change = file_.changeType();
     const QRect inner = rect().adjusted(horizontalPadding, labelVerticalPadding, -horizontalPadding, -labelVerticalPadding);
     SystemSymbol::paint(painter, QRect(inner.left(), inner.center().y() - iconSide / 2, iconSide, iconSide),
-                        changeTypeIconName(change), changeTypeIconColor(change));
+                        changeTypeIconName(change), ColorResource::forPalette(changeTypeIconColor(change), palette()));
     const QFont font = labelFont(this->font());
     painter.setFont(font);
     painter.setPen(palette().color(QPalette::WindowText));

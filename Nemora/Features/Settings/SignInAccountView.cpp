@@ -9,6 +9,7 @@
 #include "Features/Settings/AccountSession.h"
 #include "Features/Settings/SettingsForm.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,12 +31,10 @@ SignInAccountView::SignInAccountView(AccountSession& session, AnalyticsReporting
     layout->setSpacing(24);
     layout->addStretch(1);
 
-    auto* symbol = new PlainLabel(this);
-    symbol->setAlignment(Qt::AlignCenter);
-    QColor tint = palette().color(QPalette::WindowText);
-    tint.setAlphaF(0.55);
-    symbol->setPixmap(SystemSymbol::pixmap(QStringLiteral("avatar-default"), accountSymbolSide, tint, devicePixelRatioF()));
-    layout->addWidget(symbol);
+    symbol_ = new PlainLabel(this);
+    symbol_->setAlignment(Qt::AlignCenter);
+    paintSymbol();
+    layout->addWidget(symbol_);
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(12);
@@ -75,6 +74,19 @@ SignInAccountView::SignInAccountView(AccountSession& session, AnalyticsReporting
     connect(gitLab_, &QPushButton::clicked, this, [this] { startSignIn(GitAuthProvider::gitlab); });
     connect(&session_, &AccountSession::isLoadingChanged, this, &SignInAccountView::refresh);
     refresh();
+}
+
+void SignInAccountView::paintSymbol() {
+    if (!symbol_) return;
+    QColor tint = palette().color(QPalette::WindowText);
+    tint.setAlphaF(0.55);
+    symbol_->setPixmap(SystemSymbol::pixmap(QStringLiteral("avatar-default"), accountSymbolSide, tint, devicePixelRatioF()));
+    symbol_->setProperty("tint", tint);
+}
+
+void SignInAccountView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintSymbol();
 }
 
 void SignInAccountView::startSignIn(GitAuthProvider provider) {

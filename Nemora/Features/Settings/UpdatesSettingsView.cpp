@@ -69,6 +69,10 @@ UpdatesSettingsView::UpdatesSettingsView(SoftwareUpdateManager& manager, Analyti
     titleFont.setBold(true);
     statusTitle_->setFont(titleFont);
     texts->addWidget(statusTitle_);
+    noSource_ = SettingsForm::secondaryLabel(Localized(QStringLiteral("settings.updates.noSourceDetail")), form);
+    noSource_->setObjectName(QStringLiteral("updateNoSourceDetail"));
+    noSource_->setWordWrap(true);
+    texts->addWidget(noSource_);
     error_ = new PlainLabel(form);
     error_->setObjectName(QStringLiteral("updateError"));
     error_->setWordWrap(true);
@@ -165,6 +169,26 @@ void UpdatesSettingsView::showEvent(QShowEvent* event) {
 }
 
 void UpdatesSettingsView::refresh() {
+    // Without a release feed nothing is checked: the pane says so, and
+    // offers no check and no automatic checks.
+    const bool hasSource = manager_.hasUpdateSource();
+    noSource_->setVisible(!hasSource);
+    autoCheck_->setEnabled(hasSource);
+    if (!hasSource) {
+        const QColor grey = palette().color(QPalette::PlaceholderText);
+        statusIcon_->setPixmap(
+            SystemSymbol::pixmap(QStringLiteral("questionmark"), statusIconSide, grey, devicePixelRatioF()));
+        statusIcon_->setProperty("symbol", QStringLiteral("questionmark"));
+        statusTitle_->setText(Localized(QStringLiteral("settings.updates.statusNoSource")));
+        error_->setVisible(false);
+        install_->setVisible(false);
+        check_->setVisible(false);
+        installedVersion_->setText(manager_.currentVersion().version);
+        lastCheckedRow_->setVisible(false);
+        const QSignalBlocker blocker(autoCheck_);
+        autoCheck_->setChecked(false);
+        return;
+    }
     const UpdateStatus status = manager_.status();
     statusIcon_->setPixmap(
         SystemSymbol::pixmap(statusSymbol(status), statusIconSide, statusColor(status), devicePixelRatioF()));

@@ -100,9 +100,9 @@ const std::vector<KeyboardShortcutsView::Column>& KeyboardShortcutsView::columns
              {{QStringLiteral("contextMenu.shared.push"), ToolbarView::pushShortcut},
               {QStringLiteral("toolbar.pull.title"), ToolbarView::pullShortcut},
               {QStringLiteral("toolbar.fetchAll.title"), ToolbarView::fetchShortcut},
-              {QStringLiteral("shortcuts.versionControl.checkoutBranch"), key(Qt::Key_C, ctrl)},
+              // One key, one row: which it does depends on where the focus is.
+              {QStringLiteral("shortcuts.versionControl.checkoutOrCompose"), key(Qt::Key_C, ctrl)},
               {QStringLiteral("shortcuts.versionControl.createBranch"), CreateRefToolbarButton::shortcut},
-              {QStringLiteral("shortcuts.versionControl.composeMessage"), key(Qt::Key_C, ctrl)},
               {QStringLiteral("shortcuts.versionControl.commit"), key(Qt::Key_V, ctrl)},
               {QStringLiteral("workingTree.commitSection.commitAndPush"), key(Qt::Key_V, ctrl | shift)}}},
             {QStringLiteral("shortcuts.section.history"),

@@ -46,7 +46,7 @@ ConflictOutputView::ConflictOutputView(ConflictViewModel& viewModel, ScrollSyncS
     layout->addWidget(table_);
     table_->coordinator().dispatch = [this](const ConflictToggleAction& action) { viewModel_.dispatch(action); };
 
-    header_->setTint(DesignKit::Color::glassTint(palette()));
+    header_->setWindowTint();
     header_->setCornerRadius(0.0);
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(headerPadding, headerPadding, headerPadding, headerPadding);
@@ -54,7 +54,7 @@ ConflictOutputView::ConflictOutputView(ConflictViewModel& viewModel, ScrollSyncS
     headerLayout->addStretch(1);
     headerLayout->addWidget(navigator_);
 
-    navigator_->setTint(DesignKit::Color::glassTint(palette()));
+    navigator_->setWindowTint();
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     progress_->setFont(digits);
     auto* stepper = new QVBoxLayout;

@@ -79,7 +79,7 @@ ConflictView::ConflictView(ConflictViewModel& viewModel, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
 
-    topBar_->setTint(DesignKit::Color::glassTint(palette()));
+    topBar_->setWindowTint();
     auto* barLayout = new QHBoxLayout(topBar_);
     barLayout->setContentsMargins(barPadding, barPadding, barPadding, barPadding);
     barLayout->addStretch(1);

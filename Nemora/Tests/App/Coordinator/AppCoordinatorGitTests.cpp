@@ -194,7 +194,8 @@ TEST_F(AppCoordinatorGitTest, APlainFolderOpenedOverARepositoryIsNamedInTheAlert
     MainWindow window(coordinator, std::move(dependencies));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(processEventsUntil([&] { return window.windowTitle().contains(repository); }))
+    // The workspace and its branch, unmarked: the tree is clean.
+    ASSERT_TRUE(processEventsUntil([&] { return window.windowTitle() == repository + QStringLiteral(" \u2014 main"); }))
         << window.windowTitle().toStdString();
     const QString plain = w.scratch.filePath(QStringLiteral("notes"));
     QDir().mkpath(plain);

@@ -541,8 +541,18 @@ TEST(AppCoordinatorTest, AFoundUpdateAndASessionsSignInRequestOpenSettingsOnThei
     EXPECT_TRUE(coordinator.shouldOpenSettings());
     EXPECT_EQ(w.defaults.string(AppCoordinator::settingsInitialTabKey), "accounts");
 
+    // Without an account backend the prompt says what is missing instead of
+    // opening a pane where nobody can sign in.
     coordinator.setShouldOpenSettings(false);
     w.defaults.remove(AppCoordinator::settingsInitialTabKey);
+    w.env->signInPrompt().requireSignIn(QStringLiteral("to push"), std::nullopt, [] {});
+    EXPECT_FALSE(coordinator.shouldOpenSettings());
+    EXPECT_TRUE(w.alerts->isShowing());
+    EXPECT_TRUE(w.alerts->message().contains(QStringLiteral("no account backend is configured")))
+        << w.alerts->message().toStdString();
+    w.alerts->setIsShowing(false);
+
+    w.auth->signInPossible = true;
     w.env->signInPrompt().requireSignIn(QStringLiteral("to push"), std::nullopt, [] {});
     EXPECT_TRUE(coordinator.shouldOpenSettings());
     EXPECT_EQ(w.defaults.string(AppCoordinator::settingsInitialTabKey), "accounts");
