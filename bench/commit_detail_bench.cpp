@@ -17,6 +17,7 @@
 #include "Features/CommitDetail/CommitView.h"
 #include "Features/CommitDetail/CommitViewModel.h"
 #include "Features/WorkingTree/FileListModel.h"
+#include "GitCommand/GitEnvironment.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/BenchScratch.h"
@@ -193,14 +194,18 @@ void BM_FilterKeystroke(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * changedFiles);
 }
 
-std::vector<std::string> gitShow() { return {"show", "--name-status", "--pretty=", repository().big}; }
+// git's own listing, with the environment the engine gives its git for the
+// same listing.
+kelvane::bench::GitProcessResult gitShow() {
+    return kelvane::bench::runProgramDirectly(
+        "/usr/bin/git", {"show", "--name-status", "--pretty=", repository().big}, repository().root,
+        kelvane::gitEnvironmentFor(kelvane::GitCommand::ShowCommitFiles{repository().big}));
+}
 
-// The line counts the load asks for, as the engine runs them: on 100,000
-// files they, not the listing, set the load's pace.
+// The line counts the load asks for, as the engine runs them (arguments and
+// environment): on 100,000 files they, not the listing, set the load's pace.
 void BM_GitLineStatsWarm(benchmark::State& state) {
-    const std::vector<std::string> numstat{"diff-tree", "-r",     "--numstat",
-                                           "-M",        "--no-commit-id", "--root",
-                                           "--diff-merges=first-parent", repository().big};
+    const kelvane::GitCommand numstat = kelvane::GitCommand::Numstat{repository().big};
     for (auto _ : state) {
         const auto result = kelvane::bench::runGitDirectly(numstat, repository().root);
         if (result.exitCode != 0) state.SkipWithError("git failed");
@@ -214,7 +219,7 @@ void BM_GitShowNameStatusCold(benchmark::State& state) {
         state.PauseTiming();
         kelvane::bench::evictFilesUnder(repository().root);
         state.ResumeTiming();
-        const auto result = kelvane::bench::runGitDirectly(gitShow(), repository().root);
+        const auto result = gitShow();
         if (result.exitCode != 0) state.SkipWithError("git failed");
         benchmark::DoNotOptimize(result.output.size());
     }
@@ -223,7 +228,7 @@ void BM_GitShowNameStatusCold(benchmark::State& state) {
 
 void BM_GitShowNameStatusWarm(benchmark::State& state) {
     for (auto _ : state) {
-        const auto result = kelvane::bench::runGitDirectly(gitShow(), repository().root);
+        const auto result = gitShow();
         if (result.exitCode != 0) state.SkipWithError("git failed");
         benchmark::DoNotOptimize(result.output.size());
     }

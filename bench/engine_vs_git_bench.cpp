@@ -659,23 +659,25 @@ void processRow(benchmark::State& state, const std::string& name, bool cold) {
     Timing gitTotal;
     int iteration = 0;
     try {
+        // The engine, git and the sink floor run in every order, each
+        // iteration the reverse of the one before it, so a pair of
+        // iterations cancels out which of any two sides went first.
+        static constexpr const char* orders[] = {"egs", "sge", "gse", "esg", "seg", "ges"};
         for (auto _ : state) {
-            const bool gitFirst = (iteration++ % 2) == 1;
-            Timing engineSide, git;
-            for (int side = 0; side < 2; ++side) {
+            Timing engineSide, git, sink;
+            for (const char* side = orders[iteration++ % 6]; *side; ++side) {
                 evict();
-                if ((side == 0) == gitFirst) git = gitRun(row);
-                else engineSide = driverRun(row, row.driver);
+                if (*side == 'e') engineSide = driverRun(row, row.driver);
+                else if (*side == 'g') git = gitRun(row);
+                else sink = launcherRun(row, "file");
             }
+            // After the three, so their alternation is as without them.
             if (!row.floor.empty()) {
                 evict();
                 floorVsGit.add(driverRun(row, row.floor), git);
             }
-            // After the pair, so the pair's alternation is as without them.
             evict();
             startVsGit.add(launcherRun(row, "null"), git);
-            evict();
-            const Timing sink = launcherRun(row, "file");
             sinkVsGit.add(sink, git);
             engineVsSink.add(engineSide, sink);
             engineVsGit.add(engineSide, git);

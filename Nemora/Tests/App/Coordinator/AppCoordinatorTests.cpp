@@ -499,7 +499,9 @@ TEST(AppCoordinatorTest, StartUpWithAnotherFolderAskedForLoadsOnlyThatOne) {
         w.workspaceService->setCurrentWorkspace(a);
 
         coordinator.addOrSelectWorkspace({{b.path}, nullptr}, AnalyticsSource::command);
-        if (openedFirst) ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository; }));
+        if (openedFirst) {
+            ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository; }));
+        }
         waitForTask(coordinator.bootstrap());
         ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository; }));
         drainEvents();
