@@ -8,7 +8,7 @@
 // page cache; warm: the same pane moving back to the commit
 // from its parent. One keystroke: a filter character typed over the 100,000
 // rows, the list following it. Git, cold and warm, the same way, and the
-// line counts alone.
+// line counts alone, cold and warm.
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
@@ -204,15 +204,23 @@ kelvane::bench::GitProcessResult gitShow() {
 
 // The line counts the load asks for, as the engine runs them (arguments and
 // environment): on 100,000 files they, not the listing, set the load's pace.
-void BM_GitLineStatsWarm(benchmark::State& state) {
+void gitLineStats(benchmark::State& state, bool cold) {
     const kelvane::GitCommand numstat = kelvane::GitCommand::Numstat{repository().big};
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            kelvane::bench::evictFilesUnder(repository().root);
+            state.ResumeTiming();
+        }
         const auto result = kelvane::bench::runGitDirectly(numstat, repository().root);
         if (result.exitCode != 0) state.SkipWithError("git failed");
         benchmark::DoNotOptimize(result.output.size());
     }
     state.SetItemsProcessed(state.iterations() * changedFiles);
 }
+
+void BM_GitLineStatsCold(benchmark::State& state) { gitLineStats(state, true); }
+void BM_GitLineStatsWarm(benchmark::State& state) { gitLineStats(state, false); }
 
 void BM_GitShowNameStatusCold(benchmark::State& state) {
     for (auto _ : state) {
@@ -244,6 +252,7 @@ BENCHMARK(BM_LoadToCountsWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GitShowNameStatusCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GitShowNameStatusWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GitLineStatsCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GitLineStatsWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
