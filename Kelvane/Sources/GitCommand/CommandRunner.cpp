@@ -2,6 +2,7 @@
 
 #include "Extensions/CancellationError.h"
 #include "Extensions/StringExtensions.h"
+#include "GitCommand/GitEnvironment.h"
 #include "GitCommand/GitError.h"
 #include "GitCommand/OutputBuffer.h"
 #include "WorkingTree/FileDescriptor.h"
@@ -196,10 +197,17 @@ bool locatesARepository(std::string_view name) {
     return false;
 }
 
-std::vector<std::string> makeEnvironment(const std::map<std::string, std::string>& commandEnvironment) {
+// What a run of `command` lays over the inherited environment. git writes
+// out each record as it finishes it unless told otherwise; read in bulk
+// (`paced`), full buffers save it most of its write calls.
+std::map<std::string, std::string> overridesFor(const GitCommand& command, bool paced) {
     std::map<std::string, std::string> overrides{{"GIT_PAGER", ""}, {"GIT_EDITOR", "true"}};
-    for (const auto& [name, value] : commandEnvironment) overrides[name] = value;
+    for (auto& [name, value] : command.environment()) overrides[name] = std::move(value);
+    if (paced) overrides["GIT_FLUSH"] = "0";
+    return overrides;
+}
 
+std::vector<std::string> makeEnvironment(const std::map<std::string, std::string>& overrides) {
     std::vector<std::string> environment;
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view text(*entry);
@@ -287,6 +295,11 @@ private:
 
 }  // namespace
 
+std::map<std::string, std::string> gitEnvironmentFor(const GitCommand& command) {
+    // The runner reads the log in bulk too (allCommits, streamCommits).
+    return overridesFor(command, command.outputIsTakenInBatches() || command.is<GitCommand::Log>());
+}
+
 CommandRunner::GitLookup CommandRunner::GitLookup::standard() {
     return GitLookup{{"/usr/bin/git", "/opt/homebrew/bin/git", "/usr/local/bin/git"}, std::nullopt};
 }
@@ -361,12 +374,9 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     command.validate();
     std::vector<std::string> arguments = command.arguments();
     const std::optional<std::string> input = command.stdinData();
-    std::map<std::string, std::string> commandEnvironment = command.environment();
-    // git writes out each record as it finishes it unless told otherwise;
-    // read in bulk, full buffers save it most of its write calls. A listing
-    // used whole is read in bulk like the log.
+    // A listing used whole is read in bulk like the log.
     paced = paced || command.outputIsTakenInBatches();
-    if (paced) commandEnvironment["GIT_FLUSH"] = "0";
+    const std::map<std::string, std::string> commandEnvironment = overridesFor(command, paced);
     // posix_spawn would silently cut such a value short.
     for (const auto& argument : arguments) {
         if (containsNul(argument)) {

@@ -538,6 +538,9 @@ QCoro::Task<void> AppCoordinator::clone(QString urlString, QUrl parentFolder, An
 QCoro::Task<void> AppCoordinator::bootstrap() {
     env_->analyticsReporter().track(AppAnalyticsEvent::launched());
     startUpdater();
+    // A folder asked for at start-up (--open) is already opening or open:
+    // the last workspace would be loaded in full only to be replaced.
+    if (loadingRequests_.contains(openRequestID_) || currentSession_) co_return;
     const auto workspace = env_->workspaceService().currentWorkspace();
     if (!workspace) co_return;
 

@@ -130,7 +130,8 @@ public:
     QCoro::Task<void> clone(QString urlString, QUrl parentFolder, AnalyticsSource source,
                             CloneProgressHandler onProgress = {});
 
-    // Start-up: the launch event, the updater, and the last workspace. Never throws.
+    // Start-up: the launch event, the updater, and the last workspace unless
+    // a folder is already opening or open. Never throws.
     QCoro::Task<void> bootstrap();
     // Loads the signed-in user and hands the login to the reporter. Never throws.
     QCoro::Task<void> restoreSession();

@@ -486,6 +486,36 @@ TEST(AppCoordinatorTest, OpeningTheFolderOnScreenOrOnItsWayThereLoadsItOnce) {
     EXPECT_EQ(w.sessions.size(), 2u);
 }
 
+// "--open <folder>" for another folder than the last one: the asked folder
+// starts opening before the start-up, which then leaves the last one unread,
+// whether the asked folder is still opening or already on screen.
+TEST(AppCoordinatorTest, StartUpWithAnotherFolderAskedForLoadsOnlyThatOne) {
+    for (bool openedFirst : {false, true}) {
+        SCOPED_TRACE(openedFirst ? "on screen at start-up" : "opening at start-up");
+        CoordinatorWorld w;
+        auto& coordinator = w.makeCoordinator();
+        const Workspace a = w.addFolder("alpha");
+        const Workspace b = w.addFolder("beta");
+        w.workspaceService->setCurrentWorkspace(a);
+
+        coordinator.addOrSelectWorkspace({{b.path}, nullptr}, AnalyticsSource::command);
+        if (openedFirst) {
+            ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository; }));
+        }
+        waitForTask(coordinator.bootstrap());
+        ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository; }));
+        drainEvents();
+
+        EXPECT_EQ(w.workspaceName(), "beta");
+        EXPECT_EQ(w.sessions.size(), 1u);
+        EXPECT_EQ(w.engine(b).callCount(&Protocol::getAllCommits), 1u);
+        EXPECT_EQ(w.engine(a).callCount(&Protocol::getAllCommits), 0u);
+        EXPECT_EQ(w.engine(a).callCount(&Protocol::getWorkingTreeStatus), 0u);
+        EXPECT_EQ(w.updater->starts, 1);
+        EXPECT_TRUE(w.analytics->names().contains("app_launched"));
+    }
+}
+
 TEST(AppCoordinatorTest, StartUpReopensTheStoredWorkspace) {
     CoordinatorWorld w;
     auto& coordinator = w.makeCoordinator();
