@@ -179,10 +179,10 @@ void GitRepository::continueOperation() {
     invalidateHeadRefsCommitsAndIndex();
     if (result.exitCode != 0) {
         switch (*operation) {
-            case ConflictOperation::merge: throw GitError::mergeContinueFailed();
-            case ConflictOperation::cherryPick: throw GitError::cherryPickContinueFailed();
-            case ConflictOperation::revert: throw GitError::revertContinueFailed();
-            case ConflictOperation::rebase: throw GitError::rebaseContinueFailed();
+            case ConflictOperation::merge: throw GitError::mergeContinueFailed().because(result);
+            case ConflictOperation::cherryPick: throw GitError::cherryPickContinueFailed().because(result);
+            case ConflictOperation::revert: throw GitError::revertContinueFailed().because(result);
+            case ConflictOperation::rebase: throw GitError::rebaseContinueFailed().because(result);
         }
     }
 
@@ -210,12 +210,12 @@ void GitRepository::skipOperation() {
     invalidateHeadRefsCommitsAndIndex();
     if (result.exitCode != 0) {
         switch (*operation) {
-            case ConflictOperation::revert: throw GitError::revertSkipFailed();
-            case ConflictOperation::rebase: throw GitError::rebaseSkipFailed();
+            case ConflictOperation::revert: throw GitError::revertSkipFailed().because(result);
+            case ConflictOperation::rebase: throw GitError::rebaseSkipFailed().because(result);
             case ConflictOperation::cherryPick:
             case ConflictOperation::merge: break;
         }
-        throw GitError::cherryPickSkipFailed();
+        throw GitError::cherryPickSkipFailed().because(result);
     }
 
     const bool isComplete = !conflictOperation().has_value();

@@ -41,6 +41,9 @@ public:
     const std::optional<CarryRequest>& carryRequest() const { return carryRequest_; }
     // Set: the progress of a batch conflict resolution is shown. Not owned.
     ConflictBatchResolveProgress* batchResolve() const { return batchResolve_; }
+    // Set: the repository's folder is gone (moved, renamed or deleted); no
+    // action runs until it is back.
+    bool folderMissing() const { return folderMissing_; }
 
     void setShowWorkingTreeView(bool value);
     void setToggleInspector(bool value);
@@ -53,6 +56,7 @@ public:
     void setCarryRequest(std::optional<CarryRequest> request);
     // Notifies on every assignment, the same progress included.
     void setBatchResolve(ConflictBatchResolveProgress* progress);
+    void setFolderMissing(bool value);
 
     // The commit list's banner about uncommitted changes: there are changes,
     // the working-tree view is hidden and no file is selected.
@@ -69,6 +73,7 @@ signals:
     void rebaseSummaryChanged();
     void carryRequestChanged();
     void batchResolveChanged();
+    void folderMissingChanged();
 
 private:
     bool showWorkingTreeView_ = false;
@@ -81,6 +86,7 @@ private:
     std::optional<RebaseSummary> rebaseSummary_;
     std::optional<CarryRequest> carryRequest_;
     QPointer<ConflictBatchResolveProgress> batchResolve_;
+    bool folderMissing_ = false;
 };
 
 }  // namespace nemora

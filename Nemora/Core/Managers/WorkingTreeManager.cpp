@@ -11,6 +11,7 @@
 #include "Core/Utilities/Observable.h"
 #include "Core/Utilities/PathOrder.h"
 
+#include "GitCommand/GitError.h"
 #include "WorkingTree/WorkingTreePath.h"
 
 #include <algorithm>
@@ -293,6 +294,8 @@ QCoro::Task<WorkingTreeManager::SharedSnapshot> WorkingTreeManager::discardSnaps
             snapshot->linkTarget = fs::read_symlink(location);
             return snapshot;
         }
+        // A nested repository or a submodule: not a file to keep for undo.
+        if (fs::is_directory(status)) throw kelvane::GitError::cannotDiscardFolder(path);
         snapshot->data = readWholeFile(location);
         snapshot->mode = status.permissions();
         return snapshot;

@@ -17,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
+
+#include <unistd.h>
 
 // Named apart so that the unity build can join it with other tests.
 namespace app_coordinator_git_tests {
@@ -218,6 +222,38 @@ TEST_F(AppCoordinatorGitTest, APlainFolderOpenedOverARepositoryIsNamedInTheAlert
     EXPECT_TRUE(window.windowTitle().contains(repository)) << window.windowTitle().toStdString();
     EXPECT_FALSE(window.windowTitle().contains(QStringLiteral("notes"))) << window.windowTitle().toStdString();
     EXPECT_EQ(w.workspaceNames(), QStringList{repository});
+}
+
+TEST_F(AppCoordinatorGitTest, AFolderGitDoesNotTrustShowsGitsReasonAndTheCommandItSuggests) {
+    git.commitFile("README", "hello\n", "initial");
+    // The folder becomes another user's, as a repository on a shared or
+    // mounted disk is; only a privileged test can arrange that.
+    constexpr uid_t otherUser = 4242;
+    const auto giveAway = [&](uid_t owner) {
+        bool given = ::lchown(git.repo().c_str(), owner, owner) == 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(git.repo())) {
+            given = given && ::lchown(entry.path().c_str(), owner, owner) == 0;
+        }
+        return given;
+    };
+    if (!giveAway(otherUser)) GTEST_SKIP() << "this machine cannot give a folder to another user";
+    struct GiveBack {
+        std::function<void()> back;
+        ~GiveBack() { back(); }
+    } giveBack{[&] { giveAway(::geteuid()); }};
+    if (git.git({"status"}).exitCode == 0) GTEST_SKIP() << "git here trusts folders of other users";
+
+    auto& coordinator = makeCoordinator();
+    const QString folder = QString::fromStdString(git.repo().string());
+    coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(folder)}, nullptr}, AnalyticsSource::button);
+    ASSERT_TRUE(processEventsUntil([&] { return w.alerts->isShowing(); }));
+
+    const QString alert = w.takeAlert();
+    EXPECT_TRUE(alert.contains(QStringLiteral("detected dubious ownership"))) << alert.toStdString();
+    EXPECT_TRUE(alert.contains(QStringLiteral("git config --global --add safe.directory ") + folder))
+        << alert.toStdString();
+    // Not a folder without a repository: it stays in the list.
+    EXPECT_TRUE(w.workspaceNames().contains(QStringLiteral("repo"))) << w.workspaceNames().join(" ").toStdString();
 }
 
 }  // namespace app_coordinator_git_tests
