@@ -99,15 +99,12 @@ TEST(GitRefusalAlertTest, EachRefusalShowsTheSummaryWithGitsWordsUnderIt) {
          },
          [](RepositoryActions& a, GitFixture&) { return a.commit("change", Source::button); },
          "Failed to create commit.\n\n", "gpg failed to sign the data"},
-        {"stash while another git holds the index",
-         [](GitFixture& git) {
-             git.write("README", "changed\n");
-             std::ofstream(git.repo() / ".git" / "index.lock") << "";
-         },
+        {"stash of a file git does not know",
+         [](GitFixture& git) { git.write("README", "changed\n"); },
          [](RepositoryActions& a, GitFixture&) {
-             return a.stashFiles({"README"}, std::nullopt, Source::button);
+             return a.stashFiles({"README", "never-added.txt"}, std::nullopt, Source::button);
          },
-         "Failed to stash changes.\n\n", "index.lock': File exists"},
+         "Failed to stash changes.\n\n", "did not match any file"},
         {"fetch from a remote that is gone",
          [](GitFixture& git) { git.gitOK({"remote", "add", "origin", (git.root() / "gone.git").string()}); },
          [](RepositoryActions& a, GitFixture&) { return a.fetch(Source::button); },
