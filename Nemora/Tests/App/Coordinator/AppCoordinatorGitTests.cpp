@@ -4,6 +4,8 @@
 
 #include "App/Coordinator/CoordinatorWorld.h"
 #include "App/Shell/MainWindow.h"
+#include "Core/Git/RepositoryActions.h"
+#include "Core/Git/RepositoryWatcher.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/Localized.h"
 #include "GitCommand/GitError.h"
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <unistd.h>
@@ -254,6 +257,39 @@ TEST_F(AppCoordinatorGitTest, AFolderGitDoesNotTrustShowsGitsReasonAndTheCommand
         << alert.toStdString();
     // Not a folder without a repository: it stays in the list.
     EXPECT_TRUE(w.workspaceNames().contains(QStringLiteral("repo"))) << w.workspaceNames().join(" ").toStdString();
+}
+
+TEST_F(AppCoordinatorGitTest, TheWindowSaysWhenTheOpenRepositorysFolderIsRenamedAndRunsNoGitInItsNewPlace) {
+    git.commitFile("README", "hello\n", "initial");
+    auto& coordinator = makeCoordinator();
+    coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(QString::fromStdString(git.repo().string()))}, nullptr},
+                                     AnalyticsSource::button);
+    ASSERT_TRUE(processEventsUntil([&] { return coordinator.currentSession() && !coordinator.isLoading(); }));
+    RepositorySession* session = coordinator.currentSession();
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(processEventsUntil([&] { return session->workingTreeWatcher(); }));
+    drainEvents();
+    ASSERT_FALSE(w.alerts->isShowing()) << w.takeAlert().toStdString();
+
+    const std::filesystem::path moved = git.root() / "renamed";
+    std::filesystem::rename(git.repo(), moved);
+    // The folder watcher reports its batches after its latency; the top
+    // going away is told at once.
+    ASSERT_TRUE(processEventsUntil([&] { return w.alerts->isShowing(); },
+                                   RepositoryWatcher::defaultLatency + Clock::Duration(500)));
+    const QString alert = w.takeAlert();
+    EXPECT_TRUE(alert.contains(QStringLiteral("is gone"))) << alert.toStdString();
+    EXPECT_TRUE(alert.contains(QString::fromStdString(git.repo().string()))) << alert.toStdString();
+
+    std::ofstream(moved / "README") << "edited in its new place\n";
+    EXPECT_FALSE(waitForTask(session->actions().stageAllFiles(AnalyticsSource::button)));
+    EXPECT_FALSE(waitForTask(session->actions().commit("elsewhere", AnalyticsSource::button)));
+    const QString refused = w.takeAlert();
+    EXPECT_TRUE(refused.contains(QStringLiteral("is gone"))) << refused.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("launching"))) << refused.toStdString();
+    EXPECT_EQ(git.gitIn(moved, {"status", "--porcelain"}).out, " M README\n");
+    EXPECT_EQ(git.gitIn(moved, {"rev-list", "--count", "HEAD"}).out, "1\n");
+    EXPECT_FALSE(std::filesystem::exists(git.repo()));
 }
 
 }  // namespace app_coordinator_git_tests
