@@ -350,6 +350,7 @@ std::vector<std::string> GitCommand::arguments() const {
             return a;
         },
         [](const LsFilesUntracked&) { return Args{"ls-files", "-z", "--others", "--exclude-standard"}; },
+        [](const LsFilesResolveUndo&) { return Args{"ls-files", "-z", "--resolve-undo"}; },
         [](const ShowRef&) { return Args{"show-ref", "--dereference"}; },
         [](const SymbolicRef&) { return Args{"symbolic-ref", "HEAD"}; },
         [](const StashList&) { return Args{"stash", "list", "--format=%gd%x00%H%x00%at%x00%gs"}; },
@@ -372,11 +373,14 @@ std::vector<std::string> GitCommand::arguments() const {
     }, value_);
 }
 
-// Names and file contents stay as git wrote them: a name that is not UTF-8
-// must reach git again with the same bytes, and a patch is built from the
-// lines of a diff. Whoever shows them repairs them for display.
+// Names and file contents stay as git wrote them: a name (of a file or a
+// ref) that is not UTF-8 must reach git again with the same bytes, and a
+// patch is built from the lines of a diff. Whoever shows them repairs them
+// for display.
 bool GitCommand::outputIsBytes() const {
     return is<ShowIndexStage>() || is<ShowBlob>() || is<Status>() || is<LsFilesStaged>() || is<LsFilesUntracked>() ||
+           is<LsFilesResolveUndo>() || is<ShowRef>() || is<SymbolicRef>() || is<BranchSyncState>() ||
+           is<RevParseAbbrevUpstream>() ||
            is<ShowCommitFiles>() || is<StashShow>() || is<Renames>() || is<Diff>() || is<DiffCommits>() ||
            is<DiffFromEmpty>();
 }
@@ -550,8 +554,9 @@ const char* GitCommand::caseName() const {
         "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
         "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
         "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage", "resetKeep",
-        "restoreTag", "renames", "showBlob", "configValue", "restoreBranch", "showToplevel", "chmodIndex"};
-    static_assert(std::size(names) == caseCount && caseCount == 87);
+        "restoreTag", "renames", "showBlob", "configValue", "restoreBranch", "showToplevel", "chmodIndex",
+        "lsFilesResolveUndo"};
+    static_assert(std::size(names) == caseCount && caseCount == 88);
     return names[value_.index()];
 }
 

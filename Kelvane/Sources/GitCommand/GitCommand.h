@@ -121,6 +121,8 @@ public:
     // With a path: the entries of that one path only (a literal pathspec).
     struct LsFilesStaged { OptionalText path; };
     struct LsFilesUntracked {};
+    // The index's record of the conflicts that were resolved by staging.
+    struct LsFilesResolveUndo {};
     struct ShowRef {};
     struct SymbolicRef {};
     struct StashList {};
@@ -145,7 +147,7 @@ public:
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
         StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue,
-        RestoreBranch, ShowToplevel, ChmodIndex>;
+        RestoreBranch, ShowToplevel, ChmodIndex, LsFilesResolveUndo>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

@@ -4,8 +4,11 @@
 #include "GitCommand/GitError.h"
 #include "ObjectCache/CacheKey.h"
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string_view>
 
 namespace kelvane {
 
@@ -135,6 +138,22 @@ std::unordered_set<std::string> GitRepository::getConflictedFiles() {
         if (text && text->find(conflictMarker) != std::string::npos) conflicted.insert(path);
     }
     return conflicted;
+}
+
+std::vector<std::string> GitRepository::resolvedFiles() {
+    const CommandResult result = commandRunner_->run(GitCommand::LsFilesResolveUndo{});
+    if (result.exitCode != 0) throw GitError::workflowFailed(trimmed(result.standardError));
+    // "<mode> <blob> <stage>\t<path>", one per side the conflict had.
+    std::set<std::string> paths;
+    std::string_view output = result.standardOutput;
+    while (!output.empty()) {
+        const std::size_t end = std::min(output.find('\0'), output.size());
+        const std::string_view entry = output.substr(0, end);
+        output.remove_prefix(std::min(end + 1, output.size()));
+        const std::size_t tab = entry.find('\t');
+        if (tab != std::string_view::npos && tab + 1 < entry.size()) paths.emplace(entry.substr(tab + 1));
+    }
+    return {paths.begin(), paths.end()};
 }
 
 void GitRepository::abortOperation() {

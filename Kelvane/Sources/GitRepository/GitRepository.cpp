@@ -132,7 +132,7 @@ void GitRepository::executeWorkflow(const GitWorkflow& workflow) {
     }
     invalidateHeadRefsAndIndex();
     cache_->remove(CacheKey::stashes());
-    eventPublisher_->send(workflow.onComplete);
+    if (workflow.onComplete) eventPublisher_->send(*workflow.onComplete);
 }
 
 }  // namespace kelvane

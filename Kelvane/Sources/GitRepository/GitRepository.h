@@ -129,6 +129,7 @@ public:
 
     // ConflictReadable, ConflictWritable: GitRepository+Conflicts.cpp
     std::unordered_set<std::string> getConflictedFiles() override;
+    std::vector<std::string> resolvedFiles() override;
     std::optional<ConflictOperation> conflictOperation() override;
     std::optional<std::string> theirsCommitHash() override;
     std::optional<std::string> theirsBranchName() override;

@@ -9,11 +9,12 @@
 
 namespace kelvane {
 
-// A fixed sequence of commands with one event published after all succeeded.
+// A fixed sequence of commands with one event published after all succeeded;
+// none for a step of a longer action that announces itself once at its end.
 struct GitWorkflow {
     std::optional<std::string> name;
     std::vector<GitCommand> commands;
-    GitEvent onComplete;
+    std::optional<GitEvent> onComplete;
 };
 
 }  // namespace kelvane

@@ -15,6 +15,9 @@ public:
     virtual ~ConflictReadable() = default;
 
     virtual std::unordered_set<std::string> getConflictedFiles() = 0;
+    // The paths whose conflict was resolved by staging them (the index's
+    // resolve-undo record), sorted, with git's bytes. Throws GitError.
+    virtual std::vector<std::string> resolvedFiles() = 0;
     // The readers below only look at small files of the git directory and never fail.
     virtual std::optional<ConflictOperation> conflictOperation() = 0;
     virtual std::optional<std::string> theirsCommitHash() = 0;

@@ -59,9 +59,10 @@ RefReader::RefReader(std::shared_ptr<GitCommandable> commandRunner, std::shared_
 RefsByCommit RefReader::getRefs(const CancellationToken& token) {
     // Copies of the refs share one body, so neither the hit nor the store copies them.
     if (auto cached = cache_->get<RefsByCommit>(CacheKey::refs())) return *cached;
-    // Parsed while git still lists them.
+    // Parsed while git still lists them. Names keep git's bytes: a branch
+    // whose name is not UTF-8 must reach git again as that branch.
     RefListingParser parser;
-    DecodedOutputPieces pieces('\n', [&](std::string_view text) { parser.feed(text); });
+    DecodedOutputPieces pieces('\n', [&](std::string_view text) { parser.feed(text); }, true);
     CommandResult result = commandRunner_->runStreamingOutput(GitCommand::ShowRef{}, token,
                                                               [&](std::string_view bytes) { pieces.feed(bytes); });
     if (result.exitCode != 0) return {};

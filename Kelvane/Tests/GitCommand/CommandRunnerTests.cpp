@@ -510,7 +510,7 @@ TEST_F(CommandRunnerTest, ALogReadInPiecesParsesLikeTheWholeOutput) {
     std::ofstream(standInPath().string() + ".log", std::ios::binary) << log;
 
     // Any command whose output is text stands in for the log read whole.
-    std::vector<Commit> expected = CommandRunner::commitsFromLog(runner->run(GitCommand::ShowRef{}).standardOutput);
+    std::vector<Commit> expected = CommandRunner::commitsFromLog(runner->run(GitCommand::StashList{}).standardOutput);
     auto stream = runner->streamCommits(10, {});
     std::vector<Commit> streamed = drain(stream);
     ASSERT_GT(expected.size(), 5000u);
@@ -545,7 +545,7 @@ TEST_F(CommandRunnerTest, TheWholeLogIsWhatTheStreamYields) {
     auto runner = standIn("cat \"$0.log\"");
     std::ofstream(standInPath().string() + ".log", std::ios::binary) << log;
 
-    std::vector<Commit> expected = CommandRunner::commitsFromLog(runner->run(GitCommand::ShowRef{}).standardOutput);
+    std::vector<Commit> expected = CommandRunner::commitsFromLog(runner->run(GitCommand::StashList{}).standardOutput);
     auto stream = runner->streamCommits(10, {});
     const std::vector<Commit> streamed = drain(stream);
     const std::deque<Commit> whole = runner->allCommits(10, {});

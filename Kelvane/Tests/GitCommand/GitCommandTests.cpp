@@ -151,6 +151,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"lsFilesStaged", GitCommand::LsFilesStaged{}, {"ls-files", "-z", "--stage"}},
         {"lsFilesStaged path", GitCommand::LsFilesStaged{":x"}, {"ls-files", "-z", "--stage", "--", ":x"}},
         {"lsFilesUntracked", GitCommand::LsFilesUntracked{}, {"ls-files", "-z", "--others", "--exclude-standard"}},
+        {"lsFilesResolveUndo", GitCommand::LsFilesResolveUndo{}, {"ls-files", "-z", "--resolve-undo"}},
         {"showRef", GitCommand::ShowRef{}, {"show-ref", "--dereference"}},
         {"symbolicRef", GitCommand::SymbolicRef{}, {"symbolic-ref", "HEAD"}},
         {"stashList", GitCommand::StashList{}, {"stash", "list", "--format=%gd%x00%H%x00%at%x00%gs"}},
@@ -185,7 +186,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 87u);
+    EXPECT_EQ(seen, 88u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

@@ -171,9 +171,9 @@ TEST(RefReaderTest, ListingsCutAnywhereGiveTheSameRefs) {
          c1 + " refs/tags/\u00e4rger\n" + c2 + " refs/tags/\u00e4rger\n" + c3 +
              " refs/heads/\u00fcber-\u65e5\u672c",
          {{c3, {{"\u00fcber-\u65e5\u672c", c3, RefType::localBranch}}}, {c2, {{"\u00e4rger", c2, RefType::tag}}}}},
-        {"ill-formed UTF-8 is replaced as in the whole output",
+        {"names that are not UTF-8 keep their bytes, for git to be given them again",
          c1 + " refs/heads/x\xC3\n" + c2 + " refs/heads/y\xE2\x82",
-         {{c1, {{"x\uFFFD", c1, RefType::localBranch}}}, {c2, {{"y\uFFFD", c2, RefType::localBranch}}}}},
+         {{c1, {{"x\xC3", c1, RefType::localBranch}}}, {c2, {{"y\xE2\x82", c2, RefType::localBranch}}}}},
         {"white space only", " \n\t\u00A0\n", {}},
     };
     const std::size_t pieceSizes[] = {0, 1, 2, 3, 7, 41, 64};

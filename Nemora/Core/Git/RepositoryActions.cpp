@@ -25,6 +25,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -122,11 +123,13 @@ QCoro::Task<bool> RepositoryActions::checkoutMatchingRemote(std::string branch, 
 }
 
 QCoro::Task<bool> RepositoryActions::checkoutMatchingRemoteDroppingCommits(std::string branch, std::string remoteBranch,
+                                                                           std::optional<std::string> droppedTip,
                                                                            AnalyticsSource source) {
     auto& branches = context_.branchManager();
-    return runGitOperation(AnalyticsGitOperation::checkoutBranch, source, noCount, [&branches, branch, remoteBranch] {
-        return branches.checkoutMatchingRemote(branch, remoteBranch, false, true);
-    });
+    return runGitOperation(AnalyticsGitOperation::checkoutBranch, source, noCount,
+                           [&branches, branch, remoteBranch, droppedTip] {
+                               return branches.checkoutMatchingRemote(branch, remoteBranch, false, droppedTip);
+                           });
 }
 
 QCoro::Task<bool> RepositoryActions::carryChanges(CarryRequest request, AnalyticsSource source) {
@@ -462,8 +465,7 @@ QCoro::Task<bool> RepositoryActions::pull(std::string branch, AnalyticsSource so
     });
 }
 
-QCoro::Task<std::optional<std::string>> RepositoryActions::currentUpstreamRefName() {
-    const auto branch = context_.currentBranchName();
+QCoro::Task<std::optional<std::string>> RepositoryActions::upstreamRefName(std::optional<std::string> branch) {
     if (!branch) co_return std::nullopt;
     LifetimeGuard guard(this);
     std::optional<kelvane::Upstream> upstream;
@@ -477,9 +479,9 @@ QCoro::Task<std::optional<std::string>> RepositoryActions::currentUpstreamRefNam
     co_return upstream->refName();
 }
 
-QCoro::Task<bool> RepositoryActions::pullRebase(AnalyticsSource source) {
+QCoro::Task<bool> RepositoryActions::pullRebase(std::optional<std::string> branch, AnalyticsSource source) {
     LifetimeGuard guard(this);
-    auto reading = currentUpstreamRefName();
+    auto reading = upstreamRefName(branch);
     const auto upstream = co_await std::move(reading);
     if (!guard || !upstream) co_return false;
     auto computing = rebaseRange(context_.repository(), std::nullopt, *upstream);
@@ -487,7 +489,10 @@ QCoro::Task<bool> RepositoryActions::pullRebase(AnalyticsSource source) {
     if (!guard) co_return false;
     auto& branches = context_.branchManager();
     auto running = runGitOperation(AnalyticsGitOperation::pullRebase, source, noCount,
-                                   [&branches, onto = *upstream] { return branches.rebase(std::nullopt, onto); });
+                                   [&branches, branch = *branch, onto = *upstream]() -> QCoro::Task<void> {
+                                       co_await branches.requireCurrent(branch);
+                                       co_await branches.rebase(std::nullopt, onto);
+                                   });
     const bool succeeded = co_await std::move(running);
     if (!guard) co_return succeeded;
     // Also after a failure: a rebase stopped on conflicts shows nothing there,
@@ -497,14 +502,17 @@ QCoro::Task<bool> RepositoryActions::pullRebase(AnalyticsSource source) {
     co_return succeeded;
 }
 
-QCoro::Task<bool> RepositoryActions::pullMerge(AnalyticsSource source) {
+QCoro::Task<bool> RepositoryActions::pullMerge(std::optional<std::string> branch, AnalyticsSource source) {
     LifetimeGuard guard(this);
-    auto reading = currentUpstreamRefName();
+    auto reading = upstreamRefName(branch);
     const auto upstream = co_await std::move(reading);
     if (!guard || !upstream) co_return false;
     auto& branches = context_.branchManager();
     auto running = runGitOperation(AnalyticsGitOperation::pullMerge, source, noCount,
-                                   [&branches, branch = *upstream] { return branches.merge(branch); });
+                                   [&branches, branch = *branch, from = *upstream]() -> QCoro::Task<void> {
+                                       co_await branches.requireCurrent(branch);
+                                       co_await branches.merge(from);
+                                   });
     co_return co_await std::move(running);
 }
 
@@ -628,11 +636,28 @@ QCoro::Task<bool> RepositoryActions::skipOperation(AnalyticsSource source) {
                                        [&conflicts] { return conflicts.skipOperation(); });
 }
 
-QCoro::Task<bool> RepositoryActions::abortOperation(AnalyticsSource source) {
+QCoro::Task<bool> RepositoryActions::abortOperation(AnalyticsSource source,
+                                                    std::optional<std::vector<std::string>> agreedToLose) {
+    // First, so that a batch stops resolving files while the user is asked.
     dismissResolveAll();
+    LifetimeGuard guard(this);
     auto& conflicts = context_.conflictManager();
-    return runConflictOperation(AnalyticsGitOperation::abortOperation, source,
-                                [&conflicts] { return conflicts.abortOperation(); });
+    // The resolutions go with the abort, and no undo brings them back: the
+    // user is asked first, and asked again when more were saved meanwhile.
+    // A failed read is the caller's to show: nothing is aborted unasked.
+    auto reading = conflicts.resolvedFiles();
+    std::vector<std::string> resolved = co_await std::move(reading);
+    if (!guard) co_return false;
+    const bool agreed = agreedToLose && std::all_of(resolved.begin(), resolved.end(), [&](const std::string& path) {
+                            return std::find(agreedToLose->begin(), agreedToLose->end(), path) != agreedToLose->end();
+                        });
+    if (!resolved.empty() && !agreed) {
+        uiState_.setAbortQuestion(std::move(resolved));
+        co_return false;
+    }
+    auto running = runConflictOperation(AnalyticsGitOperation::abortOperation, source,
+                                        [&conflicts] { return conflicts.abortOperation(); });
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> RepositoryActions::forceAbortMerge(AnalyticsSource source) {

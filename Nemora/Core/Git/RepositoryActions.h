@@ -55,9 +55,11 @@ public:
     QCoro::Task<bool> checkoutBranch(std::string name, bool createNew, AnalyticsSource source);
     // `remoteBranch` as the remote branch list shows it ("upstream/main").
     // Refused where `branch` has commits the remote branch lacks, unless the
-    // user agreed to lose them (the second form).
+    // user agreed to lose them with the branch at `droppedTip` (the second
+    // form; refused at any other commit).
     QCoro::Task<bool> checkoutMatchingRemote(std::string branch, std::string remoteBranch, AnalyticsSource source);
     QCoro::Task<bool> checkoutMatchingRemoteDroppingCommits(std::string branch, std::string remoteBranch,
+                                                            std::optional<std::string> droppedTip,
                                                             AnalyticsSource source);
     // A switch that stopped because uncommitted changes clash with its target,
     // run again carrying them through a stash.
@@ -123,10 +125,11 @@ public:
     QCoro::Task<bool> pull(AnalyticsSource source);
     // Another branch is checked out (never created) first, then pulled.
     QCoro::Task<bool> pull(std::string branch, AnalyticsSource source);
-    // The follow-ups of a rejected pull, against the current branch's
-    // upstream; without one they do nothing at all and give false.
-    QCoro::Task<bool> pullRebase(AnalyticsSource source);
-    QCoro::Task<bool> pullMerge(AnalyticsSource source);
+    // The follow-ups of a rejected pull, against the upstream of `branch`
+    // (the one the question was asked on); without one they do nothing at all
+    // and give false. Refused once another branch is current.
+    QCoro::Task<bool> pullRebase(std::optional<std::string> branch, AnalyticsSource source);
+    QCoro::Task<bool> pullMerge(std::optional<std::string> branch, AnalyticsSource source);
     // `branch`: the one current when the question was asked; it goes hard to
     // its own upstream, and nothing happens once another branch is current.
     QCoro::Task<bool> pullResetToRemote(std::optional<std::string> branch, AnalyticsSource source);
@@ -144,8 +147,12 @@ public:
     // success; true when the step and the reload both succeeded.
     QCoro::Task<bool> continueOperation(AnalyticsSource source);
     QCoro::Task<bool> skipOperation(AnalyticsSource source);
-    // Both cancel and remove a batch resolution first.
-    QCoro::Task<bool> abortOperation(AnalyticsSource source);
+    // Both cancel and remove a batch resolution first. An abort would throw
+    // away the files whose conflicts were resolved: unless the user agreed
+    // to lose exactly those (`agreedToLose`, as the question listed them),
+    // the question is raised in the UI state instead, and false returned.
+    QCoro::Task<bool> abortOperation(AnalyticsSource source,
+                                     std::optional<std::vector<std::string>> agreedToLose = std::nullopt);
     // A hard reset to where the merge started, for a merge git cannot abort.
     QCoro::Task<bool> forceAbortMerge(AnalyticsSource source);
     // Continues past a stop whose conflicts are all resolved, or skips it when
@@ -171,9 +178,9 @@ public:
 private:
     using Body = std::function<QCoro::Task<void>()>;
 
-    // "remote/branch" of the current branch's upstream; nothing when there is
-    // no current branch, no upstream, or it cannot be read.
-    QCoro::Task<std::optional<std::string>> currentUpstreamRefName();
+    // "remote/branch" of the branch's upstream; nothing when there is no
+    // branch, no upstream, or it cannot be read.
+    QCoro::Task<std::optional<std::string>> upstreamRefName(std::optional<std::string> branch);
 
     // Reports the start, runs the body through the router, reports the
     // outcome; true when the body succeeded.

@@ -42,6 +42,10 @@ void RepositoryUIState::setCarryRequest(std::optional<CarryRequest> request) {
     if (assignIfChanged(carryRequest_, std::move(request))) emit carryRequestChanged();
 }
 
+void RepositoryUIState::setAbortQuestion(std::optional<std::vector<std::string>> resolvedFiles) {
+    if (assignIfChanged(abortQuestion_, std::move(resolvedFiles))) emit abortQuestionChanged();
+}
+
 void RepositoryUIState::setBatchResolve(ConflictBatchResolveProgress* progress) {
     batchResolve_ = progress;
     emit batchResolveChanged();

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <string>
 
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     // Set: a switch stopped because uncommitted changes clash with its
     // target, and the user is to be asked whether to carry them.
     const std::optional<CarryRequest>& carryRequest() const { return carryRequest_; }
+    // Set: an abort would throw away the resolutions of these files, and the
+    // user is to be asked first.
+    const std::optional<std::vector<std::string>>& abortQuestion() const { return abortQuestion_; }
     // Set: the progress of a batch conflict resolution is shown. Not owned.
     ConflictBatchResolveProgress* batchResolve() const { return batchResolve_; }
     // Set: the repository's folder is gone (moved, renamed or deleted); no
@@ -54,6 +58,7 @@ public:
     void setSuggestedTokens(std::vector<SearchToken> tokens);
     void setRebaseSummary(std::optional<RebaseSummary> summary);
     void setCarryRequest(std::optional<CarryRequest> request);
+    void setAbortQuestion(std::optional<std::vector<std::string>> resolvedFiles);
     // Notifies on every assignment, the same progress included.
     void setBatchResolve(ConflictBatchResolveProgress* progress);
     void setFolderMissing(bool value);
@@ -72,6 +77,7 @@ signals:
     void suggestedTokensChanged();
     void rebaseSummaryChanged();
     void carryRequestChanged();
+    void abortQuestionChanged();
     void batchResolveChanged();
     void folderMissingChanged();
 
@@ -85,6 +91,7 @@ private:
     std::vector<SearchToken> suggestedTokens_;
     std::optional<RebaseSummary> rebaseSummary_;
     std::optional<CarryRequest> carryRequest_;
+    std::optional<std::vector<std::string>> abortQuestion_;
     QPointer<ConflictBatchResolveProgress> batchResolve_;
     bool folderMissing_ = false;
 };

@@ -13,6 +13,7 @@ QString branchErrorMessage(BranchError::Case kind, const std::string& branch, co
     case BranchError::Case::notCurrent: return Localized(QStringLiteral("error.branch.notCurrent"), branch);
     case BranchError::Case::hasCommitsNotOnRemote:
         return Localized(QStringLiteral("error.branch.hasCommitsNotOnRemote"), branch, remoteBranch);
+    case BranchError::Case::movedSinceAsked: return Localized(QStringLiteral("error.branch.movedSinceAsked"), branch);
     }
     return {};
 }
@@ -31,6 +32,7 @@ QString BranchError::analyticsDescription() const {
     switch (kind_) {
     case Case::notCurrent: return QStringLiteral("branchNotCurrent");
     case Case::hasCommitsNotOnRemote: return QStringLiteral("branchHasCommitsNotOnRemote");
+    case Case::movedSinceAsked: return QStringLiteral("branchMovedSinceAsked");
     }
     return {};
 }

@@ -17,11 +17,16 @@ public:
     enum class Case {
         notCurrent,              // HEAD is no longer on the branch named
         hasCommitsNotOnRemote,   // moving the branch to the remote one would drop its own commits
+        movedSinceAsked,         // the branch is no longer at the commit the question showed
     };
 
     static BranchError notCurrent(std::string branch) { return BranchError(Case::notCurrent, std::move(branch), {}); }
     static BranchError hasCommitsNotOnRemote(std::string branch, std::string remoteBranch) {
         return BranchError(Case::hasCommitsNotOnRemote, std::move(branch), std::move(remoteBranch));
+    }
+
+    static BranchError movedSinceAsked(std::string branch) {
+        return BranchError(Case::movedSinceAsked, std::move(branch), {});
     }
 
     Case kind() const { return kind_; }

@@ -68,7 +68,7 @@ QCoro::Task<bool> BranchManager::isWorkingTreeDirty() {
 }
 
 QCoro::Task<void> BranchManager::runWorkflow(std::optional<std::string> name, std::vector<GitCommand> commands,
-                                             GitEvent onComplete) {
+                                             std::optional<GitEvent> onComplete) {
     const kelvane::GitWorkflow workflow{std::move(name), std::move(commands), std::move(onComplete)};
     co_await engine_.call(&kelvane::GitRepositoryProtocol::executeWorkflow, workflow);
 }
@@ -93,27 +93,29 @@ QCoro::Task<void> BranchManager::switchCarrying(CarryRequest request, std::vecto
 }
 
 QCoro::Task<void> BranchManager::switchThroughStash(CarryRequest request, std::vector<GitCommand> commands) {
+    // Stash, switch and apply are one switch to the window: their steps
+    // publish nothing, and the end publishes one event, as a plain switch does.
+    const std::optional<GitEvent> quietly;
     // A push with nothing to save makes no entry: popping then would take an
     // older stash of the user's, so the entry is recognised by its commit.
     const std::optional<std::string> stashBefore = co_await stashTip();
     {
         std::vector<GitCommand> stash;
         stash.emplace_back(GitCommand::StashPush{std::nullopt});
-        GitEvent done = switchedTo(request.name);
-        co_await runWorkflow(std::nullopt, std::move(stash), std::move(done));
+        co_await runWorkflow(std::nullopt, std::move(stash), quietly);
     }
     const std::optional<std::string> stashAfter = co_await stashTip();
     const bool stashed = stashAfter && stashAfter != stashBefore;
 
     std::exception_ptr switchFailure;
     try {
-        GitEvent done = switchedTo(request.name);
-        co_await runWorkflow(std::nullopt, std::move(commands), std::move(done));
+        co_await runWorkflow(std::nullopt, std::move(commands), quietly);
     } catch (...) {
         switchFailure = std::current_exception();
     }
     if (!stashed) {
         if (switchFailure) std::rethrow_exception(switchFailure);
+        co_await announceSwitch(request.name);
         co_return;
     }
 
@@ -123,8 +125,7 @@ QCoro::Task<void> BranchManager::switchThroughStash(CarryRequest request, std::v
     try {
         std::vector<GitCommand> apply;
         apply.emplace_back(GitCommand::StashApply{*stashAfter, true});
-        GitEvent done = switchedTo(request.name);
-        co_await runWorkflow(std::nullopt, std::move(apply), std::move(done));
+        co_await runWorkflow(std::nullopt, std::move(apply), quietly);
     } catch (const kelvane::GitError&) {
         restored = false;
     }
@@ -137,7 +138,10 @@ QCoro::Task<void> BranchManager::switchThroughStash(CarryRequest request, std::v
     }
     // Nothing moved: the changes are back where they were.
     if (switchFailure && restored) std::rethrow_exception(switchFailure);
-    if (restored) co_return;
+    if (restored) {
+        co_await announceSwitch(request.name);
+        co_return;
+    }
 
     // `--index` refuses, changing nothing, where the staged part does not
     // apply; a plain apply then merges what it can and marks the rest.
@@ -145,12 +149,19 @@ QCoro::Task<void> BranchManager::switchThroughStash(CarryRequest request, std::v
         try {
             std::vector<GitCommand> apply;
             apply.emplace_back(GitCommand::StashApply{*stashAfter});
-            GitEvent done = switchedTo(request.name);
-            co_await runWorkflow(std::nullopt, std::move(apply), std::move(done));
+            co_await runWorkflow(std::nullopt, std::move(apply), quietly);
         } catch (const kelvane::GitError&) {
         }
     }
+    co_await announceSwitch(request.name);
     throw CarryError::keptInStash(std::move(request));
+}
+
+QCoro::Task<void> BranchManager::announceSwitch(std::string name) {
+    // No command: the engine drops what it cached and publishes the event.
+    std::vector<GitCommand> none;
+    GitEvent done = switchedTo(name);
+    co_await runWorkflow(std::nullopt, std::move(none), std::move(done));
 }
 
 QCoro::Task<std::optional<std::string>> BranchManager::stashTip() {
@@ -318,8 +329,12 @@ QCoro::Task<void> BranchManager::createBranchFromCommit(std::string name, std::s
 }
 
 QCoro::Task<void> BranchManager::checkoutMatchingRemote(std::string branch, std::string remoteBranch,
-                                                        bool carryConfirmed, bool dropConfirmed) {
-    if (!dropConfirmed) {
+                                                        bool carryConfirmed, std::optional<std::string> droppedTip) {
+    if (droppedTip) {
+        // What the question showed, or nothing: a commit made since was never asked about.
+        const std::optional<std::string> tip = co_await branchTip(branch);
+        if (tip && tip != droppedTip) throw BranchError::movedSinceAsked(branch);
+    } else {
         // Asked of git, not of the counts: a commit made in a terminal since
         // they were read would be lost unasked.
         const std::optional<std::string> tip = co_await branchTip(branch);
@@ -333,7 +348,7 @@ QCoro::Task<void> BranchManager::checkoutMatchingRemote(std::string branch, std:
     std::vector<GitCommand> commands;
     commands.emplace_back(GitCommand::CheckoutForce{branch, remoteBranch});
     if (dirty) {
-        CarryRequest request{CarryRequest::Kind::checkoutMatchingRemote, branch, remoteBranch, dropConfirmed};
+        CarryRequest request{CarryRequest::Kind::checkoutMatchingRemote, branch, remoteBranch, droppedTip};
         co_await switchCarrying(std::move(request), std::move(commands), carryConfirmed);
         co_return;
     }
@@ -349,7 +364,7 @@ QCoro::Task<void> BranchManager::carry(CarryRequest request) {
         co_await createBranchFromCommit(request.name, request.startPoint, true);
         break;
     case CarryRequest::Kind::checkoutMatchingRemote:
-        co_await checkoutMatchingRemote(request.name, request.startPoint, true, request.dropConfirmed);
+        co_await checkoutMatchingRemote(request.name, request.startPoint, true, request.droppedTip);
         break;
     }
 }
@@ -510,9 +525,13 @@ QCoro::Task<void> BranchManager::reset(std::string target, kelvane::ResetMode mo
 }
 
 QCoro::Task<void> BranchManager::resetBranch(std::string branch, std::string target, kelvane::ResetMode mode) {
+    co_await requireCurrent(std::move(branch));
+    co_await reset(std::move(target), mode);
+}
+
+QCoro::Task<void> BranchManager::requireCurrent(std::string branch) {
     const std::optional<std::string> current = co_await engine_.call(&kelvane::CommitReadable::getHEADBranch);
     if (current != branch) throw BranchError::notCurrent(std::move(branch));
-    co_await reset(std::move(target), mode);
 }
 
 QCoro::Task<std::optional<std::string>> BranchManager::branchTip(std::string name) {
@@ -522,6 +541,19 @@ QCoro::Task<std::optional<std::string>> BranchManager::branchTip(std::string nam
 QCoro::Task<void> BranchManager::rewindHead(std::string expectedHead, std::string target, RewindMode mode) {
     const std::optional<std::string> head = co_await readHEAD();
     if (head != expectedHead) throw UndoError::headMoved();
+    // Taking back what the upstream already has would leave the branch
+    // behind it: the next pull brings it back, a push would need force.
+    const std::optional<std::string> upstreamTip =
+        co_await engine_.call(&kelvane::RefReadable::resolveCommit, std::string("HEAD@{upstream}"));
+    if (upstreamTip) {
+        const std::optional<std::string> pushed =
+            co_await engine_.call(&kelvane::HistoryReadable::mergeBase, expectedHead, *upstreamTip);
+        if (pushed == expectedHead) {
+            const std::optional<std::string> kept =
+                co_await engine_.call(&kelvane::HistoryReadable::mergeBase, expectedHead, target);
+            if (kept != expectedHead) throw UndoError::alreadyPushed();
+        }
+    }
     switch (mode) {
     case RewindMode::soft:
         co_await engine_.call(&kelvane::ResetWritable::reset, target, kelvane::ResetMode::soft);

@@ -65,11 +65,14 @@ public:
     QCoro::Task<void> checkoutBranch(std::string name, bool createNew, bool carryConfirmed = false);
     QCoro::Task<void> createBranchFromCommit(std::string name, std::string commit, bool carryConfirmed = false);
     // Creates or resets `branch` to the remote branch `remoteBranch`
-    // ("upstream/main") and checks it out. Unless `dropConfirmed`, refuses
-    // with BranchError::hasCommitsNotOnRemote, changing nothing, where the
-    // branch (as git holds it now) has commits the remote branch lacks.
+    // ("upstream/main") and checks it out. Refuses, changing nothing, where
+    // the branch (as git holds it now) has commits the remote branch lacks
+    // (BranchError::hasCommitsNotOnRemote), unless the user agreed to drop
+    // them with the branch at `droppedTip`; at any other commit then,
+    // BranchError::movedSinceAsked.
     QCoro::Task<void> checkoutMatchingRemote(std::string branch, std::string remoteBranch,
-                                             bool carryConfirmed = false, bool dropConfirmed = false);
+                                             bool carryConfirmed = false,
+                                             std::optional<std::string> droppedTip = std::nullopt);
     // The request again, the user having agreed to carry the changes.
     QCoro::Task<void> carry(CarryRequest request);
     QCoro::Task<void> deleteBranch(std::string name);
@@ -82,6 +85,8 @@ public:
     // As reset, but refuses with BranchError::notCurrent, changing nothing,
     // unless HEAD (read from git now) is on `branch`.
     QCoro::Task<void> resetBranch(std::string branch, std::string target, kelvane::ResetMode mode);
+    // Refuses with BranchError::notCurrent unless HEAD (read from git now) is on `branch`.
+    QCoro::Task<void> requireCurrent(std::string branch);
 
     // The reversing step of the undo entries that move a branch back: refuses
     // with UndoError::headMoved, changing nothing, unless HEAD is still at
@@ -102,7 +107,9 @@ private:
     bool canRecord() const;
     QCoro::Task<bool> isWorkingTreeDirty();
     QCoro::Task<void> runWorkflow(std::optional<std::string> name, std::vector<kelvane::GitCommand> commands,
-                                  kelvane::GitEvent onComplete);
+                                  std::optional<kelvane::GitEvent> onComplete);
+    // The one event of a switch made in steps that published nothing.
+    QCoro::Task<void> announceSwitch(std::string name);
     // Runs the switching commands over a dirty tree as described at checkoutBranch.
     QCoro::Task<void> switchCarrying(CarryRequest request, std::vector<kelvane::GitCommand> commands,
                                      bool carryConfirmed);

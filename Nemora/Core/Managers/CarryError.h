@@ -24,8 +24,9 @@ struct CarryRequest {
     Kind kind = Kind::checkout;
     std::string name;
     std::string startPoint;
-    // checkoutMatchingRemote: the user agreed that `name` loses its own commits.
-    bool dropConfirmed = false;
+    // checkoutMatchingRemote: the user agreed that `name`, at this commit,
+    // loses its own commits.
+    std::optional<std::string> droppedTip;
 
     // What the user is switching to, as the questions name it.
     std::string target() const { return kind == Kind::checkoutMatchingRemote ? startPoint : name; }

@@ -101,6 +101,10 @@ QCoro::Task<void> ConflictManager::refreshConflictState() {
     if (theirsChanged) emit theirsBranchNameChanged();
 }
 
+QCoro::Task<std::vector<std::string>> ConflictManager::resolvedFiles() {
+    co_return co_await engine_.call(&kelvane::ConflictReadable::resolvedFiles);
+}
+
 QCoro::Task<void> ConflictManager::abortOperation() {
     co_await engine_.call(&kelvane::ConflictWritable::abortOperation);
     clearOperation();

@@ -31,6 +31,7 @@ public:
     // and does nothing when there is none; either way, once it succeeded the
     // operation and the continue flag are cleared here (the next working-tree
     // load reads a rebase that stopped again).
+    QCoro::Task<std::vector<std::string>> resolvedFiles() override;
     QCoro::Task<void> abortOperation() override;
     QCoro::Task<void> continueOperation() override;
     QCoro::Task<void> skipOperation() override;

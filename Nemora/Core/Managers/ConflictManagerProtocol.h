@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nemora {
 
@@ -38,6 +39,8 @@ public:
     virtual QCoro::Task<void> refreshConflictState() = 0;
     virtual void setCanContinue(bool canContinue) = 0;
 
+    // The files whose conflicts were resolved by staging them, which an abort throws away.
+    virtual QCoro::Task<std::vector<std::string>> resolvedFiles() = 0;
     virtual QCoro::Task<void> abortOperation() = 0;
     virtual QCoro::Task<void> forceAbortMerge() = 0;
     virtual QCoro::Task<void> continueOperation() = 0;

@@ -11,6 +11,7 @@ QString message(UndoError::Case kind) {
     case UndoError::Case::headMoved: return Localized(QStringLiteral("error.undo.headMoved"));
     case UndoError::Case::localChangesInTheWay: return Localized(QStringLiteral("error.undo.localChangesInTheWay"));
     case UndoError::Case::tagMoved: return Localized(QStringLiteral("error.undo.tagMoved"));
+    case UndoError::Case::alreadyPushed: return Localized(QStringLiteral("error.undo.alreadyPushed"));
     }
     return {};
 }
@@ -28,6 +29,7 @@ QString UndoError::analyticsDescription() const {
     case Case::headMoved: return QStringLiteral("headMoved");
     case Case::localChangesInTheWay: return QStringLiteral("localChangesInTheWay");
     case Case::tagMoved: return QStringLiteral("tagMoved");
+    case Case::alreadyPushed: return QStringLiteral("alreadyPushed");
     }
     return {};
 }

@@ -16,11 +16,13 @@ public:
         headMoved,            // HEAD is no longer where the action left it
         localChangesInTheWay, // moving back would overwrite uncommitted changes
         tagMoved,             // the tag no longer holds what the action left
+        alreadyPushed,        // the upstream has the commits the undo would take back
     };
 
     static UndoError headMoved() { return UndoError(Case::headMoved); }
     static UndoError localChangesInTheWay() { return UndoError(Case::localChangesInTheWay); }
     static UndoError tagMoved() { return UndoError(Case::tagMoved); }
+    static UndoError alreadyPushed() { return UndoError(Case::alreadyPushed); }
 
     Case kind() const { return kind_; }
 

@@ -59,21 +59,6 @@ std::string readWholeFile(const fs::path& location) {
     return bytes;
 }
 
-// Puts a symbolic link at `location` in one rename, replacing whatever is there.
-void replaceWithLink(const fs::path& location, const fs::path& target) {
-    fs::path temporary = location;
-    temporary += ".restoring-link";
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    fs::create_symlink(target, temporary);
-    try {
-        fs::rename(temporary, location);
-    } catch (...) {
-        fs::remove(temporary, ignored);
-        throw;
-    }
-}
-
 QPointer<WorkingTreeManager> requireAlive(const QPointer<WorkingTreeManager>& manager) {
     // The repository closed: nothing to undo into.
     if (!manager) throw CancellationError();
@@ -331,7 +316,7 @@ void WorkingTreeManager::restore(const DiscardSnapshot& snapshot, const fs::path
     if (snapshot.hadFile()) {
         fs::create_directories(location.parent_path());
         if (snapshot.linkTarget) {
-            replaceWithLink(location, *snapshot.linkTarget);
+            linkAtomically(location, snapshot.linkTarget->native());
         } else {
             writeFileAtomically(location, *snapshot.data, snapshot.mode);
         }

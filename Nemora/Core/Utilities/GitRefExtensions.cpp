@@ -17,4 +17,12 @@ std::string shortName(const kelvane::GitRef& ref) {
     return name;
 }
 
+std::optional<std::string> localBranchTip(const std::optional<kelvane::Branches>& branches, const std::string& name) {
+    if (!branches) return std::nullopt;
+    for (const kelvane::GitRef& branch : branches->local) {
+        if (branch.name == name) return branch.hash;
+    }
+    return std::nullopt;
+}
+
 }  // namespace nemora

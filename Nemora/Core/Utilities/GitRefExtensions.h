@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Models/Branches.h"
 #include "Models/GitRef.h"
+
+#include <optional>
 
 #include <string>
 
@@ -9,5 +12,9 @@ namespace nemora {
 // A remote branch's name without its remote ("origin/main" -> "main"); every
 // other ref keeps its name.
 std::string shortName(const kelvane::GitRef& ref);
+
+// The commit the loaded list shows the local branch `name` at; none when the
+// list has no such branch.
+std::optional<std::string> localBranchTip(const std::optional<kelvane::Branches>& branches, const std::string& name);
 
 }  // namespace nemora

@@ -91,8 +91,8 @@ std::optional<PendingConfirmationAction> BranchRowConfiguration::checkout(const 
                       onFailure);
         return std::nullopt;
     case Plan::Kind::confirmReset:
-        return PendingConfirmationAction{
-            PendingConfirmationAction::CheckoutAndResetToRemote{plan.branch, plan.remoteBranch}};
+        return PendingConfirmationAction{PendingConfirmationAction::CheckoutAndResetToRemote{
+            plan.branch, plan.remoteBranch, localBranchTip(context.branches(), plan.branch)}};
     }
     return std::nullopt;
 }

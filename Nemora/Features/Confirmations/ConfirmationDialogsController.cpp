@@ -52,8 +52,11 @@ ConfirmationDialogsController::ConfirmationDialogsController(PendingConfirmation
             &ConfirmationDialogsController::syncPullRejected);
     connect(&uiState, &RepositoryUIState::carryRequestChanged, this,
             &ConfirmationDialogsController::takeCarryRequest);
+    connect(&uiState, &RepositoryUIState::abortQuestionChanged, this,
+            &ConfirmationDialogsController::takeAbortQuestion);
     if (host) host->installEventFilter(this);
     takeCarryRequest();
+    takeAbortQuestion();
     syncAll();
 }
 
@@ -64,6 +67,15 @@ void ConfirmationDialogsController::takeCarryRequest() {
     if (!request) return;
     store_->pend(PendingConfirmationAction::CarryChanges{*request});
     uiState.setCarryRequest(std::nullopt);
+}
+
+void ConfirmationDialogsController::takeAbortQuestion() {
+    if (!store_ || !session_) return;
+    auto& uiState = session_->uiState();
+    std::optional<std::vector<std::string>> resolved = uiState.abortQuestion();
+    if (!resolved) return;
+    store_->pend(PendingConfirmationAction::AbortOperation{std::move(*resolved)});
+    uiState.setAbortQuestion(std::nullopt);
 }
 
 ConfirmationDialogsController::~ConfirmationDialogsController() {
@@ -209,8 +221,8 @@ void ConfirmationDialogsController::syncPullRejected() {
         if (button->text() == Localized(QStringLiteral("confirmDialog.pullRejected.merge"))) merge = button;
         if (box->buttonRole(button) == QMessageBox::DestructiveRole) reset = button;
     }
-    // A reset acts on the branch the question was asked about, not on one
-    // checked out elsewhere while it was open.
+    // Every answer acts on the branch the question was asked about, not on
+    // one checked out elsewhere while it was open.
     const std::optional<std::string> askedBranch = session_->context().currentBranchName();
     connect(box, &QDialog::finished, this, [this, box, rebase, merge, reset, askedBranch] {
         if (closingQuietly_) return;
@@ -219,9 +231,9 @@ void ConfirmationDialogsController::syncPullRejected() {
         if (!session_) return;
         auto& actions = session_->actions();
         if (clicked == rebase) {
-            runDetached(actions.pullRebase(AnalyticsSource::button));
+            runDetached(actions.pullRebase(askedBranch, AnalyticsSource::button));
         } else if (clicked == merge) {
-            runDetached(actions.pullMerge(AnalyticsSource::button));
+            runDetached(actions.pullMerge(askedBranch, AnalyticsSource::button));
         } else if (clicked == reset) {
             runDetached(actions.pullResetToRemote(askedBranch, AnalyticsSource::button));
         }

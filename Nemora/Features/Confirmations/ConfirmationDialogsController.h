@@ -60,6 +60,8 @@ private:
     // A switch the changes' clash stopped is asked through the shared
     // pending confirmation.
     void takeCarryRequest();
+    // So is an abort that would throw away resolved files.
+    void takeAbortQuestion();
 
     void confirmPending();
     void cancelPending();

@@ -65,6 +65,13 @@ std::optional<ConfirmationDialogContent> PendingConfirmationAction::confirmation
                                  action.remoteBranch),
                     LocalizedKey(QStringLiteral("confirmDialog.checkoutAndReset.confirm"))};
             },
+            [](const AbortOperation& action) -> Result {
+                return ConfirmationDialogContent{
+                    LocalizedKey(QStringLiteral("confirmDialog.abortWithResolutions.title")),
+                    LocalizedKey(QStringLiteral("confirmDialog.abortWithResolutions.message"),
+                                 static_cast<qint64>(action.resolvedFiles.size())),
+                    LocalizedKey(QStringLiteral("confirmDialog.abortWithResolutions.confirm"))};
+            },
             [](const CarryChanges& action) -> Result {
                 const std::string target = action.request.target();
                 return ConfirmationDialogContent{
@@ -95,9 +102,11 @@ QCoro::Task<void> PendingConfirmationAction::perform(RepositoryActions& actions)
                        running.emplace(actions.resetCurrentBranchToRemote(a.ref, a.branch, source));
                    },
                    [&](const CheckoutAndResetToRemote& a) {
-                       running.emplace(actions.checkoutMatchingRemoteDroppingCommits(a.branch, a.remoteBranch, source));
+                       running.emplace(actions.checkoutMatchingRemoteDroppingCommits(a.branch, a.remoteBranch,
+                                                                                             a.branchTip, source));
                    },
                    [&](const CarryChanges& a) { running.emplace(actions.carryChanges(a.request, source)); },
+                   [&](const AbortOperation& a) { running.emplace(actions.abortOperation(source, a.resolvedFiles)); },
                },
                action);
     if (running) co_await std::move(*running);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace nemora {
 
@@ -59,10 +60,12 @@ struct PendingConfirmationAction {
     };
     // The local branch is ahead of or diverged from the remote branch, or
     // tracks another one: resetting it to `remoteBranch` ("upstream/main")
-    // drops its own commits.
+    // drops its own commits, those up to `branchTip` (where the list showed
+    // it); at another commit by the answer, nothing happens.
     struct CheckoutAndResetToRemote {
         std::string branch;
         std::string remoteBranch;
+        std::optional<std::string> branchTip;
         friend bool operator==(const CheckoutAndResetToRemote&, const CheckoutAndResetToRemote&) = default;
     };
     // A switch refused because uncommitted changes clash with its target:
@@ -72,8 +75,16 @@ struct PendingConfirmationAction {
         friend bool operator==(const CarryChanges&, const CarryChanges&) = default;
     };
 
+    // Aborting the operation in progress throws away the resolutions of
+    // these files; the abort goes ahead only while no others were resolved.
+    struct AbortOperation {
+        std::vector<std::string> resolvedFiles;
+        friend bool operator==(const AbortOperation&, const AbortOperation&) = default;
+    };
+
     using Value = std::variant<CreateBranch, CreateTag, DropStash, DeleteBranch, DeleteTag, DeleteRemoteBranch,
-                               DeleteRemoteTag, ResetToRemote, CheckoutAndResetToRemote, CarryChanges>;
+                               DeleteRemoteTag, ResetToRemote, CheckoutAndResetToRemote, CarryChanges,
+                               AbortOperation>;
     Value value;
 
     template <typename Case>

@@ -60,8 +60,11 @@ std::vector<MenuItem> OtherBranchContextMenu::items() const {
         if (rules.checkoutDropsLocalCommits() && rules.offersCheckoutOfRemoteBranch()) {
             // Resetting the twin would lose its own commits: asked first.
             checkout.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.shared.checkoutThisBranch")),
-                                                [store, branch = shortName(ref), remote = ref.name] {
-                                                    store->pend(Pending::CheckoutAndResetToRemote{branch, remote});
+                                                [store, branch = shortName(ref), remote = ref.name,
+                                                 tip = session ? localBranchTip(session->context().branches(),
+                                                                                shortName(ref))
+                                                               : std::nullopt] {
+                                                    store->pend(Pending::CheckoutAndResetToRemote{branch, remote, tip});
                                                 }));
         } else if (rules.offersCheckoutOfRemoteBranch()) {
             checkout.push_back(SharedActions::checkoutRemoteBranch(shortName(ref), ref.name, session));

@@ -36,10 +36,10 @@ std::vector<GitRef> sortedByName(std::vector<GitRef> refs) {
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
-// The name after its first "/" (empty pieces skipped), else the name.
+// The name after its first "/" (empty pieces skipped), else the name; with
+// its bytes, as a name that is not UTF-8 came from git.
 std::string shortBranchName(const std::string& name) {
-    const QStringList parts = splitOnce(fromStd(name), QLatin1Char('/'));
-    return parts.isEmpty() ? name : parts.last().toStdString();
+    return shortName(GitRef(name, {}, kelvane::RefType::remoteBranch));
 }
 
 template <typename T>
@@ -272,8 +272,8 @@ std::optional<PendingConfirmationAction> SidebarViewModel::handleRemoteBranchDou
         return std::nullopt;
     }
     case Plan::Kind::confirmReset:
-        return PendingConfirmationAction{
-            PendingConfirmationAction::CheckoutAndResetToRemote{plan.branch, plan.remoteBranch}};
+        return PendingConfirmationAction{PendingConfirmationAction::CheckoutAndResetToRemote{
+            plan.branch, plan.remoteBranch, localBranchTip(branches, plan.branch)}};
     }
     return std::nullopt;
 }

@@ -173,6 +173,7 @@ kelvane::CommittedFiles FakeGitRepository::getCommittedFiles(const std::string& 
 kelvane::CommittedFiles FakeGitRepository::getStashedFiles(const std::string& stashRef) { return call(NEMORA_FAKE_OPERATION(getStashedFiles), stashRef); }
 void FakeGitRepository::commit(const std::string& message) { call(NEMORA_FAKE_OPERATION(commit), message); }
 std::unordered_set<std::string> FakeGitRepository::getConflictedFiles() { return call(NEMORA_FAKE_OPERATION(getConflictedFiles)); }
+std::vector<std::string> FakeGitRepository::resolvedFiles() { return call(NEMORA_FAKE_OPERATION(resolvedFiles)); }
 std::optional<kelvane::ConflictOperation> FakeGitRepository::conflictOperation() { return call(NEMORA_FAKE_OPERATION(conflictOperation)); }
 std::optional<std::string> FakeGitRepository::theirsCommitHash() { return call(NEMORA_FAKE_OPERATION(theirsCommitHash)); }
 std::optional<std::string> FakeGitRepository::theirsBranchName() { return call(NEMORA_FAKE_OPERATION(theirsBranchName)); }

@@ -278,6 +278,7 @@ public:
     void commit(const std::string& message) override;
 
     std::unordered_set<std::string> getConflictedFiles() override;
+    std::vector<std::string> resolvedFiles() override;
     std::optional<kelvane::ConflictOperation> conflictOperation() override;
     std::optional<std::string> theirsCommitHash() override;
     std::optional<std::string> theirsBranchName() override;

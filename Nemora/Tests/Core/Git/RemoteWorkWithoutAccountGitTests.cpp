@@ -248,10 +248,10 @@ TEST(RemoteWorkWithoutAccountGitTest, EveryRemoteActionWorksWithGitsCredentialsA
             EXPECT_TRUE(s.screen().showPullRejected());
             s.screen().setShowPullRejected(false);
             if (rebase) {
-                EXPECT_TRUE(waitForTask(s.actions->pullRebase(AnalyticsSource::button)));
+                EXPECT_TRUE(waitForTask(s.actions->pullRebase("main", AnalyticsSource::button)));
                 EXPECT_EQ(s.rev("HEAD~1"), theirs);
             } else {
-                EXPECT_TRUE(waitForTask(s.actions->pullMerge(AnalyticsSource::button)));
+                EXPECT_TRUE(waitForTask(s.actions->pullMerge("main", AnalyticsSource::button)));
                 EXPECT_EQ(s.rev("HEAD^1"), mine);
                 EXPECT_EQ(s.rev("HEAD^2"), theirs);
             }

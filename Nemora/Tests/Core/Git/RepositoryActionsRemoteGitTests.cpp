@@ -151,8 +151,8 @@ TEST(RepositoryActionsRemoteGitTest, FollowUpsOfARejectedPullReconcileWithTheUps
         const char* operation;
     };
     const std::vector<Case> cases = {
-        {"rebase", [](RepositoryActions& a) { return a.pullRebase(AnalyticsSource::button); }, "pull_rebase"},
-        {"merge", [](RepositoryActions& a) { return a.pullMerge(AnalyticsSource::button); }, "pull_merge"},
+        {"rebase", [](RepositoryActions& a) { return a.pullRebase("main", AnalyticsSource::button); }, "pull_rebase"},
+        {"merge", [](RepositoryActions& a) { return a.pullMerge("main", AnalyticsSource::button); }, "pull_merge"},
         {"reset", [](RepositoryActions& a) { return a.pullResetToRemote("main", AnalyticsSource::button); }, "reset"},
     };
     for (const auto& c : cases) {

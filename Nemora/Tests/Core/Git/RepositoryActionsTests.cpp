@@ -173,11 +173,15 @@ TEST(RepositoryActionsTest, TagMoveWithoutPushOrWithAFailedMoveNeverContactsTheR
 }
 
 TEST(RepositoryActionsTest, PullFollowUpsWithoutUpstreamDoNothingAtAll) {
-    // The reset is given the branch current when the question was asked.
+    // Each is given the branch current when the question was asked.
     using Follow = std::function<QCoro::Task<bool>(RepositoryActions&, std::optional<std::string>)>;
     const std::vector<std::pair<const char*, Follow>> followUps = {
-        {"rebase", [](RepositoryActions& a, auto) { return a.pullRebase(AnalyticsSource::button); }},
-        {"merge", [](RepositoryActions& a, auto) { return a.pullMerge(AnalyticsSource::button); }},
+        {"rebase", [](RepositoryActions& a, std::optional<std::string> asked) {
+             return a.pullRebase(std::move(asked), AnalyticsSource::button);
+         }},
+        {"merge", [](RepositoryActions& a, std::optional<std::string> asked) {
+             return a.pullMerge(std::move(asked), AnalyticsSource::button);
+         }},
         {"reset", [](RepositoryActions& a, std::optional<std::string> asked) {
              return a.pullResetToRemote(std::move(asked), AnalyticsSource::button);
          }},

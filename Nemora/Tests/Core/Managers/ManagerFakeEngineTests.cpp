@@ -135,12 +135,18 @@ TEST(BranchManagerFakeTest, UndoResetsWithTheModeThatKeepsWork) {
         auto fake = std::make_shared<FakeGitRepository>();
         GitActionHistory history;
         auto manager = loadedBranchManager(fake, &history);
-        fake->on(&Protocol::resolveCommit).returnsOnce("h1").returns("older");
+        // HEAD before and after the reset, HEAD at the undo; no upstream.
+        fake->on(&Protocol::resolveCommit)
+            .returnsOnce("h1")
+            .returnsOnce("older")
+            .returnsOnce("older")
+            .returns(std::optional<std::string>());
         waitForTask(manager->reset("older", c.mode));
         const std::size_t mark = fake->callLog().size();
 
         waitForTask(history.undo(unusedContext()));
-        EXPECT_EQ(callsSince(*fake, mark), (std::vector<std::string>{"resolveCommit(HEAD)", c.expectedCall}));
+        EXPECT_EQ(callsSince(*fake, mark), (std::vector<std::string>{"resolveCommit(HEAD)",
+                                                                     "resolveCommit(HEAD@{upstream})", c.expectedCall}));
     }
 }
 

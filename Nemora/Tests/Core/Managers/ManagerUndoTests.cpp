@@ -827,6 +827,40 @@ TEST(BranchSwitchCarryTest, ACarryWithNothingToStashLeavesOlderStashesAlone) {
     EXPECT_EQ(s.git({"status", "--porcelain=v1", "-uall"}), "");
 }
 
+// A carried switch is one switch to the window: its stash, switch and apply
+// publish one "branch changed" between them (each one reloads the history),
+// whether the changes go back cleanly or stay in the stash.
+TEST(BranchSwitchCarryTest, ACarriedSwitchPublishesOneBranchChange) {
+    const std::vector<std::function<CarryRequest(const SwitchScene&)>> requests{
+        [](const SwitchScene&) { return CarryRequest{CarryRequest::Kind::checkout, "other", {}}; },
+        [](const SwitchScene& scene) {
+            return CarryRequest{CarryRequest::Kind::createBranchFromCommit, "topic", scene.other};
+        },
+        [](const SwitchScene&) { return CarryRequest{CarryRequest::Kind::checkoutMatchingRemote, "other", "origin/other"}; },
+    };
+    for (const bool clashing : {false, true}) {
+        for (const auto& makeRequest : requests) {
+            SwitchScene scene;
+            const CarryRequest request = makeRequest(scene);
+            SCOPED_TRACE(request.target() + (clashing ? ", clashing" : ", clean"));
+            const Scratch& s = scene.scratch;
+            s.write(clashing ? "f" : "shared", clashing ? "mine\n" : "1\n2\n3 mine\n");
+            Model model(s);
+            model.refresh();
+            auto events = model.engine->events();
+            if (clashing) {
+                EXPECT_THROW(waitForTask(model.branches.carry(request)), CarryError);
+            } else {
+                waitForTask(model.branches.carry(request));
+            }
+            int switches = 0;
+            while (auto event = events.tryNext()) switches += event->is<kelvane::GitEvent::BranchChanged>() ? 1 : 0;
+            EXPECT_EQ(switches, 1);
+            EXPECT_EQ(s.line({"rev-parse", "HEAD"}), scene.other);
+        }
+    }
+}
+
 // A stash made in a terminal while the switch runs (here by the checkout's
 // own hook) is not the one the carry takes back: it stays in the list.
 TEST(BranchSwitchCarryTest, AStashMadeDuringTheSwitchStaysInTheList) {
@@ -873,6 +907,60 @@ TEST(ManagerUndoTest, UndoneCommitGivesItsMessageBackAndRedoCommitsItAgain) {
     // And undone again from the new commit.
     model.undo();
     EXPECT_EQ(scratch.line({"rev-parse", "HEAD"}), head);
+}
+
+// An undo that would take back commits the upstream already has would leave
+// the branch behind it (the next pull brings them back, a push needs force):
+// it refuses, changing nothing. What was not pushed, or a move forward to
+// what was, is undone as ever.
+TEST(ManagerUndoTest, UndoNeverTakesBackWhatTheUpstreamHas) {
+    struct Case {
+        const char* label;
+        Action action;
+        bool pushAfter;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"a pushed commit",
+         [](Model& m, const Base&) { return m.commits.commit("Staged work"); }, true, true},
+        {"a pushed cherry-pick", [](Model& m, const Base& b) { return m.commits.cherryPick(b.feature); }, true, true},
+        {"a pushed merge", [](Model& m, const Base&) { return m.branches.merge("feature"); }, true, true},
+        {"a commit not pushed yet",
+         [](Model& m, const Base&) { return m.commits.commit("Staged work"); }, false, false},
+        {"a reset back from what was pushed",
+         [](Model& m, const Base& b) { return m.branches.reset(b.one, kelvane::ResetMode::soft); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const Base base = makeBase(scratch);
+        const std::string origin = scratch.path().toStdString() + "/../origin.git";
+        scratch.git({"init", "-q", "--bare", origin});
+        scratch.git({"remote", "add", "origin", origin});
+        scratch.git({"push", "-q", "-u", "origin", "main"});
+        // Something to commit, for the cases that commit.
+        if (std::string(c.label).find("commit") != std::string::npos) {
+            scratch.write("f", "staged\n");
+            scratch.git({"add", "f"});
+        }
+        Model model(scratch);
+        model.refresh();
+
+        waitForTask(c.action(model, base));
+        if (c.pushAfter) scratch.git({"push", "-q", "origin", "main"});
+        const std::string after = scratch.snapshot();
+        ASSERT_EQ(model.history.undoStack().size(), 1);
+        try {
+            model.undo();
+            EXPECT_FALSE(c.refused) << "the undo ran";
+            EXPECT_NE(scratch.snapshot(), after);
+        } catch (const UndoError& error) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(error.kind(), UndoError::Case::alreadyPushed);
+            EXPECT_EQ(scratch.snapshot(), after);
+            EXPECT_EQ(model.history.undoStack().size(), 1);
+        }
+    }
 }
 
 TEST(CommitManagerHistoryTest, StashRuleHidesOnlyAStashEntrysInternalCommits) {

@@ -280,6 +280,40 @@ TEST(WorkingTreeManagerGitTest, ADiscardOverANamedPipeFailsInsteadOfWaiting) {
     EXPECT_TRUE(s.history.undoStack().empty());
 }
 
+// The undo of a link's discard makes the link again under a fresh name
+// beside it: a file of the user's next to the link is never taken for a
+// leftover, and the longest names a folder allows still fit.
+TEST(WorkingTreeManagerGitTest, UndoingALinkDiscardLeavesItsNeighboursAlone) {
+    for (const std::string& name : {std::string("l"), std::string(250, 'n')}) {
+        SCOPED_TRACE(name.size());
+        Scratch s;
+        const fs::path link = s.fixture.repo() / name;
+        fs::create_symlink("a.txt", link);
+        s.fixture.gitOK({"add", "--", name});
+        s.fixture.gitOK({"commit", "-q", "-m", "link"});
+        fs::remove(link);
+        fs::create_symlink("b.txt", link);
+        // Beside it, where the link used to be rebuilt; too long a name for the shortest case's folder to hold.
+        const std::string neighbour = name.size() + 15 <= 255 ? name + ".restoring-link" : "";
+        const std::string mine("mine\0\xff\n", 7);
+        if (!neighbour.empty()) s.fixture.write(neighbour, mine);
+
+        waitForTask(s.manager.discardFile(name));
+        EXPECT_EQ(fs::read_symlink(link), "a.txt");
+        waitForTask(s.history.undo(unusedContext()));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+        EXPECT_EQ(fs::read_symlink(link), "b.txt");
+        if (!neighbour.empty()) {
+            EXPECT_FALSE(fs::is_symlink(fs::symlink_status(s.fixture.repo() / neighbour)));
+            EXPECT_EQ(s.fixture.read(neighbour), mine);
+        }
+        // Nothing of the undo's own is left in the folder.
+        std::size_t entries = 0;
+        for (const auto& entry : fs::directory_iterator(s.fixture.repo())) entries += entry.path().filename() != ".git";
+        EXPECT_EQ(entries, neighbour.empty() ? 1u : 2u);
+    }
+}
+
 // Files taken from a stash overwrite what the working tree had: the undo puts
 // back each file's uncommitted bytes (and takes away a file that was not
 // there), and redo takes them from the stash again.

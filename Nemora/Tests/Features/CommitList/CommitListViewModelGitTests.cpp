@@ -174,7 +174,8 @@ TEST(CommitListViewModelGitTest, AChipOfAnotherRemoteMovesTheTwinToItNeverBack) 
 
     const auto asked = s.doubleClick(GitRef("upstream/main", further, RefType::remoteBranch));
     ASSERT_TRUE(asked.has_value());
-    const PendingConfirmationAction expected{PendingConfirmationAction::CheckoutAndResetToRemote{"main", "upstream/main"}};
+    const PendingConfirmationAction expected{
+        PendingConfirmationAction::CheckoutAndResetToRemote{"main", "upstream/main", local}};
     EXPECT_EQ(*asked, expected);
     EXPECT_EQ(s.rev("main"), local);
 

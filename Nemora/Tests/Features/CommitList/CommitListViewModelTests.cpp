@@ -482,7 +482,8 @@ TEST(CommitListViewModelTest, ChipCheckoutsWaitForTheBranchListsAndAskForAnAhead
     CommitListViewModel model(w.session);
     const auto config = model.makeBranchRowConfig(std::nullopt, std::nullopt);
     EXPECT_EQ(config.checkout(originFeature, AnalyticsSource::button),
-              (PendingConfirmationAction{PendingConfirmationAction::CheckoutAndResetToRemote{"feature", "origin/feature"}}));
+              (PendingConfirmationAction{
+                  PendingConfirmationAction::CheckoutAndResetToRemote{"feature", "origin/feature", "b"}}));
     drainEvents();
     EXPECT_EQ(w.fake->callCount(&Protocol::executeWorkflow), 0u);
     EXPECT_EQ(w.fake->callCount(&Protocol::checkoutBranch), 0u);

@@ -98,7 +98,7 @@ TEST(PendingConfirmationActionTest, PerformRunsExactlyTheConfirmedCallOnItsPaylo
         {Pending::DeleteRemoteBranch{"origin/topic", "c2"}, "deleteRemoteBranch(origin/topic, c2)"},
         {Pending::DeleteRemoteTag{"v1"}, "deleteRemoteTag(v1, origin)"},
         {Pending::ResetToRemote{"c3", "main"}, "reset(c3, hard)"},
-        {Pending::CheckoutAndResetToRemote{"feature", "origin/feature"}, "executeWorkflow"},
+        {Pending::CheckoutAndResetToRemote{"feature", "origin/feature", "c1"}, "executeWorkflow"},
         {Pending::CarryChanges{CarryRequest{CarryRequest::Kind::checkout, "topic", {}}}, "checkoutBranch(topic"},
     };
     for (const Case& c : cases) {

@@ -138,7 +138,7 @@ TEST(ContextMenusGitTest, CheckingOutOriginsBranchOverAnAheadTwinAsksAndResetsOn
     const MenuItem* checkout = findItem(items, "contextMenu.shared.checkoutThisBranch");
     ASSERT_NE(checkout, nullptr);
     checkout->trigger();
-    EXPECT_EQ(s.store.value(), std::optional<Pending>(Pending::CheckoutAndResetToRemote{"feature", "origin/feature"}));
+    EXPECT_EQ(s.store.value(), std::optional<Pending>(Pending::CheckoutAndResetToRemote{"feature", "origin/feature", unpushed}));
     ASSERT_NE(s.controller->pendingDialog(), nullptr);
     EXPECT_EQ(s.controller->pendingDialog()->text(),
               Localized(QStringLiteral("confirmDialog.checkoutAndReset.title"), "feature", "origin/feature"));
@@ -334,6 +334,51 @@ TEST(ContextMenusGitTest, AFetchedTagNamedLikeAnOptionNeverReachesGitAsOne) {
     EXPECT_EQ(s.alerts.errorsOf<kelvane::GitError>().size(), 2u);
     EXPECT_EQ(trimmed(s.fixture.gitOK({"rev-parse", "refs/tags/--delete"})), s.rev("HEAD")) << "the tag is still here";
     EXPECT_EQ(s.inOrigin("refs/tags/--delete"), "");
+}
+
+// A branch whose name is not UTF-8 is the one its menu acts on: the name
+// keeps git's bytes from the listing back to git. Its neighbour, named as
+// the bytes read once decoded (with the replacement character), is left alone.
+TEST(ContextMenusGitTest, ABranchNamedInOtherBytesIsTheOneActedOn) {
+    const std::string latin = "caf\xe9";
+    const std::string decoded = "caf\xef\xbf\xbd";
+    for (const char* action : {"checkout", "merge", "delete"}) {
+        SCOPED_TRACE(action);
+        Scene s;
+        s.fixture.gitOK({"branch", decoded});
+        s.fixture.gitOK({"checkout", "-q", "-b", latin});
+        const std::string own = s.fixture.commitFile("l.txt", "latin\n", "on the branch");
+        s.fixture.gitOK({"checkout", "-q", "main"});
+        const std::string neighbour = s.rev("refs/heads/" + decoded);
+        RepositorySession& session = s.open();
+        const auto& branches = session.context().branches();
+        ASSERT_TRUE(branches.has_value());
+        const auto found = std::find_if(branches->local.begin(), branches->local.end(),
+                                        [&](const GitRef& branch) { return branch.name == latin; });
+        ASSERT_NE(found, branches->local.end()) << "listed with its bytes";
+        const GitRef ref = *found;
+        const auto items = OtherBranchContextMenu{ref, ref.hash, &session, s.store}.items();
+
+        const std::string operation = action;
+        if (operation == "delete") {
+            findItem(items, "contextMenu.otherBranch.deleteLocal")->trigger();
+            s.confirm();
+            EXPECT_NE(s.fixture.git({"rev-parse", "-q", "--verify", "refs/heads/" + latin}).exitCode, 0);
+        } else {
+            findItem(items, operation == "checkout" ? "contextMenu.shared.checkoutThisBranch"
+                                                    : "contextMenu.shared.mergeThisIntoCurrent")
+                ->trigger();
+            ASSERT_TRUE(processEventsUntil([&] { return s.analytics.count("git_operation_completed") > 0; },
+                                           std::chrono::seconds(30)));
+            if (operation == "checkout") {
+                EXPECT_EQ(trimmed(s.fixture.gitOK({"symbolic-ref", "HEAD"})), "refs/heads/" + latin);
+            } else {
+                EXPECT_EQ(s.rev("main^2"), own) << "the branch's own commit merged";
+            }
+        }
+        EXPECT_EQ(s.rev("refs/heads/" + decoded), neighbour);
+        EXPECT_EQ(s.alerts.shownCount(), 0);
+    }
 }
 
 }  // namespace context_menus_git_tests

@@ -284,7 +284,8 @@ TEST(OtherBranchContextMenuTest, CheckingOutARemoteBranchAsksWhenItsTwinMayLoseC
             OtherBranchContextMenu{GitRef("origin/feature", "c3", RefType::remoteBranch), "c3", &session, store}.items();
         const auto stored = choose(items, "contextMenu.shared.checkoutThisBranch", store);
         if (c.asks) {
-            EXPECT_EQ(stored, pended(Pending::CheckoutAndResetToRemote{"feature", "origin/feature"}));
+            // With the twin's commit as the list showed it.
+            EXPECT_EQ(stored, pended(Pending::CheckoutAndResetToRemote{"feature", "origin/feature", "c2"}));
             EXPECT_TRUE(s.fake->calls().empty()) << "nothing reset before the answer";
         } else {
             EXPECT_EQ(stored, std::nullopt);

@@ -165,7 +165,7 @@ TEST(SidebarViewModelGitTest, DoubleClickOnARemoteBranchFollowsItsLocalTwin) {
         if (c.asks) {
             ASSERT_TRUE(asked.has_value());
             const PendingConfirmationAction expected{
-                PendingConfirmationAction::CheckoutAndResetToRemote{"feature", "origin/feature"}};
+                PendingConfirmationAction::CheckoutAndResetToRemote{"feature", "origin/feature", s.rev("feature")}};
             EXPECT_EQ(*asked, expected);
         } else {
             EXPECT_FALSE(asked.has_value());
@@ -193,7 +193,8 @@ TEST(SidebarViewModelGitTest, DoubleClickOnAnotherRemotesBranchMovesTheTwinThere
 
     const auto asked = s.model->handleRemoteBranchDoubleClick(GitRef("upstream/main", further, RefType::remoteBranch));
     ASSERT_TRUE(asked.has_value());
-    const PendingConfirmationAction expected{PendingConfirmationAction::CheckoutAndResetToRemote{"main", "upstream/main"}};
+    const PendingConfirmationAction expected{
+        PendingConfirmationAction::CheckoutAndResetToRemote{"main", "upstream/main", s.ahead}};
     EXPECT_EQ(*asked, expected);
     EXPECT_EQ(s.rev("main"), s.ahead) << "nothing moved before the answer";
 

@@ -318,7 +318,7 @@ TEST(SidebarViewTest, ClicksRevealRefsAndRowsTheirCommands) {
     s.doubleClick(s.row(QStringLiteral("a"), Kind::branch, remoteGroup));
     ASSERT_TRUE(s.pending.value().has_value());
     const PendingConfirmationAction asked{
-        PendingConfirmationAction::CheckoutAndResetToRemote{"feature/a", "origin/feature/a"}};
+        PendingConfirmationAction::CheckoutAndResetToRemote{"feature/a", "origin/feature/a", "c1"}};
     EXPECT_EQ(*s.pending.value(), asked);
     s.pending.setValue(std::nullopt);
 
