@@ -142,7 +142,7 @@ std::unordered_set<std::string> GitRepository::getConflictedFiles() {
 
 std::vector<std::string> GitRepository::resolvedFiles() {
     const CommandResult result = commandRunner_->run(GitCommand::LsFilesResolveUndo{});
-    if (result.exitCode != 0) throw GitError::workflowFailed(trimmed(result.standardError));
+    if (result.exitCode != 0) throw GitError::workingTreeStatusFailed().because(result);
     // "<mode> <blob> <stage>\t<path>", one per side the conflict had.
     std::set<std::string> paths;
     std::string_view output = result.standardOutput;
