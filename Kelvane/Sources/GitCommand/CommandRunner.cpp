@@ -324,8 +324,8 @@ fs::path CommandRunner::gitLocation() {
     if (cachedGitURL_) return *cachedGitURL_;
 
     for (const auto& candidate : lookup_.candidates) {
-        std::error_code error;
-        if (fs::exists(candidate, error)) {
+        // As for PATH entries: a folder or a file that cannot run is no git.
+        if (isExecutableFile(candidate)) {
             cachedGitURL_ = candidate;
             return candidate;
         }
@@ -459,7 +459,16 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
         ::posix_spawn(&pid, git.c_str(), &actions, &attributes, argvPointers.data(), environmentPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (spawnError != 0) throwErrno(spawnError, ("launching " + git.string()).c_str());
+    if (spawnError != 0) {
+        // The child's change into the folder fails like a missing git would:
+        // a repository folder moved or deleted must not read as "no git".
+        struct stat folder {};
+        if ((spawnError == ENOENT || spawnError == ENOTDIR) &&
+            (::stat(repoURL_.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+            throw GitError::repositoryFolderMissing(repoURL_.string());
+        }
+        throwErrno(spawnError, ("launching " + git.string()).c_str());
+    }
     control->pid = pid;
     // Readable once git has exited, so a paced read does not sleep past the end.
     FileDescriptor exited;
@@ -661,7 +670,7 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
             execute(GitCommand::Log{limit, std::move(additionalRefs)}, token, nullptr, onOutput, handOver, true);
         if (result.exitCode != 0) {
             handOver();
-            continuation.finish(std::make_exception_ptr(GitError::logFailed(result.standardError)));
+            continuation.finish(std::make_exception_ptr(logFailure(result)));
             return;
         }
         pieces.finish();
@@ -680,7 +689,7 @@ std::deque<Commit> CommandRunner::allCommits(std::int64_t limit, std::vector<std
     auto onOutput = [&](std::string_view bytes) { pieces.feed(bytes); };
     const GitCommand log = GitCommand::Log{limit, std::move(additionalRefs)};
     CommandResult result = execute(log, CancellationToken::none(), nullptr, onOutput, {}, true);
-    if (result.exitCode != 0) throw GitError::logFailed(result.standardError);
+    if (result.exitCode != 0) throw logFailure(result);
     pieces.finish();
     return commits;
 }

@@ -145,7 +145,7 @@ std::unordered_set<std::string> GitRepository::getConflictedFiles() {
 
 std::vector<std::string> GitRepository::resolvedFiles() {
     const CommandResult result = commandRunner_->run(GitCommand::LsFilesResolveUndo{});
-    if (result.exitCode != 0) throw GitError::workflowFailed(trimmed(result.standardError));
+    if (result.exitCode != 0) throw GitError::workingTreeStatusFailed().because(result);
     // "<mode> <blob> <stage>\t<path>", one per side the conflict had.
     std::set<std::string> paths;
     std::string_view output = result.standardOutput;
@@ -201,10 +201,10 @@ void GitRepository::continueOperation() {
     invalidateHeadRefsCommitsAndIndex();
     if (result.exitCode != 0) {
         switch (*operation) {
-            case ConflictOperation::merge: throw GitError::mergeContinueFailed();
-            case ConflictOperation::cherryPick: throw GitError::cherryPickContinueFailed();
-            case ConflictOperation::revert: throw GitError::revertContinueFailed();
-            case ConflictOperation::rebase: throw GitError::rebaseContinueFailed();
+            case ConflictOperation::merge: throw GitError::mergeContinueFailed().because(result);
+            case ConflictOperation::cherryPick: throw GitError::cherryPickContinueFailed().because(result);
+            case ConflictOperation::revert: throw GitError::revertContinueFailed().because(result);
+            case ConflictOperation::rebase: throw GitError::rebaseContinueFailed().because(result);
         }
     }
 
@@ -232,12 +232,12 @@ void GitRepository::skipOperation() {
     invalidateHeadRefsCommitsAndIndex();
     if (result.exitCode != 0) {
         switch (*operation) {
-            case ConflictOperation::revert: throw GitError::revertSkipFailed();
-            case ConflictOperation::rebase: throw GitError::rebaseSkipFailed();
+            case ConflictOperation::revert: throw GitError::revertSkipFailed().because(result);
+            case ConflictOperation::rebase: throw GitError::rebaseSkipFailed().because(result);
             case ConflictOperation::cherryPick:
             case ConflictOperation::merge: break;
         }
-        throw GitError::cherryPickSkipFailed();
+        throw GitError::cherryPickSkipFailed().because(result);
     }
 
     const bool isComplete = !conflictOperation().has_value();

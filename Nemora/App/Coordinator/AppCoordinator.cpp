@@ -15,7 +15,6 @@
 #include "Core/Services/Analytics/WorkspaceAnalyticsEvent.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/GitHub/GitHubAuthManager.h"
-#include "Core/Services/LocalizedError.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
 #include "Core/Services/UserDefaults.h"
@@ -24,7 +23,6 @@
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
-#include "Core/Utilities/StringExtensions.h"
 #include "Features/Conflict/Batch/ConflictBatchResolveFlow.h"
 
 #include "GitCommand/GitError.h"
@@ -454,25 +452,14 @@ void AppCoordinator::handleFailedOpen(std::exception_ptr error, const QString& f
 }
 
 bool AppCoordinator::isNotRepositoryOpenError(const std::exception_ptr& error) {
-    QStringList texts;
+    // The engine decides from git's words; its message is never read here.
     try {
         std::rethrow_exception(error);
     } catch (const GitError& gitError) {
-        if (gitError.kind() == GitError::Case::notARepository) return true;
-        if (gitError.kind() == GitError::Case::logFailed &&
-            isNotRepositoryMessage(QString::fromStdString(gitError.value()))) {
-            return true;
-        }
-        texts << QString::fromStdString(gitError.errorDescription()) << QString::fromUtf8(gitError.what());
-    } catch (const std::exception& other) {
-        if (const auto* localized = dynamic_cast<const LocalizedError*>(&other)) {
-            if (const auto description = localized->errorDescription()) texts << *description;
-        }
-        texts << QString::fromUtf8(other.what());
+        return gitError.kind() == GitError::Case::notARepository;
     } catch (...) {
-        return false;
     }
-    return std::any_of(texts.cbegin(), texts.cend(), [](const QString& text) { return isNotRepositoryMessage(text); });
+    return false;
 }
 
 void AppCoordinator::record(const std::exception_ptr& error, CrashReportArea area) {

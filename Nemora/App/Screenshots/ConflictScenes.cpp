@@ -145,7 +145,7 @@ QWidget* makeSuggestionsSheetScene(ScreenshotContext& context) {
     session.uiState().setBatchResolve(&owner->progress);
 
     bool done = false;
-    startDetached(prepare(session, *owner->model, file, done), [](std::exception_ptr) {});
+    startDetached(prepare(session, *owner->model, file, done), logUnexpectedFailure);
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     session.context().cancelBackgroundWork();
     if (owner->model->suggestions().empty()) throw std::runtime_error("the scene's suggestions were not adopted");

@@ -30,6 +30,16 @@ void reportPrompt(AnalyticsReporting& analytics, AnalyticsGitOperationPrompt pro
     analytics.track(GitOperationAnalyticsEvent::promptShown(prompt, std::nullopt));
 }
 
+bool isFolderMissing(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const kelvane::GitError& git) {
+        return git.kind() == kelvane::GitError::Case::repositoryFolderMissing;
+    } catch (...) {
+    }
+    return false;
+}
+
 }  // namespace
 
 RepositoryActionErrorRouter::RepositoryActionErrorRouter(RepositoryContext& context, RepositoryUIState& uiState,
@@ -52,6 +62,11 @@ QCoro::Task<bool> RepositoryActionErrorRouter::run(Body body) {
     const std::weak_ptr<const bool> alive = lifetime_;
     std::exception_ptr failure;
     try {
+        // A folder that went away is not acted on until it is back: git
+        // would fail there, and nothing may be written anywhere else.
+        if (uiState_.folderMissing()) {
+            throw kelvane::GitError::repositoryFolderMissing(context_.repoURL().string());
+        }
         auto work = body();
         co_await std::move(work);
     } catch (...) {
@@ -119,6 +134,7 @@ RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const s
 
 QCoro::Task<void> RepositoryActionErrorRouter::route(std::exception_ptr error) {
     const auto type = analyticsType(error);
+    if (isFolderMissing(error)) uiState_.setFolderMissing(true);
     switch (classify(error)) {
     case Route::authentication:
         handleAuthenticationRequired();

@@ -229,7 +229,7 @@ void CloneView::startClone() {
     cloneProgress_.reset();
     refresh();
     // run() catches every failure itself and shows it in the form.
-    startDetached(run(trimmedURL(), *destination_), [](std::exception_ptr) {});
+    startDetached(run(trimmedURL(), *destination_), logUnexpectedFailure);
 }
 
 QCoro::Task<void> CloneView::run(QString url, QString folder) {

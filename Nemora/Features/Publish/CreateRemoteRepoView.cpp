@@ -137,7 +137,7 @@ void CreateRemoteRepoView::publish() {
     createError_.reset();
     refresh();
     // run() catches every failure itself and shows it in the form.
-    startDetached(run(trimmedName(), isPrivate()), [](std::exception_ptr) {});
+    startDetached(run(trimmedName(), isPrivate()), logUnexpectedFailure);
 }
 
 QCoro::Task<void> CreateRemoteRepoView::run(QString name, bool isPrivate) {

@@ -190,7 +190,7 @@ void ConflictSuggestionsSheet::applyCurrent() {
         saving_ = true;
         apply_->setLoading(true);
         refreshControls();
-        startDetached(saveThenClose(this, viewModel_, currentFile_), [](std::exception_ptr) {});
+        startDetached(saveThenClose(this, viewModel_, currentFile_), logUnexpectedFailure);
         return;
     }
     std::vector<int> open;

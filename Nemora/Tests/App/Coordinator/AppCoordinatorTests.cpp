@@ -176,12 +176,14 @@ TEST(AppCoordinatorTest, AFailedOpenForgetsOnlyFoldersThatAreNoRepositoryAndShow
     };
     const std::vector<Case> cases = {
         {"engine's not-a-repository", std::make_exception_ptr(GitError::notARepository()), true, true},
+        // git's words are classified by the engine alone: text that merely
+        // reads like them forgets nothing.
         {"log reason", std::make_exception_ptr(GitError::logFailed("fatal: not a git repository (or any parent)")),
-         true, true},
-        {"description in capitals", std::make_exception_ptr(std::runtime_error("fatal: NOT A GIT REPOSITORY")), true,
+         false, true},
+        {"description in capitals", std::make_exception_ptr(std::runtime_error("fatal: NOT A GIT REPOSITORY")), false,
          true},
         {"only the alert text says so",
-         std::make_exception_ptr(DescribedError("bad folder", "This folder is not a repository.")), true, true},
+         std::make_exception_ptr(DescribedError("bad folder", "This folder is not a repository.")), false, true},
         {"another git failure", std::make_exception_ptr(GitError::refsFailed()), false, true},
         {"cancelled", std::make_exception_ptr(CancellationError()), false, false},
     };
