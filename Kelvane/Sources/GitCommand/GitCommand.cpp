@@ -69,7 +69,8 @@ bool takesPaths(const GitCommand& command) {
            command.is<C::StashRestoreFile>() || command.is<C::StashRestoreFiles>() ||
            command.is<C::StashRestoreUntrackedFiles>() || command.is<C::Diff>() ||
            command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>() || command.is<C::FileHistory>() ||
-           command.is<C::LsFilesStaged>() || command.is<C::ChmodIndex>();
+           command.is<C::LsFilesStaged>() || command.is<C::ChmodIndex>() || command.is<C::IntentToAddCheck>() ||
+           command.is<C::RemoveCached>() || command.is<C::AddIntentToAdd>();
 }
 
 const GitCommand::Unattended* unattendedSettings(const GitCommand& command) {
@@ -315,6 +316,29 @@ std::vector<std::string> GitCommand::arguments() const {
         },
         [](const ShowToplevel&) { return Args{"rev-parse", "--show-toplevel"}; },
         [](const ChmodIndex& c) { return Args{"update-index", c.executable ? "--chmod=+x" : "--chmod=-x", "--", c.path}; },
+        [](const IntentToAddCheck& c) {
+            return Args{"diff", "-z", "--name-only", "--diff-filter=A", "--", c.path};
+        },
+        [](const RemoveCached& c) { return Args{"rm", "--cached", "-q", "--", c.path}; },
+        [](const AddIntentToAdd& c) { return Args{"add", "--intent-to-add", "--", c.path}; },
+        [](const HashObjects& c) {
+            Args a{"hash-object"};
+            if (c.write) a.emplace_back("-w");
+            a.insert(a.end(), {"--no-filters", "--"});
+            a.insert(a.end(), c.paths.begin(), c.paths.end());
+            return a;
+        },
+        [](const CatBlob& c) { return Args{"cat-file", "blob", c.objectId}; },
+        [](const UpdateIndexEntry& c) {
+            return Args{"update-index", "--add", "--cacheinfo", c.mode, c.objectId, c.path};
+        },
+        [](const NestedHead& c) { return Args{"-C", c.path, "rev-parse", "HEAD", "--symbolic-full-name", "HEAD"}; },
+        [](const NestedCheckout& c) {
+            Args a{"-C", c.path, "checkout", "-q"};
+            if (c.detach) a.emplace_back("--detach");
+            a.insert(a.end(), {c.target, "--"});
+            return a;
+        },
         [](const RevListLeftRightCount& c) {
             return Args{"rev-list", "--left-right", "--count", c.local + "..." + c.upstream};
         },
@@ -378,7 +402,7 @@ std::vector<std::string> GitCommand::arguments() const {
 bool GitCommand::outputIsBytes() const {
     return is<ShowIndexStage>() || is<ShowBlob>() || is<Status>() || is<LsFilesStaged>() || is<LsFilesUntracked>() ||
            is<ShowCommitFiles>() || is<StashShow>() || is<Renames>() || is<Diff>() || is<DiffCommits>() ||
-           is<DiffFromEmpty>();
+           is<DiffFromEmpty>() || is<CatBlob>() || is<IntentToAddCheck>();
 }
 
 bool GitCommand::outputIsTakenInBatches() const { return is<LsFilesStaged>() || is<ShowRef>(); }
@@ -489,6 +513,9 @@ void GitCommand::validate() const {
         [](const DeleteRemoteBranch& c) { refuseOptionLike({&c.remote, &c.branch}); refuseOptionLike(c.expectedCommit); },
         [](const ResetToCommit& c) { refuseOptionLike({&c.target}); },
         [](const ResetKeep& c) { refuseOptionLike({&c.target}); },
+        [](const CatBlob& c) { refuseOptionLike({&c.objectId}); },
+        [](const UpdateIndexEntry& c) { refuseOptionLike({&c.mode, &c.objectId}); },
+        [](const NestedCheckout& c) { refuseOptionLike({&c.target}); },
         [](const RestoreTag& c) { refuseOptionLike({&c.name, &c.objectId}); },
         [](const RestoreBranch& c) { refuseOptionLike({&c.name, &c.commit}); },
         [](const CherryPick& c) { refuseOptionLike({&c.commitHash}); },
@@ -550,8 +577,10 @@ const char* GitCommand::caseName() const {
         "mergeContinue", "revertContinue", "rebaseContinue", "rebaseSkip", "revertSkip", "mergeAbort",
         "cherryPickAbort", "revertAbort", "rebaseAbort", "lsFilesStaged", "lsFilesUntracked", "showRef",
         "symbolicRef", "stashList", "branchSyncState", "stashRestoreUntrackedFiles", "showIndexStage", "resetKeep",
-        "restoreTag", "renames", "showBlob", "configValue", "restoreBranch", "showToplevel", "chmodIndex"};
-    static_assert(std::size(names) == caseCount && caseCount == 87);
+        "restoreTag", "renames", "showBlob", "configValue", "restoreBranch", "showToplevel", "chmodIndex",
+        "intentToAddCheck", "removeCached", "addIntentToAdd", "hashObjects", "catBlob", "updateIndexEntry",
+        "nestedHead", "nestedCheckout"};
+    static_assert(std::size(names) == caseCount && caseCount == 95);
     return names[value_.index()];
 }
 

@@ -132,6 +132,23 @@ public:
     // The renames git finds between HEAD and the index (staged) or the index
     // and the working tree, without the rest of a status.
     struct Renames { bool staged = false; };
+    // Prints the path when its index entry was added with intent (`add -N`).
+    struct IntentToAddCheck { Text path; };
+    // Takes the path out of the index; the working file stays.
+    struct RemoveCached { Text path; };
+    struct AddIntentToAdd { Text path; };
+    // The object ids of working files as they are on disk (no filters), in
+    // the order given; with `write` the blobs are kept in the object store.
+    struct HashObjects { Texts paths; bool write = false; };
+    // A blob's raw bytes.
+    struct CatBlob { Text objectId; };
+    // Puts an index entry back as it was: mode (octal), object, path.
+    struct UpdateIndexEntry { Text mode; Text objectId; Text path; };
+    // The commit and symbolic name ("refs/heads/x", or "HEAD" when detached)
+    // of the HEAD of the repository checked out at `path`.
+    struct NestedHead { Text path; };
+    // Checks out `target` in the repository at `path`.
+    struct NestedCheckout { Text path; Text target; bool detach = false; };
 
     using Value = std::variant<
         Push, Fetch, Pull, AddRemote, Clone, Merge, Add, AddPaths, Reset, ResetPaths, Log, ShowCommit, Commit,
@@ -145,7 +162,8 @@ public:
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
         StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue,
-        RestoreBranch, ShowToplevel, ChmodIndex>;
+        RestoreBranch, ShowToplevel, ChmodIndex, IntentToAddCheck, RemoveCached, AddIntentToAdd, HashObjects,
+        CatBlob, UpdateIndexEntry, NestedHead, NestedCheckout>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

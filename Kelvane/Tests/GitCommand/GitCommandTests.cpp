@@ -185,7 +185,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 87u);
+    EXPECT_EQ(seen, 95u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {
