@@ -159,7 +159,9 @@ void GitRepository::writeBlobToWorkingFile(const std::string& objectId, const st
     fs::create_directories(location.parent_path());
     // Written under a fresh name beside the file and renamed over it, so the
     // file is never seen half written; the bytes stream from git to the disk.
-    std::string temporaryName = location.string() + ".XXXXXX";
+    // A short name of its own: the file's name with a suffix could pass the
+    // longest name the folder allows.
+    std::string temporaryName = (location.parent_path() / ".nemora-restore-XXXXXX").string();
     std::vector<char> name(temporaryName.begin(), temporaryName.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());

@@ -175,6 +175,14 @@ TEST(WorkingTreeManagerGitTest, DiscardsAreUndoneAndRedoneByteForByte) {
              s.fixture.write("f.bin", binaryMine);
          },
          [](Scratch& s) { return s.manager.discardFile("f.bin"); }, binaryMine, binaryBase, "", std::nullopt},
+        // The undo writes beside the file under a short name of its own.
+        {"a file with the longest name a folder allows", std::string(255, 'n'),
+         [](Scratch& s) {
+             s.fixture.commitFile(std::string(255, 'n'), "committed\n", "long");
+             s.fixture.write(std::string(255, 'n'), "mine\n");
+         },
+         [](Scratch& s) { return s.manager.discardFile(std::string(255, 'n')); }, "mine\n", "committed\n", "",
+         std::nullopt},
         {"a deleted file comes back, and goes again on undo", "g.txt",
          [](Scratch& s) {
              s.fixture.commitFile("g.txt", "g\n", "g");
