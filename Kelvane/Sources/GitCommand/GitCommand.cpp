@@ -322,7 +322,12 @@ std::vector<std::string> GitCommand::arguments() const {
         [](const RemoveCached& c) { return Args{"rm", "--cached", "-q", "--", c.path}; },
         [](const AddIntentToAdd& c) { return Args{"add", "--intent-to-add", "--", c.path}; },
         [](const HashObjects& c) {
-            Args a{"hash-object"};
+            // Kept as they are, not deflated: a discard's undo data waits
+            // for a moment, and deflating a large file made it cost many times
+            // what git's own restore takes. A later gc packs it.
+            Args a;
+            if (c.write) a = {"-c", "core.looseCompression=0"};
+            a.emplace_back("hash-object");
             if (c.write) a.emplace_back("-w");
             a.insert(a.end(), {"--no-filters", "--"});
             a.insert(a.end(), c.paths.begin(), c.paths.end());
