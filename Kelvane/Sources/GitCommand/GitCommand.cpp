@@ -70,7 +70,7 @@ bool takesPaths(const GitCommand& command) {
            command.is<C::StashRestoreUntrackedFiles>() || command.is<C::Diff>() ||
            command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>() || command.is<C::FileHistory>() ||
            command.is<C::LsFilesStaged>() || command.is<C::ChmodIndex>() || command.is<C::IntentToAddCheck>() ||
-           command.is<C::RemoveCached>() || command.is<C::AddIntentToAdd>();
+           command.is<C::RemoveCached>() || command.is<C::AddIntentToAdd>() || command.is<C::HashObjects>();
 }
 
 const GitCommand::Unattended* unattendedSettings(const GitCommand& command) {
