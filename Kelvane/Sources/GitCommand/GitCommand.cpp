@@ -474,6 +474,39 @@ void GitCommand::RestoreBranch::validate() const { refuseOptionLike({&name, &com
 GitCommand::Texts GitCommand::ShowToplevel::arguments() const { return Args{"rev-parse", "--show-toplevel"}; }
 
 GitCommand::Texts GitCommand::ChmodIndex::arguments() const { return Args{"update-index", executable ? "--chmod=+x" : "--chmod=-x", "--", path}; }
+GitCommand::Texts GitCommand::IntentToAddCheck::arguments() const {
+    return Args{"diff", "-z", "--name-only", "--diff-filter=A", "--", path};
+}
+GitCommand::Texts GitCommand::RemoveCached::arguments() const { return Args{"rm", "--cached", "-q", "--", path}; }
+GitCommand::Texts GitCommand::AddIntentToAdd::arguments() const { return Args{"add", "--intent-to-add", "--", path}; }
+GitCommand::Texts GitCommand::HashObjects::arguments() const {
+    // Kept as they are, not deflated: a discard's undo data waits for a
+    // moment, and deflating a large file made it cost many times what git's
+    // own restore takes. A later gc packs it.
+    Args a;
+    if (write) a = {"-c", "core.looseCompression=0"};
+    a.emplace_back("hash-object");
+    if (write) a.emplace_back("-w");
+    a.insert(a.end(), {"--no-filters", "--"});
+    a.insert(a.end(), paths.begin(), paths.end());
+    return a;
+}
+GitCommand::Texts GitCommand::CatBlob::arguments() const { return Args{"cat-file", "blob", objectId}; }
+void GitCommand::CatBlob::validate() const { refuseOptionLike({&objectId}); }
+GitCommand::Texts GitCommand::UpdateIndexEntry::arguments() const {
+    return Args{"update-index", "--add", "--cacheinfo", mode, objectId, path};
+}
+void GitCommand::UpdateIndexEntry::validate() const { refuseOptionLike({&mode, &objectId}); }
+GitCommand::Texts GitCommand::NestedHead::arguments() const {
+    return Args{"-C", path, "rev-parse", "HEAD", "--symbolic-full-name", "HEAD"};
+}
+GitCommand::Texts GitCommand::NestedCheckout::arguments() const {
+    Args a{"-C", path, "checkout", "-q"};
+    if (detach) a.emplace_back("--detach");
+    a.insert(a.end(), {target, "--"});
+    return a;
+}
+void GitCommand::NestedCheckout::validate() const { refuseOptionLike({&target}); }
 
 std::vector<std::string> GitCommand::arguments() const {
     return std::visit([](const auto& command) { return command.arguments(); }, value_);

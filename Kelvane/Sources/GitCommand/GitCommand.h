@@ -560,6 +560,64 @@ public:
         void validate() const {}
     };
 
+    // Prints the path when its index entry was added with intent (`add -N`).
+    struct IntentToAddCheck {
+        Text path;
+        static constexpr Traits traits{"intentToAddCheck", Paths::literal, Output::bytes, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const {}
+    };
+    // Takes the path out of the index; the working file stays.
+    struct RemoveCached {
+        Text path;
+        static constexpr Traits traits{"removeCached", Paths::literal, Output::text, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const {}
+    };
+    struct AddIntentToAdd {
+        Text path;
+        static constexpr Traits traits{"addIntentToAdd", Paths::literal, Output::text, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const {}
+    };
+    // The object ids of working files as they are on disk (no filters), in
+    // the order given; with `write` the blobs are kept in the object store.
+    struct HashObjects {
+        Texts paths; bool write = false;
+        static constexpr Traits traits{"hashObjects", Paths::literal, Output::text, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const {}
+    };
+    // A blob's raw bytes.
+    struct CatBlob {
+        Text objectId;
+        static constexpr Traits traits{"catBlob", Paths::none, Output::bytes, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const;
+    };
+    // Puts an index entry back as it was: mode (octal), object, path.
+    struct UpdateIndexEntry {
+        Text mode; Text objectId; Text path;
+        static constexpr Traits traits{"updateIndexEntry", Paths::none, Output::text, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const;
+    };
+    // The commit and symbolic name ("refs/heads/x", or "HEAD" when detached)
+    // of the HEAD of the repository checked out at `path`.
+    struct NestedHead {
+        Text path;
+        static constexpr Traits traits{"nestedHead", Paths::none, Output::text, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const {}
+    };
+    // Checks out `target` in the repository at `path`.
+    struct NestedCheckout {
+        Text path; Text target; bool detach = false;
+        static constexpr Traits traits{"nestedCheckout", Paths::none, Output::text, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const;
+    };
+
     using Value = std::variant<
         Push, Fetch, Pull, AddRemote, Clone, Merge, Add, AddPaths, Reset, ResetPaths, Log, ShowCommit, Commit,
         Checkout, CheckoutForce, DeleteBranch, DeleteRemoteBranch, Restore, Clean, StashPush, StashPushFile,
@@ -572,7 +630,8 @@ public:
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
         StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue,
-        RestoreBranch, ShowToplevel, ChmodIndex, LsFilesResolveUndo>;
+        RestoreBranch, ShowToplevel, ChmodIndex, LsFilesResolveUndo, IntentToAddCheck, RemoveCached,
+        AddIntentToAdd, HashObjects, CatBlob, UpdateIndexEntry, NestedHead, NestedCheckout>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

@@ -44,7 +44,8 @@ bool WriteSerialisingRunner::writesIndex(const GitCommand& command) {
                            C::Revert, C::Rebase, C::AddAll, C::ResetAll, C::RestoreAll, C::ResetHardHEAD,
                            C::CherryPickSkip, C::CherryPickContinue, C::MergeContinue, C::RevertContinue,
                            C::RebaseContinue, C::RebaseSkip, C::RevertSkip, C::MergeAbort, C::CherryPickAbort,
-                           C::RevertAbort, C::RebaseAbort>;
+                           C::RevertAbort, C::RebaseAbort, C::RemoveCached, C::AddIntentToAdd,
+                           C::UpdateIndexEntry>;
         },
         command.value());
 }

@@ -25,6 +25,9 @@ constexpr const char* rebaseHeadFile = "REBASE_HEAD";
 constexpr const char* rebaseMergeFolder = "rebase-merge";
 constexpr const char* rebaseApplyFolder = "rebase-apply";
 constexpr const char* mergeMessageFile = "MERGE_MSG";
+// A cherry-pick or revert of several commits keeps what is left to do here;
+// it outlives the head file once a stopped step is committed by hand.
+constexpr const char* sequencerFolder = "sequencer";
 
 constexpr const char* conflictMarker = "<<<<<<< ";
 
@@ -63,6 +66,23 @@ const char* headFile(ConflictOperation operation) {
     return mergeHeadFile;
 }
 
+// The operation of a sequence that still has steps to do, read from the verb
+// of its next step as git itself reads it; none when nothing is left.
+std::optional<ConflictOperation> sequencerOperation(const fs::path& gitDirectory) {
+    const auto todo = readText(gitDirectory / sequencerFolder / "todo");
+    if (!todo) return std::nullopt;
+    std::istringstream lines(*todo);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string step = trimmed(line);
+        if (step.empty() || step.front() == '#') continue;
+        const std::string verb = step.substr(0, step.find_first_of(" \t"));
+        if (verb == "pick" || verb == "p") return ConflictOperation::cherryPick;
+        if (verb == "revert") return ConflictOperation::revert;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ConflictOperation> GitRepository::conflictOperation() {
@@ -72,7 +92,7 @@ std::optional<ConflictOperation> GitRepository::conflictOperation() {
     if (entryExists(gitDirectory / revertHeadFile)) return ConflictOperation::revert;
     if (entryExists(gitDirectory / rebaseMergeFolder)) return ConflictOperation::rebase;
     if (entryExists(gitDirectory / rebaseApplyFolder)) return ConflictOperation::rebase;
-    return std::nullopt;
+    return sequencerOperation(gitDirectory);
 }
 
 std::optional<std::string> GitRepository::theirsCommitHash() {
@@ -173,10 +193,26 @@ void GitRepository::abortOperation() {
         }
         return GitCommand::MergeAbort{};
     }();
+    // Where a sequence began. git does not go back there once a step was
+    // committed outside it ("you seem to have moved HEAD"), yet an abort
+    // means the whole sequence: the commits it made go too.
+    std::optional<std::string> sequenceStart;
+    if (*operation == ConflictOperation::cherryPick || *operation == ConflictOperation::revert) {
+        if (const auto head = readText(gitURL() / sequencerFolder / "head")) sequenceStart = trimmed(*head);
+    }
     const CommandResult result = commandRunner_->run(command);
     // A failed abort may still have moved HEAD or rewritten the index part way.
     invalidateHeadRefsCommitsAndIndex();
     if (result.exitCode != 0) throw GitError::operationAbortFailed(*operation, result.failureDescription());
+    if (sequenceStart && !sequenceStart->empty()) {
+        const CommandResult head = commandRunner_->run(GitCommand::RevParse{"HEAD"});
+        if (head.succeeded() && trimmed(head.standardOutput) != *sequenceStart) {
+            // --keep: uncommitted changes stay, or git refuses and says why.
+            const CommandResult back = commandRunner_->run(GitCommand::ResetKeep{*sequenceStart});
+            invalidateHeadRefsCommitsAndIndex();
+            if (back.exitCode != 0) throw GitError::operationAbortFailed(*operation, back.failureDescription());
+        }
+    }
 
     eventPublisher_->send(GitEvent{GitEvent::OperationAborted{*operation}});
 }

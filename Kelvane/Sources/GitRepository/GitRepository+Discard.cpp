@@ -1,11 +1,20 @@
 #include "GitRepository/GitRepository.h"
 
+#include "Extensions/StringExtensions.h"
+
 #include "GitCommand/GitError.h"
 #include "GitRepository/RenamedPaths.h"
 #include "WorkingTree/WorkingTreePath.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvane {
 
@@ -29,7 +38,28 @@ bool isEmptyBlob(std::string_view id) {
            id == "473a0f4c3be8a93681a267e3b1e9a7dcda1185436fe141f7749120a303721813";
 }
 
+// How many paths one hash-object run takes, well below any argument limit.
+constexpr std::size_t hashBatch = 256;
+
+[[noreturn]] void throwFileError(int error, const fs::path& location, const char* what) {
+    throw fs::filesystem_error(what, location, std::error_code(error, std::generic_category()));
+}
+
 }  // namespace
+
+bool GitRepository::isIntentToAdd(const IndexEntry& entry) {
+    // Only an entry of the empty blob can be one; git says which.
+    if (!isEmptyBlob(entry.sha1)) return false;
+    const CommandResult result = commandRunner_->run(GitCommand::IntentToAddCheck{entry.path});
+    if (!result.succeeded()) throw GitError::workingTreeStatusFailed().because(result);
+    return !result.standardOutput.empty();
+}
+
+void GitRepository::checkOutRecordedCommit(const std::string& path, const IndexEntry& entry) {
+    // As `git submodule update` would: the commit the index records, detached.
+    const CommandResult result = commandRunner_->run(GitCommand::NestedCheckout{path, entry.sha1, true});
+    if (!result.succeeded()) throw GitError::discardFileFailed(path).because(result);
+}
 
 void GitRepository::discardFile(const std::string& path) {
     const std::lock_guard writes(*writeLock_);
@@ -66,8 +96,26 @@ void GitRepository::discardFile(const std::string& path) {
             eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
             return;
         }
+        // Added with intent only: the whole file is the unstaged change, and
+        // `git restore` would leave both the entry and the file. It goes as
+        // an untracked file goes.
+        if (isIntentToAdd(*entry)) {
+            if (const CommandResult failed = commandRunner_->run(GitCommand::RemoveCached{path}); !failed.succeeded()) {
+                throw GitError::discardFileFailed(path).because(failed);
+            }
+            workingTree_->invalidateIndexCache();
+            removeIfPresent(replaceableWorkingTreeFile(url_, path));
+            eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
+            return;
+        }
     }
 
+    if (entry->fileMode == FileMode::gitlink) {
+        checkOutRecordedCommit(path, *entry);
+        workingTree_->invalidateIndexCache();
+        eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
+        return;
+    }
     if (const CommandResult failed = commandRunner_->run(GitCommand::Restore{path}); !failed.succeeded()) {
         throw GitError::discardFileFailed(path).because(failed);
     }
@@ -84,15 +132,127 @@ void GitRepository::discardStagedFile(const std::string& path) {
     // After the reset the index holds HEAD's version, or nothing when HEAD
     // lacks the path: a new file then goes from the disk, since restoring a
     // path git no longer tracks would fail with the file half discarded.
-    auto snapshot = workingTree_->indexSnapshot();
-    if (snapshot && snapshot->entriesByPath.contains(path)) {
+    const std::optional<IndexEntry> entry = workingTree_->indexEntry(path);
+    if (entry && entry->fileMode == FileMode::gitlink) {
+        checkOutRecordedCommit(path, *entry);
+    } else if (entry) {
         if (const CommandResult failed = commandRunner_->run(GitCommand::Restore{path}); !failed.succeeded()) {
             throw GitError::discardFileFailed(path).because(failed);
         }
-    } else {
+    } else if (!fs::is_directory(fs::symlink_status(replaceableWorkingTreeFile(url_, path)))) {
+        // A new submodule's folder stays: it is a repository of its own.
         removeIfPresent(replaceableWorkingTreeFile(url_, path));
     }
     workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
+}
+
+std::vector<std::string> GitRepository::workingFileObjectIds(const std::vector<std::string>& paths, bool keep) {
+    std::vector<std::string> ids;
+    ids.reserve(paths.size());
+    for (std::size_t start = 0; start < paths.size(); start += hashBatch) {
+        const std::size_t end = std::min(paths.size(), start + hashBatch);
+        std::vector<std::string> batch;
+        for (std::size_t i = start; i < end; ++i) {
+            // Checked like any write: a linked folder on the way would hash
+            // (and keep) a file outside the work tree.
+            writableWorkingTreeFile(url_, paths[i]);
+            batch.push_back(paths[i]);
+        }
+        const CommandResult result = commandRunner_->run(GitCommand::HashObjects{std::move(batch), keep});
+        if (!result.succeeded()) throw GitError::discardFileFailed(paths[start]).because(result);
+        for (std::string_view line : splitDroppingEmpty(result.standardOutput, '\n')) ids.emplace_back(line);
+    }
+    if (ids.size() != paths.size()) throw GitError::discardFileFailed(paths.empty() ? std::string() : paths.front());
+    return ids;
+}
+
+void GitRepository::writeBlobToWorkingFile(const std::string& objectId, const std::string& path, std::uint32_t mode) {
+    const fs::path location = replaceableWorkingTreeFile(url_, path);
+    fs::create_directories(location.parent_path());
+    // Written under a fresh name beside the file and renamed over it, so the
+    // file is never seen half written; the bytes stream from git to the disk.
+    // A short name of its own: the file's name with a suffix could pass the
+    // longest name the folder allows.
+    std::string temporaryName = (location.parent_path() / ".nemora-restore-XXXXXX").string();
+    std::vector<char> name(temporaryName.begin(), temporaryName.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) throwFileError(errno, location, "cannot write");
+    const fs::path temporary(name.data());
+    int writeError = 0;
+    try {
+        const CommandResult result = commandRunner_->runStreamingOutput(
+            GitCommand::CatBlob{objectId}, CancellationToken::none(), [fd, &writeError](std::string_view bytes) {
+                while (!bytes.empty() && writeError == 0) {
+                    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+                    if (written < 0) {
+                        if (errno != EINTR) writeError = errno;
+                        continue;
+                    }
+                    bytes.remove_prefix(static_cast<std::size_t>(written));
+                }
+            });
+        if (writeError != 0) throwFileError(writeError, location, "cannot write");
+        if (!result.succeeded()) throw GitError::getFileContentFailed(path, objectId).because(result);
+        if (::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) throwFileError(errno, location, "cannot write");
+        if (::fsync(fd) != 0) throwFileError(errno, location, "cannot write");
+        if (::close(fd) != 0) {
+            const int error = errno;
+            ::unlink(temporary.c_str());
+            throwFileError(error, location, "cannot write");
+        }
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    std::error_code error;
+    fs::rename(temporary, location, error);
+    if (error) {
+        ::unlink(temporary.c_str());
+        throw fs::filesystem_error("cannot write", location, error);
+    }
+}
+
+std::optional<StagedEntry> GitRepository::stagedEntry(const std::string& path) {
+    workingTree_->invalidateIndexCache();
+    const std::optional<IndexEntry> entry = workingTree_->indexEntry(path);
+    if (!entry) return std::nullopt;
+    return StagedEntry{entry->sha1, entry->fileMode, isIntentToAdd(*entry)};
+}
+
+void GitRepository::putStagedEntry(const std::string& path, const StagedEntry& entry) {
+    const std::lock_guard writes(*writeLock_);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", rawValue(entry.mode));
+    const CommandResult result = entry.intentToAdd
+                                     ? commandRunner_->run(GitCommand::AddIntentToAdd{path})
+                                     : commandRunner_->run(GitCommand::UpdateIndexEntry{mode, entry.objectId, path});
+    workingTree_->invalidateIndexCache();
+    if (!result.succeeded()) throw GitError::stageFailed(path).because(result);
+    eventPublisher_->send(GitEvent{GitEvent::FileStaged{path}});
+}
+
+NestedRepositoryHead GitRepository::nestedRepositoryHead(const std::string& path) {
+    writableWorkingTreeFile(url_, path);
+    const CommandResult result = commandRunner_->run(GitCommand::NestedHead{path});
+    if (!result.succeeded()) throw GitError::discardFileFailed(path).because(result);
+    const auto lines = splitDroppingEmpty(result.standardOutput, '\n');
+    if (lines.size() != 2) throw GitError::discardFileFailed(path);
+    NestedRepositoryHead head{std::string(lines[0]), std::nullopt};
+    if (lines[1] != "HEAD") head.branch = std::string(lines[1]);
+    return head;
+}
+
+void GitRepository::checkoutNestedRepository(const std::string& path, const NestedRepositoryHead& head) {
+    const std::lock_guard writes(*writeLock_);
+    writableWorkingTreeFile(url_, path);
+    const bool onBranch = head.branch && head.branch->starts_with("refs/heads/");
+    const std::string target = onBranch ? head.branch->substr(std::string_view("refs/heads/").size()) : head.commit;
+    const CommandResult result = commandRunner_->run(GitCommand::NestedCheckout{path, target, !onBranch});
+    workingTree_->invalidateIndexCache();
+    if (!result.succeeded()) throw GitError::checkoutFailed(target).because(result);
     eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
 }
 

@@ -191,9 +191,19 @@ public:
     void discardHunk(const DiffHunk& hunk, const WorkingTreeFile& file) override;
     void discardUnstagedChanges() override;
     void discardStagedFile(const std::string& path) override;
+    std::vector<std::string> workingFileObjectIds(const std::vector<std::string>& paths, bool keep) override;
+    void writeBlobToWorkingFile(const std::string& objectId, const std::string& path, std::uint32_t mode) override;
+    std::optional<StagedEntry> stagedEntry(const std::string& path) override;
+    void putStagedEntry(const std::string& path, const StagedEntry& entry) override;
+    NestedRepositoryHead nestedRepositoryHead(const std::string& path) override;
+    void checkoutNestedRepository(const std::string& path, const NestedRepositoryHead& head) override;
 
 private:
     void runFetch(const GitCommand& command, const CancellationToken& token);
+    // Whether the entry was added with intent only (`add -N`).
+    bool isIntentToAdd(const IndexEntry& entry);
+    // Moves a submodule back to the commit its index entry records.
+    void checkOutRecordedCommit(const std::string& path, const IndexEntry& entry);
     // The settings of a run nobody watches, with the user's ssh command read now.
     GitCommand::Unattended unattended();
     // Drops what any change of HEAD, refs or the index makes stale.

@@ -21,7 +21,9 @@ bool isConflictPair(char x, char y) {
 }  // namespace
 
 std::optional<GitChangeType> WorkingTreeParser::mapSimpleStatusCode(std::string_view code) {
-    if (code == "M") return GitChangeType::modified();
+    // A type change (a file that became a link, or the reverse) is a
+    // modification to the lists: left out, it would be committed unseen.
+    if (code == "M" || code == "T") return GitChangeType::modified();
     if (code == "A") return GitChangeType::added();
     if (code == "D") return GitChangeType::deleted();
     if (code == "R" || code == "C") return GitChangeType::renamed({});

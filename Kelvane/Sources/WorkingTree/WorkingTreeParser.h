@@ -15,8 +15,8 @@ public:
     CommittedFiles parseFilesNullDelimited(std::string_view output) const override;
     CommittedFiles parseFilesNewlineDelimited(std::string_view output) const override;
 
-    // One status letter: "M", "A", "D", "R"/"C" (a rename with no previous
-    // path), "U"; anything else, type changes included, is none.
+    // One status letter: "M" and "T" (a type change), "A", "D", "R"/"C" (a
+    // rename with no previous path), "U"; anything else is none.
     static std::optional<GitChangeType> mapSimpleStatusCode(std::string_view code);
 };
 

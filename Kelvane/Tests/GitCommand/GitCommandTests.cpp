@@ -156,6 +156,15 @@ std::vector<ArgumentCase> argumentCases() {
         {"stashList", GitCommand::StashList{}, {"stash", "list", "--format=%gd%x00%H%x00%at%x00%gs"}},
         {"branchSyncState", GitCommand::BranchSyncState{}, {"for-each-ref", "--format=%(refname)%00%(upstream:remotename)%00%(upstream)%00%(upstream:track)", "refs/heads"}},
         {"resetKeep", GitCommand::ResetKeep{"abc"}, {"reset", "--keep", "abc", "--"}},
+        // Undo data is kept undeflated; a path that reads as an option is a file.
+        {"hashObjects kept", GitCommand::HashObjects{{"-f", "a b"}, true},
+         {"-c", "core.looseCompression=0", "hash-object", "-w", "--no-filters", "--", "-f", "a b"}},
+        {"hashObjects compared", GitCommand::HashObjects{{"a"}, false}, {"hash-object", "--no-filters", "--", "a"}},
+        {"updateIndexEntry", GitCommand::UpdateIndexEntry{"100755", "abc", "-x"},
+         {"update-index", "--add", "--cacheinfo", "100755", "abc", "-x"}},
+        {"nestedCheckout", GitCommand::NestedCheckout{"-sub", "abc", true},
+         {"-C", "-sub", "checkout", "-q", "--detach", "abc", "--"}},
+        {"intentToAddCheck", GitCommand::IntentToAddCheck{"n"}, {"diff", "-z", "--name-only", "--diff-filter=A", "--", "n"}},
         {"restoreTag", GitCommand::RestoreTag{"v1", "0123"}, {"update-ref", "refs/tags/v1", "0123", ""}},
         {"restoreBranch", GitCommand::RestoreBranch{"x", "0123"}, {"branch", "--no-track", "x", "0123"}},
         {"renames in the working tree", GitCommand::Renames{}, {"diff", "-z", "--name-status", "--find-renames", "--diff-filter=R"}},
@@ -224,7 +233,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 87u);
+    EXPECT_EQ(seen, 95u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

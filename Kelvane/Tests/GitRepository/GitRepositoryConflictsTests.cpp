@@ -68,6 +68,15 @@ TEST(GitRepositoryConflictsTest, ReadersFollowTheSequencerFilesOfTheGitDirectory
          ConflictOperation::rebase, std::nullopt, {}, {}, {}, {}},
         {"rebase-apply is never read", {{"rebase-apply/head-name", "refs/heads/y\n"}, {"REBASE_HEAD", "pick2\n"}},
          ConflictOperation::rebase, "pick2", {}, {}, {}, {}},
+        // A sequence whose stopped step was committed by hand: nothing
+        // stopped, steps still to do.
+        {"picks left to do", {{"sequencer/todo", "pick 1a2b A\npick 3c4d B\n"}}, ConflictOperation::cherryPick,
+         std::nullopt, {}, {}, {}, {}},
+        {"reverts left to do", {{"sequencer/todo", "revert 1a2b A\n"}}, ConflictOperation::revert, std::nullopt, {},
+         {}, {}, {}},
+        {"a stopped step wins over what is left", {{"sequencer/todo", "pick 3c4d B\n"}, {"CHERRY_PICK_HEAD", "c2\n"}},
+         ConflictOperation::cherryPick, "c2", {}, {}, {}, {}},
+        {"nothing left to do", {{"sequencer/todo", "\n"}}, std::nullopt, {}, {}, {}, {}, {}},
     };
     for (const auto& c : cases) {
         GitFixture fixture;
@@ -294,6 +303,62 @@ TEST(GitRepositoryConflictsTest, ReadersUseTheGitDirectoryOfALinkedWorktree) {
 
     repo.abortOperation();
     EXPECT_EQ(repo.conflictOperation(), std::nullopt);
+}
+
+// `cherry-pick A B` (or `revert A B`) stopped on A, resolved and committed in
+// a terminal, still has B to do: it reads as the operation in progress,
+// continue does B, and abort returns to where the sequence began, which git
+// alone does not once a step was committed by hand.
+TEST(GitRepositoryConflictsTest, ASequenceLeftBetweenStepsIsInProgressAndContinuesOrAbortsWhole) {
+    struct Case {
+        const char* label;
+        ConflictOperation operation;
+        bool abort;
+    };
+    for (const Case c : {Case{"cherry-pick, continued", ConflictOperation::cherryPick, false},
+                         Case{"cherry-pick, aborted", ConflictOperation::cherryPick, true},
+                         Case{"revert, continued", ConflictOperation::revert, false},
+                         Case{"revert, aborted", ConflictOperation::revert, true}}) {
+        SCOPED_TRACE(c.label);
+        GitFixture fixture;
+        fixture.commitFile("f", "base\n", "base");
+        std::string start;
+        std::vector<std::string> command;
+        if (c.operation == ConflictOperation::cherryPick) {
+            fixture.gitOK({"checkout", "-q", "-b", "side"});
+            const std::string a = fixture.commitFile("f", "side\n", "A");
+            const std::string b = fixture.commitFile("g", "g\n", "B");
+            fixture.gitOK({"checkout", "-q", "main"});
+            start = fixture.commitFile("f", "main\n", "main");
+            command = {"cherry-pick", a, b};
+        } else {
+            const std::string a = fixture.commitFile("f", "A\n", "A");
+            const std::string b = fixture.commitFile("g", "g\n", "B");
+            start = fixture.commitFile("f", "later\n", "later");
+            command = {"revert", "--no-edit", a, b};  // A stops, B would revert cleanly
+        }
+        EXPECT_NE(fixture.gitIn(fixture.repo(), command).exitCode, 0);
+        fixture.write("f", "resolved\n");
+        fixture.gitOK({"add", "f"});
+        fixture.gitOK({"commit", "-q", "--no-edit"});
+        const std::string resolved = fixture.head();
+        GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+        ASSERT_EQ(repo.conflictOperation(), c.operation);
+        EXPECT_EQ(repo.theirsCommitHash(), std::nullopt);
+
+        if (c.abort) {
+            repo.abortOperation();
+            EXPECT_EQ(fixture.head(), start);
+        } else {
+            repo.continueOperation();
+            EXPECT_EQ(fixture.gitOK({"rev-parse", "HEAD~1"}), resolved + "\n");
+            EXPECT_EQ(fixture.gitOK({"log", "-1", "--format=%s"}),
+                      c.operation == ConflictOperation::cherryPick ? "B\n" : "Revert \"B\"\n");
+        }
+        EXPECT_EQ(repo.conflictOperation(), std::nullopt);
+        EXPECT_FALSE(fs::exists(fixture.repo() / ".git" / "sequencer"));
+        EXPECT_EQ(fixture.gitOK({"status", "--porcelain"}), "");
+    }
 }
 
 }  // namespace git_repository_conflicts_tests

@@ -913,7 +913,7 @@ TEST(GitRepositoryDiscardTest, AStagedFileWhoseNameIsNotUTF8IsRestored) {
     }
 }
 
-TEST(GitRepositoryDiscardTest, WholeTreeDiscardsKeepIgnoredFiles) {
+TEST(GitRepositoryDiscardTest, WholeTreeDiscardsKeepIgnoredFilesAndNestedRepositories) {
     for (bool everything : {true, false}) {
         SCOPED_TRACE(everything ? "discardAllFiles" : "discardUnstagedChanges");
         Scratch s;
@@ -925,6 +925,9 @@ TEST(GitRepositoryDiscardTest, WholeTreeDiscardsKeepIgnoredFiles) {
         s.fixture.write("new/u.txt", "u\n");
         s.fixture.write("new/keep.log", "l\n");
         s.fixture.write("build/out", "o\n");
+        // A repository of its own inside the tree (not yet a submodule).
+        ASSERT_EQ(s.fixture.gitIn(s.fixture.repo(), {"init", "-q", "nested"}).exitCode, 0);
+        s.fixture.write("nested/work.txt", "w\n");
         s.eventNames();
 
         if (everything) {
@@ -937,6 +940,7 @@ TEST(GitRepositoryDiscardTest, WholeTreeDiscardsKeepIgnoredFiles) {
         EXPECT_FALSE(s.fixture.exists("new/u.txt"));
         EXPECT_TRUE(s.fixture.exists("new/keep.log"));
         EXPECT_TRUE(s.fixture.exists("build/out"));
+        EXPECT_TRUE(s.fixture.exists("nested/work.txt"));
         EXPECT_EQ(s.eventNames(), std::vector<std::string>{"allFilesDiscarded"});
     }
 }

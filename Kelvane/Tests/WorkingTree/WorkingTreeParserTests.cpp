@@ -56,7 +56,8 @@ TEST(WorkingTreeParserTest, StatusEntries) {
         {" R b.txt\0a.txt\0"s, {"b.txt: none / renamed(from: a.txt)"}},
         {"C  copy\0orig\0 M x\0"s, {"copy: renamed(from: orig) / none", "x: none / modified"}},
         {"R  b.txt"s, {"b.txt: renamed(from: ) / none"}},
-        {" T a\0"s, {"a: none / none"}},
+        // A file that became a link, or the reverse, staged or not.
+        {" T a\0T  b\0TM c\0"s, {"a: none / modified", "b: modified / none", "c: modified / modified"}},
         {"ab\0 M ok\0"s, {"ok: none / modified"}},
         {" M with space \t\n.txt\0"s, {"with space \t\n.txt: none / modified"}},
         {" M a\0M  b\0MM a\0"s, {"a: modified / modified", "b: modified / none"}},

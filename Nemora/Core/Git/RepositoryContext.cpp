@@ -325,6 +325,8 @@ bool RepositoryContext::isEmptyStop() const {
     if (!operation) return false;
     if (!canSkip(*operation)) return false;
     if (!canContinueOperation()) return false;
+    // Between two steps of a sequence nothing is stopped, so nothing to skip.
+    if (conflictManager_->isBetweenSteps()) return false;
     return workingTreeManager_->staged().empty();
 }
 

@@ -6,6 +6,7 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/PathText.h"
 
+#include "GitRepository/GitRepository.h"
 #include "WorkingTree/FileDescriptor.h"
 
 #include <QSocketNotifier>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +38,7 @@ QString joined(const QString& folder, const QString& name) {
 
 struct WalkResult {
     QHash<int, QString> directories;
+    int mount = 0;
     QStringList entries;  // every file and folder found below the start, relative to the root
     bool limitReached = false;
 };
@@ -44,20 +47,23 @@ struct WalkResult {
 // link to the git folder: its changes must be seen like those of a real one.
 bool isTopGitFolder(const QString& folder) { return folder == QLatin1String(".git"); }
 
-// Watches `relativeFolder` and every folder below it that is not ignored.
+// Watches `relativeFolder` and every folder below it that is not ignored,
+// the folder `relativeFolder` names inside the mount (`rootPath` is where the
+// mount's name `mountName` lies; one folder only unless `recursive`).
 // Symbolic links are never followed, but for the top ".git". Runs on any
 // thread: inotify descriptors may be shared. A folder watched already keeps
 // its watch descriptor.
-void walk(int descriptor, const QString& rootPath, const QString& relativeFolder, bool collectEntries,
-          const std::atomic<bool>* cancelled, WalkResult& result) {
+void walk(int descriptor, const QString& rootPath, const QString& mountName, bool recursive,
+          const QString& relativeFolder, bool collectEntries, const std::atomic<bool>* cancelled, WalkResult& result) {
     std::vector<QString> pending{relativeFolder};
     while (!pending.empty() && !(cancelled && *cancelled)) {
         const QString folder = std::move(pending.back());
         pending.pop_back();
         // Names go by their bytes (pathText): a folder whose name is not
         // UTF-8 would otherwise be looked for under another name.
-        const QByteArray absolute = QByteArray::fromStdString(
-            pathBytes(folder.isEmpty() ? rootPath : rootPath + QLatin1Char('/') + folder));
+        QString inside = folder.mid(mountName.size());
+        if (!inside.isEmpty() && !inside.startsWith(QLatin1Char('/'))) inside.prepend(QLatin1Char('/'));
+        const QByteArray absolute = QByteArray::fromStdString(pathBytes(rootPath + inside));
         const std::uint32_t mask = isTopGitFolder(folder) ? watchMask & ~IN_DONT_FOLLOW : watchMask;
         const int watch = inotify_add_watch(descriptor, absolute.constData(), mask);
         if (watch < 0) {
@@ -69,6 +75,7 @@ void walk(int descriptor, const QString& rootPath, const QString& relativeFolder
             continue;  // gone meanwhile, or unreadable
         }
         result.directories.insert(watch, folder);
+        if (!recursive && !collectEntries) continue;
         DIR* directory = opendir(absolute.constData());
         if (!directory) continue;
         while (const dirent* entry = readdir(directory)) {
@@ -84,7 +91,9 @@ void walk(int descriptor, const QString& rootPath, const QString& relativeFolder
                 isDirectory = found == 0 && S_ISDIR(info.st_mode);
             }
             if (collectEntries) result.entries.append(child);
-            if (isDirectory && !RepositoryWatchEventFilter::isIgnoredDirectory(child)) pending.push_back(child);
+            if (recursive && isDirectory && !RepositoryWatchEventFilter::isIgnoredDirectory(child)) {
+                pending.push_back(child);
+            }
         }
         closedir(directory);
     }
@@ -107,14 +116,24 @@ struct RepositoryWatcher::Instance {
 namespace {
 
 QCoro::Task<WalkResult> walkOffThread(std::shared_ptr<const void> keepOpen, int descriptor,
-                                      const std::atomic<bool>* stopped, QString rootPath, QString relativeFolder,
-                                      bool collectEntries) {
-    auto walking = runBlocking([keepOpen, descriptor, stopped, rootPath, relativeFolder, collectEntries] {
+                                      const std::atomic<bool>* stopped, QString rootPath, QString mountName,
+                                      bool recursive, QString relativeFolder, bool collectEntries) {
+    auto walking = runBlocking([keepOpen, descriptor, stopped, rootPath, mountName, recursive, relativeFolder,
+                                collectEntries] {
         WalkResult result;
-        walk(descriptor, rootPath, relativeFolder, collectEntries, stopped, result);
+        walk(descriptor, rootPath, mountName, recursive, relativeFolder, collectEntries, stopped, result);
         return result;
     });
     co_return co_await std::move(walking);
+}
+
+// A small file of the git folder, trimmed; empty when unreadable.
+QString firstLineOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) return {};
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return pathText(line);
 }
 
 }  // namespace
@@ -126,6 +145,31 @@ RepositoryWatcher::RepositoryWatcher(QString rootPath, Clock& clock, Clock::Dura
 
 RepositoryWatcher::~RepositoryWatcher() { stop(); }
 
+std::vector<RepositoryWatcher::Mount> RepositoryWatcher::mountsOf(const QString& rootPath) {
+    std::vector<Mount> mounts{Mount{rootPath, QString(), true, QString()}};
+    const std::filesystem::path root = pathBytes(rootPath);
+    const std::filesystem::path gitFolder = kelvane::GitRepository::gitDirectory(root);
+    // A ".git" folder (or a link to one) is walked with the tree.
+    if (gitFolder == root / ".git") return mounts;
+    const QString gitText = pathText(gitFolder.string());
+    mounts.push_back(Mount{gitText, QStringLiteral(".git"), true, QString()});
+    // A linked work tree shares refs, packed refs and the stash with the
+    // main one: only those parts of the common folder are watched, not its
+    // index or HEAD, which are the main work tree's.
+    const QString common = firstLineOf(gitFolder / "commondir");
+    if (common.isEmpty()) return mounts;
+    std::filesystem::path commonFolder = pathBytes(common);
+    if (commonFolder.is_relative()) commonFolder = gitFolder / commonFolder;
+    const QString commonText = pathText(commonFolder.lexically_normal().string());
+    QString commonRoot = commonText;
+    while (commonRoot.size() > 1 && commonRoot.endsWith(QLatin1Char('/'))) commonRoot.chop(1);
+    mounts.push_back(Mount{commonRoot, QStringLiteral(".git"), false, QStringLiteral("packed-refs")});
+    mounts.push_back(Mount{commonRoot + QStringLiteral("/refs"), QStringLiteral(".git/refs"), true, QString()});
+    mounts.push_back(
+        Mount{commonRoot + QStringLiteral("/logs/refs"), QStringLiteral(".git/logs/refs"), true, QString()});
+    return mounts;
+}
+
 QCoro::Task<void> RepositoryWatcher::start() {
     if (instance_) co_return;
     const int descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -136,14 +180,23 @@ QCoro::Task<void> RepositoryWatcher::start() {
     }
     auto instance = std::make_shared<Instance>(descriptor);
     instance_ = instance;
+    mounts_ = mountsOf(rootPath_);
 
     LifetimeGuard guard(this);
-    auto walking = walkOffThread(instance, descriptor, &instance->stopped, rootPath_, QString(), false);
-    WalkResult result = co_await std::move(walking);
-    if (!guard.isAlive() || instance_ != instance) co_return;  // stopped meanwhile
-
-    directories_ = std::move(result.directories);
-    if (result.limitReached) noteLimitReached();
+    directories_.clear();
+    watchMounts_.clear();
+    for (int mount = 0; mount < static_cast<int>(mounts_.size()); ++mount) {
+        const Mount where = mounts_[static_cast<std::size_t>(mount)];
+        auto walking = walkOffThread(instance, descriptor, &instance->stopped, where.absolute, where.relative,
+                                     where.recursive, where.relative, false);
+        WalkResult result = co_await std::move(walking);
+        if (!guard.isAlive() || instance_ != instance) co_return;  // stopped meanwhile
+        for (auto it = result.directories.cbegin(); it != result.directories.cend(); ++it) {
+            directories_.insert(it.key(), it.value());
+            if (mount != 0) watchMounts_.insert(it.key(), mount);
+        }
+        if (result.limitReached) noteLimitReached();
+    }
     notifier_ = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &RepositoryWatcher::readEvents);
     // Changes made during the walk sit in the kernel queue; read them now.
@@ -158,8 +211,9 @@ void RepositoryWatcher::stop() {
         instance_.reset();
     }
     directories_.clear();
+    watchMounts_.clear();
     walksInFlight_ = 0;
-    rewalkRunning_ = false;
+    rewalksRunning_ = 0;
     rewalkAgain_ = false;
     deferred_.clear();
     pendingDelivery_.cancel();
@@ -216,50 +270,57 @@ void RepositoryWatcher::handleEvent(int watch, std::uint32_t mask, const QString
         return;
     }
     const QString folderPath = *folder;
-    if (folderPath.isEmpty() && (mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
+    const int mount = watchMounts_.value(watch, 0);
+    if (mount == 0 && folderPath.isEmpty() && (mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
         emit rootGone();
         return;
     }
     if (mask & IN_IGNORED) {
         directories_.remove(watch);
+        watchMounts_.remove(watch);
         return;
     }
     if (name.isEmpty()) return;  // the folder itself; its parent reports it by name
+    const Mount& where = mounts_[static_cast<std::size_t>(mount)];
+    if (!where.onlyName.isEmpty() && name != where.onlyName) return;
     const QString path = joined(folderPath, name);
     addChangedPath(path);
-    if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO))) watchNewDirectory(path);
+    if (where.recursive && (mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO))) watchNewDirectory(mount, path);
 }
 
-void RepositoryWatcher::watchNewDirectory(const QString& relativePath) {
+void RepositoryWatcher::watchNewDirectory(int mount, const QString& relativePath) {
     if (!instance_ || RepositoryWatchEventFilter::isIgnoredDirectory(relativePath)) return;
     // Whatever appeared before the watch was in place raises no event of its
     // own: the walk reports what the folder already holds.
-    walkInBackground(relativePath, true, false);
+    walkInBackground(mount, relativePath, true, false);
 }
 
 void RepositoryWatcher::rewalkEverything() {
     if (!instance_) return;
-    if (rewalkRunning_) {
+    if (rewalksRunning_ > 0) {
         rewalkAgain_ = true;
         return;
     }
-    rewalkRunning_ = true;
-    walkInBackground(QString(), false, true);
+    for (int mount = 0; mount < static_cast<int>(mounts_.size()); ++mount) {
+        ++rewalksRunning_;
+        walkInBackground(mount, mounts_[static_cast<std::size_t>(mount)].relative, false, true);
+    }
 }
 
-void RepositoryWatcher::walkInBackground(const QString& relativeFolder, bool reportEntries, bool rewalk) {
+void RepositoryWatcher::walkInBackground(int mount, const QString& relativeFolder, bool reportEntries, bool rewalk) {
     ++walksInFlight_;
-    startDetached(runWalk(instance_, relativeFolder, reportEntries, rewalk), logUnexpectedFailure);
+    startDetached(runWalk(instance_, mount, relativeFolder, reportEntries, rewalk), logUnexpectedFailure);
 }
 
-QCoro::Task<void> RepositoryWatcher::runWalk(std::shared_ptr<Instance> instance, QString relativeFolder,
+QCoro::Task<void> RepositoryWatcher::runWalk(std::shared_ptr<Instance> instance, int mount, QString relativeFolder,
                                              bool reportEntries, bool rewalk) {
     LifetimeGuard guard(this);
     WalkResult result;
     bool failed = false;
+    const Mount where = mounts_[static_cast<std::size_t>(mount)];
     try {
-        auto walking = walkOffThread(instance, instance->descriptor, &instance->stopped, rootPath_,
-                                     relativeFolder, reportEntries);
+        auto walking = walkOffThread(instance, instance->descriptor, &instance->stopped, where.absolute,
+                                     where.relative, where.recursive, relativeFolder, reportEntries);
         result = co_await std::move(walking);
     } catch (...) {
         failed = true;
@@ -271,8 +332,15 @@ QCoro::Task<void> RepositoryWatcher::runWalk(std::shared_ptr<Instance> instance,
     // folder renamed meanwhile).
     for (auto it = result.directories.cbegin(); it != result.directories.cend(); ++it) {
         directories_.insert(it.key(), it.value());
+        if (mount != 0) {
+            watchMounts_.insert(it.key(), mount);
+        } else {
+            watchMounts_.remove(it.key());
+        }
     }
-    for (const auto& entry : std::as_const(result.entries)) addChangedPath(entry);
+    for (const auto& entry : std::as_const(result.entries)) {
+        if (where.onlyName.isEmpty() || entry == joined(where.relative, where.onlyName)) addChangedPath(entry);
+    }
     if (result.limitReached) noteLimitReached();
     if (failed) {
         qWarning("Repository watcher: walking %s failed; reporting everything as changed",
@@ -280,10 +348,7 @@ QCoro::Task<void> RepositoryWatcher::runWalk(std::shared_ptr<Instance> instance,
         pendingEverything_ = true;
         scheduleDelivery();
     }
-    if (rewalk) {
-        rewalkRunning_ = false;
-        if (std::exchange(rewalkAgain_, false)) rewalkEverything();
-    }
+    if (rewalk && --rewalksRunning_ == 0 && std::exchange(rewalkAgain_, false)) rewalkEverything();
 
     auto deferred = std::exchange(deferred_, {});
     for (const auto& event : deferred) handleEvent(event.watch, event.mask, event.name);

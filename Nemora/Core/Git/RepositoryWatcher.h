@@ -61,6 +61,17 @@ private:
     // The inotify descriptor, closed when its last user is done: walks still
     // running on the pool keep it open after stop().
     struct Instance;
+    // A folder watched under a name of the tree's: the root itself (""), or,
+    // for a linked work tree or a submodule, whose ".git" is a file naming
+    // its git folder elsewhere, that folder as ".git" and the parts of the
+    // common git folder it shares (refs, packed-refs, the reflogs) under
+    // ".git/...", so that they are reported as a plain ".git" is.
+    struct Mount {
+        QString absolute;
+        QString relative;
+        bool recursive = true;
+        QString onlyName;  // when set, the one entry of the folder reported
+    };
     // An event of a folder whose walk has not reported back yet.
     struct DeferredEvent {
         int watch;
@@ -71,11 +82,12 @@ private:
     void readEvents();
     void handleEvent(int watch, std::uint32_t mask, const QString& name);
     void addChangedPath(const QString& relativePath);
-    void watchNewDirectory(const QString& relativePath);
+    void watchNewDirectory(int mount, const QString& relativePath);
     void rewalkEverything();
-    void walkInBackground(const QString& relativeFolder, bool reportEntries, bool rewalk);
-    QCoro::Task<void> runWalk(std::shared_ptr<Instance> instance, QString relativeFolder, bool reportEntries,
-                              bool rewalk);
+    void walkInBackground(int mount, const QString& relativeFolder, bool reportEntries, bool rewalk);
+    QCoro::Task<void> runWalk(std::shared_ptr<Instance> instance, int mount, QString relativeFolder,
+                              bool reportEntries, bool rewalk);
+    static std::vector<Mount> mountsOf(const QString& rootPath);
     void noteLimitReached();
     void scheduleDelivery();
     void deliver();
@@ -85,11 +97,13 @@ private:
     Clock::Duration latency_;
     std::shared_ptr<Instance> instance_;
     QSocketNotifier* notifier_ = nullptr;
+    std::vector<Mount> mounts_;        // the root first
     QHash<int, QString> directories_;  // watch descriptor -> folder relative to the root ("" is the root)
+    QHash<int, int> watchMounts_;      // watch descriptor -> its mount, where not the root
     bool limitLogged_ = false;
 
     int walksInFlight_ = 0;
-    bool rewalkRunning_ = false;
+    int rewalksRunning_ = 0;
     bool rewalkAgain_ = false;
     std::vector<DeferredEvent> deferred_;
 

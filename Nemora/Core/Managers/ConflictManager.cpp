@@ -75,6 +75,7 @@ void ConflictManager::setCanContinue(bool canContinue) {
 void ConflictManager::clearOperation() {
     setCanContinue(false);
     if (assignIfChanged(currentOperation_, std::nullopt)) emit currentOperationChanged();
+    if (assignIfChanged(isBetweenSteps_, false)) emit isBetweenStepsChanged();
 }
 
 QCoro::Task<void> ConflictManager::refreshConflictState() {
@@ -87,6 +88,11 @@ QCoro::Task<void> ConflictManager::refreshConflictState() {
         onto = co_await engine_.call(&kelvane::ConflictReadable::rebaseOnto);
     }
     auto theirs = co_await engine_.call(&kelvane::ConflictReadable::theirsBranchName);
+    // A sequence goes on without a stopped step once that step is committed.
+    bool betweenSteps = false;
+    if (operation == kelvane::ConflictOperation::cherryPick || operation == kelvane::ConflictOperation::revert) {
+        betweenSteps = !(co_await engine_.call(&kelvane::ConflictReadable::theirsCommitHash)).has_value();
+    }
 
     // A later refresh has read newer state; it writes, not this one.
     if (generation != refreshGeneration_) co_return;
@@ -95,10 +101,12 @@ QCoro::Task<void> ConflictManager::refreshConflictState() {
     const bool headNameChanged = assignIfChanged(rebaseHeadName_, std::move(headName));
     const bool ontoChanged = assignIfChanged(rebaseOnto_, std::move(onto));
     const bool theirsChanged = assignIfChanged(theirsBranchName_, std::move(theirs));
+    const bool betweenStepsChanged = assignIfChanged(isBetweenSteps_, betweenSteps);
     if (operationChanged) emit currentOperationChanged();
     if (headNameChanged) emit rebaseHeadNameChanged();
     if (ontoChanged) emit rebaseOntoChanged();
     if (theirsChanged) emit theirsBranchNameChanged();
+    if (betweenStepsChanged) emit isBetweenStepsChanged();
 }
 
 QCoro::Task<std::vector<std::string>> ConflictManager::resolvedFiles() {

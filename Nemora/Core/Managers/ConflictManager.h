@@ -23,6 +23,7 @@ public:
     std::optional<std::string> rebaseHeadName() const override { return rebaseHeadName_; }
     std::optional<std::string> rebaseOnto() const override { return rebaseOnto_; }
     std::optional<std::string> theirsBranchName() const override { return theirsBranchName_; }
+    bool isBetweenSteps() const override { return isBetweenSteps_; }
 
     QCoro::Task<void> refreshConflictState() override;
     void setCanContinue(bool canContinue) override;
@@ -72,6 +73,7 @@ private:
     std::optional<std::string> rebaseHeadName_;
     std::optional<std::string> rebaseOnto_;
     std::optional<std::string> theirsBranchName_;
+    bool isBetweenSteps_ = false;
 };
 
 }  // namespace nemora

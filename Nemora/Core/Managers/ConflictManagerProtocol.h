@@ -34,6 +34,10 @@ public:
     virtual std::optional<std::string> rebaseOnto() const = 0;
     // The incoming branch as the merge message quotes it.
     virtual std::optional<std::string> theirsBranchName() const = 0;
+    // A cherry-pick or revert of several commits whose stopped step was
+    // committed outside (in a terminal): no step to skip, continue does the
+    // rest.
+    virtual bool isBetweenSteps() const { return false; }
 
     // Re-reads the operation in progress from the git directory.
     virtual QCoro::Task<void> refreshConflictState() = 0;
@@ -70,6 +74,7 @@ signals:
     void rebaseHeadNameChanged();
     void rebaseOntoChanged();
     void theirsBranchNameChanged();
+    void isBetweenStepsChanged();
 };
 
 }  // namespace nemora

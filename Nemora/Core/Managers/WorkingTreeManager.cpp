@@ -12,7 +12,6 @@
 
 #include "GitCommand/GitError.h"
 #include "WorkingTree/AtomicWrite.h"
-#include "WorkingTree/WholeFile.h"
 #include "WorkingTree/WorkingTreePath.h"
 
 #include <algorithm>
@@ -31,16 +30,6 @@ namespace {
 
 bool isConflicted(const std::optional<kelvane::GitChangeType>& change) {
     return change && change->is(kelvane::GitChangeType::Case::conflicted);
-}
-
-// The whole content of a regular file; anything else throws. Never blocks
-// on a named pipe in the file's place, never reads through a link put there.
-std::string regularFileBytes(const fs::path& location) {
-    auto contents = kelvane::WholeFile::read(location, kelvane::WholeFile::Link::refuse);
-    if (!contents) {
-        throw fs::filesystem_error("cannot read", location, std::make_error_code(std::errc::no_such_file_or_directory));
-    }
-    return std::move(contents->bytes);
 }
 
 QPointer<WorkingTreeManager> requireAlive(const QPointer<WorkingTreeManager>& manager) {
@@ -210,7 +199,17 @@ QCoro::Task<std::string> WorkingTreeManager::getRawStagedDiff() {
 }
 
 QCoro::Task<void> WorkingTreeManager::discardFile(std::string path) {
-    SharedSnapshot snapshot = co_await discardSnapshot(path);
+    SharedSnapshot fileSnapshot = co_await discardSnapshot(path, true);
+    // An entry added with intent leaves the index with the file: kept so
+    // that the undo adds it back the same way.
+    auto readEntry = engine_.call(&kelvane::DiscardWritable::stagedEntry, path);
+    std::optional<kelvane::StagedEntry> entry = co_await std::move(readEntry);
+    SharedSnapshot snapshot = fileSnapshot;
+    if (entry && entry->intentToAdd) {
+        auto withEntry = std::make_shared<DiscardSnapshot>(*fileSnapshot);
+        withEntry->staged = std::move(entry);
+        snapshot = std::move(withEntry);
+    }
     co_await engine_.call(&kelvane::DiscardWritable::discardFile, path);
     LeftFiles left;
     if (mayRecord()) left = co_await leftFiles(std::vector<std::string>(1, path));
@@ -218,11 +217,10 @@ QCoro::Task<void> WorkingTreeManager::discardFile(std::string path) {
 }
 
 QCoro::Task<void> WorkingTreeManager::discardStagedFile(std::string path) {
-    SharedSnapshot fileSnapshot = co_await discardSnapshot(path);
+    SharedSnapshot fileSnapshot = co_await discardSnapshot(path, true);
     auto withIndex = std::make_shared<DiscardSnapshot>(*fileSnapshot);
-    const std::int64_t mergedStage = 0;
-    auto readStaged = engine_.call(&kelvane::DiffReadable::readIndexStage, path, mergedStage);
-    withIndex->staged = co_await std::move(readStaged);
+    auto readEntry = engine_.call(&kelvane::DiscardWritable::stagedEntry, path);
+    withIndex->staged = co_await std::move(readEntry);
     SharedSnapshot snapshot = std::move(withIndex);
     co_await engine_.call(&kelvane::DiscardWritable::discardStagedFile, path);
     LeftFiles left;
@@ -231,7 +229,7 @@ QCoro::Task<void> WorkingTreeManager::discardStagedFile(std::string path) {
 }
 
 QCoro::Task<void> WorkingTreeManager::discardHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file) {
-    SharedSnapshot snapshot = co_await discardSnapshot(file.path());
+    SharedSnapshot snapshot = co_await discardSnapshot(file.path(), true);
     co_await engine_.call(&kelvane::DiscardWritable::discardHunk, hunk, file);
     LeftFiles left;
     if (mayRecord()) left = co_await leftFiles(std::vector<std::string>(1, file.path()));
@@ -239,38 +237,109 @@ QCoro::Task<void> WorkingTreeManager::discardHunk(kelvane::DiffHunk hunk, kelvan
 }
 
 QCoro::Task<void> WorkingTreeManager::revertHunk(kelvane::DiffHunk hunk, std::string path) {
-    SharedSnapshot snapshot = co_await discardSnapshot(path);
+    SharedSnapshot snapshot = co_await discardSnapshot(path, true);
     co_await engine_.call(&kelvane::RevertWritable::revertHunk, hunk, path);
     LeftFiles left;
     if (mayRecord()) left = co_await leftFiles(std::vector<std::string>(1, path));
     recordRevertHunkAction(std::move(hunk), path, std::move(snapshot), std::move(left));
 }
 
-QCoro::Task<WorkingTreeManager::SharedSnapshot> WorkingTreeManager::discardSnapshot(std::string path) {
+WorkingTreeManager::DiscardSnapshot::Kind WorkingTreeManager::kindAt(const fs::path& location,
+                                                                  fs::file_status& status) {
+    std::error_code error;
+    status = fs::symlink_status(location, error);
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+        throw fs::filesystem_error("cannot read", location, error);
+    }
+    if (!fs::exists(status)) return DiscardSnapshot::Kind::none;
+    if (fs::is_symlink(status)) return DiscardSnapshot::Kind::link;
+    if (fs::is_regular_file(status)) return DiscardSnapshot::Kind::file;
+    if (fs::is_directory(status)) {
+        // A repository checked out here (a submodule): its own git keeps it.
+        if (fs::exists(fs::symlink_status(location / ".git", error))) return DiscardSnapshot::Kind::nestedRepository;
+        return DiscardSnapshot::Kind::folder;
+    }
+    throw fs::filesystem_error("cannot read", location, std::make_error_code(std::errc::invalid_argument));
+}
+
+bool WorkingTreeManager::DiscardSnapshot::holdsSameAs(const DiscardSnapshot& other) const {
+    if (kind != other.kind || objectId != other.objectId || linkTarget != other.linkTarget ||
+        nestedHead != other.nestedHead || entries.size() != other.entries.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& mine = entries[i];
+        const Entry& theirs = other.entries[i];
+        if (mine.path != theirs.path || mine.kind != theirs.kind || mine.objectId != theirs.objectId ||
+            mine.linkTarget != theirs.linkTarget) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QCoro::Task<WorkingTreeManager::SharedSnapshot> WorkingTreeManager::discardSnapshot(std::string path, bool keep) {
     const fs::path location = kelvane::workingTreeFile(repoURL_, path);
     LifetimeGuard guard(this);
-    // Off the GUI thread: the file may be large.
-    auto read = runBlocking([location, path]() -> SharedSnapshot {
+    // Off the GUI thread: a folder may be large.
+    auto read = runBlocking([location, path] {
         auto snapshot = std::make_shared<DiscardSnapshot>();
         snapshot->path = path;
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(location, error);
-        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
-            throw fs::filesystem_error("cannot read", location, error);
+        fs::file_status status;
+        snapshot->kind = kindAt(location, status);
+        switch (snapshot->kind) {
+            case DiscardSnapshot::Kind::none:
+            case DiscardSnapshot::Kind::nestedRepository: break;
+            case DiscardSnapshot::Kind::link: snapshot->linkTarget = fs::read_symlink(location); break;
+            case DiscardSnapshot::Kind::file: snapshot->mode = status.permissions(); break;
+            case DiscardSnapshot::Kind::folder: {
+                // A folder where git tracks a file: a restore of the file
+                // removes it with all it holds, so every entry is noted, in
+                // a fixed order. A repository inside would be lost for good.
+                std::vector<fs::path> found;
+                for (auto it = fs::recursive_directory_iterator(location); it != fs::recursive_directory_iterator();
+                     ++it) {
+                    found.push_back(it->path());
+                }
+                std::sort(found.begin(), found.end());
+                for (const fs::path& inside : found) {
+                    DiscardSnapshot::Entry entry;
+                    entry.path = path + "/" + inside.lexically_relative(location).string();
+                    fs::file_status entryStatus;
+                    entry.kind = kindAt(inside, entryStatus);
+                    if (entry.kind == DiscardSnapshot::Kind::nestedRepository || inside.filename() == ".git") {
+                        throw kelvane::GitError::cannotDiscardFolder(path);
+                    }
+                    if (entry.kind == DiscardSnapshot::Kind::link) entry.linkTarget = fs::read_symlink(inside);
+                    entry.mode = entryStatus.permissions();
+                    snapshot->entries.push_back(std::move(entry));
+                }
+                break;
+            }
         }
-        if (!fs::exists(status)) return snapshot;
-        if (fs::is_symlink(status)) {
-            snapshot->linkTarget = fs::read_symlink(location);
-            return snapshot;
-        }
-        // A nested repository or a submodule: not a file to keep for undo.
-        if (fs::is_directory(status)) throw kelvane::GitError::cannotDiscardFolder(path);
-        snapshot->data = regularFileBytes(location);
-        snapshot->mode = status.permissions();
         return snapshot;
     });
-    SharedSnapshot snapshot = co_await std::move(read);
+    std::shared_ptr<DiscardSnapshot> snapshot = co_await std::move(read);
     guard.throwIfGone();
+    std::vector<std::string> files;
+    if (snapshot->kind == DiscardSnapshot::Kind::file) files.push_back(path);
+    for (const auto& entry : snapshot->entries) {
+        if (entry.kind == DiscardSnapshot::Kind::file) files.push_back(entry.path);
+    }
+    if (!files.empty()) {
+        auto hashing = engine_.call(&kelvane::DiscardWritable::workingFileObjectIds, files, keep);
+        const std::vector<std::string> ids = co_await std::move(hashing);
+        if (ids.size() != files.size()) throw kelvane::GitError::discardFileFailed(path);
+        std::size_t next = 0;
+        if (snapshot->kind == DiscardSnapshot::Kind::file) snapshot->objectId = ids[next++];
+        for (auto& entry : snapshot->entries) {
+            if (entry.kind == DiscardSnapshot::Kind::file) entry.objectId = ids[next++];
+        }
+    }
+    if (snapshot->kind == DiscardSnapshot::Kind::nestedRepository) {
+        auto reading = engine_.call(&kelvane::DiscardWritable::nestedRepositoryHead, path);
+        snapshot->nestedHead = co_await std::move(reading);
+    }
     co_return snapshot;
 }
 
@@ -288,27 +357,69 @@ QCoro::Task<void> WorkingTreeManager::requireUnchanged(QPointer<WorkingTreeManag
     for (const SharedSnapshot& file : expected) {
         auto reading = requireAlive(manager)->discardSnapshot(file->path);
         const SharedSnapshot now = co_await std::move(reading);
-        // Bytes and link target only: git may leave the mode bits as it likes.
-        if (now->data != file->data || now->linkTarget != file->linkTarget) throw UndoError::localChangesInTheWay();
+        if (!now->holdsSameAs(*file)) throw UndoError::localChangesInTheWay();
     }
 }
 
-void WorkingTreeManager::restore(const DiscardSnapshot& snapshot, const fs::path& repoURL) {
+std::vector<WorkingTreeManager::BlobWrite> WorkingTreeManager::restore(const DiscardSnapshot& snapshot,
+                                                                         const fs::path& repoURL) {
     // What is at the path is replaced, never followed; a linked folder on the
     // way would take the undo outside the work tree.
     const fs::path location = kelvane::replaceableWorkingTreeFile(repoURL, snapshot.path);
-    if (snapshot.hadFile()) {
-        fs::create_directories(location.parent_path());
-        if (snapshot.linkTarget) {
-            kelvane::linkAtomically(location, snapshot.linkTarget->string());
-        } else {
-            kelvane::writeFileAtomically(location, *snapshot.data, snapshot.mode);
-        }
-        return;
-    }
-    // The discard brought back a file that was not there: it goes again.
     std::error_code error;
-    if (fs::exists(fs::symlink_status(location, error))) fs::remove(location);
+    const fs::file_status there = fs::symlink_status(location, error);
+    switch (snapshot.kind) {
+        case DiscardSnapshot::Kind::link:
+            fs::create_directories(location.parent_path());
+            kelvane::linkAtomically(location, snapshot.linkTarget->string());
+            return {};
+        case DiscardSnapshot::Kind::file:
+            fs::create_directories(location.parent_path());
+            return {BlobWrite{snapshot.path, snapshot.objectId, snapshot.mode}};
+        case DiscardSnapshot::Kind::nestedRepository: return {};
+        case DiscardSnapshot::Kind::folder: {
+            // The file the discard brought back makes room for the folder.
+            if (fs::exists(there) && !fs::is_directory(there)) fs::remove(location);
+            fs::create_directories(location);
+            std::vector<BlobWrite> writes;
+            for (const auto& entry : snapshot.entries) {
+                const fs::path inside = kelvane::replaceableWorkingTreeFile(repoURL, entry.path);
+                switch (entry.kind) {
+                    case DiscardSnapshot::Kind::folder: fs::create_directories(inside); break;
+                    case DiscardSnapshot::Kind::link: kelvane::linkAtomically(inside, entry.linkTarget.string()); break;
+                    case DiscardSnapshot::Kind::file:
+                        writes.push_back(BlobWrite{entry.path, entry.objectId, entry.mode});
+                        break;
+                    case DiscardSnapshot::Kind::none:
+                    case DiscardSnapshot::Kind::nestedRepository: break;
+                }
+            }
+            return writes;
+        }
+        case DiscardSnapshot::Kind::none:
+            // The discard brought back a file that was not there: it goes
+            // again. A folder stays (a submodule is a repository of its own).
+            if (fs::exists(there) && !fs::is_directory(there)) fs::remove(location);
+            return {};
+    }
+    return {};
+}
+
+QCoro::Task<void> WorkingTreeManager::putBack(QPointer<WorkingTreeManager> manager, SharedSnapshot snapshot) {
+    const fs::path root = requireAlive(manager)->repoURL_;
+    auto preparing = runBlocking([snapshot, root] { return restore(*snapshot, root); });
+    const std::vector<BlobWrite> writes = co_await std::move(preparing);
+    for (const BlobWrite& write : writes) {
+        const auto mode = static_cast<std::uint32_t>(write.mode == fs::perms::unknown ? fs::perms(0644) : write.mode);
+        auto writing = requireAlive(manager)->engine_.call(&kelvane::DiscardWritable::writeBlobToWorkingFile,
+                                                            write.objectId, write.path, mode);
+        co_await std::move(writing);
+    }
+    if (snapshot->nestedHead) {
+        auto checkout = requireAlive(manager)->engine_.call(&kelvane::DiscardWritable::checkoutNestedRepository,
+                                                             snapshot->path, *snapshot->nestedHead);
+        co_await std::move(checkout);
+    }
 }
 
 bool WorkingTreeManager::mayRecord() const { return actionHistory_ && !actionHistory_->isPerformingUndoRedo(); }
@@ -361,24 +472,17 @@ QCoro::Task<void> WorkingTreeManager::undoDiscard(QPointer<WorkingTreeManager> m
                                                   bool restage, LeftFiles left) {
     // Bytes written since the action (in a terminal, say) would be lost.
     co_await requireUnchanged(manager, *left);
-    const fs::path root = requireAlive(manager)->repoURL_;
-    // A staged file was discarded from the index as well. Where the index held
-    // other bytes than the file, those are staged first, then the file's own
-    // bytes written over them, so a partly staged file is split as before.
-    const bool stagedApart = restage && snapshot->data && snapshot->staged && snapshot->staged != snapshot->data;
-    if (stagedApart) {
-        DiscardSnapshot indexVersion = *snapshot;
-        indexVersion.data = snapshot->staged;
-        auto writeIndexVersion = runBlocking([indexVersion, root] { restore(indexVersion, root); });
-        co_await std::move(writeIndexVersion);
-        requireAlive(manager);
-        co_await manager->stageFile(snapshot->path);
+    co_await putBack(manager, snapshot);
+    // The index entry goes back as it was: a staged file's object and mode
+    // (a partly staged file is split as before), or the intent to add.
+    if (snapshot->staged && (restage || snapshot->staged->intentToAdd)) {
+        auto putting = requireAlive(manager)->engine_.call(&kelvane::DiscardWritable::putStagedEntry, snapshot->path,
+                                                            *snapshot->staged);
+        co_await std::move(putting);
+    } else if (restage) {
+        co_await requireAlive(manager)->stageFile(snapshot->path);
     }
-    auto write = runBlocking([snapshot, root] { restore(*snapshot, root); });
-    co_await std::move(write);
-    requireAlive(manager);
-    if (restage && !stagedApart) co_await manager->stageFile(snapshot->path);
-    co_await manager->loadWorkingTree();
+    co_await requireAlive(manager)->loadWorkingTree();
 }
 
 QCoro::Task<void> WorkingTreeManager::redoDiscardFile(QPointer<WorkingTreeManager> manager, std::string path,
@@ -423,7 +527,7 @@ QCoro::Task<void> WorkingTreeManager::restoreFromStash(std::string stash, std::v
     std::vector<SharedSnapshot> snapshots;
     snapshots.reserve(paths.size());
     for (const std::string& path : paths) {
-        auto reading = discardSnapshot(path);
+        auto reading = discardSnapshot(path, true);
         snapshots.push_back(co_await std::move(reading));
     }
     if (paths.size() == 1) {
@@ -456,13 +560,8 @@ void WorkingTreeManager::recordStashRestoreAction(std::string stash, std::vector
 QCoro::Task<void> WorkingTreeManager::undoStashRestore(QPointer<WorkingTreeManager> manager,
                                                        std::vector<SharedSnapshot> snapshots, LeftFiles left) {
     co_await requireUnchanged(manager, *left);
-    const fs::path root = requireAlive(manager)->repoURL_;
-    auto write = runBlocking([snapshots, root] {
-        for (const SharedSnapshot& snapshot : snapshots) restore(*snapshot, root);
-    });
-    co_await std::move(write);
-    requireAlive(manager);
-    co_await manager->loadWorkingTree();
+    for (const SharedSnapshot& snapshot : snapshots) co_await putBack(manager, snapshot);
+    co_await requireAlive(manager)->loadWorkingTree();
 }
 
 QCoro::Task<void> WorkingTreeManager::redoStashRestore(QPointer<WorkingTreeManager> manager, std::string stash,

@@ -116,25 +116,60 @@ private:
         std::vector<FileStatus> files;
         friend bool operator==(const Snapshot&, const Snapshot&) = default;
     };
-    // A working file as it was just before a discard. A symbolic link is kept
-    // as its target, never followed.
+    // What was at a path just before a discard. Bytes are kept in git's
+    // object store, never in memory (a file of any size costs its id); a
+    // symbolic link is kept as its target, never followed.
     struct DiscardSnapshot {
+        enum class Kind { none, file, link, folder, nestedRepository };
+        // One file, link or folder inside a folder that took a tracked file's
+        // place; its path is relative to the repository root.
+        struct Entry {
+            std::string path;
+            Kind kind = Kind::file;
+            std::string objectId;
+            std::filesystem::path linkTarget;
+            std::filesystem::perms mode = std::filesystem::perms::unknown;
+            friend bool operator==(const Entry&, const Entry&) = default;
+        };
         std::string path;
-        std::optional<std::string> data;
+        Kind kind = Kind::none;
+        std::string objectId;  // a file's blob
         std::optional<std::filesystem::path> linkTarget;
         std::filesystem::perms mode = std::filesystem::perms::unknown;
-        // Of a staged file: the bytes the index held, which may differ from
-        // the working file's (a partly staged file).
-        std::optional<std::string> staged;
-        bool hadFile() const { return data.has_value() || linkTarget.has_value(); }
+        std::vector<Entry> entries;                                 // a folder's
+        std::optional<kelvane::NestedRepositoryHead> nestedHead;  // a submodule's checkout
+        // The index entry before the discard: of a staged file, or of one
+        // added with intent (the discard takes that entry out).
+        std::optional<kelvane::StagedEntry> staged;
+        bool hadFile() const { return kind != Kind::none; }
+        // Whether the path holds the same as `other` (ids, targets and
+        // entries; git may leave the mode bits as it likes).
+        bool holdsSameAs(const DiscardSnapshot& other) const;
     };
     using SharedSnapshot = std::shared_ptr<const DiscardSnapshot>;
+    // What a path holds, never followed. A named pipe, socket or device has
+    // no bytes to keep (opening a pipe would wait for a writer for ever), so
+    // it stops the discard before git runs.
+    static DiscardSnapshot::Kind kindAt(const std::filesystem::path& location, std::filesystem::file_status& status);
     // The files as the action, or its last redo, left them.
     using LeftFiles = std::shared_ptr<std::vector<SharedSnapshot>>;
 
-    QCoro::Task<SharedSnapshot> discardSnapshot(std::string path);
+    // With `keep` the bytes go into the object store for an undo; without,
+    // their ids are only computed, to compare.
+    QCoro::Task<SharedSnapshot> discardSnapshot(std::string path, bool keep = false);
     QCoro::Task<LeftFiles> leftFiles(std::vector<std::string> paths);
-    static void restore(const DiscardSnapshot& snapshot, const std::filesystem::path& repoURL);
+    // A file to fill from the object store.
+    struct BlobWrite {
+        std::string path;
+        std::string objectId;
+        std::filesystem::perms mode;
+    };
+    // Blocking: puts back what needs no git (a link, a folder's folders and
+    // links, the absence of a file) and returns the files still to write.
+    static std::vector<BlobWrite> restore(const DiscardSnapshot& snapshot, const std::filesystem::path& repoURL);
+    // The whole of it: restore() off the GUI thread, then the files and a
+    // submodule's checkout through git.
+    static QCoro::Task<void> putBack(QPointer<WorkingTreeManager> manager, SharedSnapshot snapshot);
     // Refuses with UndoError::localChangesInTheWay unless every file still
     // holds what `expected` saw.
     static QCoro::Task<void> requireUnchanged(QPointer<WorkingTreeManager> manager,

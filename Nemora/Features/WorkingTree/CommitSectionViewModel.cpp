@@ -83,6 +83,8 @@ CommitSectionViewModel::CommitSectionViewModel(RepositorySession& session,
             &CommitSectionViewModel::repositoryStateChanged);
     connect(&conflicts, &ConflictManager::canContinueOperationChanged, this,
             &CommitSectionViewModel::repositoryStateChanged);
+    connect(&conflicts, &ConflictManager::isBetweenStepsChanged, this,
+            &CommitSectionViewModel::repositoryStateChanged);
     connect(&uiState_, &RepositoryUIState::batchResolveChanged, this, [this] {
         observeBatchResolve();
         emit repositoryStateChanged();

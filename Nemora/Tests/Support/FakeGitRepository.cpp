@@ -136,6 +136,14 @@ std::string FakeGitRepository::describe(const kelvane::DiffHunk& hunk) {
 
 std::string FakeGitRepository::describe(const kelvane::WorkingTreeFile& file) { return file.path(); }
 
+std::string FakeGitRepository::describe(const kelvane::StagedEntry& entry) {
+    return entry.intentToAdd ? "intent to add" : std::to_string(kelvane::rawValue(entry.mode)) + " " + entry.objectId;
+}
+
+std::string FakeGitRepository::describe(const kelvane::NestedRepositoryHead& head) {
+    return head.commit + (head.branch ? " " + *head.branch : std::string());
+}
+
 std::string FakeGitRepository::describe(kelvane::ResetMode mode) {
     switch (mode) {
     case kelvane::ResetMode::soft: return "soft";
@@ -198,6 +206,12 @@ void FakeGitRepository::discardAllFiles() { call(NEMORA_FAKE_OPERATION(discardAl
 void FakeGitRepository::discardHunk(const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) { call(NEMORA_FAKE_OPERATION(discardHunk), hunk, file); }
 void FakeGitRepository::discardUnstagedChanges() { call(NEMORA_FAKE_OPERATION(discardUnstagedChanges)); }
 void FakeGitRepository::discardStagedFile(const std::string& path) { call(NEMORA_FAKE_OPERATION(discardStagedFile), path); }
+std::vector<std::string> FakeGitRepository::workingFileObjectIds(const std::vector<std::string>& paths, bool keep) { return call(NEMORA_FAKE_OPERATION(workingFileObjectIds), paths, keep); }
+void FakeGitRepository::writeBlobToWorkingFile(const std::string& objectId, const std::string& path, std::uint32_t mode) { call(NEMORA_FAKE_OPERATION(writeBlobToWorkingFile), objectId, path, mode); }
+std::optional<kelvane::StagedEntry> FakeGitRepository::stagedEntry(const std::string& path) { return call(NEMORA_FAKE_OPERATION(stagedEntry), path); }
+void FakeGitRepository::putStagedEntry(const std::string& path, const kelvane::StagedEntry& entry) { call(NEMORA_FAKE_OPERATION(putStagedEntry), path, entry); }
+kelvane::NestedRepositoryHead FakeGitRepository::nestedRepositoryHead(const std::string& path) { return call(NEMORA_FAKE_OPERATION(nestedRepositoryHead), path); }
+void FakeGitRepository::checkoutNestedRepository(const std::string& path, const kelvane::NestedRepositoryHead& head) { call(NEMORA_FAKE_OPERATION(checkoutNestedRepository), path, head); }
 std::optional<std::string> FakeGitRepository::mergeBase(const std::string& first, const std::string& second) { return call(NEMORA_FAKE_OPERATION(mergeBase), first, second); }
 std::vector<kelvane::Commit> FakeGitRepository::fileHistory(const std::string& path, const std::string& range, std::int64_t limit) { return call(NEMORA_FAKE_OPERATION(fileHistory), path, range, limit); }
 std::vector<kelvane::RangeDiffEntry> FakeGitRepository::rangeDiff(const std::string& base, const std::string& oldTip, const std::string& newTip, std::optional<std::int64_t> creationFactor, bool includePatches) { return call(NEMORA_FAKE_OPERATION(rangeDiff), base, oldTip, newTip, creationFactor, includePatches); }

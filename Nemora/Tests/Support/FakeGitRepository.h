@@ -306,6 +306,12 @@ public:
     void discardHunk(const kelvane::DiffHunk& hunk, const kelvane::WorkingTreeFile& file) override;
     void discardUnstagedChanges() override;
     void discardStagedFile(const std::string& path) override;
+    std::vector<std::string> workingFileObjectIds(const std::vector<std::string>& paths, bool keep) override;
+    void writeBlobToWorkingFile(const std::string& objectId, const std::string& path, std::uint32_t mode) override;
+    std::optional<kelvane::StagedEntry> stagedEntry(const std::string& path) override;
+    void putStagedEntry(const std::string& path, const kelvane::StagedEntry& entry) override;
+    kelvane::NestedRepositoryHead nestedRepositoryHead(const std::string& path) override;
+    void checkoutNestedRepository(const std::string& path, const kelvane::NestedRepositoryHead& head) override;
 
     std::optional<std::string> mergeBase(const std::string& first, const std::string& second) override;
     std::vector<kelvane::Commit> fileHistory(const std::string& path, const std::string& range, std::int64_t limit) override;
@@ -540,6 +546,9 @@ private:
     static std::string describe(const kelvane::DiffHunk& hunk);
     static std::string describe(const kelvane::WorkingTreeFile& file);
     static std::string describe(kelvane::ResetMode mode);
+    static std::string describe(std::uint32_t number) { return std::to_string(number); }
+    static std::string describe(const kelvane::StagedEntry& entry);
+    static std::string describe(const kelvane::NestedRepositoryHead& head);
     static std::string describe(const kelvane::GitWorkflow& workflow);
     // A cancellation token steers the call; it is no value worth recording.
     static constexpr const char* notRecorded = "\x01";

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 // Named apart so that the unity build can join it with other tests.
 namespace repository_actions_conflict_git_tests {
@@ -318,6 +320,58 @@ TEST(RepositoryActionsConflictGitTest, AResolvedStopIsContinuedOrSkippedWhenNoth
             EXPECT_EQ(s.rev("HEAD~1"), head);
         }
         EXPECT_FALSE(s.uiState.showWorkingTreeView());
+    }
+}
+
+// `cherry-pick A B` (or `revert A B`) stopped on A and resolved and committed
+// in a terminal still has B to do: the window shows the operation with its
+// continue (nothing is stopped, so no skip) and abort, the advance of a
+// resolved stop continues it, and abort goes back to where it began.
+TEST(RepositoryActionsConflictGitTest, ASequenceLeftBetweenStepsByATerminalIsShownContinuedAndAborted) {
+    for (const bool revert : {false, true}) {
+        for (const bool abort : {false, true}) {
+            SCOPED_TRACE(std::string(revert ? "revert" : "cherry-pick") + (abort ? ", aborted" : ", continued"));
+            Stopped s;
+            std::vector<std::string> command;
+            if (revert) {
+                const std::string a = s.fixture.commitFile("f.txt", "A\n", "A");
+                const std::string b = s.fixture.commitFile("g.txt", "g\n", "B");
+                s.fixture.commitFile("f.txt", "later\n", "later");
+                command = {"revert", "--no-edit", a, b};
+            } else {
+                s.divergeOn("f.txt");
+                const std::string a = s.rev("other");
+                s.fixture.gitOK({"checkout", "-q", "other"});
+                const std::string b = s.fixture.commitFile("g.txt", "g\n", "B");
+                s.fixture.gitOK({"checkout", "-q", "main"});
+                command = {"cherry-pick", a, b};
+            }
+            const std::string start = s.rev("HEAD");
+            ASSERT_NE(s.fixture.git(command).exitCode, 0);
+            s.resolveInGit("f.txt", "resolved\n");
+            s.fixture.gitOK({"commit", "-q", "--no-edit"});
+            const std::string resolved = s.rev("HEAD");
+            s.open();
+
+            waitForTask(s.context->refreshWorkingTree());
+            const auto operation = revert ? kelvane::ConflictOperation::revert : kelvane::ConflictOperation::cherryPick;
+            EXPECT_EQ(s.context->currentOperation(), operation);
+            EXPECT_TRUE(s.context->isInConflictMode());
+            EXPECT_TRUE(s.context->canContinueOperation());
+            EXPECT_FALSE(s.context->isEmptyStop());
+
+            if (abort) {
+                EXPECT_TRUE(waitForTask(s.actions->abortOperation(AnalyticsSource::button)));
+                EXPECT_EQ(s.rev("HEAD"), start);
+            } else {
+                EXPECT_TRUE(waitForTask(s.actions->advanceResolvedStop(AnalyticsSource::button)));
+                EXPECT_EQ(s.rev("HEAD~1"), resolved);
+                EXPECT_TRUE(s.fixture.exists("g.txt") != revert);
+            }
+            EXPECT_FALSE(s.inProgress());
+            EXPECT_EQ(s.fixture.gitOK({"status", "--porcelain"}), "");
+            EXPECT_EQ(s.alerts.shownCount(), 0);
+        }
     }
 }
 

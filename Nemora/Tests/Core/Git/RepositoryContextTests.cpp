@@ -260,6 +260,7 @@ TEST(RepositoryContextTest, AnEmptyStopIsASkippableStepThatCanContinueWithNothin
         bool staged;
         bool conflicted;
         bool emptyStop;
+        bool betweenSteps = false;  // no head file: the stopped step was committed outside
     } cases[] = {
         {ConflictOperation::cherryPick, false, false, true},
         {ConflictOperation::rebase, false, false, true},
@@ -268,10 +269,13 @@ TEST(RepositoryContextTest, AnEmptyStopIsASkippableStepThatCanContinueWithNothin
         {ConflictOperation::rebase, true, false, false},
         {ConflictOperation::rebase, false, true, false},
         {std::nullopt, false, false, false},
+        {ConflictOperation::cherryPick, false, false, false, true},
+        {ConflictOperation::revert, false, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "operation " << (c.operation ? static_cast<int>(*c.operation) : -1)
-                                        << ", staged " << c.staged << ", conflicted " << c.conflicted);
+                                        << ", staged " << c.staged << ", conflicted " << c.conflicted
+                                        << ", between steps " << c.betweenSteps);
         Opened o;
         kelvane::WorkingTreeStatus::Files files;
         if (c.staged) files.insertOrAssign("a.txt", WorkingTreeFile("a.txt", GitChangeType::modified(), std::nullopt));
@@ -280,6 +284,8 @@ TEST(RepositoryContextTest, AnEmptyStopIsASkippableStepThatCanContinueWithNothin
         }
         o.fake->on(&Protocol::getWorkingTreeStatus).returns(kelvane::WorkingTreeStatus(std::move(files)));
         o.fake->on(&Protocol::conflictOperation).returns(c.operation);
+        o.fake->on(&Protocol::theirsCommitHash)
+            .returns(c.betweenSteps ? std::nullopt : std::optional<std::string>("c0ffee"));
         waitForTask(o.context.refreshWorkingTree());
         EXPECT_EQ(o.context.isEmptyStop(), c.emptyStop);
         EXPECT_EQ(o.context.isInConflictMode(), c.operation.has_value());

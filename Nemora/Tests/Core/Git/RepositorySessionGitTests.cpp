@@ -464,4 +464,49 @@ TEST(RepositorySessionGitTest, TerminalStagingAndCommitsReachAWindowWhoseGitFold
     EXPECT_TRUE(processEventsUntil([&] { return open.historyStartsAt(head) && open.listsEmpty(); }));
 }
 
+// A linked work tree keeps HEAD and its index in <main>/.git/worktrees/<name>
+// and shares refs and the stash with the main one: a terminal's add, commit
+// and stash there reach its window within the watcher's delay (half a second
+// to gather, a quiet period, one reload), and the window then rests. The main
+// work tree's window sees the linked one's commit too.
+TEST(RepositorySessionGitTest, TerminalWorkInALinkedWorkTreeReachesItsWindowAndTheMainOne) {
+    GitFixture git;
+    git.commitFile("a.txt", "one\n", "first");
+    const auto linked = git.root() / "linked";
+    git.gitOK({"worktree", "add", "-q", "-b", "side", linked.string()});
+    GitRunCounter runs(git.root() / "git-trace.log");
+    Open open(linked);
+    waitForTask(open.session.start(300, 0));
+    Open main(git.repo());
+    waitForTask(main.session.start(300, 0));
+    ASSERT_TRUE(open.listsEmpty());
+    ASSERT_TRUE(runs.settles());
+
+    // Well past the half second the folder watch gathers changes for and the
+    // quiet period after it, well short of anything a user would wait for.
+    constexpr auto delay = 3s;
+    std::ofstream(linked / "a.txt") << "two\n";
+    EXPECT_TRUE(processEventsUntil([&] { return open.shownAsUnstaged("a.txt"); }, delay));
+    git.gitIn(linked, {"add", "a.txt"});
+    EXPECT_TRUE(processEventsUntil([&] { return open.shownAsStaged("a.txt"); }, delay));
+
+    git.gitIn(linked, {"commit", "-qm", "second"});
+    const std::string second = firstLine(git.gitIn(linked, {"rev-parse", "HEAD"}).out);
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return open.historyStartsAt(second) && open.listsEmpty() && open.branchAt("side", second); }, delay));
+    EXPECT_TRUE(processEventsUntil([&] { return main.historyHas(second) && main.branchAt("side", second); }, delay));
+
+    std::ofstream(linked / "a.txt") << "three\n";
+    EXPECT_TRUE(processEventsUntil([&] { return open.shownAsUnstaged("a.txt"); }, delay));
+    git.gitIn(linked, {"stash", "push", "-q", "-m", "kept"});
+    const std::string stash = firstLine(git.gitIn(linked, {"rev-parse", "stash@{0}"}).out);
+    EXPECT_TRUE(processEventsUntil([&] { return open.stashIds() == std::vector<std::string>{stash} && open.listsEmpty(); },
+                                   delay));
+
+    // The windows' own reads write nothing the other one watches: all rests.
+    EXPECT_TRUE(runs.settles());
+    EXPECT_EQ(open.crashes.count(), 0u);
+    EXPECT_EQ(open.alerts.shownCount(), 0);
+}
+
 }  // namespace repository_session_git_tests

@@ -15,7 +15,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -173,6 +175,14 @@ TEST(WorkingTreeManagerGitTest, DiscardsAreUndoneAndRedoneByteForByte) {
              s.fixture.write("f.bin", binaryMine);
          },
          [](Scratch& s) { return s.manager.discardFile("f.bin"); }, binaryMine, binaryBase, "", std::nullopt},
+        // The undo writes beside the file under a short name of its own.
+        {"a file with the longest name a folder allows", std::string(255, 'n'),
+         [](Scratch& s) {
+             s.fixture.commitFile(std::string(255, 'n'), "committed\n", "long");
+             s.fixture.write(std::string(255, 'n'), "mine\n");
+         },
+         [](Scratch& s) { return s.manager.discardFile(std::string(255, 'n')); }, "mine\n", "committed\n", "",
+         std::nullopt},
         {"a deleted file comes back, and goes again on undo", "g.txt",
          [](Scratch& s) {
              s.fixture.commitFile("g.txt", "g\n", "g");
@@ -312,6 +322,205 @@ TEST(WorkingTreeManagerGitTest, UndoingALinkDiscardLeavesItsNeighboursAlone) {
         for (const auto& entry : fs::directory_iterator(s.fixture.repo())) entries += entry.path().filename() != ".git";
         EXPECT_EQ(entries, neighbour.empty() ? 1u : 2u);
     }
+}
+
+namespace {
+
+// What the disk holds at a path, links and folders told apart: "none",
+// "link -> target", "folder", or the file's bytes.
+std::string onDisk(const Scratch& s, const std::string& path) {
+    const fs::path location = s.fixture.repo() / path;
+    const fs::file_status status = fs::symlink_status(location);
+    if (!fs::exists(status)) return "none";
+    if (fs::is_symlink(status)) return "link -> " + fs::read_symlink(location).string();
+    if (fs::is_directory(status)) return "folder";
+    return s.fixture.read(path);
+}
+
+// git's own word on one path: its short status line, "" when clean.
+std::string gitStatus(const Scratch& s, const std::string& path) {
+    return s.fixture.gitOK({"status", "--porcelain", "--", path});
+}
+
+bool listed(const std::vector<GitFile>& rows, const std::string& path, kelvane::GitChangeType change) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const GitFile& row) { return row.path() == path && row.changeType() == change; });
+}
+
+}  // namespace
+
+// A tracked file replaced by a symbolic link, or a link by a file, is a type
+// change ("T") to git: it is listed as modified, shows a diff, and is staged,
+// unstaged and discarded (staged or not, with undo) with git's status
+// agreeing after each step.
+TEST(WorkingTreeManagerGitTest, TypeChangesAreListedStagedUnstagedAndDiscardedAsGitSeesThem) {
+    struct Case {
+        const char* label;
+        std::function<void(Scratch&)> setUp;  // commits "p", then changes its type
+        std::string committed, changed;       // onDisk before and after the change
+    };
+    const std::vector<Case> cases{
+        {"a file became a link",
+         [](Scratch& s) {
+             s.fixture.commitFile("target.txt", "t\n", "target");
+             s.fixture.commitFile("p", "file bytes\n", "p");
+             fs::remove(s.fixture.repo() / "p");
+             fs::create_symlink("target.txt", s.fixture.repo() / "p");
+         },
+         "file bytes\n", "link -> target.txt"},
+        {"a link became a file",
+         [](Scratch& s) {
+             s.fixture.commitFile("target.txt", "t\n", "target");
+             fs::create_symlink("target.txt", s.fixture.repo() / "p");
+             s.fixture.gitOK({"add", "p"});
+             s.fixture.gitOK({"commit", "-qm", "link"});
+             fs::remove(s.fixture.repo() / "p");
+             s.fixture.write("p", "now a file\n");
+         },
+         "link -> target.txt", "now a file\n"},
+    };
+    const auto modified = kelvane::GitChangeType::modified();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        c.setUp(s);
+        ASSERT_EQ(onDisk(s, "p"), c.changed);
+
+        waitForTask(s.manager.loadWorkingTree());
+        EXPECT_EQ(gitStatus(s, "p"), " T p\n");
+        EXPECT_TRUE(listed(s.manager.unstaged(), "p", modified));
+        EXPECT_TRUE(s.manager.hasChanges());
+        const kelvane::WorkingTreeFile file = *s.repo->getWorkingTreeStatus().files().find("p");
+        EXPECT_FALSE(s.repo->getUnstagedDiff(file).empty());
+
+        waitForTask(s.manager.stageFile("p"));
+        waitForTask(s.manager.loadWorkingTree());
+        EXPECT_EQ(gitStatus(s, "p"), "T  p\n");
+        EXPECT_TRUE(listed(s.manager.staged(), "p", modified));
+        EXPECT_TRUE(s.manager.unstaged().empty());
+
+        waitForTask(s.manager.unstageFile("p"));
+        waitForTask(s.manager.loadWorkingTree());
+        EXPECT_EQ(gitStatus(s, "p"), " T p\n");
+        EXPECT_TRUE(s.manager.staged().empty());
+
+        waitForTask(s.manager.discardFile("p"));
+        EXPECT_EQ(gitStatus(s, "p"), "");
+        EXPECT_EQ(onDisk(s, "p"), c.committed);
+        waitForTask(s.history.undo(unusedContext()));
+        EXPECT_EQ(gitStatus(s, "p"), " T p\n");
+        EXPECT_EQ(onDisk(s, "p"), c.changed);
+
+        waitForTask(s.manager.stageFile("p"));
+        waitForTask(s.manager.discardStagedFile("p"));
+        EXPECT_EQ(gitStatus(s, "p"), "");
+        EXPECT_EQ(onDisk(s, "p"), c.committed);
+        waitForTask(s.history.undo(unusedContext()));
+        EXPECT_EQ(gitStatus(s, "p"), "T  p\n");
+        EXPECT_EQ(onDisk(s, "p"), c.changed);
+        waitForTask(s.manager.loadWorkingTree());
+        EXPECT_TRUE(listed(s.manager.staged(), "p", modified));
+    }
+}
+
+// Discards git's restore alone gets wrong or cannot start: a file added with
+// intent (restore leaves entry and file), a submodule whose checkout moved
+// (staged or not), and a tracked file whose place a folder took (the restore
+// removes the folder with what it holds). Each does what git would, leaves a
+// clean status, and its undo brings back the state before, index included.
+TEST(WorkingTreeManagerGitTest, IntentToAddSubmoduleAndFolderDiscardsAreUndone) {
+    const auto inSub = [](Scratch& s, const std::vector<std::string>& args) {
+        const auto out = s.fixture.gitIn(s.fixture.repo() / "sub", args);
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        return out.out;
+    };
+    const auto subHead = [&](Scratch& s) {
+        return inSub(s, {"rev-parse", "HEAD"}) + inSub(s, {"rev-parse", "--symbolic-full-name", "HEAD"});
+    };
+    const auto makeSubmodule = [&](Scratch& s) {
+        s.fixture.commitFile("top.txt", "top\n", "top");
+        const auto out = s.fixture.gitIn(s.fixture.repo(), {"init", "-q", "sub"});
+        ASSERT_EQ(out.exitCode, 0) << out.err;
+        std::ofstream(s.fixture.repo() / "sub" / "s.txt") << "one\n";
+        inSub(s, {"add", "s.txt"});
+        inSub(s, {"commit", "-qm", "one"});
+        s.fixture.gitOK({"add", "sub"});
+        s.fixture.gitOK({"commit", "-qm", "sub"});
+        std::ofstream(s.fixture.repo() / "sub" / "s.txt") << "two\n";
+        inSub(s, {"commit", "-qam", "two"});
+    };
+    struct Case {
+        const char* label;
+        std::string path;
+        std::function<void(Scratch&)> setUp;
+        bool staged;
+        // What shows the state on disk (or in a submodule) beside git's status.
+        std::function<std::string(Scratch&)> look;
+    };
+    const std::vector<Case> cases{
+        {"a file added with intent", "n.txt",
+         [](Scratch& s) {
+             s.fixture.commitFile("keep.txt", "k\n", "keep");
+             s.fixture.write("n.txt", "new work\n");
+             s.fixture.gitOK({"add", "-N", "n.txt"});
+         },
+         false, [](Scratch& s) { return onDisk(s, "n.txt"); }},
+        {"a submodule's new checkout", "sub", makeSubmodule, false, subHead},
+        {"a submodule's new checkout, staged", "sub",
+         [&](Scratch& s) {
+             makeSubmodule(s);
+             s.fixture.gitOK({"add", "sub"});
+         },
+         true, subHead},
+        {"a folder where a file was", "a",
+         [](Scratch& s) {
+             s.fixture.commitFile("a", "a file\n", "a");
+             fs::remove(s.fixture.repo() / "a");
+             s.fixture.write("a/x.txt", "x\n");
+             s.fixture.write("a/deeper/y.txt", "y\n");
+             fs::create_symlink("x.txt", s.fixture.repo() / "a" / "link");
+         },
+         false,
+         [](Scratch& s) {
+             return onDisk(s, "a") + "|" + onDisk(s, "a/x.txt") + "|" + onDisk(s, "a/deeper/y.txt") + "|" +
+                    onDisk(s, "a/link");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        c.setUp(s);
+        const std::string statusBefore = s.fixture.gitOK({"status", "--porcelain"});
+        const std::string before = c.look(s);
+        ASSERT_NE(statusBefore, "");
+
+        waitForTask(c.staged ? s.manager.discardStagedFile(c.path) : s.manager.discardFile(c.path));
+        EXPECT_EQ(s.fixture.gitOK({"status", "--porcelain"}), "");
+        const std::string discarded = c.look(s);
+        EXPECT_NE(discarded, before);
+        ASSERT_EQ(s.history.undoStack().size(), 1u);
+
+        waitForTask(s.history.undo(unusedContext()));
+        EXPECT_EQ(s.fixture.gitOK({"status", "--porcelain"}), statusBefore);
+        EXPECT_EQ(c.look(s), before);
+
+        waitForTask(s.history.redo(unusedContext()));
+        EXPECT_EQ(s.fixture.gitOK({"status", "--porcelain"}), "");
+        EXPECT_EQ(c.look(s), discarded);
+    }
+}
+
+// A folder that would go with the discard but holds a repository of its own
+// is never removed: the discard stops before git runs.
+TEST(WorkingTreeManagerGitTest, AFolderHoldingARepositoryIsNotDiscardedOverAFile) {
+    Scratch s;
+    s.fixture.commitFile("a", "a file\n", "a");
+    fs::remove(s.fixture.repo() / "a");
+    fs::create_directories(s.fixture.repo() / "a" / "inner");
+    ASSERT_EQ(s.fixture.gitIn(s.fixture.repo() / "a" / "inner", {"init", "-q"}).exitCode, 0);
+    EXPECT_THROW(waitForTask(s.manager.discardFile("a")), fs::filesystem_error);
+    EXPECT_TRUE(fs::is_directory(s.fixture.repo() / "a" / "inner" / ".git"));
+    EXPECT_TRUE(s.history.undoStack().empty());
 }
 
 // Files taken from a stash overwrite what the working tree had: the undo puts

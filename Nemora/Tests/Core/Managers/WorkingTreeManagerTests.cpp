@@ -260,7 +260,8 @@ TEST(WorkingTreeManagerTest, ADiscardRecordsOnlyAfterGitSucceededAndNeverWithout
     WorkingTreeManager manager(fake, fake->url(), nullptr, &history);
     const fs::path root = fake->url();
     std::ofstream(root / "a.txt") << "mine\n";
-    fs::create_directory(root / "folder");
+    fs::create_directories(root / "folder" / "inner" / ".git");
+    fake->on(&Protocol::workingFileObjectIds).returns(std::vector<std::string>{"0123abcd"});
 
     // A snapshot that cannot be taken stops the discard before git runs; a
     // folder is refused in words the user can act on.
@@ -280,9 +281,15 @@ TEST(WorkingTreeManagerTest, ADiscardRecordsOnlyAfterGitSucceededAndNeverWithout
     waitForTask(manager.discardStagedFile("a.txt"));
     ASSERT_EQ(history.undoStack().size(), 1);
     EXPECT_EQ(history.undoStack().front().name, QString::fromUtf8("Discard Changes in “a.txt”"));
-    // The index's version is read first, for the undo.
-    EXPECT_EQ(fake->callLog(), (std::vector<std::string>{"readIndexStage(a.txt, 0)", "discardStagedFile(a.txt)",
-                                                         "readIndexStage(a.txt, 0)", "discardStagedFile(a.txt)"}));
+    // The file's bytes go to the object store and the index entry is read
+    // first, for the undo; nothing of the file is read into memory.
+    const std::vector<std::string> oneDiscard{"workingFileObjectIds([a.txt], true)", "stagedEntry(a.txt)",
+                                              "discardStagedFile(a.txt)"};
+    std::vector<std::string> expected = oneDiscard;
+    expected.insert(expected.end(), oneDiscard.begin(), oneDiscard.end());
+    // The entry notes what the discard left, to refuse an undo over later work.
+    expected.push_back("workingFileObjectIds([a.txt], false)");
+    EXPECT_EQ(fake->callLog(), expected);
 }
 
 }  // namespace working_tree_manager_tests

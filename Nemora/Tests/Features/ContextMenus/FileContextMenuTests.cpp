@@ -254,8 +254,10 @@ TEST(FileContextMenuTest, RowItemsRunTheirOneCallAndAStashFileIsApplied) {
         findItem(FileContextMenu{c.file, w.model.get()}.items(), c.item)->trigger();
         waitForOperations(w, 1);
         auto calls = w.fake->calls();
-        // The discard of a staged file reads the index's version first, for its undo.
-        if (calls.size() > before && calls[before].operation == "readIndexStage") calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(before));
+        // A discard reads the index entry first, for its undo.
+        if (calls.size() > before && calls[before].operation == "stagedEntry") {
+            calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(before));
+        }
         ASSERT_GT(calls.size(), before);
         EXPECT_EQ(calls[before].text(), c.call);
     }

@@ -546,10 +546,24 @@ TEST(DiffViewModelTest, TheFileDiscardOfThePaneIsRecordedForUndo) {
     {
         std::ofstream(w.path / "a.txt") << "mine\n";
     }
-    // The engine's discard leaves the file as git would.
+    // The engine's discard leaves the file as git would; its object store
+    // is played by ids that are the bytes themselves.
     w.fake->on(&Protocol::discardFile).answers([path = w.path / "a.txt"](const std::string&) {
         std::ofstream(path, std::ios::trunc) << "discarded\n";
     });
+    w.fake->on(&Protocol::workingFileObjectIds)
+        .answers([root = w.path](const std::vector<std::string>& paths, bool) {
+            std::vector<std::string> ids;
+            for (const auto& path : paths) {
+                std::ifstream in(root / path);
+                ids.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            return ids;
+        });
+    w.fake->on(&Protocol::writeBlobToWorkingFile)
+        .answers([root = w.path](const std::string& id, const std::string& path, std::uint32_t) {
+            std::ofstream(root / path, std::ios::trunc) << id;
+        });
     w.select(unstaged("a.txt"));
     w.load(unstaged("a.txt"));
     w.model.discardFile(AnalyticsSource::keyboardShortcut);

@@ -106,8 +106,12 @@ struct World {
         waitForTask(session.context().workingTreeManager().loadWorkingTree());
     }
 
-    void operation(std::optional<ConflictOperation> operation, bool canContinue) {
+    // `betweenSteps`: a sequence whose stopped step was committed outside, so
+    // git keeps no head file of a stopped step.
+    void operation(std::optional<ConflictOperation> operation, bool canContinue, bool betweenSteps = false) {
         fake->on(&Protocol::conflictOperation).returns(operation);
+        fake->on(&Protocol::theirsCommitHash)
+            .returns(betweenSteps ? std::nullopt : std::optional<std::string>("c0ffee"));
         auto& conflicts = session.context().conflictManager();
         waitForTask(conflicts.refreshConflictState());
         conflicts.setCanContinue(canContinue);
@@ -297,6 +301,7 @@ TEST(CommitSectionViewModelTest, OffersContinueSkipAndAbortByOperationAndState) 
         std::vector<std::string> staged;
         bool batchOffersContinue;
         bool commitUI, canContinueStop, showsSkip, showsContinue;
+        bool betweenSteps = false;
     };
     using Op = ConflictOperation;
     const Case cases[] = {
@@ -314,11 +319,14 @@ TEST(CommitSectionViewModelTest, OffersContinueSkipAndAbortByOperationAndState) 
         {Op::revert, true, {}, false, false, false, true, true},
         // The finished batch sheet offers continue itself.
         {Op::merge, true, {"a.txt"}, true, false, true, false, false},
+        // A sequence between steps: nothing stopped to skip, continue does the rest.
+        {Op::cherryPick, true, {}, false, false, true, false, true, true},
+        {Op::revert, true, {}, false, false, true, false, true, true},
     };
     for (const auto& c : cases) {
         World w;
         w.stagedFiles(c.staged);
-        w.operation(c.operation, c.canContinue);
+        w.operation(c.operation, c.canContinue, c.betweenSteps);
         ConflictBatchResolveProgress progress;
         if (c.batchOffersContinue) {
             progress.finish(ConflictBatchResolveProgress::Finish::needsAttention);
@@ -326,7 +334,7 @@ TEST(CommitSectionViewModelTest, OffersContinueSkipAndAbortByOperationAndState) 
         }
         const std::string label = (c.operation ? std::to_string(static_cast<int>(*c.operation)) : "none") +
                                   " continue " + std::to_string(c.canContinue) + " staged " +
-                                  std::to_string(c.staged.size());
+                                  std::to_string(c.staged.size()) + (c.betweenSteps ? " between steps" : "");
         EXPECT_EQ(w.model->showCommitUI(), c.commitUI) << label;
         EXPECT_EQ(w.model->canContinueStop(), c.canContinueStop) << label;
         EXPECT_EQ(w.model->showsSkipOperation(), c.showsSkip) << label;
