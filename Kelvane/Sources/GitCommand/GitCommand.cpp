@@ -422,6 +422,9 @@ GitCommand::Texts GitCommand::LsFilesStaged::arguments() const {
 
 GitCommand::Texts GitCommand::LsFilesUntracked::arguments() const { return Args{"ls-files", "-z", "--others", "--exclude-standard"}; }
 GitCommand::Texts GitCommand::LsFilesResolveUndo::arguments() const { return Args{"ls-files", "-z", "--resolve-undo"}; }
+GitCommand::Texts GitCommand::StagedNames::arguments() const {
+    return Args{"diff", "--cached", "-z", "--name-only", "--no-renames"};
+}
 
 GitCommand::Texts GitCommand::ShowRef::arguments() const { return Args{"show-ref", "--dereference"}; }
 

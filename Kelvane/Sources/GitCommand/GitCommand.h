@@ -506,6 +506,12 @@ public:
         Texts arguments() const;
         void validate() const {}
     };
+    // The paths whose staged content differs from HEAD's.
+    struct StagedNames {
+        static constexpr Traits traits{"stagedNames", Paths::none, Output::bytes, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const {}
+    };
     // The index's record of the conflicts that were resolved by staging.
     struct LsFilesResolveUndo {
         static constexpr Traits traits{"lsFilesResolveUndo", Paths::none, Output::bytes, Pace::asWritten};
@@ -631,7 +637,7 @@ public:
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
         StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue,
         RestoreBranch, ShowToplevel, ChmodIndex, LsFilesResolveUndo, IntentToAddCheck, RemoveCached,
-        AddIntentToAdd, HashObjects, CatBlob, UpdateIndexEntry, NestedHead, NestedCheckout>;
+        AddIntentToAdd, HashObjects, CatBlob, UpdateIndexEntry, NestedHead, NestedCheckout, StagedNames>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

@@ -176,7 +176,18 @@ std::vector<std::string> GitRepository::resolvedFiles() {
         const std::size_t tab = entry.find('\t');
         if (tab != std::string_view::npos && tab + 1 < entry.size()) paths.emplace(entry.substr(tab + 1));
     }
-    return {paths.begin(), paths.end()};
+    // git keeps that record after the commit that took the resolution (until
+    // a checkout), so only a resolution still staged, not yet in HEAD, would
+    // be lost.
+    if (paths.empty()) return {};
+    const CommandResult staged = commandRunner_->run(GitCommand::StagedNames{});
+    if (staged.exitCode != 0) throw GitError::workingTreeStatusFailed().because(staged);
+    std::vector<std::string> lost;
+    for (std::string_view name : splitDroppingEmpty(staged.standardOutput, '\0')) {
+        if (paths.contains(std::string(name))) lost.emplace_back(name);
+    }
+    std::sort(lost.begin(), lost.end());
+    return lost;
 }
 
 void GitRepository::abortOperation() {

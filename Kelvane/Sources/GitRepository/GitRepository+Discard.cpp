@@ -4,6 +4,7 @@
 
 #include "GitCommand/GitError.h"
 #include "GitRepository/RenamedPaths.h"
+#include "WorkingTree/AtomicWrite.h"
 #include "WorkingTree/WorkingTreePath.h"
 
 #include <algorithm>
@@ -40,10 +41,6 @@ bool isEmptyBlob(std::string_view id) {
 
 // How many paths one hash-object run takes, well below any argument limit.
 constexpr std::size_t hashBatch = 256;
-
-[[noreturn]] void throwFileError(int error, const fs::path& location, const char* what) {
-    throw fs::filesystem_error(what, location, std::error_code(error, std::generic_category()));
-}
 
 }  // namespace
 
@@ -170,49 +167,24 @@ std::vector<std::string> GitRepository::workingFileObjectIds(const std::vector<s
 void GitRepository::writeBlobToWorkingFile(const std::string& objectId, const std::string& path, std::uint32_t mode) {
     const fs::path location = replaceableWorkingTreeFile(url_, path);
     fs::create_directories(location.parent_path());
-    // Written under a fresh name beside the file and renamed over it, so the
-    // file is never seen half written; the bytes stream from git to the disk.
-    // A short name of its own: the file's name with a suffix could pass the
-    // longest name the folder allows.
-    std::string temporaryName = (location.parent_path() / ".nemora-restore-XXXXXX").string();
-    std::vector<char> name(temporaryName.begin(), temporaryName.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) throwFileError(errno, location, "cannot write");
-    const fs::path temporary(name.data());
-    int writeError = 0;
-    try {
-        const CommandResult result = commandRunner_->runStreamingOutput(
-            GitCommand::CatBlob{objectId}, CancellationToken::none(), [fd, &writeError](std::string_view bytes) {
-                while (!bytes.empty() && writeError == 0) {
-                    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-                    if (written < 0) {
-                        if (errno != EINTR) writeError = errno;
-                        continue;
+    // The bytes stream from git to the new file beside, never whole in memory.
+    writeFileAtomically(
+        location,
+        [&](const ByteSink& write) {
+            std::exception_ptr writeFailure;
+            const CommandResult result = commandRunner_->runStreamingOutput(
+                GitCommand::CatBlob{objectId}, CancellationToken::none(), [&](std::string_view bytes) {
+                    if (writeFailure) return;
+                    try {
+                        write(bytes);
+                    } catch (...) {
+                        writeFailure = std::current_exception();
                     }
-                    bytes.remove_prefix(static_cast<std::size_t>(written));
-                }
-            });
-        if (writeError != 0) throwFileError(writeError, location, "cannot write");
-        if (!result.succeeded()) throw GitError::getFileContentFailed(path, objectId).because(result);
-        if (::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) throwFileError(errno, location, "cannot write");
-        if (::fsync(fd) != 0) throwFileError(errno, location, "cannot write");
-        if (::close(fd) != 0) {
-            const int error = errno;
-            ::unlink(temporary.c_str());
-            throwFileError(error, location, "cannot write");
-        }
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    std::error_code error;
-    fs::rename(temporary, location, error);
-    if (error) {
-        ::unlink(temporary.c_str());
-        throw fs::filesystem_error("cannot write", location, error);
-    }
+                });
+            if (writeFailure) std::rethrow_exception(writeFailure);
+            if (!result.succeeded()) throw GitError::getFileContentFailed(path, objectId).because(result);
+        },
+        static_cast<fs::perms>(mode & 07777));
 }
 
 std::optional<StagedEntry> GitRepository::stagedEntry(const std::string& path) {

@@ -16,7 +16,8 @@ public:
 
     virtual std::unordered_set<std::string> getConflictedFiles() = 0;
     // The paths whose conflict was resolved by staging them (the index's
-    // resolve-undo record), sorted, with git's bytes. Throws GitError.
+    // resolve-undo record) and whose staged content is not yet HEAD's: what
+    // an abort would lose. Sorted, with git's bytes. Throws GitError.
     virtual std::vector<std::string> resolvedFiles() = 0;
     // The readers below only look at small files of the git directory and never fail.
     virtual std::optional<ConflictOperation> conflictOperation() = 0;

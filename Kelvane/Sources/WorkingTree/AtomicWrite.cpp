@@ -70,10 +70,20 @@ void flushFolder(const fs::path& location) {
     if (handle) (void)::fsync(handle.get());
 }
 
-}  // namespace
+void writeAll(int fd, std::string_view bytes, const fs::path& location) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, "cannot write", location);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+}
 
-void writeFileAtomically(const fs::path& location, std::string_view bytes, std::optional<fs::perms> requestedMode,
-                         std::optional<std::string_view> expected) {
+void writeAtomically(const fs::path& location, const std::function<void(int)>& fill,
+                     std::optional<fs::perms> requestedMode, std::optional<std::string_view> expected) {
     struct stat existing {};
     const bool replacesFile = ::lstat(location.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     std::optional<mode_t> mode;
@@ -97,15 +107,7 @@ void writeFileAtomically(const fs::path& location, std::string_view bytes, std::
     }
 
     const int fd = temporary.file.get();
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            fail(errno, "cannot write", location);
-        }
-        written += static_cast<std::size_t>(count);
-    }
+    fill(fd);
     if (replacesFile) {
         // Only root or the owner may hand the file on; otherwise it stays ours.
         if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
@@ -121,6 +123,20 @@ void writeFileAtomically(const fs::path& location, std::string_view bytes, std::
     if (::rename(temporary.location.c_str(), location.c_str()) != 0) fail(errno, "cannot replace", location);
     temporary.renamed = true;
     flushFolder(location);
+}
+
+}  // namespace
+
+void writeFileAtomically(const fs::path& location, std::string_view bytes, std::optional<fs::perms> mode,
+                         std::optional<std::string_view> expected) {
+    writeAtomically(location, [&](int fd) { writeAll(fd, bytes, location); }, mode, expected);
+}
+
+void writeFileAtomically(const fs::path& location, const std::function<void(const ByteSink&)>& fill,
+                         std::optional<fs::perms> mode) {
+    writeAtomically(
+        location, [&](int fd) { fill([&](std::string_view bytes) { writeAll(fd, bytes, location); }); }, mode,
+        std::nullopt);
 }
 
 void linkAtomically(const fs::path& location, const std::string& target) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ namespace kelvane {
 void writeFileAtomically(const std::filesystem::path& location, std::string_view bytes,
                          std::optional<std::filesystem::perms> mode = std::nullopt,
                          std::optional<std::string_view> expected = std::nullopt);
+
+// The same, for bytes that come in pieces (a blob streamed from git): `fill`
+// is handed a sink that writes each piece to the new file as it comes, so a
+// file of any size never sits in memory whole.
+using ByteSink = std::function<void(std::string_view)>;
+void writeFileAtomically(const std::filesystem::path& location, const std::function<void(const ByteSink&)>& fill,
+                         std::optional<std::filesystem::perms> mode = std::nullopt);
 
 // The one link writer. Replaces what is at `location` (not followed if a
 // link) with a symbolic link to `target`, made beside it under a fresh name

@@ -151,6 +151,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"lsFilesStaged path", GitCommand::LsFilesStaged{":x"}, {"ls-files", "-z", "--stage", "--", ":x"}},
         {"lsFilesUntracked", GitCommand::LsFilesUntracked{}, {"ls-files", "-z", "--others", "--exclude-standard"}},
         {"lsFilesResolveUndo", GitCommand::LsFilesResolveUndo{}, {"ls-files", "-z", "--resolve-undo"}},
+        {"stagedNames", GitCommand::StagedNames{}, {"diff", "--cached", "-z", "--name-only", "--no-renames"}},
         {"showRef", GitCommand::ShowRef{}, {"show-ref", "--dereference"}},
         {"symbolicRef", GitCommand::SymbolicRef{}, {"symbolic-ref", "HEAD"}},
         {"stashList", GitCommand::StashList{}, {"stash", "list", "--format=%gd%x00%H%x00%at%x00%gs"}},
@@ -233,7 +234,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 95u);
+    EXPECT_EQ(seen, 96u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

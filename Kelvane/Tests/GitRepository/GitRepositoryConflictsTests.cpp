@@ -122,6 +122,24 @@ TEST(GitRepositoryConflictsTest, MergeConflictIsReadAsAMergeAndAbortPublishesIts
     EXPECT_TRUE(drainEventNames(stream).empty());
 }
 
+// What an abort would lose: resolutions staged and not yet committed. git
+// keeps its record of resolved conflicts after the commit that took them, so
+// a later conflict must not count those again.
+TEST(GitRepositoryConflictsTest, ResolvedFilesAreTheResolutionsAnAbortWouldLose) {
+    GitFixture fixture;
+    makeConflictingBranches(fixture, "feature");
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+    ASSERT_TRUE(caughtGitError([&] { repo.merge("feature", true); }));
+    EXPECT_TRUE(repo.resolvedFiles().empty());
+    fixture.write("f", "resolved\n");
+    fixture.gitOK({"add", "f"});
+    EXPECT_EQ(repo.resolvedFiles(), std::vector<std::string>{"f"});
+    fixture.gitOK({"commit", "-q", "--no-edit"});
+    // git's record still names "f" here; nothing of it is at stake.
+    ASSERT_NE(fixture.gitOK({"ls-files", "--resolve-undo"}), "");
+    EXPECT_TRUE(repo.resolvedFiles().empty());
+}
+
 TEST(GitRepositoryConflictsTest, ForcedAbortResetsAMergeThatAPlainAbortCannotEnd) {
     GitFixture fixture;
     fixture.commitFile("f", "base\n", "base");

@@ -198,11 +198,11 @@ QWidget* makeRepositoryBatchProgressScene(ScreenshotContext& context) {
     for (const QByteArray& entry : entries) {
         if (entry.size() < 4) continue;
         const std::string path = entry.mid(3).toStdString();
-        // Every other row fails with git's words about its file.
+        // Every other row fails with words about its file.
         const State state = files.size() % 2 == 0
                                 ? State::of(State::Case::resolved)
-                                : State::failed(QStringLiteral("error: could not apply to ") +
-                                                QString::fromStdString(path) + QStringLiteral("\nhint: see the file"));
+                                : State::failed(QStringLiteral("The answer for ") + QString::fromStdString(path) +
+                                                QStringLiteral(" left markers in it\nsee the file"));
         files.push_back({kelvane::WorkingTreeFile(path, std::nullopt, kelvane::GitChangeType::conflicted()), state,
                          std::nullopt});
     }

@@ -8,6 +8,7 @@
 
 #include "GitRepository/GitRepository.h"
 #include "WorkingTree/FileDescriptor.h"
+#include "WorkingTree/WholeFile.h"
 
 #include <QSocketNotifier>
 #include <QtGlobal>
@@ -20,7 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -129,9 +130,14 @@ QCoro::Task<WalkResult> walkOffThread(std::shared_ptr<const void> keepOpen, int 
 
 // A small file of the git folder, trimmed; empty when unreadable.
 QString firstLineOf(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) return {};
+    std::optional<kelvane::WholeFile> contents;
+    try {
+        contents = kelvane::WholeFile::read(file, kelvane::WholeFile::Link::follow);
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (!contents) return {};
+    std::string line = contents->bytes.substr(0, contents->bytes.find('\n'));
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     return pathText(line);
 }

@@ -518,7 +518,12 @@ TEST(WorkingTreeManagerGitTest, AFolderHoldingARepositoryIsNotDiscardedOverAFile
     fs::remove(s.fixture.repo() / "a");
     fs::create_directories(s.fixture.repo() / "a" / "inner");
     ASSERT_EQ(s.fixture.gitIn(s.fixture.repo() / "a" / "inner", {"init", "-q"}).exitCode, 0);
-    EXPECT_THROW(waitForTask(s.manager.discardFile("a")), fs::filesystem_error);
+    try {
+        waitForTask(s.manager.discardFile("a"));
+        ADD_FAILURE() << "the folder was discarded";
+    } catch (const kelvane::GitError& error) {
+        EXPECT_EQ(error.kind(), kelvane::GitError::Case::cannotDiscardFolder);
+    }
     EXPECT_TRUE(fs::is_directory(s.fixture.repo() / "a" / "inner" / ".git"));
     EXPECT_TRUE(s.history.undoStack().empty());
 }
