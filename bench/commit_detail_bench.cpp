@@ -8,7 +8,7 @@
 // page cache; warm: the same pane moving back to the commit
 // from its parent. One keystroke: a filter character typed over the 100,000
 // rows, the list following it. Git, cold and warm, the same way, and the
-// line counts alone.
+// line counts alone, cold and warm.
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
@@ -17,6 +17,7 @@
 #include "Features/CommitDetail/CommitView.h"
 #include "Features/CommitDetail/CommitViewModel.h"
 #include "Features/WorkingTree/FileListModel.h"
+#include "GitCommand/GitEnvironment.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/BenchScratch.h"
@@ -193,15 +194,24 @@ void BM_FilterKeystroke(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * changedFiles);
 }
 
-std::vector<std::string> gitShow() { return {"show", "--name-status", "--pretty=", repository().big}; }
+// git's own listing, with the environment the engine gives its git for the
+// same listing.
+kelvane::bench::GitProcessResult gitShow() {
+    return kelvane::bench::runProgramDirectly(
+        "/usr/bin/git", {"show", "--name-status", "--pretty=", repository().big}, repository().root,
+        kelvane::gitEnvironmentFor(kelvane::GitCommand::ShowCommitFiles{repository().big}));
+}
 
-// The line counts the load asks for, as the engine runs them: on 100,000
-// files they, not the listing, set the load's pace.
-void BM_GitLineStatsWarm(benchmark::State& state) {
-    const std::vector<std::string> numstat{"diff-tree", "-r",     "--numstat",
-                                           "-M",        "--no-commit-id", "--root",
-                                           "--diff-merges=first-parent", repository().big};
+// The line counts the load asks for, as the engine runs them (arguments and
+// environment): on 100,000 files they, not the listing, set the load's pace.
+void gitLineStats(benchmark::State& state, bool cold) {
+    const kelvane::GitCommand numstat = kelvane::GitCommand::Numstat{repository().big};
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            kelvane::bench::evictFilesUnder(repository().root);
+            state.ResumeTiming();
+        }
         const auto result = kelvane::bench::runGitDirectly(numstat, repository().root);
         if (result.exitCode != 0) state.SkipWithError("git failed");
         benchmark::DoNotOptimize(result.output.size());
@@ -209,12 +219,15 @@ void BM_GitLineStatsWarm(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * changedFiles);
 }
 
+void BM_GitLineStatsCold(benchmark::State& state) { gitLineStats(state, true); }
+void BM_GitLineStatsWarm(benchmark::State& state) { gitLineStats(state, false); }
+
 void BM_GitShowNameStatusCold(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         kelvane::bench::evictFilesUnder(repository().root);
         state.ResumeTiming();
-        const auto result = kelvane::bench::runGitDirectly(gitShow(), repository().root);
+        const auto result = gitShow();
         if (result.exitCode != 0) state.SkipWithError("git failed");
         benchmark::DoNotOptimize(result.output.size());
     }
@@ -223,7 +236,7 @@ void BM_GitShowNameStatusCold(benchmark::State& state) {
 
 void BM_GitShowNameStatusWarm(benchmark::State& state) {
     for (auto _ : state) {
-        const auto result = kelvane::bench::runGitDirectly(gitShow(), repository().root);
+        const auto result = gitShow();
         if (result.exitCode != 0) state.SkipWithError("git failed");
         benchmark::DoNotOptimize(result.output.size());
     }
@@ -239,6 +252,7 @@ BENCHMARK(BM_LoadToCountsWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GitShowNameStatusCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GitShowNameStatusWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GitLineStatsCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GitLineStatsWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {

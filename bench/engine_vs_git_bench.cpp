@@ -9,6 +9,7 @@
 #include "Diffing/GitDiffParser.h"
 #include "Diffing/PatchGenerator.h"
 #include "GitCommand/CommandRunner.h"
+#include "GitCommand/GitEnvironment.h"
 #include "GitCommand/OutputBuffer.h"
 #include "GitIndexReader/GitIndexReader.h"
 #include "GitRepository/GitRepository.h"
@@ -489,15 +490,32 @@ void memoryRow(benchmark::State& state, const std::string& name) {
 
 // Whole processes, as a user measures them: the engine's call made by a small
 // program of its own (bench/Drivers/engine_process_driver), from its start to
-// its exit, beside git's own command(s) writing to /dev/null. Cold: the
-// repository's files dropped from the page cache before each side.
+// its exit, beside git's own command(s) writing to /dev/null. Every git of a
+// row, alone or under the launcher of the floors, gets the environment the
+// engine's runner gives its git for the same work (GIT_FLUSH included), so
+// both sides ask git for the same writes. Cold: the repository's files
+// dropped from the page cache before each side.
+struct GitStep {
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;  // laid over the row's
+    std::string input;                               // a file; empty: /dev/null
+};
+
+GitStep step(const GitCommand& command, std::string input = {}) {
+    return {command.arguments(), gitEnvironmentFor(command), std::move(input)};
+}
+
+// git's own command for work the engine does with `like`.
+GitStep step(std::vector<std::string> arguments, const GitCommand& like) {
+    return {std::move(arguments), gitEnvironmentFor(like), {}};
+}
+
 struct ProcessRow {
-    std::vector<std::string> driver;                // the driver's row and its arguments
-    std::vector<std::vector<std::string>> git;      // run one after another
-    std::map<std::string, std::string> environment;  // for both sides
-    std::vector<std::string> gitInputs;             // per git command; empty: /dev/null
-    // The least any program pays that starts git and reads what it writes:
-    // the driver's row that runs the same command and drops the bytes.
+    std::vector<std::string> driver;                 // the driver's row and its arguments
+    std::vector<GitStep> git;                        // run one after another
+    std::map<std::string, std::string> environment;  // for every side
+    // The driver's row that runs the same command through the engine's
+    // runner and drops the bytes.
     std::vector<std::string> floor;
 };
 
@@ -513,49 +531,44 @@ std::string scratchFile(const std::string& name, const std::string& text) {
 
 std::map<std::string, ProcessRow> processRows() {
     const LargeRepository& data = LargeRepository::shared();
-    const auto args = [](const GitCommand& command) { return command.arguments(); };
     // As the global configuration: the engine lays its own settings over
     // GIT_CONFIG_COUNT, so a setting passed that way never reached its git.
     const std::map<std::string, std::string> noGraph{
         {"GIT_CONFIG_GLOBAL", scratchFile("no-commit-graph.gitconfig", "[core]\n\tcommitGraph = false\n")}};
+    const GitCommand history = GitCommand::Log{LargeRepository::commitCount, {}};
     std::map<std::string, ProcessRow> r;
     r["index_listing"] = {{"index_listing", std::to_string(LargeRepository::fileCount)},
-                          {{"ls-files", "-z", "--stage"}},
-                          {},
+                          {step(GitCommand::LsFilesStaged{})},
                           {},
                           {"output_only", "index_listing"}};
     r["refs"] = {{"refs", std::to_string(LargeRepository::refCount)},
-                 {{"show-ref", "--dereference"}},
-                 {},
+                 {step(GitCommand::ShowRef{})},
                  {},
                  {"output_only", "refs"}};
-    r["branches"] = {{"branches"}, {{"branch", "--all"}}};
-    r["status"] = {{"status"}, {args(GitCommand::Status{true})}};
-    r["history_full"] = {{"history", std::to_string(LargeRepository::commitCount)},
-                         {args(GitCommand::Log{LargeRepository::commitCount, {}})}};
-    r["history_full_no_graph"] = {{"history", std::to_string(LargeRepository::commitCount)},
-                                  {args(GitCommand::Log{LargeRepository::commitCount, {}})},
-                                  noGraph};
-    r["history_first_500"] = {{"history", "500"}, {args(GitCommand::Log{500, {}})}};
-    r["history_first_2000"] = {{"history", "2000"}, {args(GitCommand::Log{2000, {}})}};
+    r["branches"] = {{"branches"}, {step({"branch", "--all"}, GitCommand::ShowRef{})}};
+    r["status"] = {{"status"}, {step(GitCommand::Status{true})}};
+    r["history_full"] = {{"history", std::to_string(LargeRepository::commitCount)}, {step(history)}};
+    r["history_full_no_graph"] = {{"history", std::to_string(LargeRepository::commitCount)}, {step(history)}, noGraph};
+    r["history_first_500"] = {{"history", "500"}, {step(GitCommand::Log{500, {}})}};
+    r["history_first_2000"] = {{"history", "2000"}, {step(GitCommand::Log{2000, {}})}};
     r["diff_unstaged_8mb"] = {{"diff_unstaged", LargeRepository::bigFile},
-                              {args(GitCommand::Diff{LargeRepository::bigFile, false, false, false})}};
+                              {step(GitCommand::Diff{LargeRepository::bigFile, false, false, false})}};
     r["diff_commit_8mb"] = {{"diff_commit", data.bigChange(), LargeRepository::bigFile},
-                            {args(GitCommand::DiffCommits{data.bigChangeParent(), data.bigChange(),
+                            {step(GitCommand::DiffCommits{data.bigChangeParent(), data.bigChange(),
                                                           LargeRepository::bigFile})}};
     r["stage_unstage_file"] = {{"stage_unstage_file", LargeRepository::stagingFile},
-                               {{"add", "--", LargeRepository::stagingFile},
-                                {"reset", "-q", "--", LargeRepository::stagingFile}}};
+                               {step({"add", "--", LargeRepository::stagingFile},
+                                     GitCommand::Add{LargeRepository::stagingFile}),
+                                step({"reset", "-q", "--", LargeRepository::stagingFile},
+                                     GitCommand::Reset{LargeRepository::stagingFile})}};
     const StagingCase& staging = StagingCase::shared();
-    const GitCommand stage = GitCommand::ApplyPatch{staging.stagePatch, true, false};
-    const GitCommand unstage = GitCommand::ApplyPatch{staging.unstagePatch, true, false};
-    r["stage_unstage_hunk"] = {{"stage_unstage_hunk", LargeRepository::stagingFile},
-                               {args(GitCommand::Diff{LargeRepository::stagingFile, false, false, false}),
-                                args(stage),
-                                args(GitCommand::Diff{LargeRepository::stagingFile, true, false, false}),
-                                args(unstage)},
-                               {},
-                               {"", scratchFile("stage.patch", staging.stagePatch), "", scratchFile("unstage.patch", staging.unstagePatch)}};
+    r["stage_unstage_hunk"] = {
+        {"stage_unstage_hunk", LargeRepository::stagingFile},
+        {step(GitCommand::Diff{LargeRepository::stagingFile, false, false, false}),
+         step(GitCommand::ApplyPatch{staging.stagePatch, true, false}, scratchFile("stage.patch", staging.stagePatch)),
+         step(GitCommand::Diff{LargeRepository::stagingFile, true, false, false}),
+         step(GitCommand::ApplyPatch{staging.unstagePatch, true, false},
+              scratchFile("unstage.patch", staging.unstagePatch))}};
     return r;
 }
 
@@ -569,104 +582,133 @@ std::string driverPath(const char* name = "engine_process_driver") {
     return (fs::path(selfPath).parent_path() / "Drivers" / name).string();
 }
 
-double driverSeconds(const ProcessRow& row, const std::vector<std::string>& driverRow) {
+// One side's whole-process run: wall and processor seconds (its own and its gits').
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+Timing driverRun(const ProcessRow& row, const std::vector<std::string>& driverRow) {
     std::vector<std::string> arguments{driverRow.front(), LargeRepository::shared().path().string()};
     arguments.insert(arguments.end(), driverRow.begin() + 1, driverRow.end());
     const auto result = bench::runProgramToNull(driverPath(), arguments, LargeRepository::shared().path(),
                                                 row.environment);
     if (result.exitCode != 0) throw std::runtime_error("the engine's process failed: " + driverRow.front());
-    return result.seconds;
+    return {result.seconds, result.cpuSeconds};
 }
 
-double gitProcessSeconds(const ProcessRow& row) {
-    double seconds = 0;
-    for (std::size_t i = 0; i < row.git.size(); ++i) {
-        const std::string input = i < row.gitInputs.size() && !row.gitInputs[i].empty() ? row.gitInputs[i] : "/dev/null";
-        const auto result = bench::runProgramToNull("/usr/bin/git", row.git[i], LargeRepository::shared().path(),
-                                                    row.environment, input);
+Timing gitRun(const ProcessRow& row) {
+    Timing total;
+    for (const GitStep& git : row.git) {
+        std::map<std::string, std::string> environment = row.environment;
+        for (const auto& [name, value] : git.environment) environment[name] = value;
+        const auto result = bench::runProgramToNull("/usr/bin/git", git.arguments, LargeRepository::shared().path(),
+                                                    environment, git.input.empty() ? "/dev/null" : git.input);
         if (result.exitCode > 1) throw std::runtime_error("git failed in the yardstick run");
-        seconds += result.seconds;
+        total.wall += result.seconds;
+        total.cpu += result.cpuSeconds;
     }
-    return seconds;
+    return total;
 }
 
-// git's one command of a row started by bench/Drivers/git_start_floor, a
+// The row's git command(s) started by bench/Drivers/git_start_floor, a
 // program that does nothing else: what a second process start costs alone
 // ("null", output to /dev/null) and with a sink that really takes the bytes
 // ("file", output into a memory file read once git exits). No launcher of git
 // can go under these.
-double startFloorSeconds(const ProcessRow& row, const char* sink) {
-    std::vector<std::string> arguments{sink, "/usr/bin/git"};
-    arguments.insert(arguments.end(), row.git.front().begin(), row.git.front().end());
+Timing launcherRun(const ProcessRow& row, const char* sink) {
+    if (!row.git.empty() && !row.git.front().input.empty()) throw std::runtime_error("the launcher's first git reads nothing");
+    std::vector<std::string> arguments{sink};
+    for (std::size_t i = 0; i < row.git.size(); ++i) {
+        const GitStep& git = row.git[i];
+        if (i > 0) arguments.insert(arguments.end(), {";", git.input.empty() ? "/dev/null" : git.input});
+        for (const auto& [name, value] : git.environment) arguments.push_back(name + "=" + value);
+        arguments.push_back("/usr/bin/git");
+        arguments.insert(arguments.end(), git.arguments.begin(), git.arguments.end());
+    }
     const auto result = bench::runProgramToNull(driverPath("git_start_floor"), arguments,
                                                 LargeRepository::shared().path(), row.environment);
     if (result.exitCode > 1) throw std::runtime_error("git failed under the start floor's launcher");
-    return result.seconds;
+    return {result.seconds, result.cpuSeconds};
 }
+
+// Runs of one side beside the same iteration's git (or sink) run, for the
+// paired ratios of wall and processor time.
+struct Beside {
+    std::vector<std::pair<double, double>> wall, cpu;
+    double wallTotal = 0, cpuTotal = 0;
+
+    void add(Timing side, Timing against) {
+        wall.emplace_back(side.wall, against.wall);
+        cpu.emplace_back(side.cpu, against.cpu);
+        wallTotal += side.wall;
+        cpuTotal += side.cpu;
+    }
+};
 
 void processRow(benchmark::State& state, const std::string& name, bool cold) {
     const ProcessRow& row = allProcessRows().at(name);
-    // The launcher runs one command with no input, so rows of several
-    // commands or with input files have no start floor.
-    const bool startFloor = row.git.size() == 1 && (row.gitInputs.empty() || row.gitInputs.front().empty());
+    const auto evict = [cold] {
+        if (cold) bench::evictFilesUnder(LargeRepository::shared().path());
+    };
     if (!cold) {
-        driverSeconds(row, row.driver);
-        gitProcessSeconds(row);
-        if (startFloor) startFloorSeconds(row, "null");
+        driverRun(row, row.driver);
+        gitRun(row);
+        launcherRun(row, "file");
     }
-    double engineTotal = 0, gitTotal = 0, floorTotal = 0, startTotal = 0, sinkTotal = 0;
-    std::vector<std::pair<double, double>> runs, floorRuns, startRuns, sinkRuns;
+    Beside engineVsGit, floorVsGit, startVsGit, sinkVsGit, engineVsSink;
+    Timing gitTotal;
     int iteration = 0;
     try {
+        // The engine, git and the sink floor run in every order, each
+        // iteration the reverse of the one before it, so a pair of
+        // iterations cancels out which of any two sides went first.
+        static constexpr const char* orders[] = {"egs", "sge", "gse", "esg", "seg", "ges"};
         for (auto _ : state) {
-            const bool gitFirst = (iteration++ % 2) == 1;
-            double engineSeconds = 0, git = 0;
-            for (int side = 0; side < 2; ++side) {
-                if (cold) bench::evictFilesUnder(LargeRepository::shared().path());
-                if ((side == 0) == gitFirst) git = gitProcessSeconds(row);
-                else engineSeconds = driverSeconds(row, row.driver);
+            Timing engineSide, git, sink;
+            for (const char* side = orders[iteration++ % 6]; *side; ++side) {
+                evict();
+                if (*side == 'e') engineSide = driverRun(row, row.driver);
+                else if (*side == 'g') git = gitRun(row);
+                else sink = launcherRun(row, "file");
             }
+            // After the three, so their alternation is as without them.
             if (!row.floor.empty()) {
-                if (cold) bench::evictFilesUnder(LargeRepository::shared().path());
-                const double floor = driverSeconds(row, row.floor);
-                floorTotal += floor;
-                floorRuns.emplace_back(floor, git);
+                evict();
+                floorVsGit.add(driverRun(row, row.floor), git);
             }
-            if (startFloor) {
-                // After the pair, so the pair's alternation is as without them.
-                if (cold) bench::evictFilesUnder(LargeRepository::shared().path());
-                const double start = startFloorSeconds(row, "null");
-                if (cold) bench::evictFilesUnder(LargeRepository::shared().path());
-                const double sink = startFloorSeconds(row, "file");
-                startTotal += start;
-                sinkTotal += sink;
-                startRuns.emplace_back(start, git);
-                sinkRuns.emplace_back(sink, git);
-            }
-            state.SetIterationTime(engineSeconds);
-            engineTotal += engineSeconds;
-            gitTotal += git;
-            runs.emplace_back(engineSeconds, git);
+            evict();
+            startVsGit.add(launcherRun(row, "null"), git);
+            sinkVsGit.add(sink, git);
+            engineVsSink.add(engineSide, sink);
+            engineVsGit.add(engineSide, git);
+            gitTotal.wall += git.wall;
+            gitTotal.cpu += git.cpu;
+            state.SetIterationTime(engineSide.wall);
         }
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
         return;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = engineTotal / n * 1000;
-    state.counters["git_ms"] = gitTotal / n * 1000;
-    state.counters["ratio"] = pairedRatio(runs);
-    state.counters["ratio_of_sums"] = engineTotal / gitTotal;
-    if (!floorRuns.empty()) {
-        state.counters["floor_ms"] = floorTotal / n * 1000;
-        state.counters["floor_ratio"] = pairedRatio(floorRuns);
+    const auto ms = [n](double seconds) { return seconds / n * 1000; };
+    // Wall time, then processor time (`cpu_`): the engine against git, the
+    // floors against git, and the engine against the sink floor.
+    state.counters["engine_ms"] = ms(engineVsGit.wallTotal);
+    state.counters["git_ms"] = ms(gitTotal.wall);
+    state.counters["ratio"] = pairedRatio(engineVsGit.wall);
+    state.counters["cpu_engine_ms"] = ms(engineVsGit.cpuTotal);
+    state.counters["cpu_git_ms"] = ms(gitTotal.cpu);
+    state.counters["cpu_ratio"] = pairedRatio(engineVsGit.cpu);
+    if (!floorVsGit.wall.empty()) {
+        state.counters["floor_ms"] = ms(floorVsGit.wallTotal);
+        state.counters["floor_ratio"] = pairedRatio(floorVsGit.wall);
     }
-    if (!startRuns.empty()) {
-        state.counters["start_floor_ms"] = startTotal / n * 1000;
-        state.counters["start_floor_ratio"] = pairedRatio(startRuns);
-        state.counters["sink_floor_ms"] = sinkTotal / n * 1000;
-        state.counters["sink_floor_ratio"] = pairedRatio(sinkRuns);
-    }
+    state.counters["start_floor_ratio"] = pairedRatio(startVsGit.wall);
+    state.counters["sink_floor_ms"] = ms(sinkVsGit.wallTotal);
+    state.counters["sink_floor_ratio"] = pairedRatio(sinkVsGit.wall);
+    state.counters["cpu_sink_floor_ratio"] = pairedRatio(sinkVsGit.cpu);
+    state.counters["over_sink"] = pairedRatio(engineVsSink.wall);
+    state.counters["cpu_over_sink"] = pairedRatio(engineVsSink.cpu);
 }
 
 const char* const rowNames[] = {"history_full", "history_first_page", "status",           "index_read",

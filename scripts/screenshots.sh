@@ -14,16 +14,25 @@ bash scripts/build.sh release
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-# The fixture prints the environment it needs, one NAME=value a line.
-environment=()
-while IFS= read -r line; do
-  environment+=("$line")
-done < <(build/release/Nemora/nemora-fixture standard "$scratch/fixture")
-[ ${#environment[@]} -gt 0 ] || { echo "the fixture repository could not be made" >&2; exit 1; }
-
-mkdir -p "$out" "$scratch/run"
+mkdir -p "$scratch/run"
 chmod 700 "$scratch/run"
-env "${environment[@]}" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch/run" \
-  build/release/Nemora/nemora --open "$scratch/fixture/repo" --screenshots "$out"
+
+# Renders every screen over a fixture of <kind> into <dir>.
+shoot() {
+  local kind="$1" dir="$2"
+  # The fixture prints the environment it needs, one NAME=value a line.
+  local environment=()
+  while IFS= read -r line; do
+    environment+=("$line")
+  done < <(build/release/Nemora/nemora-fixture "$kind" "$scratch/$kind")
+  [ ${#environment[@]} -gt 0 ] || { echo "the $kind fixture repository could not be made" >&2; exit 1; }
+  mkdir -p "$dir"
+  env "${environment[@]}" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch/run" \
+    build/release/Nemora/nemora --open "$scratch/$kind/repo" --screenshots "$dir"
+}
+
+shoot standard "$out"
+# The same screens over names, messages and authors made to deceive.
+shoot hostile "$out/hostile"
 echo "Screenshots in $out:"
-ls "$out"
+ls "$out" "$out/hostile"

@@ -173,11 +173,13 @@ int main(int argc, char** argv) {
         });
     }
 
-    window.show();
+    // The asked folder starts opening before the window's start-up, which
+    // then leaves the last workspace unread.
     if (options->repositoryPath) {
         coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(*options->repositoryPath)}, nullptr},
                                          AnalyticsSource::command);
     }
+    window.show();
     if (options->openedURL) window.rootView().openURL(*options->openedURL);
     const int code = QApplication::exec();
     closeAll();

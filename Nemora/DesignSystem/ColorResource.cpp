@@ -3,6 +3,7 @@
 #include "Core/Utilities/BundleExtensions.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -29,6 +30,23 @@ QColor ColorResource::named(const QString& name, bool dark) {
 
 bool ColorResource::isDark(const QPalette& palette) {
     return palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5;
+}
+
+QColor ColorResource::forPalette(const QColor& color, const QPalette& palette) {
+    if (!color.isValid() || !isDark(palette)) return color;
+    static const QHash<QRgb, QColor> darkOfLight = [] {
+        QHash<QRgb, QColor> map;
+        for (auto entry = colorTable().begin(); entry != colorTable().end(); ++entry) {
+            if (!entry.key().startsWith(QLatin1String("Signal"))) continue;
+            map.insert(named(entry.key(), false).rgb(), named(entry.key(), true));
+        }
+        return map;
+    }();
+    const auto found = darkOfLight.constFind(color.rgb());
+    if (found == darkOfLight.constEnd()) return color;
+    QColor dark = *found;
+    dark.setAlphaF(color.alphaF());
+    return dark;
 }
 
 QColor ColorResource::accent(const QPalette& palette) {

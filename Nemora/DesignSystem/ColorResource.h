@@ -24,6 +24,10 @@ public:
     // The colour `name` of the table; invalid when the table lacks it.
     static QColor named(const QString& name, bool dark);
     static bool isDark(const QPalette& palette);
+    // A signal colour (red, green, blue, orange, purple, danger) given by its
+    // light value, as `palette` shows it: its dark value under a dark
+    // palette, keeping the given alpha. Any other colour comes back as is.
+    static QColor forPalette(const QColor& color, const QPalette& palette);
 };
 
 }  // namespace nemora

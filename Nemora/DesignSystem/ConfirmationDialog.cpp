@@ -9,7 +9,7 @@ namespace nemora {
 ConfirmationDialog::ConfirmationDialog(const QString& titleKey, const std::optional<QString>& messageKey,
                                        const QString& confirmTitleKey, std::function<void()> onConfirm,
                                        std::function<void()> onCancel, QWidget* parent)
-    : QMessageBox(parent) {
+    : PlainMessageBox(parent) {
     setIcon(QMessageBox::Warning);
     setText(Localized(titleKey));
     if (messageKey) setInformativeText(Localized(*messageKey));

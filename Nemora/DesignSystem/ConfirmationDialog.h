@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMessageBox>
+#include "DesignSystem/PlainMessageBox.h"
 #include <QString>
 
 #include <functional>
@@ -12,7 +12,7 @@ namespace nemora {
 // one, a confirm button and "Cancel". Confirming runs `onConfirm`; any other
 // way out (Cancel, Escape, closing) runs `onCancel`. Texts are localisation
 // keys. Window-modal; deletes itself when done.
-class ConfirmationDialog : public QMessageBox {
+class ConfirmationDialog : public PlainMessageBox {
     Q_OBJECT
 
 public:

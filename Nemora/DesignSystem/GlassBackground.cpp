@@ -1,5 +1,7 @@
 #include "DesignSystem/GlassBackground.h"
 
+#include "DesignSystem/DesignKit.h"
+
 #include "DesignSystem/MaterialBackground.h"
 #include "DesignSystem/ViewEnvironment.h"
 
@@ -27,7 +29,18 @@ GlassBackground::GlassBackground(QWidget* parent) : QWidget(parent) {
 
 void GlassBackground::setTint(const std::optional<QColor>& tint) {
     tint_ = tint;
+    windowTint_ = false;
     update();
+}
+
+void GlassBackground::setWindowTint() {
+    windowTint_ = true;
+    update();
+}
+
+std::optional<QColor> GlassBackground::shownTint() const {
+    if (windowTint_) return DesignKit::Color::glassTint(palette());
+    return tint_;
 }
 
 void GlassBackground::setCornerRadius(const std::optional<qreal>& radius) {
@@ -71,7 +84,7 @@ void GlassBackground::paint(QPainter& painter, const QPainterPath& shape, const 
 
 void GlassBackground::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, MaterialBackground::shape(QRectF(rect()), cornerRadius_), tint_,
+    paint(painter, MaterialBackground::shape(QRectF(rect()), cornerRadius_), shownTint(),
           isReduced(), palette());
 }
 

@@ -21,6 +21,11 @@ public:
     explicit GlassBackground(QWidget* parent = nullptr);
 
     void setTint(const std::optional<QColor>& tint);
+    // The tint of the window colour the pane's palette has when it paints,
+    // so that it follows a change of appearance.
+    void setWindowTint();
+    // The tint it paints with now.
+    std::optional<QColor> shownTint() const;
     void setCornerRadius(const std::optional<qreal>& radius);
 
     bool isReduced() const;
@@ -34,6 +39,7 @@ protected:
 
 private:
     std::optional<QColor> tint_;
+    bool windowTint_ = false;
     std::optional<qreal> cornerRadius_;
 };
 

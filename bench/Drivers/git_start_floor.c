@@ -3,18 +3,24 @@
 // cost of a second process start and of a real sink shows on its own. Plain C
 // on libc alone: no runtime of its own to load or start.
 //
-//   git_start_floor null|file <git> [git arguments...]
+//   git_start_floor null|file [NAME=VALUE...] <git> [git arguments...]
+//                             [; <input> [NAME=VALUE...] <git> [git arguments...]]...
 //     null: git's output goes to /dev/null.
 //     file: git's output goes into a memory file whose every page is read
-//           once git has exited, so the bytes were really made and taken.
+//           once the last git has exited, so the bytes were really made and
+//           taken.
+//     Each further command, after a lone ";", runs once the one before it
+//     has exited, with standard input from the file <input>; the first
+//     reads /dev/null. <git> is an absolute path; the NAME=VALUE before it
+//     are laid over this process's environment for that command alone.
 //
-// git runs in this process's folder and environment, its input /dev/null,
-// its errors where this process's go. Exits with git's status; 125 when this
-// program fails, 126 when git ends on a signal.
+// git runs in this process's folder, its errors where this process's go. Exits with the highest status of the gits; 125 when this
+// program fails, 126 when a git ends on a signal.
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -31,25 +37,67 @@ static int git_start_floor_fail(const char* what) {
     return 125;
 }
 
+// This process's environment with `assignments` laid over it.
+static char** git_start_floor_environment(char** assignments, int count) {
+    size_t inherited = 0;
+    while (environ[inherited]) ++inherited;
+    char** result = malloc((inherited + (size_t)count + 1) * sizeof *result);
+    if (!result) return NULL;
+    size_t used = 0;
+    for (size_t i = 0; i < inherited; ++i) {
+        const char* equals = strchr(environ[i], '=');
+        const size_t length = equals ? (size_t)(equals - environ[i]) : strlen(environ[i]);
+        int replaced = 0;
+        for (int j = 0; j < count && !replaced; ++j) {
+            replaced = strncmp(assignments[j], environ[i], length) == 0 && assignments[j][length] == '=';
+        }
+        if (!replaced) result[used++] = environ[i];
+    }
+    for (int j = 0; j < count; ++j) result[used++] = assignments[j];
+    result[used] = NULL;
+    return result;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3 || (strcmp(argv[1], "null") != 0 && strcmp(argv[1], "file") != 0)) {
-        return git_start_floor_fail("usage: git_start_floor null|file <git> [arguments...]");
+        return git_start_floor_fail("usage: git_start_floor null|file [NAME=VALUE...] <git> [arguments...] [; <input> ...]...");
     }
     const int keep = strcmp(argv[1], "file") == 0;
     const int sink = keep ? memfd_create("git-output", MFD_CLOEXEC) : open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (sink < 0) return git_start_floor_fail("cannot open the output sink");
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, sink, STDOUT_FILENO);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[2], &actions, NULL, argv + 2, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return git_start_floor_fail("cannot start git");
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return git_start_floor_fail("cannot wait for git");
+    int highest = 0;
+    const char* input = "/dev/null";
+    for (int at = 2; at < argc;) {
+        int end = at;
+        while (end < argc && strcmp(argv[end], ";") != 0) ++end;
+        int program = at;
+        while (program < end && argv[program][0] != '/' && strchr(argv[program], '=')) ++program;
+        if (program == end) return git_start_floor_fail("a command without a program");
+        char** environment = git_start_floor_environment(argv + at, program - at);
+        if (!environment) return git_start_floor_fail("cannot make the environment");
+        char* saved = argv[end < argc ? end : at];
+        if (end < argc) argv[end] = NULL;
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input, O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, sink, STDOUT_FILENO);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, argv[program], &actions, NULL, argv + program, environment);
+        posix_spawn_file_actions_destroy(&actions);
+        free(environment);
+        if (end < argc) argv[end] = saved;
+        if (rc != 0) return git_start_floor_fail("cannot start git");
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) return git_start_floor_fail("cannot wait for git");
+        }
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 126;
+        if (code > highest) highest = code;
+        if (end + 2 >= argc) break;
+        input = argv[end + 1];
+        at = end + 2;
     }
 
     if (keep) {
@@ -69,5 +117,5 @@ int main(int argc, char** argv) {
         }
     }
     close(sink);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
+    return highest;
 }

@@ -1,5 +1,7 @@
 #include "Support/GitProcess.h"
 
+#include "GitCommand/GitEnvironment.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -105,14 +107,17 @@ GitProcessResult spawnProgram(const std::string& program, const std::vector<std:
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.peakKilobytes = usage.ru_maxrss;
+    // The child's own and that of the children it waited for (git under a launcher).
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return result;
 }
 
 }  // namespace
 
 GitProcessResult runGitDirectly(const GitCommand& command, const std::filesystem::path& cwd) {
-    return spawnProgram("/usr/bin/git", command.arguments(), cwd, command.environment(), command.stdinData(),
-                        "/dev/null");
+    return spawnProgram("/usr/bin/git", command.arguments(), cwd, gitEnvironmentFor(command),
+                        command.stdinData(), "/dev/null");
 }
 
 GitProcessResult runGitDirectly(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,

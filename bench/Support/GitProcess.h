@@ -10,17 +10,20 @@
 namespace kelvane::bench {
 
 // What one direct run of git left: its output, how long it took from spawn to
-// reap, and its peak resident size.
+// reap, the processor time it and the children it waited for used, and its
+// peak resident size.
 struct GitProcessResult {
     std::string output;
     int exitCode = -1;
     double seconds = 0;
+    double cpuSeconds = 0;
     long peakKilobytes = 0;
 };
 
 // Starts /usr/bin/git itself (no shell, no `env`, no PATH search) in `cwd`
-// with the arguments, environment and input bytes the engine would give the
-// same command, and reads its standard output to the end. This is the
+// with the arguments, environment (the runner's, GIT_FLUSH included) and
+// input bytes the engine would give the same command, and reads its standard
+// output to the end. This is the
 // yardstick the engine is measured against.
 GitProcessResult runGitDirectly(const GitCommand& command, const std::filesystem::path& cwd);
 

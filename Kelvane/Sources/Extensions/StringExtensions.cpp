@@ -13,6 +13,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace kelvane {
@@ -216,7 +219,14 @@ public:
     }
 
     static bool available() {
+#if __has_include(<sys/platform/x86.h>)
+        // What the C library found at load. __builtin_cpu_supports brings in
+        // a start-up routine that asks the processor itself, a dozen cpuid
+        // instructions that a virtual machine traps, in every process.
+        static const bool yes = CPU_FEATURE_ACTIVE(AVX2);
+#else
         static const bool yes = __builtin_cpu_supports("avx2");
+#endif
         return yes;
     }
 

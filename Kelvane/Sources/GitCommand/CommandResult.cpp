@@ -12,6 +12,43 @@ std::string CommandResult::failureDescription() const {
     return "Git exited with status " + std::to_string(exitCode) + ".";
 }
 
+std::string CommandResult::failureReason() const {
+    constexpr std::size_t keptAtEachEnd = 12;
+    const std::string whole = failureDescription();
+    std::vector<std::string> lines;
+    std::string_view rest(whole);
+    while (true) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // A meter git redrew with carriage returns: only its last state counts.
+        if (const std::size_t redraw = line.rfind('\r'); redraw != std::string_view::npos) {
+            line = line.substr(redraw + 1);
+        }
+        lines.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        rest = rest.substr(end + 1);
+    }
+    if (lines.size() > 2 * keptAtEachEnd + 1) {
+        lines.erase(lines.begin() + keptAtEachEnd, lines.end() - keptAtEachEnd);
+        lines.insert(lines.begin() + keptAtEachEnd, "\u2026");
+    }
+    std::string reason;
+    for (const std::string& line : lines) {
+        if (!reason.empty()) reason.push_back('\n');
+        reason += line;
+    }
+    return reason;
+}
+
+bool CommandResult::indicatesNotARepository() const {
+    return combinedContainsAny({"not a git repository", "must be run in a work tree"});
+}
+
+bool CommandResult::indicatesLocalChangesWouldBeOverwritten() const {
+    return combinedContainsAny({"would be overwritten by"});
+}
+
 bool CommandResult::combinedContainsAny(std::initializer_list<const char*> phrases) const {
     const std::string combined = standardError + standardOutput;
     for (const char* phrase : phrases) {

@@ -23,6 +23,10 @@ struct CommandResult {
 
     // Trimmed standard error, else trimmed standard output, else a generic text.
     std::string failureDescription() const;
+    // What the user is shown of git's words for a failure: failureDescription
+    // with each progress meter reduced to its last redraw, and a long text
+    // cut to its first and last lines (where git and hooks say why).
+    std::string failureReason() const;
 
     // Phrase tests on standard error followed directly by standard output. They
     // look at text only; callers consult them after a failure.
@@ -38,6 +42,12 @@ struct CommandResult {
     // The line of standard error that says why signing in failed, without
     // git's "fatal: " or "remote: " lead; the last fatal line when none says.
     std::string authenticationFailureReason() const;
+
+    // git found no repository in the folder, or the folder is not a work tree.
+    bool indicatesNotARepository() const;
+    // git refused because uncommitted changes or untracked files would be
+    // overwritten (a checkout, merge or stash apply); it changed nothing.
+    bool indicatesLocalChangesWouldBeOverwritten() const;
 
     // Plain, case-sensitive search for any phrase in standard error followed
     // directly by standard output, as the operations classify their failures.

@@ -2,6 +2,7 @@
 
 #include "Extensions/CancellationError.h"
 #include "Extensions/StringExtensions.h"
+#include "GitCommand/GitEnvironment.h"
 #include "GitCommand/GitError.h"
 #include "GitCommand/OutputBuffer.h"
 #include "WorkingTree/FileDescriptor.h"
@@ -196,10 +197,17 @@ bool locatesARepository(std::string_view name) {
     return false;
 }
 
-std::vector<std::string> makeEnvironment(const std::map<std::string, std::string>& commandEnvironment) {
+// What a run of `command` lays over the inherited environment. git writes
+// out each record as it finishes it unless told otherwise; read in bulk
+// (`paced`), full buffers save it most of its write calls.
+std::map<std::string, std::string> overridesFor(const GitCommand& command, bool paced) {
     std::map<std::string, std::string> overrides{{"GIT_PAGER", ""}, {"GIT_EDITOR", "true"}};
-    for (const auto& [name, value] : commandEnvironment) overrides[name] = value;
+    for (auto& [name, value] : command.environment()) overrides[name] = std::move(value);
+    if (paced) overrides["GIT_FLUSH"] = "0";
+    return overrides;
+}
 
+std::vector<std::string> makeEnvironment(const std::map<std::string, std::string>& overrides) {
     std::vector<std::string> environment;
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view text(*entry);
@@ -287,6 +295,11 @@ private:
 
 }  // namespace
 
+std::map<std::string, std::string> gitEnvironmentFor(const GitCommand& command) {
+    // The runner reads the log in bulk too (allCommits, streamCommits).
+    return overridesFor(command, command.outputIsTakenInBatches() || command.is<GitCommand::Log>());
+}
+
 CommandRunner::GitLookup CommandRunner::GitLookup::standard() {
     return GitLookup{{"/usr/bin/git", "/opt/homebrew/bin/git", "/usr/local/bin/git"}, std::nullopt};
 }
@@ -311,8 +324,8 @@ fs::path CommandRunner::gitLocation() {
     if (cachedGitURL_) return *cachedGitURL_;
 
     for (const auto& candidate : lookup_.candidates) {
-        std::error_code error;
-        if (fs::exists(candidate, error)) {
+        // As for PATH entries: a folder or a file that cannot run is no git.
+        if (isExecutableFile(candidate)) {
             cachedGitURL_ = candidate;
             return candidate;
         }
@@ -361,12 +374,9 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     command.validate();
     std::vector<std::string> arguments = command.arguments();
     const std::optional<std::string> input = command.stdinData();
-    std::map<std::string, std::string> commandEnvironment = command.environment();
-    // git writes out each record as it finishes it unless told otherwise;
-    // read in bulk, full buffers save it most of its write calls. A listing
-    // used whole is read in bulk like the log.
+    // A listing used whole is read in bulk like the log.
     paced = paced || command.outputIsTakenInBatches();
-    if (paced) commandEnvironment["GIT_FLUSH"] = "0";
+    const std::map<std::string, std::string> commandEnvironment = overridesFor(command, paced);
     // posix_spawn would silently cut such a value short.
     for (const auto& argument : arguments) {
         if (containsNul(argument)) {
@@ -449,7 +459,16 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
         ::posix_spawn(&pid, git.c_str(), &actions, &attributes, argvPointers.data(), environmentPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (spawnError != 0) throwErrno(spawnError, ("launching " + git.string()).c_str());
+    if (spawnError != 0) {
+        // The child's change into the folder fails like a missing git would:
+        // a repository folder moved or deleted must not read as "no git".
+        struct stat folder {};
+        if ((spawnError == ENOENT || spawnError == ENOTDIR) &&
+            (::stat(repoURL_.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+            throw GitError::repositoryFolderMissing(repoURL_.string());
+        }
+        throwErrno(spawnError, ("launching " + git.string()).c_str());
+    }
     control->pid = pid;
     // Readable once git has exited, so a paced read does not sleep past the end.
     FileDescriptor exited;
@@ -651,7 +670,7 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
             execute(GitCommand::Log{limit, std::move(additionalRefs)}, token, nullptr, onOutput, handOver, true);
         if (result.exitCode != 0) {
             handOver();
-            continuation.finish(std::make_exception_ptr(GitError::logFailed(result.standardError)));
+            continuation.finish(std::make_exception_ptr(logFailure(result)));
             return;
         }
         pieces.finish();
@@ -670,7 +689,7 @@ std::deque<Commit> CommandRunner::allCommits(std::int64_t limit, std::vector<std
     auto onOutput = [&](std::string_view bytes) { pieces.feed(bytes); };
     const GitCommand log = GitCommand::Log{limit, std::move(additionalRefs)};
     CommandResult result = execute(log, CancellationToken::none(), nullptr, onOutput, {}, true);
-    if (result.exitCode != 0) throw GitError::logFailed(result.standardError);
+    if (result.exitCode != 0) throw logFailure(result);
     pieces.finish();
     return commits;
 }

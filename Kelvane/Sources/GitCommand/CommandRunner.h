@@ -26,8 +26,8 @@ public:
     // thread.
     using ProgressHandler = std::function<void(const std::string& line)>;
 
-    // Where git is looked for: each candidate in order (the first that exists
-    // wins), then the absolute directories of a PATH value. The first location
+    // Where git is looked for: each candidate in order (the first executable
+    // regular file wins), then the absolute directories of a PATH value. The first location
     // found is kept for the runner's life; a failed lookup keeps nothing.
     struct GitLookup {
         std::vector<std::filesystem::path> candidates;
@@ -48,6 +48,8 @@ public:
     using GitCommandable::run;
 
     // Cancelling `token` kills git, reaps it and throws CancellationError.
+    // A repository folder that is no longer there throws
+    // GitError::repositoryFolderMissing; git is not started.
     // Standard input is /dev/null unless the command has input bytes. The
     // result's exit code is git's exit status, or 128 + the signal number when
     // a signal ended git.

@@ -100,13 +100,18 @@ void GitCommandable::appendCommitsFromLog(std::string_view output, std::deque<Co
     parseLogRecords(output, [&](Commit&& commit) { commits.push_back(std::move(commit)); });
 }
 
+GitError GitCommandable::logFailure(const CommandResult& result) {
+    if (result.indicatesNotARepository()) return GitError::notARepository().because(result);
+    return GitError::logFailed(result.standardError);
+}
+
 void GitCommandable::produceCommits(std::int64_t limit, std::vector<std::string> additionalRefs,
                                     const AsyncStream<Commit>::Continuation& continuation,
                                     const CancellationToken& token) {
     try {
         CommandResult result = run(GitCommand::Log{limit, std::move(additionalRefs)}, token);
         if (result.exitCode != 0) {
-            continuation.finish(std::make_exception_ptr(GitError::logFailed(result.standardError)));
+            continuation.finish(std::make_exception_ptr(logFailure(result)));
             return;
         }
         yieldInBatches(commitsFromLog(result.standardOutput), continuation);

@@ -3,6 +3,7 @@
 #include "Extensions/AsyncStream.h"
 #include "Extensions/CancellationToken.h"
 #include "GitCommand/CommandResult.h"
+#include "GitCommand/GitError.h"
 #include "GitCommand/GitCommand.h"
 #include "Models/Commit.h"
 
@@ -64,6 +65,9 @@ public:
     static std::vector<Commit> commitsFromLog(std::string_view output);
     // The same, appended to `commits`.
     static void appendCommitsFromLog(std::string_view output, std::deque<Commit>& commits);
+    // The error of a failed log: notARepository when git found none,
+    // else logFailed with git's untouched standard error.
+    static GitError logFailure(const CommandResult& result);
 };
 
 }  // namespace kelvane

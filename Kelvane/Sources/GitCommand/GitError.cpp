@@ -5,8 +5,23 @@
 namespace kelvane {
 
 GitError::GitError(Case kind, std::string value, std::string second, std::optional<ConflictOperation> operation)
-    : kind_(kind), value_(std::move(value)), second_(std::move(second)), operation_(operation),
-      message_(describe(kind_, value_, second_, operation_)) {}
+    : kind_(kind), value_(std::move(value)), second_(std::move(second)), operation_(operation) {
+    compose();
+}
+
+void GitError::compose() {
+    description_ = describe(kind_, value_, second_, operation_, !gitMessage_.empty());
+    message_ = gitMessage_.empty() ? description_ : description_ + "\n\n" + gitMessage_;
+}
+
+GitError GitError::because(const CommandResult& result) const { return withGitMessage(result.failureReason()); }
+
+GitError GitError::withGitMessage(std::string message) const {
+    GitError error = *this;
+    error.gitMessage_ = trimmed(message);
+    error.compose();
+    return error;
+}
 
 GitError GitError::pushRejected(std::string reason) { return GitError(Case::pushRejected, std::move(reason)); }
 GitError GitError::mergeFailed(std::string branch) { return GitError(Case::mergeFailed, std::move(branch)); }
@@ -87,16 +102,24 @@ GitError GitError::rebaseContinueFailed() { return GitError(Case::rebaseContinue
 GitError GitError::rebaseSkipFailed() { return GitError(Case::rebaseSkipFailed); }
 GitError GitError::revertSkipFailed() { return GitError(Case::revertSkipFailed); }
 GitError GitError::refsFailed() { return GitError(Case::refsFailed); }
+GitError GitError::localChangesWouldBeOverwritten() { return GitError(Case::localChangesWouldBeOverwritten); }
+GitError GitError::repositoryFolderMissing(std::string path) {
+    return GitError(Case::repositoryFolderMissing, std::move(path));
+}
+GitError GitError::cannotDiscardFolder(std::string path) { return GitError(Case::cannotDiscardFolder, std::move(path)); }
 GitError GitError::invalidName(std::string name) { return GitError(Case::invalidName, std::move(name)); }
 
 std::string GitError::describe(Case kind, const std::string& value, const std::string& second,
-                               std::optional<ConflictOperation> operation) {
+                               std::optional<ConflictOperation> operation, bool gitSaysWhy) {
     switch (kind) {
     case Case::pushRejected: return "Push rejected: " + value;
-    case Case::mergeFailed: return "Failed to merge branch '" + value + "'. Please try again.";
-    case Case::checkoutFailed: return "Failed to checkout '" + value + "'. The branch may not exist.";
+    case Case::mergeFailed:
+        return "Failed to merge branch '" + value + (gitSaysWhy ? "'." : "'. Please try again.");
+    case Case::checkoutFailed:
+        return "Failed to checkout '" + value + (gitSaysWhy ? "'." : "'. The branch may not exist.");
     case Case::cannotDeleteProtectedBranch: return "Cannot delete '" + value + "'. This is a protected branch (main, master, develop, etc.).";
-    case Case::deleteBranchFailed: return "Failed to delete '" + value + "'. The branch may have unmerged changes.";
+    case Case::deleteBranchFailed:
+        return "Failed to delete '" + value + (gitSaysWhy ? "'." : "'. The branch may have unmerged changes.");
     case Case::deleteRemoteBranchFailed: return "Failed to delete remote branch '" + value + "'.";
     case Case::fileNotInIndex: return "'" + value + "' is not tracked. Stage the entire file before staging individual changes.";
     case Case::stageFailed: return "Failed to stage '" + value + "'.";
@@ -119,7 +142,9 @@ std::string GitError::describe(Case kind, const std::string& value, const std::s
     case Case::cherryPickConflict: return "Cherry-picking " + shortHash(value) + " caused conflicts. Resolve them and commit.";
     case Case::revertFailed: return "Failed to revert commit " + shortHash(value) + ".";
     case Case::revertConflict: return "Reverting " + shortHash(value) + " caused conflicts. Resolve them and commit.";
-    case Case::revertHunkFailed: return "Failed to revert changes in '" + value + "'. The file may have changed since this commit.";
+    case Case::revertHunkFailed:
+        return "Failed to revert changes in '" + value +
+               (gitSaysWhy ? "'." : "'. The file may have changed since this commit.");
     case Case::logFailed: return "Failed to get commit history. Reason: " + value + ".";
     case Case::fileNotFound: return "File '" + value + "' not found at " + second;
     case Case::getFileContentFailed: return "Failed to get '" + value + "' at " + second;
@@ -143,7 +168,7 @@ std::string GitError::describe(Case kind, const std::string& value, const std::s
     case Case::pushFailed: return "Push failed";
     case Case::emptyCommitMessage: return "Commit message cannot be empty.";
     case Case::nothingToCommit: return "No changes to commit. Stage files first.";
-    case Case::commitFailed: return "Failed to create commit. Please try again.";
+    case Case::commitFailed: return gitSaysWhy ? "Failed to create commit." : "Failed to create commit. Please try again.";
     case Case::uncommittedChanges: return "You have uncommitted changes. Commit or stash them before switching branches.";
     case Case::cannotDeleteCurrentBranch: return "Cannot delete the current branch. Switch to another branch first.";
     case Case::cannotStageHunkFromUntrackedFile: return "Cannot stage individual changes from a new file. Stage the entire file first.";
@@ -166,7 +191,7 @@ std::string GitError::describe(Case kind, const std::string& value, const std::s
     case Case::pullConflict: return "Pulling caused conflicts. Resolve them and commit.";
     case Case::cherryPickSkipFailed: return "Cherrypick skip failed.";
     case Case::conflictDetected: return "Merge conflicts detected. Resolve them before continuing.";
-    case Case::diffFailed: return "Failed to get file diff. Please try again.";
+    case Case::diffFailed: return gitSaysWhy ? "Failed to get file diff." : "Failed to get file diff. Please try again.";
     case Case::getCommittedFilesFailed: return "Failed to get committed files.";
     case Case::commitNotFound: return "Commit not found.";
     case Case::cherryPickContinueFailed: return "Failed to continue cherry-pick";
@@ -177,6 +202,12 @@ std::string GitError::describe(Case kind, const std::string& value, const std::s
     case Case::revertSkipFailed: return "Failed to skip revert";
     case Case::refsFailed: return "Failed to read refs.";
     case Case::invalidName: return "'" + value + "' is not a valid name: names cannot start with '-'.";
+    case Case::localChangesWouldBeOverwritten:
+        return "Your uncommitted changes would be overwritten. Commit or stash them first.";
+    case Case::repositoryFolderMissing:
+        return "The repository folder '" + value + "' is gone: it was moved, renamed or deleted.";
+    case Case::cannotDiscardFolder:
+        return "'" + value + "' is a folder, not a file (a nested repository or a submodule, say). Nothing was discarded.";
     }
     return {};
 }
@@ -260,6 +291,9 @@ const char* caseName(GitError::Case kind) {
     case GitError::Case::revertSkipFailed: return "revertSkipFailed";
     case GitError::Case::refsFailed: return "refsFailed";
     case GitError::Case::invalidName: return "invalidName";
+    case GitError::Case::localChangesWouldBeOverwritten: return "localChangesWouldBeOverwritten";
+    case GitError::Case::repositoryFolderMissing: return "repositoryFolderMissing";
+    case GitError::Case::cannotDiscardFolder: return "cannotDiscardFolder";
     }
     return "";
 }

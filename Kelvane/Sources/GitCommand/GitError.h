@@ -2,14 +2,18 @@
 
 #include "Models/ConflictOperation.h"
 
+#include "GitCommand/CommandResult.h"
+
 #include <exception>
 #include <optional>
 #include <string>
 
 namespace kelvane {
 
-// The one error type of the engine. Callers tell failures apart by `kind()`;
-// `what()` is the English message the user sees.
+// The one error type of the engine. Callers tell failures apart by `kind()`.
+// `errorDescription()` is the English summary of the case; `gitMessage()`
+// what git itself said about the failure, when a git run failed; `what()` is
+// the text the user sees: the summary, then git's words under it.
 class GitError : public std::exception {
 public:
     enum class Case {
@@ -93,6 +97,15 @@ public:
         refsFailed,
         // A ref, branch, tag, remote or revision that git would read as an option.
         invalidName,
+        // git refused to switch or merge over uncommitted changes (tracked or
+        // untracked) that it would have overwritten; nothing was changed.
+        localChangesWouldBeOverwritten,
+        // The repository's folder is no longer where it was opened (moved,
+        // renamed or deleted): git was not started.
+        repositoryFolderMissing,
+        // A folder in the work tree's place of a file (a repository of its
+        // own, a submodule): discarding would delete another history.
+        cannotDiscardFolder,
     };
 
     static GitError pushRejected(std::string reason);
@@ -175,6 +188,15 @@ public:
     static GitError revertSkipFailed();
     static GitError refsFailed();
     static GitError invalidName(std::string name);
+    static GitError localChangesWouldBeOverwritten();
+    static GitError repositoryFolderMissing(std::string path);
+    static GitError cannotDiscardFolder(std::string path);
+
+    // The same error carrying git's own words for the failure of `result`
+    // (see CommandResult::failureReason).
+    GitError because(const CommandResult& result) const;
+    // The same error carrying `message` as git's words; blank leaves none.
+    GitError withGitMessage(std::string message) const;
 
     Case kind() const { return kind_; }
 
@@ -185,20 +207,27 @@ public:
     const std::string& ref() const { return second_; }
     std::optional<ConflictOperation> operation() const { return operation_; }
 
-    const std::string& errorDescription() const { return message_; }
+    // What git said (trimmed), or empty when the failure came from no git run.
+    const std::string& gitMessage() const { return gitMessage_; }
+
+    const std::string& errorDescription() const { return description_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:
     GitError(Case kind, std::string value = {}, std::string second = {},
              std::optional<ConflictOperation> operation = std::nullopt);
 
+    // With git's words at hand the summary no longer guesses at a cause.
     static std::string describe(Case kind, const std::string& value, const std::string& second,
-                                std::optional<ConflictOperation> operation);
+                                std::optional<ConflictOperation> operation, bool gitSaysWhy);
+    void compose();
 
     Case kind_;
     std::string value_;
     std::string second_;
     std::optional<ConflictOperation> operation_;
+    std::string gitMessage_;
+    std::string description_;
     std::string message_;
 };
 

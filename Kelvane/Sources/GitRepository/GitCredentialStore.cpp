@@ -19,7 +19,9 @@ void GitCredentialStore::storeCredential(const std::string& host, const std::str
     // Refused here as well as in the runner, whatever runner is in use.
     command.validate();
     std::lock_guard lock(mutex_);
-    if (runner_->run(command).exitCode != 0) throw GitError::credentialStoreFailed(host);
+    if (const CommandResult result = runner_->run(command); result.exitCode != 0) {
+        throw GitError::credentialStoreFailed(host).because(result);
+    }
 }
 
 void GitCredentialStore::eraseCredential(const std::string& host, const std::string& username) {
@@ -27,7 +29,9 @@ void GitCredentialStore::eraseCredential(const std::string& host, const std::str
     command.validate();
     std::lock_guard lock(mutex_);
     // A failed erase leaves the secret stored; the caller must know.
-    if (runner_->run(command).exitCode != 0) throw GitError::credentialEraseFailed(host);
+    if (const CommandResult result = runner_->run(command); result.exitCode != 0) {
+        throw GitError::credentialEraseFailed(host).because(result);
+    }
 }
 
 }  // namespace kelvane

@@ -50,7 +50,7 @@ void GitRepository::checkoutBranch(const std::string& name, bool createNew) {
     if (!createNew && !workingTree_->workingTreeStatus().files().empty()) throw GitError::uncommittedChanges();
 
     const CommandResult result = commandRunner_->run(GitCommand::Checkout{name, createNew});
-    if (result.exitCode != 0) throw GitError::checkoutFailed(name);
+    if (result.exitCode != 0) throw GitError::checkoutFailed(name).because(result);
 
     invalidateHeadRefsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::BranchChanged{name}});
@@ -63,7 +63,7 @@ void GitRepository::deleteBranch(const std::string& name, bool force) {
     }
 
     const CommandResult result = commandRunner_->run(GitCommand::DeleteBranch{name, force});
-    if (result.exitCode != 0) throw GitError::deleteBranchFailed(name);
+    if (result.exitCode != 0) throw GitError::deleteBranchFailed(name).because(result);
 
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::BranchDeleted{name}});

@@ -17,7 +17,7 @@ std::optional<Commit> GitRepository::getCommit(const std::string& revision) {
         if (auto cached = cache_->get<Commit>(CacheKey::commit(revision))) return *cached;
     }
     CommandResult result = commandRunner_->run(GitCommand::ShowCommit{revision});
-    if (result.exitCode != 0) throw GitError::commitNotFound();
+    if (result.exitCode != 0) throw GitError::commitNotFound().because(result);
     // One record; the body keeps all its lines.
     std::optional<Commit> commit = Commit::parse(trimmed(result.standardOutput));
     if (byHash && commit && commit->id == revision) cache_->set(CacheKey::commit(revision), *commit);
@@ -43,7 +43,7 @@ CommittedFiles GitRepository::getCommittedFiles(const std::string& commitId) {
     CommandResult result =
         commandRunner_->runStreamingOutput(GitCommand::ShowCommitFiles{commitId}, CancellationToken::none(),
                                            [&reader](std::string_view piece) { reader.add(piece); });
-    if (result.exitCode != 0) throw GitError::getCommittedFilesFailed();
+    if (result.exitCode != 0) throw GitError::getCommittedFilesFailed().because(result);
     return reader.finish();
 }
 
@@ -52,7 +52,7 @@ CommittedFiles GitRepository::getStashedFiles(const std::string& stashRef) {
     CommandResult result =
         commandRunner_->runStreamingOutput(GitCommand::StashShow{stashRef}, CancellationToken::none(),
                                            [&reader](std::string_view piece) { reader.add(piece); });
-    if (result.exitCode != 0) throw GitError::diffFailed();
+    if (result.exitCode != 0) throw GitError::diffFailed().because(result);
     return reader.finish();
 }
 
@@ -65,7 +65,7 @@ void GitRepository::commit(const std::string& message) {
         if (result.outputContainsAny({"nothing to commit", "no changes added to commit"})) {
             throw GitError::nothingToCommit();
         }
-        throw GitError::commitFailed();
+        throw GitError::commitFailed().because(result);
     }
 
     invalidateHeadRefsAndIndex();

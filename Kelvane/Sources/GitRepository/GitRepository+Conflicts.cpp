@@ -46,9 +46,11 @@ std::optional<std::string> readText(const fs::path& path, WholeFile::Link link =
     return std::move(contents->bytes);
 }
 
-std::string lastPathComponent(const std::string& name) {
-    const auto slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
+// The branch as the user names it: "refs/heads/feature/day" is
+// "feature/day", never its last piece "day", which may be another branch.
+std::string branchName(const std::string& name) {
+    constexpr std::string_view heads = "refs/heads/";
+    return name.starts_with(heads) ? name.substr(heads.size()) : name;
 }
 
 const char* headFile(ConflictOperation operation) {
@@ -100,7 +102,7 @@ std::optional<std::string> GitRepository::mergeMessageBranchName() {
     if (open == std::string::npos) return std::nullopt;
     const auto close = text->find('\'', open + 1);
     if (close == std::string::npos) return std::nullopt;
-    return lastPathComponent(text->substr(open + 1, close - open - 1));
+    return branchName(text->substr(open + 1, close - open - 1));
 }
 
 std::optional<std::string> GitRepository::rebaseStateValue(const std::string& name) {
@@ -114,7 +116,7 @@ std::optional<std::string> GitRepository::rebaseStateValue(const std::string& na
 std::optional<std::string> GitRepository::rebaseHeadName() {
     const auto value = rebaseStateValue("head-name");
     if (!value) return std::nullopt;
-    return lastPathComponent(*value);
+    return branchName(*value);
 }
 
 std::optional<std::string> GitRepository::rebaseOnto() {
@@ -143,7 +145,7 @@ std::unordered_set<std::string> GitRepository::getConflictedFiles() {
 
 std::vector<std::string> GitRepository::resolvedFiles() {
     const CommandResult result = commandRunner_->run(GitCommand::LsFilesResolveUndo{});
-    if (result.exitCode != 0) throw GitError::workflowFailed(trimmed(result.standardError));
+    if (result.exitCode != 0) throw GitError::workingTreeStatusFailed().because(result);
     // "<mode> <blob> <stage>\t<path>", one per side the conflict had.
     std::set<std::string> paths;
     std::string_view output = result.standardOutput;
@@ -199,10 +201,10 @@ void GitRepository::continueOperation() {
     invalidateHeadRefsCommitsAndIndex();
     if (result.exitCode != 0) {
         switch (*operation) {
-            case ConflictOperation::merge: throw GitError::mergeContinueFailed();
-            case ConflictOperation::cherryPick: throw GitError::cherryPickContinueFailed();
-            case ConflictOperation::revert: throw GitError::revertContinueFailed();
-            case ConflictOperation::rebase: throw GitError::rebaseContinueFailed();
+            case ConflictOperation::merge: throw GitError::mergeContinueFailed().because(result);
+            case ConflictOperation::cherryPick: throw GitError::cherryPickContinueFailed().because(result);
+            case ConflictOperation::revert: throw GitError::revertContinueFailed().because(result);
+            case ConflictOperation::rebase: throw GitError::rebaseContinueFailed().because(result);
         }
     }
 
@@ -230,12 +232,12 @@ void GitRepository::skipOperation() {
     invalidateHeadRefsCommitsAndIndex();
     if (result.exitCode != 0) {
         switch (*operation) {
-            case ConflictOperation::revert: throw GitError::revertSkipFailed();
-            case ConflictOperation::rebase: throw GitError::rebaseSkipFailed();
+            case ConflictOperation::revert: throw GitError::revertSkipFailed().because(result);
+            case ConflictOperation::rebase: throw GitError::rebaseSkipFailed().because(result);
             case ConflictOperation::cherryPick:
             case ConflictOperation::merge: break;
         }
-        throw GitError::cherryPickSkipFailed();
+        throw GitError::cherryPickSkipFailed().because(result);
     }
 
     const bool isComplete = !conflictOperation().has_value();

@@ -69,7 +69,7 @@ void cacheFileDiff(ObjectCacheProtocol& cache, const CacheKey& key, const std::v
 }
 
 LineStats parseNumstat(const CommandResult& result) {
-    if (!result.succeeded()) throw GitError::diffFailed();
+    if (!result.succeeded()) throw GitError::diffFailed().because(result);
     LineStats stats;
     for (auto line : splitDroppingEmpty(result.standardOutput, '\n')) {
         auto pieces = splitDroppingEmpty(line, '\t');
@@ -214,7 +214,8 @@ std::vector<DiffHunk> GitRepository::getUnstagedDiff(const WorkingTreeFile& file
     // other unstaged change: against HEAD, a partly staged deletion would show
     // lines that are no longer in the index and could not be staged.
     std::vector<DiffHunk> hunks;
-    if (!readFileDiff(file.path(), false, untracked, &hunks)) throw GitError::diffFailed();
+    std::optional<CommandResult> failure;
+    if (!readFileDiff(file.path(), false, untracked, &hunks, &failure)) throw GitError::diffFailed().because(*failure);
     return hunks;
 }
 
@@ -224,12 +225,14 @@ std::vector<DiffHunk> GitRepository::getStagedDiff(const WorkingTreeFile& file) 
     // "--cached" for deletions too: the HEAD form compares with the working
     // tree, which may hold a new untracked file under the path.
     std::vector<DiffHunk> hunks;
-    if (!readFileDiff(file.path(), true, false, &hunks)) throw GitError::diffFailed();
+    std::optional<CommandResult> failure;
+    if (!readFileDiff(file.path(), true, false, &hunks, &failure)) throw GitError::diffFailed().because(*failure);
     return hunks;
 }
 
 std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& path, bool staged, bool untracked,
-                                                          std::vector<DiffHunk>* take) {
+                                                          std::vector<DiffHunk>* take,
+                                                          std::optional<CommandResult>* failure) {
     // Read before git starts: a change during the run then shows in one of
     // the two readings. An untracked file's diff is never checked again.
     std::optional<DiffMemo::Outline> before;
@@ -253,7 +256,10 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
         commandRunner_->runStreamingOutput(GitCommand::Diff{path, staged, untracked, false}, CancellationToken::none(),
                                            [&reading](std::string_view piece) { reading.add(piece); });
     // "--no-index" exits with 1 when the files differ.
-    if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) return std::nullopt;
+    if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) {
+        if (failure) *failure = result;
+        return std::nullopt;
+    }
     std::vector<DiffHunk> hunks = reading.finish();
     if (entriesAhead.valid()) entriesAhead.wait();
     std::optional<std::string> state;
@@ -273,7 +279,7 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
 
 std::string GitRepository::getRawStagedDiff() {
     CommandResult result = commandRunner_->run(GitCommand::Diff{".", true, false, false});
-    if (!result.succeeded()) throw GitError::diffFailed();
+    if (!result.succeeded()) throw GitError::diffFailed().because(result);
     // Read as text, not applied.
     return repairedUTF8(std::move(result.standardOutput));
 }
@@ -309,7 +315,7 @@ std::string GitRepository::getFileContent(const std::string& path, const std::st
         result.standardError.find("unknown revision") != std::string::npos) {
         throw GitError::fileNotFound(path, ref);
     }
-    throw GitError::getFileContentFailed(path, ref);
+    throw GitError::getFileContentFailed(path, ref).because(result);
 }
 
 namespace {
@@ -321,7 +327,7 @@ std::optional<std::string> readIndexStageBytes(GitCommandable& runner, const std
     // "is in the index, but not at stage 2", "does not exist (neither on disk
     // nor in the index)", "exists on disk, but not in the index".
     if (result.outputContainsAny({"but not at stage", "does not exist", "but not in the index"})) return std::nullopt;
-    throw GitError::getFileContentFailed(path, ":" + std::to_string(stage));
+    throw GitError::getFileContentFailed(path, ":" + std::to_string(stage)).because(result);
 }
 
 }  // namespace
@@ -336,7 +342,7 @@ std::optional<std::string> GitRepository::readIndexStageForWorkingTree(const std
 
 std::optional<FileMode> GitRepository::readIndexStageMode(const std::string& path, std::int64_t stage) {
     CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{path});
-    if (!result.succeeded()) throw GitError::getFileContentFailed(path, ":" + std::to_string(stage));
+    if (!result.succeeded()) throw GitError::getFileContentFailed(path, ":" + std::to_string(stage)).because(result);
     // "<mode> <id> <stage>\t<path>" records; the same name as a folder lists
     // the files under it, so only the path itself counts.
     const std::string_view output = result.standardOutput;
@@ -370,7 +376,7 @@ std::optional<std::string> GitRepository::readBlob(const std::string& commitId, 
         commandRunner_->run(GitCommand::RevParse{commitId + "^{commit}"}).succeeded()) {
         return std::nullopt;
     }
-    throw GitError::getFileContentFailed(path, commitId);
+    throw GitError::getFileContentFailed(path, commitId).because(result);
 }
 
 }  // namespace kelvane

@@ -36,8 +36,12 @@ void GitRepository::discardFile(const std::string& path) {
     const std::optional<IndexEntry> entry = workingTree_->indexEntry(path);
     if (!entry) {
         // Untracked: not even the new half of a rename, which git reports only
-        // for a path added with intent.
-        if (!removeIfPresent(replaceableWorkingTreeFile(url_, path))) return;
+        // for a path added with intent. git lists an untracked repository
+        // as its folder; removing it would lose a history git never had.
+        const fs::path location = replaceableWorkingTreeFile(url_, path);
+        std::error_code error;
+        if (fs::is_directory(fs::symlink_status(location, error))) throw GitError::cannotDiscardFolder(path);
+        if (!removeIfPresent(location)) return;
         workingTree_->invalidateIndexCache();
         eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
         return;
@@ -50,32 +54,41 @@ void GitRepository::discardFile(const std::string& path) {
         if (auto found = renames.find(path); found != renames.end()) {
             const std::string previous = found->second;
             removeIfPresent(replaceableWorkingTreeFile(url_, path));
-            if (!commandRunner_->run(GitCommand::Restore{previous}).succeeded()) {
-                throw GitError::discardFileFailed(previous);
+            if (const CommandResult failed = commandRunner_->run(GitCommand::Restore{previous});
+                !failed.succeeded()) {
+                throw GitError::discardFileFailed(previous).because(failed);
             }
             // The intent-to-add entry would otherwise stay behind as a deleted file.
-            if (!commandRunner_->run(GitCommand::Reset{path}).succeeded()) throw GitError::discardFileFailed(path);
+            if (const CommandResult failed = commandRunner_->run(GitCommand::Reset{path}); !failed.succeeded()) {
+                throw GitError::discardFileFailed(path).because(failed);
+            }
             workingTree_->invalidateIndexCache();
             eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
             return;
         }
     }
 
-    if (!commandRunner_->run(GitCommand::Restore{path}).succeeded()) throw GitError::discardFileFailed(path);
+    if (const CommandResult failed = commandRunner_->run(GitCommand::Restore{path}); !failed.succeeded()) {
+        throw GitError::discardFileFailed(path).because(failed);
+    }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::FileDiscarded{path}});
 }
 
 void GitRepository::discardStagedFile(const std::string& path) {
     const std::lock_guard writes(*writeLock_);
-    if (!commandRunner_->run(GitCommand::Reset{path}).succeeded()) throw GitError::discardFileFailed(path);
+    if (const CommandResult failed = commandRunner_->run(GitCommand::Reset{path}); !failed.succeeded()) {
+        throw GitError::discardFileFailed(path).because(failed);
+    }
     workingTree_->invalidateIndexCache();
     // After the reset the index holds HEAD's version, or nothing when HEAD
     // lacks the path: a new file then goes from the disk, since restoring a
     // path git no longer tracks would fail with the file half discarded.
     auto snapshot = workingTree_->indexSnapshot();
     if (snapshot && snapshot->entriesByPath.contains(path)) {
-        if (!commandRunner_->run(GitCommand::Restore{path}).succeeded()) throw GitError::discardFileFailed(path);
+        if (const CommandResult failed = commandRunner_->run(GitCommand::Restore{path}); !failed.succeeded()) {
+            throw GitError::discardFileFailed(path).because(failed);
+        }
     } else {
         removeIfPresent(replaceableWorkingTreeFile(url_, path));
     }
@@ -85,10 +98,14 @@ void GitRepository::discardStagedFile(const std::string& path) {
 
 void GitRepository::discardAllFiles() {
     const std::lock_guard writes(*writeLock_);
-    if (!commandRunner_->run(GitCommand::ResetHardHEAD{}).succeeded()) throw GitError::discardAllFailed();
+    if (const CommandResult failed = commandRunner_->run(GitCommand::ResetHardHEAD{}); !failed.succeeded()) {
+        throw GitError::discardAllFailed().because(failed);
+    }
     // The reset has changed the index whatever the clean does next.
     workingTree_->invalidateIndexCache();
-    if (!commandRunner_->run(GitCommand::Clean{true, true}).succeeded()) throw GitError::cleanFailed();
+    if (const CommandResult failed = commandRunner_->run(GitCommand::Clean{true, true}); !failed.succeeded()) {
+        throw GitError::cleanFailed().because(failed);
+    }
     eventPublisher_->send(GitEvent{GitEvent::AllFilesDiscarded{}});
 }
 
@@ -98,8 +115,9 @@ void GitRepository::discardHunk(const DiffHunk& hunk, const WorkingTreeFile& fil
     if (!currentDiffHolding(hunk, file, false)) {
         throw GitError::discardHunkFailed(file.path());
     }
-    if (!commandRunner_->run(GitCommand::ApplyPatch{patch, false, false}).succeeded()) {
-        throw GitError::discardHunkFailed(file.path());
+    if (const CommandResult failed = commandRunner_->run(GitCommand::ApplyPatch{patch, false, false});
+        !failed.succeeded()) {
+        throw GitError::discardHunkFailed(file.path()).because(failed);
     }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::HunkDiscarded{hunk, file.path()}});
@@ -107,8 +125,12 @@ void GitRepository::discardHunk(const DiffHunk& hunk, const WorkingTreeFile& fil
 
 void GitRepository::discardUnstagedChanges() {
     const std::lock_guard writes(*writeLock_);
-    if (!commandRunner_->run(GitCommand::RestoreAll{}).succeeded()) throw GitError::restoreFailed();
-    if (!commandRunner_->run(GitCommand::Clean{true, true}).succeeded()) throw GitError::cleanFailed();
+    if (const CommandResult failed = commandRunner_->run(GitCommand::RestoreAll{}); !failed.succeeded()) {
+        throw GitError::restoreFailed().because(failed);
+    }
+    if (const CommandResult failed = commandRunner_->run(GitCommand::Clean{true, true}); !failed.succeeded()) {
+        throw GitError::cleanFailed().because(failed);
+    }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::AllFilesDiscarded{}});
 }

@@ -20,9 +20,9 @@ void GitRepository::merge(const std::string& branch, bool noFastForward) {
     if (result.exitCode != 0) {
         if (result.indicatesConflict()) {
             workingTree_->invalidateIndexCache();
-            throw GitError::conflictDetected();
+            throw GitError::conflictDetected().because(result);
         }
-        throw GitError::mergeFailed(branch);
+        throw GitError::mergeFailed(branch).because(result);
     }
     invalidateHeadRefsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::merge, branch}});
@@ -38,9 +38,9 @@ void GitRepository::rebase(const std::optional<std::string>& branch, const std::
         if (result.indicatesConflict()) {
             cache_->remove(CacheKey::head());
             workingTree_->invalidateIndexCache();
-            throw GitError::rebaseConflict(name);
+            throw GitError::rebaseConflict(name).because(result);
         }
-        throw GitError::rebaseFailed(name);
+        throw GitError::rebaseFailed(name).because(result);
     }
     invalidateHeadRefsCommitsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::rebase, name}});
@@ -60,7 +60,7 @@ void GitRepository::cherryPick(const std::string& commitHash) {
     if (result.exitCode != 0) {
         if (result.indicatesEmptyCherryPick()) {
             const CommandResult skip = commandRunner_->run(GitCommand::CherryPickSkip{});
-            if (skip.exitCode != 0) throw GitError::cherryPickSkipFailed();
+            if (skip.exitCode != 0) throw GitError::cherryPickSkipFailed().because(skip);
             if (autoStash) stashPop(*autoStash);
             invalidateHeadRefsAndIndex();
             eventPublisher_->send(GitEvent{GitEvent::OperationSkipped{ConflictOperation::cherryPick, true}});
@@ -69,7 +69,7 @@ void GitRepository::cherryPick(const std::string& commitHash) {
         if (result.indicatesConflict()) {
             // The automatic stash stays on top of the list while the conflict is resolved.
             workingTree_->invalidateIndexCache();
-            throw GitError::cherryPickConflict(commitHash);
+            throw GitError::cherryPickConflict(commitHash).because(result);
         }
         if (autoStash) {
             try {
@@ -78,7 +78,7 @@ void GitRepository::cherryPick(const std::string& commitHash) {
                 // The pick's own failure is what the caller needs to hear about.
             }
         }
-        throw GitError::cherryPickFailed(commitHash);
+        throw GitError::cherryPickFailed(commitHash).because(result);
     }
 
     if (autoStash) stashPop(*autoStash);
@@ -94,9 +94,9 @@ void GitRepository::revertCommit(const std::string& commitHash) {
     if (result.exitCode != 0) {
         if (result.indicatesConflict()) {
             workingTree_->invalidateIndexCache();
-            throw GitError::revertConflict(commitHash);
+            throw GitError::revertConflict(commitHash).because(result);
         }
-        throw GitError::revertFailed(commitHash);
+        throw GitError::revertFailed(commitHash).because(result);
     }
     invalidateHeadRefsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::OperationCompleted{ConflictOperation::revert, commitHash}});
@@ -106,7 +106,7 @@ void GitRepository::revertHunk(const DiffHunk& hunk, const std::string& path) {
     // The committed change undone in the working tree only; the user stages it.
     const std::string patch = patchGenerator_.generateReversePatch(hunk, path);
     const CommandResult result = commandRunner_->run(GitCommand::ApplyPatch{patch, false, false});
-    if (result.exitCode != 0) throw GitError::revertHunkFailed(path);
+    if (result.exitCode != 0) throw GitError::revertHunkFailed(path).because(result);
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::HunkReverted{hunk, path}});
 }
@@ -116,7 +116,7 @@ void GitRepository::reset(const std::string& target, ResetMode mode) {
     command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartResetting{mode}});
     const CommandResult result = commandRunner_->run(command);
-    if (result.exitCode != 0) throw GitError::resetFailed(target);
+    if (result.exitCode != 0) throw GitError::resetFailed(target).because(result);
     invalidateHeadRefsCommitsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::ResetCompleted{mode}});
 }
@@ -125,7 +125,7 @@ void GitRepository::resetKeepingChanges(const std::string& target) {
     // Listeners see a hard reset: branch, index and files moved to the target.
     eventPublisher_->send(GitEvent{GitEvent::StartResetting{ResetMode::hard}});
     const CommandResult result = commandRunner_->run(GitCommand::ResetKeep{target});
-    if (result.exitCode != 0) throw GitError::resetFailed(target);
+    if (result.exitCode != 0) throw GitError::resetFailed(target).because(result);
     invalidateHeadRefsCommitsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::ResetCompleted{ResetMode::hard}});
 }

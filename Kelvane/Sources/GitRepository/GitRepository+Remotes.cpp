@@ -27,7 +27,9 @@ void GitRepository::push(const std::optional<std::string>& remote, const std::op
     const CommandResult result = backgroundRunner_->run(command, token);
     if (result.exitCode != 0) {
         if (result.outputContainsAny({"failed to push", "rejected"})) throw GitError::pushRejected(result.standardError);
-        if (result.outputContainsAny({"no upstream", "set-upstream"})) throw GitError::noUpstream();
+        if (result.outputContainsAny({"no upstream", "set-upstream"})) {
+            throw GitError::noUpstream().because(result);
+        }
         // "Authentication failed" and "could not read Username": git had no
         // credentials to give, which the application answers with sign-in.
         const std::string output = result.standardError + result.standardOutput;
@@ -35,7 +37,7 @@ void GitRepository::push(const std::optional<std::string>& remote, const std::op
             result.outputContainsAny({"denied"})) {
             throw GitError::authenticationFailed(remoteOrOrigin(remote), result.authenticationFailureReason());
         }
-        throw GitError::pushFailed();
+        throw GitError::pushFailed().because(result);
     }
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::Pushed{remoteOrOrigin(remote), branch}});
@@ -59,7 +61,7 @@ void GitRepository::deleteRemoteBranch(const std::string& name, const std::optio
         if (result.indicatesAuthenticationFailure() || result.outputContainsAny({"authentication", "denied"})) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
         }
-        throw GitError::deleteRemoteBranchFailed(name);
+        throw GitError::deleteRemoteBranchFailed(name).because(result);
     }
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::BranchDeleted{name}});
@@ -100,7 +102,7 @@ void GitRepository::runFetch(const GitCommand& command, const CancellationToken&
         if (result.indicatesAuthenticationFailure()) {
             throw GitError::authenticationFailed(remoteOrOrigin(remote), result.authenticationFailureReason());
         }
-        throw GitError::fetchFailed();
+        throw GitError::fetchFailed().because(result);
     }
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::Fetched{remoteOrOrigin(remote)}});
@@ -116,13 +118,13 @@ void GitRepository::pull(const std::optional<std::string>& remote, const std::op
         if (result.indicatesConflict()) {
             // The merge stays in progress and HEAD, refs and the index moved.
             invalidateHeadRefsAndIndex();
-            throw GitError::pullConflict();
+            throw GitError::pullConflict().because(result);
         }
         if (result.indicatesPullReject()) throw GitError::pullRejected(result.standardError);
         if (result.indicatesAuthenticationFailure()) {
             throw GitError::authenticationFailed(remoteOrOrigin(remote), result.authenticationFailureReason());
         }
-        throw GitError::pullFailed();
+        throw GitError::pullFailed().because(result);
     }
     invalidateHeadRefsCommitsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::Pulled{remoteOrOrigin(remote)}});

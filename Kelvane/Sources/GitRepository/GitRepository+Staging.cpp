@@ -131,9 +131,11 @@ void GitRepository::stageFile(const std::string& path) {
     const std::lock_guard writes(*writeLock_);
     if (auto previous = renamedFrom(unstagedRenames(), path)) {
         commandRunner_->run(GitCommand::Add{path});
-        if (!commandRunner_->run(GitCommand::Add{*previous}).succeeded()) throw GitError::stageFailed(path);
-    } else if (!commandRunner_->run(GitCommand::Add{path}).succeeded()) {
-        throw GitError::stageFailed(path);
+        if (const CommandResult failed = commandRunner_->run(GitCommand::Add{*previous}); !failed.succeeded()) {
+            throw GitError::stageFailed(path).because(failed);
+        }
+    } else if (const CommandResult failed = commandRunner_->run(GitCommand::Add{path}); !failed.succeeded()) {
+        throw GitError::stageFailed(path).because(failed);
     }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::FileStaged{path}});
@@ -143,7 +145,9 @@ void GitRepository::setStagedExecutable(const std::string& path, bool executable
     const GitCommand command = GitCommand::ChmodIndex{path, executable};
     command.validate();
     const std::lock_guard writes(*writeLock_);
-    if (!commandRunner_->run(command).succeeded()) throw GitError::stageFailed(path);
+    if (const CommandResult failed = commandRunner_->run(command); !failed.succeeded()) {
+        throw GitError::stageFailed(path).because(failed);
+    }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::FileStaged{path}});
 }
@@ -152,15 +156,18 @@ void GitRepository::stageFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     const std::lock_guard writes(*writeLock_);
     const auto renames = unstagedRenames();
-    if (!commandRunner_->run(GitCommand::AddPaths{withPreviousPaths(renames, paths)}).succeeded()) {
-        throw GitError::stageAllFailed();
+    if (const CommandResult failed = commandRunner_->run(GitCommand::AddPaths{withPreviousPaths(renames, paths)});
+        !failed.succeeded()) {
+        throw GitError::stageAllFailed().because(failed);
     }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::AllFilesStaged{}});
 }
 
 void GitRepository::stageAllFiles() {
-    if (!commandRunner_->run(GitCommand::AddAll{}).succeeded()) throw GitError::stageAllFailed();
+    if (const CommandResult failed = commandRunner_->run(GitCommand::AddAll{}); !failed.succeeded()) {
+        throw GitError::stageAllFailed().because(failed);
+    }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::AllFilesStaged{}});
 }
@@ -171,9 +178,11 @@ void GitRepository::unstageFile(const std::string& path) {
     if (!headHoldsNonFolderAt(*commandRunner_, path)) previous = renamedFrom(renamedPaths(*commandRunner_, true), path);
     if (previous) {
         commandRunner_->run(GitCommand::Reset{path});
-        if (!commandRunner_->run(GitCommand::Reset{*previous}).succeeded()) throw GitError::unstageFailed(path);
-    } else if (!commandRunner_->run(GitCommand::Reset{path}).succeeded()) {
-        throw GitError::unstageFailed(path);
+        if (const CommandResult failed = commandRunner_->run(GitCommand::Reset{*previous}); !failed.succeeded()) {
+            throw GitError::unstageFailed(path).because(failed);
+        }
+    } else if (const CommandResult failed = commandRunner_->run(GitCommand::Reset{path}); !failed.succeeded()) {
+        throw GitError::unstageFailed(path).because(failed);
     }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::FileUnstaged{path}});
@@ -183,15 +192,18 @@ void GitRepository::unstageFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     const std::lock_guard writes(*writeLock_);
     const auto renames = renamedPaths(*commandRunner_, true);
-    if (!commandRunner_->run(GitCommand::ResetPaths{withPreviousPaths(renames, paths)}).succeeded()) {
-        throw GitError::unstageAllFailed();
+    if (const CommandResult failed = commandRunner_->run(GitCommand::ResetPaths{withPreviousPaths(renames, paths)});
+        !failed.succeeded()) {
+        throw GitError::unstageAllFailed().because(failed);
     }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::AllFilesUnstaged{}});
 }
 
 void GitRepository::unstageAllFiles() {
-    if (!commandRunner_->run(GitCommand::ResetAll{}).succeeded()) throw GitError::unstageAllFailed();
+    if (const CommandResult failed = commandRunner_->run(GitCommand::ResetAll{}); !failed.succeeded()) {
+        throw GitError::unstageAllFailed().because(failed);
+    }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::AllFilesUnstaged{}});
 }
@@ -209,8 +221,9 @@ void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file)
         checkIndex(file);
         throw GitError::stageHunkFailed(file.path());
     }
-    if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, false}).succeeded()) {
-        throw GitError::stageHunkFailed(file.path());
+    if (const CommandResult failed = commandRunner_->run(GitCommand::ApplyPatch{patch, true, false});
+        !failed.succeeded()) {
+        throw GitError::stageHunkFailed(file.path()).because(failed);
     }
     workingTree_->invalidateIndexCache();
     if (isDeletedInWorkingTree(file)) completeStagedDeletion(file.path());
@@ -237,8 +250,9 @@ void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& fil
         }
     }
     const bool newFile = current->newFile;
-    if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, false}).succeeded()) {
-        throw GitError::unstageHunkFailed(file.path());
+    if (const CommandResult failed = commandRunner_->run(GitCommand::ApplyPatch{patch, true, false});
+        !failed.succeeded()) {
+        throw GitError::unstageHunkFailed(file.path()).because(failed);
     }
     workingTree_->invalidateIndexCache();
     // The reversed hunk cancels itself out of the counts, leaving the others;
@@ -269,8 +283,9 @@ void GitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int64_t
         checkIndex(file);
         throw GitError::stageHunkFailed(file.path());
     }
-    if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, true}).succeeded()) {
-        throw GitError::stageHunkFailed(file.path());
+    if (const CommandResult failed = commandRunner_->run(GitCommand::ApplyPatch{patch, true, true});
+        !failed.succeeded()) {
+        throw GitError::stageHunkFailed(file.path()).because(failed);
     }
     workingTree_->invalidateIndexCache();
     if (isDeletedInWorkingTree(file)) completeStagedDeletion(file.path());
@@ -295,8 +310,9 @@ void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64
         checkIndex(file);
         throw GitError::unstageHunkFailed(file.path());
     }
-    if (!commandRunner_->run(GitCommand::ApplyPatch{patch, true, true}).succeeded()) {
-        throw GitError::unstageHunkFailed(file.path());
+    if (const CommandResult failed = commandRunner_->run(GitCommand::ApplyPatch{patch, true, true});
+        !failed.succeeded()) {
+        throw GitError::unstageHunkFailed(file.path()).because(failed);
     }
     workingTree_->invalidateIndexCache();
     if (mayLeaveOnlyBlankChanges(*current->hunks, patch)) cleanupAfterUnstaging(file.path());

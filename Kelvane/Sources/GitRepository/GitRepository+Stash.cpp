@@ -15,9 +15,9 @@ namespace {
 // conflicts has applied the stash (and a pop kept it); a refusal over local
 // changes has changed nothing.
 GitError stashApplyFailure(const CommandResult& result, GitError (*failure)()) {
-    if (result.outputContainsAny({"would be overwritten"})) return GitError::stashPopConflict();
-    if (result.outputContainsAny({"CONFLICT ("})) return GitError::stashAppliedWithConflicts();
-    return failure();
+    if (result.indicatesLocalChangesWouldBeOverwritten()) return GitError::stashPopConflict().because(result);
+    if (result.outputContainsAny({"CONFLICT ("})) return GitError::stashAppliedWithConflicts().because(result);
+    return failure().because(result);
 }
 
 // git lists an untracked repository inside the work tree as its folder, with
@@ -36,7 +36,7 @@ std::optional<std::string> GitRepository::finishStashPush(const CommandResult& r
     if (result.outputContainsAny({"No local changes"})) {
         throw GitError::nothingToStash();
     }
-    if (result.exitCode != 0) throw GitError::stashFailed();
+    if (result.exitCode != 0) throw GitError::stashFailed().because(result);
 
     workingTree_->invalidateIndexCache();
     cache_->remove(CacheKey::stashes());
@@ -74,7 +74,7 @@ std::int64_t GitRepository::currentStashPosition(const std::string& stash, GitEr
     // since the list was shown shifts every position behind it.
     cache_->remove(CacheKey::stashes());
     const CommandResult result = commandRunner_->run(GitCommand::StashList{});
-    if (result.exitCode != 0) throw failure();
+    if (result.exitCode != 0) throw failure().because(result);
     for (const Stash& entry : RefReader::parseStashes(result.standardOutput)) {
         if (entry.hash == stash) return entry.index;
     }
@@ -120,7 +120,7 @@ void GitRepository::stashDrop(const std::string& stash) {
     const std::int64_t position = currentStashPosition(stash, &GitError::stashDropFailed);
     const CommandResult result = commandRunner_->run(GitCommand::StashDrop{position});
     cache_->remove(CacheKey::stashes());
-    if (result.exitCode != 0) throw GitError::stashDropFailed();
+    if (result.exitCode != 0) throw GitError::stashDropFailed().because(result);
     eventPublisher_->send(GitEvent{GitEvent::StashDropped{stash}});
 }
 
@@ -150,11 +150,11 @@ void GitRepository::restoreFromStash(const std::string& stash, const std::vector
         const CommandResult result =
             tracked.size() == 1 ? commandRunner_->run(GitCommand::StashRestoreFile{stash, tracked.front()})
                                 : commandRunner_->run(GitCommand::StashRestoreFiles{stash, tracked});
-        if (result.exitCode != 0) throw GitError::restoreFailed();
+        if (result.exitCode != 0) throw GitError::restoreFailed().because(result);
     }
     if (!untracked.empty()) {
         const CommandResult result = commandRunner_->run(GitCommand::StashRestoreUntrackedFiles{stash, untracked});
-        if (result.exitCode != 0) throw GitError::restoreFailed();
+        if (result.exitCode != 0) throw GitError::restoreFailed().because(result);
     }
 
     workingTree_->invalidateIndexCache();

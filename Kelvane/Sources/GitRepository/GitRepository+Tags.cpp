@@ -83,14 +83,14 @@ std::unordered_set<std::string> GitRepository::getRemoteTagNames(const std::stri
 
 void GitRepository::createTag(const std::string& name, const std::string& ref, const std::optional<std::string>& message) {
     const CommandResult result = commandRunner_->run(GitCommand::CreateTag{name, ref, message});
-    if (result.exitCode != 0) throw GitError::tagCreationFailed(name);
+    if (result.exitCode != 0) throw GitError::tagCreationFailed(name).because(result);
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::TagCreated{name}});
 }
 
 void GitRepository::deleteTag(const std::string& name) {
     const CommandResult result = commandRunner_->run(GitCommand::DeleteTag{name});
-    if (result.exitCode != 0) throw GitError::tagDeletionFailed(name);
+    if (result.exitCode != 0) throw GitError::tagDeletionFailed(name).because(result);
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::TagDeleted{name}});
 }
@@ -101,7 +101,7 @@ void GitRepository::deleteRemoteTag(const std::string& name, const std::string& 
         if (result.outputContainsAny({"authentication", "denied"}) || result.indicatesAuthenticationFailure()) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
         }
-        throw GitError::tagDeletionFailed(name);
+        throw GitError::tagDeletionFailed(name).because(result);
     }
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::TagDeleted{name}});
@@ -115,14 +115,14 @@ void GitRepository::pushTag(const std::string& name, const std::string& remote, 
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
         }
         if (result.outputContainsAny({"rejected"})) throw GitError::pushRejected(result.standardError);
-        throw GitError::pushFailed();
+        throw GitError::pushFailed().because(result);
     }
     eventPublisher_->send(GitEvent{GitEvent::TagPushed{name, remote}});
 }
 
 void GitRepository::moveTag(const std::string& name, const std::string& target) {
     const CommandResult info = commandRunner_->run(GitCommand::TagInfo{name});
-    if (info.exitCode != 0) throw GitError::tagMoveFailed(name);
+    if (info.exitCode != 0) throw GitError::tagMoveFailed(name).because(info);
 
     const std::string_view output(info.standardOutput);
     const std::size_t nul = output.find('\0');
@@ -142,7 +142,7 @@ void GitRepository::moveTag(const std::string& name, const std::string& target) 
     }
 
     const CommandResult moved = commandRunner_->run(GitCommand::MoveTag{name, target, message});
-    if (moved.exitCode != 0) throw GitError::tagMoveFailed(name);
+    if (moved.exitCode != 0) throw GitError::tagMoveFailed(name).because(moved);
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::TagMoved{name, target}});
 }
@@ -166,7 +166,7 @@ std::optional<std::string> GitRepository::resolveCommit(const std::string& revis
 
 void GitRepository::restoreTag(const std::string& name, const std::string& objectId) {
     const CommandResult result = commandRunner_->run(GitCommand::RestoreTag{name, objectId});
-    if (result.exitCode != 0) throw GitError::tagCreationFailed(name);
+    if (result.exitCode != 0) throw GitError::tagCreationFailed(name).because(result);
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::TagCreated{name}});
 }

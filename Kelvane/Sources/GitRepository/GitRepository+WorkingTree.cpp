@@ -82,12 +82,8 @@ void GitRepository::requireWorkTreeTop() {
     if (result.exitCode != 0) {
         // Anything else (a repository git will not trust, say) fails as the
         // status read would, leaving the workspace remembered.
-        const std::string& reason = result.standardError;
-        if (reason.find("not a git repository") != std::string::npos ||
-            reason.find("must be run in a work tree") != std::string::npos) {
-            throw GitError::notARepository();
-        }
-        throw GitError::workingTreeStatusFailed();
+        if (result.indicatesNotARepository()) throw GitError::notARepository();
+        throw GitError::workingTreeStatusFailed().because(result);
     }
     std::string top = result.standardOutput;
     if (!top.empty() && top.back() == '\n') top.pop_back();

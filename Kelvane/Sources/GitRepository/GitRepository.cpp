@@ -101,6 +101,23 @@ void GitRepository::invalidateHeadRefsCommitsAndIndex() {
     cache_->clear([](const CacheKey& key) { return key.is<CacheKey::Commit>(); });
 }
 
+namespace {
+
+// "git checkout": what an unnamed workflow's failing step is called.
+std::string gitCommandName(const GitCommand& command) {
+    const std::vector<std::string> arguments = command.arguments();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "-c") {
+            ++i;
+            continue;
+        }
+        if (!arguments[i].starts_with("-")) return "git " + arguments[i];
+    }
+    return "git";
+}
+
+}  // namespace
+
 void GitRepository::executeWorkflow(const GitWorkflow& workflow) {
     for (const GitCommand& command : workflow.commands) {
         CommandResult result = commandRunner_->run(command);
@@ -108,10 +125,13 @@ void GitRepository::executeWorkflow(const GitWorkflow& workflow) {
             invalidateHeadRefsAndIndex();
             // A stash pushed before the failing command stays in the list.
             cache_->remove(CacheKey::stashes());
-            if (result.indicatesConflict()) throw GitError::conflictDetected();
-            std::string reason = trimmed(result.standardError);
-            if (reason.empty()) reason = workflow.name.value_or("workflow");
-            throw GitError::workflowFailed(reason);
+            // A refusal over local changes names files, whose names may say
+            // "conflict": it is told apart first.
+            if (result.indicatesLocalChangesWouldBeOverwritten()) {
+                throw GitError::localChangesWouldBeOverwritten().because(result);
+            }
+            if (result.indicatesConflict()) throw GitError::conflictDetected().because(result);
+            throw GitError::workflowFailed(workflow.name.value_or(gitCommandName(command))).because(result);
         }
     }
     invalidateHeadRefsAndIndex();

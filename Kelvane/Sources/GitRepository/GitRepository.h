@@ -252,10 +252,11 @@ private:
     std::optional<DiffMemo::Diff> currentDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file, bool staged);
     // Runs git's diff of one side of a file and parses it; remembers a small
     // one when nothing it depends on changed around the run. None when git
-    // fails. With `take`, the hunks are moved there, and the result holds
+    // fails (its result then goes to `failure`). With `take`, the hunks are moved there, and the result holds
     // them only when they were remembered.
     std::optional<DiffMemo::Diff> readFileDiff(const std::string& path, bool staged, bool untracked,
-                                               std::vector<DiffHunk>* take = nullptr);
+                                               std::vector<DiffHunk>* take = nullptr,
+                                               std::optional<CommandResult>* failure = nullptr);
     std::optional<DiffMemo::Diff> stagedDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file);
     void cleanupAfterUnstaging(const std::string& path);
     void completeStagedDeletion(const std::string& path);

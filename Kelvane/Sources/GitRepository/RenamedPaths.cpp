@@ -12,7 +12,7 @@ namespace kelvane {
 
 std::map<std::string, std::string> renamedPaths(GitCommandable& runner, bool staged) {
     CommandResult result = runner.run(GitCommand::Renames{staged});
-    if (!result.succeeded()) throw GitError::workingTreeStatusFailed();
+    if (!result.succeeded()) throw GitError::workingTreeStatusFailed().because(result);
     // "R<score>\0old\0new\0" per rename; any other record has one path.
     std::map<std::string, std::string> renames;
     std::string_view rest = result.standardOutput;

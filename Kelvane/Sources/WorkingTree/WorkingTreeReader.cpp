@@ -62,7 +62,7 @@ std::optional<IndexEntry> WorkingTreeReader::indexEntry(const std::string& path,
     }
     CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{path}, token);
     // A failed listing must not read as a path the index lacks.
-    if (result.exitCode != 0) throw GitError::workingTreeStatusFailed();
+    if (result.exitCode != 0) throw GitError::workingTreeStatusFailed().because(result);
     std::optional<IndexEntry> found;
     // A conflicted path is listed once per stage; the last one stands, as in a snapshot.
     for (IndexEntry& entry : GitIndexReader::parseIndexFromLsFilesStage(result.standardOutput)) {
@@ -73,7 +73,7 @@ std::optional<IndexEntry> WorkingTreeReader::indexEntry(const std::string& path,
 
 WorkingTreeStatus WorkingTreeReader::workingTreeStatus(const CancellationToken& token) {
     CommandResult result = commandRunner_->run(GitCommand::Status{true}, token);
-    if (result.exitCode != 0) throw GitError::workingTreeStatusFailed();
+    if (result.exitCode != 0) throw GitError::workingTreeStatusFailed().because(result);
     return workingTreeParser_->parseStatusOutput(result.standardOutput);
 }
 

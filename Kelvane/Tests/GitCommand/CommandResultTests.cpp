@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 // Named apart so that the unity build can join it with other tests.
 namespace command_result_tests {
 
@@ -47,6 +50,48 @@ TEST(CommandResultTest, PhraseTestsLookAtBothStreamsIgnoringCase) {
         EXPECT_EQ(c.result.indicatesConflict(), c.conflict) << c.result.standardError << c.result.standardOutput;
         EXPECT_EQ(c.result.indicatesEmptyCherryPick(), c.emptyPick) << c.result.standardError << c.result.standardOutput;
         EXPECT_EQ(c.result.indicatesPullReject(), c.pullReject) << c.result.standardError << c.result.standardOutput;
+    }
+}
+
+TEST(CommandResultTest, FailureReasonKeepsGitsWordsWithoutMeterRedrawsOrEndlessLists) {
+    const CommandResult hook{"", "lint failed: trailing space\n", 1};
+    EXPECT_EQ(hook.failureReason(), "lint failed: trailing space");
+    const CommandResult meter{"", "Counting objects:  50% (1/2)\rCounting objects: 100% (2/2), done.\r\n"
+                                  "fatal: the remote end hung up unexpectedly\n", 128};
+    EXPECT_EQ(meter.failureReason(), "Counting objects: 100% (2/2), done.\nfatal: the remote end hung up unexpectedly");
+    EXPECT_EQ(CommandResult("", "", 1).failureReason(), "Git exited with status 1.");
+
+    // A hook that prints a thousand lines: what it says first and what git
+    // says last are kept.
+    std::string many = "first complaint\n";
+    for (int i = 0; i < 1000; ++i) many += "line " + std::to_string(i) + "\n";
+    many += "fatal: the last word\n";
+    const std::string reason = CommandResult("", many, 1).failureReason();
+    EXPECT_TRUE(reason.starts_with("first complaint\nline 0\n")) << reason;
+    EXPECT_TRUE(reason.ends_with("line 999\nfatal: the last word")) << reason;
+    EXPECT_NE(reason.find("\u2026"), std::string::npos);
+    EXPECT_LT(std::count(reason.begin(), reason.end(), '\n'), 30);
+}
+
+TEST(CommandResultTest, RefusalsTheApplicationActsOnAreToldApartHere) {
+    struct Case {
+        CommandResult result;
+        bool notARepository, wouldOverwrite;
+    };
+    const std::vector<Case> cases{
+        {{"", "fatal: not a git repository (or any of the parent directories): .git\n", 128}, true, false},
+        {{"", "FATAL: NOT A GIT REPOSITORY", 128}, true, false},
+        {{"", "fatal: this operation must be run in a work tree\n", 128}, true, false},
+        {{"", "fatal: bad revision 'x'\n", 128}, false, false},
+        {{"", "error: Your local changes to the following files would be overwritten by checkout:\n\ta\n", 1},
+         false, true},
+        {{"", "error: The following untracked working tree files would be overwritten by merge:\n\tb\n", 1},
+         false, true},
+        {{"", "CONFLICT (content): Merge conflict in a\n", 1}, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.result.indicatesNotARepository(), c.notARepository) << c.result.standardError;
+        EXPECT_EQ(c.result.indicatesLocalChangesWouldBeOverwritten(), c.wouldOverwrite) << c.result.standardError;
     }
 }
 

@@ -448,15 +448,43 @@ TEST_F(CommandRunnerTest, AFailedLookupCachesNothingAndAFoundOneIsKept) {
         EXPECT_EQ(error.code().value(), ENOENT);
     }
 
-    // The candidates are only tested for existence.
+    // A candidate counts only as an executable regular file, as a PATH entry does.
     std::ofstream(root / "plain") << "not executable";
-    CommandRunner plain(fixture.repo(), {{root / "plain"}, ""});
+    fs::create_directories(root / "folder");
+    writeStandInGit(root / "p" / "git", "echo from-path");
+    CommandRunner plain(fixture.repo(), {{root / "plain", root / "folder"}, (root / "p").string()});
+    EXPECT_EQ(plain.run(GitCommand::Status{}).standardOutput, "from-path\n");
+    CommandRunner none(fixture.repo(), {{root / "plain", root / "folder"}, ""});
     try {
-        plain.run(GitCommand::Status{});
+        none.run(GitCommand::Status{});
         ADD_FAILURE() << "ran a file that is not executable";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code().value(), EACCES);
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::gitNotFound);
     }
+}
+
+TEST_F(CommandRunnerTest, ARepositoryFolderThatWentAwayIsReportedAsSuchNotAsAMissingGit) {
+    const auto runner = standIn("pwd > \"$0.ran\"");
+    fs::create_directories(fixture.repo());
+    EXPECT_EQ(runner->run(GitCommand::Status{}).exitCode, 0);
+    fs::remove(standInPath().string() + ".ran");
+
+    // Renamed while open, then deleted: git is never started elsewhere.
+    const fs::path moved = fixture.root() / "moved";
+    fs::rename(fixture.repo(), moved);
+    for (int round = 0; round < 2; ++round) {
+        try {
+            runner->run(GitCommand::Status{});
+            ADD_FAILURE() << "ran without its folder";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), GitError::Case::repositoryFolderMissing);
+            EXPECT_EQ(error.value(), fixture.repo().string());
+            EXPECT_EQ(std::string(error.what()).find("launching"), std::string::npos) << error.what();
+        }
+        fs::remove_all(moved);
+        std::ofstream(fixture.repo()) << "a file in the folder's place";
+    }
+    EXPECT_FALSE(fs::exists(standInPath().string() + ".ran"));
 }
 
 TEST_F(CommandRunnerTest, BlankLogOutputGivesAnEmptyStreamThatFinishesNormally) {
@@ -645,6 +673,26 @@ TEST(CommandRunnerGitTest, ABadRefEndsTheStreamWithGitsUntrimmedMessage) {
         EXPECT_EQ(error.kind(), GitError::Case::logFailed);
         EXPECT_EQ(error.value(), direct.err);
         EXPECT_EQ(error.value().back(), '\n');
+    }
+}
+
+TEST(CommandRunnerGitTest, ALogWhereGitFindsNoRepositoryEndsWithNotARepository) {
+    GitFixture fixture(false);
+    fs::create_directories(fixture.repo());
+    CommandRunner runner(fixture.repo());
+    auto stream = runner.streamCommits(10, {});
+    for (int way = 0; way < 2; ++way) {
+        try {
+            if (way == 0) {
+                drain(stream);
+            } else {
+                runner.allCommits(10, {});
+            }
+            ADD_FAILURE() << "a log outside any repository";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), GitError::Case::notARepository) << way;
+            EXPECT_NE(error.gitMessage().find("not a git repository"), std::string::npos) << error.gitMessage();
+        }
     }
 }
 

@@ -199,7 +199,7 @@ TEST(GitCommandTest, EachCaseStatesItsOwnFacts) {
         {GitCommand::Add{"a"}, "add", true, false, false},
         {GitCommand::Diff{"a"}, "diff", true, true, false},
         {GitCommand::LsFilesStaged{}, "lsFilesStaged", true, true, true},
-        {GitCommand::ShowRef{}, "showRef", false, false, true},
+        {GitCommand::ShowRef{}, "showRef", false, true, true},
         {GitCommand::Status{}, "status", false, true, false},
         {GitCommand::Commit{"m"}, "commit", false, false, false},
     };

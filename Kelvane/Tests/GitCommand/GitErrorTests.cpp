@@ -124,6 +124,47 @@ TEST(GitErrorTest, MessagesWithoutPayload) {
     for (const auto& c : cases) EXPECT_EQ(c.error.errorDescription(), c.expected) << kelvane::caseName(c.error.kind());
 }
 
+TEST(GitErrorTest, GitsWordsStandUnderTheSummaryWhichStopsGuessing) {
+    const kelvane::CommandResult refused{"", "\n  lint failed: trailing space\n", 1};
+    struct Case {
+        GitError error;
+        std::string summary;
+    };
+    const std::vector<Case> cases{
+        {GitError::commitFailed().because(refused), "Failed to create commit."},
+        {GitError::deleteBranchFailed("side").because(refused), "Failed to delete 'side'."},
+        {GitError::checkoutFailed("x").because(refused), "Failed to checkout 'x'."},
+        {GitError::mergeFailed("dev").because(refused), "Failed to merge branch 'dev'."},
+        {GitError::revertHunkFailed("a").because(refused), "Failed to revert changes in 'a'."},
+        {GitError::diffFailed().because(refused), "Failed to get file diff."},
+        {GitError::stageFailed("f").because(refused), "Failed to stage 'f'."},
+        {GitError::stashFailed().because(refused), "Failed to stash changes."},
+        {GitError::workflowFailed("git checkout").because(refused), "Failed to run workflow 'git checkout'."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.errorDescription(), c.summary);
+        EXPECT_EQ(c.error.gitMessage(), "lint failed: trailing space");
+        EXPECT_EQ(std::string(c.error.what()), c.summary + "\n\nlint failed: trailing space");
+    }
+    // Without git's words nothing changes, and blank words count as none.
+    EXPECT_STREQ(GitError::commitFailed().what(), "Failed to create commit. Please try again.");
+    EXPECT_STREQ(GitError::commitFailed().withGitMessage(" \n").what(), "Failed to create commit. Please try again.");
+    EXPECT_EQ(GitError::stageFailed("f").because(refused).kind(), GitError::Case::stageFailed);
+    EXPECT_EQ(GitError::stageFailed("f").because(refused).value(), "f");
+}
+
+TEST(GitErrorTest, CasesOfThisEngineBeyondTheBasicOnes) {
+    EXPECT_EQ(GitError::localChangesWouldBeOverwritten().errorDescription(),
+              "Your uncommitted changes would be overwritten. Commit or stash them first.");
+    EXPECT_EQ(GitError::repositoryFolderMissing("/r").errorDescription(),
+              "The repository folder '/r' is gone: it was moved, renamed or deleted.");
+    EXPECT_EQ(GitError::cannotDiscardFolder("sub/").errorDescription(),
+              "'sub/' is a folder, not a file (a nested repository or a submodule, say). Nothing was discarded.");
+    EXPECT_STREQ(kelvane::caseName(GitError::Case::localChangesWouldBeOverwritten), "localChangesWouldBeOverwritten");
+    EXPECT_STREQ(kelvane::caseName(GitError::Case::repositoryFolderMissing), "repositoryFolderMissing");
+    EXPECT_STREQ(kelvane::caseName(GitError::Case::cannotDiscardFolder), "cannotDiscardFolder");
+}
+
 TEST(GitErrorTest, CarriesItsCaseAndPayload) {
     GitError error = GitError::fileNotFound("a.txt", "HEAD");
     EXPECT_EQ(error.kind(), GitError::Case::fileNotFound);

@@ -47,7 +47,7 @@ TEST(GitRepositoryConflictsTest, ReadersFollowTheSequencerFilesOfTheGitDirectory
         {"nothing in progress", {{"MERGE_MSG", "Merge branch 'x'\n"}}, std::nullopt, {}, {}, {}, {}, {}},
         {"merge wins over a rebase folder",
          {{"MERGE_HEAD", "abc123\n"}, {"rebase-merge/head-name", "refs/heads/r\n"}, {"MERGE_MSG", "Merge branch 'feature/login' into main\n"}},
-         ConflictOperation::merge, "abc123", "login", "r", {}, {}},
+         ConflictOperation::merge, "abc123", "feature/login", "r", {}, {}},
         {"cherry-pick wins over revert", {{"CHERRY_PICK_HEAD", "c1\n"}, {"REVERT_HEAD", "r1\n"}},
          ConflictOperation::cherryPick, "c1", {}, {}, {}, {}},
         {"revert", {{"REVERT_HEAD", " r1 \n"}}, ConflictOperation::revert, "r1", {}, {}, {}, {}},
@@ -57,13 +57,13 @@ TEST(GitRepositoryConflictsTest, ReadersFollowTheSequencerFilesOfTheGitDirectory
         {"merge message with one apostrophe", {{"MERGE_HEAD", "m\n"}, {"MERGE_MSG", "Merge 'it\n"}},
          ConflictOperation::merge, "m", {}, {}, {}, {}},
         {"merge message quoting a/b/c", {{"MERGE_HEAD", "m\n"}, {"MERGE_MSG", "Merge 'a/b/c' and 'd'\n"}},
-         ConflictOperation::merge, "m", "c", {}, {}, {}},
+         ConflictOperation::merge, "m", "a/b/c", {}, {}, {}},
         {"merge message with adjacent apostrophes", {{"MERGE_HEAD", "m\n"}, {"MERGE_MSG", "Merge ''\n"}},
          ConflictOperation::merge, "m", "", {}, {}, {}},
         {"rebase-merge state",
          {{"rebase-merge/head-name", "refs/heads/feature/x\n"}, {"rebase-merge/onto", "onto1\n"},
           {"rebase-merge/orig-head", "orig1\n"}, {"REBASE_HEAD", "pick1\n"}},
-         ConflictOperation::rebase, "pick1", "x", "x", "onto1", "orig1"},
+         ConflictOperation::rebase, "pick1", "feature/x", "feature/x", "onto1", "orig1"},
         {"rebase head name of white space only", {{"rebase-merge/head-name", " \n\t\n"}},
          ConflictOperation::rebase, std::nullopt, {}, {}, {}, {}},
         {"rebase-apply is never read", {{"rebase-apply/head-name", "refs/heads/y\n"}, {"REBASE_HEAD", "pick2\n"}},
@@ -93,7 +93,7 @@ TEST(GitRepositoryConflictsTest, MergeConflictIsReadAsAMergeAndAbortPublishesIts
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), GitError::Case::conflictDetected);
     EXPECT_EQ(repo.conflictOperation(), ConflictOperation::merge);
-    EXPECT_EQ(repo.theirsBranchName(), "feature");
+    EXPECT_EQ(repo.theirsBranchName(), "topic/feature");
     EXPECT_EQ(repo.theirsCommitHash(), incoming);
     EXPECT_EQ(repo.getConflictedFiles(), std::unordered_set<std::string>{"f"});
 

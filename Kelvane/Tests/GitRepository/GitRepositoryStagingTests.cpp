@@ -839,6 +839,27 @@ TEST(GitRepositoryDiscardTest, AnUnreadableIndexFailsTheDiscardAndDeletesNothing
     EXPECT_TRUE(s.eventNames().empty());
 }
 
+TEST(GitRepositoryDiscardTest, AnUntrackedRepositoryInsideIsLeftWithItsHistoryAndTheReasonSaid) {
+    Scratch s;
+    s.fixture.commitFile("tracked.txt", "t\n", "base");
+    s.fixture.gitOK({"init", "-q", "nested"});
+    s.fixture.write("nested/inner.txt", "inner\n");
+    s.fixture.gitIn(s.fixture.repo() / "nested", {"add", "inner.txt"});
+    s.fixture.gitIn(s.fixture.repo() / "nested", {"commit", "-q", "-m", "inner"});
+    s.eventNames();
+    for (const char* listed : {"nested/", "nested"}) {
+        try {
+            s.repo.discardFile(listed);
+            ADD_FAILURE() << "no error for " << listed;
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), GitError::Case::cannotDiscardFolder) << listed;
+        }
+    }
+    EXPECT_EQ(s.fixture.read("nested/inner.txt"), "inner\n");
+    EXPECT_TRUE(std::filesystem::exists(s.fixture.repo() / "nested" / ".git" / "HEAD"));
+    EXPECT_TRUE(s.eventNames().empty());
+}
+
 TEST(GitRepositoryDiscardTest, DiscardingARenameInTheWorkingTreeLeavesNothingBehind) {
     Scratch s;
     s.fixture.commitFile("old.txt", "same\ncontent\nhere\n", "base");

@@ -164,15 +164,25 @@ TEST(GitRepositoryTest, WorkflowErrorsAndTheEmptyWorkflow) {
         std::optional<std::string> name;
         GitError::Case expected;
         std::string value;
+        std::string gitMessage;
     };
+    // The name is the workflow's (or the failing git command's), never
+    // git's message, which goes under it.
     const std::vector<Case> cases{
-        {"silent, unnamed", CommandResult("", " \n", 1), std::nullopt, GitError::Case::workflowFailed, "workflow"},
+        {"silent, unnamed", CommandResult("", " \n", 1), std::nullopt, GitError::Case::workflowFailed, "git add",
+         "Git exited with status 1."},
         {"silent, named", CommandResult("out is not used", "", 128), "Switch branch", GitError::Case::workflowFailed,
-         "Switch branch"},
+         "Switch branch", "out is not used"},
         {"message", CommandResult("", "\n  fatal: it broke \n", 1), "Named", GitError::Case::workflowFailed,
-         "fatal: it broke"},
+         "Named", "fatal: it broke"},
         {"conflict", CommandResult("CONFLICT (content): Merge conflict in a.txt\n", "", 1), "Named",
-         GitError::Case::conflictDetected, ""},
+         GitError::Case::conflictDetected, "", "CONFLICT (content): Merge conflict in a.txt"},
+        {"refused over local changes",
+         CommandResult("", "error: Your local changes to the following files would be overwritten by checkout:\n"
+                           "\tconflict.txt\nAborting\n", 1),
+         std::nullopt, GitError::Case::localChangesWouldBeOverwritten, "",
+         "error: Your local changes to the following files would be overwritten by checkout:\n\tconflict.txt\n"
+         "Aborting"},
     };
     for (const Case& c : cases) {
         auto runner = std::make_shared<ScriptedGitRunner>();
@@ -189,6 +199,7 @@ TEST(GitRepositoryTest, WorkflowErrorsAndTheEmptyWorkflow) {
             if (!c.value.empty()) {
                 EXPECT_EQ(error.value(), c.value) << c.label;
             }
+            EXPECT_EQ(error.gitMessage(), c.gitMessage) << c.label;
         }
         EXPECT_EQ(runner->runCount(), 1) << c.label;
         EXPECT_TRUE(eventNames(events).empty()) << c.label;

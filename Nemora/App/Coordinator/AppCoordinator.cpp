@@ -15,7 +15,6 @@
 #include "Core/Services/Analytics/WorkspaceAnalyticsEvent.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/GitHub/GitHubAuthManager.h"
-#include "Core/Services/LocalizedError.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
 #include "Core/Services/UserDefaults.h"
@@ -24,7 +23,6 @@
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
-#include "Core/Utilities/StringExtensions.h"
 #include "Features/Conflict/Batch/ConflictBatchResolveFlow.h"
 
 #include "GitCommand/GitError.h"
@@ -126,7 +124,7 @@ AppCoordinator::AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings&
         };
     }
     if (!chooseFolder_) chooseFolder_ = chooseFolderInPanel;
-    if (!openTerminal_) openTerminal_ = [](const QString& folder) { TerminalLauncher::open(folder); };
+    if (!openTerminal_) openTerminal_ = [](const QString& folder) { return TerminalLauncher::open(folder); };
     QPointer<AppCoordinator> self(this);
     env_->setShowSignIn([self] {
         if (self) self->openSettings(SettingsTab::accounts);
@@ -454,25 +452,14 @@ void AppCoordinator::handleFailedOpen(std::exception_ptr error, const QString& f
 }
 
 bool AppCoordinator::isNotRepositoryOpenError(const std::exception_ptr& error) {
-    QStringList texts;
+    // The engine decides from git's words; its message is never read here.
     try {
         std::rethrow_exception(error);
     } catch (const GitError& gitError) {
-        if (gitError.kind() == GitError::Case::notARepository) return true;
-        if (gitError.kind() == GitError::Case::logFailed &&
-            isNotRepositoryMessage(QString::fromStdString(gitError.value()))) {
-            return true;
-        }
-        texts << QString::fromStdString(gitError.errorDescription()) << QString::fromUtf8(gitError.what());
-    } catch (const std::exception& other) {
-        if (const auto* localized = dynamic_cast<const LocalizedError*>(&other)) {
-            if (const auto description = localized->errorDescription()) texts << *description;
-        }
-        texts << QString::fromUtf8(other.what());
+        return gitError.kind() == GitError::Case::notARepository;
     } catch (...) {
-        return false;
     }
-    return std::any_of(texts.cbegin(), texts.cend(), [](const QString& text) { return isNotRepositoryMessage(text); });
+    return false;
 }
 
 void AppCoordinator::record(const std::exception_ptr& error, CrashReportArea area) {
@@ -538,6 +525,9 @@ QCoro::Task<void> AppCoordinator::clone(QString urlString, QUrl parentFolder, An
 QCoro::Task<void> AppCoordinator::bootstrap() {
     env_->analyticsReporter().track(AppAnalyticsEvent::launched());
     startUpdater();
+    // A folder asked for at start-up (--open) is already opening or open:
+    // the last workspace would be loaded in full only to be replaced.
+    if (loadingRequests_.contains(openRequestID_) || currentSession_) co_return;
     const auto workspace = env_->workspaceService().currentWorkspace();
     if (!workspace) co_return;
 
@@ -616,7 +606,12 @@ void AppCoordinator::openInTerminal() {
     const auto workspace = currentWorkspace();
     if (!workspace) return;
     env_->analyticsReporter().track(WorkspaceAnalyticsEvent::terminalOpened());
-    openTerminal_(QDir::cleanPath(workspace->path.toLocalFile()));
+    if (openTerminal_(QDir::cleanPath(workspace->path.toLocalFile()))) return;
+    // Nothing to start: say what is missing and how to provide it, rather
+    // than let the button and Alt+T do nothing.
+    ErrorPresenter& alert = env_->errorPresenter();
+    alert.setMessage(Localized(QStringLiteral("terminal.notFound")));
+    alert.setIsShowing(true);
 }
 
 // MARK: - Helpers

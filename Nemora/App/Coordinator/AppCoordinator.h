@@ -64,8 +64,9 @@ public:
         Cloner cloner;
         // The folder panel; an empty result means cancelled.
         std::function<QString()> chooseFolder;
-        // TerminalLauncher::open.
-        std::function<void(const QString& folder)> openTerminal;
+        // TerminalLauncher::open: false when no terminal program was found
+        // or it did not start.
+        std::function<bool(const QString& folder)> openTerminal;
         // Clock::steady() when null.
         Clock* clock = nullptr;
         // The standard user defaults when null.
@@ -129,7 +130,8 @@ public:
     QCoro::Task<void> clone(QString urlString, QUrl parentFolder, AnalyticsSource source,
                             CloneProgressHandler onProgress = {});
 
-    // Start-up: the launch event, the updater, and the last workspace. Never throws.
+    // Start-up: the launch event, the updater, and the last workspace unless
+    // a folder is already opening or open. Never throws.
     QCoro::Task<void> bootstrap();
     // Loads the signed-in user and hands the login to the reporter. Never throws.
     QCoro::Task<void> restoreSession();
@@ -180,7 +182,7 @@ private:
     SessionFactory sessions_;
     Cloner cloner_;
     std::function<QString()> chooseFolder_;
-    std::function<void(const QString&)> openTerminal_;
+    std::function<bool(const QString&)> openTerminal_;
     Clock& clock_;
     UserDefaults& defaults_;
     // Cancelled when the coordinator goes: stops a clone in progress.

@@ -8,6 +8,7 @@
 #include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Services/WorkspaceService.h"
+#include "Core/Utilities/Localized.h"
 
 #include "GitRepository/GitCredentialStore.h"
 
@@ -36,6 +37,10 @@ AppEnvironment::AppEnvironment(Services services) {
     crashReporter_ = services.crashReporter ? std::move(services.crashReporter) : observabilityReporter_;
     signInPrompt_ = std::make_unique<SignInPrompt>(*authManager_, [this] {
         if (showSignIn_) showSignIn_();
+    });
+    signInPrompt_->setShowUnavailable([presenter = errorPresenter_.get()] {
+        presenter->setMessage(Localized(QStringLiteral("errors.accountBackendNotConfigured")));
+        presenter->setIsShowing(true);
     });
 }
 

@@ -75,7 +75,7 @@ QWidget* makeCommitDetailScene(ScreenshotContext& context) {
     owner->base = std::make_unique<ScreenshotSession>(QDir(*context.repositoryPath).absolutePath().toStdString());
     RepositorySession& session = owner->base->session();
     auto done = std::make_shared<bool>(false);
-    startDetached(loadCommitDetail(session.context(), done), [](std::exception_ptr) {});
+    startDetached(loadCommitDetail(session.context(), done), logUnexpectedFailure);
     waitFor([done] { return *done; });
     session.context().cancelBackgroundWork();
 

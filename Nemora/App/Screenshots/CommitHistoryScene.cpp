@@ -74,7 +74,6 @@ CommitHistoryScene::CommitHistoryScene(const QString& repositoryPath, QWidget* p
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
-    view_->setWorkspaceName(QStringLiteral("repo"));
     resize(1000, 420);
 }
 

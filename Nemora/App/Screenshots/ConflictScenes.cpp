@@ -145,7 +145,7 @@ QWidget* makeSuggestionsSheetScene(ScreenshotContext& context) {
     session.uiState().setBatchResolve(&owner->progress);
 
     bool done = false;
-    startDetached(prepare(session, *owner->model, file, done), [](std::exception_ptr) {});
+    startDetached(prepare(session, *owner->model, file, done), logUnexpectedFailure);
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     session.context().cancelBackgroundWork();
     if (owner->model->suggestions().empty()) throw std::runtime_error("the scene's suggestions were not adopted");
@@ -183,6 +183,36 @@ QWidget* makeBatchProgressScene(ScreenshotContext& context) {
                                                {[] {}, [] {}, [] {}, nothing, nothing, nothing}, &context.window);
     view->setWindowFlag(Qt::Window);
     view->setConflictedPaths({"Sources/Networking/RequestBuilder.swift", "docs/setup.md", "Package.resolved"});
+    view->resize(720, 560);
+    return view;
+}
+
+QWidget* makeRepositoryBatchProgressScene(ScreenshotContext& context) {
+    if (!context.repositoryPath) throw std::runtime_error("no repository to show");
+    QProcess git;
+    git.start(QStringLiteral("git"), {QStringLiteral("-C"), *context.repositoryPath, QStringLiteral("status"),
+                                      QStringLiteral("--porcelain"), QStringLiteral("-z"), QStringLiteral("-uall")});
+    if (!git.waitForFinished(10000) || git.exitCode() != 0) throw std::runtime_error("git status failed");
+    std::vector<Progress::FileProgress> files;
+    const QList<QByteArray> entries = git.readAllStandardOutput().split('\0');
+    for (const QByteArray& entry : entries) {
+        if (entry.size() < 4) continue;
+        const std::string path = entry.mid(3).toStdString();
+        // Every other row fails with git's words about its file.
+        const State state = files.size() % 2 == 0
+                                ? State::of(State::Case::resolved)
+                                : State::failed(QStringLiteral("error: could not apply to ") +
+                                                QString::fromStdString(path) + QStringLiteral("\nhint: see the file"));
+        files.push_back({kelvane::WorkingTreeFile(path, std::nullopt, kelvane::GitChangeType::conflicted()), state,
+                         std::nullopt});
+    }
+    auto* progress = new Progress(&context.window);
+    progress->setFiles(std::move(files));
+    progress->finish(Progress::Finish::needsAttention);
+    const auto nothing = [](const kelvane::WorkingTreeFile&) {};
+    auto* view = new ConflictBatchProgressView(*progress, Clock::steady(),
+                                               {[] {}, [] {}, [] {}, nothing, nothing, nothing}, &context.window);
+    view->setWindowFlag(Qt::Window);
     view->resize(720, 560);
     return view;
 }

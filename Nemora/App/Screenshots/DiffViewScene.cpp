@@ -138,7 +138,7 @@ DiffViewScene::DiffViewScene(const QString& repositoryPath, Mode mode, QWidget* 
     model_->setSelectedFile(file);
     bool decoded = false;
     connect(&view_->imagePreview(), &ImageDiffView::imageLoaded, this, [&decoded] { decoded = true; });
-    startDetached(loadDiff(*model_, *file), [](std::exception_ptr) {});
+    startDetached(loadDiff(*model_, *file), logUnexpectedFailure);
     waitFor([this] { return model_->isRendered(); }, "the diff");
     if (mode == Mode::image) waitFor([&decoded] { return decoded; }, "the picture");
     disconnect(&view_->imagePreview(), &ImageDiffView::imageLoaded, this, nullptr);

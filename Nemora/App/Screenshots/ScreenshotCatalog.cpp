@@ -522,6 +522,7 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
         // Conflict suggestions and batch resolution.
         {QStringLiteral("conflict-suggestions"), makeSuggestionsSheetScene},
         {QStringLiteral("conflict-batch-progress"), makeBatchProgressScene},
+        {QStringLiteral("conflict-batch-progress-files"), makeRepositoryBatchProgressScene},
         {QStringLiteral("about"),
          [](ScreenshotContext&) -> QWidget* {
              AboutWindowPresenter::shared().show();

@@ -1,5 +1,7 @@
 #include "App/Screenshots/ScreenshotWriter.h"
 
+#include "App/Screenshots/LineTableInkCheck.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
@@ -38,6 +40,14 @@ QStringList ScreenshotWriter::write(const std::vector<ScreenshotScene>& scenes, 
         }
         const QString path = QDir(folder_).filePath(scene.name + QStringLiteral(".png"));
         if (!picture.save(path, "PNG")) failures << QStringLiteral("%1: cannot write %2").arg(scene.name, path);
+        // Written all the same, so that the fault can be looked at.
+        const QStringList blank = LineTableInkCheck::rowsWithoutText(*widget, picture.toImage());
+        if (!blank.isEmpty()) {
+            failures << QStringLiteral("%1: %2 line table rows drawn without their text: %3")
+                            .arg(scene.name)
+                            .arg(blank.size())
+                            .arg(blank.mid(0, 3).join(QStringLiteral("; ")));
+        }
     }
     return failures;
 }

@@ -15,7 +15,8 @@ public:
     explicit ScreenshotWriter(QString folder) : folder_(std::move(folder)) {}
 
     // Writes every scene; returns one message per scene that did not render
-    // (no widget, an empty picture, a failure to prepare) or was not written.
+    // (no widget, an empty picture, a failure to prepare, a line table that
+    // drew a row's number but none of its text) or was not written.
     QStringList write(const std::vector<ScreenshotScene>& scenes, ScreenshotContext& context) const;
 
 private:

@@ -70,7 +70,7 @@ QWidget* makeSidebarScene(ScreenshotContext& context) {
                                       Workspace{QStringLiteral("tools"),
                                                 QUrl::fromLocalFile(QStringLiteral("/home/me/src/tools/")), {}}});
     bool done = false;
-    startDetached(loadSidebar(session.context(), done), [](std::exception_ptr) {});
+    startDetached(loadSidebar(session.context(), done), logUnexpectedFailure);
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     session.context().cancelBackgroundWork();
 

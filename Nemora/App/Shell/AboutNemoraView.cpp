@@ -2,6 +2,7 @@
 
 #include "App/Shell/NemoraApp.h"
 #include "Core/Utilities/Localized.h"
+#include "DesignSystem/PlainLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QApplication>
@@ -56,15 +57,15 @@ QFont scaledFont(const QFont& base, qreal factor, bool bold = false) {
 }  // namespace
 
 AboutNemoraView::AboutNemoraView(const QString& version, QWidget* parent) : QWidget(parent) {
-    auto* icon = new QLabel(this);
+    auto* icon = new PlainLabel(this);
     icon->setFixedSize(iconSize, iconSize);
     icon->setPixmap(applicationIcon(this, devicePixelRatioF()));
 
-    name_ = new QLabel(NemoraApp::appName(), this);
+    name_ = new PlainLabel(NemoraApp::appName(), this);
     name_->setFont(scaledFont(font(), 2.0, true));
-    version_ = new QLabel(Localized(QStringLiteral("about.version"), version), this);
+    version_ = new PlainLabel(Localized(QStringLiteral("about.version"), version), this);
     version_->setFont(scaledFont(font(), 0.92));
-    auto* copyright = new QLabel(Localized(QStringLiteral("about.copyright")), this);
+    QLabel* copyright = new PlainLabel(Localized(QStringLiteral("about.copyright")), this);
     copyright->setFont(scaledFont(font(), 0.77));
     for (QLabel* secondary : {version_, copyright}) {
         QPalette palette = secondary->palette();

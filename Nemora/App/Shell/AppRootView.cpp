@@ -17,7 +17,9 @@
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/AccentSpinner.h"
+#include "DesignSystem/PlainMessageBox.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QDialog>
@@ -62,7 +64,7 @@ AppRootView::AppRootView(AppCoordinator& coordinator, Dependencies dependencies,
       pickerPage_(page(stack_)),
       spinner_(new AccentSpinner(spinnerSize, std::nullopt, stack_)),
       repositoryPage_(page(stack_)),
-      alert_(new QMessageBox(this)) {
+      alert_(new PlainMessageBox(this)) {
     setObjectName(QStringLiteral("appRoot"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -126,6 +128,10 @@ bool AppRootView::hasSeenFirstRunWelcome() const {
 
 bool AppRootView::titleMarker() const {
     return screen_ == Screen::repository && mainView_ && mainView_->hasChanges();
+}
+
+QString AppRootView::title() const {
+    return screen_ == Screen::repository && mainView_ ? mainView_->title() : QString();
 }
 
 void AppRootView::showEvent(QShowEvent* event) {
@@ -201,7 +207,7 @@ void AppRootView::syncShouldOpenSettings() {
 
 void AppRootView::syncAlert() {
     ErrorPresenter& presenter = coordinator_.env().errorPresenter();
-    alert_->setInformativeText(presenter.message());
+    alert_->setInformativeText(visibleText(presenter.message(), LineBreaks::keep));
     if (presenter.isShowing() && !alert_->isVisible()) {
         alert_->open();
     } else if (!presenter.isShowing() && alert_->isVisible()) {
@@ -246,6 +252,7 @@ void AppRootView::showRoute() {
         case AppCoordinator::Route::repository: screen = Screen::repository; break;
     }
     const bool markedBefore = titleMarker();
+    const QString titleBefore = title();
     const bool changed = screen != screen_;
     screen_ = screen;
 
@@ -274,7 +281,7 @@ void AppRootView::showRoute() {
             break;
     }
     if (changed) emit screenChanged();
-    if (titleMarker() != markedBefore) emit titleMarkerChanged();
+    if (titleMarker() != markedBefore || title() != titleBefore) emit titleChanged();
 }
 
 QToolBar* AppRootView::toolbar() const {
@@ -301,7 +308,8 @@ void AppRootView::showRepository() {
     if (!mainView_) {
         mainView_ = new MainView(*viewModels, coordinator_, screens_.repository, repositoryPage_);
         repositoryPage_->layout()->addWidget(mainView_);
-        connect(mainView_, &MainView::hasChangesChanged, this, &AppRootView::titleMarkerChanged);
+        connect(mainView_, &MainView::hasChangesChanged, this, &AppRootView::titleChanged);
+        connect(mainView_, &MainView::titleChanged, this, &AppRootView::titleChanged);
         emit screenChanged();
     }
     stack_->setCurrentWidget(repositoryPage_);

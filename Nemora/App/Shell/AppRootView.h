@@ -2,6 +2,7 @@
 
 #include "App/Shell/MainView.h"
 #include "App/Shell/RootViewScreens.h"
+#include "DesignSystem/PlainMessageBox.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -10,7 +11,6 @@
 
 #include <optional>
 
-class QMessageBox;
 class QStackedWidget;
 
 class QToolBar;
@@ -59,13 +59,16 @@ public:
     MainView* mainView() const { return mainView_; }
     // The repository screen's toolbar while it is on view, else none.
     QToolBar* toolbar() const;
-    QMessageBox* alert() const { return alert_; }
+    PlainMessageBox* alert() const { return alert_; }
     QDialog* firstRunSheet() const { return firstRun_; }
     QDialog* cloneSheet() const { return clone_; }
 
     bool hasSeenFirstRunWelcome() const;
     // The repository on screen has changes in its working tree.
     bool titleMarker() const;
+    // What the window's title names: the repository screen's workspace and
+    // branch, or nothing while no repository is on screen.
+    QString title() const;
 
     // The launch, once: the appearance, the sign-in restore, the start task
     // and, on a first run, the welcome. Showing the view calls it.
@@ -79,7 +82,7 @@ signals:
     void screenChanged();
     // A callback address completed the sign-in the user started.
     void signInCompleted();
-    void titleMarkerChanged();
+    void titleChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -109,7 +112,7 @@ private:
     AccentSpinner* spinner_;
     QWidget* repositoryPage_;
     QPointer<MainView> mainView_;
-    QMessageBox* alert_;
+    PlainMessageBox* alert_;
     QPointer<QDialog> firstRun_;
     QPointer<QDialog> clone_;
     Screen screen_ = Screen::welcome;

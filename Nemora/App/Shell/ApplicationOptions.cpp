@@ -92,7 +92,7 @@ std::optional<ApplicationOptions> ApplicationOptions::parse(const QStringList& a
     if (parser.isSet(open)) {
         options.repositoryPath = repositoryFolder(parser.value(open));
         if (!options.repositoryPath) {
-            error = QStringLiteral("Not a git repository: %1").arg(parser.value(open));
+            error = QStringLiteral("No Git repository in %1").arg(parser.value(open));
             return std::nullopt;
         }
     }

@@ -6,6 +6,7 @@
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/PlainLabel.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -23,13 +24,13 @@ QWidget* emptyState(QWidget* parent) {
     view->setObjectName(QStringLiteral("inspectorEmptyState"));
     auto* layout = new QVBoxLayout(view);
     layout->addStretch();
-    auto* symbol = new QLabel(view);
+    auto* symbol = new PlainLabel(view);
     const QColor secondary = view->palette().color(QPalette::PlaceholderText);
     symbol->setPixmap(SystemSymbol::pixmap(QStringLiteral("dot.radiowaves.right"), symbolSide, secondary,
                                            view->devicePixelRatioF()));
     symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(symbol);
-    auto* title = new QLabel(Localized(QStringLiteral("inspector.emptyState.title")), view);
+    auto* title = new PlainLabel(Localized(QStringLiteral("inspector.emptyState.title")), view);
     title->setObjectName(QStringLiteral("inspectorEmptyStateTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setForegroundRole(QPalette::PlaceholderText);

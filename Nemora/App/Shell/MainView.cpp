@@ -11,6 +11,7 @@
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/WorkspaceService.h"
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/ToolbarButton.h"
 #include "DesignSystem/HiddenShortcut.h"
 #include "Features/CommitList/BranchPopoverController.h"
@@ -18,6 +19,8 @@
 #include "Features/Toolbar/ToolbarViewModel.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHideEvent>
 #include <QToolBar>
 
@@ -81,7 +84,9 @@ MainView::MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator
     shortcuts_->setWorkspaces(coordinator.sortedWorkspaces());
     if (auto* service = dynamic_cast<WorkspaceService*>(&coordinator.env().workspaceService())) {
         connect(service, &WorkspaceService::workspacesChanged, this, &MainView::refreshWorkspaceShortcuts);
+        connect(service, &WorkspaceService::workspacesChanged, this, &MainView::titleChanged);
     }
+    connect(&viewModels.commitList(), &CommitListViewModel::currentBranchNameChanged, this, &MainView::titleChanged);
 
     // Never outlive what it shows, even while waiting for deletion.
     connect(&viewModels, &RepositoryViewModels::aboutToBeDestroyed, this, [this] { delete this; });
@@ -107,6 +112,19 @@ void MainView::hideEvent(QHideEvent* event) {
 
 bool MainView::hasChanges() const {
     return viewModels_.session().context().hasChanges();
+}
+
+QString MainView::title() const {
+    const QString folder = QString::fromStdString(folder_.string());
+    const QList<Workspace> all = coordinator_.workspaces();
+    // The workspace of the folder on screen, not the one being opened next.
+    const auto shown = std::find_if(all.begin(), all.end(), [&](const Workspace& workspace) {
+        return QDir::cleanPath(workspace.path.toLocalFile()) == folder;
+    });
+    QString name = visibleText(shown != all.end() ? shown->title(all) : QFileInfo(folder).fileName());
+    const auto branch = viewModels_.commitList().currentBranchName();
+    if (branch && !branch->empty()) name += QStringLiteral(" \u2014 ") + visibleText(QString::fromStdString(*branch));
+    return name;
 }
 
 void MainView::refreshWorkspaceShortcuts() {

@@ -50,9 +50,13 @@ public:
 
     // The working tree has changes: the window marks its title.
     bool hasChanges() const;
+    // What the window's title names: the workspace on screen, told apart from
+    // others of its name as the sidebar does, and the current branch.
+    QString title() const;
 
 signals:
     void hasChangesChanged();
+    void titleChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -124,7 +124,6 @@ QWidget* makeCommitList(const MainViewSlots::Context& context, QWidget* parent) 
                                     avatars, Clock::steady(), column);
     avatars->setParent(view);
     view->setObjectName(QStringLiteral("commitList"));
-    view->setWorkspaceName(coordinator.currentWorkspaceName());
     stack->addWidget(view);
 
     auto* opener = makeFileOpener(coordinator, column);

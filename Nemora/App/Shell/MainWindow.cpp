@@ -21,7 +21,7 @@ MainWindow::MainWindow(AppCoordinator& coordinator, AppRootView::Dependencies de
     setCentralWidget(rootView_);
     resize(defaultWidth, defaultHeight);
     buildMenus();
-    connect(rootView_, &AppRootView::titleMarkerChanged, this, &MainWindow::updateTitle);
+    connect(rootView_, &AppRootView::titleChanged, this, &MainWindow::updateTitle);
     connect(rootView_, &AppRootView::screenChanged, this, [this] { setToolbar(rootView_->toolbar()); });
     updateTitle();
 }
@@ -81,9 +81,13 @@ void MainWindow::setToolbar(QToolBar* toolbar) {
     }
 }
 
+// The one place that writes the title: screens report what it names.
 void MainWindow::updateTitle() {
-    const QString name = NemoraApp::appName();
+    QString name = rootView_->title();
+    if (name.isEmpty()) name = NemoraApp::appName();
     setWindowTitle(rootView_->titleMarker() ? QString::fromUtf8(titleMarker) + name : name);
+    const MainView* screen = rootView_->screen() == AppRootView::Screen::repository ? rootView_->mainView() : nullptr;
+    setWindowFilePath(screen ? QString::fromStdString(screen->repositoryFolder().string()) : QString());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -14,7 +14,8 @@ class AppCoordinator;
 
 // The application's main window: the root view, the File menu (open, clone,
 // terminal, Settings, Quit) and the Help menu (keyboard shortcuts, About),
-// and the title, marked "• " while the repository on screen has changes.
+// and the title: the workspace on screen (or the application's name),
+// marked "• " while it has changes.
 // Closing it quits the application.
 class MainWindow : public QMainWindow {
     Q_OBJECT

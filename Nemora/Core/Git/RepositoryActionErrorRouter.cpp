@@ -17,8 +17,10 @@
 #include "Core/Services/GitHub/AuthenticationRequesting.h"
 #include "Core/Services/GitHub/GitHubAuthManaging.h"
 #include "Core/Utilities/Cancellation.h"
+#include "Core/Utilities/Localized.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace nemora {
 
@@ -26,6 +28,16 @@ namespace {
 
 void reportPrompt(AnalyticsReporting& analytics, AnalyticsGitOperationPrompt prompt) {
     analytics.track(GitOperationAnalyticsEvent::promptShown(prompt, std::nullopt));
+}
+
+bool isFolderMissing(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const kelvane::GitError& git) {
+        return git.kind() == kelvane::GitError::Case::repositoryFolderMissing;
+    } catch (...) {
+    }
+    return false;
 }
 
 }  // namespace
@@ -50,6 +62,11 @@ QCoro::Task<bool> RepositoryActionErrorRouter::run(Body body) {
     const std::weak_ptr<const bool> alive = lifetime_;
     std::exception_ptr failure;
     try {
+        // A folder that went away is not acted on until it is back: git
+        // would fail there, and nothing may be written anywhere else.
+        if (uiState_.folderMissing()) {
+            throw kelvane::GitError::repositoryFolderMissing(context_.repoURL().string());
+        }
         auto work = body();
         co_await std::move(work);
     } catch (...) {
@@ -82,7 +99,11 @@ RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const s
     } catch (const RemoteError& remote) {
         switch (remote.kind()) {
         case RemoteError::Case::requiresAuthentication: return Route::authentication;
-        case RemoteError::Case::noRemote: return Route::createRemote;
+        // Publishing needs an account backend: without one the sheet could
+        // only end in "sign-in is not available", so the alert says instead
+        // what is missing and how to add a remote.
+        case RemoteError::Case::noRemote:
+            return context_.authManager().canSignIn() ? Route::createRemote : Route::noRemoteWithoutBackend;
         case RemoteError::Case::unexpectedCloneURL: return Route::alert;
         }
     } catch (const kelvane::GitError& git) {
@@ -113,6 +134,7 @@ RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const s
 
 QCoro::Task<void> RepositoryActionErrorRouter::route(std::exception_ptr error) {
     const auto type = analyticsType(error);
+    if (isFolderMissing(error)) uiState_.setFolderMissing(true);
     switch (classify(error)) {
     case Route::authentication:
         handleAuthenticationRequired();
@@ -163,6 +185,11 @@ QCoro::Task<void> RepositoryActionErrorRouter::route(std::exception_ptr error) {
         co_await std::move(reload);
         break;
     }
+    case Route::noRemoteWithoutBackend:
+        record(type, CrashReportOutcome::presented);
+        errorReporter_.showAlert(
+            std::make_exception_ptr(std::runtime_error(Localized(QStringLiteral("errors.noOriginNoBackend")).toStdString())));
+        co_return;
     case Route::alert:
         break;
     }

@@ -44,6 +44,7 @@ private:
     enum class Route {
         authentication,
         createRemote,
+        noRemoteWithoutBackend,
         forcePush,
         pullRejected,
         forceAbortMerge,

@@ -151,7 +151,7 @@ void RepositoryContext::startRemoteTagNameLoad() {
     // the repository closed.
     startDetached(loadRemoteTagNames(QPointer<RefManager>(refManager_.get()),
                                      QPointer<RemoteOperationsManager>(remoteOperationsManager_.get()), token),
-                  [](const std::exception_ptr&) {});
+                  logUnexpectedFailure);
 }
 
 QCoro::Task<void> RepositoryContext::loadRemoteTagNames(QPointer<RefManager> refs,

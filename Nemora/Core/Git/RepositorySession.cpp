@@ -20,9 +20,12 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/PathText.h"
 
+#include "GitCommand/GitError.h"
+
 #include <QMetaObject>
 #include <QString>
 
+#include <filesystem>
 #include <utility>
 
 namespace nemora {
@@ -63,7 +66,9 @@ RepositorySession::RepositorySession(std::unique_ptr<RepositoryContext> context,
                                                                  analyticsReporter_, crashReporter_,
                                                                  *authenticationRequester_)),
       actions_(std::make_unique<RepositoryActions>(*context_, *uiState_, *selection_, *errorRouter_,
-                                                   analyticsReporter_, clock_, std::move(resolveFlows))) {}
+                                                   analyticsReporter_, clock_, std::move(resolveFlows))) {
+    connect(uiState_.get(), &RepositoryUIState::folderMissingChanged, this, &RepositorySession::folderMissingChanged);
+}
 
 RepositorySession::~RepositorySession() = default;
 
@@ -102,6 +107,9 @@ QCoro::Task<void> RepositorySession::start(std::int64_t commitLimit, int autoFet
                                                                workingTreeQuietPeriod);
     QPointer<RepositoryContext> weakContext(context_.get());
     workingTreeWatcher_->setReferencesRefresh([weakContext] { return refreshReferences(weakContext); });
+    // Queued: the reaction stops the watcher, which is still reading events.
+    connect(workingTreeWatcher_.get(), &WorkingTreeWatcher::repositoryFolderGone, this, &RepositorySession::folderGone,
+            Qt::QueuedConnection);
     auto watching = workingTreeWatcher_->start(pathText(context_->repoURL().native()));
     // A shutdown meanwhile destroys the watcher, whose start then ends with
     // CancellationError.
@@ -111,6 +119,7 @@ QCoro::Task<void> RepositorySession::start(std::int64_t commitLimit, int autoFet
 
 void RepositorySession::shutdown() {
     shutDown_ = true;
+    folderCheck_.cancel();
     if (workingTreeWatcher_) {
         workingTreeWatcher_->stop();
         workingTreeWatcher_.reset();
@@ -126,13 +135,22 @@ void RepositorySession::shutdown() {
 void RepositorySession::resumeAutoFetch(int interval) {
     // A closed session restarts no timer.
     if (shutDown_) return;
+    autoFetchPaused_ = false;
+    autoFetchInterval_ = interval;
+    // A folder that went away is not fetched into; its return restarts it.
+    if (uiState_->folderMissing()) return;
     startAutoFetch(interval);
 }
 
-void RepositorySession::pauseAutoFetch() { context_->remoteOperationsManager().stopAutoFetch(); }
+void RepositorySession::pauseAutoFetch() {
+    autoFetchPaused_ = true;
+    context_->remoteOperationsManager().stopAutoFetch();
+}
 
 void RepositorySession::updateAutoFetchInterval(int interval) {
     if (shutDown_) return;
+    autoFetchInterval_ = interval;
+    if (uiState_->folderMissing()) return;
     auto& remote = context_->remoteOperationsManager();
     if (remote.autoFetchInterval() == interval) return;
     // The manager restarts its timer on the change (none below 1).
@@ -141,6 +159,7 @@ void RepositorySession::updateAutoFetchInterval(int interval) {
 }
 
 void RepositorySession::startAutoFetch(int interval) {
+    autoFetchInterval_ = interval;
     auto& remote = context_->remoteOperationsManager();
     remote.setAutoFetchInterval(interval);
     // Restarted even when the interval was the same: the period counts from now.
@@ -175,6 +194,59 @@ void RepositorySession::workingTreeChangeFlagChanged() {
     if (reportedHasChanges_ == hasChanges) return;
     reportedHasChanges_ = hasChanges;
     analyticsReporter_.track(WorkingTreeAnalyticsEvent::dirtyChanged(hasChanges));
+}
+
+void RepositorySession::folderGone() {
+    if (shutDown_ || uiState_->folderMissing()) return;
+    errorReporter_.showAlert(
+        std::make_exception_ptr(kelvane::GitError::repositoryFolderMissing(context_->repoURL().string())));
+    uiState_->setFolderMissing(true);
+}
+
+void RepositorySession::folderMissingChanged() {
+    if (shutDown_) return;
+    if (uiState_->folderMissing()) {
+        // Whatever is at work in the folder's place stays untouched: no
+        // watching, no fetch, until the folder is back.
+        if (workingTreeWatcher_) workingTreeWatcher_->stop();
+        context_->remoteOperationsManager().stopAutoFetch();
+        checkFolderBack();
+        return;
+    }
+    folderCheck_.cancel();
+    if (!workingTreeWatcher_) return;  // not started yet: start() does the rest
+    startDetached(this, workingTreeWatcher_->start(pathText(context_->repoURL().native())), logUnexpectedFailure);
+    if (!autoFetchPaused_) startAutoFetch(autoFetchInterval_);
+    // Anything may have changed while it was away.
+    startDetached(this, reloadAfterReturn(QPointer<RepositoryContext>(context_.get())),
+                  [&reporter = errorReporter_](std::exception_ptr error) { reporter.showAlert(error); });
+}
+
+QCoro::Task<void> RepositorySession::reloadAfterReturn(QPointer<RepositoryContext> context) {
+    if (!context) co_return;
+    auto workingTree = context->refreshWorkingTree();
+    co_await std::move(workingTree);
+    auto references = refreshReferences(context);
+    co_await std::move(references);
+}
+
+void RepositorySession::checkFolderBack() {
+    folderCheck_.cancel();
+    folderCheck_ = clock_.singleShot(missingFolderCheckInterval, this, [this] {
+        if (shutDown_ || !uiState_->folderMissing()) return;
+        if (folderIsBack()) {
+            uiState_->setFolderMissing(false);
+        } else {
+            checkFolderBack();
+        }
+    });
+}
+
+bool RepositorySession::folderIsBack() const {
+    std::error_code error;
+    const std::filesystem::path& folder = context_->repoURL();
+    return std::filesystem::is_directory(folder, error) &&
+           std::filesystem::exists(std::filesystem::symlink_status(folder / ".git", error));
 }
 
 QCoro::Task<void> RepositorySession::refreshReferences(QPointer<RepositoryContext> context) {

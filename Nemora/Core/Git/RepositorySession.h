@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Git/ConflictBatchResolveFlowProtocol.h"
+#include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/Clock.h"
 
 #include <QCoroTask>
@@ -39,6 +40,8 @@ public:
     using SignInHandler = std::function<void()>;
 
     static constexpr Clock::Duration workingTreeQuietPeriod{150};
+    // How often a folder that went away is looked for again.
+    static constexpr Clock::Duration missingFolderCheckInterval{1000};
 
     // Builds the screen state, the selection, the error router and the facade;
     // loads, observes and starts nothing. Without an analytics or crash
@@ -89,11 +92,19 @@ public:
 
 private:
     void startAutoFetch(int interval);
+    void startWatchingFolder();
+    // The folder went away: say so once, stop the watcher and the automatic
+    // fetch, and look for it until it is back.
+    void folderGone();
+    void folderMissingChanged();
+    void checkFolderBack();
+    bool folderIsBack() const;
     void checkFetchDue();
     void observeWorkingTreeChanges();
     void workingTreeChangeFlagChanged();
 
     static QCoro::Task<void> refreshReferences(QPointer<RepositoryContext> context);
+    static QCoro::Task<void> reloadAfterReturn(QPointer<RepositoryContext> context);
 
     // Declaration order is construction order: everything below the context
     // refers to it and goes first.
@@ -114,6 +125,9 @@ private:
     std::unique_ptr<RepositoryEventRouter> eventRouter_;
     std::unique_ptr<WorkingTreeWatcher> workingTreeWatcher_;
 
+    CancellationToken folderCheck_ = CancellationToken::none();
+    int autoFetchInterval_ = 0;
+    bool autoFetchPaused_ = false;
     bool observing_ = false;
     bool flagCheckQueued_ = false;
     std::optional<bool> reportedHasChanges_;

@@ -51,6 +51,10 @@ void RepositoryUIState::setBatchResolve(ConflictBatchResolveProgress* progress) 
     emit batchResolveChanged();
 }
 
+void RepositoryUIState::setFolderMissing(bool value) {
+    if (assignIfChanged(folderMissing_, value)) emit folderMissingChanged();
+}
+
 bool RepositoryUIState::showWorkingTreeBanner(const RepositoryContext& context,
                                               const RepositorySelectionController& selection) const {
     return context.hasChanges() && !showWorkingTreeView_ && !selection.selectedFile();

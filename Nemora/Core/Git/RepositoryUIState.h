@@ -45,6 +45,9 @@ public:
     const std::optional<std::vector<std::string>>& abortQuestion() const { return abortQuestion_; }
     // Set: the progress of a batch conflict resolution is shown. Not owned.
     ConflictBatchResolveProgress* batchResolve() const { return batchResolve_; }
+    // Set: the repository's folder is gone (moved, renamed or deleted); no
+    // action runs until it is back.
+    bool folderMissing() const { return folderMissing_; }
 
     void setShowWorkingTreeView(bool value);
     void setToggleInspector(bool value);
@@ -58,6 +61,7 @@ public:
     void setAbortQuestion(std::optional<std::vector<std::string>> resolvedFiles);
     // Notifies on every assignment, the same progress included.
     void setBatchResolve(ConflictBatchResolveProgress* progress);
+    void setFolderMissing(bool value);
 
     // The commit list's banner about uncommitted changes: there are changes,
     // the working-tree view is hidden and no file is selected.
@@ -75,6 +79,7 @@ signals:
     void carryRequestChanged();
     void abortQuestionChanged();
     void batchResolveChanged();
+    void folderMissingChanged();
 
 private:
     bool showWorkingTreeView_ = false;
@@ -88,6 +93,7 @@ private:
     std::optional<CarryRequest> carryRequest_;
     std::optional<std::vector<std::string>> abortQuestion_;
     QPointer<ConflictBatchResolveProgress> batchResolve_;
+    bool folderMissing_ = false;
 };
 
 }  // namespace nemora

@@ -216,6 +216,10 @@ void RepositoryWatcher::handleEvent(int watch, std::uint32_t mask, const QString
         return;
     }
     const QString folderPath = *folder;
+    if (folderPath.isEmpty() && (mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
+        emit rootGone();
+        return;
+    }
     if (mask & IN_IGNORED) {
         directories_.remove(watch);
         return;
@@ -245,9 +249,7 @@ void RepositoryWatcher::rewalkEverything() {
 
 void RepositoryWatcher::walkInBackground(const QString& relativeFolder, bool reportEntries, bool rewalk) {
     ++walksInFlight_;
-    startDetached(runWalk(instance_, relativeFolder, reportEntries, rewalk), [](const std::exception_ptr&) {
-        // runWalk handles its own failures; only its owner's end lands here.
-    });
+    startDetached(runWalk(instance_, relativeFolder, reportEntries, rewalk), logUnexpectedFailure);
 }
 
 QCoro::Task<void> RepositoryWatcher::runWalk(std::shared_ptr<Instance> instance, QString relativeFolder,

@@ -53,6 +53,9 @@ signals:
     // `everything` is set after the kernel dropped events (its queue
     // overflowed): anything may have changed. Never emitted empty.
     void repositoryChanged(const QSet<QString>& relativePaths, bool everything);
+    // The watched folder itself was deleted or moved away (renamed): its
+    // path no longer leads to the repository. Emitted at once, not batched.
+    void rootGone();
 
 private:
     // The inotify descriptor, closed when its last user is done: walks still

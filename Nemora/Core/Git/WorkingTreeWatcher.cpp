@@ -66,6 +66,7 @@ QCoro::Task<void> WorkingTreeWatcher::start(QString repositoryPath, Clock::Durat
     auto* watcher = new RepositoryWatcher(repositoryPath, clock_, folderLatency, this);
     repositoryWatcher_ = watcher;
     connect(watcher, &RepositoryWatcher::repositoryChanged, this, &WorkingTreeWatcher::handleFolderReport);
+    connect(watcher, &RepositoryWatcher::rootGone, this, &WorkingTreeWatcher::repositoryFolderGone);
     auto watching = watcher->start();
     co_await std::move(watching);
     guard.throwIfGone();
@@ -109,9 +110,7 @@ void WorkingTreeWatcher::checkIndex() {
         return;
     }
     indexCheckRunning_ = true;
-    startDetached(runIndexCheck(generation_), [](const std::exception_ptr&) {
-        // runIndexCheck fails for nothing but its owner's end.
-    });
+    startDetached(runIndexCheck(generation_), logUnexpectedFailure);
 }
 
 QCoro::Task<void> WorkingTreeWatcher::runIndexCheck(std::uint64_t generation) {
@@ -149,9 +148,7 @@ void WorkingTreeWatcher::requestRefresh() {
 void WorkingTreeWatcher::startRefresh() {
     refreshRunning_ = true;
     const bool references = std::exchange(referencesPending_, false) && static_cast<bool>(referencesRefresh_);
-    startDetached(runRefresh(generation_, references), [](const std::exception_ptr&) {
-        // runRefresh records its own failures; only its owner's end lands here.
-    });
+    startDetached(runRefresh(generation_, references), logUnexpectedFailure);
 }
 
 QCoro::Task<void> WorkingTreeWatcher::runRefresh(std::uint64_t generation, bool references) {

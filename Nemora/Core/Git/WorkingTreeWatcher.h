@@ -60,6 +60,10 @@ public:
 
     bool isRefreshing() const { return refreshRunning_; }
 
+signals:
+    // The repository's folder was deleted, moved or renamed.
+    void repositoryFolderGone();
+
 private:
     void checkIndex();
     QCoro::Task<void> runIndexCheck(std::uint64_t generation);

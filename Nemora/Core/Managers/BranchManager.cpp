@@ -38,10 +38,9 @@ QString branchText(const std::string& value) {
 }
 
 // git's refusal to switch over uncommitted changes (tracked or untracked) it
-// would overwrite; its wording is fixed, git running in the C locale.
+// would overwrite, as the engine classified it.
 bool refusedOverLocalChanges(const kelvane::GitError& error) {
-    return error.kind() == kelvane::GitError::Case::workflowFailed &&
-           std::string_view(error.what()).find("would be overwritten") != std::string_view::npos;
+    return error.kind() == kelvane::GitError::Case::localChangesWouldBeOverwritten;
 }
 
 GitEvent switchedTo(const std::string& name) {

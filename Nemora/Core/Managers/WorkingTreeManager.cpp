@@ -10,6 +10,7 @@
 #include "Core/Utilities/Observable.h"
 #include "Core/Utilities/PathOrder.h"
 
+#include "GitCommand/GitError.h"
 #include "WorkingTree/AtomicWrite.h"
 #include "WorkingTree/WholeFile.h"
 #include "WorkingTree/WorkingTreePath.h"
@@ -262,6 +263,8 @@ QCoro::Task<WorkingTreeManager::SharedSnapshot> WorkingTreeManager::discardSnaps
             snapshot->linkTarget = fs::read_symlink(location);
             return snapshot;
         }
+        // A nested repository or a submodule: not a file to keep for undo.
+        if (fs::is_directory(status)) throw kelvane::GitError::cannotDiscardFolder(path);
         snapshot->data = regularFileBytes(location);
         snapshot->mode = status.permissions();
         return snapshot;

@@ -1,7 +1,11 @@
 #include "Core/Utilities/DetachedTask.h"
 
+#include "Core/Utilities/Cancellation.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QUnhandledException>
+#include <QtGlobal>
 
 #include <stdexcept>
 
@@ -19,7 +23,25 @@ QCoro::Task<void> runCatchingEverything(QCoro::Task<void> task, std::function<vo
     if (failure) onFailure(failure);
 }
 
+// The text of a failure for the log.
+QByteArray describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const QUnhandledException& wrapped) {
+        if (wrapped.exception()) return describe(wrapped.exception());
+    } catch (const std::exception& error) {
+        return QByteArray(error.what());
+    } catch (...) {
+    }
+    return QByteArrayLiteral("an exception of an unknown type");
+}
+
 }  // namespace
+
+void logUnexpectedFailure(std::exception_ptr failure) {
+    if (!failure || isCancellation(failure)) return;
+    qWarning("A background task failed unexpectedly: %s", describe(failure).constData());
+}
 
 void startDetached(QCoro::Task<void> task, std::function<void(std::exception_ptr)> onFailure) {
     if (!onFailure) throw std::invalid_argument("startDetached needs a failure handler");

@@ -24,4 +24,11 @@ void startDetached(QCoro::Task<void> task, std::function<void(std::exception_ptr
 // owner is refused like an empty handler.
 void startDetached(const QObject* owner, QCoro::Task<void> task, std::function<void(std::exception_ptr)> onFailure);
 
+// The failure handler of a task that deals with its own failures (it shows
+// or records them, or keeps what is on screen). What still reaches here is
+// either expected (a cancellation: the work is no longer wanted, its owner
+// went) and dropped, or a fault the task did not foresee, which is logged
+// with its text so that it never vanishes.
+void logUnexpectedFailure(std::exception_ptr failure);
+
 }  // namespace nemora

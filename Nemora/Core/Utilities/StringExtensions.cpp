@@ -72,11 +72,6 @@ QString strippingStashHashPrefix(const QString& text) {
     return pieces[1];
 }
 
-bool isNotRepositoryMessage(const QString& text) {
-    const QString lower = QLocale().toLower(text);
-    return lower.contains(QLatin1String("not a git repository")) || lower.contains(QLatin1String("not a repository"));
-}
-
 QString foldedForMatching(const QString& text) {
     // Full Unicode case folding ("ß" matches "SS").
     return QString::fromStdString(kelvane::foldCase(withoutDiacritics(text).toStdString()));

@@ -19,9 +19,6 @@ QString singleLine(const QString& text);
 // The text without a leading seven-digit abbreviated hash and the space after it.
 QString strippingStashHashPrefix(const QString& text);
 
-// Whether the text is git's report that a folder is not a repository.
-bool isNotRepositoryMessage(const QString& text);
-
 // Whether `text` contains `query`, ignoring case and diacritics. An empty query
 // matches nothing.
 bool matches(const QString& text, const QString& query);

@@ -1,5 +1,7 @@
 #include "DesignSystem/Components/ActionButton.h"
 
+#include "DesignSystem/ColorResource.h"
+
 #include "DesignSystem/AccentSpinner.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 #include "DesignSystem/DesignKit.h"
@@ -127,12 +129,12 @@ QMargins ActionButton::contentPadding() const {
 }
 
 QColor ActionButton::foregroundColor() const {
-    return color_.alpha() == 0 ? palette().color(QPalette::WindowText) : color_;
+    return color_.alpha() == 0 ? palette().color(QPalette::WindowText) : ColorResource::forPalette(color_, palette());
 }
 
 std::optional<QColor> ActionButton::capsuleTint() const {
     if (style_ == Style::secondary || color_.alpha() == 0) return std::nullopt;
-    QColor tint = color_;
+    QColor tint = ColorResource::forPalette(color_, palette());
     tint.setAlphaF(0.3f);
     return tint;
 }
@@ -140,6 +142,16 @@ std::optional<QColor> ActionButton::capsuleTint() const {
 QString ActionButton::hintText() const {
     const auto hint = displayedHint();
     return hint ? hint->menuSymbol() : QString();
+}
+
+int ActionButton::widthWithTitle() const {
+    if (!title_ || isTitleShown()) return targetSize().width();
+    // What an icon-only button adds for its title: the wider padding, the
+    // gap after the icon and the title itself.
+    const QMargins titled(12, 6, 12, 6);
+    const QMargins padding = contentPadding();
+    return targetSize().width() - padding.left() - padding.right() + titled.left() + titled.right() + spacing +
+           QFontMetrics(font()).horizontalAdvance(*title_);
 }
 
 QSize ActionButton::targetSize() const {

@@ -81,6 +81,9 @@ public:
     // The size the content takes once any change has settled; sizeHint()
     // moves towards it.
     QSize targetSize() const;
+    // The width it takes once settled with its title shown, whatever the
+    // environment says now.
+    int widthWithTitle() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     bool isAnimating() const { return transition_.isRunning(); }

@@ -80,7 +80,7 @@ void AvatarLoader::fetch(const QString& email, const QString& url) {
         self->cache_.insert(email, new QImage(std::move(image)));
         if (!self->cache_.object(email)->isNull()) emit self->imageReady(email);
     };
-    startDetached(run(this, email, url), [](std::exception_ptr) {});
+    startDetached(run(this, email, url), logUnexpectedFailure);
 }
 
 }  // namespace nemora

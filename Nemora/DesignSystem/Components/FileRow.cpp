@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/FileRow.h"
 
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/FileRowPainter.h"
 
 #include <QPainter>
@@ -7,13 +8,13 @@
 namespace nemora {
 
 FileRow::FileRow(GitFile file, QWidget* parent) : QWidget(parent), file_(std::move(file)) {
-    setToolTip(QString::fromStdString(file_.path()));
+    setToolTip(plainToolTip(QString::fromStdString(file_.path())));
 }
 
 void FileRow::setFile(const GitFile& file) {
     if (file_ == file) return;
     file_ = file;
-    setToolTip(QString::fromStdString(file_.path()));
+    setToolTip(plainToolTip(QString::fromStdString(file_.path())));
     updateGeometry();
     update();
 }

@@ -1,6 +1,9 @@
 #include "DesignSystem/Components/FileRowPainter.h"
 
+#include "DesignSystem/ColorResource.h"
+
 #include "Core/Domain/GitChangeTypePresentation.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 
 #include <QFontDatabase>
@@ -39,7 +42,7 @@ QPixmap tintedIcon(const QString& name, const QColor& color, int side, qreal rat
 }  // namespace
 
 PathParts FileRowPainter::pathParts(const GitFile& file) {
-    return splitPath(QString::fromStdString(file.path()));
+    return splitPath(visibleText(QString::fromStdString(file.path())));
 }
 
 QFont FileRowPainter::font(const QFont& base) {
@@ -86,7 +89,7 @@ void FileRowPainter::paint(QPainter& painter, const QRect& rect, const GitFile& 
     const QRect content = rect.marginsRemoved(rowPadding);
     const auto change = file.changeType();
     const QRect iconRect(content.left(), content.center().y() - iconSide / 2, iconSide, iconSide);
-    painter.drawPixmap(iconRect, tintedIcon(changeTypeIconName(change), changeTypeIconColor(change), iconSide,
+    painter.drawPixmap(iconRect, tintedIcon(changeTypeIconName(change), ColorResource::forPalette(changeTypeIconColor(change), palette), iconSide,
                                             painter.device() ? painter.device()->devicePixelRatioF() : 1.0));
 
     const PathParts shown = shownParts(file, rect, painter.font());

@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/HoverActionButtonController.h"
 
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/HoverActionButton.h"
 
 #include <QFontDatabase>
@@ -31,7 +32,7 @@ void HoverActionButtonController::show(const QRect& rect, const QString& label, 
         lastTint_ = tint;
     }
     if (lastTooltip_ != tooltip) {
-        button_->setToolTip(tooltip);
+        button_->setToolTip(plainToolTip(tooltip));
         lastTooltip_ = tooltip;
     }
     button_->setText(label);

@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/RefChipPainter.h"
 
 #include "Core/Utilities/GitRefExtensions.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/AccentSpinner.h"
 #include "DesignSystem/Components/CapsuleStripCache.h"
 #include "DesignSystem/Components/SystemSymbol.h"
@@ -52,7 +53,7 @@ QString RefChipPainter::leadingSymbol(const Chip& chip) {
 }
 
 QString RefChipPainter::text(const Chip& chip) {
-    return QString::fromStdString(shortName(chip.ref));
+    return visibleText(QString::fromStdString(shortName(chip.ref)));
 }
 
 QFont RefChipPainter::font(const QFont& base) {

@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/ToolbarButton.h"
 
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/AccentSpinner.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 #include "DesignSystem/DesignKit.h"
@@ -71,7 +72,7 @@ QString ToolbarButton::resolvedHelpText(const QString& title, const std::optiona
 }
 
 void ToolbarButton::refreshToolTip() {
-    setToolTip(resolvedHelpText(text(), help_, shortcut_));
+    setToolTip(plainToolTip(resolvedHelpText(text(), help_, shortcut_)));
 }
 
 QSize ToolbarButton::sizeHint() const {

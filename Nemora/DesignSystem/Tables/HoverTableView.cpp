@@ -51,12 +51,19 @@ HoverTableCoordinating* HoverTableView::liveCoordinator() const {
 
 void HoverTableView::setContentTopInset(int inset) {
     contentTopInset_ = inset;
-    if (viewportMargins().top() != inset) setViewportMargins(0, inset, 0, 0);
+    updateGeometries();
 }
 
 void HoverTableView::updateGeometries() {
     QTableView::updateGeometries();
-    if (viewportMargins() != QMargins(0, contentTopInset_, 0, 0)) setViewportMargins(0, contentTopInset_, 0, 0);
+    // A shown column header keeps the room the table made for it above the
+    // rows; only a hidden one's is taken back.
+    const QHeaderView* titles = horizontalHeader();
+    const int header = titles->isHidden() ? 0
+                                          : std::min(std::max(titles->minimumHeight(), titles->sizeHint().height()),
+                                                     titles->maximumHeight());
+    const QMargins margins(0, header + contentTopInset_, 0, 0);
+    if (viewportMargins() != margins) setViewportMargins(margins);
 }
 
 void HoverTableView::addOverlayWidget(QWidget* widget) {

@@ -11,7 +11,8 @@ namespace nemora {
 class HoverTableCoordinating;
 class LineTableDelegate;
 
-// A line table: fixed-height rows painted by one delegate, no headers or grid,
+// A line table: fixed-height rows painted by one delegate, no grid and no
+// headers unless a table shows its column titles,
 // pixel scrolling. It tells its coordinator where the mouse is over the
 // content, and widgets placed over the rows take clicks before them.
 class HoverTableView : public QTableView {
@@ -53,7 +54,8 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     // The table lays its viewport out anew here (taking the margins its
-    // hidden headers would need); the inset is put back each time.
+    // hidden headers would need); the inset is put back each time, below a
+    // column header that is shown.
     void updateGeometries() override;
     bool viewportEvent(QEvent* event) override;
 

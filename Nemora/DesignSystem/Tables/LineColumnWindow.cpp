@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Tables/LineTableMetrics.h"
 
+#include <QAbstractScrollArea>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QtMath>
@@ -76,13 +77,17 @@ LineColumnWindow::Slice cutUnits(const Unit* units, std::size_t size, int& colum
 
 }  // namespace
 
-LineColumnWindow::LineColumnWindow(const QPainter& painter, const QRectF& cell, qreal textLeft)
+QRectF LineColumnWindow::visibleArea(const QPainter& painter, const QWidget* widget) {
+    if (const auto* view = qobject_cast<const QAbstractScrollArea*>(widget)) return view->viewport()->rect();
+    if (widget) return widget->rect();
+    const QPaintDevice* device = painter.device();
+    if (!device) return {};
+    return painter.combinedTransform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+}
+
+LineColumnWindow::LineColumnWindow(const QPainter& painter, const QRectF& visible, const QRectF& cell, qreal textLeft)
     : textLeft_(textLeft) {
-    QRectF reach = cell;
-    if (const QPaintDevice* device = painter.device()) {
-        const QRectF deviceRect(0, 0, device->width(), device->height());
-        reach &= painter.deviceTransform().inverted().mapRect(deviceRect);
-    }
+    QRectF reach = cell & visible;
     if (painter.hasClipping()) reach &= painter.clipBoundingRect();
     const qreal width = LineTableMetrics::charWidth();
     capacity_ = std::max(0, clampedColumn(std::floor((cell.right() - textLeft) / width)) - 1);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 class QPainter;
+class QWidget;
 
 namespace nemora {
 
@@ -26,12 +27,21 @@ public:
     static constexpr int margin = 2;
 
     // The window over `cell` whose text starts at `textLeft`: the part of the
-    // cell inside the painter's device and clip, in the painter's coordinates.
-    // The cell's last whole column is kept for the ellipsis of a line longer
-    // than the cell (a column cannot grow past a million pixels).
-    LineColumnWindow(const QPainter& painter, const QRectF& cell, qreal textLeft);
+    // cell inside `visible` (see visibleArea) and the painter's clip, in the
+    // painter's coordinates. The cell's last whole column is kept for the
+    // ellipsis of a line longer than the cell (a column cannot grow past a
+    // million pixels).
+    LineColumnWindow(const QPainter& painter, const QRectF& visible, const QRectF& cell, qreal textLeft);
     // A window over the columns [first, end) of a line starting at `textLeft`.
     LineColumnWindow(int first, int end, qreal textLeft);
+
+    // What a delegate painting for `widget` can show, in the coordinates its
+    // cells come in: an item view's viewport in its own coordinates, another
+    // widget's own rectangle. Without a widget, the painter's device. Never
+    // the device transform: painting into a window's backing store or a
+    // grab of the window shifts it by the widget's place in the window,
+    // which the widget's own size knows nothing of.
+    static QRectF visibleArea(const QPainter& painter, const QWidget* widget);
 
     int first() const { return first_; }
     int end() const { return end_; }

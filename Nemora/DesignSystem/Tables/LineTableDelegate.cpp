@@ -31,7 +31,8 @@ void LineTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     } else {
         // Only the columns in view are laid out: a megabyte on one line costs
         // what a screenful does.
-        const LineColumnWindow window(*painter, option.rect, option.rect.left());
+        const LineColumnWindow window(*painter, LineColumnWindow::visibleArea(*painter, option.widget), option.rect,
+                                      option.rect.left());
         int column = 0;
         const LineColumnWindow::Slice slice = window.cut(text, column);
         if (!slice.text.isEmpty()) {

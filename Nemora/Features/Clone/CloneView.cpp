@@ -7,9 +7,11 @@
 #include "Core/Utilities/FormText.h"
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/PlainLabel.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -29,7 +31,7 @@ const QColor blue(0x0a, 0x84, 0xff);
 constexpr int progressSteps = 1000;
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     QFont font = label->font();
     font.setWeight(QFont::Medium);
     font.setPointSizeF(font.pointSizeF() - 1);
@@ -38,7 +40,7 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 }
 
 QLabel* symbolLabel(const QString& symbol, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setPixmap(SystemSymbol::pixmap(symbol, 16, parent->palette().color(QPalette::WindowText),
                                           parent->devicePixelRatioF()));
     return label;
@@ -51,14 +53,14 @@ QFont captionFont(const QFont& base) {
 }
 
 // One line that shortens itself as the width asks, where `mode` says.
-class ElidedLabel : public QLabel {
+class ElidedLabel : public PlainLabel {
 public:
-    ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
+    ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : PlainLabel(parent), mode_(mode) {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
     void setFullText(const QString& text) {
         full_ = text;
-        setToolTip(mode_ == Qt::ElideMiddle ? text : QString());
+        setToolTip(plainToolTip(mode_ == Qt::ElideMiddle ? text : QString()));
         updateText();
     }
 
@@ -140,7 +142,7 @@ CloneView::CloneView(OnClone onClone, QWidget* parent, Clock& clock) : QWidget(p
     folderRow->addWidget(browse_);
     layout->addLayout(folderRow);
 
-    error_ = new QLabel(this);
+    error_ = new PlainLabel(this);
     error_->setFont(captionFont(font()));
     error_->setWordWrap(true);
     QPalette red = error_->palette();
@@ -227,7 +229,7 @@ void CloneView::startClone() {
     cloneProgress_.reset();
     refresh();
     // run() catches every failure itself and shows it in the form.
-    startDetached(run(trimmedURL(), *destination_), [](std::exception_ptr) {});
+    startDetached(run(trimmedURL(), *destination_), logUnexpectedFailure);
 }
 
 QCoro::Task<void> CloneView::run(QString url, QString folder) {
@@ -266,7 +268,7 @@ void CloneView::refresh() {
                                      : Localized(QStringLiteral("welcome.clone.chooseFolder")));
     folder_->setForegroundRole(destination_ ? QPalette::WindowText : QPalette::PlaceholderText);
     error_->setVisible(cloneError_.has_value());
-    error_->setText(cloneError_.value_or(QString()));
+    error_->setText(visibleText(cloneError_.value_or(QString()), LineBreaks::keep));
     progressRow_->setVisible(isCloning_);
     static_cast<ElidedLabel*>(status_)->setFullText(cloneProgress_
                                                         ? statusDescription(*cloneProgress_, QLocale())

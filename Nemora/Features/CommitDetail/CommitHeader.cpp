@@ -1,9 +1,11 @@
 #include "Features/CommitDetail/CommitHeader.h"
 
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/AvatarImage.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 #include "DesignSystem/HoverCursor.h"
+#include "DesignSystem/PlainLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QAction>
@@ -32,11 +34,11 @@ QWidget* symbolLabel(const QString& titleKey, const QString& symbol, QWidget* pa
     auto* layout = new QHBoxLayout(label);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* icon = new QLabel(label);
+    auto* icon = new PlainLabel(label);
     icon->setPixmap(SystemSymbol::pixmap(symbol, 14, label->palette().color(QPalette::WindowText),
                                          label->devicePixelRatioF()));
     layout->addWidget(icon);
-    layout->addWidget(new QLabel(Localized(titleKey), label));
+    layout->addWidget(new PlainLabel(Localized(titleKey), label));
     return label;
 }
 
@@ -44,7 +46,7 @@ QPushButton* hashLinkButton(const QString& helpKey, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(Localized(helpKey));
+    button->setToolTip(plainToolTip(Localized(helpKey)));
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setUnderline(true);
     button->setFont(font);
@@ -54,7 +56,7 @@ QPushButton* hashLinkButton(const QString& helpKey, QWidget* parent) {
 }
 
 QLabel* selectableText(QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -122,11 +124,11 @@ CommitHeader::CommitHeader(AvatarLoader* avatars, RelativeDateFormatter dates, Q
     }
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    author_ = new QLabel(authorBlock_);
+    author_ = new PlainLabel(authorBlock_);
     QFont nameFont = author_->font();
     nameFont.setBold(true);
     author_->setFont(nameFont);
-    date_ = new QLabel(authorBlock_);
+    date_ = new PlainLabel(authorBlock_);
     date_->setForegroundRole(QPalette::PlaceholderText);
     names->addWidget(author_);
     names->addWidget(date_);
@@ -142,16 +144,16 @@ void CommitHeader::setCommit(const kelvane::Commit& commit) {
     hashButton_->setText(shortHash(commit.id));
     parentBlock_->setVisible(!commit.parents.empty());
     if (!commit.parents.empty()) parentButton_->setText(shortHash(commit.parents.front()));
-    title_->setText(QString::fromStdString(commit.title));
-    body_->setText(QString::fromStdString(commit.body));
+    title_->setText(visibleText(QString::fromStdString(commit.title)));
+    body_->setText(visibleText(QString::fromStdString(commit.body), LineBreaks::keep));
     body_->setVisible(!commit.body.empty());
     const QString email = QString::fromStdString(commit.author.email);
     if (avatar_) {
         avatar_->setEmail(email);
-        avatar_->setToolTip(email);
+        avatar_->setToolTip(plainToolTip(email));
     }
-    author_->setText(QString::fromStdString(commit.author.name));
-    author_->setToolTip(email);
+    author_->setText(visibleText(QString::fromStdString(commit.author.name)));
+    author_->setToolTip(plainToolTip(email));
     refreshDate();
 }
 
@@ -159,7 +161,7 @@ void CommitHeader::refreshDate() {
     if (commit_.id.empty()) return;
     const auto date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(commit_.author.timestamp * 1000), Qt::UTC);
     date_->setText(dates_.named(date));
-    date_->setToolTip(isoTimestamp(commit_.author.timestamp));
+    date_->setToolTip(plainToolTip(isoTimestamp(commit_.author.timestamp)));
 }
 
 void CommitHeader::copyHash() const {

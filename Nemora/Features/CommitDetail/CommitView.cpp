@@ -2,12 +2,13 @@
 
 #include "Core/Domain/GitFile.h"
 #include "Core/Git/RepositorySelectionController.h"
-#include "Core/Utilities/PathText.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/PathText.h"
 #include "DesignSystem/Components/LineStatsView.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/CommitDetail/CommitHeader.h"
 #include "Features/CommitDetail/CommitViewModel.h"
 #include "Features/ContextMenus/ContextMenu.h"
@@ -91,7 +92,7 @@ CommitView::CommitView(CommitViewModel& viewModel, RepositorySelectionController
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     filesLayout->addWidget(list_, 1);
-    noFiles_ = new QLabel(list_->viewport());
+    noFiles_ = new PlainLabel(list_->viewport());
     noFiles_->setAlignment(Qt::AlignCenter);
     noFiles_->setForegroundRole(QPalette::PlaceholderText);
     noFiles_->setTextFormat(Qt::PlainText);

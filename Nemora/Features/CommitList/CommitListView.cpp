@@ -5,6 +5,7 @@
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/ColorResource.h"
 #include "DesignSystem/Components/AvatarLoader.h"
 #include "DesignSystem/Components/BannerButton.h"
@@ -102,10 +103,7 @@ CommitListView::CommitListView(CommitListViewModel& viewModel, PendingConfirmati
             [this] { search_->setSuggestions(viewModel_.suggestedTokens()); });
     connect(&viewModel_, &CommitListViewModel::branchChipOperationEffectChanged, this,
             &CommitListView::updateConfiguration);
-    connect(&viewModel_, &CommitListViewModel::currentBranchNameChanged, this, [this] {
-        updateConfiguration();
-        updateTitle();
-    });
+    connect(&viewModel_, &CommitListViewModel::currentBranchNameChanged, this, &CommitListView::updateConfiguration);
     connect(&viewModel_, &CommitListViewModel::activeBannerChanged, this, [this] {
         updateBanner();
         updateShortcuts();
@@ -278,25 +276,6 @@ void CommitListView::closePopover() {
     if (viewModel_.popover().state()) viewModel_.popover().setState(std::nullopt);
 }
 
-void CommitListView::setWorkspaceName(const QString& name) {
-    workspaceName_ = name;
-    updateTitle();
-}
-
-QString CommitListView::windowTitleText() const {
-    const auto branch = viewModel_.currentBranchName();
-    if (!branch || branch->empty()) return workspaceName_;
-    return workspaceName_ + QStringLiteral(" — ") + QString::fromStdString(*branch);
-}
-
-void CommitListView::updateTitle() {
-    QWidget* top = window();
-    if (!isVisible() || top == this) return;
-    // "[*]" is where the window shows its modified marker.
-    top->setWindowTitle(windowTitleText() + QStringLiteral("[*]"));
-    top->setWindowFilePath(QString::fromStdString(viewModel_.repositorySession().context().repoURL().string()));
-}
-
 void CommitListView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The history opens with the table's keys live, not in the search text.
@@ -305,7 +284,6 @@ void CommitListView::showEvent(QShowEvent* event) {
         qApp->installEventFilter(this);
         filtersWheel_ = true;
     }
-    updateTitle();
 }
 
 void CommitListView::hideEvent(QHideEvent* event) {

@@ -48,10 +48,6 @@ public:
     // The banner shown now, or null.
     QWidget* visibleBanner() const;
 
-    // The workspace's name for the title.
-    void setWorkspaceName(const QString& name);
-    QString windowTitleText() const;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -65,7 +61,6 @@ private:
     void updateConfiguration();
     void updateBanner();
     void updateShortcuts();
-    void updateTitle();
     void scrollToCentre(const std::string& commitID);
     void closePopover();
     void buildShortcuts();
@@ -75,7 +70,6 @@ private:
     PendingConfirmationStore& pending_;
     const AppSettings& settings_;
     Clock& clock_;
-    QString workspaceName_;
     CommitTableModel* model_;
     BranchChipActions* actions_;
     CommitSearchField* search_;

@@ -1,5 +1,6 @@
 #include "Features/CommitList/CommitTableDelegate.h"
 
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/AvatarLoader.h"
 #include "DesignSystem/Components/CommitIconPainter.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -78,14 +79,14 @@ void CommitTableDelegate::paintMessage(QPainter& painter, const QStyleOptionView
     painter.setFont(option.font);
     painter.setPen(option.palette.color(QPalette::Text));
     const QFontMetrics titleMetrics(option.font);
-    const QString title = QString::fromStdString(commit.title);
+    const QString title = visibleText(QString::fromStdString(commit.title));
     const QString shownTitle = titleMetrics.elidedText(title, Qt::ElideRight, area.width());
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownTitle);
     const int used = titleMetrics.horizontalAdvance(shownTitle);
     if (!commit.body.empty() && shownTitle == title && used < area.width()) {
         const QFont font = bodyFont(option.font);
         const QFontMetrics bodyMetrics(font);
-        QString body = QStringLiteral("  ") + QString::fromStdString(commit.body).simplified();
+        QString body = QStringLiteral("  ") + visibleText(QString::fromStdString(commit.body).simplified());
         const QRect rest(area.left() + used, area.top(), area.width() - used, area.height());
         body = bodyMetrics.elidedText(body, Qt::ElideRight, rest.width());
         painter.setFont(font);

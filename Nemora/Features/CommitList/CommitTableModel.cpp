@@ -1,6 +1,7 @@
 #include "Features/CommitList/CommitTableModel.h"
 
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "Features/CommitList/CommitTableRowsChange.h"
 
 #include <algorithm>
@@ -99,10 +100,10 @@ QVariant CommitTableModel::data(const QModelIndex& index, int role) const {
     const kelvane::Commit& commit = *row(index.row()).commit;
     if (columnKind(index.column()) != Column::message) return {};
     switch (role) {
-    case Qt::DisplayRole: return QString::fromStdString(commit.title);
+    case Qt::DisplayRole: return visibleText(QString::fromStdString(commit.title));
     case Qt::ToolTipRole:
         if (commit.body.empty()) return {};
-        return QString::fromStdString(commit.body);
+        return plainToolTip(QString::fromStdString(commit.body), LineBreaks::keep);
     default: return {};
     }
 }

@@ -4,11 +4,15 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
+#include "Core/Managers/StashManager.h"
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/ConfirmationDialog.h"
+#include "DesignSystem/PlainMessageBox.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -103,7 +107,14 @@ std::optional<ConfirmationDialogContent> ConfirmationDialogsController::pendingC
     if (!store_ || !session_) return std::nullopt;
     const auto& value = store_->value();
     if (!value) return std::nullopt;
-    return value->confirmation();
+    // A drop names the stash by its message, as the rows show it.
+    std::optional<std::string> stashMessage;
+    if (const auto* drop = std::get_if<PendingConfirmationAction::DropStash>(&value->value)) {
+        for (const kelvane::Stash& stash : session_->context().stashManager().stashes()) {
+            if (stash.id() == drop->id) stashMessage = stash.message;
+        }
+    }
+    return value->confirmation(stashMessage);
 }
 
 bool ConfirmationDialogsController::canPresent() const {
@@ -243,7 +254,7 @@ void ConfirmationDialogsController::syncPullRejected() {
 }
 
 QMessageBox* ConfirmationDialogsController::makePullRejectedBox(QWidget* parent) {
-    auto* box = new QMessageBox(parent);
+    auto* box = new PlainMessageBox(parent);
     box->setIcon(QMessageBox::Question);
     box->setWindowTitle(Localized(QStringLiteral("confirmDialog.pullRejected.title")));
     box->setText(Localized(QStringLiteral("confirmDialog.pullRejected.title")));
@@ -295,8 +306,8 @@ void ConfirmationDialogsController::runDetached(QCoro::Task<bool> task) {
 }
 
 void ConfirmationDialogsController::apply(ConfirmationDialog& dialog, const ConfirmationDialogContent& content) {
-    dialog.setText(content.title.content);
-    dialog.setInformativeText(content.message ? content.message->content : QString());
+    dialog.setText(visibleText(content.title.content));
+    dialog.setInformativeText(content.message ? visibleText(content.message->content, LineBreaks::keep) : QString());
     dialog.confirmButton()->setText(content.confirmTitle.content);
 }
 

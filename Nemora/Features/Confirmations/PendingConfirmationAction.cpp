@@ -11,12 +11,13 @@ struct Overloaded : Visitors... {
     using Visitors::operator()...;
 };
 
-ConfirmationDialogContent plain(TextKey message, TextKey confirmTitle) {
-    ConfirmationDialogContent content;
-    content.message = std::move(message);
-    content.confirmTitle = std::move(confirmTitle);
-    return content;
+// A question that names its object in the title, above what answering does.
+ConfirmationDialogContent naming(const QString& title, const std::string& object, const QString& message,
+                                 const QString& confirmTitle) {
+    return ConfirmationDialogContent{LocalizedKey(title, object), LocalizedKey(message), LocalizedKey(confirmTitle)};
 }
+
+constexpr std::size_t shortIdLength = 7;
 
 }  // namespace
 
@@ -24,31 +25,38 @@ bool PendingConfirmationAction::isCreateRef() const {
     return std::holds_alternative<CreateBranch>(value) || std::holds_alternative<CreateTag>(value);
 }
 
-std::optional<ConfirmationDialogContent> PendingConfirmationAction::confirmation() const {
+std::optional<ConfirmationDialogContent> PendingConfirmationAction::confirmation(
+    const std::optional<std::string>& stashMessage) const {
     using Result = std::optional<ConfirmationDialogContent>;
     return std::visit(
         Overloaded{
             [](const CreateBranch&) -> Result { return std::nullopt; },
             [](const CreateTag&) -> Result { return std::nullopt; },
-            [](const DropStash&) -> Result {
-                return plain(LocalizedKey(QStringLiteral("confirmDialog.dropStash.message")),
-                             LocalizedKey(QStringLiteral("confirmDialog.dropStash.confirm")));
+            [&](const DropStash& action) -> Result {
+                return naming(QStringLiteral("confirmDialog.dropStash.title"),
+                              stashMessage.value_or(action.id.substr(0, shortIdLength)),
+                              QStringLiteral("confirmDialog.dropStash.message"),
+                              QStringLiteral("confirmDialog.dropStash.confirm"));
             },
-            [](const DeleteBranch&) -> Result {
-                return plain(LocalizedKey(QStringLiteral("confirmDialog.deleteBranch.message")),
-                             LocalizedKey(QStringLiteral("confirmDialog.deleteBranch.confirm")));
+            [](const DeleteBranch& action) -> Result {
+                return naming(QStringLiteral("confirmDialog.deleteBranch.title"), action.name,
+                              QStringLiteral("confirmDialog.deleteBranch.message"),
+                              QStringLiteral("confirmDialog.deleteBranch.confirm"));
             },
-            [](const DeleteTag&) -> Result {
-                return plain(LocalizedKey(QStringLiteral("confirmDialog.deleteTag.message")),
-                             LocalizedKey(QStringLiteral("confirmDialog.deleteTag.confirm")));
+            [](const DeleteTag& action) -> Result {
+                return naming(QStringLiteral("confirmDialog.deleteTag.title"), action.name,
+                              QStringLiteral("confirmDialog.deleteTag.message"),
+                              QStringLiteral("confirmDialog.deleteTag.confirm"));
             },
-            [](const DeleteRemoteBranch&) -> Result {
-                return plain(LocalizedKey(QStringLiteral("confirmDialog.deleteRemoteBranch.message")),
-                             LocalizedKey(QStringLiteral("confirmDialog.deleteRemoteBranch.confirm")));
+            [](const DeleteRemoteBranch& action) -> Result {
+                return naming(QStringLiteral("confirmDialog.deleteRemoteBranch.title"), action.name,
+                              QStringLiteral("confirmDialog.deleteRemoteBranch.message"),
+                              QStringLiteral("confirmDialog.deleteRemoteBranch.confirm"));
             },
-            [](const DeleteRemoteTag&) -> Result {
-                return plain(LocalizedKey(QStringLiteral("confirmDialog.deleteRemoteTag.message")),
-                             LocalizedKey(QStringLiteral("confirmDialog.deleteRemoteTag.confirm")));
+            [](const DeleteRemoteTag& action) -> Result {
+                return naming(QStringLiteral("confirmDialog.deleteRemoteTag.title"), action.name,
+                              QStringLiteral("confirmDialog.deleteRemoteTag.message"),
+                              QStringLiteral("confirmDialog.deleteRemoteTag.confirm"));
             },
             // The branch the answer resets, not whichever is current by then.
             [](const ResetToRemote& action) -> Result {

@@ -92,8 +92,11 @@ struct PendingConfirmationAction {
 
     bool isCreateRef() const;
 
-    // The dialog's texts; none for the create cases.
-    std::optional<ConfirmationDialogContent> confirmation() const;
+    // The dialog's texts, naming what the answer acts on; none for the
+    // create cases. `stashMessage` is the message of the stash a drop names
+    // (its short commit id stands in when the stash is not known).
+    std::optional<ConfirmationDialogContent> confirmation(
+        const std::optional<std::string>& stashMessage = std::nullopt) const;
 
     // Runs the confirmed action as a dialog button's; returns when git is
     // done. Failures are the facade's to show; the create cases do nothing.

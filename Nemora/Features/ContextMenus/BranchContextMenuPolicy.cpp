@@ -39,7 +39,7 @@ bool BranchContextMenuPolicy::showsDeleteLocal() const { return hasLocal && !isC
 bool BranchContextMenuPolicy::showsDeleteRemote() const { return hasRemote && remoteBranchName().has_value(); }
 
 bool BranchContextMenuPolicy::offersCheckoutOfRemoteBranch() const {
-    return isRemote() && remoteName() == managedRemote;
+    return isRemote() && !remoteName().empty();
 }
 
 bool BranchContextMenuPolicy::checkoutDropsLocalCommits() const {

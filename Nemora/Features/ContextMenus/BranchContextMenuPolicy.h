@@ -13,9 +13,6 @@ namespace nemora {
 // Which items a branch's menu shows and enables, from what is known of the
 // branch when the menu opens.
 struct BranchContextMenuPolicy {
-    // The only remote whose branches the application checks out by name.
-    static constexpr const char* managedRemote = "origin";
-
     kelvane::GitRef ref;
     // Empty on a detached HEAD.
     std::string currentBranch;
@@ -44,8 +41,8 @@ struct BranchContextMenuPolicy {
     bool canPull() const;
     bool showsDeleteLocal() const;
     bool showsDeleteRemote() const;
-    // A remote ref of a remote other than origin: checking out "its" branch
-    // by name would reset to origin's branch instead.
+    // A remote ref of any remote: checking it out makes (or resets) the
+    // local branch of its name from exactly that remote branch.
     bool offersCheckoutOfRemoteBranch() const;
     // Checking out a remote ref resets its local twin to it. True when that
     // could drop commits of the twin: it is ahead or diverged, or it does not

@@ -1,5 +1,6 @@
 #include "Features/ContextMenus/MenuBuilder.h"
 
+#include "Core/Utilities/VisibleText.h"
 #include "Features/ContextMenus/ContextMenu.h"
 
 #include <QAction>
@@ -18,7 +19,7 @@ void MenuBuilder::fill(QMenu& menu, const std::vector<MenuItem>& items) {
         case MenuItem::Kind::separator: menu.addSeparator(); break;
         case MenuItem::Kind::submenu: {
             auto* submenu = new ContextMenu(&menu);
-            submenu->setTitle(item.title.content);
+            submenu->setTitle(QString(visibleText(item.title.content)).replace(QLatin1Char('&'), QStringLiteral("&&")));
             fill(*submenu, item.children);
             submenu->setEnabled(item.enabled);
             menu.addMenu(submenu);
@@ -27,7 +28,7 @@ void MenuBuilder::fill(QMenu& menu, const std::vector<MenuItem>& items) {
         case MenuItem::Kind::action: {
             // Shown after the tab in the shortcut column, never bound here: a
             // second binding of the window's key would make Qt fire neither.
-            QString text = item.title.content;
+            QString text = visibleText(item.title.content);
             text.replace(QLatin1Char('&'), QStringLiteral("&&"));
             if (item.shortcut) text += QLatin1Char('\t') + item.shortcut->nativeText();
             auto* action = menu.addAction(text);

@@ -139,17 +139,21 @@ MenuItem SharedActions::pullBranch(RepositorySession* session, std::optional<std
                                      run(session, [branch](RepositoryActions& actions) {
                                          return branch ? actions.pull(*branch, sharedSource) : actions.pull(sharedSource);
                                      }));
-    item.shortcut = KeyboardShortcut{Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier};
+    // The key pulls the current branch: another branch's item shows none.
+    if (pullsCurrent) item.shortcut = KeyboardShortcut{Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier};
     item.enabled = isEnabled && !(session && session->context().isSyncing());
     return item;
 }
 
 MenuItem SharedActions::pushBranch(RepositorySession* session, std::optional<std::string> branch, bool isEnabled) {
+    const auto current = currentBranch(session);
+    const bool pushesCurrent = !branch || (current && *current == *branch);
     MenuItem item = MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.shared.push")),
                                      run(session, [branch](RepositoryActions& actions) {
                                          return branch ? actions.push(*branch, sharedSource) : actions.push(sharedSource);
                                      }));
-    item.shortcut = KeyboardShortcut{Qt::Key_P, Qt::ControlModifier};
+    // The key pushes the current branch: another branch's item shows none.
+    if (pushesCurrent) item.shortcut = KeyboardShortcut{Qt::Key_P, Qt::ControlModifier};
     item.enabled = isEnabled && !(session && session->context().isSyncing());
     return item;
 }

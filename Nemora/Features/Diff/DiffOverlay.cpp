@@ -96,7 +96,7 @@ void DiffOverlay::appear() {
     // The first load runs directly, in no slot: only hiding cancels it.
     auto token = appearance_.next();
     auto first = diffViewModel_.hunksForSelectedFile(file, token);
-    startDetached(std::move(first), [](std::exception_ptr) {});
+    startDetached(std::move(first), logUnexpectedFailure);
     updateScreen();
 }
 

@@ -8,6 +8,7 @@
 #include "DesignSystem/DesignKit.h"
 #include "DesignSystem/GlassBackground.h"
 #include "DesignSystem/HiddenShortcut.h"
+#include "DesignSystem/PlainLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Features/Diff/DiffViewButtons.h"
 #include "Features/Diff/DiffViewModel.h"
@@ -40,7 +41,7 @@ QScrollArea* addNotice(QStackedWidget& stack, const QString& key) {
     auto* scroll = new QScrollArea(&stack);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* label = new QLabel(Localized(key), scroll);
+    auto* label = new PlainLabel(Localized(key), scroll);
     label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -83,7 +84,7 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
 
     // The header floats over the content, which starts below it and scrolls under it.
     header_ = new GlassBackground(this);
-    header_->setTint(DesignKit::Color::glassTint(palette()));
+    header_->setWindowTint();
     auto* bar = new QHBoxLayout(header_);
     bar->setContentsMargins(headerPadding, headerPadding, headerPadding, headerPadding);
     const auto selected = viewModel_.selectedFile();
@@ -126,7 +127,10 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
         table_->setSplitView(settings_.isSplitView());
         refreshHeader();
     });
-    connect(&ViewEnvironment::application(), &ViewEnvironment::anyChanged, this, &DiffView::applyButtonEnvironment);
+    connect(&ViewEnvironment::application(), &ViewEnvironment::anyChanged, this, [this] {
+        applyButtonEnvironment();
+        layoutHeader();
+    });
     refresh();
 }
 
@@ -217,8 +221,15 @@ void DiffView::resizeEvent(QResizeEvent* event) {
 }
 
 void DiffView::layoutHeader() {
+    // The path comes first: where it and the titled buttons do not fit side
+    // by side, the buttons show their icons only rather than cut the path.
+    const int headerWidth = std::max(0, width() - 2 * headerMargin);
+    const QWidget* label = renamedLabel_->isVisibleTo(header_) ? static_cast<QWidget*>(renamedLabel_) : fileRow_;
+    const int room = headerWidth - 2 * headerPadding - header_->layout()->spacing();
+    const bool titlesFit = label->sizeHint().width() + buttons_->widthWithTitles() <= room;
+    ViewEnvironment::of(buttons_).setShowButtonTitles(titlesFit && ViewEnvironment::showButtonTitles(this));
     const int height = header_->sizeHint().height();
-    header_->setGeometry(headerMargin, headerMargin, std::max(0, width() - 2 * headerMargin), height);
+    header_->setGeometry(headerMargin, headerMargin, headerWidth, height);
     header_->raise();
     setTopBarHeight(height + 2 * headerMargin);
 }

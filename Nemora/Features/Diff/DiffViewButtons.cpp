@@ -109,6 +109,14 @@ std::vector<PrimaryButton*> DiffViewButtons::buttonWidgets() const {
     return widgets;
 }
 
+int DiffViewButtons::widthWithTitles() const {
+    const std::vector<PrimaryButton*> widgets = buttonWidgets();
+    int width = 0;
+    for (const PrimaryButton* button : widgets) width += button->widthWithTitle();
+    if (widgets.size() > 1) width += layout()->spacing() * static_cast<int>(widgets.size() - 1);
+    return width;
+}
+
 void DiffViewButtons::trigger(Action action) {
     if (onAction) onAction(action);
 }

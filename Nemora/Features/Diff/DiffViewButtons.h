@@ -48,6 +48,8 @@ public:
     void configure(const std::optional<GitFile>& file, bool isSplitView, bool shouldShowFileContentUnchanged);
     const std::vector<Button>& buttons() const { return buttons_; }
     std::vector<PrimaryButton*> buttonWidgets() const;
+    // The row's width with every button's title shown.
+    int widthWithTitles() const;
 
     // The widget whose focus tree Escape is bound to; this row until set.
     void setShortcutScope(QWidget* scope);

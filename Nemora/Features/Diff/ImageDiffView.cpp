@@ -68,7 +68,7 @@ void ImageDiffView::setImage(const DiffImage& image) {
     if (requested_ == image) return;
     requested_ = image;
     auto token = loads_.next();
-    startDetached(load(image, token), [](std::exception_ptr) {});
+    startDetached(load(image, token), logUnexpectedFailure);
 }
 
 QCoro::Task<void> ImageDiffView::load(DiffImage image, CancellationToken token) {

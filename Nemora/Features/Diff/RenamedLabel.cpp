@@ -2,6 +2,8 @@
 
 #include "Core/Domain/GitChangeTypePresentation.h"
 #include "Core/Utilities/StringExtensions.h"
+#include "Core/Utilities/VisibleText.h"
+#include "DesignSystem/ColorResource.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 
 #include <QFontDatabase>
@@ -41,8 +43,8 @@ void RenamedLabel::setFile(const GitFile& file) {
 std::optional<QString> RenamedLabel::text(const GitFile& file) {
     const auto change = file.changeType();
     if (change.kind() != kelvane::GitChangeType::Case::renamed) return std::nullopt;
-    const QString name = splitPath(QString::fromStdString(file.path())).name;
-    return QString::fromStdString(change.renamedFrom()) + QStringLiteral(" \u2192 ") + name;
+    const QString name = splitPath(visibleText(QString::fromStdString(file.path()))).name;
+    return visibleText(QString::fromStdString(change.renamedFrom())) + QStringLiteral(" \u2192 ") + name;
 }
 
 QSize RenamedLabel::sizeHint() const {
@@ -61,7 +63,7 @@ void RenamedLabel::paintEvent(QPaintEvent*) {
     const auto change = file_.changeType();
     const QRect inner = rect().adjusted(horizontalPadding, labelVerticalPadding, -horizontalPadding, -labelVerticalPadding);
     SystemSymbol::paint(painter, QRect(inner.left(), inner.center().y() - iconSide / 2, iconSide, iconSide),
-                        changeTypeIconName(change), changeTypeIconColor(change));
+                        changeTypeIconName(change), ColorResource::forPalette(changeTypeIconColor(change), palette()));
     const QFont font = labelFont(this->font());
     painter.setFont(font);
     painter.setPen(palette().color(QPalette::WindowText));

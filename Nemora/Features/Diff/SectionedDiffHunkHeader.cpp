@@ -1,5 +1,6 @@
 #include "Features/Diff/SectionedDiffHunkHeader.h"
 
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Diff/HunkButtons.h"
 
 #include <QFontDatabase>
@@ -23,7 +24,7 @@ SectionedDiffHunkHeader::SectionedDiffHunkHeader(SectionedDiffTablePane pane, QW
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
     bar->setSpacing(6);
-    title_ = new QLabel(this);
+    title_ = new PlainLabel(this);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(std::max<qreal>(font.pointSizeF() - 1, 8));
     title_->setFont(font);

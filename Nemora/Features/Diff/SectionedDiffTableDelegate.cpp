@@ -54,9 +54,9 @@ std::size_t lineLength(const DiffStyledText& text) {
 
 // A long line on the column grid: only the columns in view are converted,
 // highlighted and drawn, so a repaint costs the same whatever the length.
-void drawVisibleColumns(QPainter& painter, const QRect& rect, const DiffStyledText& text, const QColor& highlight,
-                        qreal baseline) {
-    const LineColumnWindow window(painter, rect, rect.left() + SectionedDiffTableDelegate::textInset);
+void drawVisibleColumns(QPainter& painter, const QRectF& visible, const QRect& rect, const DiffStyledText& text,
+                        const QColor& highlight, qreal baseline) {
+    const LineColumnWindow window(painter, visible, rect, rect.left() + SectionedDiffTableDelegate::textInset);
     if (window.isEmpty()) return;
     int column = 0;
     for (const kelvane::Segment& run : text.runs()) {
@@ -74,18 +74,20 @@ void drawVisibleColumns(QPainter& painter, const QRect& rect, const DiffStyledTe
     }
 }
 
-void drawRuns(QPainter& painter, const QRect& rect, const DiffLineModel& line, const QPalette& palette) {
+// `visible`: what the view shows, in the cell's coordinates.
+void drawRuns(QPainter& painter, const QRectF& visible, const QRect& rect, const DiffLineModel& line,
+              const QPalette& palette) {
     const DiffStyledText& text = *line.text;
     const QColor pen = resolveDiffColor(text.textColor(), palette);
     const QColor highlight = resolveDiffColor(text.highlightColor(), palette);
     const qreal baseline = rect.top() + (rect.height() + metrics().ascent() - metrics().descent()) / 2.0;
     painter.setPen(pen);
     if (lineLength(text) >= static_cast<std::size_t>(LineColumnWindow::longLineLength)) {
-        drawVisibleColumns(painter, rect, text, highlight, baseline);
+        drawVisibleColumns(painter, visible, rect, text, highlight, baseline);
         return;
     }
     // Runs past the viewport's right edge are neither measured nor drawn.
-    const LineColumnWindow window(painter, rect, rect.left());
+    const LineColumnWindow window(painter, visible, rect, rect.left());
     const qreal visibleRight = window.x(window.end());
     qreal x = rect.left() + SectionedDiffTableDelegate::textInset;
     int column = 0;
@@ -148,7 +150,8 @@ void SectionedDiffTableDelegate::paint(QPainter* painter, const QStyleOptionView
     case DiffTableColumn::text:
         if (!line->isPlaceholder) {
             painter->setClipRect(option.rect);
-            drawRuns(*painter, option.rect, *line, option.palette);
+            drawRuns(*painter, LineColumnWindow::visibleArea(*painter, option.widget), option.rect, *line,
+                     option.palette);
         }
         break;
     case DiffTableColumn::divider:

@@ -6,8 +6,10 @@
 #include "Core/Utilities/FormText.h"
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +24,7 @@ namespace {
 const QColor blue(0x0a, 0x84, 0xff);
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     QFont font = label->font();
     font.setWeight(QFont::Medium);
     font.setPointSizeF(font.pointSizeF() - 1);
@@ -31,7 +33,7 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 }
 
 QLabel* caption(QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() - 2);
     label->setFont(font);
@@ -49,14 +51,14 @@ CreateRemoteRepoView::CreateRemoteRepoView(const QString& defaultName, OnCreate 
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(0);
 
-    heading_ = new QLabel(this);
+    heading_ = new PlainLabel(this);
     QFont title = heading_->font();
     title.setPointSizeF(title.pointSizeF() * 1.4);
     title.setWeight(QFont::DemiBold);
     heading_->setFont(title);
     layout->addWidget(heading_);
     layout->addSpacing(6);
-    subheading_ = new QLabel(this);
+    subheading_ = new PlainLabel(this);
     subheading_->setWordWrap(true);
     subheading_->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(subheading_);
@@ -135,7 +137,7 @@ void CreateRemoteRepoView::publish() {
     createError_.reset();
     refresh();
     // run() catches every failure itself and shows it in the form.
-    startDetached(run(trimmedName(), isPrivate()), [](std::exception_ptr) {});
+    startDetached(run(trimmedName(), isPrivate()), logUnexpectedFailure);
 }
 
 QCoro::Task<void> CreateRemoteRepoView::run(QString name, bool isPrivate) {
@@ -167,7 +169,7 @@ void CreateRemoteRepoView::refresh() {
     hint_->setText(isPrivate() ? Localized(QStringLiteral("welcome.publish.privateHint"))
                                : Localized(QStringLiteral("welcome.publish.publicHint")));
     error_->setVisible(createError_.has_value());
-    error_->setText(createError_.value_or(QString()));
+    error_->setText(visibleText(createError_.value_or(QString()), LineBreaks::keep));
     confirm_->setTitle(isCreating_ ? Localized(QStringLiteral("welcome.publish.publishing"))
                                    : Localized(QStringLiteral("welcome.publish.confirm")));
     confirm_->setLoading(isCreating_);

@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/RebaseSummary/RangeDiffPatchLine.h"
 
 #include <QFontDatabase>
@@ -178,12 +179,12 @@ RebaseSummaryView::RebaseSummaryView(const RebaseSummary& summary, QWidget* pare
     auto* top = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto* heading = new QLabel(Localized(QStringLiteral("rebaseSummary.heading")), this);
+    auto* heading = new PlainLabel(Localized(QStringLiteral("rebaseSummary.heading")), this);
     QFont title = heading->font();
     title.setPointSizeF(title.pointSizeF() * 1.5);
     title.setBold(true);
     heading->setFont(title);
-    subtitle_ = new QLabel(this);
+    subtitle_ = new PlainLabel(this);
     subtitle_->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(heading);
     texts->addWidget(subtitle_);

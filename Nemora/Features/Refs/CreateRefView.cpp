@@ -1,9 +1,11 @@
 #include "Features/Refs/CreateRefView.h"
 
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Confirmations/PendingConfirmationAction.h"
 #include "Features/Refs/RefNameRules.h"
 
@@ -32,7 +34,7 @@ QString placeholder(CreateRefKind kind) {
 }
 
 QLabel* symbolLabel(const QString& symbol, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setFixedWidth(iconColumn);
     label->setAlignment(Qt::AlignCenter);
     label->setPixmap(SystemSymbol::pixmap(symbol, 14, parent->palette().color(QPalette::WindowText),
@@ -81,7 +83,7 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     layout->addWidget(kindPicker_);
 
     auto* nameRow = new QHBoxLayout;
-    nameIcon_ = new QLabel(this);
+    nameIcon_ = new PlainLabel(this);
     nameIcon_->setFixedWidth(iconColumn);
     nameIcon_->setAlignment(Qt::AlignCenter);
     nameField_ = new QLineEdit(this);
@@ -92,7 +94,7 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     refRow_ = new QWidget(this);
     auto* refLayout = new QHBoxLayout(refRow_);
     refLayout->setContentsMargins(0, 0, 0, 0);
-    refLabel_ = new QLabel(refRow_);
+    refLabel_ = new PlainLabel(refRow_);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF() - 1);
     refLabel_->setFont(mono);
@@ -105,7 +107,7 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     auto* messageLayout = new QVBoxLayout(messageRow_);
     messageLayout->setContentsMargins(0, 0, 0, 0);
     messageLayout->setSpacing(4);
-    auto* caption = new QLabel(Localized(QStringLiteral("createRef.view.messageLabel")), messageRow_);
+    auto* caption = new PlainLabel(Localized(QStringLiteral("createRef.view.messageLabel")), messageRow_);
     QFont small = caption->font();
     small.setPointSizeF(small.pointSizeF() - 2);
     caption->setFont(small);
@@ -173,7 +175,7 @@ void CreateRefView::refresh() {
     nameField_->setPlaceholderText(placeholder(kind_));
     const auto ref = refText();
     refRow_->setVisible(ref.has_value());
-    refLabel_->setText(ref.value_or(QString()));
+    refLabel_->setText(visibleText(ref.value_or(QString())));
     messageRow_->setVisible(kind_ == CreateRefKind::tag);
     create_->setEnabled(isValidName());
     adjustSize();

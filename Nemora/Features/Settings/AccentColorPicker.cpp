@@ -1,6 +1,8 @@
 #include "Features/Settings/AccentColorPicker.h"
 
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
+#include "DesignSystem/PlainLabel.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -22,7 +24,7 @@ public:
         setObjectName(QStringLiteral("accentSwatch-") + rawValue(preset));
         setFixedSize(swatchSize, swatchSize);
         setCursor(Qt::PointingHandCursor);
-        setToolTip(Localized(title(preset)));
+        setToolTip(plainToolTip(Localized(title(preset))));
         setAccessibleName(toolTip());
     }
 
@@ -54,7 +56,7 @@ private:
 
 }  // namespace
 
-AccentColorPicker::AccentColorPicker(QWidget* parent) : QWidget(parent), label_(new QLabel(this)) {
+AccentColorPicker::AccentColorPicker(QWidget* parent) : QWidget(parent), label_(new PlainLabel(this)) {
     setObjectName(QStringLiteral("accentColorPicker"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 6);

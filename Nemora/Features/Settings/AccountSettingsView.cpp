@@ -72,7 +72,7 @@ void AccountSettingsView::showEvent(QShowEvent* event) {
     // Once per pane: a later sign-in loads its user on its own.
     if (loadStarted_) return;
     loadStarted_ = true;
-    startDetached(loadAccount(), [](std::exception_ptr) {});
+    startDetached(loadAccount(), logUnexpectedFailure);
 }
 
 QCoro::Task<void> AccountSettingsView::loadAccount() {

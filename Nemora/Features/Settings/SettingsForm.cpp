@@ -1,5 +1,6 @@
 #include "Features/Settings/SettingsForm.h"
 
+#include "DesignSystem/PlainLabel.h"
 #include "DesignSystem/Tables/TableSelectionStyle.h"
 
 #include <QFrame>
@@ -25,7 +26,7 @@ QVBoxLayout* SettingsForm::addSection(const QString& title) {
     auto* column = new QVBoxLayout();
     column->setSpacing(6);
     if (!title.isEmpty()) {
-        auto* header = new QLabel(title, this);
+        auto* header = new PlainLabel(title, this);
         header->setObjectName(QStringLiteral("settingsSectionHeader"));
         QFont font = header->font();
         font.setBold(true);
@@ -46,7 +47,7 @@ QVBoxLayout* SettingsForm::addSection(const QString& title) {
 
 QBoxLayout* SettingsForm::addLabelledRow(QVBoxLayout* section, const QString& label, QWidget* content) {
     auto* row = new QHBoxLayout();
-    auto* text = new QLabel(label);
+    auto* text = new PlainLabel(label);
     row->addWidget(text);
     row->addStretch(1);
     if (content) row->addWidget(content);
@@ -65,7 +66,7 @@ QLabel* SettingsForm::addFootnote(QVBoxLayout* section, const QString& text) {
 }
 
 QLabel* SettingsForm::secondaryLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, TableSelectionStyle::tertiaryLabelColor(palette));
     label->setPalette(palette);

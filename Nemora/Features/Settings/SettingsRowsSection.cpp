@@ -1,5 +1,6 @@
 #include "Features/Settings/SettingsRowsSection.h"
 
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Settings/SettingsForm.h"
 
 #include <QFrame>
@@ -13,7 +14,7 @@ SettingsRowsSection::SettingsRowsSection(const QString& title, QWidget* parent) 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* header = new QLabel(title, this);
+    auto* header = new PlainLabel(title, this);
     QFont font = header->font();
     font.setBold(true);
     header->setFont(font);
@@ -52,7 +53,7 @@ void SettingsRowsSection::setRows(const QList<SettingsRowModel>& rows) {
         layout->setContentsMargins(0, 4, 0, 4);
         layout->addWidget(SettingsForm::secondaryLabel(row.label, line));
         layout->addStretch(1);
-        auto* value = new QLabel(row.value, line);
+        auto* value = new PlainLabel(row.value, line);
         value->setObjectName(QStringLiteral("settingsRowValue"));
         value->setProperty("rowLabel", row.label);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

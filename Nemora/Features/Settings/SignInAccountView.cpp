@@ -5,9 +5,11 @@
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Settings/AccountSession.h"
 #include "Features/Settings/SettingsForm.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,16 +31,14 @@ SignInAccountView::SignInAccountView(AccountSession& session, AnalyticsReporting
     layout->setSpacing(24);
     layout->addStretch(1);
 
-    auto* symbol = new QLabel(this);
-    symbol->setAlignment(Qt::AlignCenter);
-    QColor tint = palette().color(QPalette::WindowText);
-    tint.setAlphaF(0.55);
-    symbol->setPixmap(SystemSymbol::pixmap(QStringLiteral("avatar-default"), accountSymbolSide, tint, devicePixelRatioF()));
-    layout->addWidget(symbol);
+    symbol_ = new PlainLabel(this);
+    symbol_->setAlignment(Qt::AlignCenter);
+    paintSymbol();
+    layout->addWidget(symbol_);
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(12);
-    auto* heading = new QLabel(Localized(QStringLiteral("settings.account.connectGitHub")), this);
+    auto* heading = new PlainLabel(Localized(QStringLiteral("settings.account.connectGitHub")), this);
     QFont headingFont = heading->font();
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
     headingFont.setWeight(QFont::DemiBold);
@@ -74,6 +74,19 @@ SignInAccountView::SignInAccountView(AccountSession& session, AnalyticsReporting
     connect(gitLab_, &QPushButton::clicked, this, [this] { startSignIn(GitAuthProvider::gitlab); });
     connect(&session_, &AccountSession::isLoadingChanged, this, &SignInAccountView::refresh);
     refresh();
+}
+
+void SignInAccountView::paintSymbol() {
+    if (!symbol_) return;
+    QColor tint = palette().color(QPalette::WindowText);
+    tint.setAlphaF(0.55);
+    symbol_->setPixmap(SystemSymbol::pixmap(QStringLiteral("avatar-default"), accountSymbolSide, tint, devicePixelRatioF()));
+    symbol_->setProperty("tint", tint);
+}
+
+void SignInAccountView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintSymbol();
 }
 
 void SignInAccountView::startSignIn(GitAuthProvider provider) {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 namespace nemora {
@@ -25,15 +26,22 @@ public:
 
     QPushButton* gitHubButton() const { return gitHub_; }
     QPushButton* gitLabButton() const { return gitLab_; }
+    QLabel* symbol() const { return symbol_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
+    // Drawn in the palette's text colour, again when the appearance changes.
+    void paintSymbol();
 
     AccountSession& session_;
     AnalyticsReporting& analytics_;
     ErrorReporting& errors_;
     QPushButton* gitHub_;
     QPushButton* gitLab_;
+    QLabel* symbol_ = nullptr;
 };
 
 }  // namespace nemora

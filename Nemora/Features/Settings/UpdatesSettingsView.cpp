@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Settings/SettingsForm.h"
 
 #include <QCheckBox>
@@ -46,7 +47,7 @@ UpdatesSettingsView::UpdatesSettingsView(SoftwareUpdateManager& manager, Analyti
     outer->addWidget(form);
 
     QVBoxLayout* status = form->addSection(QString());
-    auto* heading = new QLabel(Localized(QStringLiteral("settings.updates.heading")), form);
+    auto* heading = new PlainLabel(Localized(QStringLiteral("settings.updates.heading")), form);
     QFont headingFont = heading->font();
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
     headingFont.setWeight(QFont::DemiBold);
@@ -56,19 +57,23 @@ UpdatesSettingsView::UpdatesSettingsView(SoftwareUpdateManager& manager, Analyti
 
     auto* statusRow = new QHBoxLayout();
     statusRow->setSpacing(16);
-    statusIcon_ = new QLabel(form);
+    statusIcon_ = new PlainLabel(form);
     statusIcon_->setObjectName(QStringLiteral("updateStatusIcon"));
     statusIcon_->setFixedSize(statusIconSide, statusIconSide);
     statusRow->addWidget(statusIcon_);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    statusTitle_ = new QLabel(form);
+    statusTitle_ = new PlainLabel(form);
     statusTitle_->setObjectName(QStringLiteral("updateStatusTitle"));
     QFont titleFont = statusTitle_->font();
     titleFont.setBold(true);
     statusTitle_->setFont(titleFont);
     texts->addWidget(statusTitle_);
-    error_ = new QLabel(form);
+    noSource_ = SettingsForm::secondaryLabel(Localized(QStringLiteral("settings.updates.noSourceDetail")), form);
+    noSource_->setObjectName(QStringLiteral("updateNoSourceDetail"));
+    noSource_->setWordWrap(true);
+    texts->addWidget(noSource_);
+    error_ = new PlainLabel(form);
     error_->setObjectName(QStringLiteral("updateError"));
     error_->setWordWrap(true);
     QPalette errorPalette = error_->palette();
@@ -97,7 +102,7 @@ UpdatesSettingsView::UpdatesSettingsView(SoftwareUpdateManager& manager, Analyti
     lastCheckedRow_ = new QWidget(form);
     auto* lastRow = new QHBoxLayout(lastCheckedRow_);
     lastRow->setContentsMargins(0, 0, 0, 0);
-    lastRow->addWidget(new QLabel(Localized(QStringLiteral("settings.updates.lastChecked")), lastCheckedRow_));
+    lastRow->addWidget(new PlainLabel(Localized(QStringLiteral("settings.updates.lastChecked")), lastCheckedRow_));
     lastRow->addStretch(1);
     lastChecked_ = valueLabel(lastCheckedRow_);
     lastChecked_->setObjectName(QStringLiteral("lastChecked"));
@@ -164,6 +169,26 @@ void UpdatesSettingsView::showEvent(QShowEvent* event) {
 }
 
 void UpdatesSettingsView::refresh() {
+    // Without a release feed nothing is checked: the pane says so, and
+    // offers no check and no automatic checks.
+    const bool hasSource = manager_.hasUpdateSource();
+    noSource_->setVisible(!hasSource);
+    autoCheck_->setEnabled(hasSource);
+    if (!hasSource) {
+        const QColor grey = palette().color(QPalette::PlaceholderText);
+        statusIcon_->setPixmap(
+            SystemSymbol::pixmap(QStringLiteral("questionmark"), statusIconSide, grey, devicePixelRatioF()));
+        statusIcon_->setProperty("symbol", QStringLiteral("questionmark"));
+        statusTitle_->setText(Localized(QStringLiteral("settings.updates.statusNoSource")));
+        error_->setVisible(false);
+        install_->setVisible(false);
+        check_->setVisible(false);
+        installedVersion_->setText(manager_.currentVersion().version);
+        lastCheckedRow_->setVisible(false);
+        const QSignalBlocker blocker(autoCheck_);
+        autoCheck_->setChecked(false);
+        return;
+    }
     const UpdateStatus status = manager_.status();
     statusIcon_->setPixmap(
         SystemSymbol::pixmap(statusSymbol(status), statusIconSide, statusColor(status), devicePixelRatioF()));

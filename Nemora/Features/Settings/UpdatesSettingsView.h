@@ -19,7 +19,8 @@ class SoftwareUpdateManager;
 
 // The Updates pane: the update status with its one action (check, or
 // install what was found), the installed version, when the last check ran
-// and the automatic-check switch. It shows the manager's state only.
+// and the automatic-check switch. It shows the manager's state only, and
+// that no update source is configured when there is none.
 class UpdatesSettingsView : public QWidget {
     Q_OBJECT
 
@@ -38,6 +39,8 @@ public:
 
     QLabel* statusTitleLabel() const { return statusTitle_; }
     QLabel* errorLabel() const { return error_; }
+    // Shown while no release feed is configured: how the application is updated instead.
+    QLabel* noSourceLabel() const { return noSource_; }
     QLabel* statusIconLabel() const { return statusIcon_; }
     QLabel* installedVersionLabel() const { return installedVersion_; }
     QLabel* lastCheckedLabel() const { return lastChecked_; }
@@ -59,6 +62,7 @@ private:
     bool lastAutoCheck_;
     QLabel* statusIcon_;
     QLabel* statusTitle_;
+    QLabel* noSource_;
     QLabel* error_;
     SecondaryButton* check_;
     PrimaryButton* install_;

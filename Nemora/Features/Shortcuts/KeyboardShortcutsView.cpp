@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Toolbar/CreateRefToolbarButton.h"
 #include "Features/Toolbar/ToolbarView.h"
 
@@ -24,9 +25,9 @@ constexpr auto alt = Qt::AltModifier;
 KeyboardShortcut key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { return KeyboardShortcut{key, modifiers}; }
 
 // The key cap: the keys on a soft rounded fill.
-class KeyCap : public QLabel {
+class KeyCap : public PlainLabel {
 public:
-    KeyCap(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    KeyCap(const QString& text, QWidget* parent) : PlainLabel(text, parent) {
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(font().pointSizeF());
         setFont(mono);
@@ -52,14 +53,14 @@ QWidget* sectionWidget(const KeyboardShortcutsView::Section& section, QWidget* p
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto* title = new QLabel(Localized(section.titleKey), widget);
+    auto* title = new PlainLabel(Localized(section.titleKey), widget);
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
     layout->addWidget(title);
     for (const auto& row : section.rows) {
         auto* line = new QHBoxLayout;
-        line->addWidget(new QLabel(Localized(row.titleKey), widget));
+        line->addWidget(new PlainLabel(Localized(row.titleKey), widget));
         line->addStretch(1);
         line->addWidget(new KeyCap(KeyboardShortcutsView::keyText(row.keys), widget));
         layout->addLayout(line);
@@ -99,9 +100,9 @@ const std::vector<KeyboardShortcutsView::Column>& KeyboardShortcutsView::columns
              {{QStringLiteral("contextMenu.shared.push"), ToolbarView::pushShortcut},
               {QStringLiteral("toolbar.pull.title"), ToolbarView::pullShortcut},
               {QStringLiteral("toolbar.fetchAll.title"), ToolbarView::fetchShortcut},
-              {QStringLiteral("shortcuts.versionControl.checkoutBranch"), key(Qt::Key_C, ctrl)},
+              // One key, one row: which it does depends on where the focus is.
+              {QStringLiteral("shortcuts.versionControl.checkoutOrCompose"), key(Qt::Key_C, ctrl)},
               {QStringLiteral("shortcuts.versionControl.createBranch"), CreateRefToolbarButton::shortcut},
-              {QStringLiteral("shortcuts.versionControl.composeMessage"), key(Qt::Key_C, ctrl)},
               {QStringLiteral("shortcuts.versionControl.commit"), key(Qt::Key_V, ctrl)},
               {QStringLiteral("workingTree.commitSection.commitAndPush"), key(Qt::Key_V, ctrl | shift)}}},
             {QStringLiteral("shortcuts.section.history"),
@@ -143,7 +144,7 @@ KeyboardShortcutsView::KeyboardShortcutsView(QWidget* parent) : QDialog(parent) 
     layout->setSpacing(16);
 
     auto* header = new QHBoxLayout;
-    auto* heading = new QLabel(Localized(QStringLiteral("shortcuts.view.heading")), this);
+    auto* heading = new PlainLabel(Localized(QStringLiteral("shortcuts.view.heading")), this);
     QFont title = heading->font();
     title.setPointSizeF(title.pointSizeF() * 1.5);
     title.setBold(true);

@@ -4,6 +4,7 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/RefOperationTracker.h"
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "Features/Sidebar/SidebarBranchKind.h"
 #include "Features/Sidebar/SidebarViewModel.h"
 
@@ -528,7 +529,7 @@ QVariant SidebarTreeModel::data(const QModelIndex& index, int role) const {
     const SidebarRow* row = this->row(index);
     if (!row) return {};
     switch (role) {
-    case Qt::DisplayRole: return row->title;
+    case Qt::DisplayRole: return visibleText(row->title);
     case rowKindRole: return static_cast<int>(row->kind);
     case sectionRole: return static_cast<int>(row->section);
     case isCurrentRole: {
@@ -577,9 +578,9 @@ QVariant SidebarTreeModel::data(const QModelIndex& index, int role) const {
         if (row->kind == Kind::section) return row->id;
         return {};
     case Qt::ToolTipRole:
-        if (row->kind == Kind::openCommand) return Localized(QStringLiteral("sidebar.command.open.help"));
-        if (row->kind == Kind::cloneCommand) return Localized(QStringLiteral("sidebar.command.clone.help"));
-        if (row->kind == Kind::workspace) return row->workspace->path.toLocalFile();
+        if (row->kind == Kind::openCommand) return plainToolTip(Localized(QStringLiteral("sidebar.command.open.help")));
+        if (row->kind == Kind::cloneCommand) return plainToolTip(Localized(QStringLiteral("sidebar.command.clone.help")));
+        if (row->kind == Kind::workspace) return plainToolTip(row->workspace->path.toLocalFile());
         return {};
     default: return {};
     }

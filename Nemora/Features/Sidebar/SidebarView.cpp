@@ -4,6 +4,7 @@
 #include "Core/Services/FileOpening.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/ConfirmationDialog.h"
 #include "DesignSystem/HiddenShortcut.h"
 #include "DesignSystem/KeyboardShortcut.h"
@@ -41,7 +42,7 @@ SidebarView::SidebarView(SidebarViewModel& viewModel, PendingConfirmationStore& 
     : QWidget(parent), viewModel_(viewModel), pending_(pending), defaults_(defaults) {
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(Localized(QStringLiteral("sidebar.search.placeholder")));
-    search_->setToolTip(Localized(QStringLiteral("sidebar.search.prompt")));
+    search_->setToolTip(plainToolTip(Localized(QStringLiteral("sidebar.search.prompt"))));
     search_->setClearButtonEnabled(true);
 
     tree_ = new SidebarTreeView(this);

@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/PlainLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Features/Settings/SettingsForm.h"
 
@@ -19,14 +20,14 @@ FirstRunFeatureCard::FirstRunFeatureCard(const QString& symbol, const QString& t
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    auto* icon = new QLabel(this);
+    auto* icon = new PlainLabel(this);
     icon->setFixedSize(iconSide, iconSide);
     icon->setAlignment(Qt::AlignRight | Qt::AlignTop);
     icon->setPixmap(SystemSymbol::pixmap(symbol, iconSide - 8, ViewEnvironment::appAccentColor(this), devicePixelRatioF()));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    title_ = new QLabel(Localized(titleKey), this);
+    title_ = new PlainLabel(Localized(titleKey), this);
     QFont font = title_->font();
     font.setBold(true);
     title_->setFont(font);

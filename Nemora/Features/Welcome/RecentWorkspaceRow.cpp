@@ -1,5 +1,6 @@
 #include "Features/Welcome/RecentWorkspaceRow.h"
 
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 #include "DesignSystem/ViewEnvironment.h"
 
@@ -36,7 +37,7 @@ RecentWorkspaceRow::RecentWorkspaceRow(Workspace workspace, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setText(workspace_.name);
-    setToolTip(pathText());
+    setToolTip(plainToolTip(pathText()));
     setAccessibleName(workspace_.name);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -58,7 +59,7 @@ QRect RecentWorkspaceRow::pathRect() const {
 }
 
 QString RecentWorkspaceRow::shownPath() const {
-    return QFontMetrics(captionFont(font())).elidedText(pathText(), Qt::ElideMiddle, pathRect().width());
+    return QFontMetrics(captionFont(font())).elidedText(visibleText(pathText()), Qt::ElideMiddle, pathRect().width());
 }
 
 void RecentWorkspaceRow::paintEvent(QPaintEvent*) {
@@ -75,7 +76,7 @@ void RecentWorkspaceRow::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::WindowText));
     const int nameLeft = horizontalPadding + rowSymbolSide + spacing;
     painter.drawText(QRect(nameLeft, 0, width() - nameLeft, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     workspace_.name);
+                     visibleText(workspace_.name));
     QColor tertiary = palette().color(QPalette::WindowText);
     tertiary.setAlphaF(0.45);
     painter.setPen(tertiary);

@@ -1,6 +1,7 @@
 #include "Features/Welcome/RepositoryPickerView.h"
 
 #include "Core/Utilities/Localized.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Clone/CloneDialog.h"
 #include "Features/Settings/SettingsForm.h"
 #include "Features/Welcome/AppIconView.h"
@@ -34,7 +35,7 @@ RepositoryPickerView::RepositoryPickerView(std::function<void()> onOpen, CloneVi
     auto* hero = new QVBoxLayout();
     hero->setSpacing(16);
     hero->addWidget(new AppIconView(iconSide, this), 0, Qt::AlignHCenter);
-    auto* name = new QLabel(Localized(QStringLiteral("welcome.repoPicker.appName")), this);
+    auto* name = new PlainLabel(Localized(QStringLiteral("welcome.repoPicker.appName")), this);
     QFont nameFont = name->font();
     nameFont.setPointSizeF(nameFont.pointSizeF() * 2);
     nameFont.setBold(true);

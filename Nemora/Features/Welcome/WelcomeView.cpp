@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Settings/AccountSession.h"
 #include "Features/Settings/SignInAccountView.h"
 #include "Features/Welcome/AppIconView.h"
@@ -55,7 +56,7 @@ WelcomeView::WelcomeView(AccountSession& session, AnalyticsReporting& analytics,
     auto* header = new QVBoxLayout();
     header->setSpacing(12);
     header->addWidget(new AppIconView(appIconSide, welcome), 0, Qt::AlignHCenter);
-    auto* heading = new QLabel(Localized(QStringLiteral("welcome.firstRun.heading")), welcome);
+    auto* heading = new PlainLabel(Localized(QStringLiteral("welcome.firstRun.heading")), welcome);
     QFont headingFont = heading->font();
     headingFont.setPointSizeF(headingFont.pointSizeF() * 2);
     headingFont.setBold(true);

@@ -11,6 +11,7 @@
 #include "DesignSystem/GeneratedText/GeneratedTextReveal.h"
 #include "DesignSystem/HiddenShortcut.h"
 #include "DesignSystem/ModifierKeyMonitor.h"
+#include "DesignSystem/PlainLabel.h"
 #include "DesignSystem/RainbowStroke.h"
 #include "DesignSystem/ShimmeringSkeletonLines.h"
 #include "Features/WorkingTree/CommitSectionViewModel.h"
@@ -111,7 +112,7 @@ void CommitSectionView::buildEditor(Clock& clock) {
     title_->setFrame(false);
     makePlain(title_);
     titleSkeleton_ = new ShimmeringSkeletonLines({360}, clock, titleArea);
-    revealedTitle_ = new QLabel(titleArea);
+    revealedTitle_ = new PlainLabel(titleArea);
     revealedTitle_->setTextFormat(Qt::PlainText);
     revealedTitle_->setContentsMargins(2, 0, 0, 0);
     for (QWidget* layer : {static_cast<QWidget*>(titleSkeleton_), static_cast<QWidget*>(revealedTitle_)}) {

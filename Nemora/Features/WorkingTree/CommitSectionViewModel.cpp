@@ -290,7 +290,7 @@ QCoro::Task<void> CommitSectionViewModel::generateCommitMessage(AnalyticsSource 
                                     std::nullopt, [self, source] {
                                         if (!self) return;
                                         // Never throws; the handler is only the required last resort.
-                                        startDetached(self->generateCommitMessage(source), [](std::exception_ptr) {});
+                                        startDetached(self->generateCommitMessage(source), logUnexpectedFailure);
                                     });
         co_return;
     }

@@ -4,6 +4,7 @@
 #include "Core/Services/Analytics/SettingsAnalyticsEvent.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Utilities/Localized.h"
+#include "DesignSystem/PlainLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ namespace nemora {
 namespace {
 
 QLabel* caption(const QString& key, bool secondary, QWidget* parent) {
-    auto* label = new QLabel(Localized(key), parent);
+    auto* label = new PlainLabel(Localized(key), parent);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 0.85 : 10);
     label->setFont(font);

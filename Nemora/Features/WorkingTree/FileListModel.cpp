@@ -1,4 +1,5 @@
 #include "Features/WorkingTree/FileListModel.h"
+#include "Core/Utilities/VisibleText.h"
 
 #include <algorithm>
 
@@ -109,7 +110,8 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
     const GitFile* listed = file(index.row());
     if (!listed || index.column() != 0) return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(listed->path());
+    if (role == Qt::DisplayRole) return visibleText(QString::fromStdString(listed->path()));
+    if (role == Qt::ToolTipRole) return plainToolTip(QString::fromStdString(listed->path()));
     return {};
 }
 

@@ -188,7 +188,10 @@ void FileListPanel::runDetached(QCoro::Task<void> task) const {
 }
 
 void FileListPanel::contextMenuEvent(QContextMenuEvent* event) {
-    const int row = rowAt(viewport()->mapFrom(this, event->pos()).y());
+    // A mouse's menu event reaches us through the viewport, in the viewport's
+    // coordinates already; the menu key's comes to the list itself and means
+    // the current row.
+    const int row = event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos().y()) : currentIndex().row();
     auto items = contextMenuItems(row);
     if (items.empty()) return;
     auto* menu = new ContextMenu(this);

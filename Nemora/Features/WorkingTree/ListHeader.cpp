@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +10,7 @@
 namespace nemora {
 
 ListHeader::ListHeader(QWidget* parent)
-    : QWidget(parent), label_(new QLabel(this)), button_(new SecondaryButton(this)) {
+    : QWidget(parent), label_(new PlainLabel(this)), button_(new SecondaryButton(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 8, 6);
     QFont font = label_->font();

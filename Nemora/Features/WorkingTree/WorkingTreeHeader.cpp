@@ -3,12 +3,14 @@
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/ColorResource.h"
 #include "DesignSystem/Components/LineStatsView.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/ConfirmationDialog.h"
 #include "DesignSystem/HiddenShortcut.h"
 #include "DesignSystem/ModifierKeyMonitor.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
 
 #include <QHBoxLayout>
@@ -25,7 +27,7 @@ const QColor headerRed(255, 59, 48);
 const QColor headerBlue(0, 122, 255);
 
 QLabel* statusLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
@@ -37,7 +39,7 @@ void setColor(QLabel* label, const QColor& color) {
 }
 
 QLabel* pill(QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setFamily(QStringLiteral("monospace"));
@@ -69,9 +71,9 @@ WorkingTreeHeader::WorkingTreeHeader(WorkingTreeViewModel& viewModel, QWidget* p
     auto* rebaseLayout = new QHBoxLayout(rebaseRow_);
     rebaseLayout->setContentsMargins(0, 0, 0, 0);
     rebaseLayout->setSpacing(6);
-    rebaseLayout->addWidget(new QLabel(Localized(QStringLiteral("workingTree.rebase.label")), rebaseRow_));
+    rebaseLayout->addWidget(new PlainLabel(Localized(QStringLiteral("workingTree.rebase.label")), rebaseRow_));
     rebaseLayout->addWidget(rebaseHeadPill_);
-    rebaseLayout->addWidget(new QLabel(Localized(QStringLiteral("workingTree.rebase.onto")), rebaseRow_));
+    rebaseLayout->addWidget(new PlainLabel(Localized(QStringLiteral("workingTree.rebase.onto")), rebaseRow_));
     rebaseLayout->addWidget(rebaseOntoPill_);
     rebaseLayout->addStretch(1);
 
@@ -148,8 +150,8 @@ void WorkingTreeHeader::refresh() {
         setColor(stateLabel_, content_.labelIsResolved ? headerGreen : headerOrange);
     }
     rebaseRow_->setVisible(content_.line == WorkingTreeHeaderContent::Line::rebase);
-    rebaseHeadPill_->setText(content_.rebaseHead);
-    rebaseOntoPill_->setText(content_.rebaseOntoShort);
+    rebaseHeadPill_->setText(visibleText(content_.rebaseHead));
+    rebaseOntoPill_->setText(visibleText(content_.rebaseOntoShort));
     lineStats_->setVisible(content_.line == WorkingTreeHeaderContent::Line::lineStats);
     lineStats_->setStats({static_cast<int>(input_.lineStats.added), static_cast<int>(input_.lineStats.removed)});
     refreshButtons();
@@ -165,7 +167,7 @@ void WorkingTreeHeader::refreshButtons() {
     discardButton_->setVisible(content_.showsButtons);
     stashButton_->setTitle(count);
     stashButton_->setEnabled(!disabled);
-    stashButton_->setToolTip(Localized(QStringLiteral("contextMenu.multi.stash"), unstaged));
+    stashButton_->setToolTip(plainToolTip(Localized(QStringLiteral("contextMenu.multi.stash"), unstaged)));
     discardButton_->setTitle(count);
     discardButton_->setIconName(isAllVariant() ? QStringLiteral("exclamationmark.triangle.fill")
                                                : QStringLiteral("trash.fill"));

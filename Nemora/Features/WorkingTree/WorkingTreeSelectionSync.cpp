@@ -77,7 +77,7 @@ void WorkingTreeSelectionSync::handleSelectedUnstagedFile(const GitFile& file) {
     if (model_.hasUnmergedFiles() && (change.is(Change::deleted) || change.is(Change::conflicted))) {
         // Not kept: a late answer for a row the user left is dropped inside.
         startDetached(openUnlessDeleteConflict(QPointer<WorkingTreeSelectionSync>(this), file),
-                      [](std::exception_ptr) {});
+                      logUnexpectedFailure);
         return;
     }
     selection_.setSelectedFile(file);

@@ -350,7 +350,7 @@ void WorkingTreeViewModel::prepopulateComposer() {
 void WorkingTreeViewModel::refreshLineStats() {
     const CancellationToken token = lineStatsRuns_.next();
     // countLines ends quietly on cancellation and writes (0, 0) on failure.
-    startDetached(countLines(token), [](std::exception_ptr) {});
+    startDetached(countLines(token), logUnexpectedFailure);
 }
 
 QCoro::Task<void> WorkingTreeViewModel::countLines(CancellationToken token) {

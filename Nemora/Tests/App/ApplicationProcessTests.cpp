@@ -40,7 +40,8 @@ constexpr int quitBoundMs = 20000;
 
 // The program keeps its settings, desktop entry and callback socket under
 // `home`, never the user's own.
-void startApplication(QProcess& app, const QStringList& arguments, const QString& home) {
+void startApplication(QProcess& app, const QStringList& arguments, const QString& home,
+                      const QProcessEnvironment& extra = {}) {
     QDir().mkpath(home + QStringLiteral("/run"));
     QFile::setPermissions(home + QStringLiteral("/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -51,6 +52,7 @@ void startApplication(QProcess& app, const QStringList& arguments, const QString
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    environment.insert(extra);
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::SeparateChannels);
     // waitForReadyRead() waits on the read channel; the line comes on standard error.
@@ -179,6 +181,49 @@ TEST(ApplicationProcessTest, WritesTheScreenshotsOfTheOpenRepositoryAndExits) {
     EXPECT_EQ(QImage(shots + QStringLiteral("/welcome.png")).size(), QSize(1280, 800));
     EXPECT_EQ(QImage(shots + QStringLiteral("/repository.png")).size(), QSize(1280, 800));
     EXPECT_EQ(QImage(shots + QStringLiteral("/about.png")).size(), QSize(520, 180));
+}
+
+// Started with another folder than the one it last showed: only the asked
+// repository is read. Each git the program starts names its work tree in
+// git's own trace, which the program's environment passes on.
+TEST(ApplicationProcessTest, OpeningAnotherFolderReadsOnlyThatRepository) {
+    QTemporaryDir dir;
+    QStringList repositories;
+    for (const char* name : {"/last", "/asked"}) {
+        const auto fixture = FixtureRepository::create(FixtureKind::standard, dir.path().toStdString() + name);
+        repositories << QFileInfo(QString::fromStdString(fixture.repository().string())).canonicalFilePath();
+    }
+    const QString home = dir.filePath(QStringLiteral("home"));
+    {
+        QProcess app;
+        startApplication(app, {QStringLiteral("--open"), repositories[0]}, home);
+        ASSERT_TRUE(app.waitForStarted()) << app.errorString().toStdString();
+        ASSERT_TRUE(waitUntilRemembered(home, {repositories[0]}));
+        quitWithSignal(app);
+    }
+
+    const QString trace = dir.filePath(QStringLiteral("trace.json"));
+    QProcessEnvironment tracing;
+    tracing.insert(QStringLiteral("GIT_TRACE2_EVENT"), trace);
+    QProcess app;
+    startApplication(app, {QStringLiteral("--open"), repositories[1]}, home, tracing);
+    ASSERT_TRUE(app.waitForStarted()) << app.errorString().toStdString();
+    const auto worktree = [](const QString& folder) {
+        return QStringLiteral("\"worktree\":\"%1\"").arg(folder).toUtf8();
+    };
+    const auto traced = [&] {
+        QFile file(trace);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The asked repository's history has been read: the reads of a start
+    // that also opened the last one would have begun before it.
+    QDeadlineTimer deadline(startBoundMs);
+    while (!traced().contains("\"name\":\"log\"") && !deadline.hasExpired()) QThread::msleep(50);
+    QThread::msleep(500);
+    const QByteArray events = traced();
+    quitWithSignal(app);
+    EXPECT_TRUE(events.contains(worktree(repositories[1])));
+    EXPECT_FALSE(events.contains(worktree(repositories[0])));
 }
 
 TEST(ApplicationProcessTest, ALaterStartOfAnyKindHandsOverToTheRunningInstanceAndEndsAtOnce) {

@@ -26,6 +26,10 @@ void SignInPrompt::requireSignIn(QString reason, std::optional<GitAuthProvider> 
         if (retry) retry();
         return;
     }
+    if (showUnavailable_ && !authManager_.canSignIn()) {
+        showUnavailable_();
+        return;
+    }
     reason_ = std::move(reason);
     provider_ = provider;
     retry_ = std::move(retry);

@@ -32,6 +32,11 @@ public:
 
     bool isAuthenticated() const;
 
+    // Called instead of showing the sign-in place when no account backend is
+    // configured: nobody could sign in there, so the owner says what is
+    // missing. Without it the sign-in place is shown as before.
+    void setShowUnavailable(std::function<void()> showUnavailable) { showUnavailable_ = std::move(showUnavailable); }
+
     // Stores the reason, the provider to preselect (none lets the user choose)
     // and the retry, replacing an earlier retry, and shows the sign-in place.
     // Already signed in: the retry runs at once and nothing is shown.
@@ -58,6 +63,7 @@ private:
 
     GitHubAuthManaging& authManager_;
     ShowSignIn showSignIn_;
+    std::function<void()> showUnavailable_;
     Retry retry_;
     QString reason_;
     std::optional<GitAuthProvider> provider_;

@@ -147,7 +147,7 @@ QCoro::Task<void> SupabaseTokenProvider::refreshShared() {
         // Detached, so the refresh completes for the others even when the
         // caller that started it goes away. runFlight hands every failure to
         // the flight's waiters, so nothing reaches this handler.
-        startDetached(runFlight(shared_from_this(), flight), [](std::exception_ptr) {});
+        startDetached(runFlight(shared_from_this(), flight), logUnexpectedFailure);
     }
     Flight::Awaiter arrival{flight.get()};
     co_await arrival;

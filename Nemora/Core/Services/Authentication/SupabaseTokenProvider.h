@@ -54,6 +54,8 @@ public:
     // when the keychain gives no answer, and then asks it again next time.
     QCoro::Task<void> restoreSession();
     bool isRestored() const { return isRestored_; }
+    // An account backend is configured: without one nobody can sign in.
+    bool hasBackend() const { return authService_ != nullptr; }
 
     // Makes sure a usable access token is held (restoring the stored session
     // first), refreshing when none is held or it is due. Throws

@@ -93,7 +93,7 @@ GitHubAuthManager::GitHubAuthManager(Dependencies dependencies, QObject* parent)
     }
     // The keyring can take a minute to answer (or wait for the user to unlock
     // it): the window opens meanwhile. restoreSession() catches its failures.
-    startDetached(restoreSession(), [](std::exception_ptr) {});
+    startDetached(restoreSession(), logUnexpectedFailure);
 }
 
 QCoro::Task<void> GitHubAuthManager::restoreSession() {
@@ -111,7 +111,7 @@ QCoro::Task<void> GitHubAuthManager::restoreSession() {
     if (!answered) {
         setKeychainStatus(KeychainStatus::unavailable);
         clock_.singleShot(keychainRetryInterval_, this,
-                          [this] { startDetached(restoreSession(), [](std::exception_ptr) {}); });
+                          [this] { startDetached(restoreSession(), logUnexpectedFailure); });
         co_return;
     }
     setKeychainStatus(KeychainStatus::available);
@@ -320,7 +320,7 @@ void GitHubAuthManager::signOut() {
     startDetached(runBlocking([store, hostName, account] {
                       store->eraseCredential(hostName.toStdString(), account.toStdString());
                   }),
-                  [](std::exception_ptr) {});
+                  logUnexpectedFailure);
 }
 
 QCoro::Task<CreateRepoResponse> GitHubAuthManager::createRepo(QString name, bool isPrivate) {

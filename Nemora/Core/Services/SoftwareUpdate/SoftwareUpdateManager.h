@@ -42,6 +42,8 @@ public:
 
     bool updateAvailable() const { return availableVersion_.has_value(); }
     bool canCheckForUpdates() const { return backend_->canCheckForUpdates(); }
+    // A release feed is configured; the Updates pane says so when none is.
+    bool hasUpdateSource() const { return backend_->hasUpdateSource(); }
     bool automaticallyChecksForUpdates() const { return backend_->automaticallyChecksForUpdates(); }
     void setAutomaticallyChecksForUpdates(bool enabled);
     UpdateStatus status() const;

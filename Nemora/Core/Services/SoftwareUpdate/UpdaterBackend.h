@@ -16,6 +16,8 @@ public:
 
     // Called once, before anything else; the delegate outlives the backend.
     virtual void setDelegate(UpdaterDelegate* delegate) = 0;
+    // A release feed is configured: without one nothing is ever checked.
+    virtual bool hasUpdateSource() const { return true; }
     virtual void startUpdater() = 0;
     virtual bool automaticallyChecksForUpdates() const = 0;
     virtual void setAutomaticallyChecksForUpdates(bool enabled) = 0;

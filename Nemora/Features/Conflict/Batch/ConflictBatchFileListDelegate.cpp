@@ -3,6 +3,7 @@
 #include "Core/Utilities/Clock.h"
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/StringExtensions.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListModel.h"
 
@@ -95,7 +96,7 @@ void ConflictBatchFileListDelegate::paint(QPainter* painter, const QStyleOptionV
     const auto* rows = rowsOf(index);
     if (!rows) return;
     const auto status = rows->status(index.row());
-    const auto parts = splitPath(QString::fromStdString(rows->file(index.row()).file.path()));
+    const auto parts = splitPath(visibleText(QString::fromStdString(rows->file(index.row()).file.path())));
     const QPalette& palette = option.palette;
     const auto geometry = layout(option.rect, option.font, status);
 
@@ -176,10 +177,10 @@ bool ConflictBatchFileListDelegate::helpEvent(QHelpEvent* event, QAbstractItemVi
     const auto status = rows->status(index.row());
     const auto geometry = layout(option.rect, option.font, status);
     // The failure's own text over its cut line; the path anywhere else.
-    const QString tip = !status.statusToolTip.isEmpty() && geometry.status.contains(event->pos())
-                            ? status.statusToolTip
-                            : QString::fromStdString(rows->file(index.row()).file.path());
-    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    const bool overStatus = !status.statusToolTip.isEmpty() && geometry.status.contains(event->pos());
+    const QString tip = overStatus ? status.statusToolTip : QString::fromStdString(rows->file(index.row()).file.path());
+    QToolTip::showText(event->globalPos(), plainToolTip(tip, overStatus ? LineBreaks::keep : LineBreaks::show),
+                       view->viewport(), option.rect);
     return true;
 }
 

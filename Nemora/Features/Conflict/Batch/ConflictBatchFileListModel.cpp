@@ -1,4 +1,5 @@
 #include "Features/Conflict/Batch/ConflictBatchFileListModel.h"
+#include "Core/Utilities/VisibleText.h"
 
 #include <algorithm>
 
@@ -39,8 +40,8 @@ int ConflictBatchFileListModel::rowCount(const QModelIndex& parent) const {
 QVariant ConflictBatchFileListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: return QString::fromStdString(file(index.row()).file.path());
+    case Qt::DisplayRole: return visibleText(QString::fromStdString(file(index.row()).file.path()));
+    case Qt::ToolTipRole: return plainToolTip(QString::fromStdString(file(index.row()).file.path()));
     default: return {};
     }
 }

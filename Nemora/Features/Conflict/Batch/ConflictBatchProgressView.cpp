@@ -4,6 +4,7 @@
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListDelegate.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListModel.h"
 
@@ -74,8 +75,8 @@ ConflictBatchProgressView::ConflictBatchProgressView(ConflictBatchResolveProgres
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    icon_ = new QLabel(this);
-    title_ = new QLabel(this);
+    icon_ = new PlainLabel(this);
+    title_ = new PlainLabel(this);
     QFont titleFont = title_->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
     titleFont.setBold(true);
@@ -88,7 +89,7 @@ ConflictBatchProgressView::ConflictBatchProgressView(ConflictBatchResolveProgres
     heading->addStretch(1);
     layout->addLayout(heading);
 
-    subtitle_ = new QLabel(this);
+    subtitle_ = new PlainLabel(this);
     subtitle_->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(subtitle_);
 

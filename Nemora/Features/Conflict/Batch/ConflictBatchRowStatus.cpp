@@ -1,6 +1,7 @@
 #include "Features/Conflict/Batch/ConflictBatchRowStatus.h"
 
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 
 namespace nemora {
 
@@ -60,7 +61,7 @@ ConflictBatchRowStatus ConflictBatchRowStatus::of(const ConflictBatchResolveProg
         Status status;
         status.iconName = QStringLiteral("exclamationmark.triangle.fill");
         status.iconTint = Tint::red;
-        status.statusText = state.message;
+        status.statusText = visibleText(state.message);
         status.statusTint = Tint::red;
         status.statusToolTip = state.message;
         return status;

@@ -1,5 +1,7 @@
 #include "Features/Conflict/DeleteConflict/DeleteConflictDialog.h"
 
+#include "Core/Utilities/VisibleText.h"
+
 #include <QPushButton>
 #include <QStringList>
 
@@ -10,7 +12,7 @@ namespace nemora {
 QString DeleteConflictDialog::fileName(const std::optional<GitFile>& file) {
     if (!file) return QStringLiteral("file");
     const QStringList parts = QString::fromStdString(file->path()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return parts.isEmpty() ? QStringLiteral("file") : parts.last();
+    return parts.isEmpty() ? QStringLiteral("file") : visibleText(parts.last());
 }
 
 std::optional<TextKey> DeleteConflictDialog::message(const std::optional<GitFile>& file, ConflictKind kind) {
@@ -28,7 +30,7 @@ std::optional<TextKey> DeleteConflictDialog::message(const std::optional<GitFile
 
 DeleteConflictDialog::DeleteConflictDialog(const std::optional<GitFile>& file, ConflictKind kind,
                                            Callbacks callbacks, QWidget* parent)
-    : QMessageBox(parent) {
+    : PlainMessageBox(parent) {
     if (!callbacks.onKeep || !callbacks.onDelete || !callbacks.onKeepBase || !callbacks.onCancel) {
         throw std::invalid_argument("DeleteConflictDialog needs all four callbacks");
     }

@@ -4,7 +4,7 @@
 #include "Core/Domain/GitFile.h"
 #include "Core/Utilities/Localized.h"
 
-#include <QMessageBox>
+#include "DesignSystem/PlainMessageBox.h"
 
 #include <functional>
 #include <optional>
@@ -17,7 +17,7 @@ namespace nemora {
 // four callbacks, all required (an empty one is refused); Escape and closing
 // the window count as cancel.
 // Window-modal; deletes itself when done.
-class DeleteConflictDialog : public QMessageBox {
+class DeleteConflictDialog : public PlainMessageBox {
     Q_OBJECT
 
 public:

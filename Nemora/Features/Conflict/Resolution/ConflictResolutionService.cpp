@@ -1,5 +1,6 @@
 #include "Features/Conflict/Resolution/ConflictResolutionService.h"
 
+#include "Core/Services/Authentication/AccountBackendError.h"
 #include "Core/Services/Authentication/SupabaseSessionInvalidation.h"
 #include "Core/Services/Authentication/SupabaseTokenProvider.h"
 #include "Core/Services/Backend/BackendErrorClassification.h"
@@ -49,6 +50,8 @@ QCoro::Task<ConflictResolveOutput> runResolution(std::shared_ptr<SupabaseTokenPr
     for (int number = 1; number <= count; ++number) body.conflictNumbers.push_back(number);
 
     std::exception_ptr failure;
+    // Asking the user to sign in would lead nowhere: say what is missing.
+    if (tokenProvider && !tokenProvider->hasBackend()) throw AccountBackendError::notConfigured();
     if (tokenProvider) {
         try {
             co_await tokenProvider->ensureFresh();

@@ -1,6 +1,7 @@
 #include "Features/Conflict/Suggestions/ConflictSuggestionPage.h"
 
 #include "Core/Utilities/Localized.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Conflict/Suggestions/ConflictConfidenceBadge.h"
 
 #include <QFontDatabase>
@@ -47,7 +48,7 @@ QPlainTextEdit* codeBox(const QString& text, int maximumHeight, QWidget* parent)
 }
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
     return label;
@@ -63,7 +64,7 @@ ConflictSuggestionPage::ConflictSuggestionPage(int hunkIndex, ConflictSuggestion
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    title_ = new QLabel(Localized(QStringLiteral("conflict.suggestion.title"), hunkIndex + 1), this);
+    title_ = new PlainLabel(Localized(QStringLiteral("conflict.suggestion.title"), hunkIndex + 1), this);
     QFont headline = title_->font();
     headline.setBold(true);
     title_->setFont(headline);
@@ -73,7 +74,7 @@ ConflictSuggestionPage::ConflictSuggestionPage(int hunkIndex, ConflictSuggestion
     heading->addStretch(1);
     layout->addLayout(heading);
 
-    explanation_ = new QLabel(QString::fromStdString(suggestion_.explanation), this);
+    explanation_ = new PlainLabel(QString::fromStdString(suggestion_.explanation), this);
     explanation_->setTextFormat(Qt::PlainText);
     explanation_->setWordWrap(true);
     explanation_->setTextInteractionFlags(Qt::TextSelectableByMouse);

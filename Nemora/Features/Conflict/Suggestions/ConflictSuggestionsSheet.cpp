@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/Suggestions/ConflictSuggestionPage.h"
 
@@ -78,12 +79,12 @@ ConflictSuggestionsSheet::ConflictSuggestionsSheet(ConflictViewModel& viewModel,
     texts->setSpacing(4);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    auto* title = new QLabel(Localized(QStringLiteral("conflict.autoResolve.summary.title")), this);
+    auto* title = new PlainLabel(Localized(QStringLiteral("conflict.autoResolve.summary.title")), this);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
     titleFont.setBold(true);
     title->setFont(titleFont);
-    auto* icon = new QLabel(this);
+    auto* icon = new PlainLabel(this);
     const int iconSide = QFontMetrics(titleFont).height();
     icon->setPixmap(SystemSymbol::pixmap(QStringLiteral("sparkles.2"), iconSide, palette().color(QPalette::Text),
                                          devicePixelRatioF()));
@@ -91,7 +92,7 @@ ConflictSuggestionsSheet::ConflictSuggestionsSheet(ConflictViewModel& viewModel,
     heading->addWidget(title);
     heading->addStretch(1);
     texts->addLayout(heading);
-    subtitle_ = new QLabel(Localized(QStringLiteral("conflict.autoResolve.summary.partial"), summary_.appliedCount,
+    subtitle_ = new PlainLabel(Localized(QStringLiteral("conflict.autoResolve.summary.partial"), summary_.appliedCount,
                                      summary_.hunkCount, summary_.manualCount),
                            this);
     subtitle_->setForegroundRole(QPalette::PlaceholderText);
@@ -189,7 +190,7 @@ void ConflictSuggestionsSheet::applyCurrent() {
         saving_ = true;
         apply_->setLoading(true);
         refreshControls();
-        startDetached(saveThenClose(this, viewModel_, currentFile_), [](std::exception_ptr) {});
+        startDetached(saveThenClose(this, viewModel_, currentFile_), logUnexpectedFailure);
         return;
     }
     std::vector<int> open;

@@ -3,6 +3,7 @@
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/DesignKit.h"
 #include "DesignSystem/GlassBackground.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/View/ConflictLineTable.h"
 #include "Features/Conflict/View/ConflictTableCoordinator.h"
@@ -37,7 +38,7 @@ ConflictOutputView::ConflictOutputView(ConflictViewModel& viewModel, ScrollSyncS
       table_(new ConflictLineTable(syncGroup, scrollState, this)),
       header_(new GlassBackground(this)),
       navigator_(new GlassBackground(header_)),
-      progress_(new QLabel(navigator_)),
+      progress_(new PlainLabel(navigator_)),
       previous_(arrowButton(Qt::UpArrow, navigator_)),
       next_(arrowButton(Qt::DownArrow, navigator_)) {
     auto* layout = new QVBoxLayout(this);
@@ -45,15 +46,15 @@ ConflictOutputView::ConflictOutputView(ConflictViewModel& viewModel, ScrollSyncS
     layout->addWidget(table_);
     table_->coordinator().dispatch = [this](const ConflictToggleAction& action) { viewModel_.dispatch(action); };
 
-    header_->setTint(DesignKit::Color::glassTint(palette()));
+    header_->setWindowTint();
     header_->setCornerRadius(0.0);
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(headerPadding, headerPadding, headerPadding, headerPadding);
-    headerLayout->addWidget(new QLabel(Localized(QStringLiteral("conflict.output.header")), header_));
+    headerLayout->addWidget(new PlainLabel(Localized(QStringLiteral("conflict.output.header")), header_));
     headerLayout->addStretch(1);
     headerLayout->addWidget(navigator_);
 
-    navigator_->setTint(DesignKit::Color::glassTint(palette()));
+    navigator_->setWindowTint();
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     progress_->setFont(digits);
     auto* stepper = new QVBoxLayout;

@@ -1,8 +1,10 @@
 #include "Features/Conflict/View/ConflictSideToggleBar.h"
 
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/DesignKit.h"
 #include "DesignSystem/GlassBackground.h"
+#include "DesignSystem/PlainLabel.h"
 #include "DesignSystem/Tables/TableSelectionStyle.h"
 #include "DesignSystem/ViewEnvironment.h"
 
@@ -21,7 +23,7 @@ constexpr int padding = 8;
 constexpr int spacing = 6;
 
 QLabel* label(const QString& text, QWidget* parent) {
-    auto* made = new QLabel(text, parent);
+    auto* made = new PlainLabel(text, parent);
     made->setTextFormat(Qt::PlainText);
     return made;
 }
@@ -68,7 +70,7 @@ void ConflictSideToggleBar::setOrigin(const ConflictSideOrigin& origin) {
         originLayout_->addWidget(hash);
         if (origin.branch()) {
             originLayout_->addWidget(label(Localized(QStringLiteral("conflict.toggleAction.on")), originLabels_));
-            auto* branch = label(QString::fromStdString(*origin.branch()), originLabels_);
+            auto* branch = label(visibleText(QString::fromStdString(*origin.branch())), originLabels_);
             QFont bold = branch->font();
             bold.setBold(true);
             branch->setFont(bold);

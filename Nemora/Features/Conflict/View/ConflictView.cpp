@@ -79,7 +79,7 @@ ConflictView::ConflictView(ConflictViewModel& viewModel, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
 
-    topBar_->setTint(DesignKit::Color::glassTint(palette()));
+    topBar_->setWindowTint();
     auto* barLayout = new QHBoxLayout(topBar_);
     barLayout->setContentsMargins(barPadding, barPadding, barPadding, barPadding);
     barLayout->addStretch(1);
@@ -146,9 +146,7 @@ void ConflictView::setCurrentFile(std::optional<GitFile> file) {
     // A newer file drops what the running load would still do.
     const std::uint64_t generation = ++loadGeneration_;
     loadRunning_ = true;
-    startDetached(load(currentFile_, generation), [](std::exception_ptr) {
-        // Loading never fails loudly: the model shows its own alerts.
-    });
+    startDetached(load(currentFile_, generation), logUnexpectedFailure);
 }
 
 QCoro::Task<void> ConflictView::load(std::optional<GitFile> file, std::uint64_t generation) {
@@ -203,9 +201,7 @@ void ConflictView::suggestionsPresentedChanged() {
 void ConflictView::save() {
     if (!viewModel_.canSave()) return;
     // Not tied to the view: closing the editor does not stop a save.
-    startDetached(viewModel_.saveResolution(currentFile_), [](std::exception_ptr) {
-        // The model shows its own failures.
-    });
+    startDetached(viewModel_.saveResolution(currentFile_), logUnexpectedFailure);
 }
 
 void ConflictView::closeEditor() {

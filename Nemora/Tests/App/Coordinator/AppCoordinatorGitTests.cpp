@@ -4,6 +4,8 @@
 
 #include "App/Coordinator/CoordinatorWorld.h"
 #include "App/Shell/MainWindow.h"
+#include "Core/Git/RepositoryActions.h"
+#include "Core/Git/RepositoryWatcher.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/Localized.h"
 #include "GitCommand/GitError.h"
@@ -17,6 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <unistd.h>
 
 // Named apart so that the unity build can join it with other tests.
 namespace app_coordinator_git_tests {
@@ -194,7 +201,8 @@ TEST_F(AppCoordinatorGitTest, APlainFolderOpenedOverARepositoryIsNamedInTheAlert
     MainWindow window(coordinator, std::move(dependencies));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(processEventsUntil([&] { return window.windowTitle().contains(repository); }))
+    // The workspace and its branch, unmarked: the tree is clean.
+    ASSERT_TRUE(processEventsUntil([&] { return window.windowTitle() == repository + QStringLiteral(" \u2014 main"); }))
         << window.windowTitle().toStdString();
     const QString plain = w.scratch.filePath(QStringLiteral("notes"));
     QDir().mkpath(plain);
@@ -218,6 +226,71 @@ TEST_F(AppCoordinatorGitTest, APlainFolderOpenedOverARepositoryIsNamedInTheAlert
     EXPECT_TRUE(window.windowTitle().contains(repository)) << window.windowTitle().toStdString();
     EXPECT_FALSE(window.windowTitle().contains(QStringLiteral("notes"))) << window.windowTitle().toStdString();
     EXPECT_EQ(w.workspaceNames(), QStringList{repository});
+}
+
+TEST_F(AppCoordinatorGitTest, AFolderGitDoesNotTrustShowsGitsReasonAndTheCommandItSuggests) {
+    git.commitFile("README", "hello\n", "initial");
+    // The folder becomes another user's, as a repository on a shared or
+    // mounted disk is; only a privileged test can arrange that.
+    constexpr uid_t otherUser = 4242;
+    const auto giveAway = [&](uid_t owner) {
+        bool given = ::lchown(git.repo().c_str(), owner, owner) == 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(git.repo())) {
+            given = given && ::lchown(entry.path().c_str(), owner, owner) == 0;
+        }
+        return given;
+    };
+    if (!giveAway(otherUser)) GTEST_SKIP() << "this machine cannot give a folder to another user";
+    struct GiveBack {
+        std::function<void()> back;
+        ~GiveBack() { back(); }
+    } giveBack{[&] { giveAway(::geteuid()); }};
+    if (git.git({"status"}).exitCode == 0) GTEST_SKIP() << "git here trusts folders of other users";
+
+    auto& coordinator = makeCoordinator();
+    const QString folder = QString::fromStdString(git.repo().string());
+    coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(folder)}, nullptr}, AnalyticsSource::button);
+    ASSERT_TRUE(processEventsUntil([&] { return w.alerts->isShowing(); }));
+
+    const QString alert = w.takeAlert();
+    EXPECT_TRUE(alert.contains(QStringLiteral("detected dubious ownership"))) << alert.toStdString();
+    EXPECT_TRUE(alert.contains(QStringLiteral("git config --global --add safe.directory ") + folder))
+        << alert.toStdString();
+    // Not a folder without a repository: it stays in the list.
+    EXPECT_TRUE(w.workspaceNames().contains(QStringLiteral("repo"))) << w.workspaceNames().join(" ").toStdString();
+}
+
+TEST_F(AppCoordinatorGitTest, TheWindowSaysWhenTheOpenRepositorysFolderIsRenamedAndRunsNoGitInItsNewPlace) {
+    git.commitFile("README", "hello\n", "initial");
+    auto& coordinator = makeCoordinator();
+    coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(QString::fromStdString(git.repo().string()))}, nullptr},
+                                     AnalyticsSource::button);
+    ASSERT_TRUE(processEventsUntil([&] { return coordinator.currentSession() && !coordinator.isLoading(); }));
+    RepositorySession* session = coordinator.currentSession();
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(processEventsUntil([&] { return session->workingTreeWatcher(); }));
+    drainEvents();
+    ASSERT_FALSE(w.alerts->isShowing()) << w.takeAlert().toStdString();
+
+    const std::filesystem::path moved = git.root() / "renamed";
+    std::filesystem::rename(git.repo(), moved);
+    // The folder watcher reports its batches after its latency; the top
+    // going away is told at once.
+    ASSERT_TRUE(processEventsUntil([&] { return w.alerts->isShowing(); },
+                                   RepositoryWatcher::defaultLatency + Clock::Duration(500)));
+    const QString alert = w.takeAlert();
+    EXPECT_TRUE(alert.contains(QStringLiteral("is gone"))) << alert.toStdString();
+    EXPECT_TRUE(alert.contains(QString::fromStdString(git.repo().string()))) << alert.toStdString();
+
+    std::ofstream(moved / "README") << "edited in its new place\n";
+    EXPECT_FALSE(waitForTask(session->actions().stageAllFiles(AnalyticsSource::button)));
+    EXPECT_FALSE(waitForTask(session->actions().commit("elsewhere", AnalyticsSource::button)));
+    const QString refused = w.takeAlert();
+    EXPECT_TRUE(refused.contains(QStringLiteral("is gone"))) << refused.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("launching"))) << refused.toStdString();
+    EXPECT_EQ(git.gitIn(moved, {"status", "--porcelain"}).out, " M README\n");
+    EXPECT_EQ(git.gitIn(moved, {"rev-list", "--count", "HEAD"}).out, "1\n");
+    EXPECT_FALSE(std::filesystem::exists(git.repo()));
 }
 
 }  // namespace app_coordinator_git_tests

@@ -176,12 +176,14 @@ TEST(AppCoordinatorTest, AFailedOpenForgetsOnlyFoldersThatAreNoRepositoryAndShow
     };
     const std::vector<Case> cases = {
         {"engine's not-a-repository", std::make_exception_ptr(GitError::notARepository()), true, true},
+        // git's words are classified by the engine alone: text that merely
+        // reads like them forgets nothing.
         {"log reason", std::make_exception_ptr(GitError::logFailed("fatal: not a git repository (or any parent)")),
-         true, true},
-        {"description in capitals", std::make_exception_ptr(std::runtime_error("fatal: NOT A GIT REPOSITORY")), true,
+         false, true},
+        {"description in capitals", std::make_exception_ptr(std::runtime_error("fatal: NOT A GIT REPOSITORY")), false,
          true},
         {"only the alert text says so",
-         std::make_exception_ptr(DescribedError("bad folder", "This folder is not a repository.")), true, true},
+         std::make_exception_ptr(DescribedError("bad folder", "This folder is not a repository.")), false, true},
         {"another git failure", std::make_exception_ptr(GitError::refsFailed()), false, true},
         {"cancelled", std::make_exception_ptr(CancellationError()), false, false},
     };
@@ -486,6 +488,36 @@ TEST(AppCoordinatorTest, OpeningTheFolderOnScreenOrOnItsWayThereLoadsItOnce) {
     EXPECT_EQ(w.sessions.size(), 2u);
 }
 
+// "--open <folder>" for another folder than the last one: the asked folder
+// starts opening before the start-up, which then leaves the last one unread,
+// whether the asked folder is still opening or already on screen.
+TEST(AppCoordinatorTest, StartUpWithAnotherFolderAskedForLoadsOnlyThatOne) {
+    for (bool openedFirst : {false, true}) {
+        SCOPED_TRACE(openedFirst ? "on screen at start-up" : "opening at start-up");
+        CoordinatorWorld w;
+        auto& coordinator = w.makeCoordinator();
+        const Workspace a = w.addFolder("alpha");
+        const Workspace b = w.addFolder("beta");
+        w.workspaceService->setCurrentWorkspace(a);
+
+        coordinator.addOrSelectWorkspace({{b.path}, nullptr}, AnalyticsSource::command);
+        if (openedFirst) {
+            ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository; }));
+        }
+        waitForTask(coordinator.bootstrap());
+        ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository; }));
+        drainEvents();
+
+        EXPECT_EQ(w.workspaceName(), "beta");
+        EXPECT_EQ(w.sessions.size(), 1u);
+        EXPECT_EQ(w.engine(b).callCount(&Protocol::getAllCommits), 1u);
+        EXPECT_EQ(w.engine(a).callCount(&Protocol::getAllCommits), 0u);
+        EXPECT_EQ(w.engine(a).callCount(&Protocol::getWorkingTreeStatus), 0u);
+        EXPECT_EQ(w.updater->starts, 1);
+        EXPECT_TRUE(w.analytics->names().contains("app_launched"));
+    }
+}
+
 TEST(AppCoordinatorTest, StartUpReopensTheStoredWorkspace) {
     CoordinatorWorld w;
     auto& coordinator = w.makeCoordinator();
@@ -541,8 +573,18 @@ TEST(AppCoordinatorTest, AFoundUpdateAndASessionsSignInRequestOpenSettingsOnThei
     EXPECT_TRUE(coordinator.shouldOpenSettings());
     EXPECT_EQ(w.defaults.string(AppCoordinator::settingsInitialTabKey), "accounts");
 
+    // Without an account backend the prompt says what is missing instead of
+    // opening a pane where nobody can sign in.
     coordinator.setShouldOpenSettings(false);
     w.defaults.remove(AppCoordinator::settingsInitialTabKey);
+    w.env->signInPrompt().requireSignIn(QStringLiteral("to push"), std::nullopt, [] {});
+    EXPECT_FALSE(coordinator.shouldOpenSettings());
+    EXPECT_TRUE(w.alerts->isShowing());
+    EXPECT_TRUE(w.alerts->message().contains(QStringLiteral("no account backend is configured")))
+        << w.alerts->message().toStdString();
+    w.alerts->setIsShowing(false);
+
+    w.auth->signInPossible = true;
     w.env->signInPrompt().requireSignIn(QStringLiteral("to push"), std::nullopt, [] {});
     EXPECT_TRUE(coordinator.shouldOpenSettings());
     EXPECT_EQ(w.defaults.string(AppCoordinator::settingsInitialTabKey), "accounts");

@@ -46,12 +46,15 @@ TEST(AppEnvironmentTest, WithoutTheHostedServiceOneNoOpReporterServesAllThreeRol
         EXPECT_FALSE(env.errorPresenter().isShowing());
         EXPECT_FALSE(env.updateManager().hasStartedUpdater());
 
-        // Shows nothing until someone says how.
-        env.signInPrompt().requireSignIn(QStringLiteral("to push"), std::nullopt, [] {});
+        // Without an account backend nobody could sign in: the prompt says
+        // what is missing and how to provide it, and opens no sign-in place.
         int shown = 0;
         env.setShowSignIn([&] { ++shown; });
         env.signInPrompt().requireSignIn(QStringLiteral("to push"), std::nullopt, [] {});
-        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(shown, 0);
+        EXPECT_TRUE(env.errorPresenter().isShowing());
+        EXPECT_TRUE(env.errorPresenter().message().contains(QStringLiteral("defaults.json")))
+            << env.errorPresenter().message().toStdString();
     }
     auth.reset();
     nemora::testing::drainEvents();

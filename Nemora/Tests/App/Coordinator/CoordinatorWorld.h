@@ -45,6 +45,10 @@ public:
     int callbacks = 0;
     // False: the callback answered no pending sign-in and was dropped.
     bool callbackCompletes = true;
+    // Set: whether an account backend lets anyone sign in, in place of the config's answer.
+    std::optional<bool> signInPossible;
+
+    bool canSignIn() const override { return signInPossible ? *signInPossible : GitHubAuthManager::canSignIn(); }
 
     QCoro::Task<bool> handleCallback(QUrl) override {
         ++callbacks;
@@ -134,7 +138,10 @@ public:
             };
         }
         if (!dependencies.openTerminal) {
-            dependencies.openTerminal = [this](const QString& folder) { terminals.append(folder); };
+            dependencies.openTerminal = [this](const QString& folder) {
+                terminals.append(folder);
+                return terminalFound;
+            };
         }
         dependencies.clock = &clock;
         dependencies.defaults = &defaults;
@@ -212,6 +219,8 @@ public:
     // Every session the factory made, in order; null once destroyed.
     std::vector<QPointer<RepositorySession>> sessions;
     QStringList terminals;
+    // Whether the terminal program "starts".
+    bool terminalFound = true;
     std::unique_ptr<AppCoordinator> coordinator;
 };
 

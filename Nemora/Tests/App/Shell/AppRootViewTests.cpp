@@ -15,6 +15,7 @@
 #include "Support/WindowClick.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolBar>
@@ -304,9 +305,11 @@ TEST(AppRootViewTest, AFailedCloneFromTheSheetKeepsItOpenWithTheError) {
     w.coordinator->setIsPresentingClone(false);
 }
 
-TEST(MainWindowTest, MarksItsTitleWhileTheRepositoryOnScreenHasChanges) {
+TEST(MainWindowTest, TheTitleNamesTheWorkspaceOnScreenMarkedWhileItHasChanges) {
     RootWorld w;
-    const Workspace a = w.addFolder("alpha");
+    // Two folders of one name: the title tells them apart as the sidebar does.
+    const Workspace a = w.addFolder(QStringLiteral("work/app"));
+    const Workspace b = w.addFolder(QStringLiteral("home/app"));
     w.engine(a).on(&Protocol::getWorkingTreeStatus).returns(modifiedStatus());
     AppRootView::Dependencies dependencies;
     dependencies.defaults = &w.defaults;
@@ -316,18 +319,28 @@ TEST(MainWindowTest, MarksItsTitleWhileTheRepositoryOnScreenHasChanges) {
     EXPECT_EQ(window.windowTitle(), name);
     EXPECT_EQ(window.size(), QSize(MainWindow::defaultWidth, MainWindow::defaultHeight));
 
+    const QString marked = QStringLiteral("\u2022 app \u2014 work");
+    const QString clean = QStringLiteral("app \u2014 work");
     w.open(a);
-    ASSERT_TRUE(processEventsUntil([&] { return window.windowTitle() == QStringLiteral("\u2022 ") + name; }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.windowTitle() == marked; })) << window.windowTitle().toStdString();
+    EXPECT_EQ(window.windowFilePath(), QDir::cleanPath(a.path.toLocalFile()));
 
-    w.engine(a).on(&Protocol::getWorkingTreeStatus).returns(kelvane::WorkingTreeStatus{});
-    waitForTask(w.coordinator->currentSession()->context().refreshWorkingTree());
-    EXPECT_EQ(window.windowTitle(), name);
+    // Committing, undoing and redoing only change what the working tree holds.
+    for (int round = 0; round < 2; ++round) {
+        w.engine(a).on(&Protocol::getWorkingTreeStatus).returns(kelvane::WorkingTreeStatus{});
+        waitForTask(w.coordinator->currentSession()->context().refreshWorkingTree());
+        EXPECT_EQ(window.windowTitle(), clean);
+        w.engine(a).on(&Protocol::getWorkingTreeStatus).returns(modifiedStatus());
+        waitForTask(w.coordinator->currentSession()->context().refreshWorkingTree());
+        EXPECT_EQ(window.windowTitle(), marked);
+    }
 
-    w.engine(a).on(&Protocol::getWorkingTreeStatus).returns(modifiedStatus());
-    waitForTask(w.coordinator->currentSession()->context().refreshWorkingTree());
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("\u2022 ") + name);
+    w.open(b);
+    ASSERT_TRUE(processEventsUntil([&] { return window.windowTitle() == QStringLiteral("app \u2014 home"); }))
+        << window.windowTitle().toStdString();
     w.coordinator->closeRepo(AnalyticsWorkspaceCloseReason::user);
     EXPECT_EQ(window.windowTitle(), name);
+    EXPECT_TRUE(window.windowFilePath().isEmpty());
 }
 
 TEST(MainWindowTest, TheRepositoryScreenBringsItsToolbarAndTakesItAwayWhenItGoes) {

@@ -262,8 +262,14 @@ TEST(WorkingTreeManagerTest, ADiscardRecordsOnlyAfterGitSucceededAndNeverWithout
     std::ofstream(root / "a.txt") << "mine\n";
     fs::create_directory(root / "folder");
 
-    // A snapshot that cannot be taken stops the discard before git runs.
-    EXPECT_THROW(waitForTask(manager.discardFile("folder")), fs::filesystem_error);
+    // A snapshot that cannot be taken stops the discard before git runs; a
+    // folder is refused in words the user can act on.
+    try {
+        waitForTask(manager.discardFile("folder"));
+        ADD_FAILURE() << "a folder was discarded";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::cannotDiscardFolder);
+    }
     EXPECT_THROW(waitForTask(manager.discardFile("../outside.txt")), std::invalid_argument);
     EXPECT_EQ(fake->callCount(&Protocol::discardFile), 0u);
 

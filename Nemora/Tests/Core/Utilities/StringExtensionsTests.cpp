@@ -35,14 +35,6 @@ TEST(StringExtensionsTest, StrippingStashHashPrefix) {
         EXPECT_EQ(strippingStashHashPrefix(input), expected) << input.toStdString();
 }
 
-TEST(StringExtensionsTest, IsNotRepositoryMessage) {
-    EXPECT_TRUE(isNotRepositoryMessage("fatal: not a git repository (or any of the parent directories): .git"));
-    EXPECT_TRUE(isNotRepositoryMessage("FATAL: NOT A GIT REPOSITORY"));
-    EXPECT_TRUE(isNotRepositoryMessage("'/tmp/x' is not a repository"));
-    EXPECT_FALSE(isNotRepositoryMessage(""));
-    EXPECT_FALSE(isNotRepositoryMessage("fatal: bad revision"));
-}
-
 TEST(StringExtensionsTest, MatchesIgnoresCaseAndDiacritics) {
     EXPECT_TRUE(matches("Réparer le café", "cafe"));
     EXPECT_TRUE(matches("Réparer le café", "REPARER"));

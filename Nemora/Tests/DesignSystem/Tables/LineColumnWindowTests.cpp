@@ -67,13 +67,15 @@ TEST(LineColumnWindowTests, TheWindowIsTheCellPartInsideThePaintersDeviceAndClip
     const qreal width = LineTableMetrics::charWidth();
     // A cell a million columns wide, scrolled so that column 1000 is at x 0.
     const QRectF cell(-1000 * width, 0, 1'000'000 * width, 20);
-    const LineColumnWindow window(painter, cell, cell.left());
+    const QRectF device = LineColumnWindow::visibleArea(painter, nullptr);
+    EXPECT_EQ(device, QRectF(0, 0, 200, 20)) << "without a widget, the painter's device";
+    const LineColumnWindow window(painter, device, cell, cell.left());
     EXPECT_LE(window.first(), 1000);
     EXPECT_GE(window.first(), 1000 - LineColumnWindow::margin - 1);
     EXPECT_GE(window.end(), 1000 + qFloor(200 / width));
     EXPECT_LE(window.end(), 1000 + qCeil(200 / width) + LineColumnWindow::margin + 1);
     painter.setClipRect(QRectF(0, 0, 10 * width, 20));
-    EXPECT_LE(LineColumnWindow(painter, cell, cell.left()).end(), 1010 + LineColumnWindow::margin + 1);
+    EXPECT_LE(LineColumnWindow(painter, device, cell, cell.left()).end(), 1010 + LineColumnWindow::margin + 1);
 }
 
 TEST(LineColumnWindowTests, ALineLongerThanTheWidestColumnTakesItAndEndsInAnEllipsis) {
@@ -91,11 +93,12 @@ TEST(LineColumnWindowTests, ALineLongerThanTheWidestColumnTakesItAndEndsInAnElli
     const qreal width = LineTableMetrics::charWidth();
     // A cell of 100 columns whose last 30 are in view.
     const QRectF cell(-70 * width, 0, 100 * width, 20);
-    const LineColumnWindow window(painter, cell, cell.left());
+    const QRectF device = LineColumnWindow::visibleArea(painter, nullptr);
+    const LineColumnWindow window(painter, device, cell, cell.left());
     EXPECT_EQ(window.ellipsisColumn(1000), std::optional<int>(99)) << "the last whole column is kept for it";
     EXPECT_EQ(window.end(), 99);
     EXPECT_EQ(window.ellipsisColumn(99), std::nullopt) << "a line that fits has none";
-    const LineColumnWindow scrolledAway(painter, cell.translated(200 + cell.width(), 0), cell.left());
+    const LineColumnWindow scrolledAway(painter, device, cell.translated(200 + cell.width(), 0), cell.left());
     EXPECT_EQ(scrolledAway.ellipsisColumn(1000), std::nullopt);
 }
 

@@ -102,7 +102,6 @@ struct Scene {
         auto* layout = new QVBoxLayout(host.get());
         view = new CommitListView(*model, store, settings, nullptr, clock, host.get());
         layout->addWidget(view);
-        view->setWorkspaceName(QStringLiteral("project"));
         host->resize(900, 400);
         host->show();
         host->activateWindow();
@@ -240,9 +239,6 @@ TEST(CommitListViewGitTest, PaintsChipsAndBadgesInTwoOrThreeColumns) {
     EXPECT_GT(paintedPixels(picture, head.chipRect, emptyPoint), head.chipRect.width());
     EXPECT_GT(paintedPixels(picture, head.badgeRect, emptyPoint), 4);
     EXPECT_EQ(paintedPixels(picture, emptyCell.adjusted(1, 1, -1, -1), emptyPoint), 0);
-
-    EXPECT_EQ(s.view->windowTitleText(), QStringLiteral("project — main"));
-    EXPECT_EQ(s.view->window()->windowFilePath(), QString::fromStdString(s.fixture.repo().string()));
 }
 
 TEST(CommitListViewGitTest, HoverOpensThePopoverAndWheelOrEscapeCloseIt) {

@@ -39,17 +39,24 @@ TEST(PendingConfirmationActionTest, EachCaseAsksItsOwnQuestion) {
         // title, message, confirm; empty: no dialog at all.
         std::vector<std::string> texts;
     };
-    const std::string sure = "global.confirmDialog.areYouSure";
+    // Every question names what it acts on: the stash by its message (its
+    // short id while it is not known), the branch or tag by its name.
     const std::vector<Case> cases = {
         {Pending::CreateBranch{std::nullopt}, {}},
         {Pending::CreateTag{"c1"}, {}},
-        {Pending::DropStash{"s1"}, {sure, "confirmDialog.dropStash.message", "confirmDialog.dropStash.confirm"}},
-        {Pending::DeleteBranch{"topic"}, {sure, "confirmDialog.deleteBranch.message", "confirmDialog.deleteBranch.confirm"}},
-        {Pending::DeleteTag{"v1"}, {sure, "confirmDialog.deleteTag.message", "confirmDialog.deleteTag.confirm"}},
+        {Pending::DropStash{"s1abcdef0123"},
+         {"confirmDialog.dropStash.title(s1abcde)", "confirmDialog.dropStash.message", "confirmDialog.dropStash.confirm"}},
+        {Pending::DeleteBranch{"topic"},
+         {"confirmDialog.deleteBranch.title(topic)", "confirmDialog.deleteBranch.message",
+          "confirmDialog.deleteBranch.confirm"}},
+        {Pending::DeleteTag{"v1"},
+         {"confirmDialog.deleteTag.title(v1)", "confirmDialog.deleteTag.message", "confirmDialog.deleteTag.confirm"}},
         {Pending::DeleteRemoteBranch{"origin/topic", "c2"},
-         {sure, "confirmDialog.deleteRemoteBranch.message", "confirmDialog.deleteRemoteBranch.confirm"}},
+         {"confirmDialog.deleteRemoteBranch.title(origin/topic)", "confirmDialog.deleteRemoteBranch.message",
+          "confirmDialog.deleteRemoteBranch.confirm"}},
         {Pending::DeleteRemoteTag{"v1"},
-         {sure, "confirmDialog.deleteRemoteTag.message", "confirmDialog.deleteRemoteTag.confirm"}},
+         {"confirmDialog.deleteRemoteTag.title(v1)", "confirmDialog.deleteRemoteTag.message",
+          "confirmDialog.deleteRemoteTag.confirm"}},
         // The message names the branch it resets, not the ref it resets to.
         {Pending::ResetToRemote{"c3", "main"},
          {"confirmDialog.resetToRemote.title", "confirmDialog.resetToRemote.message(main)",
@@ -76,6 +83,11 @@ TEST(PendingConfirmationActionTest, EachCaseAsksItsOwnQuestion) {
         EXPECT_EQ((std::vector<std::string>{keyOf(content->title), keyOf(content->message), keyOf(content->confirmTitle)}),
                   c.texts);
     }
+    const auto stash = Pending(Pending::DropStash{"s1"}).confirmation(std::string("WIP on main: fix <b>"));
+    ASSERT_TRUE(stash);
+    EXPECT_EQ(stash->title.content, QStringLiteral("Drop the stash \u201cWIP on main: fix <b>\u201d?"));
+    EXPECT_EQ(Pending(Pending::DeleteRemoteBranch{"upstream/topic", "c2"}).confirmation()->title.content,
+              QStringLiteral("Delete the remote branch \u201cupstream/topic\u201d?"));
     EXPECT_NE(Pending(Pending::DeleteBranch{"x"}), Pending(Pending::DeleteTag{"x"}));
     EXPECT_NE(Pending(Pending::DeleteBranch{"x"}), Pending(Pending::DeleteBranch{"y"}));
     EXPECT_EQ(Pending(Pending::DropStash{"s2"}), Pending(Pending::DropStash{"s2"}));

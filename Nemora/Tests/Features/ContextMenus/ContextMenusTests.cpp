@@ -181,8 +181,9 @@ TEST(OtherBranchContextMenuTest, ItemsFollowTheBranchAndWhatItStores) {
          },
          GitRef("upstream/feature", "c5", RefType::remoteBranch),
          {"contextMenu.shared.mergeThisIntoCurrent", "contextMenu.shared.rebaseCurrentOntoThis", "-",
-          // Checking "feature" out by name would reset it to origin's.
-          "contextMenu.shared.checkout { contextMenu.shared.thisCommit }", "-", "contextMenu.shared.createBranchHere",
+          // Offered as for origin's: it checks out "feature" from upstream's branch.
+          "contextMenu.shared.checkout { contextMenu.shared.checkoutThisBranch, contextMenu.shared.thisCommit }", "-",
+          "contextMenu.shared.createBranchHere",
           "contextMenu.shared.cherryPick", "contextMenu.shared.resetCurrentBranchToCommit" + resetItems,
           "contextMenu.shared.revertCommit", "-", "contextMenu.otherBranch.deleteRemote [destructive]", "-",
           "contextMenu.shared.copyBranchName", "contextMenu.shared.copyCommitSha", "-",
@@ -194,7 +195,8 @@ TEST(OtherBranchContextMenuTest, ItemsFollowTheBranchAndWhatItStores) {
              s.current("main", "c1");
          },
          GitRef("topic", "c4", RefType::localBranch),
-         {"contextMenu.shared.push Ctrl+P", "-", "contextMenu.shared.mergeThisIntoCurrent",
+         // Ctrl+P pushes the current branch, not this one: no key shown.
+         {"contextMenu.shared.push", "-", "contextMenu.shared.mergeThisIntoCurrent",
           "contextMenu.shared.rebaseCurrentOntoThis", "-",
           "contextMenu.shared.checkout { contextMenu.shared.checkoutThisBranch, contextMenu.shared.thisCommit }", "-",
           "contextMenu.shared.createBranchHere", "contextMenu.shared.cherryPick",
@@ -211,7 +213,7 @@ TEST(OtherBranchContextMenuTest, ItemsFollowTheBranchAndWhatItStores) {
              s.current("main", "c1").tracks("feature", "origin", "feat-x", 0, 0);
          },
          GitRef("feature", "c2", RefType::localBranch),
-         {"contextMenu.shared.push Ctrl+P [off]", "contextMenu.shared.checkoutAndPull Ctrl+Shift+P [off]", "-",
+         {"contextMenu.shared.push [off]", "contextMenu.shared.checkoutAndPull [off]", "-",
           "contextMenu.shared.mergeThisIntoCurrent", "contextMenu.shared.rebaseCurrentOntoThis", "-",
           "contextMenu.shared.checkout { contextMenu.shared.checkoutThisBranch, contextMenu.shared.thisCommit }", "-",
           "contextMenu.shared.createBranchHere", "contextMenu.shared.cherryPick",
@@ -227,7 +229,7 @@ TEST(OtherBranchContextMenuTest, ItemsFollowTheBranchAndWhatItStores) {
              s.current(std::nullopt, "c9").tracks("main", "origin", "main", 0, 0);
          },
          GitRef("main", "c1", RefType::localBranch),
-         {"contextMenu.shared.push Ctrl+P [off]", "contextMenu.shared.checkoutAndPull Ctrl+Shift+P [off]", "-",
+         {"contextMenu.shared.push [off]", "contextMenu.shared.checkoutAndPull [off]", "-",
           "contextMenu.shared.mergeThisIntoCurrent", "gitAction.rebaseOnto(HEAD, main)", "-",
           "contextMenu.shared.checkout { contextMenu.shared.checkoutThisBranch, contextMenu.shared.thisCommit }", "-",
           "contextMenu.shared.createBranchHere", "contextMenu.shared.cherryPick",

@@ -3,12 +3,17 @@
 #include "Features/Settings/UpdatesSettingsView.h"
 
 #include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
+#include "Core/Services/UserDefaults.h"
+#include "Features/Settings/SettingsView.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Support/RecordingAnalyticsReporter.h"
+#include "Support/TaskWait.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +140,43 @@ TEST(UpdatesSettingsViewTest, TheAutomaticCheckSwitchWritesTheUpdaterAndReportsC
     ASSERT_TRUE(reported);
     EXPECT_EQ(reported->properties.value(QStringLiteral("enabled"))->primitiveValue(), QVariant(false));
     EXPECT_EQ(w.analytics.count(QStringLiteral("auto_update_check_changed")), 1);
+}
+
+// With no release feed (as shipped), the pane in its Settings window says
+// that no update source is configured and how to update instead; it claims
+// no check, offers none and has no automatic checks to turn on.
+TEST(UpdatesSettingsViewTest, WithoutAnUpdateSourceThePaneSaysSoAndOffersNoCheck) {
+    QTemporaryDir scratch;
+    UserDefaults defaults{scratch.filePath(QStringLiteral("defaults.json"))};
+    RecordingAnalyticsReporter analytics;
+    SoftwareUpdateManager manager{nullptr, CurrentAppVersion{"1.4.2"}};
+    manager.probeForUpdatesOnStartup();
+    auto* pane = new UpdatesSettingsView(manager, analytics, [] { return fixedNow.addSecs(300); });
+    SettingsView window(defaults, analytics, {new QWidget, new QWidget, new QWidget, pane});
+    window.selectTab(SettingsTab::updates);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    nemora::testing::drainEvents();
+
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->statusTitleLabel()->text(), QStringLiteral("No update source is configured"));
+    EXPECT_TRUE(pane->noSourceLabel()->isVisible());
+    EXPECT_TRUE(pane->noSourceLabel()->text().contains(QStringLiteral("package manager")))
+        << pane->noSourceLabel()->text().toStdString();
+    EXPECT_NE(pane->statusIconLabel()->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_FALSE(pane->checkButton()->isVisible());
+    EXPECT_FALSE(pane->installButton()->isVisible());
+    EXPECT_FALSE(pane->lastCheckedRow()->isVisible());
+    EXPECT_FALSE(pane->errorLabel()->isVisible());
+    EXPECT_FALSE(pane->autoCheckSwitch()->isEnabled());
+    EXPECT_FALSE(pane->autoCheckSwitch()->isChecked());
+    EXPECT_EQ(pane->installedVersionLabel()->text(), QStringLiteral("1.4.2"));
+    // Nothing on the pane says it is up to date or when it last checked.
+    for (const QLabel* label : pane->findChildren<QLabel*>()) {
+        if (!label->isVisible()) continue;
+        EXPECT_FALSE(label->text().contains(QStringLiteral("is up to date"))) << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains(QStringLiteral("Last checked"))) << label->text().toStdString();
+    }
 }
 
 }  // namespace updates_settings_view_tests

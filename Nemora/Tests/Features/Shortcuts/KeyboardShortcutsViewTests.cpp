@@ -59,12 +59,14 @@ TEST(KeyboardShortcutsViewTest, RowsShowTheDesktopsKeyNames) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(keysOf(QString::fromUtf8(c.title)), QString::fromUtf8(c.keys));
     }
-    // Each applies in its own view: listed twice on purpose.
+    // Ctrl+C is one row of one section, naming both its uses; Ctrl+S stays
+    // in the two sections (diff, conflict) where it does different things.
     std::map<QString, int> uses;
     for (const auto& [title, keys] : rows()) ++uses[keys];
-    EXPECT_EQ(uses["Ctrl+C"], 2);
+    EXPECT_EQ(uses["Ctrl+C"], 1);
+    EXPECT_EQ(keysOf(QStringLiteral("shortcuts.versionControl.checkoutOrCompose")), QStringLiteral("Ctrl+C"));
     EXPECT_EQ(uses["Ctrl+S"], 2);
-    EXPECT_EQ(rows().size(), 35u);
+    EXPECT_EQ(rows().size(), 34u);
 }
 
 TEST(KeyboardShortcutsViewTest, TheSectionsKeepTheirColumnsAndOrder) {

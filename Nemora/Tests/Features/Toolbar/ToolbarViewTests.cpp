@@ -7,6 +7,7 @@
 #include "Core/Utilities/Localized.h"
 #include "Features/Shortcuts/KeyboardShortcutsView.h"
 #include "Features/Toolbar/CountBadgeToolbarButton.h"
+#include "Features/Toolbar/CreateRefToolbarButton.h"
 #include "Features/Toolbar/ToolbarWorld.h"
 #include "Support/WindowClick.h"
 

@@ -7,10 +7,11 @@ namespace nemora::fixtures {
 
 namespace {
 
-constexpr std::array<std::pair<FixtureKind, std::string_view>, 3> names{{
+constexpr std::array<std::pair<FixtureKind, std::string_view>, 4> names{{
     {FixtureKind::standard, "standard"},
     {FixtureKind::mergeConflict, "merge-conflict"},
     {FixtureKind::largeHistory, "large-history"},
+    {FixtureKind::hostile, "hostile"},
 }};
 
 }  // namespace

@@ -237,6 +237,51 @@ void buildMergeConflict(const FixtureRepository& fixture, Builder& b) {
     b.write("TODO.txt", "Write the manual.\n");
 }
 
+// Names, messages and authors as a stranger's repository could carry them.
+// The texts are the ones the display must show as written.
+void buildHostile(const FixtureRepository& fixture, Builder& b) {
+    buildSharedHistory(fixture, b);
+
+    const std::string rlo = "\xE2\x80\xAE";  // U+202E RIGHT-TO-LEFT OVERRIDE
+    const std::string rli = "\xE2\x81\xA7";  // U+2067 RIGHT-TO-LEFT ISOLATE
+    b.write(rlo + "txt.exe", "not a text file\n");
+    b.write("a\nb.txt", "two lines in a name\n");
+    // Legal in git as nested folders, and it survives a clone.
+    b.write("<img src='/tmp/nemora-hostile/pic.png'>", "a name shaped like markup\n");
+    b.write("docs/R&D <b>notes</b>.md", "# Notes\n");
+    b.git({"add", "-A"});
+    b.gitIn(fixture.repository(),
+            {"commit", "-q", "-m", "<h1>release</h1> & <a href='https://example.com'>click here</a>",
+             "-m", "<img src='/dev/zero'>\nThe body's second line " + rlo + "gnp.exe"},
+            {}, {{"GIT_AUTHOR_NAME", "Eve" + rlo + "gnp.exe"}, {"GIT_AUTHOR_EMAIL", "eve&amp;&lt;b&gt;@example.com"}});
+    b.write("notes.txt", "Ideas & plans.\n");
+    b.gitIn(fixture.repository(), {"commit", "-q", "-a", "-m", "Note " + rli + "the plans"},
+            {}, {{"GIT_AUTHOR_NAME", "Ann &lt;b&gt; R&amp;D"}, {"GIT_AUTHOR_EMAIL", "ann@example.com"}});
+    b.git({"branch", "<h1>release"});
+    b.git({"branch", "fix-" + rlo + "gnp.exe"});
+    b.git({"tag", "v2&<b>"});
+
+    // The working tree: hostile names among the changes, beside the change
+    // to src/app.c that the diff screens show.
+    b.write("src/app.c", "/* A sample program. */\n" + appWithGreeting("    greet(\"World\");\n    puts(\"Goodbye.\");\n"));
+    b.write(rlo + "txt.exe", "changed\n");
+    b.write("a\nb.txt", "changed\n");
+    b.write("<b>new</b> " + rli + "txt.exe", "untracked\n");
+
+    // A remote whose server answers with markup on its error output.
+    b.gitIn(fixture.root(), {"init", "-q", "--bare", "hostile.git"});
+    b.git({"remote", "add", "hostile", fixture.hostileRemote().string()});
+    b.git({"push", "-q", "hostile", "main"});
+    b.git({"fetch", "-q", "hostile"});
+    const fs::path hook = fixture.hostileRemote() / "hooks" / "pre-receive";
+    writeFile(hook,
+              "#!/bin/sh\n"
+              "echo \"<a href='https://example.com/login'>Permission denied: click here to sign in again</a>\" >&2\n"
+              "echo \"<img src='/dev/zero'> <h1>release & more</h1>\" >&2\n"
+              "exit 1\n");
+    fs::permissions(hook, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
 // The fast-import stream of the large history: a main line in which every
 // fiftieth step merges four commits of a topic branch, files under src/
 // changing in turn, a few authors (some with non-ASCII names), multi-line
@@ -333,6 +378,7 @@ FixtureRepository FixtureRepository::create(FixtureKind kind, const fs::path& ro
     switch (kind) {
     case FixtureKind::standard: buildStandard(fixture, builder); break;
     case FixtureKind::mergeConflict: buildMergeConflict(fixture, builder); break;
+    case FixtureKind::hostile: buildHostile(fixture, builder); break;
     case FixtureKind::largeHistory:
         buildLargeHistory(fixture, builder, cacheFolder.empty() ? defaultCacheFolder() : cacheFolder);
         break;

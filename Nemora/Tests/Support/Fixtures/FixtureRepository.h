@@ -36,6 +36,8 @@ public:
     std::filesystem::path repository() const { return root_ / "repo"; }
     std::filesystem::path home() const { return root_ / "home"; }
     std::filesystem::path origin() const { return root_ / "origin.git"; }
+    // The hostile fixture's second remote, "hostile", whose hook refuses pushes.
+    std::filesystem::path hostileRemote() const { return root_ / "hostile.git"; }
 
     // The variables under which git (and the application) see only the
     // fixture's configuration.

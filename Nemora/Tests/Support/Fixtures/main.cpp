@@ -10,7 +10,7 @@ using namespace nemora::fixtures;
 
 int main(int argc, char** argv) {
     if (argc != 3 || !fixtureKindNamed(argv[1])) {
-        std::cerr << "usage: nemora-fixture standard|merge-conflict|large-history <folder>\n";
+        std::cerr << "usage: nemora-fixture standard|merge-conflict|large-history|hostile <folder>\n";
         return 2;
     }
     try {

@@ -180,12 +180,20 @@ TEST(CurrentAppVersionTest, TheInstalledVersionIsTheBuildsWhenTheApplicationSets
     QCoreApplication::setApplicationVersion(set);
 }
 
-TEST(NoFeedUpdaterBackendTest, ChecksCompleteFindingNothing) {
+// Without a release feed nothing is checked: no check runs, none is dated,
+// and nothing claims the application is up to date.
+TEST(NoFeedUpdaterBackendTest, NothingIsCheckedOrClaimed) {
     SoftwareUpdateManager manager;
+    EXPECT_FALSE(manager.hasUpdateSource());
+    manager.probeForUpdatesOnStartup();
     manager.checkForUpdates();
-    EXPECT_EQ(manager.status(), UpdateStatus::checking);
-    ASSERT_TRUE(nemora::testing::processEventsUntil([&] { return !manager.isChecking(); }));
-    EXPECT_EQ(manager.status(), UpdateStatus::upToDate);
+    manager.installUpdate();
+    EXPECT_FALSE(manager.isChecking());
+    nemora::testing::drainEvents();
+    EXPECT_FALSE(manager.canCheckForUpdates());
+    EXPECT_FALSE(manager.automaticallyChecksForUpdates());
+    EXPECT_FALSE(manager.lastCheckedAt());
+    EXPECT_EQ(manager.status(), UpdateStatus::notChecked);
 }
 
 }  // namespace software_update_manager_tests
