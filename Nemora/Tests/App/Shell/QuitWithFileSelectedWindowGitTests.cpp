@@ -5,8 +5,7 @@
 // destroyed.
 #include "App/Shell/MainWindow.h"
 
-#include "App/Coordinator/CoordinatorWorld.h"
-#include "App/Shell/MainView.h"
+#include "App/Shell/GitWindowWorld.h"
 #include "App/Shell/QuitSignalWatcher.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
@@ -19,7 +18,6 @@
 #include "Support/WindowClick.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -27,83 +25,57 @@
 
 #include <chrono>
 #include <csignal>
-#include <memory>
+#include <utility>
 
 // Named apart so that the unity build can join it with other tests.
 namespace quit_with_file_selected_window_git_tests {
 
 using namespace nemora;
-using nemora::testing::CoordinatorWorld;
+using nemora::testing::GitWindowWorld;
 using nemora::testing::processEventsUntil;
 
 namespace {
 
 enum class Quit { ctrlQ, sigterm, destroyShown };
 
-struct Scene {
-    kelvane::testing::GitFixture git;
-    CoordinatorWorld w;
-    std::unique_ptr<MainWindow> window;
-
-    ~Scene() {
-        window.reset();
-        nemora::testing::drainEvents();
-    }
-
-    // The repository open in the window, the working tree on screen and its
-    // one changed file clicked, its diff shown.
-    void openWithFileSelected() {
-        git.commitFile("a.txt", "one\n", "a");
-        git.write("a.txt", "two\n");
-        AppCoordinator::Dependencies dependencies;
-        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
-            auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
-                                                               *w.auth, *w.crashes);
-            return std::make_unique<RepositorySession>(std::move(context), *w.alerts, w.analytics.get(),
-                                                       w.crashes.get(), std::move(onNeedsAuth), w.clock);
-        };
-        auto& coordinator = w.makeCoordinator(std::move(dependencies));
-        w.workspaceService->addOrSelectWorkspace(QUrl::fromLocalFile(QString::fromStdString(git.repo().string())));
-        coordinator.selectWorkspace(*w.workspaceService->currentWorkspace());
-        ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == AppCoordinator::Route::repository; }));
-        AppRootView::Dependencies view;
-        view.defaults = &w.defaults;
-        view.launchOnShow = false;
-        window = std::make_unique<MainWindow>(coordinator, std::move(view));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(processEventsUntil([&] { return window->rootView().mainView() != nullptr; }));
-        RepositorySession& session = *coordinator.currentSession();
-        session.uiState().setShowWorkingTreeView(true);
-
-        WorkingTreeView* tree = nullptr;
-        ASSERT_TRUE(processEventsUntil([&] {
-            tree = window->findChild<WorkingTreeView*>();
-            return tree && tree->isVisible() && tree->unstagedList()->panel()->files().size() == 1;
-        }));
-        FileListPanel& unstaged = *tree->unstagedList()->panel();
-        ASSERT_TRUE(nemora::testing::clickThroughWindow(unstaged.viewport(),
-                                                        unstaged.visualRect(unstaged.model()->index(0, 0)).center()));
-        ASSERT_TRUE(processEventsUntil([&] {
-            auto* diff = window->findChild<DiffView*>();
-            return session.selection().selectedFile().has_value() && diff && diff->isVisible();
-        }));
-        nemora::testing::drainEvents();
-    }
-};
+// The repository open in the window, the working tree on screen and its one
+// changed file clicked, its diff shown.
+void openWithFileSelected(GitWindowWorld& world) {
+    world.git.commitFile("a.txt", "one\n", "a");
+    world.git.write("a.txt", "two\n");
+    world.open();
+    if (::testing::Test::HasFatalFailure()) return;
+    world.session().uiState().setShowWorkingTreeView(true);
+    WorkingTreeView* tree = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        tree = world.window->findChild<WorkingTreeView*>();
+        return tree && tree->isVisible() && tree->unstagedList()->panel()->files().size() == 1;
+    }));
+    FileListPanel& unstaged = *tree->unstagedList()->panel();
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(unstaged.viewport(),
+                                                    unstaged.visualRect(unstaged.model()->index(0, 0)).center()));
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto* diff = world.window->findChild<DiffView*>();
+        return world.session().selection().selectedFile().has_value() && diff && diff->isVisible();
+    }));
+    nemora::testing::drainEvents();
+}
 
 }  // namespace
 
 TEST(QuitWithFileSelectedWindowGitTest, QuittingWithADiffOnScreenTearsTheWindowDownCleanly) {
-    for (const Quit quit : {Quit::ctrlQ, Quit::sigterm, Quit::destroyShown}) {
-        SCOPED_TRACE(static_cast<int>(quit));
-        Scene s;
-        s.openWithFileSelected();
+    const std::pair<Quit, const char*> cases[] = {
+        {Quit::ctrlQ, "Ctrl+Q"}, {Quit::sigterm, "SIGTERM"}, {Quit::destroyShown, "destroyed while shown"}};
+    for (const auto& [quit, name] : cases) {
+        SCOPED_TRACE(name);
+        kelvane::testing::GitFixture git;
+        GitWindowWorld world(git);
+        openWithFileSelected(world);
         if (HasFatalFailure()) return;
         switch (quit) {
         case Quit::ctrlQ:
-            QTest::keyClick(s.window.get(), Qt::Key_Q, Qt::ControlModifier);
-            EXPECT_FALSE(s.window->isVisible());
+            QTest::keyClick(world.window.get(), Qt::Key_Q, Qt::ControlModifier);
+            EXPECT_FALSE(world.window->isVisible());
             break;
         case Quit::sigterm: {
             // As the application runs: the signal ends the event loop, and
@@ -118,9 +90,9 @@ TEST(QuitWithFileSelectedWindowGitTest, QuittingWithADiffOnScreenTearsTheWindowD
             EXPECT_EQ(QApplication::exec(), 0);
             break;
         }
-        case Quit::destroyShown: EXPECT_TRUE(s.window->isVisible()); break;
+        case Quit::destroyShown: EXPECT_TRUE(world.window->isVisible()); break;
         }
-        s.window.reset();
+        world.window.reset();
         nemora::testing::drainEvents();
     }
 }
