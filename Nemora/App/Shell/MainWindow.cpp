@@ -26,7 +26,13 @@ MainWindow::MainWindow(AppCoordinator& coordinator, AppRootView::Dependencies de
     updateTitle();
 }
 
-MainWindow::~MainWindow() = default;
+// Hidden while still whole: Qt hides a shown window only after this and
+// its layout are gone, and the views that react to hiding (a list dropping
+// its selection, the diff rebuilding its buttons) would then make widgets
+// inside a half-destroyed window.
+MainWindow::~MainWindow() {
+    hide();
+}
 
 void MainWindow::buildMenus() {
     // Alt+T opens the terminal, so no menu title takes T as its mnemonic.

@@ -36,9 +36,7 @@ struct GitWindowWorld {
     }
 
     ~GitWindowWorld() {
-        // Closed first, as a user closes it: destroyed while shown, its hiding
-        // lists clear their selection and the diff view rebuilds its buttons
-        // inside a window half torn down.
+        // Closed first, as a user closes it.
         if (window) window->close();
         drainEvents();
         window.reset();
