@@ -321,12 +321,12 @@ CommandRunner::~CommandRunner() {
 
 fs::path CommandRunner::gitLocation() {
     std::lock_guard lock(gitMutex_);
-    if (cachedGitURL_) return *cachedGitURL_;
+    if (cachedGitPath_) return *cachedGitPath_;
 
     for (const auto& candidate : lookup_.candidates) {
         // As for PATH entries: a folder or a file that cannot run is no git.
         if (isExecutableFile(candidate)) {
-            cachedGitURL_ = candidate;
+            cachedGitPath_ = candidate;
             return candidate;
         }
     }
@@ -347,7 +347,7 @@ fs::path CommandRunner::gitLocation() {
         if (!directory.is_absolute()) continue;
         fs::path candidate = directory / "git";
         if (isExecutableFile(candidate)) {
-            cachedGitURL_ = candidate;
+            cachedGitPath_ = candidate;
             return candidate;
         }
     }

@@ -92,7 +92,7 @@ private:
     const GitLookup lookup_;
 
     std::mutex gitMutex_;
-    std::optional<std::filesystem::path> cachedGitURL_;
+    std::optional<std::filesystem::path> cachedGitPath_;
 
     std::mutex producersMutex_;
     std::list<Producer> producers_;

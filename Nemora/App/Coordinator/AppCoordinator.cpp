@@ -143,7 +143,7 @@ AppCoordinator::~AppCoordinator() {
     destroyRetired();
 }
 
-// MARK: - Observable state
+// Observable state
 
 void AppCoordinator::setRoute(Route route) {
     if (route_ == route) return;
@@ -200,7 +200,7 @@ void AppCoordinator::setSidebarSelectedWorkspace(const std::optional<Workspace>&
     selectWorkspace(*workspace);
 }
 
-// MARK: - Workspaces
+// Workspaces
 
 void AppCoordinator::prepareForSwitch() {
     if (!currentSession_) return;
@@ -339,7 +339,7 @@ void AppCoordinator::closeRepo(AnalyticsWorkspaceCloseReason reason) {
     env_->analyticsReporter().track(WorkspaceAnalyticsEvent::repoClosed(reason));
 }
 
-// MARK: - Opening
+// Opening
 
 QCoro::Task<void> AppCoordinator::open(QUrl url, AnalyticsSource source, std::optional<Workspace> workspace) {
     const Clock::TimePoint started = clock_.now();
@@ -478,7 +478,7 @@ std::unique_ptr<RepositorySession> AppCoordinator::releaseOpening(RepositorySess
     return nullptr;
 }
 
-// MARK: - Clone
+// Clone
 
 QCoro::Task<void> AppCoordinator::clone(QString urlString, QUrl parentFolder, AnalyticsSource source,
                                         CloneProgressHandler onProgress) {
@@ -520,7 +520,7 @@ QCoro::Task<void> AppCoordinator::clone(QString urlString, QUrl parentFolder, An
                          source);
 }
 
-// MARK: - Start-up, accounts, settings
+// Start-up, accounts, settings
 
 QCoro::Task<void> AppCoordinator::bootstrap() {
     env_->analyticsReporter().track(AppAnalyticsEvent::launched());
@@ -614,7 +614,7 @@ void AppCoordinator::openInTerminal() {
     alert.setIsShowing(true);
 }
 
-// MARK: - Helpers
+// Helpers
 
 void AppCoordinator::runDetached(QCoro::Task<void> task) {
     // The tasks handle their own failures; this only catches the unforeseen.

@@ -551,7 +551,7 @@ QCoro::Task<bool> RepositoryActions::createAndPush(QString name, bool isPrivate,
                            });
 }
 
-// MARK: undo and redo
+// undo and redo
 
 QCoro::Task<bool> RepositoryActions::performUndo(AnalyticsSource source) {
     LifetimeGuard guard(this);
@@ -578,7 +578,7 @@ void RepositoryActions::selectionAfterUndoOrRedo() {
     if (context_.hasChanges()) selection_.showWorkingTreeIfNeeded();
 }
 
-// MARK: conflict steps
+// conflict steps
 
 QCoro::Task<bool> RepositoryActions::runConflictOperation(AnalyticsGitOperation operation, AnalyticsSource source,
                                                           Body body) {
@@ -706,7 +706,7 @@ QCoro::Task<bool> RepositoryActions::resolveDeleteConflict(std::string filePath,
     co_return succeeded;
 }
 
-// MARK: language-model resolution
+// language-model resolution
 
 QCoro::Task<std::optional<std::string>> RepositoryActions::readHead() {
     const EngineClient engine(context_.repository(), this);

@@ -109,7 +109,7 @@ QCoro::Task<void> RepositoryContext::refreshCommitsAfterRemoteWork(QPointer<Repo
     co_await std::move(refreshing);
 }
 
-// MARK: loads
+// loads
 
 QCoro::Task<void> RepositoryContext::loadInitialData(std::int64_t commitLimit) {
     LifetimeGuard guard(this);
@@ -275,7 +275,7 @@ std::vector<std::string> RepositoryContext::stashRefs() const {
     return ids;
 }
 
-// MARK: invalidation
+// invalidation
 
 void RepositoryContext::invalidateRefsAndBranches() {
     displayStore_->invalidateRefsAndBranches();
@@ -297,7 +297,7 @@ void RepositoryContext::raiseDisplayInvalidationVersion() {
     emit displayInvalidationVersionChanged();
 }
 
-// MARK: queries
+// queries
 
 std::optional<std::string> RepositoryContext::currentBranchName() const {
     const auto& lists = branchManager_->branches();
@@ -363,7 +363,7 @@ CommitContext RepositoryContext::resolveCommitContext(const std::string& ref, co
     return displayStore_->resolveCommitContext(ref, source);
 }
 
-// MARK: display source
+// display source
 
 const kelvane::RefsByCommit& RepositoryContext::refsByCommit() const { return refManager_->refsByCommit(); }
 bool RepositoryContext::hasRemoteTag(const std::string& name) const { return refManager_->hasRemoteTag(name); }

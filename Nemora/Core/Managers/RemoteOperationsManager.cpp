@@ -101,7 +101,7 @@ void RemoteOperationsManager::updateSyncFlags() {
     if (wasSyncing != isSyncing()) emit isSyncingChanged();
 }
 
-// MARK: automatic fetch
+// automatic fetch
 
 void RemoteOperationsManager::setAutoFetchInterval(int minutes) {
     if (!assignIfChanged(autoFetchInterval_, minutes)) return;
@@ -194,7 +194,7 @@ QCoro::Task<void> RemoteOperationsManager::performFetch(bool unattended) {
     lastFetchDate_ = clock_.now();
 }
 
-// MARK: tracked operations
+// tracked operations
 
 QCoro::Task<void> RemoteOperationsManager::pull() {
     auto pulling = refOperations_.perform(
@@ -336,7 +336,7 @@ bool RemoteOperationsManager::isAcceptedCloneURL(const QString& url, GitAuthProv
     return true;
 }
 
-// MARK: reloads and records
+// reloads and records
 
 QCoro::Task<void> RemoteOperationsManager::refreshAfterSync(AnalyticsGitOperation operation, bool withCommits) {
     // Runs only after the user's operation succeeded: origin takes our

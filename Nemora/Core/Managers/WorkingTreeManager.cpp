@@ -518,7 +518,7 @@ QCoro::Task<void> WorkingTreeManager::redoRevertHunk(QPointer<WorkingTreeManager
     co_await requireAlive(manager)->loadWorkingTree();
 }
 
-// MARK: files from a stash
+// files from a stash
 
 QCoro::Task<void> WorkingTreeManager::restoreFromStash(std::string stash, std::vector<std::string> paths) {
     if (paths.empty()) co_return;

@@ -71,7 +71,7 @@ CommitListViewModel::~CommitListViewModel() {
     coordinator_.reset();
 }
 
-// MARK: rows
+// rows
 
 bool CommitListViewModel::isCurrentCommit(const CommitDisplayPayload& payload,
                                           const std::optional<std::string>& currentBranchName) {
@@ -178,7 +178,7 @@ const CommitTableRow* CommitListViewModel::rowWithId(const std::string& id) cons
     return found == rows.end() ? nullptr : &*found;
 }
 
-// MARK: forwarded
+// forwarded
 
 void CommitListViewModel::setSelectedBranch(const std::optional<std::string>& name) {
     if (assignIfChanged(selectedBranch_, name)) emit selectedBranchChanged();
@@ -268,7 +268,7 @@ QCoro::Task<void> CommitListViewModel::createAndPush(QString name, bool isPrivat
     co_await std::move(creating);
 }
 
-// MARK: derived
+// derived
 
 std::optional<CommitListViewModel::Banner> CommitListViewModel::activeBanner() const {
     const RepositoryContext& context = session_.context();
@@ -348,7 +348,7 @@ BranchRowConfiguration CommitListViewModel::makeBranchRowConfig(std::optional<Br
     return config;
 }
 
-// MARK: shortcuts
+// shortcuts
 
 QCoro::Task<void> CommitListViewModel::popLatestStash() {
     if (!canPopLatestStash()) co_return;

@@ -82,7 +82,7 @@ WorkingTreeViewModel::~WorkingTreeViewModel() {
     lineStatsRuns_.cancel();
 }
 
-// MARK: state
+// state
 
 void WorkingTreeViewModel::setShowDestructiveAlert(bool shown) {
     if (assignIfChanged(showDestructiveAlert_, shown)) emit showDestructiveAlertChanged();
@@ -154,7 +154,7 @@ std::optional<std::string> WorkingTreeViewModel::rebaseHeadName() const {
 
 std::optional<std::string> WorkingTreeViewModel::rebaseOnto() const { return context_.conflictManager().rebaseOnto(); }
 
-// MARK: selection
+// selection
 
 const GitFile* WorkingTreeViewModel::findRow(const std::vector<GitFile>& list, const std::string& id) const {
     const auto found = std::find_if(list.begin(), list.end(), [&id](const GitFile& file) { return file.hasId(id); });
@@ -238,7 +238,7 @@ bool WorkingTreeViewModel::claimStagingWithSelectionSet(const std::string& path)
     return answeredPaths_.erase(path) > 0;
 }
 
-// MARK: file actions
+// file actions
 
 QCoro::Task<void> WorkingTreeViewModel::stageFile(GitFile file, AnalyticsSource source) {
     if (file.kind() != GitFile::Case::unstaged) co_return;
@@ -321,7 +321,7 @@ void WorkingTreeViewModel::trackExternalEditorOpened(std::int64_t fileCount) {
     analyticsReporter_.track(WorkingTreeAnalyticsEvent::externalEditorOpened(fileCount));
 }
 
-// MARK: reload and line counts
+// reload and line counts
 
 QCoro::Task<void> WorkingTreeViewModel::loadWorkingTree() {
     ErrorReporting::Work body = [self = QPointer<WorkingTreeViewModel>(this)] { return reload(self); };
@@ -368,7 +368,7 @@ QCoro::Task<void> WorkingTreeViewModel::countLines(CancellationToken token) {
     setLineStats(stats);
 }
 
-// MARK: delete conflicts
+// delete conflicts
 
 QCoro::Task<bool> WorkingTreeViewModel::prepareDeleteConflict(GitFile file) {
     LifetimeGuard guard(this);

@@ -66,7 +66,7 @@ const std::vector<ConflictHunk>& ConflictViewModel::hunks() const {
     return session_ ? session_->document.hunks : none;
 }
 
-// MARK: Loading
+// Loading
 
 QCoro::Task<void> ConflictViewModel::loadFile(std::optional<GitFile> file) {
     if (!file || file->kind() != GitFile::Case::unstaged) {
@@ -154,7 +154,7 @@ void ConflictViewModel::adopt(const ConflictResolveSummary& summary) {
     setIsSuggestionsPresented(!suggestions_.empty());
 }
 
-// MARK: Derived state
+// Derived state
 
 void ConflictViewModel::refreshDerivedState() {
     if (session_) {
@@ -184,7 +184,7 @@ void ConflictViewModel::resetState() {
     emit selectionVersionChanged();
 }
 
-// MARK: User actions
+// User actions
 
 void ConflictViewModel::dispatch(const ConflictToggleAction& action) {
     if (!session_) return;
@@ -255,7 +255,7 @@ bool ConflictViewModel::isLoadedFile(const std::optional<GitFile>& file) const {
     return session_ && file && file->kind() == GitFile::Case::unstaged && file->path() == session_->filePath;
 }
 
-// MARK: Saving and resolving
+// Saving and resolving
 
 QCoro::Task<void> ConflictViewModel::saveResolution(std::optional<GitFile> file) {
     if (!isLoadedFile(file)) co_return;
@@ -289,7 +289,7 @@ void ConflictViewModel::resolveWithAI(std::optional<GitFile> file) {
     actions_.startResolveConflicts(*file->workingTreeFile(), AnalyticsSource::button);
 }
 
-// MARK: Setters
+// Setters
 
 void ConflictViewModel::setIsSuggestionsPresented(bool presented) {
     if (assignIfChanged(isSuggestionsPresented_, presented)) emit isSuggestionsPresentedChanged();
