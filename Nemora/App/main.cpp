@@ -14,7 +14,7 @@
 #include "App/Shell/SettingsWindowPresenter.h"
 #include "Core/Services/Analytics/AnalyticsSource.h"
 #include "Core/Services/Authentication/KeychainService.h"
-#include "Core/Services/GitHub/GitHubConfig.h"
+#include "Core/Services/Hosting/GitHubConfig.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/SoftwareUpdate/CurrentAppVersion.h"
 #include "Core/Utilities/BlockingCall.h"

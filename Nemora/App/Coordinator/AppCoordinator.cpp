@@ -14,7 +14,7 @@
 #include "Core/Services/Analytics/ObservabilityReporting.h"
 #include "Core/Services/Analytics/WorkspaceAnalyticsEvent.h"
 #include "Core/Services/ErrorPresenter.h"
-#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Core/Services/Hosting/GitHubAuthManager.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
 #include "Core/Services/UserDefaults.h"

@@ -4,7 +4,7 @@
 #include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/Authentication/SupabaseTokenProvider.h"
 #include "Core/Services/ErrorPresenter.h"
-#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Core/Services/Hosting/GitHubAuthManager.h"
 #include "Core/Services/SoftwareUpdate/SoftwareUpdateManager.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Services/WorkspaceService.h"

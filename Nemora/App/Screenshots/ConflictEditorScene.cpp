@@ -4,7 +4,7 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/ErrorPresenter.h"
-#include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Services/Hosting/GitHubAuthManaging.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/View/ConflictView.h"

@@ -7,7 +7,7 @@
 #include "Core/Services/Analytics/AnalyticsSource.h"
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/ErrorPresenter.h"
-#include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Services/Hosting/GitHubAuthManaging.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"

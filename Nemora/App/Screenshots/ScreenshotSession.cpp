@@ -5,7 +5,7 @@
 #include "Core/Services/Analytics/NoopAnalyticsReporter.h"
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/ErrorReporting.h"
-#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Core/Services/Hosting/GitHubAuthManager.h"
 #include "Core/Services/UserDefaults.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"

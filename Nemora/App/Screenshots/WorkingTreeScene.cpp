@@ -6,7 +6,7 @@
 #include "Core/Services/CommitGenerator/CommitMessageGeneratorProtocol.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/FileOpening.h"
-#include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Services/Hosting/GitHubAuthManaging.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"

@@ -3,10 +3,10 @@
 namespace nemora {
 
 QString NemoraApp::appName() {
-    return appName(BundleInfo::main());
+    return appName(BuildInfo::main());
 }
 
-QString NemoraApp::appName(const BundleInfo& info) {
+QString NemoraApp::appName(const BuildInfo& info) {
     if (auto name = info.string(QString::fromLatin1(displayNameKey))) return *name;
     if (auto name = info.string(QString::fromLatin1(nameKey))) return *name;
     return QStringLiteral("Nemora");

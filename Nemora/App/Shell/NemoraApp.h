@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Utilities/BundleInfo.h"
+#include "Core/Utilities/BuildInfo.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ public:
     // The name shown in the window title, the About item and the About
     // window: the information list's display name, else its name, else "Nemora".
     static QString appName();
-    static QString appName(const BundleInfo& info);
+    static QString appName(const BuildInfo& info);
 };
 
 }  // namespace nemora

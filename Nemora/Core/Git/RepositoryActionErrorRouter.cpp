@@ -14,8 +14,8 @@
 #include "Core/Services/Analytics/GitAnalyticsMapping.h"
 #include "Core/Services/Analytics/GitOperationAnalyticsEvent.h"
 #include "Core/Services/ErrorReporting.h"
-#include "Core/Services/GitHub/AuthenticationRequesting.h"
-#include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Services/Hosting/AuthenticationRequesting.h"
+#include "Core/Services/Hosting/GitHubAuthManaging.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/Localized.h"
 

@@ -14,7 +14,7 @@
 #include "Core/Services/Analytics/WorkingTreeAnalyticsEvent.h"
 #include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/ErrorReporting.h"
-#include "Core/Services/GitHub/ClosureAuthenticationRequester.h"
+#include "Core/Services/Hosting/ClosureAuthenticationRequester.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Services/Analytics/AnalyticsDescribable.h"
-#include "Core/Services/GitHub/GitAuthProvider.h"
+#include "Core/Services/Hosting/GitAuthProvider.h"
 #include "Core/Services/LocalizedError.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 #include "Core/Services/Analytics/AnalyticsType.h"
 #include "Core/Services/Analytics/CrashReportArea.h"
 #include "Core/Services/Analytics/CrashReporting.h"
-#include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Services/Hosting/GitHubAuthManaging.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Observable.h"

@@ -3,7 +3,7 @@
 #include "Core/Git/EngineClient.h"
 #include "Core/Services/Analytics/AnalyticsGitOperation.h"
 #include "Core/Services/Analytics/CrashReportOutcome.h"
-#include "Core/Services/GitHub/GitHubRemote.h"
+#include "Core/Services/Hosting/GitHubRemote.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/Clock.h"
 

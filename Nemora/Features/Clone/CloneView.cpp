@@ -1,7 +1,7 @@
 #include "Features/Clone/CloneView.h"
 
 #include "Core/Services/ErrorReporting.h"
-#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Core/Services/Hosting/GitHubAuthManager.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/FormText.h"

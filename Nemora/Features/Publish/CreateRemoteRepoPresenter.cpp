@@ -3,7 +3,7 @@
 #include "Core/Git/RepositoryActions.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
-#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Core/Services/Hosting/GitHubAuthManager.h"
 #include "Features/Publish/CreateRemoteRepoView.h"
 
 #include <QDialog>

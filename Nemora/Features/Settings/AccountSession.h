@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Services/GitHub/GitAuthProvider.h"
-#include "Core/Services/GitHub/GitHubUser.h"
+#include "Core/Services/Hosting/GitAuthProvider.h"
+#include "Core/Services/Hosting/GitHubUser.h"
 
 #include <QCoroTask>
 #include <QObject>

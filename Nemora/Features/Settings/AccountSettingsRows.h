@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/GitHub/GitHubUser.h"
+#include "Core/Services/Hosting/GitHubUser.h"
 #include "Features/Settings/SettingsRowModel.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "Features/Settings/GitHubAccountSession.h"
 
-#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Core/Services/Hosting/GitHubAuthManager.h"
 
 namespace nemora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/GitHub/GitAuthProvider.h"
+#include "Core/Services/Hosting/GitAuthProvider.h"
 
 #include <QWidget>
 

@@ -16,7 +16,7 @@
 #include "Core/Services/CommitGenerator/CommitMessageGenerationError.h"
 #include "Core/Services/CommitGenerator/CommitMessageGenerator.h"
 #include "Core/Services/ErrorReporting.h"
-#include "Core/Services/GitHub/AuthenticationRequesting.h"
+#include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/GitHub/GitHubAuthManaging.h"
+#include "Core/Services/Hosting/GitHubAuthManaging.h"
 
 #include <QStringList>
 

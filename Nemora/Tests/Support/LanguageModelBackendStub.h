@@ -4,7 +4,7 @@
 #include "Core/Services/Authentication/KeychainService.h"
 #include "Core/Services/Authentication/SupabaseTokenProvider.h"
 #include "Core/Services/UserDefaults.h"
-#include "Core/Utilities/BundleInfo.h"
+#include "Core/Utilities/BuildInfo.h"
 #include "Support/FakeSecretStore.h"
 #include "Support/StubServer.h"
 #include "Support/TaskWait.h"
@@ -67,7 +67,7 @@ public:
 
     APIConfig config() const {
         return APIConfig::resolve(
-            *defaults, BundleInfo(QJsonObject{{APIConfig::accountBackendAPIKeyInfoKey, QString::fromStdString(publishableKey)}}));
+            *defaults, BuildInfo(QJsonObject{{APIConfig::accountBackendAPIKeyInfoKey, QString::fromStdString(publishableKey)}}));
     }
 
     void script(std::deque<std::pair<int, std::string>> answers) {

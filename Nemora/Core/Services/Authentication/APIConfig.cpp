@@ -1,13 +1,13 @@
 #include "Core/Services/Authentication/APIConfig.h"
 
 #include "Core/Services/UserDefaults.h"
-#include "Core/Utilities/BundleInfo.h"
+#include "Core/Utilities/BuildInfo.h"
 
 namespace nemora {
 
 namespace {
 
-QString resolved(const UserDefaults& defaults, const char* key, const BundleInfo& info, const char* infoKey) {
+QString resolved(const UserDefaults& defaults, const char* key, const BuildInfo& info, const char* infoKey) {
     if (auto setting = defaults.string(QString::fromLatin1(key)); setting && !setting->trimmed().isEmpty()) {
         return setting->trimmed();
     }
@@ -33,10 +33,10 @@ QString queryItem(const QString& name, const QString& value) {
 }  // namespace
 
 APIConfig APIConfig::current() {
-    return resolve(UserDefaults::standard(), BundleInfo::main());
+    return resolve(UserDefaults::standard(), BuildInfo::main());
 }
 
-APIConfig APIConfig::resolve(const UserDefaults& defaults, const BundleInfo& info) {
+APIConfig APIConfig::resolve(const UserDefaults& defaults, const BuildInfo& info) {
     APIConfig config;
     config.accountBackendURL = resolved(defaults, accountBackendURLKey, info, accountBackendURLInfoKey);
     config.publishableKey = resolved(defaults, accountBackendAPIKeyKey, info, accountBackendAPIKeyInfoKey);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/GitHub/GitAuthProvider.h"
+#include "Core/Services/Hosting/GitAuthProvider.h"
 
 #include "HTTP/URL.h"
 
@@ -13,7 +13,7 @@
 
 namespace nemora {
 
-class BundleInfo;
+class BuildInfo;
 class UserDefaults;
 
 // Where the account backend and the language-model backend are and the
@@ -38,7 +38,7 @@ struct APIConfig {
 
     // From the standard user defaults and the bundled information list.
     static APIConfig current();
-    static APIConfig resolve(const UserDefaults& defaults, const BundleInfo& info);
+    static APIConfig resolve(const UserDefaults& defaults, const BuildInfo& info);
 
     // "<account backend>/auth/v1"; nothing when the address is not usable.
     std::optional<wirehaul::URL> authAPIBaseURL() const;

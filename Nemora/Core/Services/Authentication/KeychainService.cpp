@@ -4,7 +4,7 @@
 #include "Core/Services/Authentication/KeychainTokenCache.h"
 #include "Core/Services/Authentication/KeychainWriteQueue.h"
 #include "Core/Services/Authentication/QtKeychainSecretStore.h"
-#include "Core/Utilities/BundleInfo.h"
+#include "Core/Utilities/BuildInfo.h"
 
 #include <QStringDecoder>
 
@@ -28,7 +28,7 @@ std::optional<QString> decodeUTF8(const QByteArray& bytes) {
 
 std::shared_ptr<SecretStore> KeychainService::secretStore() {
     std::lock_guard lock(storeMutex);
-    if (!currentStore) currentStore = std::make_shared<QtKeychainSecretStore>(BundleInfo::main().bundleIdentifier());
+    if (!currentStore) currentStore = std::make_shared<QtKeychainSecretStore>(BuildInfo::main().bundleIdentifier());
     return currentStore;
 }
 

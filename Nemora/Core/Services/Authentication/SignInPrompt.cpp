@@ -1,6 +1,6 @@
 #include "Core/Services/Authentication/SignInPrompt.h"
 
-#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Core/Services/Hosting/GitHubAuthManager.h"
 #include "Core/Utilities/Observable.h"
 
 #include <utility>

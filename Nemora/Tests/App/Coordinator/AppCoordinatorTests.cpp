@@ -11,7 +11,7 @@
 #include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/BookmarkError.h"
-#include "Core/Services/GitHub/AuthenticationRequesting.h"
+#include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include "Core/Services/LocalizedError.h"
 #include "GitCommand/GitError.h"
 

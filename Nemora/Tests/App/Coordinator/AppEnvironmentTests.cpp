@@ -10,7 +10,7 @@
 #include "Support/TaskWait.h"
 
 #include "Core/Services/Authentication/KeychainService.h"
-#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Core/Services/Hosting/GitHubAuthManager.h"
 
 #include <QTemporaryDir>
 

@@ -2,7 +2,7 @@
 // only addresses of the exact scheme get through.
 #include "App/Shell/CallbackServer.h"
 #include "App/Shell/CallbackURLFilter.h"
-#include "Core/Services/GitHub/GitHubConfig.h"
+#include "Core/Services/Hosting/GitHubConfig.h"
 #include "Support/TaskWait.h"
 
 #include <QDir>

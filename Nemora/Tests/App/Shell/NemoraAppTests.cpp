@@ -7,7 +7,7 @@
 // Named apart so that the unity build can join it with other tests.
 namespace nemora_app_tests {
 
-using nemora::BundleInfo;
+using nemora::BuildInfo;
 using nemora::NemoraApp;
 
 TEST(NemoraAppTest, NameComesFromTheDisplayNameThenTheNameThenTheLiteral) {
@@ -22,7 +22,7 @@ TEST(NemoraAppTest, NameComesFromTheDisplayNameThenTheNameThenTheLiteral) {
         {{}, "Nemora"},
     };
     for (const auto& testCase : cases) {
-        EXPECT_EQ(NemoraApp::appName(BundleInfo(testCase.info)), QString::fromUtf8(testCase.name)) << testCase.name;
+        EXPECT_EQ(NemoraApp::appName(BuildInfo(testCase.info)), QString::fromUtf8(testCase.name)) << testCase.name;
     }
 }
 

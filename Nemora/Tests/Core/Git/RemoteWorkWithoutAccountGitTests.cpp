@@ -12,7 +12,7 @@
 #include "Core/Managers/CommitManager.h"
 #include "Core/Managers/RefManager.h"
 #include "Core/Managers/RemoteOperationsManager.h"
-#include "Core/Services/GitHub/AuthenticationRequesting.h"
+#include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/FakeGitHubAuthManager.h"

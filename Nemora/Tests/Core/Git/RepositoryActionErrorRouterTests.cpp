@@ -6,7 +6,7 @@
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/RemoteError.h"
 #include "Core/Services/Analytics/AnalyticsType.h"
-#include "Core/Services/GitHub/AuthenticationRequesting.h"
+#include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"

@@ -9,7 +9,7 @@
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
-#include "Core/Services/GitHub/AuthenticationRequesting.h"
+#include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/FakeGitHubAuthManager.h"

@@ -6,7 +6,7 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
-#include "Core/Services/GitHub/AuthenticationRequesting.h"
+#include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include "GitRepository/GitRepository.h"
 #include "ObjectCache/ObjectCache.h"
 #include "Support/FakeGitHubAuthManager.h"

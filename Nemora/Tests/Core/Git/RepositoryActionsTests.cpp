@@ -8,7 +8,7 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Services/GitActionHistory.h"
-#include "Core/Services/GitHub/AuthenticationRequesting.h"
+#include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
 #include "Support/ManualClock.h"

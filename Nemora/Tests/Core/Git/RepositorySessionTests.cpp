@@ -13,7 +13,7 @@
 #include "Core/Services/Analytics/WorkingTreeAnalyticsEvent.h"
 #include "Core/Services/AppActivationMonitor.h"
 #include "Core/Services/Authentication/SignInPrompt.h"
-#include "Core/Services/GitHub/AuthenticationRequesting.h"
+#include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"

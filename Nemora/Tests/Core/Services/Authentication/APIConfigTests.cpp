@@ -1,10 +1,10 @@
 #include "Core/Services/Authentication/APIConfig.h"
 
 #include "Core/Services/Authentication/SupabaseSessionInvalidation.h"
-#include "Core/Services/GitHub/GitHubConfig.h"
-#include "Core/Services/GitHub/OAuthState.h"
+#include "Core/Services/Hosting/GitHubConfig.h"
+#include "Core/Services/Hosting/OAuthState.h"
 #include "Core/Services/UserDefaults.h"
-#include "Core/Utilities/BundleInfo.h"
+#include "Core/Utilities/BuildInfo.h"
 
 #include "Protocols/TokenProvidableError.h"
 #include "Service/NetworkError.h"
@@ -26,7 +26,7 @@ namespace {
 TEST(APIConfigTest, SettingsOverrideTheDeploymentValues) {
     QTemporaryDir scratch;
     UserDefaults defaults(scratch.filePath("defaults.json"));
-    const BundleInfo info(QJsonObject{{"AccountBackendURL", "https://accounts.example.org"},
+    const BuildInfo info(QJsonObject{{"AccountBackendURL", "https://accounts.example.org"},
                                       {"AccountBackendAPIKey", "sb_publishable_deployment"},
                                       {"LanguageModelBackendURL", "https://models.example.org"}});
     APIConfig config = APIConfig::resolve(defaults, info);
@@ -45,7 +45,7 @@ TEST(APIConfigTest, SettingsOverrideTheDeploymentValues) {
 
     // No built-in addresses or keys.
     UserDefaults fresh(scratch.filePath("other.json"));
-    const APIConfig empty = APIConfig::resolve(fresh, BundleInfo());
+    const APIConfig empty = APIConfig::resolve(fresh, BuildInfo());
     EXPECT_EQ(empty.authAPIBaseURL(), std::nullopt);
     EXPECT_EQ(empty.languageModelAPIBaseURL(), std::nullopt);
     EXPECT_TRUE(empty.accountBackendHeaders().empty());
@@ -123,8 +123,8 @@ TEST(SupabaseSessionInvalidationTest, OnlyMissingTokensAndRejectionsEndTheSessio
 }
 
 TEST(GitHubConfigTest, CallbackSchemeAndRedactedCallbacks) {
-    EXPECT_EQ(GitHubConfig::callbackScheme(BundleInfo()), "nemora");
-    EXPECT_EQ(GitHubConfig::callbackScheme(BundleInfo(QJsonObject{{"NemoraCallbackScheme", "nemora-dev"}})), "nemora-dev");
+    EXPECT_EQ(GitHubConfig::callbackScheme(BuildInfo()), "nemora");
+    EXPECT_EQ(GitHubConfig::callbackScheme(BuildInfo(QJsonObject{{"NemoraCallbackScheme", "nemora-dev"}})), "nemora-dev");
 
     const QUrl callback("nemora://callback?state=s3cr3t#access_token=at-value&refresh_token=rt-value&provider_token=pt-value");
     const QString logged = GitHubConfig::redactedCallbackURL(callback);

@@ -1,7 +1,7 @@
 #include "Core/Services/Authentication/QtKeychainSecretStore.h"
 
 #include "Core/Services/Authentication/KeychainService.h"
-#include "Core/Utilities/BundleInfo.h"
+#include "Core/Utilities/BuildInfo.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -117,10 +117,10 @@ TEST_F(SecretServiceStoreTest, CallsFromSeveralThreadsAllComplete) {
     EXPECT_EQ(itemCount(service, "github.token"), 1);
 }
 
-TEST(BundleInfoTest, ServiceIsTheBundleIdentifierWithItsDefault) {
-    EXPECT_EQ(BundleInfo().bundleIdentifier(), "dev.vantrel.macOS.Nemora");
-    EXPECT_EQ(BundleInfo(QJsonObject{{"BundleIdentifier", "org.example.App"}}).bundleIdentifier(), "org.example.App");
-    EXPECT_EQ(BundleInfo(QJsonObject{{"BundleIdentifier", 3}}).bundleIdentifier(), "dev.vantrel.macOS.Nemora");
+TEST(BuildInfoTest, ServiceIsTheBundleIdentifierWithItsDefault) {
+    EXPECT_EQ(BuildInfo().bundleIdentifier(), "dev.vantrel.macOS.Nemora");
+    EXPECT_EQ(BuildInfo(QJsonObject{{"BundleIdentifier", "org.example.App"}}).bundleIdentifier(), "org.example.App");
+    EXPECT_EQ(BuildInfo(QJsonObject{{"BundleIdentifier", 3}}).bundleIdentifier(), "dev.vantrel.macOS.Nemora");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "Core/Services/Authentication/SignInPrompt.h"
 
 #include "Core/Services/Authentication/KeychainService.h"
-#include "Core/Services/GitHub/GitHubAuthManager.h"
+#include "Core/Services/Hosting/GitHubAuthManager.h"
 #include "Core/Services/UserDefaults.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeSecretStore.h"
