@@ -4,11 +4,8 @@
 #include "Core/Git/RepositoryActions.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/OpenRepositorySession.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -31,17 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Open {
-    explicit Open(const fs::path& folder)
-        : session(std::make_unique<RepositoryContext>(folder, auth, crashes), alerts, &analytics, &crashes, {}) {}
-    ~Open() { session.shutdown(); }
-
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    RepositorySession session;
-};
+using Open = nemora::testing::OpenRepositorySession;
 
 void writeHook(const GitFixture& git, const std::string& name, const std::string& complaint) {
     const fs::path hook = git.repo() / ".git" / "hooks" / name;

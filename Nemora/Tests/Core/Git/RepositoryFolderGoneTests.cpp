@@ -9,11 +9,8 @@
 #include "Core/Git/RepositoryWatcher.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "GitCommand/GitError.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/OpenRepositorySession.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -43,17 +40,7 @@ namespace {
 // machine).
 constexpr auto watcherDelay = RepositoryWatcher::defaultLatency + Clock::Duration(500);
 
-struct Open {
-    explicit Open(const fs::path& folder)
-        : session(std::make_unique<RepositoryContext>(folder, auth, crashes), alerts, &analytics, &crashes, {}) {}
-    ~Open() { session.shutdown(); }
-
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    RepositorySession session;
-};
+using Open = nemora::testing::OpenRepositorySession;
 
 bool allSayGone(const QStringList& messages) {
     return !messages.isEmpty() && std::all_of(messages.begin(), messages.end(), [](const QString& message) {
