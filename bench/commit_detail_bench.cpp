@@ -17,9 +17,9 @@
 #include "Features/CommitDetail/CommitView.h"
 #include "Features/CommitDetail/CommitViewModel.h"
 #include "Features/WorkingTree/FileListModel.h"
-#include "GitCommand/GitEnvironment.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitEnvironment.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitProcess.h"

@@ -17,8 +17,8 @@
 #include "Core/Services/Analytics/NoopAnalyticsReporter.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Features/CommitList/CommitListViewModel.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/Fixtures/FixtureRepository.h"

@@ -23,9 +23,9 @@
 #include "Features/CommitList/CommitTableModel.h"
 #include "Features/CommitList/CommitTableView.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
-#include "GitCommand/GitCommand.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitCommand.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/Fixtures/FixtureRepository.h"

@@ -2,9 +2,9 @@
 // 50,000-commit repository, beside the `git log` run that feeds it, so the
 // ratio shows what the application side adds.
 #include "Core/Managers/CommitManager.h"
-#include "GitCommand/GitCommand.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitCommand.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/Subprocess.h"
 #include "Support/TaskWait.h"

@@ -4,8 +4,8 @@
 // reuse each commit's folded texts; the cold run folds them all once, as the
 // first search after a load does.
 #include "Core/Managers/CommitSearch.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/Subprocess.h"
 

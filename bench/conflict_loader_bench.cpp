@@ -15,8 +15,8 @@
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Services/Analytics/NoopAnalyticsReporter.h"
 #include "Features/Conflict/Loading/ConflictFileLoader.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/GitProcess.h"
 #include "Support/TaskWait.h"

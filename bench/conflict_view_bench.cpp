@@ -24,8 +24,8 @@
 #include "Features/Conflict/View/ConflictCompareView.h"
 #include "Features/Conflict/View/ConflictLineTable.h"
 #include "Features/Conflict/View/ConflictOutputView.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitProcess.h"

@@ -2,7 +2,7 @@
 // beside the time git takes to print that diff. Cold: the text cache holds
 // none of the diff's lines; warm: the same diff was rendered just before.
 // A diff of 4,000 lines shows the warm case when all its texts fit the cache.
-#include "Diffing/GitDiffParser.h"
+#include <kelvane/Diffing/GitDiffParser.h>
 #include "Features/Diff/DiffRenderer.h"
 #include "Features/Diff/DiffTextCache.h"
 

@@ -8,7 +8,7 @@
 // Cold and warm for git: cold runs after the file's timestamp changed, so git
 // must read it again rather than trust the index; warm repeats the same run.
 #include "DesignSystem/Tables/HoverTableView.h"
-#include "Diffing/GitDiffParser.h"
+#include <kelvane/Diffing/GitDiffParser.h>
 #include "Features/Diff/DiffRenderer.h"
 #include "Features/Diff/SectionedDiffTableView.h"
 #include "Support/BenchScratch.h"

@@ -6,9 +6,9 @@
 // both sides start are measured apart (their peak resident size).
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/GitActionHistory.h"
-#include "GitCommand/GitCommand.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitCommand.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/GitProcess.h"
 #include "Support/TaskWait.h"

@@ -6,15 +6,15 @@
 // processes instead, start to exit, which is what a user feels; where the two
 // disagree, those count.
 
-#include "Diffing/GitDiffParser.h"
-#include "Diffing/PatchGenerator.h"
-#include "GitCommand/CommandRunner.h"
-#include "GitCommand/GitEnvironment.h"
-#include "GitCommand/OutputBuffer.h"
-#include "GitIndexReader/GitIndexReader.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
-#include "RefReader/RefReader.h"
+#include <kelvane/Diffing/GitDiffParser.h>
+#include <kelvane/Diffing/PatchGenerator.h>
+#include <kelvane/GitCommand/CommandRunner.h>
+#include <kelvane/GitCommand/GitEnvironment.h>
+#include <kelvane/GitCommand/OutputBuffer.h>
+#include <kelvane/GitIndexReader/GitIndexReader.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
+#include <kelvane/RefReader/RefReader.h>
 #include "Support/GitProcess.h"
 #include "Support/LargeRepository.h"
 #include "Support/PageCache.h"

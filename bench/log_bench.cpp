@@ -1,8 +1,8 @@
 // Loading the commit log through the runner and the parser, beside git
 // producing the same output on its own.
 
-#include "GitCommand/CommandRunner.h"
-#include "GitCommand/GitCommand.h"
+#include <kelvane/GitCommand/CommandRunner.h>
+#include <kelvane/GitCommand/GitCommand.h>
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "DesignSystem/Tables/HoverTableView.h"
 #include "DesignSystem/Tables/LineTableMetrics.h"
 #include "DesignSystem/Tables/LineTableModel.h"
-#include "Diffing/GitDiffParser.h"
+#include <kelvane/Diffing/GitDiffParser.h>
 #include "Features/Diff/DiffRenderer.h"
 #include "Features/Diff/SectionedDiffTableView.h"
 

@@ -1,8 +1,8 @@
 // The diff parser (with word highlights) and the status parser, each beside
 // the time git takes to print the output they read. Inputs are made with real
 // git in a temporary folder: a ~10 MB diff and a status of 100,000 paths.
-#include "Diffing/GitDiffParser.h"
-#include "WorkingTree/WorkingTreeParser.h"
+#include <kelvane/Diffing/GitDiffParser.h>
+#include <kelvane/WorkingTree/WorkingTreeParser.h>
 
 #include "Support/BenchScratch.h"
 

@@ -1,7 +1,7 @@
 // Patch generation for one large hunk beside the time git takes to produce
 // the diff of the same change, so the ratio shows what writing patches adds.
-#include "Diffing/GitDiffParser.h"
-#include "Diffing/PatchGenerator.h"
+#include <kelvane/Diffing/GitDiffParser.h>
+#include <kelvane/Diffing/PatchGenerator.h>
 #include "Support/BenchScratch.h"
 
 #include <benchmark/benchmark.h>

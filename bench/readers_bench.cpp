@@ -1,9 +1,9 @@
 // The index listing and ref readers beside the git runs that feed them, so the
 // ratio shows what parsing adds; plus the object cache's hot path.
-#include "GitCommand/CommandRunner.h"
-#include "GitIndexReader/GitIndexReader.h"
-#include "ObjectCache/ObjectCache.h"
-#include "RefReader/RefReader.h"
+#include <kelvane/GitCommand/CommandRunner.h>
+#include <kelvane/GitIndexReader/GitIndexReader.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
+#include <kelvane/RefReader/RefReader.h>
 #include "Support/BenchScratch.h"
 #include "Support/GitProcess.h"
 

@@ -1,9 +1,9 @@
 // The repository's commit list and one-commit read beside the git runs that
 // feed them, on a repository with many commits, so the ratio shows what the
 // engine adds (the runner, the parse, the stream).
-#include "GitCommand/GitCommand.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitCommand.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/Subprocess.h"
 

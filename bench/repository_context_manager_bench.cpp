@@ -6,9 +6,9 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Managers/CommitManager.h"
 #include "Core/Utilities/BlockingCall.h"
-#include "GitCommand/GitCommand.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitCommand.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/Fixtures/FixtureRepository.h"

@@ -7,9 +7,9 @@
 #include "Core/Git/RepositoryWatcher.h"
 #include "Core/Git/WorkingTreeWatcher.h"
 #include "Core/Managers/WorkingTreeManager.h"
-#include "GitCommand/GitCommand.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitCommand.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitProcess.h"
 #include "Support/RecordingCrashReporter.h"
 #include "Support/TaskWait.h"

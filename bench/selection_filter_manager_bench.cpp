@@ -15,8 +15,8 @@
 #include "Core/Managers/CommitManager.h"
 #include "Core/Services/Analytics/NoopAnalyticsReporter.h"
 #include "Core/Utilities/BlockingCall.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/Fixtures/FixtureRepository.h"

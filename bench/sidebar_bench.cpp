@@ -19,8 +19,8 @@
 #include "Features/Sidebar/SidebarView.h"
 #include "Features/Sidebar/SidebarViewModel.h"
 #include "Features/Sidebar/WorkspaceListSource.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitProcess.h"

@@ -2,9 +2,9 @@
 // "git apply" run that does the actual work, so the ratio shows what the
 // engine's checks (index listing, a fresh diff of the file) add. Cold: a new
 // repository object each time, nothing cached; warm: one object reused.
-#include "Diffing/PatchGenerator.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/Diffing/PatchGenerator.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 
 #include <benchmark/benchmark.h>

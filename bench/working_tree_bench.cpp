@@ -2,8 +2,8 @@
 // same tree: first loads (lists built and published) and unchanged reloads
 // (the snapshot comparison only).
 #include "Core/Managers/WorkingTreeManager.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/TaskWait.h"
 

@@ -9,8 +9,8 @@
 #include "Core/Utilities/BlockingCall.h"
 #include "Features/WorkingTree/WorkingTreeSelectionSync.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/RecordingCrashReporter.h"

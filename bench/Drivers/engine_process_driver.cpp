@@ -13,12 +13,12 @@
 // memory to the system as git itself does: a program keeps what it asked for
 // while it shows it, and the in-process rows of engine_vs_git_bench likewise
 // stop their clock before the result is dropped.
-#include "Diffing/DiffHunk.h"
-#include "GitCommand/CommandRunner.h"
-#include "GitIndexReader/GitIndexReader.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
-#include "RefReader/RefReader.h"
+#include <kelvane/Diffing/DiffHunk.h>
+#include <kelvane/GitCommand/CommandRunner.h>
+#include <kelvane/GitIndexReader/GitIndexReader.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
+#include <kelvane/RefReader/RefReader.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "Support/GitProcess.h"
 
-#include "GitCommand/GitEnvironment.h"
+#include <kelvane/GitCommand/GitEnvironment.h>
 
 #include <fcntl.h>
 #include <spawn.h>

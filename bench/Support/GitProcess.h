@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GitCommand/GitCommand.h"
+#include <kelvane/GitCommand/GitCommand.h>
 
 #include <filesystem>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/CancellationToken.h"
+#include <base/CancellationToken.h>
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "base/CancellationToken.h"
+#include <base/CancellationToken.h>
 
-#include "base/CancellationError.h"
+#include <base/CancellationError.h>
 
 namespace base {
 

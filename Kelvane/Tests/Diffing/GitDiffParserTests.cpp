@@ -1,5 +1,5 @@
-#include "Diffing/GitDiffParser.h"
-#include "Extensions/StringExtensions.h"
+#include <kelvane/Diffing/GitDiffParser.h>
+#include <kelvane/Extensions/StringExtensions.h>
 
 #include "Support/GitFixture.h"
 
@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_diff_parser_tests {
 
 using namespace kelvane;

@@ -1,4 +1,4 @@
-#include "Diffing/MyersDiff.h"
+#include <kelvane/Diffing/MyersDiff.h>
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <random>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace myers_diff_tests {
 
 using namespace kelvane;

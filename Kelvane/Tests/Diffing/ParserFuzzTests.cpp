@@ -1,10 +1,10 @@
 // Random and truncated inputs for every output parser of the engine: none may
 // crash, hang or break its own invariants. Fixed seed, bounded iterations.
-#include "Diffing/GitDiffParser.h"
-#include "Extensions/StringExtensions.h"
-#include "Models/BranchSyncState.h"
-#include "Models/RangeDiffEntry.h"
-#include "WorkingTree/WorkingTreeParser.h"
+#include <kelvane/Diffing/GitDiffParser.h>
+#include <kelvane/Extensions/StringExtensions.h>
+#include <kelvane/Models/BranchSyncState.h>
+#include <kelvane/Models/RangeDiffEntry.h>
+#include <kelvane/WorkingTree/WorkingTreeParser.h>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace parser_fuzz_tests {
 
 using namespace kelvane;

@@ -1,11 +1,10 @@
-#include "Diffing/PatchGenerator.h"
+#include <kelvane/Diffing/PatchGenerator.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace patch_generator_tests {
 
 using namespace kelvane;

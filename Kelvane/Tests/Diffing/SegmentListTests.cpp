@@ -1,12 +1,11 @@
-#include "Diffing/GitDiffParser.h"
-#include "Diffing/SegmentList.h"
+#include <kelvane/Diffing/GitDiffParser.h>
+#include <kelvane/Diffing/SegmentList.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace segment_list_tests {
 
 using namespace kelvane;

@@ -1,11 +1,10 @@
-#include "Diffing/SegmentStorage.h"
+#include <kelvane/Diffing/SegmentStorage.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace segment_storage_tests {
 
 using namespace kelvane;

@@ -1,4 +1,4 @@
-#include "Diffing/WordTokenizer.h"
+#include <kelvane/Diffing/WordTokenizer.h>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace word_tokenizer_tests {
 
 using namespace kelvane;

@@ -1,11 +1,10 @@
-#include "Extensions/AsyncStream.h"
+#include <kelvane/Extensions/AsyncStream.h>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <thread>
 
-// Named apart so that the unity build can join it with other tests.
 namespace async_stream_tests {
 
 using kelvane::AsyncStream;

@@ -1,5 +1,5 @@
-#include "Extensions/CancellationError.h"
-#include "Extensions/CancellationToken.h"
+#include <kelvane/Extensions/CancellationError.h>
+#include <kelvane/Extensions/CancellationToken.h>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <chrono>
 #include <thread>
 
-// Named apart so that the unity build can join it with other tests.
 namespace cancellation_token_tests {
 
 using kelvane::CancellationError;

@@ -1,11 +1,10 @@
-#include "GitCommand/CommandResult.h"
+#include <kelvane/GitCommand/CommandResult.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-// Named apart so that the unity build can join it with other tests.
 namespace command_result_tests {
 
 using kelvane::CommandResult;

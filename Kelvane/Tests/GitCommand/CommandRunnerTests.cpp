@@ -1,8 +1,8 @@
-#include "GitCommand/CommandRunner.h"
+#include <kelvane/GitCommand/CommandRunner.h>
 
-#include "Extensions/CancellationError.h"
-#include "GitCommand/GitError.h"
-#include "Models/CloneProgress.h"
+#include <kelvane/Extensions/CancellationError.h>
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/Models/CloneProgress.h>
 #include "Support/GitFixture.h"
 #include "Support/StandInGit.h"
 
@@ -22,7 +22,6 @@
 #include <system_error>
 #include <thread>
 
-// Named apart so that the unity build can join it with other tests.
 namespace command_runner_tests {
 
 using kelvane::CancellationError;

@@ -1,13 +1,12 @@
-#include "GitCommand/DecodedOutputPieces.h"
+#include <kelvane/GitCommand/DecodedOutputPieces.h>
 
-#include "Extensions/StringExtensions.h"
+#include <kelvane/Extensions/StringExtensions.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace decoded_output_pieces_tests {
 
 using kelvane::DecodedOutputPieces;

@@ -1,5 +1,5 @@
-#include "GitCommand/GitCommand.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitCommand.h>
+#include <kelvane/GitCommand/GitError.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_command_tests {
 
 using kelvane::GitCommand;

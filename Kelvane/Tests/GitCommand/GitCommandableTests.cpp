@@ -1,10 +1,9 @@
-#include "GitCommand/GitCommandable.h"
+#include <kelvane/GitCommand/GitCommandable.h>
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_commandable_tests {
 
 using kelvane::CancellationToken;

@@ -1,8 +1,7 @@
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_error_tests {
 
 using kelvane::ConflictOperation;

@@ -1,5 +1,5 @@
-#include "GitCommand/GitCommand.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitCommand.h>
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/GitFixture.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-// Named apart so that the unity build can join it with other tests.
 namespace hostile_name_tests {
 
 using kelvane::GitCommand;

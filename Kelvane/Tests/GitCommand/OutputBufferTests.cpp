@@ -1,4 +1,4 @@
-#include "GitCommand/OutputBuffer.h"
+#include <kelvane/GitCommand/OutputBuffer.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace output_buffer_tests {
 
 using namespace kelvane;

@@ -1,8 +1,8 @@
-#include "GitIndexReader/GitIndexReader.h"
+#include <kelvane/GitIndexReader/GitIndexReader.h>
 
-#include "GitRepository/RenamedPaths.h"
+#include <kelvane/GitRepository/RenamedPaths.h>
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
 #include "Support/SimpleGitRunner.h"
@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_index_reader_tests {
 
 using namespace kelvane;

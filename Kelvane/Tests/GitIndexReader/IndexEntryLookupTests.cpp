@@ -1,4 +1,4 @@
-#include "GitIndexReader/IndexEntryLookup.h"
+#include <kelvane/GitIndexReader/IndexEntryLookup.h>
 
 #include "Support/GitFixture.h"
 
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace index_entry_lookup_tests {
 
 using namespace kelvane;

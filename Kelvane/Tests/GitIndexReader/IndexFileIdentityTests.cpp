@@ -1,4 +1,4 @@
-#include "GitIndexReader/IndexFileIdentity.h"
+#include <kelvane/GitIndexReader/IndexFileIdentity.h>
 
 #include "Support/GitFixture.h"
 
@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace index_file_identity_tests {
 
 using namespace kelvane;

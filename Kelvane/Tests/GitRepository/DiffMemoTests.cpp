@@ -1,8 +1,8 @@
-#include "GitRepository/DiffMemo.h"
+#include <kelvane/GitRepository/DiffMemo.h>
 
-#include "GitCommand/GitError.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/SimpleGitRunner.h"
 
@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace diff_memo_tests {
 
 using namespace kelvane;

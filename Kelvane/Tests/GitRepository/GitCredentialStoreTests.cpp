@@ -1,6 +1,6 @@
-#include "GitRepository/GitCredentialStore.h"
+#include <kelvane/GitRepository/GitCredentialStore.h>
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
 
@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_credential_store_tests {
 
 using namespace kelvane;

@@ -1,4 +1,4 @@
-#include "GitRepository/GitEventPublisher.h"
+#include <kelvane/GitRepository/GitEventPublisher.h>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_event_publisher_tests {
 
 using namespace kelvane;

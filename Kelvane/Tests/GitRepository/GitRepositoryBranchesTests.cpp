@@ -1,7 +1,7 @@
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 
-#include "GitCommand/GitError.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitErrorCapture.h"
 #include "Support/GitFixture.h"
 #include "Support/RemoteScenario.h"
@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <functional>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_repository_branches_tests {
 
 using namespace kelvane;

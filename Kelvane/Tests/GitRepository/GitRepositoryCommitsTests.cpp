@@ -1,7 +1,7 @@
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 
-#include "GitCommand/GitError.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitErrorCapture.h"
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_repository_commits_tests {
 
 using namespace kelvane;

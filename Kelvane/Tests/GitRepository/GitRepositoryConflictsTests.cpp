@@ -1,6 +1,6 @@
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/SequencerTestSupport.h"
 
@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_repository_conflicts_tests {
 
 using namespace kelvane;

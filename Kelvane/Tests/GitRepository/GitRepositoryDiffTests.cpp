@@ -1,8 +1,8 @@
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 
-#include "GitCommand/GitError.h"
-#include "ObjectCache/CacheSizeEstimate.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/ObjectCache/CacheSizeEstimate.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/SimpleGitRunner.h"
 
@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_repository_diff_tests {
 
 using namespace kelvane;

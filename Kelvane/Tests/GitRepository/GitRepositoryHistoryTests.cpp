@@ -1,13 +1,12 @@
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
 #include "Support/SequencerTestSupport.h"
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_repository_history_tests {
 
 using namespace kelvane;

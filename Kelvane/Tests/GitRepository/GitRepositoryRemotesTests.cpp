@@ -1,11 +1,11 @@
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 
-#include "Extensions/StringExtensions.h"
-#include "Extensions/CancellationError.h"
-#include "GitCommand/CommandRunner.h"
-#include "GitCommand/GitError.h"
-#include "GitRepository/BackgroundThreads.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/Extensions/StringExtensions.h>
+#include <kelvane/Extensions/CancellationError.h>
+#include <kelvane/GitCommand/CommandRunner.h>
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitRepository/BackgroundThreads.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitErrorCapture.h"
 #include "Support/GitFixture.h"
 #include "Support/RemoteScenario.h"
@@ -29,7 +29,6 @@
 #include <thread>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_repository_remotes_tests {
 
 using namespace kelvane;

@@ -1,8 +1,8 @@
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 
-#include "Extensions/StringExtensions.h"
-#include "GitCommand/GitError.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/Extensions/StringExtensions.h>
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/SimpleGitRunner.h"
 
@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_repository_staging_tests {
 
 using namespace kelvane;

@@ -1,6 +1,6 @@
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
 #include "Support/SequencerTestSupport.h"
@@ -9,7 +9,6 @@
 
 #include <functional>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_repository_stash_tests {
 
 using namespace kelvane;

@@ -1,7 +1,7 @@
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 
-#include "GitCommand/GitError.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitErrorCapture.h"
 #include "Support/GitFixture.h"
 #include "Support/RemoteScenario.h"
@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <fstream>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_repository_tags_tests {
 
 using namespace kelvane;

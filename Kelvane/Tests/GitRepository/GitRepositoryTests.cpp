@@ -1,7 +1,7 @@
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 
-#include "GitCommand/GitError.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
 
@@ -10,7 +10,6 @@
 #include <fstream>
 #include <thread>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_repository_tests {
 
 using namespace kelvane;

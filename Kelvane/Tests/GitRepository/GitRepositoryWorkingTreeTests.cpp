@@ -1,9 +1,9 @@
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 
-#include "GitCommand/GitError.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
-#include "WorkingTree/WorkingTreePath.h"
+#include <kelvane/WorkingTree/WorkingTreePath.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include <fstream>
 #include <set>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_repository_working_tree_tests {
 
 using namespace kelvane;

@@ -3,10 +3,10 @@
 // means for the bytes of the index and of the working file. Seeded, so a
 // failure names the seed and step that reproduce it; NEMORA_STAGING_SEED and
 // NEMORA_STAGING_STEPS change both for longer local runs.
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 
-#include "GitCommand/CommandRunner.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/CommandRunner.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,6 @@
 #include <thread>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace staging_oracle_tests {
 
 using namespace kelvane;

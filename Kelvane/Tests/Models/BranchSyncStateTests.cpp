@@ -1,4 +1,4 @@
-#include "Models/BranchSyncState.h"
+#include <kelvane/Models/BranchSyncState.h>
 
 #include "Support/GitFixture.h"
 
@@ -6,7 +6,6 @@
 
 #include <string>
 
-// Named apart so that the unity build can join it with other tests.
 namespace branch_sync_state_tests {
 
 using namespace kelvane;

@@ -1,8 +1,7 @@
-#include "Models/CloneProgress.h"
+#include <kelvane/Models/CloneProgress.h>
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace clone_progress_tests {
 
 using kelvane::CloneProgress;

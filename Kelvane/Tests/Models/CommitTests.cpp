@@ -1,13 +1,12 @@
-#include "Models/Commit.h"
+#include <kelvane/Models/Commit.h>
 
-#include "GitCommand/GitCommandable.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitCommandable.h>
+#include <kelvane/GitCommand/GitError.h>
 
 #include <gtest/gtest.h>
 
 #include <unordered_set>
 
-// Named apart so that the unity build can join it with other tests.
 namespace commit_tests {
 
 using kelvane::Commit;

@@ -1,11 +1,10 @@
-#include "Models/CommittedFile.h"
+#include <kelvane/Models/CommittedFile.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace committed_files_tests {
 
 using namespace kelvane;

@@ -1,4 +1,4 @@
-#include "Models/RangeDiffEntry.h"
+#include <kelvane/Models/RangeDiffEntry.h>
 
 #include "Support/GitFixture.h"
 
@@ -6,7 +6,6 @@
 
 #include <string>
 
-// Named apart so that the unity build can join it with other tests.
 namespace range_diff_entry_tests {
 
 using namespace kelvane;

@@ -1,13 +1,12 @@
-#include "Models/ConflictOperation.h"
-#include "Models/GitRef.h"
-#include "Models/ResetMode.h"
-#include "Models/Stash.h"
+#include <kelvane/Models/ConflictOperation.h>
+#include <kelvane/Models/GitRef.h>
+#include <kelvane/Models/ResetMode.h>
+#include <kelvane/Models/Stash.h>
 
 #include <gtest/gtest.h>
 
 #include <unordered_set>
 
-// Named apart so that the unity build can join it with other tests.
 namespace value_types_tests {
 
 using namespace kelvane;

@@ -1,8 +1,8 @@
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/ObjectCache/ObjectCache.h>
 
-#include "Diffing/DiffHunk.h"
-#include "Models/Commit.h"
-#include "Models/Stash.h"
+#include <kelvane/Diffing/DiffHunk.h>
+#include <kelvane/Models/Commit.h>
+#include <kelvane/Models/Stash.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <thread>
 #include <unordered_set>
 
-// Named apart so that the unity build can join it with other tests.
 namespace object_cache_tests {
 
 using namespace kelvane;

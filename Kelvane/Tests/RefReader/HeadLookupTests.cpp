@@ -1,4 +1,4 @@
-#include "RefReader/HeadLookup.h"
+#include <kelvane/RefReader/HeadLookup.h>
 
 #include "Support/GitFixture.h"
 
@@ -8,7 +8,6 @@
 #include <fstream>
 #include <string>
 
-// Named apart so that the unity build can join it with other tests.
 namespace head_lookup_tests {
 
 using namespace kelvane;

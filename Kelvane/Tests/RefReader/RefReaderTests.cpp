@@ -1,7 +1,7 @@
-#include "RefReader/RefReader.h"
+#include <kelvane/RefReader/RefReader.h>
 
-#include "GitCommand/GitError.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
 #include "Support/SimpleGitRunner.h"
@@ -10,7 +10,6 @@
 
 #include <thread>
 
-// Named apart so that the unity build can join it with other tests.
 namespace ref_reader_tests {
 
 using namespace kelvane;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GitCommand/GitCommandable.h"
+#include <kelvane/GitCommand/GitCommandable.h>
 
 #include <exception>
 #include <map>

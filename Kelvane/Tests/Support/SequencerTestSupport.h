@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Extensions/AsyncStream.h"
-#include "GitCommand/GitError.h"
-#include "GitRepository/GitEvent.h"
-#include "ObjectCache/CacheKey.h"
-#include "ObjectCache/ObjectCacheProtocol.h"
+#include <kelvane/Extensions/AsyncStream.h>
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitRepository/GitEvent.h>
+#include <kelvane/ObjectCache/CacheKey.h>
+#include <kelvane/ObjectCache/ObjectCacheProtocol.h>
 #include "Support/GitFixture.h"
 
 #include <filesystem>

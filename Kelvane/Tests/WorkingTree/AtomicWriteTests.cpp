@@ -1,9 +1,9 @@
-#include "WorkingTree/AtomicWrite.h"
+#include <kelvane/WorkingTree/AtomicWrite.h>
 
 #include "Support/GitFixture.h"
-#include "WorkingTree/FileChangedError.h"
-#include "WorkingTree/NotARegularFileError.h"
-#include "WorkingTree/WholeFile.h"
+#include <kelvane/WorkingTree/FileChangedError.h>
+#include <kelvane/WorkingTree/NotARegularFileError.h>
+#include <kelvane/WorkingTree/WholeFile.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace atomic_write_tests {
 
 using kelvane::writeFileAtomically;

@@ -1,11 +1,10 @@
-#include "WorkingTree/NameStatusReader.h"
+#include <kelvane/WorkingTree/NameStatusReader.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace name_status_reader_tests {
 
 using namespace kelvane;

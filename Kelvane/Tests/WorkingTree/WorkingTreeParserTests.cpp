@@ -1,4 +1,4 @@
-#include "WorkingTree/WorkingTreeParser.h"
+#include <kelvane/WorkingTree/WorkingTreeParser.h>
 
 #include "Support/GitFixture.h"
 
@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_parser_tests {
 
 using namespace kelvane;

@@ -1,4 +1,4 @@
-#include "WorkingTree/WorkingTreePath.h"
+#include <kelvane/WorkingTree/WorkingTreePath.h>
 
 #include "Support/GitFixture.h"
 
@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_path_tests {
 
 using namespace kelvane;

@@ -1,14 +1,14 @@
-#include "WorkingTree/WorkingTreeReader.h"
+#include <kelvane/WorkingTree/WorkingTreeReader.h>
 
-#include "GitCommand/CommandRunner.h"
-#include "GitCommand/GitError.h"
-#include "GitIndexReader/GitIndexReader.h"
-#include "ObjectCache/ObjectCache.h"
-#include "RefReader/RefReader.h"
+#include <kelvane/GitCommand/CommandRunner.h>
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitIndexReader/GitIndexReader.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
+#include <kelvane/RefReader/RefReader.h>
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
 #include "Support/SimpleGitRunner.h"
-#include "WorkingTree/WorkingTreeParser.h"
+#include <kelvane/WorkingTree/WorkingTreeParser.h>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@
 #include <functional>
 #include <utility>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_reader_tests {
 
 using namespace kelvane;

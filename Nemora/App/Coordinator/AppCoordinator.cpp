@@ -25,8 +25,8 @@
 #include "Core/Utilities/Localized.h"
 #include "Features/Conflict/Batch/ConflictBatchResolveFlow.h"
 
-#include "GitCommand/GitError.h"
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitRepository/GitRepository.h>
 
 #include <QCollator>
 #include <QDir>

@@ -9,8 +9,8 @@
 #include "Core/Utilities/Clock.h"
 #include "Features/Settings/SettingsTab.h"
 
-#include "Extensions/AsyncStream.h"
-#include "Models/CloneProgress.h"
+#include <kelvane/Extensions/AsyncStream.h>
+#include <kelvane/Models/CloneProgress.h>
 
 #include <QCoroTask>
 #include <QList>

@@ -10,7 +10,7 @@
 #include "Core/Services/WorkspaceService.h"
 #include "Core/Utilities/Localized.h"
 
-#include "GitRepository/GitCredentialStore.h"
+#include <kelvane/GitRepository/GitCredentialStore.h>
 
 namespace nemora {
 

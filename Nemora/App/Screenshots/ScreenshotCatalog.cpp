@@ -43,7 +43,7 @@
 // Diff tables
 #include "DesignSystem/Tables/HoverTableView.h"
 #include "DesignSystem/Tables/ScrollSyncGroup.h"
-#include "Diffing/GitDiffParser.h"
+#include <kelvane/Diffing/GitDiffParser.h>
 #include "Features/Diff/DiffRenderer.h"
 #include "Features/Diff/SectionedDiffTableView.h"
 #include "App/Screenshots/DiffViewScene.h"

@@ -7,9 +7,9 @@
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Services/Hosting/GitHubAuthManager.h"
 #include "Core/Services/UserDefaults.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
-#include "Protocols/CredentialWritable.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
+#include <kelvane/Protocols/CredentialWritable.h>
 
 namespace nemora {
 

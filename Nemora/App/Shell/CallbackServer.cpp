@@ -3,7 +3,7 @@
 #include "App/Shell/ApplicationOptions.h"
 #include "App/Shell/CallbackURLFilter.h"
 
-#include "WorkingTree/FileDescriptor.h"
+#include <kelvane/WorkingTree/FileDescriptor.h>
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "App/Shell/QuitSignalWatcher.h"
 
-#include "WorkingTree/FileDescriptor.h"
+#include <kelvane/WorkingTree/FileDescriptor.h>
 
 #include <QSocketNotifier>
 

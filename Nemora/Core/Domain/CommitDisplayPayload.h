@@ -2,7 +2,7 @@
 
 #include "Core/Domain/BranchChipDisplay.h"
 
-#include "Models/GitRef.h"
+#include <kelvane/Models/GitRef.h>
 
 #include <vector>
 

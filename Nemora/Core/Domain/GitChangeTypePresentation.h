@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/GitChangeType.h"
+#include <kelvane/Models/GitChangeType.h>
 
 #include <QColor>
 #include <QString>

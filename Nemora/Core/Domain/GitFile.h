@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Models/CommittedFile.h"
-#include "Models/GitChangeType.h"
-#include "Models/WorkingTreeFile.h"
+#include <kelvane/Models/CommittedFile.h>
+#include <kelvane/Models/GitChangeType.h>
+#include <kelvane/Models/WorkingTreeFile.h>
 
 #include <QHashFunctions>
 

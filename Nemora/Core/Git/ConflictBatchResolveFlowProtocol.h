@@ -2,7 +2,7 @@
 
 #include "Core/Git/ConflictBatchResolveProgress.h"
 
-#include "Models/WorkingTreeFile.h"
+#include <kelvane/Models/WorkingTreeFile.h>
 
 #include <QCoroTask>
 

@@ -3,7 +3,7 @@
 #include "Core/Domain/Conflict/ConflictResolveSummary.h"
 #include "Core/Utilities/Cancellation.h"
 
-#include "Models/WorkingTreeFile.h"
+#include <kelvane/Models/WorkingTreeFile.h>
 
 #include <QObject>
 #include <QString>

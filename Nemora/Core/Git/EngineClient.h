@@ -3,7 +3,7 @@
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/LifetimeGuard.h"
-#include "Protocols/GitRepositoryProtocol.h"
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Extensions/AsyncStream.h"
-#include "GitRepository/GitEvent.h"
+#include <kelvane/Extensions/AsyncStream.h>
+#include <kelvane/GitRepository/GitEvent.h>
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Protocols/GitRepositoryProtocol.h"
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
 
 #include <QCoroTask>
 

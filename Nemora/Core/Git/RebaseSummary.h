@@ -2,7 +2,7 @@
 
 #include "Core/Git/RebaseRange.h"
 
-#include "Models/RangeDiffEntry.h"
+#include <kelvane/Models/RangeDiffEntry.h>
 
 #include <QUuid>
 

@@ -2,7 +2,7 @@
 
 #include "Core/Services/Analytics/CrashReportOutcome.h"
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <QCoroTask>
 #include <QString>

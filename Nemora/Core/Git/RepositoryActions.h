@@ -8,9 +8,9 @@
 #include "Core/Services/Analytics/AnalyticsSource.h"
 #include "Core/Utilities/Cancellation.h"
 
-#include "Diffing/DiffHunk.h"
-#include "Models/ResetMode.h"
-#include "Models/WorkingTreeFile.h"
+#include <kelvane/Diffing/DiffHunk.h>
+#include <kelvane/Models/ResetMode.h>
+#include <kelvane/Models/WorkingTreeFile.h>
 
 #include <QCoroTask>
 #include <QObject>

@@ -10,10 +10,10 @@
 #include "Core/Utilities/Clock.h"
 #include "Core/Utilities/TaskTracker.h"
 
-#include "Models/Branches.h"
-#include "Models/Commit.h"
-#include "Models/ConflictOperation.h"
-#include "Protocols/GitRepositoryProtocol.h"
+#include <kelvane/Models/Branches.h>
+#include <kelvane/Models/Commit.h>
+#include <kelvane/Models/ConflictOperation.h>
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
 
 #include <QCoroTask>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/SerialEventProcessor.h"
 
-#include "GitRepository/GitEvent.h"
+#include <kelvane/GitRepository/GitEvent.h>
 
 #include <QCoroTask>
 #include <QObject>

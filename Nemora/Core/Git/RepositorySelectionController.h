@@ -4,7 +4,7 @@
 #include "Core/Domain/SearchToken.h"
 #include "Core/Utilities/CoalescedValue.h"
 
-#include "Models/Commit.h"
+#include <kelvane/Models/Commit.h>
 
 #include <QList>
 #include <QObject>

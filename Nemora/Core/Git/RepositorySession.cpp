@@ -20,7 +20,7 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/PathText.h"
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <QMetaObject>
 #include <QString>

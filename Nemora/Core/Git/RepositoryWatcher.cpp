@@ -6,9 +6,9 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/PathText.h"
 
-#include "GitRepository/GitRepository.h"
-#include "WorkingTree/FileDescriptor.h"
-#include "WorkingTree/WholeFile.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/WorkingTree/FileDescriptor.h>
+#include <kelvane/WorkingTree/WholeFile.h>
 
 #include <QSocketNotifier>
 #include <QtGlobal>

@@ -12,8 +12,8 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/PathText.h"
 
-#include "GitIndexReader/IndexEntryLookup.h"
-#include "GitIndexReader/IndexFileIdentity.h"
+#include <kelvane/GitIndexReader/IndexEntryLookup.h>
+#include <kelvane/GitIndexReader/IndexFileIdentity.h>
 
 
 #include <functional>

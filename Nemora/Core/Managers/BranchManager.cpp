@@ -6,7 +6,7 @@
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/Observable.h"
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <exception>
 #include <functional>

@@ -3,12 +3,12 @@
 #include "Core/Git/EngineClient.h"
 #include "Core/Managers/CarryError.h"
 
-#include "Models/AheadBehind.h"
-#include "Models/Branches.h"
-#include "Models/ResetMode.h"
-#include "Models/Upstream.h"
-#include "Protocols/GitRepositoryProtocol.h"
-#include "RefReader/RefsByCommit.h"
+#include <kelvane/Models/AheadBehind.h>
+#include <kelvane/Models/Branches.h>
+#include <kelvane/Models/ResetMode.h>
+#include <kelvane/Models/Upstream.h>
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
+#include <kelvane/RefReader/RefsByCommit.h>
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Models/AheadBehind.h"
-#include "Models/Branches.h"
-#include "Models/Stash.h"
-#include "Models/Upstream.h"
-#include "RefReader/RefsByCommit.h"
+#include <kelvane/Models/AheadBehind.h>
+#include <kelvane/Models/Branches.h>
+#include <kelvane/Models/Stash.h>
+#include <kelvane/Models/Upstream.h>
+#include <kelvane/RefReader/RefsByCommit.h>
 
 #include <optional>
 #include <string>

@@ -7,8 +7,8 @@
 #include "Core/Domain/CommitDisplayPayload.h"
 #include "Core/Managers/CommitDisplaySource.h"
 
-#include "Models/Commit.h"
-#include "Models/GitRef.h"
+#include <kelvane/Models/Commit.h>
+#include <kelvane/Models/GitRef.h>
 
 #include <QObject>
 

@@ -3,8 +3,8 @@
 #include "Core/Git/EngineClient.h"
 #include "Core/Managers/CommitSearch.h"
 
-#include "Models/Commit.h"
-#include "Protocols/GitRepositoryProtocol.h"
+#include <kelvane/Models/Commit.h>
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
 
 #include <QCoroTask>
 #include <QObject>

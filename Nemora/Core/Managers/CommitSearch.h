@@ -2,8 +2,8 @@
 
 #include "Core/Domain/SearchToken.h"
 
-#include "Models/Branches.h"
-#include "Models/Commit.h"
+#include <kelvane/Models/Branches.h>
+#include <kelvane/Models/Commit.h>
 
 #include <QList>
 #include <QObject>

@@ -3,9 +3,9 @@
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Observable.h"
-#include "GitCommand/GitError.h"
-#include "WorkingTree/AtomicWrite.h"
-#include "WorkingTree/WorkingTreePath.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/WorkingTree/AtomicWrite.h>
+#include <kelvane/WorkingTree/WorkingTreePath.h>
 
 #include <array>
 #include <exception>

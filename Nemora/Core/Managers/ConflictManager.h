@@ -2,7 +2,7 @@
 
 #include "Core/Git/EngineClient.h"
 #include "Core/Managers/ConflictManagerProtocol.h"
-#include "Protocols/GitRepositoryProtocol.h"
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "Core/Domain/Conflict/ConflictKind.h"
 #include "Core/Domain/Conflict/ConflictVersions.h"
-#include "Models/ConflictOperation.h"
+#include <kelvane/Models/ConflictOperation.h>
 
 #include <QCoroTask>
 #include <QObject>

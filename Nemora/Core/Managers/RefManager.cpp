@@ -5,7 +5,7 @@
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/Observable.h"
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <functional>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "Core/Git/EngineClient.h"
 
-#include "Models/GitRef.h"
-#include "Protocols/GitRepositoryProtocol.h"
-#include "RefReader/RefsByCommit.h"
+#include <kelvane/Models/GitRef.h>
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
+#include <kelvane/RefReader/RefsByCommit.h>
 
 #include <QCoroTask>
 #include <QObject>

@@ -12,7 +12,7 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Observable.h"
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <QString>
 

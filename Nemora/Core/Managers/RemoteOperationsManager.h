@@ -7,7 +7,7 @@
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/Clock.h"
 
-#include "Protocols/GitRepositoryProtocol.h"
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
 
 #include <QCoroTask>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "Core/Services/GitActionHistory.h"
 #include "Core/Utilities/Localized.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <algorithm>
 #include <utility>

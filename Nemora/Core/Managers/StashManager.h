@@ -2,8 +2,8 @@
 
 #include "Core/Git/EngineClient.h"
 
-#include "Models/Stash.h"
-#include "Protocols/GitRepositoryProtocol.h"
+#include <kelvane/Models/Stash.h>
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
 
 #include <QCoroTask>
 #include <QObject>

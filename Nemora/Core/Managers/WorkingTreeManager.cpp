@@ -10,9 +10,9 @@
 #include "Core/Utilities/Observable.h"
 #include "Core/Utilities/PathOrder.h"
 
-#include "GitCommand/GitError.h"
-#include "WorkingTree/AtomicWrite.h"
-#include "WorkingTree/WorkingTreePath.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/WorkingTree/AtomicWrite.h>
+#include <kelvane/WorkingTree/WorkingTreePath.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -5,10 +5,10 @@
 #include "Core/Git/EngineClient.h"
 #include "Core/Managers/ConflictManagerProtocol.h"
 #include "Core/Managers/WorkingTreeRefreshing.h"
-#include "Diffing/DiffHunk.h"
-#include "Models/GitChangeType.h"
-#include "Models/WorkingTreeFile.h"
-#include "Protocols/GitRepositoryProtocol.h"
+#include <kelvane/Diffing/DiffHunk.h>
+#include <kelvane/Models/GitChangeType.h>
+#include <kelvane/Models/WorkingTreeFile.h>
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
 
 #include <QObject>
 #include <QPointer>

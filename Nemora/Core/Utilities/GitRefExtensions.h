@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/Branches.h"
-#include "Models/GitRef.h"
+#include <kelvane/Models/Branches.h>
+#include <kelvane/Models/GitRef.h>
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "Core/Utilities/StringExtensions.h"
 
-#include "Extensions/CaseFolding.h"
+#include <kelvane/Extensions/CaseFolding.h>
 
 #include <QLocale>
 

@@ -5,7 +5,7 @@
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/LifetimeGuard.h"
 
-#include "HTTP/CurlTransfer.h"
+#include <wirehaul/HTTP/CurlTransfer.h>
 
 #include <QUrl>
 
@@ -66,7 +66,7 @@ void AvatarLoader::fetch(const QString& email, const QString& url) {
         auto work = runBlocking([request]() -> QImage {
             try {
                 const auto result =
-                    wirehaul::CurlTransfer::perform(request, {}, wirehaul::CancellationToken::none());
+                    wirehaul::CurlTransfer::perform(request, {}, ::base::CancellationToken::none());
                 if (result.response.statusCode < 200 || result.response.statusCode >= 300) return {};
                 return QImage::fromData(QByteArrayView(result.body.data(), static_cast<qsizetype>(result.body.size())));
             } catch (const std::exception&) {

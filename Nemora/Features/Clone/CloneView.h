@@ -3,7 +3,7 @@
 #include "Core/Services/Hosting/GitAuthProvider.h"
 #include "Core/Utilities/Clock.h"
 
-#include "Models/CloneProgress.h"
+#include <kelvane/Models/CloneProgress.h>
 
 #include <QCoroTask>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "Core/Utilities/RelativeDateFormatter.h"
 
-#include "Models/Commit.h"
+#include <kelvane/Models/Commit.h>
 
 #include <QString>
 #include <QWidget>

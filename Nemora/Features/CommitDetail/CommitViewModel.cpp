@@ -11,7 +11,7 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Observable.h"
 #include "Core/Utilities/PathOrder.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <QPointer>
 

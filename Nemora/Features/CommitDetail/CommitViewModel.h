@@ -4,9 +4,9 @@
 #include "Core/Utilities/SupersedingToken.h"
 #include "Features/ContextMenus/CommittedFileMenuModel.h"
 
-#include "Models/Commit.h"
-#include "Models/CommittedFile.h"
-#include "Models/LineStats.h"
+#include <kelvane/Models/Commit.h>
+#include <kelvane/Models/CommittedFile.h>
+#include <kelvane/Models/LineStats.h>
 
 #include <QCoroTask>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "Core/Domain/BranchChipDisplay.h"
 #include "Features/CommitList/BranchDropOperation.h"
 
-#include "Models/GitRef.h"
+#include <kelvane/Models/GitRef.h>
 
 #include <QObject>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "Core/Domain/RemoteRefAction.h"
 #include "Core/Domain/RemoteRefKind.h"
 
-#include "Models/GitRef.h"
+#include <kelvane/Models/GitRef.h>
 
 #include <string>
 

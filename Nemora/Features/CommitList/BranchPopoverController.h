@@ -7,7 +7,7 @@
 #include "Features/CommitList/BranchPopoverState.h"
 #include "Features/CommitList/CommitListEventHandling.h"
 
-#include "Models/GitRef.h"
+#include <kelvane/Models/GitRef.h>
 
 #include <QObject>
 #include <QRectF>

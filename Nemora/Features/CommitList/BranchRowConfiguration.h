@@ -9,7 +9,7 @@
 #include "Features/CommitList/BranchChipOperationEffect.h"
 #include "Features/Confirmations/PendingConfirmationAction.h"
 
-#include "Models/GitRef.h"
+#include <kelvane/Models/GitRef.h>
 
 #include <QRectF>
 

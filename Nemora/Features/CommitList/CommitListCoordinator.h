@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GitRepository/GitEvent.h"
+#include <kelvane/GitRepository/GitEvent.h>
 
 #include <QObject>
 #include <QPointer>

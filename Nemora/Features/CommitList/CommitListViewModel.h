@@ -10,7 +10,7 @@
 #include "Features/CommitList/CommitTableRowsChange.h"
 #include "Features/Confirmations/PendingConfirmationAction.h"
 
-#include "Models/GitRef.h"
+#include <kelvane/Models/GitRef.h>
 
 #include <QCoroTask>
 #include <QList>

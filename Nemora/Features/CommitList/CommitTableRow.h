@@ -2,7 +2,7 @@
 
 #include "Core/Domain/CommitDisplayPayload.h"
 
-#include "Models/Commit.h"
+#include <kelvane/Models/Commit.h>
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Features/CommitList/DraggedRef.h"
 
-#include "RefReader/RefsByCommit.h"
+#include <kelvane/RefReader/RefsByCommit.h>
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 
 #include "Features/CommitList/BranchDropOperation.h"
 
-#include "Models/GitRef.h"
+#include <kelvane/Models/GitRef.h>
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "Core/Domain/BranchSyncStatus.h"
 
-#include "Models/GitRef.h"
-#include "Models/Upstream.h"
+#include <kelvane/Models/GitRef.h>
+#include <kelvane/Models/Upstream.h>
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 #include "Features/ContextMenus/BranchContextMenuPolicy.h"
 #include "Features/ContextMenus/MenuItem.h"
 
-#include "Models/GitRef.h"
+#include <kelvane/Models/GitRef.h>
 
 #include <string>
 #include <vector>

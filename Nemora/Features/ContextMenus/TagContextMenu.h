@@ -2,7 +2,7 @@
 
 #include "Features/ContextMenus/MenuItem.h"
 
-#include "Models/GitRef.h"
+#include <kelvane/Models/GitRef.h>
 
 #include <string>
 #include <vector>

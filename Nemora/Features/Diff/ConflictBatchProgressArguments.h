@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/WorkingTreeFile.h"
+#include <kelvane/Models/WorkingTreeFile.h>
 
 #include <functional>
 #include <set>

@@ -2,7 +2,7 @@
 
 #include "Core/Domain/Diff/DiffLineModel.h"
 #include "Core/Domain/Diff/DiffStyledText.h"
-#include "Diffing/DiffHunk.h"
+#include <kelvane/Diffing/DiffHunk.h>
 #include "Features/Diff/HunkRenderModel.h"
 
 #include <cstdint>

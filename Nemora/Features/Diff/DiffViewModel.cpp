@@ -16,7 +16,7 @@
 #include "Core/Utilities/SerialGate.h"
 #include "Features/Diff/DiffRenderer.h"
 
-#include "WorkingTree/WholeFile.h"
+#include <kelvane/WorkingTree/WholeFile.h>
 
 #include <QFile>
 #include <QPointer>

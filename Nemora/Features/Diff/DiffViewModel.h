@@ -8,7 +8,7 @@
 #include "Features/Diff/DiffImage.h"
 #include "Features/Diff/HunkRenderModel.h"
 
-#include "Diffing/DiffHunk.h"
+#include <kelvane/Diffing/DiffHunk.h>
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Domain/Diff/DiffLineModel.h"
-#include "Diffing/DiffHunk.h"
+#include <kelvane/Diffing/DiffHunk.h>
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include "Features/Diff/SectionedDiffTableModel.h"
 #include "Features/Diff/SectionedDiffTablePane.h"
 
-#include "Diffing/DiffHunk.h"
+#include <kelvane/Diffing/DiffHunk.h>
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "Features/Sidebar/SidebarBranchGroup.h"
 
-#include "Models/GitRef.h"
+#include <kelvane/Models/GitRef.h>
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/GitRef.h"
+#include <kelvane/Models/GitRef.h>
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 #include "Core/Domain/Workspace.h"
 #include "Features/Sidebar/SidebarSection.h"
 
-#include "Models/GitRef.h"
-#include "Models/Stash.h"
+#include <kelvane/Models/GitRef.h>
+#include <kelvane/Models/Stash.h>
 
 #include <QString>
 

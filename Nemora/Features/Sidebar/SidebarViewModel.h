@@ -9,9 +9,9 @@
 #include "Features/Sidebar/SidebarBranchGroup.h"
 #include "Features/Sidebar/SidebarBranchIndex.h"
 
-#include "Models/Branches.h"
-#include "Models/GitRef.h"
-#include "Models/Stash.h"
+#include <kelvane/Models/Branches.h>
+#include <kelvane/Models/GitRef.h>
+#include <kelvane/Models/Stash.h>
 
 #include <QList>
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "DesignSystem/DesignAnimation.h"
 #include "Features/WorkingTree/CommitComposing.h"
 
-#include "Models/ConflictOperation.h"
+#include <kelvane/Models/ConflictOperation.h>
 
 #include <QCoroTask>
 #include <QObject>

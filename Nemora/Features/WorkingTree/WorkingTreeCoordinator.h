@@ -3,8 +3,8 @@
 #include "Core/Utilities/SerialEventProcessor.h"
 #include "Features/WorkingTree/WorkingTreeEventHandling.h"
 
-#include "GitRepository/GitEvent.h"
-#include "Protocols/GitRepositoryProtocol.h"
+#include <kelvane/GitRepository/GitEvent.h>
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
 
 #include <QCoroTask>
 #include <QObject>

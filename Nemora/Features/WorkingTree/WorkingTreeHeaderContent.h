@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/ConflictOperation.h"
-#include "Models/LineStats.h"
+#include <kelvane/Models/ConflictOperation.h>
+#include <kelvane/Models/LineStats.h>
 
 #include <QString>
 

@@ -8,8 +8,8 @@
 #include "Features/WorkingTree/CommitComposing.h"
 #include "Features/WorkingTree/WorkingTreeEventHandling.h"
 
-#include "Models/ConflictOperation.h"
-#include "Models/LineStats.h"
+#include <kelvane/Models/ConflictOperation.h>
+#include <kelvane/Models/LineStats.h>
 
 #include <QCoroTask>
 #include <QPointer>

@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <csignal>
 
-// Named apart so that the unity build can join it with other tests.
 namespace application_process_tests {
 
 using namespace nemora;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-// Named apart so that the unity build can join it with other tests.
 namespace accent_spinner_tests {
 
 using nemora::AccentSpinner;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace color_resource_tests {
 
 using nemora::ColorResource;

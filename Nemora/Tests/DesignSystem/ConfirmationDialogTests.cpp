@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace confirmation_dialog_tests {
 
 using nemora::ConfirmationDialog;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-// Named apart so that the unity build can join it with other tests.
 namespace design_kit_tests {
 
 using namespace nemora;

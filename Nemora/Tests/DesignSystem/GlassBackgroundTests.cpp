@@ -7,7 +7,6 @@
 
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace glass_background_tests {
 
 using nemora::GlassBackground;

@@ -13,7 +13,6 @@
 
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace hidden_shortcut_tests {
 
 using nemora::HiddenShortcut;

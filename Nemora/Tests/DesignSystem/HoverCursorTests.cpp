@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace hover_cursor_tests {
 
 using nemora::HoverCursor;

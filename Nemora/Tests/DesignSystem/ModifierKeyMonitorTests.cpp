@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace modifier_key_monitor_tests {
 
 using nemora::ModifierKeyMonitor;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace shortcut_hint_monitor_tests {
 
 using nemora::ShortcutHintMonitor;

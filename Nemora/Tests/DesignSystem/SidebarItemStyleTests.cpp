@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace sidebar_item_style_tests {
 
 using nemora::SidebarItemStyle;

@@ -13,7 +13,6 @@
 
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace view_environment_tests {
 
 using nemora::ViewEnvironment;

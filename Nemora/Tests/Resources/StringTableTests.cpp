@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace string_table_tests {
 
 using namespace nemora;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace coroutine_source_rules_tests {
 
 namespace {

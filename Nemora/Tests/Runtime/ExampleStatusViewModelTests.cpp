@@ -1,6 +1,6 @@
 #include "Runtime/ExampleStatusViewModel.h"
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitRepository.h"
 #include "Support/TaskWait.h"
 
@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace example_status_view_model_tests {
 
 using namespace nemora;

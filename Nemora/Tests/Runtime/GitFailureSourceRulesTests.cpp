@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_failure_source_rules_tests {
 
 namespace {

@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace layer_include_rules_tests {
 
 namespace {
@@ -123,10 +122,10 @@ TEST(LayerIncludeRulesTest, FlagsOnlyIncludesThatReachAHigherLayer) {
         {2, "Features/A/B.cpp", "Core/C.h", false},
         {2, "Features/A/B.cpp", "App/C.h", true},
         {3, "App/A.cpp", "Features/B.h", false},
-        {engineRank, "../Kelvane/Sources/A.h", "Core/B.h", true},
-        {engineRank, "../Kelvane/Sources/A.h", "Models/B.h", false},
-        {engineRank, "../Wirehaul/Sources/Service/A.h", "../Extensions/B.h", false},
-        {engineRank, "../Wirehaul/Sources/Service/A.h", "../../../Nemora/Core/B.h", true},
+        {engineRank, "../Kelvane/Sources/kelvane/A.h", "Core/B.h", true},
+        {engineRank, "../Kelvane/Sources/kelvane/A.h", "Models/B.h", false},
+        {engineRank, "../Wirehaul/Sources/wirehaul/Service/A.h", "../Extensions/B.h", false},
+        {engineRank, "../Wirehaul/Sources/wirehaul/Service/A.h", "../../../../Nemora/Core/B.h", true},
     };
     const fs::path root("/src/Nemora");
     for (const Case& item : cases) {

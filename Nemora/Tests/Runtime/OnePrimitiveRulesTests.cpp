@@ -1,6 +1,6 @@
 // One of each primitive: the cancellation token (Base), and the descriptor
 // owner, the whole-file reader, the atomic writer and the link writer
-// (Kelvane/Sources/WorkingTree). Copies drift apart, and each of these once
+// (Kelvane/Sources/kelvane/WorkingTree). Copies drift apart, and each of these once
 // had a copy that kept a fault the other had mended; this test names any
 // second implementation in the product's sources.
 
@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace one_primitive_rules_tests {
 
 namespace {
@@ -33,25 +32,25 @@ const std::vector<Rule>& rules() {
     static const std::vector<Rule> all{
         {"cancellation token", {"class CancellationToken", "struct CancellationToken"},
          {"Base/Sources/base/CancellationToken.h"}},
-        {"file-descriptor owner", {"::close("}, {"Kelvane/Sources/WorkingTree/FileDescriptor.cpp"}},
+        {"file-descriptor owner", {"::close("}, {"Kelvane/Sources/kelvane/WorkingTree/FileDescriptor.cpp"}},
         {"whole-file reader",
          {"std::ifstream", "O_RDONLY"},
-         {"Kelvane/Sources/WorkingTree/WholeFile.cpp",
+         {"Kelvane/Sources/kelvane/WorkingTree/WholeFile.cpp",
           // Not whole-file reads: git's standard input from /dev/null, the
           // folder flushed after a rename, files mapped rather than read
           // (packed-refs, the index), the index's header alone, lines counted
           // as they are read, and the first bytes of a download of the HTTP
           // client's own.
-          "Kelvane/Sources/GitCommand/CommandRunner.cpp", "Kelvane/Sources/WorkingTree/AtomicWrite.cpp",
-          "Kelvane/Sources/RefReader/HeadLookup.cpp", "Kelvane/Sources/GitIndexReader/IndexEntryLookup.cpp",
-          "Kelvane/Sources/GitIndexReader/IndexFileHeader.cpp", "Kelvane/Sources/GitRepository/GitRepository+Diff.cpp",
-          "Wirehaul/Sources/Service/Downloader.cpp"}},
+          "Kelvane/Sources/kelvane/GitCommand/CommandRunner.cpp", "Kelvane/Sources/kelvane/WorkingTree/AtomicWrite.cpp",
+          "Kelvane/Sources/kelvane/RefReader/HeadLookup.cpp", "Kelvane/Sources/kelvane/GitIndexReader/IndexEntryLookup.cpp",
+          "Kelvane/Sources/kelvane/GitIndexReader/IndexFileHeader.cpp", "Kelvane/Sources/kelvane/GitRepository/GitRepository+Diff.cpp",
+          "Wirehaul/Sources/wirehaul/Service/Downloader.cpp"}},
         {"atomic writer", {"fsync(", "QSaveFile"},
-         {"Kelvane/Sources/WorkingTree/AtomicWrite.cpp",
+         {"Kelvane/Sources/kelvane/WorkingTree/AtomicWrite.cpp",
           // The desktop entry in the user's data folder, written through Qt.
           "Nemora/App/Shell/DesktopEntry.cpp"}},
         {"link writer", {"::symlink(", "symlinkat(", "create_symlink(", "create_directory_symlink("},
-         {"Kelvane/Sources/WorkingTree/AtomicWrite.cpp"}},
+         {"Kelvane/Sources/kelvane/WorkingTree/AtomicWrite.cpp"}},
     };
     return all;
 }
@@ -87,7 +86,7 @@ TEST(OnePrimitiveRulesTest, NamesASecondImplementationOutsideTheOwner) {
     const Rule& descriptors = rules()[1];
     EXPECT_EQ(secondImplementations(descriptors, "Nemora/Core/A.cpp", "~A() { ::close(fd_); }"),
               std::vector<std::string>{"Nemora/Core/A.cpp: ::close("});
-    EXPECT_TRUE(secondImplementations(descriptors, "Kelvane/Sources/WorkingTree/FileDescriptor.cpp", "::close(fd_);")
+    EXPECT_TRUE(secondImplementations(descriptors, "Kelvane/Sources/kelvane/WorkingTree/FileDescriptor.cpp", "::close(fd_);")
                     .empty());
     EXPECT_TRUE(secondImplementations(descriptors, "Nemora/Core/A.cpp", "file.close();").empty());
     EXPECT_TRUE(secondImplementations(descriptors, "Nemora/Core/A.cpp", "void Presenter::close() {}").empty());
@@ -123,7 +122,7 @@ TEST(OnePrimitiveRulesTest, EachPrimitiveHasOneImplementation) {
     std::sort(offenders.begin(), offenders.end());
     std::string report;
     for (const std::string& offender : offenders) report += offender + "\n";
-    EXPECT_EQ(report, "") << "use the one in Base or Kelvane/Sources/WorkingTree instead";
+    EXPECT_EQ(report, "") << "use the one in Base or Kelvane/Sources/kelvane/WorkingTree instead";
 }
 
 }  // namespace

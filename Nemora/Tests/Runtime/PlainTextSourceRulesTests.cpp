@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace plain_text_source_rules_tests {
 
 namespace {

@@ -14,8 +14,8 @@
 #include "Support/RecordingAnalyticsReporter.h"
 #include "Support/TaskWait.h"
 
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 
 #include <gtest/gtest.h>
 

@@ -168,7 +168,7 @@ kelvane::Branches FakeGitRepository::getBranches() { return call(NEMORA_FAKE_OPE
 std::optional<kelvane::Upstream> FakeGitRepository::getUpstream(const std::optional<std::string>& branch) { return call(NEMORA_FAKE_OPERATION(getUpstream), branch); }
 kelvane::AheadBehind FakeGitRepository::getAheadBehind(const std::string& local, const std::string& upstream) { return call(NEMORA_FAKE_OPERATION(getAheadBehind), local, upstream); }
 std::unordered_map<std::string, kelvane::BranchSyncState> FakeGitRepository::getBranchSyncState() { return call(NEMORA_FAKE_OPERATION(getBranchSyncState)); }
-void FakeGitRepository::push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force, const kelvane::CancellationToken& token) { call(NEMORA_FAKE_OPERATION(push), remote, branch, setUpstream, force, token); }
+void FakeGitRepository::push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force, const ::base::CancellationToken& token) { call(NEMORA_FAKE_OPERATION(push), remote, branch, setUpstream, force, token); }
 void FakeGitRepository::checkoutBranch(const std::string& name, bool createNew) { call(NEMORA_FAKE_OPERATION(checkoutBranch), name, createNew); }
 void FakeGitRepository::deleteBranch(const std::string& name, bool force) { call(NEMORA_FAKE_OPERATION(deleteBranch), name, force); }
 void FakeGitRepository::deleteRemoteBranch(const std::string& name, const std::optional<std::string>& expectedCommit) { call(NEMORA_FAKE_OPERATION(deleteRemoteBranch), name, expectedCommit); }
@@ -223,8 +223,8 @@ std::unordered_set<std::string> FakeGitRepository::getRemoteTagNames(const std::
 std::optional<std::string> FakeGitRepository::getTagObject(const std::string& name) { return call(NEMORA_FAKE_OPERATION(getTagObject), name); }
 std::optional<std::string> FakeGitRepository::resolveCommit(const std::string& revision) { return call(NEMORA_FAKE_OPERATION(resolveCommit), revision); }
 void FakeGitRepository::dropCachedRefs() { call(NEMORA_FAKE_OPERATION(dropCachedRefs)); }
-void FakeGitRepository::fetch(const std::optional<std::string>& remote, bool prune, const kelvane::CancellationToken& token) { call(NEMORA_FAKE_OPERATION(fetch), remote, prune, token); }
-void FakeGitRepository::pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch, const kelvane::CancellationToken& token) { call(NEMORA_FAKE_OPERATION(pull), remote, branch, token); }
+void FakeGitRepository::fetch(const std::optional<std::string>& remote, bool prune, const ::base::CancellationToken& token) { call(NEMORA_FAKE_OPERATION(fetch), remote, prune, token); }
+void FakeGitRepository::pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch, const ::base::CancellationToken& token) { call(NEMORA_FAKE_OPERATION(pull), remote, branch, token); }
 void FakeGitRepository::addRemote(const std::string& name, const std::string& url, const std::filesystem::path& folder) { call(NEMORA_FAKE_OPERATION(addRemote), name, url, folder); }
 void FakeGitRepository::reset(const std::string& target, kelvane::ResetMode mode) { call(NEMORA_FAKE_OPERATION(reset), target, mode); }
 void FakeGitRepository::resetKeepingChanges(const std::string& target) { call(NEMORA_FAKE_OPERATION(resetKeepingChanges), target); }

@@ -19,9 +19,9 @@
 // definition in FakeGitRepository.cpp (and a describe() overload if it takes
 // a new argument type).
 
-#include "Extensions/CancellationError.h"
-#include "GitRepository/GitEventPublisher.h"
-#include "Protocols/GitRepositoryProtocol.h"
+#include <base/CancellationError.h>
+#include <kelvane/GitRepository/GitEventPublisher.h>
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
 
 #include <any>
 #include <chrono>
@@ -127,7 +127,7 @@ public:
     // One call kept "in git" until the test releases it. Releasing before the
     // call arrives lets it pass straight through. Dropping the handle (or the
     // fake) before the call arrives cancels the hold; after it arrived, the
-    // call ends with kelvane::CancellationError, so no worker stays blocked.
+    // call ends with ::base::CancellationError, so no worker stays blocked.
     template <typename R>
     class HeldCall {
     public:
@@ -261,7 +261,7 @@ public:
     kelvane::AheadBehind getAheadBehind(const std::string& local, const std::string& upstream) override;
     std::unordered_map<std::string, kelvane::BranchSyncState> getBranchSyncState() override;
 
-    void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override;
+    void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force, const ::base::CancellationToken& token = ::base::CancellationToken::none()) override;
     void checkoutBranch(const std::string& name, bool createNew) override;
     void deleteBranch(const std::string& name, bool force) override;
     void deleteRemoteBranch(const std::string& name, const std::optional<std::string>& expectedCommit) override;
@@ -329,8 +329,8 @@ public:
     std::optional<std::string> resolveCommit(const std::string& revision) override;
     void dropCachedRefs() override;
 
-    void fetch(const std::optional<std::string>& remote, bool prune, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override;
-    void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch, const kelvane::CancellationToken& token = kelvane::CancellationToken::none()) override;
+    void fetch(const std::optional<std::string>& remote, bool prune, const ::base::CancellationToken& token = ::base::CancellationToken::none()) override;
+    void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch, const ::base::CancellationToken& token = ::base::CancellationToken::none()) override;
     void addRemote(const std::string& name, const std::string& url, const std::filesystem::path& folder) override;
 
     void reset(const std::string& target, kelvane::ResetMode mode) override;
@@ -523,7 +523,7 @@ private:
 
         if (held && enter(*held)) {
             std::unique_lock lock(held->mutex);
-            if (held->abandoned) throw kelvane::CancellationError();
+            if (held->abandoned) throw ::base::CancellationError();
             if (auto* replacement = std::get_if<std::exception_ptr>(&held->replacement); replacement && *replacement) {
                 error = *replacement;
             } else if (auto* replacing = std::get_if<0>(&held->replacement); replacing && *replacing) {
@@ -552,7 +552,7 @@ private:
     static std::string describe(const kelvane::GitWorkflow& workflow);
     // A cancellation token steers the call; it is no value worth recording.
     static constexpr const char* notRecorded = "\x01";
-    static std::string describe(const kelvane::CancellationToken&) { return notRecorded; }
+    static std::string describe(const ::base::CancellationToken&) { return notRecorded; }
 
     const std::filesystem::path url_;
     const std::shared_ptr<kelvane::GitEventPublisher> publisher_;

@@ -1,7 +1,7 @@
 #include "Support/FakeGitRepository.h"
 
 #include "Core/Utilities/BlockingCall.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/TaskWait.h"
 
 #include <gmock/gmock.h>
@@ -236,7 +236,7 @@ TEST(FakeGitRepositoryTest, DroppingTheHoldOrTheFakeEndsTheHeldCall) {
         auto task = runBlocking([fake] { fake->stageFile("a"); });
         ASSERT_TRUE(hold->waitUntilEntered());
         hold.reset();
-        EXPECT_THROW(waitForTask(std::move(task)), kelvane::CancellationError);
+        EXPECT_THROW(waitForTask(std::move(task)), ::base::CancellationError);
 
         // A hold dropped before its call arrives holds nothing: the next hold takes that call.
         std::optional<FakeGitRepository::HeldCall<void>> dropped(fake->hold(&Protocol::stageFile));
@@ -253,5 +253,5 @@ TEST(FakeGitRepositoryTest, DroppingTheHoldOrTheFakeEndsTheHeldCall) {
     auto task = runBlocking([raw = fake.get()] { return raw->getWorkingTreeStatus(); });
     ASSERT_TRUE(hold.waitUntilEntered());
     fake.reset();
-    EXPECT_THROW(waitForTask(std::move(task)), kelvane::CancellationError);
+    EXPECT_THROW(waitForTask(std::move(task)), ::base::CancellationError);
 }

@@ -3,7 +3,7 @@
 #include "Support/RecordingErrorReporter.h"
 
 #include "Core/Services/Analytics/AppAnalyticsEvent.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/TaskWait.h"
 
 #include <gmock/gmock.h>

@@ -22,8 +22,8 @@
 #include "Support/SessionShell.h"
 #include "Support/TaskWait.h"
 
-#include "Models/BranchSyncState.h"
-#include "RefReader/RefsByCommit.h"
+#include <kelvane/Models/BranchSyncState.h>
+#include <kelvane/RefReader/RefsByCommit.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,11 @@
-#include "Extensions/CancellationError.h"
-#include "Extensions/CancellationToken.h"
+#include <wirehaul/Extensions/CancellationError.h>
+#include <wirehaul/Extensions/CancellationToken.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-// Named apart so that the unity build can join it with other tests.
 namespace cancellation_token_tests {
 
 using wirehaul::CancellationError;

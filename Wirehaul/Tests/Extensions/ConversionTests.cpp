@@ -1,12 +1,11 @@
-#include "Extensions/EncodableExtensions.h"
-#include "Extensions/PercentEncoding.h"
-#include "Extensions/StringExtensions.h"
-#include "Extensions/URLExtensions.h"
-#include "HTTP/URLError.h"
+#include <wirehaul/Extensions/EncodableExtensions.h>
+#include <wirehaul/Extensions/PercentEncoding.h>
+#include <wirehaul/Extensions/StringExtensions.h>
+#include <wirehaul/Extensions/URLExtensions.h>
+#include <wirehaul/HTTP/URLError.h>
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conversion_tests {
 
 using namespace wirehaul;

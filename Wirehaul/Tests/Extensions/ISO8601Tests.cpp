@@ -1,8 +1,7 @@
-#include "Extensions/ISO8601.h"
+#include <wirehaul/Extensions/ISO8601.h>
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace i_s_o8601_tests {
 
 using namespace wirehaul;

@@ -1,9 +1,8 @@
-#include "HTTP/Method.h"
-#include "HTTP/StatusCode.h"
+#include <wirehaul/HTTP/Method.h>
+#include <wirehaul/HTTP/StatusCode.h>
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace status_code_tests {
 
 using namespace wirehaul::HTTP;

@@ -1,7 +1,7 @@
-#include "Logger/NetworkLogger.h"
+#include <wirehaul/Logger/NetworkLogger.h>
 
-#include "Extensions/StringExtensions.h"
-#include "Service/NetworkService.h"
+#include <wirehaul/Extensions/StringExtensions.h>
+#include <wirehaul/Service/NetworkService.h>
 #include "Support/LocalServer.h"
 #include "Support/StaticTokenProvider.h"
 #include "Support/TestRequests.h"
@@ -10,7 +10,6 @@
 
 #include <sstream>
 
-// Named apart so that the unity build can join it with other tests.
 namespace network_logger_tests {
 
 using namespace wirehaul;

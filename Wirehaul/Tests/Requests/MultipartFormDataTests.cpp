@@ -1,8 +1,7 @@
-#include "Requests/MultipartFormData.h"
+#include <wirehaul/Requests/MultipartFormData.h>
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace multipart_form_data_tests {
 
 using wirehaul::MultipartFormData;

@@ -1,13 +1,12 @@
-#include "Requests/RequestConfig.h"
+#include <wirehaul/Requests/RequestConfig.h>
 
-#include "Extensions/StringExtensions.h"
-#include "Extensions/URLExtensions.h"
-#include "Requests/EncodingError.h"
+#include <wirehaul/Extensions/StringExtensions.h>
+#include <wirehaul/Extensions/URLExtensions.h>
+#include <wirehaul/Requests/EncodingError.h>
 #include "Support/TestRequests.h"
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace request_config_tests {
 
 using namespace wirehaul;

@@ -1,13 +1,12 @@
-#include "ServerConfig/ServerConfig.h"
+#include <wirehaul/ServerConfig/ServerConfig.h>
 
-#include "Extensions/StringExtensions.h"
-#include "Requests/Package.h"
+#include <wirehaul/Extensions/StringExtensions.h>
+#include <wirehaul/Requests/Package.h>
 #include "Support/StaticTokenProvider.h"
 #include "Support/TestRequests.h"
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace server_config_tests {
 
 using namespace wirehaul;

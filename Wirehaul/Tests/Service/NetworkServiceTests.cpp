@@ -1,8 +1,8 @@
-#include "Service/NetworkService.h"
+#include <wirehaul/Service/NetworkService.h>
 
-#include "Extensions/CancellationError.h"
-#include "Extensions/StringExtensions.h"
-#include "Service/RetryPolicy.h"
+#include <wirehaul/Extensions/CancellationError.h>
+#include <wirehaul/Extensions/StringExtensions.h>
+#include <wirehaul/Service/RetryPolicy.h>
 #include "Support/LocalServer.h"
 #include "Support/StaticTokenProvider.h"
 #include "Support/TestRequests.h"
@@ -12,7 +12,6 @@
 #include <atomic>
 #include <thread>
 
-// Named apart so that the unity build can join it with other tests.
 namespace network_service_tests {
 
 using namespace wirehaul;

@@ -1,7 +1,7 @@
-#include "HTTP/CurlTransfer.h"
-#include "Extensions/StringExtensions.h"
-#include "Requests/RequestConfig.h"
-#include "Service/NetworkService.h"
+#include <wirehaul/HTTP/CurlTransfer.h>
+#include <wirehaul/Extensions/StringExtensions.h>
+#include <wirehaul/Requests/RequestConfig.h>
+#include <wirehaul/Service/NetworkService.h>
 #include "Support/LocalServer.h"
 #include "Support/StaticTokenProvider.h"
 #include "Support/TestRequests.h"
@@ -11,7 +11,6 @@
 #include <chrono>
 #include <thread>
 
-// Named apart so that the unity build can join it with other tests.
 namespace redirect_and_limit_tests {
 
 using namespace wirehaul;

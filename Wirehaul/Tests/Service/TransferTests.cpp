@@ -1,6 +1,6 @@
-#include "Extensions/CancellationError.h"
-#include "Extensions/StringExtensions.h"
-#include "Service/NetworkService.h"
+#include <wirehaul/Extensions/CancellationError.h>
+#include <wirehaul/Extensions/StringExtensions.h>
+#include <wirehaul/Service/NetworkService.h>
 #include "Support/LocalServer.h"
 #include "Support/TestRequests.h"
 
@@ -13,7 +13,6 @@
 #include <fstream>
 #include <thread>
 
-// Named apart so that the unity build can join it with other tests.
 namespace transfer_tests {
 
 using namespace wirehaul;

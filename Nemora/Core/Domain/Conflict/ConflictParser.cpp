@@ -1,7 +1,7 @@
 #include "Core/Domain/Conflict/ConflictParser.h"
 
 #include "Core/Domain/Conflict/ConflictParseError.h"
-#include "Extensions/StringExtensions.h"
+#include <kelvane/Extensions/StringExtensions.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/ConflictOperation.h"
+#include <kelvane/Models/ConflictOperation.h>
 
 #include <optional>
 #include <string>

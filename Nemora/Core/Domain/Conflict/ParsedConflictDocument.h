@@ -4,7 +4,7 @@
 #include "Core/Domain/Conflict/ConflictSide.h"
 #include "Core/Domain/Conflict/FileSegment.h"
 #include "Core/Domain/Conflict/HunkRendering.h"
-#include "Extensions/OrderedDictionary.h"
+#include <kelvane/Extensions/OrderedDictionary.h>
 
 #include <functional>
 #include <string>

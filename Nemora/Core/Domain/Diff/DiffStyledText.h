@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Domain/Diff/DiffColorRole.h"
-#include "Diffing/DiffLine.h"
-#include "Diffing/Segment.h"
+#include <kelvane/Diffing/DiffLine.h>
+#include <kelvane/Diffing/Segment.h>
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "Core/Services/Analytics/AnalyticsDescribable.h"
 #include "Core/Utilities/Cancellation.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <QUnhandledException>
 

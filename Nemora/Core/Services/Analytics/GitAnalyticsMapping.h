@@ -4,7 +4,7 @@
 #include "Core/Services/Analytics/AnalyticsConflictOperation.h"
 #include "Core/Services/Analytics/AnalyticsDiffMode.h"
 #include "Core/Services/Analytics/AnalyticsFileSelectionArea.h"
-#include "Models/ConflictOperation.h"
+#include <kelvane/Models/ConflictOperation.h>
 
 #include <optional>
 

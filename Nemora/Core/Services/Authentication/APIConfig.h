@@ -2,7 +2,7 @@
 
 #include "Core/Services/Hosting/GitAuthProvider.h"
 
-#include "HTTP/URL.h"
+#include <wirehaul/HTTP/URL.h>
 
 #include <QString>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "Core/Services/Authentication/SupabaseSessionInvalidation.h"
 
-#include "Protocols/TokenProvidableError.h"
-#include "Service/NetworkError.h"
+#include <wirehaul/Protocols/TokenProvidableError.h>
+#include <wirehaul/Service/NetworkError.h>
 
 namespace nemora {
 

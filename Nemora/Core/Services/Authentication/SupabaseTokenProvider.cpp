@@ -11,9 +11,9 @@
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/EventLoopResume.h"
 
-#include "Protocols/TokenProvidableError.h"
-#include "Requests/Package.h"
-#include "Service/NetworkService.h"
+#include <wirehaul/Protocols/TokenProvidableError.h>
+#include <wirehaul/Requests/Package.h>
+#include <wirehaul/Service/NetworkService.h>
 
 #include <cmath>
 

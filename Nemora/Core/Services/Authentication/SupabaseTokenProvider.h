@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Protocols/NetworkServiceProtocol.h"
-#include "Protocols/TokenProvidable.h"
+#include <wirehaul/Protocols/NetworkServiceProtocol.h>
+#include <wirehaul/Protocols/TokenProvidable.h>
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "Core/Services/Backend/BackendErrorClassification.h"
 
-#include "Service/NetworkError.h"
+#include <wirehaul/Service/NetworkError.h>
 
 namespace nemora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HTTP/StatusCode.h"
+#include <wirehaul/HTTP/StatusCode.h>
 
 #include <exception>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "Core/Services/Backend/GenerateCommitMessageBody.h"
 #include "Core/Services/Backend/ResolveConflictsBody.h"
 
-#include "Requests/Requestable.h"
+#include <wirehaul/Requests/Requestable.h>
 
 #include <variant>
 

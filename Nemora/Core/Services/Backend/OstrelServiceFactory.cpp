@@ -2,7 +2,7 @@
 
 #include "Core/Services/Authentication/SupabaseTokenProvider.h"
 
-#include "Requests/Package.h"
+#include <wirehaul/Requests/Package.h>
 
 namespace nemora {
 

@@ -2,8 +2,8 @@
 
 #include "Core/Services/Authentication/APIConfig.h"
 
-#include "Service/NetworkService.h"
-#include "Service/RetryPolicy.h"
+#include <wirehaul/Service/NetworkService.h>
+#include <wirehaul/Service/RetryPolicy.h>
 
 #include <memory>
 #include <vector>

@@ -4,8 +4,8 @@
 #include "Core/Services/CommitGenerator/CommitMessage.h"
 #include "Core/Utilities/Cancellation.h"
 
-#include "Service/NetworkService.h"
-#include "Service/RetryPolicy.h"
+#include <wirehaul/Service/NetworkService.h>
+#include <wirehaul/Service/RetryPolicy.h>
 
 #include <QCoroTask>
 #include <QString>

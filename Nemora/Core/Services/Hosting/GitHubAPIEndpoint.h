@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Requests/EndpointType.h"
+#include <wirehaul/Requests/EndpointType.h>
 
 namespace nemora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Requests/Requestable.h"
+#include <wirehaul/Requests/Requestable.h>
 
 #include <QString>
 

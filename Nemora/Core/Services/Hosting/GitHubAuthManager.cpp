@@ -17,8 +17,8 @@
 #include "Core/Utilities/DetachedTask.h"
 #include "Core/Utilities/Observable.h"
 
-#include "Service/NetworkError.h"
-#include "Service/NetworkService.h"
+#include <wirehaul/Service/NetworkError.h>
+#include <wirehaul/Service/NetworkService.h>
 
 #include <QDesktopServices>
 #include <QPointer>

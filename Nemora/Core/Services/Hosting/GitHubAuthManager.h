@@ -6,9 +6,9 @@
 #include "Core/Services/Hosting/GitHubAuthManaging.h"
 #include "Core/Services/Hosting/GitHubUser.h"
 
-#include "HTTP/URL.h"
-#include "Protocols/CredentialWritable.h"
-#include "Protocols/NetworkServiceProtocol.h"
+#include <wirehaul/HTTP/URL.h>
+#include <kelvane/Protocols/CredentialWritable.h>
+#include <wirehaul/Protocols/NetworkServiceProtocol.h>
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "Core/Services/Hosting/GitHubTokenProvider.h"
 
-#include "Protocols/TokenProvidableError.h"
+#include <wirehaul/Protocols/TokenProvidableError.h>
 
 namespace nemora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Protocols/TokenProvidable.h"
+#include <wirehaul/Protocols/TokenProvidable.h>
 
 #include <QString>
 

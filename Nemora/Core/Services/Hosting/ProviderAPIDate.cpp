@@ -1,6 +1,6 @@
 #include "Core/Services/Hosting/ProviderAPIDate.h"
 
-#include "Extensions/ISO8601.h"
+#include <wirehaul/Extensions/ISO8601.h>
 
 #include <chrono>
 

@@ -4,7 +4,7 @@
 
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/Clock.h"
-#include "Models/WorkingTreeFile.h"
+#include <kelvane/Models/WorkingTreeFile.h>
 
 #include <QPointer>
 #include <QWidget>

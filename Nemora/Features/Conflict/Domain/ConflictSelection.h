@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Domain/Conflict/ParsedConflictDocument.h"
-#include "Extensions/OrderedDictionary.h"
+#include <kelvane/Extensions/OrderedDictionary.h>
 #include "Features/Conflict/Domain/ConflictToggleAction.h"
 #include "Features/Conflict/Domain/HunkSelection.h"
 

@@ -10,11 +10,11 @@
 #include "Features/Conflict/Prompt/SideChangeDescription.h"
 #include "Features/Conflict/Prompt/SideHistoryDescription.h"
 
-#include "Extensions/StringExtensions.h"
-#include "WorkingTree/AtomicWrite.h"
-#include "WorkingTree/NotARegularFileError.h"
-#include "WorkingTree/WholeFile.h"
-#include "WorkingTree/WorkingTreePath.h"
+#include <kelvane/Extensions/StringExtensions.h>
+#include <kelvane/WorkingTree/AtomicWrite.h>
+#include <kelvane/WorkingTree/NotARegularFileError.h>
+#include <kelvane/WorkingTree/WholeFile.h>
+#include <kelvane/WorkingTree/WorkingTreePath.h>
 
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>

@@ -7,9 +7,9 @@
 #include "Core/Utilities/SerialGate.h"
 #include "Features/Conflict/Loading/ConflictLoadResult.h"
 
-#include "Models/ConflictOperation.h"
-#include "Models/WorkingTreeFile.h"
-#include "Protocols/GitRepositoryProtocol.h"
+#include <kelvane/Models/ConflictOperation.h>
+#include <kelvane/Models/WorkingTreeFile.h>
+#include <kelvane/Protocols/GitRepositoryProtocol.h>
 
 #include <QCoroTask>
 #include <QPointer>

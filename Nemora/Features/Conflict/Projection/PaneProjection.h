@@ -2,7 +2,7 @@
 
 #include "Core/Utilities/IndexRange.h"
 #include "DesignSystem/Tables/HunkSegment.h"
-#include "Extensions/OrderedDictionary.h"
+#include <kelvane/Extensions/OrderedDictionary.h>
 #include "Features/Conflict/Projection/ConflictRow.h"
 #include "Features/Conflict/Projection/PaneRowChange.h"
 

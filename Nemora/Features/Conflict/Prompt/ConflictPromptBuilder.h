@@ -2,7 +2,7 @@
 
 #include "Features/Conflict/Prompt/ConflictPromptInput.h"
 
-#include "Models/ConflictOperation.h"
+#include <kelvane/Models/ConflictOperation.h>
 
 #include <optional>
 #include <string>

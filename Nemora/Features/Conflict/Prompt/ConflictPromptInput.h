@@ -4,7 +4,7 @@
 #include "Core/Domain/Conflict/SidePair.h"
 #include "Features/Conflict/Prompt/HunkContext.h"
 
-#include "Models/ConflictOperation.h"
+#include <kelvane/Models/ConflictOperation.h>
 
 #include <optional>
 #include <string>

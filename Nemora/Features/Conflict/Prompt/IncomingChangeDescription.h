@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Diffing/DiffHunk.h"
+#include <kelvane/Diffing/DiffHunk.h>
 
 #include <cstddef>
 #include <optional>

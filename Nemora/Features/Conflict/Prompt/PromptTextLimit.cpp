@@ -1,6 +1,6 @@
 #include "Features/Conflict/Prompt/PromptTextLimit.h"
 
-#include "Extensions/StringExtensions.h"
+#include <kelvane/Extensions/StringExtensions.h>
 
 namespace nemora {
 

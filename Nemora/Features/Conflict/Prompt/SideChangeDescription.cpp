@@ -3,7 +3,7 @@
 #include "Core/Domain/Conflict/ConflictParser.h"
 #include "Features/Conflict/Prompt/PromptTextLimit.h"
 
-#include "Diffing/MyersDiff.h"
+#include <kelvane/Diffing/MyersDiff.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "Core/Domain/Conflict/ConflictParser.h"
 #include "Features/Conflict/Prompt/PromptTextLimit.h"
 
-#include "Extensions/StringExtensions.h"
+#include <kelvane/Extensions/StringExtensions.h>
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/Commit.h"
+#include <kelvane/Models/Commit.h>
 
 #include <cstddef>
 #include <optional>

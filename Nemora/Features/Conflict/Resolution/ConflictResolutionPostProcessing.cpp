@@ -2,7 +2,7 @@
 
 #include "Core/Domain/Conflict/ConflictParser.h"
 
-#include "Extensions/StringExtensions.h"
+#include <kelvane/Extensions/StringExtensions.h>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

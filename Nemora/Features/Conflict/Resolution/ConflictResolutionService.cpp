@@ -15,7 +15,7 @@
 #include "Features/Conflict/Resolution/ConflictResolutionLog.h"
 #include "Features/Conflict/Resolution/ConflictResolutionPostProcessing.h"
 
-#include "Service/NetworkService.h"
+#include <wirehaul/Service/NetworkService.h>
 
 #include <algorithm>
 #include <string_view>

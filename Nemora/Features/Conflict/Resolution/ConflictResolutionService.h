@@ -8,7 +8,7 @@
 #include "Features/Conflict/Prompt/ConflictPromptInput.h"
 #include "Features/Conflict/Resolution/ConflictResolveOutput.h"
 
-#include "Service/RetryPolicy.h"
+#include <wirehaul/Service/RetryPolicy.h>
 
 #include <QCoroTask>
 

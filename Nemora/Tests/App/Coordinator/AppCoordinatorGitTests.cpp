@@ -8,8 +8,8 @@
 #include "Core/Git/RepositoryWatcher.h"
 #include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/Localized.h"
-#include "GitCommand/GitError.h"
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitRepository/GitRepository.h>
 #include "Support/GitFixture.h"
 
 #include <QDirIterator>
@@ -25,7 +25,6 @@
 
 #include <unistd.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace app_coordinator_git_tests {
 
 using namespace nemora;

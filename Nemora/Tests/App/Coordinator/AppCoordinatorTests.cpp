@@ -13,7 +13,7 @@
 #include "Core/Services/BookmarkError.h"
 #include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include "Core/Services/LocalizedError.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <QTimer>
 
@@ -21,7 +21,6 @@
 
 #include <functional>
 
-// Named apart so that the unity build can join it with other tests.
 namespace app_coordinator_tests {
 
 using namespace nemora;

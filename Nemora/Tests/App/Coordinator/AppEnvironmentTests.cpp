@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace app_environment_tests {
 
 using namespace nemora;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace terminal_launcher_tests {
 
 using namespace nemora;

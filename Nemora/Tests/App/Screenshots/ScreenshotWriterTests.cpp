@@ -17,7 +17,6 @@
 
 #include <stdexcept>
 
-// Named apart so that the unity build can join it with other tests.
 namespace screenshot_writer_tests {
 
 using namespace nemora;

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace about_window_presenter_tests {
 
 using nemora::AboutNemoraView;

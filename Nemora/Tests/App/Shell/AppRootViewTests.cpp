@@ -11,7 +11,7 @@
 #include "Features/Shortcuts/KeyboardShortcutsView.h"
 #include "Features/Toolbar/ToolbarView.h"
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/WindowClick.h"
 
 #include <QApplication>
@@ -24,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace app_root_view_tests {
 
 using namespace nemora;

@@ -21,7 +21,6 @@
 
 #include <cstring>
 
-// Named apart so that the unity build can join it with other tests.
 namespace callback_server_tests {
 
 using namespace nemora;

@@ -12,7 +12,7 @@
 #include "Features/Sidebar/SidebarTreeModel.h"
 #include "Features/Sidebar/SidebarTreeView.h"
 #include "Features/Sidebar/SidebarView.h"
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 #include "Support/GitFixture.h"
 #include "Support/WindowClick.h"
 
@@ -28,7 +28,6 @@
 
 #include <functional>
 
-// Named apart so that the unity build can join it with other tests.
 namespace clone_from_window_git_tests {
 
 using namespace nemora;

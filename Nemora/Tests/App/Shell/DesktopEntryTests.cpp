@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-// Named apart so that the unity build can join it with other tests.
 namespace desktop_entry_tests {
 
 using namespace nemora;

@@ -30,7 +30,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace file_list_context_menu_window_git_tests {
 
 using namespace nemora;

@@ -24,7 +24,7 @@
 #include "Features/CommitList/CommitTableModel.h"
 #include "Features/Sidebar/SidebarTreeModel.h"
 #include "Features/WorkingTree/FileListModel.h"
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 #include "Support/Fixtures/FixtureRepository.h"
 #include "Support/PaintedText.h"
 #include "Support/WindowClick.h"
@@ -55,7 +55,6 @@
 #include <type_traits>
 #include <thread>
 
-// Named apart so that the unity build can join it with other tests.
 namespace hostile_text_window_tests {
 
 using namespace nemora;

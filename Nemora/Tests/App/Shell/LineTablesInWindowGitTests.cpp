@@ -33,7 +33,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace line_tables_in_window_git_tests {
 
 using namespace nemora;

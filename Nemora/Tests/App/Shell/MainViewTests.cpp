@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace main_view_tests {
 
 using namespace nemora;

@@ -26,7 +26,6 @@
 
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace questions_in_window_git_tests {
 
 using namespace nemora;

@@ -27,7 +27,6 @@
 #include <csignal>
 #include <utility>
 
-// Named apart so that the unity build can join it with other tests.
 namespace quit_with_file_selected_window_git_tests {
 
 using namespace nemora;

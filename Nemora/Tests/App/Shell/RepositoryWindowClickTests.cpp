@@ -27,7 +27,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_window_click_tests {
 
 using namespace nemora;

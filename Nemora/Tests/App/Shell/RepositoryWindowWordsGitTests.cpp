@@ -47,7 +47,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_window_words_git_tests {
 
 using namespace nemora;

@@ -19,7 +19,6 @@
 
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace settings_window_click_tests {
 
 using namespace nemora;

@@ -9,7 +9,6 @@
 
 #include <optional>
 
-// Named apart so that the unity build can join it with other tests.
 namespace workspace_shortcuts_tests {
 
 using nemora::Workspace;

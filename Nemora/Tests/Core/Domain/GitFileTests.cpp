@@ -8,7 +8,6 @@
 #include <unordered_set>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_file_tests {
 
 using kelvane::CommittedFile;

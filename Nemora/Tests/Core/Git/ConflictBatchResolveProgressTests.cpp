@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_batch_resolve_progress_tests {
 
 using namespace nemora;

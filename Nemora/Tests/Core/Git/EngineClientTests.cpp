@@ -1,6 +1,6 @@
 #include "Core/Git/EngineClient.h"
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitRepository.h"
 #include "Support/TaskWait.h"
 
@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace engine_client_tests {
 
 using namespace nemora;

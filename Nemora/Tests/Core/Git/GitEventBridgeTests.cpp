@@ -1,6 +1,6 @@
 #include "Core/Git/GitEventBridge.h"
 
-#include "GitRepository/GitEventPublisher.h"
+#include <kelvane/GitRepository/GitEventPublisher.h>
 #include "Support/TaskWait.h"
 
 #include <QElapsedTimer>
@@ -11,7 +11,6 @@
 #include <atomic>
 #include <thread>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_event_bridge_tests {
 
 using namespace nemora;

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_refusal_alert_tests {
 
 using namespace nemora;

@@ -1,8 +1,8 @@
 // Rebase ranges and summaries against real rebases in scratch repositories.
 #include "Core/Git/RebaseSummary.h"
 
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/TaskWait.h"
 
@@ -10,7 +10,6 @@
 
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace rebase_summary_git_tests {
 
 using namespace nemora;

@@ -13,8 +13,8 @@
 #include "Core/Managers/RefManager.h"
 #include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Services/Hosting/AuthenticationRequesting.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
@@ -35,7 +35,6 @@
 #include <optional>
 #include <sstream>
 
-// Named apart so that the unity build can join it with other tests.
 namespace remote_work_without_account_git_tests {
 
 using namespace nemora;

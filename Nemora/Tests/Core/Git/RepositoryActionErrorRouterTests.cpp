@@ -21,7 +21,6 @@
 #include <functional>
 #include <stdexcept>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_action_error_router_tests {
 
 using namespace nemora;

@@ -10,8 +10,8 @@
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/Hosting/AuthenticationRequesting.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
@@ -27,7 +27,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_actions_conflict_git_tests {
 
 using namespace nemora;

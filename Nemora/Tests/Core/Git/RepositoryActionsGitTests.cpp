@@ -9,8 +9,8 @@
 #include "Core/Managers/StashManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/Hosting/AuthenticationRequesting.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
@@ -23,7 +23,6 @@
 
 #include <filesystem>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_actions_git_tests {
 
 using namespace nemora;

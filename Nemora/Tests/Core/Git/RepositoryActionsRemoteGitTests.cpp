@@ -7,8 +7,8 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Services/Hosting/AuthenticationRequesting.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
@@ -23,7 +23,6 @@
 #include <fstream>
 #include <functional>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_actions_remote_git_tests {
 
 using namespace nemora;

@@ -24,7 +24,6 @@
 #include <memory>
 #include <optional>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_actions_tests {
 
 using namespace nemora;

@@ -19,7 +19,6 @@
 #include <functional>
 #include <stdexcept>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_context_tests {
 
 using namespace nemora;

@@ -7,7 +7,7 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/CommitManager.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
 #include "Support/ManualClock.h"
@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_event_router_tests {
 
 using namespace nemora;

@@ -8,7 +8,7 @@
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Git/RepositoryWatcher.h"
 #include "Core/Managers/WorkingTreeManager.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/GitFixture.h"
 #include "Support/OpenRepositorySession.h"
 #include "Support/TaskWait.h"
@@ -21,7 +21,6 @@
 #include <fstream>
 #include <string>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_folder_gone_tests {
 
 using namespace nemora;

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_selection_controller_tests {
 
 using namespace nemora;

@@ -13,7 +13,7 @@
 #include "Core/Managers/StashManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Utilities/Cancellation.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/RecordingAnalyticsReporter.h"
@@ -33,7 +33,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_session_git_tests {
 
 using namespace nemora;

@@ -17,7 +17,7 @@
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
 #include "Support/ManualClock.h"
@@ -38,7 +38,6 @@
 #include <functional>
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_session_tests {
 
 using namespace nemora;

@@ -6,7 +6,6 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_u_i_state_tests {
 
 using namespace nemora;

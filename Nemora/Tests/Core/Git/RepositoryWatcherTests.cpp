@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_watcher_tests {
 
 using namespace nemora;

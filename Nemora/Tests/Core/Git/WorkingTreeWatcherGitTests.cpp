@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <fstream>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_watcher_git_tests {
 
 using namespace nemora;

@@ -12,7 +12,6 @@
 #include <memory>
 #include <stdexcept>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_watcher_tests {
 
 using namespace nemora;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace commit_display_store_tests {
 
 using namespace nemora;

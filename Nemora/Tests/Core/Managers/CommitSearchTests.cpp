@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace commit_search_tests {
 
 using namespace nemora;

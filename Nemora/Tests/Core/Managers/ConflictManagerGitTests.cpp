@@ -1,12 +1,12 @@
 // The conflict manager against real git in scratch repositories.
 #include "Core/Managers/ConflictManager.h"
 
-#include "GitCommand/GitError.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/TaskWait.h"
-#include "WorkingTree/WorkingTreePath.h"
+#include <kelvane/WorkingTree/WorkingTreePath.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_manager_git_tests {
 
 using namespace nemora;

@@ -1,6 +1,6 @@
 #include "Core/Managers/ConflictManager.h"
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitRepository.h"
 #include "Support/TaskWait.h"
 
@@ -15,7 +15,6 @@
 #include <memory>
 #include <sstream>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_manager_tests {
 
 using namespace nemora;

@@ -6,7 +6,7 @@
 #include "Core/Managers/RefManager.h"
 #include "Core/Managers/UndoError.h"
 #include "Core/Services/GitActionHistory.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitRepository.h"
 #include "Support/TaskWait.h"
 
@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace manager_fake_engine_tests {
 
 using namespace nemora;

@@ -9,8 +9,8 @@
 #include "Core/Managers/UndoError.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/GitActionHistory.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/TaskWait.h"
 
 #include <QDir>
@@ -25,7 +25,6 @@
 #include <functional>
 #include <optional>
 
-// Named apart so that the unity build can join it with other tests.
 namespace manager_undo_tests {
 
 using namespace nemora;

@@ -7,7 +7,6 @@
 
 #include <stdexcept>
 
-// Named apart so that the unity build can join it with other tests.
 namespace ref_operation_tracker_tests {
 
 using namespace nemora;

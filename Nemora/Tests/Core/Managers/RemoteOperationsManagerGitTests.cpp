@@ -6,7 +6,7 @@
 #include "Core/Managers/CommitManager.h"
 #include "Core/Managers/RefManager.h"
 #include "Core/Managers/RefOperationTracker.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/RecordingCrashReporter.h"
@@ -18,7 +18,6 @@
 #include <fstream>
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace remote_operations_manager_git_tests {
 
 using namespace nemora;

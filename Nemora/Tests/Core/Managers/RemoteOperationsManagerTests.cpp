@@ -5,7 +5,7 @@
 
 #include "Core/Managers/RefOperationTracker.h"
 #include "Core/Managers/RemoteError.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
 #include "Support/ManualClock.h"
@@ -23,7 +23,6 @@
 #include <functional>
 #include <stdexcept>
 
-// Named apart so that the unity build can join it with other tests.
 namespace remote_operations_manager_tests {
 
 using namespace nemora;

@@ -1,7 +1,7 @@
 // The stash manager's list and identity rules, on the scripted engine.
 #include "Core/Managers/StashManager.h"
 #include "Core/Services/GitActionHistory.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitRepository.h"
 #include "Support/TaskWait.h"
 
@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace stash_manager_list_tests {
 
 using namespace nemora;

@@ -2,9 +2,9 @@
 // a file stash pops exactly that stash, however the list moved meanwhile.
 #include "Core/Managers/StashManager.h"
 #include "Core/Services/GitActionHistory.h"
-#include "GitCommand/GitError.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/TaskWait.h"
 
 #include <QDir>
@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace stash_manager_tests {
 
 using namespace nemora;

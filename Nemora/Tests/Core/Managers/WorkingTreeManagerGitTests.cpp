@@ -6,8 +6,8 @@
 #include "Core/Managers/UndoError.h"
 #include "Core/Services/GitActionHistory.h"
 #include "Features/ContextMenus/GitignorePattern.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/TaskWait.h"
 
@@ -25,7 +25,6 @@
 #include <set>
 #include <utility>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_manager_git_tests {
 
 using namespace nemora;

@@ -2,7 +2,7 @@
 
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Services/GitActionHistory.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitRepository.h"
 #include "Support/TaskWait.h"
 
@@ -16,7 +16,6 @@
 #include <map>
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_manager_tests {
 
 using namespace nemora;

@@ -3,7 +3,7 @@
 #include "Core/Services/LocalizedError.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/EventLoopResume.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/TaskWait.h"
 
 #include <QSignalSpy>
@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace error_presenter_tests {
 
 using namespace nemora;

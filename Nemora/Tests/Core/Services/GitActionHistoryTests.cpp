@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_action_history_tests {
 
 using namespace nemora;

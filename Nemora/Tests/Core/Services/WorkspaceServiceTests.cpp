@@ -14,7 +14,6 @@
 
 #include <map>
 
-// Named apart so that the unity build can join it with other tests.
 namespace workspace_service_tests {
 
 using namespace nemora;

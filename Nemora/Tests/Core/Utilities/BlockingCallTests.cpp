@@ -1,6 +1,6 @@
 #include "Core/Utilities/BlockingCall.h"
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/TaskWait.h"
 
 #include <QThread>
@@ -9,7 +9,6 @@
 
 #include <atomic>
 
-// Named apart so that the unity build can join it with other tests.
 namespace blocking_call_tests {
 
 using namespace nemora;

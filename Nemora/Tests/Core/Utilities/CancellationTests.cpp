@@ -5,8 +5,8 @@
 #include "Support/StubServer.h"
 #include "Support/TaskWait.h"
 
-#include "HTTP/URL.h"
-#include "Service/NetworkService.h"
+#include <wirehaul/HTTP/URL.h>
+#include <wirehaul/Service/NetworkService.h>
 
 #include <QTimer>
 #include <QUnhandledException>
@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace cancellation_tests {
 
 using namespace nemora;
@@ -36,8 +35,8 @@ struct StallRequest : wirehaul::Requestable {
 }  // namespace
 
 // The engine, the HTTP client and the application share one token and one error.
-static_assert(std::is_same_v<CancellationToken, wirehaul::CancellationToken>);
-static_assert(std::is_same_v<CancellationError, wirehaul::CancellationError>);
+static_assert(std::is_same_v<CancellationToken, ::base::CancellationToken>);
+static_assert(std::is_same_v<CancellationError, ::base::CancellationError>);
 
 TEST(CancellationTest, BothPackagesCancellationsAreCancellationsAndNothingElseIs) {
     struct Case {
@@ -47,9 +46,9 @@ TEST(CancellationTest, BothPackagesCancellationsAreCancellationsAndNothingElseIs
     };
     const Case cases[] = {
         {"engine", std::make_exception_ptr(CancellationError()), true},
-        {"http", std::make_exception_ptr(wirehaul::CancellationError()), true},
+        {"http", std::make_exception_ptr(::base::CancellationError()), true},
         {"wrapped http",
-         std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(wirehaul::CancellationError()))), true},
+         std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(::base::CancellationError()))), true},
         {"other", std::make_exception_ptr(std::runtime_error("The operation was cancelled.")), false},
         {"none", nullptr, false},
     };

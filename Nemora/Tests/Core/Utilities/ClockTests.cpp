@@ -8,7 +8,6 @@
 
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace clock_tests {
 
 using namespace nemora;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace coalesced_value_tests {
 
 using namespace nemora;

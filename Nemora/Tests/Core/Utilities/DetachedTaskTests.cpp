@@ -10,7 +10,6 @@
 
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace detached_task_tests {
 
 using namespace nemora;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace path_text_tests {
 
 using namespace nemora;

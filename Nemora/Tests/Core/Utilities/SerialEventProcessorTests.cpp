@@ -7,7 +7,6 @@
 
 #include <map>
 
-// Named apart so that the unity build can join it with other tests.
 namespace serial_event_processor_tests {
 
 using namespace nemora;

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace banner_button_tests {
 
 using nemora::BannerButton;

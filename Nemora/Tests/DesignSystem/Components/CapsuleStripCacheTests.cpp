@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace capsule_strip_cache_tests {
 
 using nemora::CapsuleStripCache;

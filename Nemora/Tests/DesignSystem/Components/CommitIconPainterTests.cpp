@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace commit_icon_painter_tests {
 
 using nemora::CommitIconPainter;

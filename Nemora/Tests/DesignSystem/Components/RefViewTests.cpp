@@ -13,7 +13,6 @@
 
 #include <cmath>
 
-// Named apart so that the unity build can join it with other tests.
 namespace ref_view_tests {
 
 using kelvane::GitRef;

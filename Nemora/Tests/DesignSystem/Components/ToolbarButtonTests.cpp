@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace toolbar_button_tests {
 
 using nemora::KeyboardShortcut;

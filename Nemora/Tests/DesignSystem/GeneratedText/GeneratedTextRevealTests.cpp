@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace generated_text_reveal_tests {
 
 using namespace nemora;

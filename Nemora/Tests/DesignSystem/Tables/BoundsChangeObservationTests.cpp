@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace bounds_change_observation_tests {
 
 using namespace nemora;

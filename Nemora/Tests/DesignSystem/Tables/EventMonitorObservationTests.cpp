@@ -8,7 +8,6 @@
 
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace event_monitor_observation_tests {
 
 using namespace nemora;

@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace hover_table_view_tests {
 
 using namespace nemora;

@@ -16,7 +16,6 @@
 
 #include <string>
 
-// Named apart so that the unity build can join it with other tests.
 namespace line_column_window_tests {
 
 using namespace nemora;

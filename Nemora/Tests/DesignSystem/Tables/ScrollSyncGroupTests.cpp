@@ -15,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace scroll_sync_group_tests {
 
 using namespace nemora;

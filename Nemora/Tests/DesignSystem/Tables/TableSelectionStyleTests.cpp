@@ -11,7 +11,6 @@
 
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace table_selection_style_tests {
 
 using namespace nemora;

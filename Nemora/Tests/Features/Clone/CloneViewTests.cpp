@@ -12,7 +12,7 @@
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Clone/CloneDialog.h"
-#include "GitRepository/GitRepository.h"
+#include <kelvane/GitRepository/GitRepository.h>
 #include "Support/GitFixture.h"
 #include "Support/ManualEvent.h"
 
@@ -28,7 +28,6 @@
 #include <atomic>
 #include <stdexcept>
 
-// Named apart so that the unity build can join it with other tests.
 namespace clone_view_tests {
 
 using namespace nemora;

@@ -31,7 +31,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace commit_detail_git_tests {
 
 using namespace nemora;

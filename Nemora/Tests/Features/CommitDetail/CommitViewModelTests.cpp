@@ -7,7 +7,7 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/StashManager.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
 #include "Support/ManualClock.h"
@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace commit_view_model_tests {
 
 using namespace nemora;

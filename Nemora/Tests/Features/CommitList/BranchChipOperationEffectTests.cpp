@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace branch_chip_operation_effect_tests {
 
 using namespace nemora;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace branch_popover_controller_tests {
 
 using namespace nemora;

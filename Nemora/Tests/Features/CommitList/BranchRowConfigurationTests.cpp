@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace branch_row_configuration_tests {
 
 using namespace nemora;

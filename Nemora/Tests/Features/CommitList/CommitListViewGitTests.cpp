@@ -20,8 +20,8 @@
 #include "Features/CommitList/CommitTableModel.h"
 #include "Features/CommitList/CommitTableView.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
@@ -50,7 +50,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace commit_list_view_git_tests {
 
 using namespace nemora;

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace commit_list_view_model_tests {
 
 using namespace nemora;

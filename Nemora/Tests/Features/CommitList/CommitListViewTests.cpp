@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace commit_list_view_tests {
 
 using namespace nemora;

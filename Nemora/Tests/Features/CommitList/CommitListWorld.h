@@ -14,12 +14,12 @@
 #include "Support/RecordingErrorReporter.h"
 #include "Support/TaskWait.h"
 
-#include "Models/Branches.h"
-#include "Models/BranchSyncState.h"
-#include "Models/Commit.h"
-#include "Models/Stash.h"
-#include "Models/WorkingTreeStatus.h"
-#include "RefReader/RefsByCommit.h"
+#include <kelvane/Models/Branches.h>
+#include <kelvane/Models/BranchSyncState.h>
+#include <kelvane/Models/Commit.h>
+#include <kelvane/Models/Stash.h>
+#include <kelvane/Models/WorkingTreeStatus.h>
+#include <kelvane/RefReader/RefsByCommit.h>
 
 #include <QTemporaryDir>
 

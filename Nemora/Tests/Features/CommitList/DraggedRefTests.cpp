@@ -3,7 +3,7 @@
 // as its commit, and remote or HEAD targets are never merged into.
 #include "Features/CommitList/DraggedRef.h"
 
-#include "RefReader/RefsByCommit.h"
+#include <kelvane/RefReader/RefsByCommit.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace dragged_ref_tests {
 
 using namespace nemora;

@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 
-// Named apart so that the unity build can join it with other tests.
 namespace confirmation_dialogs_controller_tests {
 
 using namespace nemora;

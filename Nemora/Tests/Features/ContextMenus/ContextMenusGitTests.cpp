@@ -14,9 +14,9 @@
 #include "Features/ContextMenus/MenuDescription.h"
 #include "Features/ContextMenus/OtherBranchContextMenu.h"
 #include "Features/ContextMenus/TagContextMenu.h"
-#include "GitCommand/GitError.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
@@ -36,7 +36,6 @@
 
 #include <algorithm>
 
-// Named apart so that the unity build can join it with other tests.
 namespace context_menus_git_tests {
 
 using namespace nemora;

@@ -28,7 +28,6 @@
 
 #include <functional>
 
-// Named apart so that the unity build can join it with other tests.
 namespace context_menus_tests {
 
 using namespace nemora;

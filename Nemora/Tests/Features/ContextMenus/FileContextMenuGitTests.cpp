@@ -20,7 +20,6 @@
 
 #include <algorithm>
 
-// Named apart so that the unity build can join it with other tests.
 namespace file_context_menu_git_tests {
 
 using namespace nemora;

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 
-// Named apart so that the unity build can join it with other tests.
 namespace file_context_menu_tests {
 
 using namespace nemora;

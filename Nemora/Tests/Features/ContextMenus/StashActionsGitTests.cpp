@@ -17,7 +17,7 @@
 #include "Features/ContextMenus/CommitContextMenu.h"
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeCommitMessageGenerator.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
@@ -34,7 +34,6 @@
 #include <variant>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace stash_actions_git_tests {
 
 using namespace nemora;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace diff_buttons_tests {
 
 using namespace nemora;

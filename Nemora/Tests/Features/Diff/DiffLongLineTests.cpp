@@ -18,7 +18,6 @@
 
 #include <string>
 
-// Named apart so that the unity build can join it with other tests.
 namespace diff_long_line_tests {
 
 using namespace nemora;

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace diff_renderer_tests {
 
 using namespace nemora;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace diff_text_cache_tests {
 
 using namespace nemora;

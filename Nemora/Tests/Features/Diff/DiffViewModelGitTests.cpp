@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace diff_view_model_git_tests {
 
 using namespace nemora;

@@ -9,7 +9,7 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/GitActionHistory.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
 #include "Support/ManualClock.h"
@@ -32,7 +32,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace diff_view_model_tests {
 
 using namespace nemora;

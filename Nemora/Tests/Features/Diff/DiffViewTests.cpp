@@ -36,7 +36,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace diff_view_tests {
 
 using namespace nemora;

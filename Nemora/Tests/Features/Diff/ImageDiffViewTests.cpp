@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace image_diff_view_tests {
 
 using namespace nemora;

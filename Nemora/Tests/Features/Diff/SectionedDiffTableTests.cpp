@@ -29,7 +29,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace sectioned_diff_table_tests {
 
 using namespace nemora;

@@ -31,7 +31,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace sectioned_diff_view_tests {
 
 using namespace nemora;

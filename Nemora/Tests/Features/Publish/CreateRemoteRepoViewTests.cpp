@@ -21,7 +21,6 @@
 
 #include <stdexcept>
 
-// Named apart so that the unity build can join it with other tests.
 namespace create_remote_repo_view_tests {
 
 using namespace nemora;

@@ -11,8 +11,8 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/RebaseSummary/RangeDiffPatchLine.h"
 #include "Features/RebaseSummary/RebaseSummaryPresenter.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
@@ -28,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace rebase_summary_view_tests {
 
 using namespace nemora;

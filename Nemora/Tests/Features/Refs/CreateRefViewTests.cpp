@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace create_ref_view_tests {
 
 using namespace nemora;

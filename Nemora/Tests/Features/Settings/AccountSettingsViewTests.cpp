@@ -19,7 +19,6 @@
 
 #include <stdexcept>
 
-// Named apart so that the unity build can join it with other tests.
 namespace account_settings_view_tests {
 
 using namespace nemora;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace app_settings_tests {
 
 using namespace nemora;

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace settings_view_tests {
 
 using namespace nemora;

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace updates_settings_view_tests {
 
 using namespace nemora;

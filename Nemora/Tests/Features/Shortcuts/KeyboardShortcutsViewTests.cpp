@@ -14,7 +14,6 @@
 
 #include <map>
 
-// Named apart so that the unity build can join it with other tests.
 namespace keyboard_shortcuts_view_tests {
 
 using namespace nemora;

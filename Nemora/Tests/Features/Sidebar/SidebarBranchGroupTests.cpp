@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace sidebar_branch_group_tests {
 
 using namespace nemora;

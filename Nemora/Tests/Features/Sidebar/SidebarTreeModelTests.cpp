@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace sidebar_tree_model_tests {
 
 using namespace nemora;

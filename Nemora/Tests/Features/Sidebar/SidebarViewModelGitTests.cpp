@@ -11,8 +11,8 @@
 #include "Core/Services/WorkspaceService.h"
 #include "Features/Sidebar/SidebarTreeModel.h"
 #include "Features/Sidebar/WorkspaceListSource.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
@@ -31,7 +31,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace sidebar_view_model_git_tests {
 
 using namespace nemora;

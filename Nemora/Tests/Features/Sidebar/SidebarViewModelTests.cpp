@@ -13,7 +13,6 @@
 
 #include <map>
 
-// Named apart so that the unity build can join it with other tests.
 namespace sidebar_view_model_tests {
 
 using namespace nemora;

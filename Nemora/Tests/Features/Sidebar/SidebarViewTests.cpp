@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace sidebar_view_tests {
 
 using namespace nemora;

@@ -9,15 +9,14 @@
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "Features/Refs/CreateRefView.h"
 #include "Features/Toolbar/ToolbarWorld.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace create_ref_toolbar_button_tests {
 
 using namespace nemora;

@@ -15,7 +15,6 @@
 
 #include <optional>
 
-// Named apart so that the unity build can join it with other tests.
 namespace toolbar_view_tests {
 
 using namespace nemora;

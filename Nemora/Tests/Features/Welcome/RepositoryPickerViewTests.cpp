@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace repository_picker_view_tests {
 
 using namespace nemora;

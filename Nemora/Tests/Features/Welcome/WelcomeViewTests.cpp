@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace welcome_view_tests {
 
 using namespace nemora;

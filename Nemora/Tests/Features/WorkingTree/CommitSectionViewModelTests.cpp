@@ -17,8 +17,8 @@
 #include "Core/Services/CommitGenerator/CommitMessageGenerationError.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/GeneratedText/GeneratedTextReveal.h"
-#include "GitCommand/GitError.h"
-#include "Service/NetworkError.h"
+#include <kelvane/GitCommand/GitError.h>
+#include <wirehaul/Service/NetworkError.h>
 #include "Support/FakeCommitMessageGenerator.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
@@ -38,7 +38,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace commit_section_view_model_tests {
 
 using namespace nemora;

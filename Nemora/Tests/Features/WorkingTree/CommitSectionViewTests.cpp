@@ -49,7 +49,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace commit_section_view_tests {
 
 using namespace nemora;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace file_list_model_tests {
 
 using namespace nemora;

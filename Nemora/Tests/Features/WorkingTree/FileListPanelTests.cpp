@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace file_list_panel_tests {
 
 using namespace nemora;

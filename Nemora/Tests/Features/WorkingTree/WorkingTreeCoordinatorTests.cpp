@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_coordinator_tests {
 
 using namespace nemora;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_header_content_tests {
 
 using namespace nemora;

@@ -29,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_header_git_tests {
 
 using namespace nemora;

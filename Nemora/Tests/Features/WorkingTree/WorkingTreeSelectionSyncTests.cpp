@@ -3,14 +3,13 @@
 #include "Features/WorkingTree/WorkingTreeSelectionSync.h"
 
 #include "Features/WorkingTree/WorkingTreeWorld.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_selection_sync_tests {
 
 using namespace nemora;

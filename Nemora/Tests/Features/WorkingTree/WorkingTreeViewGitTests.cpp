@@ -32,7 +32,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_view_git_tests {
 
 using namespace nemora;

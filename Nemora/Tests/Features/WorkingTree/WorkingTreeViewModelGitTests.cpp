@@ -30,7 +30,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_view_model_git_tests {
 
 using namespace nemora;

@@ -7,7 +7,7 @@
 #include "Core/Managers/StashManager.h"
 
 #include "Features/WorkingTree/WorkingTreeWorld.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <QSignalSpy>
 
@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_view_model_tests {
 
 using namespace nemora;

@@ -18,7 +18,7 @@
 #include "Features/WorkingTree/UnstagedFilesListView.h"
 #include "Features/WorkingTree/WorkingTreeHeader.h"
 #include "Features/WorkingTree/WorkingTreeWorld.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeCommitMessageGenerator.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/WindowClick.h"
@@ -29,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace working_tree_view_tests {
 
 using namespace nemora;

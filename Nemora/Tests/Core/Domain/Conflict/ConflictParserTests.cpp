@@ -13,7 +13,6 @@
 
 #include <unistd.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_parser_tests {
 
 using namespace nemora;

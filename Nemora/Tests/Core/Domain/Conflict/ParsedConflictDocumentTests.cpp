@@ -6,7 +6,6 @@
 
 #include <string>
 
-// Named apart so that the unity build can join it with other tests.
 namespace parsed_conflict_document_tests {
 
 using namespace nemora;

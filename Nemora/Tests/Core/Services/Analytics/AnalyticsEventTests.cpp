@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace analytics_event_tests {
 
 using namespace nemora;

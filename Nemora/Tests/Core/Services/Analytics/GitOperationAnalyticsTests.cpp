@@ -6,11 +6,10 @@
 #include "Core/Services/Analytics/GitAnalyticsMapping.h"
 #include "Core/Services/Analytics/GitOperationAnalyticsEvent.h"
 #include "Core/Utilities/Cancellation.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_operation_analytics_tests {
 
 using namespace nemora;

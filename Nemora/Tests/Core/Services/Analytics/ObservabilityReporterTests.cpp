@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace observability_reporter_tests {
 
 using namespace nemora;

@@ -6,8 +6,8 @@
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/BuildInfo.h"
 
-#include "Protocols/TokenProvidableError.h"
-#include "Service/NetworkError.h"
+#include <wirehaul/Protocols/TokenProvidableError.h>
+#include <wirehaul/Service/NetworkError.h>
 
 #include <QRegularExpression>
 #include <QSet>
@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace a_p_i_config_tests {
 
 using namespace nemora;

@@ -9,7 +9,6 @@
 #include <future>
 #include <thread>
 
-// Named apart so that the unity build can join it with other tests.
 namespace keychain_service_tests {
 
 using namespace nemora;

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace secret_service_store_tests {
 
 using namespace nemora;

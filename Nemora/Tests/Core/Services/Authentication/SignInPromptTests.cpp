@@ -13,7 +13,6 @@
 
 #include <future>
 
-// Named apart so that the unity build can join it with other tests.
 namespace sign_in_prompt_tests {
 
 using namespace nemora;

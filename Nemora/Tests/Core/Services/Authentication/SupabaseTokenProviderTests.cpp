@@ -9,8 +9,8 @@
 #include "Support/StubServer.h"
 #include "Support/TaskWait.h"
 
-#include "Protocols/TokenProvidableError.h"
-#include "Service/NetworkError.h"
+#include <wirehaul/Protocols/TokenProvidableError.h>
+#include <wirehaul/Service/NetworkError.h>
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,7 +19,6 @@
 
 #include <atomic>
 
-// Named apart so that the unity build can join it with other tests.
 namespace supabase_token_provider_tests {
 
 using namespace nemora;

@@ -3,15 +3,14 @@
 #include "Core/Services/Backend/GenerateCommitMessageResponse.h"
 #include "Core/Services/Backend/ResolveConflictsResponse.h"
 
-#include "Extensions/CancellationError.h"
-#include "HTTP/URLError.h"
-#include "Protocols/NetworkServiceProtocol.h"
-#include "Protocols/TokenProvidableError.h"
-#include "Service/NetworkError.h"
+#include <base/CancellationError.h>
+#include <wirehaul/HTTP/URLError.h>
+#include <wirehaul/Protocols/NetworkServiceProtocol.h>
+#include <wirehaul/Protocols/TokenProvidableError.h>
+#include <wirehaul/Service/NetworkError.h>
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace backend_response_tests {
 
 using namespace nemora;
@@ -115,7 +114,7 @@ TEST(BackendResponseTest, OnlyRejectionsOfTheSessionMeanSigningInAgain) {
         {"422", bad(StatusCode::unprocessableEntity), StatusCode::unprocessableEntity, false, true},
         {"500", bad(StatusCode::internalServerError), StatusCode::internalServerError, false, false},
         {"missing token", std::make_exception_ptr(wirehaul::TokenProvidableError::missing()), std::nullopt, false, true},
-        {"cancellation", std::make_exception_ptr(wirehaul::CancellationError()), std::nullopt, false, false},
+        {"cancellation", std::make_exception_ptr(::base::CancellationError()), std::nullopt, false, false},
         {"transport", std::make_exception_ptr(NetworkError::networkError(wirehaul::URLError(
                           wirehaul::URLError::Code::timedOut, "timed out"))),
          std::nullopt, false, false},

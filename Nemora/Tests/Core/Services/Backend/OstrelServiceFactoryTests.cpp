@@ -7,7 +7,6 @@
 
 #include <mutex>
 
-// Named apart so that the unity build can join it with other tests.
 namespace ostrel_service_factory_tests {
 
 using namespace nemora;
@@ -18,7 +17,7 @@ namespace {
 // Records each request as the transport gets it.
 class RecordingInterceptor final : public wirehaul::NetworkInterceptor {
 public:
-    wirehaul::URLRequest adapt(wirehaul::URLRequest request, const wirehaul::CancellationToken&) override {
+    wirehaul::URLRequest adapt(wirehaul::URLRequest request, const ::base::CancellationToken&) override {
         std::lock_guard lock(mutex);
         sent.push_back(request);
         return request;

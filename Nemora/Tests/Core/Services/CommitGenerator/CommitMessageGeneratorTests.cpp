@@ -7,13 +7,12 @@
 #include "Core/Utilities/Localized.h"
 #include "Support/LanguageModelBackendStub.h"
 
-#include "Service/NetworkError.h"
+#include <wirehaul/Service/NetworkError.h>
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace commit_message_generator_tests {
 
 using namespace nemora;
@@ -37,7 +36,7 @@ protected:
 
     std::unique_ptr<CommitMessageGenerator> makeGenerator(LanguageModelBackendStub& stub,
                                                           std::shared_ptr<SupabaseTokenProvider> session) {
-        auto sleeper = [this](std::chrono::nanoseconds pause, const wirehaul::CancellationToken&) {
+        auto sleeper = [this](std::chrono::nanoseconds pause, const ::base::CancellationToken&) {
             std::lock_guard lock(sleepsMutex);
             sleeps.push_back(pause);
         };

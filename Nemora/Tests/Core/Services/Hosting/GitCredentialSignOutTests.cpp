@@ -5,9 +5,9 @@
 #include "Support/StubServer.h"
 #include "Support/TaskWait.h"
 
-#include "GitCommand/CommandRunner.h"
-#include "GitRepository/GitCredentialStore.h"
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/CommandRunner.h>
+#include <kelvane/GitRepository/GitCredentialStore.h>
+#include <kelvane/GitCommand/GitError.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_credential_sign_out_tests {
 
 using namespace nemora;

@@ -7,13 +7,13 @@
 #include "Core/Services/Hosting/GitHubTokenProvider.h"
 #include "Core/Services/Hosting/OAuthCallbackError.h"
 #include "Core/Services/UserDefaults.h"
-#include "Protocols/CredentialWritable.h"
+#include <kelvane/Protocols/CredentialWritable.h>
 #include "Support/FakeSecretStore.h"
 #include "Support/ManualClock.h"
 #include "Support/StubServer.h"
 #include "Support/TaskWait.h"
 
-#include "Service/NetworkError.h"
+#include <wirehaul/Service/NetworkError.h>
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,7 +26,6 @@
 #include <future>
 #include <mutex>
 
-// Named apart so that the unity build can join it with other tests.
 namespace git_hub_auth_manager_tests {
 
 using namespace nemora;

@@ -4,11 +4,10 @@
 #include "Core/Services/Hosting/GitLabUser.h"
 #include "Core/Services/Hosting/ProviderAPIDate.h"
 
-#include "Protocols/NetworkServiceProtocol.h"
+#include <wirehaul/Protocols/NetworkServiceProtocol.h>
 
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace provider_answer_tests {
 
 using namespace nemora;

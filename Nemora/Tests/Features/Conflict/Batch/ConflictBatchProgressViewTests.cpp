@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_batch_progress_view_tests {
 
 using namespace nemora;

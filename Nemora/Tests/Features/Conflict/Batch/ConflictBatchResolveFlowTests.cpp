@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_batch_resolve_flow_tests {
 
 using namespace nemora;

@@ -27,7 +27,6 @@
 #include <optional>
 #include <string>
 
-// Named apart so that the unity build can join it with other tests.
 namespace delete_conflict_dialog_tests {
 
 using namespace nemora;

@@ -9,8 +9,8 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/WorkingTreeManager.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/ConflictScratch.h"
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
@@ -33,7 +33,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_view_model_tests {
 
 using namespace nemora;

@@ -6,7 +6,7 @@
 #include "Support/ManualEvent.h"
 #include "Support/TaskWait.h"
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <gtest/gtest.h>
 

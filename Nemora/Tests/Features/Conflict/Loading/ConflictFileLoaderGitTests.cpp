@@ -6,7 +6,7 @@
 #include "Support/ConflictScratch.h"
 #include "Support/TaskWait.h"
 
-#include "Extensions/StringExtensions.h"
+#include <kelvane/Extensions/StringExtensions.h>
 #include "Features/Conflict/Domain/ConflictSelection.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_file_loader_git_tests {
 
 using namespace nemora;

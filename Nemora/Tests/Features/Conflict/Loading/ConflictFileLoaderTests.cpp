@@ -8,7 +8,7 @@
 #include "Support/RecordingAnalyticsReporter.h"
 #include "Support/TaskWait.h"
 
-#include "GitCommand/GitError.h"
+#include <kelvane/GitCommand/GitError.h>
 
 #include <QTemporaryDir>
 
@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_file_loader_tests {
 
 using namespace nemora;

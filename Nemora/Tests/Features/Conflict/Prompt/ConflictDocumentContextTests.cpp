@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_document_context_tests {
 
 using namespace nemora;

@@ -6,7 +6,6 @@
 
 #include <string>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_prompt_builder_tests {
 
 using namespace nemora;

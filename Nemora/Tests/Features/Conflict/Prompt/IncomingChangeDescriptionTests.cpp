@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace incoming_change_description_tests {
 
 using namespace nemora;

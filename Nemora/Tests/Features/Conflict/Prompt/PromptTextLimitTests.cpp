@@ -4,7 +4,6 @@
 
 #include <string>
 
-// Named apart so that the unity build can join it with other tests.
 namespace prompt_text_limit_tests {
 
 using namespace nemora;

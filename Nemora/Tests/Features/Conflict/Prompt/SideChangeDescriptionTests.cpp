@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace side_change_description_tests {
 
 using namespace nemora;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_resolution_post_processing_tests {
 
 using namespace nemora;

@@ -11,7 +11,7 @@
 #include "Support/ManualEvent.h"
 #include "Support/TaskWait.h"
 
-#include "Service/NetworkError.h"
+#include <wirehaul/Service/NetworkError.h>
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_resolution_service_tests {
 
 using namespace nemora;

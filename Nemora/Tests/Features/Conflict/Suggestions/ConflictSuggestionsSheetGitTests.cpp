@@ -13,8 +13,8 @@
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/Suggestions/ConflictConfidenceBadge.h"
 #include "Features/Conflict/Suggestions/ConflictSuggestionPage.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
@@ -37,7 +37,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_suggestions_sheet_git_tests {
 
 using namespace nemora;

@@ -6,7 +6,6 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_side_toggle_bar_tests {
 
 using namespace nemora;

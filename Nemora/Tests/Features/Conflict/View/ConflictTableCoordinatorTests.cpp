@@ -30,7 +30,6 @@
 #include <utility>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_table_coordinator_tests {
 
 using namespace nemora;

@@ -22,8 +22,8 @@
 #include "Features/Conflict/View/ConflictPaneModel.h"
 #include "Features/Conflict/View/ConflictSideToggleBar.h"
 #include "Features/Conflict/View/ConflictTableCoordinator.h"
-#include "GitRepository/GitRepository.h"
-#include "ObjectCache/ObjectCache.h"
+#include <kelvane/GitRepository/GitRepository.h>
+#include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualClock.h"
@@ -47,7 +47,6 @@
 #include <string>
 #include <vector>
 
-// Named apart so that the unity build can join it with other tests.
 namespace conflict_view_git_tests {
 
 using namespace nemora;

@@ -1,0 +1,1258 @@
+#include <kelvane/Diffing/GitDiffParser.h>
+
+#include <kelvane/Diffing/CodePointSet.h>
+#include <kelvane/Diffing/MyersDiff.h>
+#include <kelvane/Diffing/SegmentStorage.h>
+#include <kelvane/Diffing/WordTokenizer.h>
+#include <kelvane/Extensions/StringExtensions.h>
+#include <kelvane/Extensions/UsableCores.h>
+
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/stringpiece.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <tuple>
+
+namespace kelvane {
+
+namespace {
+
+using LineType = DiffLine::LineType;
+
+
+bool isFileHeader(std::string_view line) {
+    return line.starts_with("diff --git") || line.starts_with("index ") || line.starts_with("--- ") ||
+           line.starts_with("+++ ") || line.starts_with("Binary files");
+}
+
+// Maps tokens to small integers so that canonically equivalent tokens (the
+// same text in NFC and NFD, say) get the same number. Reused across pairs of
+// one parse; a generation counter empties it without touching every slot.
+class TokenInterner {
+public:
+    TokenInterner() {
+        UErrorCode status = U_ZERO_ERROR;
+        nfc_ = icu::Normalizer2::getNFCInstance(status);
+        if (U_FAILURE(status)) nfc_ = nullptr;
+        slots_.resize(64);
+    }
+
+    void reset() {
+        ++generation_;
+        count_ = 0;
+        normalized_.clear();
+    }
+
+    // `inNormalForm`: the token is known to be in NFC already.
+    std::uint32_t intern(std::string_view token, bool inNormalForm = false) {
+        std::string_view key = inNormalForm ? token : canonical(token);
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        std::size_t mask = slots_.size() - 1;
+        std::size_t hash = hashOf(key);
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.generation != generation_) {
+                slot = {generation_, hash, key, count_};
+                return count_++;
+            }
+            if (slot.hash == hash && slot.key == key) return slot.id;
+        }
+    }
+
+    std::uint32_t size() const { return count_; }
+
+private:
+    struct Slot {
+        std::uint64_t generation = 0;
+        std::size_t hash = 0;
+        std::string_view key;
+        std::uint32_t id = 0;
+    };
+
+    std::string_view canonical(std::string_view token) {
+        if (!nfc_ || inNormalForm(token)) return token;
+        UErrorCode status = U_ZERO_ERROR;
+        icu::StringPiece piece(token.data(), static_cast<int32_t>(token.size()));
+        if (nfc_->isNormalizedUTF8(piece, status) || U_FAILURE(status)) return token;
+        std::string& out = normalized_.emplace_back();
+        icu::StringByteSink<std::string> sink(&out);
+        status = U_ZERO_ERROR;
+        nfc_->normalizeUTF8(0, piece, sink, nullptr, status);
+        if (U_FAILURE(status)) {
+            normalized_.pop_back();
+            return token;
+        }
+        return out;
+    }
+
+    // A text of starters that NFC keeps as they are is in NFC: none of them
+    // composes with the one before it, and there is no order of marks to fix.
+    static bool keptAsIs(std::int32_t c) {
+        return u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES && u_getCombiningClass(c) == 0;
+    }
+
+    // Tokens are short: a multiply-and-fold over eight bytes at a time hashes
+    // them in a few steps, where a general string hash spent as long as the
+    // rest of the interning. Ids follow first appearance, whatever the hash.
+    static std::size_t hashOf(std::string_view key) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
+        std::size_t left = key.size();
+        std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ left;
+        auto mix = [&hash](std::uint64_t word) {
+            hash = (hash ^ word) * 0xbf58476d1ce4e5b9ull;
+            hash ^= hash >> 31;
+        };
+        for (; left >= 8; left -= 8, bytes += 8) mix(load(bytes, 8));
+        if (left > 0) mix(load(bytes, left) | (std::uint64_t{1} << 63));
+        return static_cast<std::size_t>(hash ^ (hash >> 29));
+    }
+
+    static std::uint64_t load(const unsigned char* bytes, std::size_t count) {
+        std::uint64_t word = 0;
+        if (count == 8) {
+            std::memcpy(&word, bytes, 8);
+            return word;
+        }
+        for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{bytes[i]} << (8 * i);
+        return word;
+    }
+
+    static bool inNormalForm(std::string_view token) {
+        static CodePointSet<keptAsIs> kept;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(token.data());
+        const auto length = static_cast<std::int32_t>(token.size());
+        // Most tokens are ASCII, which NFC keeps as it is.
+        std::uint8_t any = 0;
+        for (std::int32_t i = 0; i < length; ++i) any |= bytes[i];
+        if (any < 0x80) return true;
+        for (std::int32_t i = 0; i < length;) {
+            if (bytes[i] < 0x80) {
+                ++i;
+                continue;
+            }
+            UChar32 c = 0;
+            U8_NEXT(bytes, i, length, c);
+            if (c < 0 || !kept.contains(c)) return false;
+        }
+        return true;
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.generation != generation_) continue;
+            std::size_t i = slot.hash & mask;
+            while (slots_[i].generation == generation_) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    const icu::Normalizer2* nfc_ = nullptr;
+    std::vector<Slot> slots_;
+    std::uint64_t generation_ = 1;
+    std::uint32_t count_ = 0;
+    std::deque<std::string> normalized_;  // deque: keys point into its strings
+};
+
+// Scratch state for the word comparison of one parse call.
+class WordDiffer {
+public:
+    // `parseBudget` bounds the search steps of all pairs together: each pair
+    // also has a bound of its own, but a huge hunk of lines drawn from a small
+    // vocabulary would otherwise spend that bound on every one of its pairs.
+    explicit WordDiffer(std::size_t parseBudget = std::numeric_limits<std::size_t>::max())
+        : parseBudget_(parseBudget) {}
+
+    // Steps for a diff of `bytes`: more than ordinary diffs use (rarely above
+    // two per byte), so their highlights stay exact.
+    static std::size_t budgetForDiff(std::size_t bytes) { return 4 * bytes + 1'000'000; }
+    void setBudget(std::size_t steps) { parseBudget_ = steps; }
+
+    std::pair<std::vector<Segment>, std::vector<Segment>> compare(std::string_view oldText, std::string_view newText) {
+        run(oldText, newText);
+        return {segments(oldText.substr(0, oldLead_), oldTokens_, oldChanged_),
+                segments(newText.substr(0, newLead_), newTokens_, newChanged_)};
+    }
+
+    // Where one side's segment ends went among a caller's slots; `cut` false
+    // leaves the line one plain segment.
+    struct LocalCut {
+        bool cut = false;
+        bool wide = false;
+        std::uint32_t first = 0, count = 0;
+    };
+
+    // The same comparison, its segment ends encoded at the end of `slots`.
+    std::pair<LocalCut, LocalCut> compareLocal(std::vector<std::uint16_t>& slots, std::string_view oldText,
+                                               std::string_view newText) {
+        run(oldText, newText);
+        return {cutLocal(slots, oldText, oldLead_, oldTokens_, oldChanged_),
+                cutLocal(slots, newText, newLead_, newTokens_, newChanged_)};
+    }
+
+    // The same comparison, its segments written into `storage` after the
+    // two texts (which must be there already).
+    std::pair<SegmentList, SegmentList> compareInto(SegmentStorage& storage, const SegmentList& oldLine,
+                                                    const SegmentList& newLine) {
+        slots_.clear();
+        auto [oldCut, newCut] = compareLocal(slots_, oldLine.text(), newLine.text());
+        const std::uint32_t base = storage.appendBounds(slots_);
+        return {placed(oldLine, oldCut, base), placed(newLine, newCut, base)};
+    }
+
+    // `line` with the segments `cut` describes, its slots at `base` in the line's storage.
+    static SegmentList placed(const SegmentList& line, const LocalCut& cut, std::uint32_t base) {
+        if (!cut.cut) return line;
+        return SegmentList::cut(line.storage(), line.textOffset(), static_cast<std::uint32_t>(line.text().size()),
+                                cut.count ? base + cut.first : 0, cut.count, cut.wide);
+    }
+    // The same, in place: threads cutting lines of one storage side by side
+    // would otherwise all count references on its one counter.
+    static void place(SegmentList& line, const LocalCut& cut, std::uint32_t base) {
+        if (cut.cut) line.recut(cut.count ? base + cut.first : 0, cut.count, cut.wide);
+    }
+
+    std::vector<std::string> tokenize(std::string_view text) {
+        std::vector<std::string> result;
+        for (auto token : tokenizer_.tokenize(text)) result.emplace_back(token);
+        return result;
+    }
+
+private:
+    void run(std::string_view oldText, std::string_view newText) {
+        oldLead_ = tokenizer_.split(oldText, oldTokens_);
+        const bool oldKept = tokenizer_.lastTextKeptByNfc();
+        newLead_ = tokenizer_.split(newText, newTokens_);
+        const bool newKept = tokenizer_.lastTextKeptByNfc();
+
+        interner_.reset();
+        oldIds_.clear();
+        newIds_.clear();
+        for (auto token : oldTokens_) oldIds_.push_back(interner_.intern(token, oldKept));
+        for (auto token : newTokens_) newIds_.push_back(interner_.intern(token, newKept));
+
+        // Tokens found on one side only can never be matched; leaving them out
+        // keeps the edit script shortest and makes unrelated lines cheap.
+        presence_.assign(interner_.size(), 0);
+        for (auto id : oldIds_) presence_[id] |= 1;
+        for (auto id : newIds_) presence_[id] |= 2;
+        auto keep = [&](std::uint32_t id) { return presence_[id] == 3; };
+        oldChanged_.assign(oldIds_.size(), 1);
+        newChanged_.assign(newIds_.size(), 1);
+        filter(oldIds_, keep, oldKept_, oldPositions_);
+        filter(newIds_, keep, newKept_, newPositions_);
+        const std::size_t budget = std::min(256 * (oldKept_.size() + newKept_.size()) + 1'000'000, parseBudget_);
+        MyersDiff::Result result = MyersDiff::compare(oldKept_, newKept_, budget);
+        parseBudget_ -= result.work;
+        for (std::size_t i = 0; i < oldKept_.size(); ++i) oldChanged_[oldPositions_[i]] = result.removed[i];
+        for (std::size_t i = 0; i < newKept_.size(); ++i) newChanged_[newPositions_[i]] = result.inserted[i];
+    }
+
+    // The line's lead and tokens as segment ends appended to `slots`.
+    static LocalCut cutLocal(std::vector<std::uint16_t>& slots, std::string_view text, std::size_t lead,
+                             const std::vector<std::string_view>& tokens, const std::vector<char>& changed) {
+        LocalCut result;
+        if (text.size() > SegmentStorage::wideLimit) return result;
+        result.cut = true;
+        result.wide = text.size() > SegmentStorage::narrowLimit;
+        result.first = static_cast<std::uint32_t>(slots.size());
+        auto add = [&](std::size_t end, bool highlighted) {
+            std::uint16_t encoded[2];
+            const std::size_t n = SegmentStorage::encodeBound(static_cast<std::uint32_t>(end), highlighted, result.wide, encoded);
+            slots.insert(slots.end(), encoded, encoded + n);
+            ++result.count;
+        };
+        if (lead > 0) add(lead, false);
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            add(static_cast<std::size_t>(tokens[i].data() + tokens[i].size() - text.data()), changed[i] != 0);
+        }
+        return result;
+    }
+
+    template <typename Keep>
+    static void filter(const std::vector<std::uint32_t>& ids, Keep keep, std::vector<std::uint32_t>& kept,
+                       std::vector<std::size_t>& positions) {
+        kept.clear();
+        positions.clear();
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (!keep(ids[i])) continue;
+            kept.push_back(ids[i]);
+            positions.push_back(i);
+        }
+    }
+
+    static std::vector<Segment> segments(std::string_view lead, const std::vector<std::string_view>& tokens,
+                                         const std::vector<char>& changed) {
+        std::vector<Segment> result;
+        result.reserve(tokens.size() + 1);
+        int id = 0;
+        if (!lead.empty()) result.push_back({id++, std::string(lead), false});
+        for (std::size_t i = 0; i < tokens.size(); ++i) result.push_back({id++, std::string(tokens[i]), changed[i] != 0});
+        return result;
+    }
+
+    WordTokenizer tokenizer_;
+    TokenInterner interner_;
+    std::vector<std::string_view> oldTokens_, newTokens_;
+    std::vector<std::uint32_t> oldIds_, newIds_, oldKept_, newKept_;
+    std::vector<std::size_t> oldPositions_, newPositions_;
+    std::vector<unsigned char> presence_;
+    std::vector<char> oldChanged_, newChanged_;
+    std::vector<std::uint16_t> slots_;
+    std::size_t oldLead_ = 0, newLead_ = 0;
+    std::size_t parseBudget_;
+};
+
+// A line whose text lies in `storage`, where its segment ends can go too.
+DiffLine inStorage(DiffLine line, SegmentStorage& storage) {
+    if (line.segments.storage() == &storage) return line;
+    const std::string_view text = line.segments.text();
+    const std::uint32_t offset = storage.appendText(text);
+    line.segments = SegmentList::plain(&storage, offset, static_cast<std::uint32_t>(text.size()));
+    return line;
+}
+
+// Calls `each` with every removed line and the added line right after it
+// whose words `enhance` compares, in order.
+template <typename Hunk, typename Each>
+void forEachComparedPair(Hunk& hunk, Each each) {
+    auto& lines = hunk.lines;
+    for (std::size_t i = 0; i < lines.size();) {
+        if (lines[i].type == LineType::removed && i + 1 < lines.size() && lines[i + 1].type == LineType::added) {
+            if (lines[i].segments.text() != lines[i + 1].segments.text() || hunk.hasNoNewlineAtEnd) {
+                each(lines[i], lines[i + 1]);
+            }
+            i += 2;
+        } else {
+            i += 1;
+        }
+    }
+}
+
+// Each removed line with an identical added line after it becomes one
+// unchanged line, unless the hunk ends without a newline. Only byte-identical
+// texts merge: canonically equivalent but different bytes are a real change
+// that staging must carry. Lines move only once one has merged.
+void mergeIdenticalPairs(DiffHunk& hunk) {
+    if (hunk.hasNoNewlineAtEnd) return;
+    std::vector<DiffLine>& lines = hunk.lines;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < lines.size();) {
+        const bool pair = lines[i].type == LineType::removed && i + 1 < lines.size() && lines[i + 1].type == LineType::added;
+        // Texts alike may still be other bytes where ill-formed UTF-8 was replaced.
+        if (pair && lines[i].segments.text() == lines[i + 1].segments.text() &&
+            hunk.bytesOf(lines[i]) == hunk.bytesOf(lines[i + 1])) {
+            if (out != i) lines[out] = std::move(lines[i]);
+            lines[out++].type = LineType::unchanged;
+            i += 2;
+            continue;
+        }
+        const std::size_t count = pair ? 2 : 1;
+        for (std::size_t k = 0; k < count; ++k, ++out, ++i) {
+            if (out != i) lines[out] = std::move(lines[i]);
+        }
+    }
+    lines.resize(out);
+}
+
+// Gives every compared pair of `hunk` its segments, their texts and ends in
+// `storage`, then merges the identical pairs.
+DiffHunk enhance(DiffHunk hunk, WordDiffer& differ, SegmentStorage& storage) {
+    forEachComparedPair(hunk, [&](DiffLine& oldLine, DiffLine& newLine) {
+        oldLine = inStorage(std::move(oldLine), storage);
+        newLine = inStorage(std::move(newLine), storage);
+        std::tie(oldLine.segments, newLine.segments) = differ.compareInto(storage, oldLine.segments, newLine.segments);
+    });
+    mergeIdenticalPairs(hunk);
+    return hunk;
+}
+
+// The word diffs of a big parse, worked out on several threads. Pairs are cut
+// into batches of a fixed size, whatever the number of threads, so the result
+// never depends on the machine; each batch has the step budget a parse of its
+// size would have. A diff read while git writes it has its batches worked out
+// as they fill (SpeculativeWordDiff), so that little is left when git exits;
+// they are used only where their pairs are those of the finished hunks.
+
+// Below this many bytes of compared lines one thread is quicker.
+constexpr std::size_t parallelWordDiffMinimumBytes = 512 * 1024;
+constexpr std::size_t wordDiffBatchBytes = 128 * 1024;
+
+// The threads besides the caller's that work out batches.
+std::size_t wordDiffHelperLimit() { return std::min<std::size_t>(usableCores(), 8) - 1; }
+
+// A compared pair: its texts, which stay where they are while the parse
+// runs, and where its removed line is (hunk, line), for checking.
+struct WordDiffPair {
+    std::string_view oldText, newText;
+    std::uint32_t hunk = 0, line = 0;
+};
+
+struct WordDiffBatch {
+    std::vector<WordDiffPair> pairs;
+    std::size_t bytes = 0;
+    // The worker's: the segment ends of all the batch's pairs, and where
+    // each side's lie among them.
+    std::vector<std::uint16_t> slots;
+    std::vector<std::pair<WordDiffer::LocalCut, WordDiffer::LocalCut>> cuts;
+    bool done = false;  // under the pool's lock
+};
+
+// Cuts pairs, fed in order, into batches: a batch takes pairs until its
+// texts come to `wordDiffBatchBytes`.
+class WordDiffBatchCutter {
+public:
+    // True when the pair closed a batch, which `take` then gives.
+    bool add(const WordDiffPair& pair) {
+        current_.pairs.push_back(pair);
+        current_.bytes += pair.oldText.size() + pair.newText.size();
+        return current_.bytes >= wordDiffBatchBytes;
+    }
+    bool empty() const { return current_.pairs.empty(); }
+    WordDiffBatch take() { return std::exchange(current_, WordDiffBatch{}); }
+
+private:
+    WordDiffBatch current_;
+};
+
+// Works batches out on helper threads and, once asked to finish, on the
+// calling thread too. Batches are added from one thread only.
+class WordDiffPool {
+public:
+    WordDiffPool() = default;
+    ~WordDiffPool() { stop(); }
+    WordDiffPool(const WordDiffPool&) = delete;
+    WordDiffPool& operator=(const WordDiffPool&) = delete;
+
+    void add(WordDiffBatch batch) {
+        {
+            const std::lock_guard lock(mutex_);
+            batches_.push_back(std::move(batch));
+        }
+        wake_.notify_one();
+    }
+    // Helper threads up to `count`, never more than `wordDiffHelperLimit`.
+    void startHelpers(std::size_t count) {
+        count = std::min(count, wordDiffHelperLimit());
+        try {
+            while (helpers_.size() < count) helpers_.emplace_back([this] { work(false); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the ones running, the caller's included, do it all.
+        }
+    }
+    std::size_t size() const { return batches_.size(); }
+    WordDiffBatch& operator[](std::size_t i) { return batches_[i]; }
+    // The end of the run of batches from `from` on that are worked out.
+    std::size_t doneFrom(std::size_t from) {
+        const std::lock_guard lock(mutex_);
+        while (from < batches_.size() && batches_[from].done) ++from;
+        return from;
+    }
+
+    // Works through the queue beside the helpers until every batch is done,
+    // then lets the helpers go.
+    void finish() {
+        work(true);
+        {
+            std::unique_lock lock(mutex_);
+            finished_.wait(lock, [&] { return done_ == next_; });
+        }
+        stop();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+    // Lets the helpers go once their batch is done; what is queued stays undone.
+    void stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& helper : helpers_) helper.join();
+        helpers_.clear();
+    }
+
+private:
+    void work(bool caller) {
+        WordDiffer differ;
+        for (;;) {
+            WordDiffBatch* batch = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                if (!caller) wake_.wait(lock, [&] { return stopping_ || next_ < batches_.size(); });
+                if (stopping_ || next_ == batches_.size()) return;
+                batch = &batches_[next_++];
+            }
+            try {
+                differ.setBudget(WordDiffer::budgetForDiff(batch->bytes));
+                batch->cuts.reserve(batch->pairs.size());
+                for (const WordDiffPair& pair : batch->pairs) {
+                    batch->cuts.push_back(differ.compareLocal(batch->slots, pair.oldText, pair.newText));
+                }
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                if (!failure_) failure_ = std::current_exception();
+                stopping_ = true;
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                batch->done = true;
+                ++done_;
+            }
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;  // guards the queue's counters and `batches_` growing
+    std::condition_variable wake_, finished_;
+    std::deque<WordDiffBatch> batches_;  // deque: a batch being worked on never moves
+    std::size_t next_ = 0;               // the first batch nobody took
+    std::size_t done_ = 0;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> helpers_;
+};
+
+// Where the lines of a diff being read are: in the hunks closed so far or in
+// the one still open, and in their copies when a copy is kept.
+class LineLocator {
+public:
+    virtual DiffLine& lineAt(std::uint32_t hunk, std::uint32_t index, bool inCopy) = 0;
+    virtual bool keepsCopy() const = 0;
+    virtual SegmentStorage& storage() = 0;
+
+protected:
+    ~LineLocator() = default;
+};
+
+// The pairs of a diff being read, found as its lines come: a removed line
+// directly followed by an added one of the same hunk whose text differs.
+// Batches are cut from them as they come, and worked out on helper threads
+// once the pairs add up to a parse that takes the parallel path. A pair of
+// identical texts is compared only in a hunk without a final newline, which
+// shows only at its end: such a pair is left out here, and the check at the
+// end drops the batches from there on.
+class SpeculativeWordDiff {
+public:
+    // One body line, read as line `index` of hunk `hunk`, its text in `storage`.
+    void line(std::uint32_t hunk, std::uint32_t index, DiffLine::LineType type, std::string_view text,
+              const SegmentStorage* storage) {
+        // Every line before this one is in its hunk by now. Checked every
+        // so often: the check takes the pool's lock.
+        if (placed_ < dispatched_ && ++linesSincePlacing_ >= 256) {
+            linesSincePlacing_ = 0;
+            placeDone();
+        }
+        if (!storage_) storage_ = storage;
+        oneStorage_ = oneStorage_ && storage_ == storage;
+        if (type == DiffLine::LineType::added && pending_ && pendingHunk_ == hunk && pendingLine_ + 1 == index) {
+            pending_ = false;
+            if (pendingText_ != text) {
+                pair({pendingText_, text, hunk, pendingLine_});
+            } else {
+                sawIdenticalPair_ = true;
+            }
+            return;
+        }
+        pending_ = type == DiffLine::LineType::removed;
+        pendingHunk_ = hunk;
+        pendingLine_ = index;
+        pendingText_ = text;
+    }
+
+    WordDiffPool& pool() { return pool_; }
+
+    // Where the lines are, so that batches worked out while git still writes
+    // give their lines segments at once rather than after git exits.
+    void placeAsDone(LineLocator* locator) { locator_ = locator; }
+
+    // Gives the lines placed so far back their one plain segment each, so
+    // that a parse that cannot use the batches as they are starts afresh.
+    void undoPlacements(std::vector<DiffHunk>& hunks) {
+        for (std::size_t b = 0; b < placed_; ++b) {
+            for (const WordDiffPair& pair : pool_[b].pairs) {
+                hunks[pair.hunk].lines[pair.line].segments.uncut();
+                hunks[pair.hunk].lines[pair.line + 1].segments.uncut();
+            }
+        }
+        placed_ = 0;
+    }
+
+    // Whether a removed line was directly followed by an added one of the
+    // same text. Where none was, no pair of the hunks merges into one line.
+    bool sawIdenticalPair() const { return sawIdenticalPair_; }
+
+    // Whether the pairs found here are all those `hunks` compare, their
+    // texts in `storage`, enough for the parallel path: true unless a hunk
+    // without a final newline holds a pair of identical texts, or the texts
+    // moved to another storage.
+    bool coversAll(const std::vector<DiffHunk>& hunks, const SegmentStorage& storage) {
+        if (!oneStorage_ || (storage_ && storage_ != &storage) || bytes_ < parallelWordDiffMinimumBytes) return false;
+        if (storage.boundSlots() + 2 * bytes_ + 4 * pairs_ > 0xffffffffu) return false;
+        for (const DiffHunk& hunk : hunks) {
+            if (!hunk.hasNoNewlineAtEnd) continue;
+            bool identical = false;
+            forEachComparedPair(hunk, [&](const DiffLine& oldLine, const DiffLine& newLine) {
+                identical = identical || oldLine.segments.text() == newLine.segments.text();
+            });
+            if (identical) return false;
+        }
+        return true;
+    }
+
+    // When `coversAll`: works out the pairs not yet done, then gives every
+    // pair its segments, their ends in `storage`, in `hunks` and in `copy`
+    // (hunks of the same lines) when given.
+    void finishAll(std::vector<DiffHunk>& hunks, SegmentStorage& storage, std::vector<DiffHunk>* copy = nullptr) {
+        for (WordDiffBatch& batch : waiting_) pool_.add(std::move(batch));
+        waiting_.clear();
+        if (!cutter_.empty()) pool_.add(cutter_.take());
+        const std::size_t fresh = pool_.size() - dispatched_;
+        if (fresh > 1) pool_.startHelpers(fresh - 1);
+        pool_.finish();
+        for (std::size_t b = 0; b < pool_.size(); ++b) {
+            WordDiffBatch& batch = pool_[b];
+            if (b < placed_) {
+                batch = WordDiffBatch{};
+                continue;
+            }
+            const std::uint32_t base = storage.appendBounds(batch.slots);
+            for (std::size_t i = 0; i < batch.pairs.size(); ++i) {
+                DiffLine* oldLine = &hunks[batch.pairs[i].hunk].lines[batch.pairs[i].line];
+                WordDiffer::place(oldLine->segments, batch.cuts[i].first, base);
+                WordDiffer::place((oldLine + 1)->segments, batch.cuts[i].second, base);
+                if (!copy) continue;
+                DiffLine* copiedLine = &(*copy)[batch.pairs[i].hunk].lines[batch.pairs[i].line];
+                WordDiffer::place(copiedLine->segments, batch.cuts[i].first, base);
+                WordDiffer::place((copiedLine + 1)->segments, batch.cuts[i].second, base);
+            }
+            batch = WordDiffBatch{};
+        }
+    }
+
+    // The batches worked out so far that cover the first of `removed` (the
+    // removed line of each compared pair of `hunks`, in order), one after
+    // another from the first; their places in the pool go to `order`.
+    // Returns how many pairs they cover.
+    std::size_t matchingPrefix(const std::vector<DiffHunk>& hunks, const std::vector<DiffLine*>& removed,
+                               std::vector<std::size_t>& order) {
+        std::size_t covered = 0;
+        // The pool's first batches are these; their pairs stay as they were given.
+        for (std::size_t b = 0; b < dispatched_; ++b) {
+            const WordDiffBatch& batch = pool_[b];
+            if (covered + batch.pairs.size() > removed.size()) break;
+            for (std::size_t i = 0; i < batch.pairs.size(); ++i) {
+                const WordDiffPair& pair = batch.pairs[i];
+                const DiffLine* line = removed[covered + i];
+                const bool same = pair.hunk < hunks.size() && pair.line + 1 < hunks[pair.hunk].lines.size() &&
+                                  line == &hunks[pair.hunk].lines[pair.line] &&
+                                  isSameText(line->segments.text(), pair.oldText) &&
+                                  isSameText((line + 1)->segments.text(), pair.newText);
+                if (!same) return covered;
+            }
+            order.push_back(b);
+            covered += batch.pairs.size();
+        }
+        return covered;
+    }
+
+private:
+    static bool isSameText(std::string_view a, std::string_view b) { return a.data() == b.data() && a.size() == b.size(); }
+
+    void pair(const WordDiffPair& pair) {
+        bytes_ += pair.oldText.size() + pair.newText.size();
+        ++pairs_;
+        if (cutter_.add(pair)) waiting_.push_back(cutter_.take());
+        if (bytes_ < parallelWordDiffMinimumBytes || waiting_.empty()) return;
+        for (WordDiffBatch& batch : waiting_) {
+            pool_.add(std::move(batch));
+            ++dispatched_;
+        }
+        waiting_.clear();
+        pool_.startHelpers(dispatched_);
+    }
+
+    // Places the batches worked out so far, in order, while the lines are
+    // still in the cache. Only while all texts lie in one storage.
+    void placeDone() {
+        if (!locator_ || !oneStorage_ || placed_ == dispatched_) return;
+        const std::size_t done = std::min(pool_.doneFrom(placed_), dispatched_);
+        if (done == placed_) return;
+        SegmentStorage& storage = locator_->storage();
+        if (&storage != storage_) return;
+        const bool copy = locator_->keepsCopy();
+        for (; placed_ < done; ++placed_) {
+            const WordDiffBatch& batch = pool_[placed_];
+            const std::uint32_t base = storage.appendBounds(batch.slots);
+            for (std::size_t i = 0; i < batch.pairs.size(); ++i) {
+                const WordDiffPair& pair = batch.pairs[i];
+                for (const bool inCopy : {false, true}) {
+                    if (inCopy && !copy) break;
+                    DiffLine& oldLine = locator_->lineAt(pair.hunk, pair.line, inCopy);
+                    WordDiffer::place(oldLine.segments, batch.cuts[i].first, base);
+                    WordDiffer::place(locator_->lineAt(pair.hunk, pair.line + 1, inCopy).segments,
+                                      batch.cuts[i].second, base);
+                }
+            }
+        }
+    }
+
+    bool pending_ = false;
+    std::uint32_t pendingHunk_ = 0, pendingLine_ = 0;
+    std::string_view pendingText_;
+    std::size_t bytes_ = 0;
+    std::size_t pairs_ = 0;
+    bool sawIdenticalPair_ = false;
+    const SegmentStorage* storage_ = nullptr;
+    bool oneStorage_ = true;
+    WordDiffBatchCutter cutter_;
+    std::vector<WordDiffBatch> waiting_;  // cut before the pairs added up to the parallel path
+    std::size_t dispatched_ = 0;
+    std::size_t placed_ = 0;  // the pool's first batches, whose lines have their segments
+    std::size_t linesSincePlacing_ = 0;
+    LineLocator* locator_ = nullptr;
+    WordDiffPool pool_;
+};
+
+class ParallelWordDiff {
+public:
+    // Gives every compared pair of `hunks` its segments, their ends in
+    // `storage`; false, with nothing changed, when the pairs are too few or
+    // do not all lie in `storage`. Batches `speculation` worked out are used
+    // where they are the pairs of `hunks`.
+    static bool run(std::vector<DiffHunk>& hunks, SegmentStorage& storage, SpeculativeWordDiff* speculation) {
+        if (speculation && speculation->coversAll(hunks, storage)) {
+            speculation->finishAll(hunks, storage);
+            return true;
+        }
+        // Reserved for the most pairs the lines can make, so that the array
+        // never copies itself; pages it does not use are never touched.
+        std::size_t lineCount = 0;
+        for (const auto& hunk : hunks) lineCount += hunk.lines.size();
+        std::vector<DiffLine*> removed;
+        removed.reserve(lineCount / 2);
+        std::size_t bytes = 0;
+        bool inStorage = true;
+        for (auto& hunk : hunks) {
+            forEachComparedPair(hunk, [&](DiffLine& oldLine, DiffLine& newLine) {
+                removed.push_back(&oldLine);
+                bytes += oldLine.segments.text().size() + newLine.segments.text().size();
+                inStorage = inStorage && oldLine.segments.storage() == &storage && newLine.segments.storage() == &storage;
+            });
+        }
+        // Each side takes at most two slots per byte and two for its lead.
+        const bool fits = storage.boundSlots() + 2 * bytes + 4 * removed.size() <= 0xffffffffu;
+        if (bytes < parallelWordDiffMinimumBytes || !inStorage || !fits) {
+            if (speculation) speculation->pool().stop();
+            return false;
+        }
+
+        std::optional<WordDiffPool> ownPool;
+        WordDiffPool& pool = speculation ? speculation->pool() : ownPool.emplace();
+        // The batches whose segment ends join the storage, in the pairs' order.
+        std::vector<std::size_t> order;
+        std::size_t at = speculation ? speculation->matchingPrefix(hunks, removed, order) : 0;
+        WordDiffBatchCutter cutter;
+        auto textsOf = [&](std::size_t i) {
+            return WordDiffPair{removed[i]->segments.text(), (removed[i] + 1)->segments.text()};
+        };
+        std::size_t added = 0;
+        for (; at < removed.size(); ++at) {
+            if (!cutter.add(textsOf(at))) continue;
+            order.push_back(pool.size());
+            pool.add(cutter.take());
+            ++added;
+        }
+        if (!cutter.empty()) {
+            order.push_back(pool.size());
+            pool.add(cutter.take());
+            ++added;
+        }
+        if (added > 1) pool.startHelpers(added - 1);
+        pool.finish();
+
+        std::size_t pair = 0;
+        for (const std::size_t index : order) {
+            WordDiffBatch& batch = pool[index];
+            const std::uint32_t base = storage.appendBounds(batch.slots);
+            for (const auto& [oldCut, newCut] : batch.cuts) {
+                DiffLine* oldLine = removed[pair++];
+                WordDiffer::place(oldLine->segments, oldCut, base);
+                WordDiffer::place((oldLine + 1)->segments, newCut, base);
+            }
+            batch = WordDiffBatch{};
+        }
+        return true;
+    }
+};
+
+// Reads the counts of "@@ -a[,b] +c[,d] @@"; an omitted count is 1.
+struct HunkCounts {
+    std::uint64_t oldCount, newCount;
+};
+
+std::optional<std::uint64_t> readUnsigned(std::string_view& text) {
+    std::size_t i = 0;
+    std::uint64_t value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (value > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        ++i;
+    }
+    if (i == 0) return std::nullopt;
+    text.remove_prefix(i);
+    return value;
+}
+
+std::optional<std::uint64_t> readRangeCount(std::string_view& text) {
+    if (!readUnsigned(text)) return std::nullopt;
+    if (!text.empty() && text.front() == ',') {
+        text.remove_prefix(1);
+        return readUnsigned(text);
+    }
+    return 1;
+}
+
+std::optional<HunkCounts> readHunkCounts(std::string_view line) {
+    if (!line.starts_with("@@ -")) return std::nullopt;
+    line.remove_prefix(4);
+    auto oldCount = readRangeCount(line);
+    if (!oldCount || !line.starts_with(" +")) return std::nullopt;
+    line.remove_prefix(2);
+    auto newCount = readRangeCount(line);
+    if (!newCount || !line.starts_with(" @@")) return std::nullopt;
+    return HunkCounts{*oldCount, *newCount};
+}
+
+// Holds a reference to a storage for the parse's own use.
+class StorageHold {
+public:
+    explicit StorageHold(std::size_t textCapacity) : storage_(SegmentStorage::create(textCapacity)) {}
+    ~StorageHold() { SegmentStorage::release(storage_); }
+    StorageHold(const StorageHold&) = delete;
+    StorageHold& operator=(const StorageHold&) = delete;
+
+    SegmentStorage& get() { return *storage_; }
+    // Room for `bytes` more text and `slots` more segment ends, in a new
+    // storage when this one's 32-bit offsets would run out.
+    SegmentStorage& withRoomFor(std::size_t bytes, std::size_t slots) {
+        constexpr std::size_t limit = 0xffffffffu;
+        if (storage_->textEnd() + bytes + SegmentStorage::chunkSlack > limit || storage_->boundSlots() + slots > limit) {
+            SegmentStorage::release(storage_);
+            storage_ = SegmentStorage::create(std::min(bytes, limit));
+        }
+        return *storage_;
+    }
+
+private:
+    SegmentStorage* storage_;
+};
+
+class HunkBuilder final : public LineLocator {
+public:
+    // `lineCount` bounds the lines still to come, so that no hunk reserves
+    // more lines than the text holds. Without it (a diff read while git
+    // writes it) a hunk reserves the lines its header announces up to
+    // `unboundedReserve`, so that its line array is filled once, as the lines
+    // come, rather than copied as it grows; a hunk that keeps far fewer lines
+    // than it reserved gives the rest back when it closes.
+    HunkBuilder(std::vector<DiffHunk>& out, StorageHold& storage, std::optional<std::size_t> lineCount,
+                SpeculativeWordDiff* speculation = nullptr)
+        : out_(out), storage_(storage), speculation_(speculation), linesLeft_(lineCount.value_or(0)),
+          bounded_(lineCount.has_value()) {}
+    HunkBuilder(const HunkBuilder&) = delete;
+    HunkBuilder& operator=(const HunkBuilder&) = delete;
+
+    // `bytes`, when given, is the line as git printed it, `line` its text
+    // with ill-formed UTF-8 replaced.
+    void line(std::string_view line, std::string_view bytes = {}) {
+        if (linesLeft_ > 0) --linesLeft_;
+        bytes_ = bytes;
+        lineInside(line);
+        bytes_ = {};
+    }
+
+    void finish() { closeHunk(); }
+
+    // Builds a second set of the hunks into `copy`, each line sharing its
+    // text, and counts the code points of the line texts.
+    void keepCopy(std::vector<DiffHunk>* copy) { copyOut_ = copy; }
+    std::size_t copiedCodePoints() const { return copiedCodePoints_; }
+
+    DiffLine& lineAt(std::uint32_t hunk, std::uint32_t index, bool inCopy) override {
+        std::vector<DiffHunk>& closed = inCopy ? *copyOut_ : out_;
+        DiffHunk& open = inCopy ? copyHunk_ : hunk_;
+        return (hunk < closed.size() ? closed[hunk] : open).lines[index];
+    }
+    bool keepsCopy() const override { return copyOut_ != nullptr; }
+    SegmentStorage& storage() override { return storage_.get(); }
+
+private:
+    void lineInside(std::string_view line) {
+        if (line.starts_with("@@ ")) {
+            openHunk(line);
+            return;
+        }
+        if (open_ && counted_ && !bodyDone_) {
+            countedBodyLine(line);
+            return;
+        }
+        if (isFileHeader(line)) return;
+        if (line.starts_with(noNewLineMarker)) {
+            if (open_) marker();
+            return;
+        }
+        if (open_ && !counted_ && !line.empty()) bodyLine(line);
+    }
+
+    void openHunk(std::string_view line) {
+        closeHunk();
+        open_ = true;
+        hunk_ = DiffHunk{};
+        hunk_.header = GitDiffParser::stripContextHint(line);
+        lastType_.reset();
+        counter_ = 0;
+        auto counts = readHunkCounts(line);
+        counted_ = counts.has_value();
+        // The body has at most old + new lines; no more than the text can hold.
+        if (copyOut_) copyHunk_ = DiffHunk{};
+        if (counts) {
+            const std::uint64_t bound = bounded_ ? linesLeft_ : unboundedReserve;
+            const auto reserved = static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, bound));
+            hunk_.lines.reserve(reserved);
+            if (copyOut_) copyHunk_.lines.reserve(reserved);
+        }
+        oldLeft_ = counts ? counts->oldCount : 0;
+        newLeft_ = counts ? counts->newCount : 0;
+        bodyDone_ = counted_ && oldLeft_ == 0 && newLeft_ == 0;
+    }
+
+    void closeHunk() {
+        if (!open_) return;
+        // A header announcing many more lines than came, or a body of mostly
+        // context (counted on both sides).
+        if (!bounded_ && hunk_.lines.capacity() > 2 * hunk_.lines.size() + 64) hunk_.lines.shrink_to_fit();
+        hunk_.id = static_cast<int>(out_.size());
+        if (copyOut_) {
+            if (!bounded_ && copyHunk_.lines.capacity() > 2 * copyHunk_.lines.size() + 64) copyHunk_.lines.shrink_to_fit();
+            copyHunk_.id = hunk_.id;
+            copyHunk_.header = hunk_.header;
+            copyHunk_.hasNoNewlineAtEnd = hunk_.hasNoNewlineAtEnd;
+            copyHunk_.noNewlineSide = hunk_.noNewlineSide;
+            copyHunk_.lineBytes = hunk_.lineBytes;
+            copyOut_->push_back(std::move(copyHunk_));
+        }
+        out_.push_back(std::move(hunk_));
+        open_ = false;
+    }
+
+    // Inside the body a header announced: the counts say what may follow. A
+    // line that does not fit them ends the body and is read again as outside.
+    void countedBodyLine(std::string_view line) {
+        if (line.starts_with(noNewLineMarker)) {
+            marker();
+            return;
+        }
+        bool fits = false;
+        if (line.empty()) {
+            // git prints an empty context line bare under diff.suppressBlankEmpty.
+            if (oldLeft_ > 0 && newLeft_ > 0) {
+                addLine(LineType::unchanged, {});
+                fits = true;
+            }
+        } else {
+            switch (line.front()) {
+                case ' ': fits = oldLeft_ > 0 && newLeft_ > 0; break;
+                case '-': fits = oldLeft_ > 0; break;
+                case '+': fits = newLeft_ > 0; break;
+                default:
+                    // Stray text inside a body is skipped, unless it starts the next file.
+                    if (!line.starts_with("diff ")) return;
+                    break;
+            }
+            if (fits) bodyLine(line);
+        }
+        if (!fits) {
+            bodyDone_ = true;
+            lineInside(line);
+        } else if (oldLeft_ == 0 && newLeft_ == 0) {
+            bodyDone_ = true;
+        }
+    }
+
+    void bodyLine(std::string_view line) {
+        switch (line.front()) {
+            case '+': addLine(LineType::added, line.substr(1)); break;
+            case '-': addLine(LineType::removed, line.substr(1)); break;
+            case ' ': addLine(LineType::unchanged, line.substr(1)); break;
+            default: break;
+        }
+    }
+
+    void addLine(LineType type, std::string_view text) {
+        if (type != LineType::added && oldLeft_ > 0) --oldLeft_;
+        if (type != LineType::removed && newLeft_ > 0) --newLeft_;
+        // The marker is ASCII, so the bytes after it are the line's.
+        if (!bytes_.empty()) hunk_.lineBytes.emplace_back(counter_, std::string(bytes_.substr(1)));
+        SegmentStorage& storage = storage_.withRoomFor(text.size(), 0);
+        const std::uint32_t offset = storage.appendText(text);
+        if (speculation_) {
+            speculation_->line(static_cast<std::uint32_t>(out_.size()), static_cast<std::uint32_t>(counter_), type,
+                               storage.text(offset, static_cast<std::uint32_t>(text.size())), &storage);
+        }
+        DiffLine& added = hunk_.lines.emplace_back();
+        added.id = counter_++;
+        added.type = type;
+        added.segments = SegmentList::plain(&storage, offset, static_cast<std::uint32_t>(text.size()));
+        if (copyOut_) {
+            // Counted now, while the text is fresh in the cache: after git
+            // exits, reading a big diff's text again costs milliseconds.
+            copiedCodePoints_ += codePointCount(text);
+            DiffLine& copied = copyHunk_.lines.emplace_back();
+            copied.id = added.id;
+            copied.type = type;
+            copied.segments = SegmentList::plain(&storage, offset, static_cast<std::uint32_t>(text.size()));
+        }
+        lastType_ = type;
+    }
+
+    void marker() {
+        using Side = DiffHunk::NoNewlineSide;
+        Side side = Side::both;
+        if (lastType_ == LineType::added) side = Side::new_;
+        if (lastType_ == LineType::removed) side = Side::old;
+        hunk_.noNewlineSide = hunk_.hasNoNewlineAtEnd ? Side::both : side;
+        hunk_.hasNoNewlineAtEnd = true;
+    }
+
+    std::vector<DiffHunk>& out_;
+    StorageHold& storage_;
+    SpeculativeWordDiff* speculation_;
+    std::string_view bytes_;
+    std::size_t linesLeft_;
+    const bool bounded_;
+    // Lines a hunk of a diff read in pieces reserves at most: a header's
+    // counts cannot be checked against the text still to come.
+    static constexpr std::uint64_t unboundedReserve = std::uint64_t{1} << 20;
+    bool open_ = false;
+    DiffHunk hunk_;
+    std::vector<DiffHunk>* copyOut_ = nullptr;
+    DiffHunk copyHunk_;
+    std::size_t copiedCodePoints_ = 0;
+    std::optional<LineType> lastType_;
+    int counter_ = 0;
+    bool counted_ = false;
+    bool bodyDone_ = false;
+    std::uint64_t oldLeft_ = 0;
+    std::uint64_t newLeft_ = 0;
+};
+
+// The word highlights of freshly scanned hunks, whose texts came to `diffBytes`.
+std::vector<DiffHunk> highlighted(std::vector<DiffHunk> hunks, StorageHold& storage, std::size_t diffBytes,
+                                  SpeculativeWordDiff* speculation = nullptr) {
+    if (ParallelWordDiff::run(hunks, storage.get(), speculation)) {
+        // The pairs have their segments already; what is left is merging identical ones.
+        for (auto& hunk : hunks) mergeIdenticalPairs(hunk);
+        return hunks;
+    }
+    WordDiffer differ(WordDiffer::budgetForDiff(diffBytes));
+    for (auto& hunk : hunks) {
+        // Segment ends of a pair take at most a slot or two per byte.
+        std::size_t bytes = 0;
+        for (const auto& line : hunk.lines) bytes += line.segments.text().size();
+        hunk = enhance(std::move(hunk), differ, storage.withRoomFor(0, 2 * bytes + 2 * hunk.lines.size()));
+    }
+    return hunks;
+}
+
+}  // namespace
+
+std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
+    const std::size_t diffBytes = diff.size();
+    std::vector<DiffHunk> hunks;
+    // The line texts are at most the diff's bytes: one allocation holds them all.
+    StorageHold storage(std::min<std::size_t>(diffBytes, 0xffffffffu));
+    HunkBuilder builder(hunks, storage, countOf(diff, '\n') + 1);
+    const bool wellFormed = isValidUTF8(diff);
+    while (!diff.empty()) {
+        auto cut = diff.find('\n');
+        const std::string_view line = diff.substr(0, cut);
+        if (wellFormed || isValidUTF8(line)) {
+            builder.line(line);
+        } else {
+            builder.line(repairedUTF8(std::string(line)), line);
+        }
+        if (cut == std::string_view::npos) break;
+        diff.remove_prefix(cut + 1);
+    }
+    builder.finish();
+    return highlighted(std::move(hunks), storage, diffBytes);
+}
+
+struct GitDiffParser::Incremental::State {
+    explicit State(LineObserver observer) : onLine(std::move(observer)) { speculation.placeAsDone(&builder); }
+
+    // One whole line, its bytes as git wrote them.
+    void rawLine(std::string_view line) {
+        if (isValidUTF8(line)) {
+            take(line);
+        } else {
+            take(repairedUTF8(std::string(line)), line);
+        }
+    }
+
+    void take(std::string_view line, std::string_view bytes = {}) {
+        textBytes += line.size() + 1;
+        if (onLine) onLine(line);
+        builder.line(line, bytes);
+    }
+
+    LineObserver onLine;
+    std::vector<DiffHunk> hunks;
+    std::vector<DiffHunk> copy;
+    bool keepsCopy = false;
+    bool copyKept = false;
+    // The first chunk small, as most diffs are; later ones grow with the text.
+    StorageHold storage{64 * 1024};
+    HunkBuilder builder{hunks, storage, std::nullopt, &speculation};
+    // Declared after what its threads read, so that it ends before them.
+    SpeculativeWordDiff speculation;
+    std::string partial;  // the start of a line whose end has not come yet
+    std::size_t rawBytes = 0;
+    std::size_t textBytes = 0;  // the diff as the lines read, ill-formed bytes replaced
+    bool finished = false;
+};
+
+GitDiffParser::Incremental::Incremental(LineObserver onLine) : state_(std::make_unique<State>(std::move(onLine))) {}
+
+GitDiffParser::Incremental::~Incremental() = default;
+
+void GitDiffParser::Incremental::add(std::string_view piece) {
+    State& s = *state_;
+    if (s.finished) throw std::logic_error("a finished diff takes no more text");
+    s.rawBytes += piece.size();
+    if (!s.partial.empty()) {
+        const auto cut = piece.find('\n');
+        if (cut == std::string_view::npos) {
+            s.partial.append(piece);
+            return;
+        }
+        s.partial.append(piece.substr(0, cut));
+        s.rawLine(s.partial);
+        s.partial.clear();
+        piece.remove_prefix(cut + 1);
+    }
+    const auto last = piece.rfind('\n');
+    if (last == std::string_view::npos) {
+        s.partial.assign(piece);
+        return;
+    }
+    // Whole lines checked at once: a line break never falls inside a
+    // character, so text is well-formed exactly when each of its lines is.
+    std::string_view lines = piece.substr(0, last + 1);
+    const bool wellFormed = isValidUTF8(lines);
+    while (!lines.empty()) {
+        const auto cut = lines.find('\n');
+        if (wellFormed) {
+            s.take(lines.substr(0, cut));
+        } else {
+            s.rawLine(lines.substr(0, cut));
+        }
+        lines.remove_prefix(cut + 1);
+    }
+    s.partial.assign(piece.substr(last + 1));
+}
+
+void GitDiffParser::Incremental::keepCopy() {
+    State& s = *state_;
+    if (s.finished || s.rawBytes != 0) throw std::logic_error("a copy is asked for before the first piece");
+    s.keepsCopy = true;
+    s.builder.keepCopy(&s.copy);
+}
+
+std::size_t GitDiffParser::Incremental::bytes() const { return state_->rawBytes; }
+
+std::vector<DiffHunk> GitDiffParser::Incremental::finish() {
+    State& s = *state_;
+    if (s.finished) throw std::logic_error("a diff is finished once");
+    s.finished = true;
+    // A last line without a line feed; its length counts as in the text.
+    if (!s.partial.empty()) {
+        s.rawLine(s.partial);
+        --s.textBytes;
+        s.partial.clear();
+    }
+    s.builder.finish();
+    SegmentStorage& texts = s.storage.get();
+    std::vector<DiffHunk> hunks;
+    if (s.speculation.coversAll(s.hunks, texts) && !s.speculation.sawIdenticalPair()) {
+        // The pairs are those worked out while git wrote, and none of them
+        // merges into one line: the segments go into the hunks (and the
+        // copy) and nothing else changes.
+        s.speculation.finishAll(s.hunks, texts, s.keepsCopy ? &s.copy : nullptr);
+        hunks = std::move(s.hunks);
+        s.copyKept = s.keepsCopy;
+    } else {
+        s.speculation.undoPlacements(s.hunks);
+        hunks = highlighted(std::move(s.hunks), s.storage, s.textBytes, &s.speculation);
+        s.copy.clear();
+    }
+    // Most diffs are small: their text need not keep a chunk sized for more.
+    // Not before: the highlighting threads read the texts where they are.
+    if (&s.storage.get() == &texts) texts.trimLastChunk();
+    return hunks;
+}
+
+std::optional<GitDiffParser::Incremental::Copy> GitDiffParser::Incremental::takeCopy() {
+    State& s = *state_;
+    if (!s.copyKept) return std::nullopt;
+    s.copyKept = false;
+    return Copy{std::move(s.copy), s.builder.copiedCodePoints()};
+}
+
+std::string GitDiffParser::stripContextHint(std::string_view headerLine) {
+    auto first = headerLine.find("@@");
+    if (first != std::string_view::npos) {
+        auto second = headerLine.find("@@", first + 2);
+        if (second != std::string_view::npos) return std::string(headerLine.substr(first, second + 2 - first)) + " ";
+    }
+    return std::string(headerLine);
+}
+
+DiffHunk GitDiffParser::enhanceWithWordDiff(DiffHunk hunk) {
+    WordDiffer differ;
+    StorageHold storage(0);
+    return enhance(std::move(hunk), differ, storage.get());
+}
+
+std::pair<std::vector<Segment>, std::vector<Segment>> GitDiffParser::wordDiff(std::string_view oldText,
+                                                                             std::string_view newText) {
+    WordDiffer differ;
+    return differ.compare(oldText, newText);
+}
+
+std::vector<std::string> GitDiffParser::tokenize(std::string_view text) {
+    WordDiffer differ;
+    return differ.tokenize(text);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <base/CancellationError.h>
+
+namespace kelvane {
+
+using ::base::CancellationError;
+
+}  // namespace kelvane

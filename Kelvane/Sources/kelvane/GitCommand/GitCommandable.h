@@ -1,0 +1,73 @@
+#pragma once
+
+#include <kelvane/Extensions/AsyncStream.h>
+#include <kelvane/Extensions/CancellationToken.h>
+#include <kelvane/GitCommand/CommandResult.h>
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitCommand/GitCommand.h>
+#include <kelvane/Models/Commit.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvane {
+
+// What the repository and the readers hold to run git; tests substitute fakes.
+class GitCommandable {
+public:
+    virtual ~GitCommandable() = default;
+
+    // Runs one command to its end. A non-zero exit is not an error: it is in
+    // the result. Throws GitError (git not found, refused names),
+    // std::invalid_argument (an argument holding a NUL), std::system_error
+    // (launch failure) or CancellationError.
+    virtual CommandResult run(const GitCommand& command, const CancellationToken& token) = 0;
+
+    CommandResult run(const GitCommand& command) { return run(command, CancellationToken::none()); }
+
+    // Receives standard output in pieces, in order.
+    using OutputSink = std::function<void(std::string_view bytes)>;
+    // Runs like `run` but hands standard output to `onOutput` as git writes
+    // it, so a reader can parse while git still works; the result's standard
+    // output is then empty. The pieces are raw bytes, cut anywhere. This
+    // default runs to the end and hands over the whole (decoded) output once.
+    virtual CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+                                             const OutputSink& onOutput);
+
+    // The commit list of `git log` (GitCommand::Log) as parsed commits. The
+    // stream finishes normally, with the error the run threw, or with
+    // GitError::logFailed carrying git's untouched standard error when git
+    // exits non-zero. This default runs the log on the calling thread and
+    // returns a stream that is already complete; the real runner produces
+    // on a thread of its own.
+    virtual AsyncStream<Commit> streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs);
+
+    // The same list whole, on the calling thread: what the stream yields, or
+    // the error it ends with. This default drains streamCommits.
+    virtual std::deque<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs);
+
+protected:
+    // Runs the log through `run` and feeds the outcome into `continuation`,
+    // finishing it in every case.
+    void produceCommits(std::int64_t limit, std::vector<std::string> additionalRefs,
+                        const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token);
+    // Hands commits over a few hundred at a time, so the consumer wakes once
+    // per batch; stops early when the consumer has gone.
+    static void yieldInBatches(std::vector<Commit> commits, const AsyncStream<Commit>::Continuation& continuation);
+
+public:
+    // The commits of a log's standard output: one record per line; blank lines
+    // and lines that do not hold a whole record (later body lines) are skipped.
+    static std::vector<Commit> commitsFromLog(std::string_view output);
+    // The same, appended to `commits`.
+    static void appendCommitsFromLog(std::string_view output, std::deque<Commit>& commits);
+    // The error of a failed log: notARepository when git found none,
+    // else logFailed with git's untouched standard error.
+    static GitError logFailure(const CommandResult& result);
+};
+
+}  // namespace kelvane

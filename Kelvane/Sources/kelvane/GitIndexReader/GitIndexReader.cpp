@@ -1,0 +1,118 @@
+#include <kelvane/GitIndexReader/GitIndexReader.h>
+
+#include <kelvane/GitCommand/DecodedOutputPieces.h>
+#include <kelvane/GitIndexReader/IndexFileHeader.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_set>
+
+namespace kelvane {
+
+namespace {
+
+FileMode parseMode(std::string_view text) {
+    // Nearly every entry is one of these two.
+    if (text == "100644") return FileMode::regular;
+    if (text == "100755") return FileMode::executable;
+    std::uint32_t raw = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), raw, 8);
+    if (error != std::errc{} || end != text.data() + text.size()) return FileMode::regular;
+    return fileModeFromRawValue(raw).value_or(FileMode::regular);
+}
+
+// Calls `take(pathOffset, pathLength, idOffset, idLength, mode)` for each
+// well-formed "<mode> <id> <stage>\t<path>" record of a "-z" listing, in order.
+template <typename Take>
+void scanListing(std::string_view output, Take take) {
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\0', start);
+        if (end == std::string_view::npos) end = output.size();
+        const std::size_t recordStart = start;
+        std::string_view record = output.substr(start, end - start);
+        start = end + 1;
+
+        // Only the first tab separates: with -z git prints paths verbatim, tabs included.
+        std::size_t tab = record.find('\t');
+        if (tab == std::string_view::npos || tab == 0 || tab + 1 == record.size()) continue;
+        std::string_view metadata = record.substr(0, tab);
+
+        std::size_t fieldStart[3] = {0, 0, 0};
+        std::size_t fieldLength[3] = {0, 0, 0};
+        std::size_t count = 0;
+        std::size_t position = 0;
+        while (position < metadata.size()) {
+            std::size_t space = metadata.find(' ', position);
+            if (space == std::string_view::npos) space = metadata.size();
+            if (space > position) {
+                if (count == 3) {
+                    ++count;
+                    break;
+                }
+                fieldStart[count] = position;
+                fieldLength[count++] = space - position;
+            }
+            position = space + 1;
+        }
+        if (count != 3) continue;
+        take(recordStart + tab + 1, record.size() - tab - 1, recordStart + fieldStart[1], fieldLength[1],
+             parseMode(metadata.substr(fieldStart[0], fieldLength[0])));
+    }
+}
+
+}  // namespace
+
+GitIndexReader::GitIndexReader(std::shared_ptr<GitCommandable> commandRunner)
+    : commandRunner_(std::move(commandRunner)) {}
+
+GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path& indexFile, const CancellationToken& token) {
+    // The snapshot keeps git's listing itself and points into it; records are
+    // added while git still writes the rest.
+    IndexEntryTable table;
+    // Sized once from the file: growing as records come copies and faults
+    // the same megabytes again. The header is a hint only (the file may
+    // change before git reads it); a torn or hostile one must not reserve
+    // gigabytes.
+    constexpr std::uint32_t plausibleEntries = 50'000'000;
+    constexpr std::size_t plausibleBytes = std::size_t{4} << 30;
+    if (const auto header = IndexFileHeader::read(indexFile);
+        header && header->entryCount <= plausibleEntries && header->fileBytes <= plausibleBytes) {
+        // git's listing comes close to the file's size.
+        table.reserve(header->entryCount, header->fileBytes);
+    }
+    std::unordered_set<std::string> conflicted;
+    // Paths keep their bytes: a name that is not UTF-8 is looked up as git has it.
+    DecodedOutputPieces pieces('\0', [&](std::string_view text) {
+        const std::size_t base = table.appendText(text);
+        const std::string_view listing = table.text();
+        scanListing(listing.substr(base), [&](std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset,
+                                              std::size_t idLength, FileMode mode) {
+            if (!table.add(base + pathOffset, pathLength, base + idOffset, idLength, mode)) {
+                conflicted.emplace(listing.substr(base + pathOffset, pathLength));
+            }
+        });
+    }, true);
+    CommandResult result = commandRunner_->runStreamingOutput(GitCommand::LsFilesStaged{}, token,
+                                                              [&](std::string_view bytes) { pieces.feed(bytes); });
+    if (result.exitCode != 0) return {};
+    pieces.finish();
+    return GitIndexSnapshot(std::move(table), std::move(conflicted));
+}
+
+std::vector<IndexEntry> GitIndexReader::parseIndexFromLsFilesStage(std::string_view output) {
+    std::vector<IndexEntry> entries;
+    scanListing(output, [&](std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset,
+                            std::size_t idLength, FileMode mode) {
+        IndexEntry entry;
+        entry.path = std::string(output.substr(pathOffset, pathLength));
+        entry.sha1 = std::string(output.substr(idOffset, idLength));
+        entry.fileMode = mode;
+        entries.push_back(std::move(entry));
+    });
+    return entries;
+}
+
+}  // namespace kelvane

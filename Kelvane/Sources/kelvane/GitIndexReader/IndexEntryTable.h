@@ -1,0 +1,102 @@
+#pragma once
+
+#include <kelvane/GitIndexReader/GrowingArray.h>
+#include <kelvane/GitIndexReader/IndexEntry.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvane {
+
+// The index entries of a snapshot by path, kept compactly: one text buffer
+// (usually git's listing itself, appended as it arrives) and a small
+// record per entry pointing into it. git lists the index in path order, so
+// records usually arrive sorted and are found by binary search; entries
+// added out of order switch the table to an open-addressing hash over the
+// records (a hash built while reading costs a cache miss per entry, more
+// than the whole listing's parse). Lookups hand out whole `IndexEntry`
+// values.
+class IndexEntryTable {
+public:
+    IndexEntryTable() = default;
+
+    // Appends to the text the records of `add` point into; returns where
+    // the appended bytes start.
+    std::size_t appendText(std::string_view text) {
+        const std::size_t offset = buffer_.size();
+        buffer_.append(text.data(), text.size());
+        return offset;
+    }
+    std::string_view text() const { return {buffer_.data(), buffer_.size()}; }
+
+    // Adds the entry whose path and id lie in the text; a path already
+    // present takes the new entry and false is returned. An offset past
+    // 64 GiB or an id longer than 65,535 characters throws std::length_error.
+    bool add(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength,
+             FileMode mode);
+    // Room for `count` entries, and `textBytes` of text, without growing.
+    void reserve(std::size_t count, std::size_t textBytes = 0);
+
+    bool contains(std::string_view path) const { return findRecord(path) != nullptr; }
+    // The entry at `path`; throws std::out_of_range when there is none.
+    IndexEntry at(std::string_view path) const;
+    std::size_t count(std::string_view path) const { return contains(path) ? 1 : 0; }
+    std::size_t size() const { return liveCount_; }
+    bool empty() const { return liveCount_ == 0; }
+
+    // Every entry, in no particular order.
+    std::vector<IndexEntry> entries() const;
+
+    // Same paths with the same entries, however they are stored.
+    friend bool operator==(const IndexEntryTable& a, const IndexEntryTable& b);
+
+private:
+    // Sixteen bytes: a listing of a hundred thousand entries faults in
+    // hundreds fewer fresh pages than with plain offsets. Offsets take 36
+    // bits (64 GiB of text), an id up to 65,535 characters.
+    struct Record {
+        std::uint32_t pathOffsetLow;
+        std::uint32_t idOffsetLow;
+        std::uint32_t pathLength;
+        std::uint16_t idLength;
+        // The path offset's bits above 32 in the low half, the id offset's in the high one.
+        std::uint8_t offsetHighBits;
+        std::uint8_t modeCode;
+
+        std::size_t pathOffset() const { return pathOffsetLow | static_cast<std::size_t>(offsetHighBits & 0xFu) << 32; }
+        std::size_t idOffset() const { return idOffsetLow | static_cast<std::size_t>(offsetHighBits >> 4) << 32; }
+        FileMode mode() const;
+    };
+    static_assert(sizeof(Record) == 16);
+    // Throws std::length_error past the limits above.
+    static Record makeRecord(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset,
+                             std::size_t idLength, FileMode mode);
+    // The path's hash beside its record's place: probing compares hashes
+    // without reaching into the records (a cache miss each), and growing
+    // never rereads paths.
+    struct Slot {
+        std::uint32_t hash;
+        // Position in `records_` plus one; 0 is a free slot.
+        std::uint32_t record;
+    };
+
+    std::string_view pathOf(const Record& record) const { return {buffer_.data() + record.pathOffset(), record.pathLength}; }
+    std::string_view idOf(const Record& record) const { return {buffer_.data() + record.idOffset(), record.idLength}; }
+    IndexEntry entryOf(const Record& record) const;
+    const Record* findRecord(std::string_view path) const;
+    static std::uint32_t hashOf(std::string_view path);
+    void rehash(std::size_t slotCount);
+    void insertSlot(std::uint32_t hash, std::size_t position);
+
+    GrowingArray<char> buffer_;
+    GrowingArray<Record> records_;
+    // Empty while the records are in path order.
+    std::vector<Slot> slots_;
+    bool sorted_ = true;
+    std::size_t liveCount_ = 0;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,77 @@
+#include <kelvane/GitRepository/GitRepository.h>
+
+#include <kelvane/Extensions/StringExtensions.h>
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/ObjectCache/CacheKey.h>
+#include <kelvane/WorkingTree/NameStatusReader.h>
+
+namespace kelvane {
+
+std::optional<Commit> GitRepository::getCommit(const std::string& revision) {
+    // A commit named by its full hash never changes, so looking at it again
+    // (the detail pane going back to it) runs no git: `show -s` works out the
+    // commit's whole diff although it prints none of it, which on a commit of
+    // 100,000 files takes as long as listing them and runs beside the listing.
+    const bool byHash = isValidSHA(revision);
+    if (byHash) {
+        if (auto cached = cache_->get<Commit>(CacheKey::commit(revision))) return *cached;
+    }
+    CommandResult result = commandRunner_->run(GitCommand::ShowCommit{revision});
+    if (result.exitCode != 0) throw GitError::commitNotFound().because(result);
+    // One record; the body keeps all its lines.
+    std::optional<Commit> commit = Commit::parse(trimmed(result.standardOutput));
+    if (byHash && commit && commit->id == revision) cache_->set(CacheKey::commit(revision), *commit);
+    return commit;
+}
+
+std::deque<Commit> GitRepository::getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) {
+    return commandRunner_->allCommits(limit, additionalRefs);
+}
+
+std::optional<std::string> GitRepository::getHEAD() {
+    return refReader_->getHEAD();
+}
+
+std::optional<std::string> GitRepository::getHEADBranch() {
+    return refReader_->getHEADBranch();
+}
+
+CommittedFiles GitRepository::getCommittedFiles(const std::string& commitId) {
+    // Read while git writes: on a commit of many files the parse then ends
+    // about when git does.
+    NameStatusReader reader;
+    CommandResult result =
+        commandRunner_->runStreamingOutput(GitCommand::ShowCommitFiles{commitId}, CancellationToken::none(),
+                                           [&reader](std::string_view piece) { reader.add(piece); });
+    if (result.exitCode != 0) throw GitError::getCommittedFilesFailed().because(result);
+    return reader.finish();
+}
+
+CommittedFiles GitRepository::getStashedFiles(const std::string& stashRef) {
+    NameStatusReader reader;
+    CommandResult result =
+        commandRunner_->runStreamingOutput(GitCommand::StashShow{stashRef}, CancellationToken::none(),
+                                           [&reader](std::string_view piece) { reader.add(piece); });
+    if (result.exitCode != 0) throw GitError::diffFailed().because(result);
+    return reader.finish();
+}
+
+void GitRepository::commit(const std::string& message) {
+    if (trimmed(message).empty()) throw GitError::emptyCommitMessage();
+
+    // The message goes to git as the user wrote it; git does its own cleanup.
+    CommandResult result = commandRunner_->run(GitCommand::Commit{message, std::nullopt});
+    if (result.exitCode != 0) {
+        if (result.outputContainsAny({"nothing to commit", "no changes added to commit"})) {
+            throw GitError::nothingToCommit();
+        }
+        throw GitError::commitFailed().because(result);
+    }
+
+    invalidateHeadRefsAndIndex();
+    // A failure here is the caller's although the commit exists; no event then.
+    std::optional<std::string> head = refReader_->getHEAD();
+    eventPublisher_->send(GitEvent{GitEvent::Committed{head.value_or("")}});
+}
+
+}  // namespace kelvane

@@ -1,0 +1,382 @@
+#include <kelvane/GitRepository/GitRepository.h>
+
+#include <kelvane/Extensions/DecimalInteger.h>
+#include <kelvane/Extensions/StringExtensions.h>
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/ObjectCache/CacheKey.h>
+#include <kelvane/ObjectCache/CacheSizeEstimate.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string_view>
+#include <system_error>
+
+namespace kelvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A copy of `hunks` for the cache. Its line arrays share the texts: only
+// the lines themselves are copied.
+std::vector<DiffHunk> copiedForCache(const std::vector<DiffHunk>& hunks) {
+    std::vector<DiffHunk> copy;
+    copy.reserve(hunks.size());
+    for (const DiffHunk& hunk : hunks) {
+        DiffHunk& into = copy.emplace_back(
+            DiffHunk{hunk.id, hunk.header, {}, hunk.hasNoNewlineAtEnd, hunk.noNewlineSide, hunk.lineBytes});
+        into.lines.resize(hunk.lines.size());
+        // A line is its id, its type and its segments.
+        for (std::size_t i = 0; i < hunk.lines.size(); ++i) {
+            into.lines[i].id = hunk.lines[i].id;
+            into.lines[i].type = hunk.lines[i].type;
+        }
+        SegmentList::copyEach(hunk.lines.data(), into.lines.data(), hunk.lines.size(), &DiffLine::segments);
+    }
+    return copy;
+}
+
+// Caches a copy of `hunks`: the one the parse kept alongside where there is
+// one. Otherwise a big diff is sized on other threads while this one copies
+// it: both read every line, and sizing reads all the text.
+void cacheFileDiff(ObjectCacheProtocol& cache, const CacheKey& key, const std::vector<DiffHunk>& hunks,
+                   std::optional<GitDiffParser::Incremental::Copy> kept) {
+    if (kept) {
+        const std::int64_t estimated = estimatedDiffCacheSize(kept->hunks.size(), kept->lineCodePoints);
+        cache.setObject(key, CachedObject{std::make_shared<const std::vector<DiffHunk>>(std::move(kept->hunks)),
+                                          typeid(std::vector<DiffHunk>), estimated});
+        return;
+    }
+    std::size_t lineCount = 0;
+    for (const DiffHunk& hunk : hunks) lineCount += hunk.lines.size();
+    std::future<std::int64_t> size;
+    if (lineCount >= 32768) {
+        try {
+            size = std::async(std::launch::async, [&hunks] { return estimatedCacheSize(hunks); });
+        } catch (const std::system_error&) {
+            // No thread to spare: sized after the copy.
+        }
+    }
+    std::vector<DiffHunk> copy = copiedForCache(hunks);
+    const std::int64_t estimated = size.valid() ? size.get() : ObjectCacheProtocol::estimatedSizeOf(hunks);
+    cache.setObject(key, CachedObject{std::make_shared<const std::vector<DiffHunk>>(std::move(copy)),
+                                      typeid(std::vector<DiffHunk>), estimated});
+}
+
+LineStats parseNumstat(const CommandResult& result) {
+    if (!result.succeeded()) throw GitError::diffFailed().because(result);
+    LineStats stats;
+    for (auto line : splitDroppingEmpty(result.standardOutput, '\n')) {
+        auto pieces = splitDroppingEmpty(line, '\t');
+        if (pieces.size() < 2) continue;
+        auto added = parseDecimalInteger(pieces[0]);
+        auto removed = parseDecimalInteger(pieces[1]);
+        if (!added || !removed) continue;  // "-" for binary files
+        stats.added += *added;
+        stats.removed += *removed;
+    }
+    return stats;
+}
+
+// Line feeds plus one for a last line without one; none for a file whose
+// first 8192 bytes hold a NUL (binary). Only regular files are read: a link
+// could lead anywhere, a device or pipe could block for ever.
+std::int64_t countLines(const fs::path& location) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(location, error)) || error) return 0;
+    std::ifstream in(location, std::ios::binary);
+    if (!in) return 0;
+    std::int64_t lines = 0, total = 0;
+    char last = '\n';
+    std::vector<char> buffer(64 * 1024);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        if (total < 8192) {
+            auto probe = std::min<std::int64_t>(8192 - total, got);
+            if (std::find(buffer.data(), buffer.data() + probe, '\0') != buffer.data() + probe) return 0;
+        }
+        lines += static_cast<std::int64_t>(countOf(std::string_view(buffer.data(), static_cast<std::size_t>(got)), '\n'));
+        last = buffer[static_cast<std::size_t>(got - 1)];
+        total += got;
+    }
+    if (total > 0 && last != '\n') ++lines;
+    return lines;
+}
+
+}  // namespace
+
+std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, const std::string& path) {
+    const CacheKey key = CacheKey::fileDiff(commitId, path);
+    if (auto cached = cache_->get<std::vector<DiffHunk>>(key)) return *cached;
+    // Every commit but a root one is read against its first parent, so that
+    // diff is read while the commit is; for a root commit that run is stopped
+    // and its answer dropped.
+    CancellationToken speculation;
+    std::future<std::optional<StreamedDiff>> firstParentRun;
+    const bool isObjectId = commitId.size() >= 4 && commitId.size() <= 64 &&
+                            std::all_of(commitId.begin(), commitId.end(), [](char c) {
+                                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                            });
+    try {
+        if (isObjectId) firstParentRun = std::async(std::launch::async, [this, speculation, commitId, path] {
+            std::optional<StreamedDiff> result;
+            try {
+                result = streamDiff(GitCommand::DiffCommits{commitId + "^", commitId, path}, speculation, true);
+            } catch (const std::exception&) {
+            }
+            return result;
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the commit is read first, as usual.
+    }
+    std::optional<Commit> commit;
+    try {
+        commit = getCommit(commitId);
+    } catch (...) {
+        speculation.cancel();
+        throw;
+    }
+    std::optional<StreamedDiff> firstParent;
+    if (commit && !commit->parents.empty() && firstParentRun.valid()) {
+        firstParent = firstParentRun.get();
+        if (firstParent && firstParent->exitCode != 0) firstParent.reset();
+    } else {
+        speculation.cancel();
+    }
+    if (!commit) return {};
+    // The copy is of the first parent's hunks, which are the answer when git wrote any.
+    std::optional<GitDiffParser::Incremental::Copy> copy;
+    if (firstParent && firstParent->bytes != 0) copy = std::move(firstParent->copy);
+    std::vector<DiffHunk> hunks = fetchFileDiff(*commit, path, std::move(firstParent));
+    if (!hunks.empty()) cacheFileDiff(*cache_, key, hunks, std::move(copy));
+    return hunks;
+}
+
+GitRepository::StreamedDiff GitRepository::streamDiff(const GitCommand& command, const CancellationToken& token,
+                                                      bool keepCopy) {
+    GitDiffParser::Incremental reading;
+    if (keepCopy) reading.keepCopy();
+    StreamedDiff diff;
+    diff.exitCode =
+        commandRunner_->runStreamingOutput(command, token, [&reading](std::string_view piece) { reading.add(piece); })
+            .exitCode;
+    diff.bytes = reading.bytes();
+    if (diff.exitCode == 0) {
+        // Highlighting a diff nobody waits for any more would only hold the caller up.
+        token.throwIfCancelled();
+        diff.hunks = reading.finish();
+        diff.copy = reading.takeCopy();
+    }
+    return diff;
+}
+
+// A merge too is read against its first parent: that is the change it made to
+// its branch, the one its file list and line counts show and that reverting a
+// hunk of it undoes. A stash's files come from its first parent as well, its
+// untracked ones from its third.
+std::vector<DiffHunk> GitRepository::fetchFileDiff(const Commit& commit, const std::string& path,
+                                                   std::optional<StreamedDiff> firstParentDiff) {
+    if (commit.parents.empty()) return {};
+    if (!firstParentDiff) return getDiffForRegularCommit(commit.id, commit.parents[0], path);
+    if (firstParentDiff->bytes != 0) return std::move(firstParentDiff->hunks);
+    if (commit.parents.size() < 3) return {};
+    return getDiffForUntrackedStashFile(commit.id, path);
+}
+
+std::vector<DiffHunk> GitRepository::getDiffForRegularCommit(const std::string& commitId, const std::string& parentId,
+                                                             const std::string& path) {
+    CommandResult result = commandRunner_->run(GitCommand::DiffCommits{parentId, commitId, path});
+    if (!result.standardOutput.empty()) return diffParser_.parse(result.standardOutput);
+    return getDiffForUntrackedStashFile(commitId, path);
+}
+
+std::vector<DiffHunk> GitRepository::getDiffForUntrackedStashFile(const std::string& commitId,
+                                                                  const std::string& path) {
+    std::optional<Commit> commit = getCommit(commitId);
+    if (!commit || commit->parents.size() <= 2) return {};
+    CommandResult result = commandRunner_->run(GitCommand::DiffFromEmpty{commit->parents[2], path});
+    if (!result.succeeded()) return {};
+    return diffParser_.parse(result.standardOutput);
+}
+
+std::vector<DiffHunk> GitRepository::getUnstagedDiff(const WorkingTreeFile& file) {
+    const auto& change = file.unstaged();
+    if (!change) return {};
+    const bool untracked = change->is(GitChangeType::Case::untracked);
+    // A deletion in the working tree is compared with the index, like any
+    // other unstaged change: against HEAD, a partly staged deletion would show
+    // lines that are no longer in the index and could not be staged.
+    std::vector<DiffHunk> hunks;
+    std::optional<CommandResult> failure;
+    if (!readFileDiff(file.path(), false, untracked, &hunks, &failure)) throw GitError::diffFailed().because(*failure);
+    return hunks;
+}
+
+std::vector<DiffHunk> GitRepository::getStagedDiff(const WorkingTreeFile& file) {
+    const auto& change = file.staged();
+    if (!change) return {};
+    // "--cached" for deletions too: the HEAD form compares with the working
+    // tree, which may hold a new untracked file under the path.
+    std::vector<DiffHunk> hunks;
+    std::optional<CommandResult> failure;
+    if (!readFileDiff(file.path(), true, false, &hunks, &failure)) throw GitError::diffFailed().because(*failure);
+    return hunks;
+}
+
+std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& path, bool staged, bool untracked,
+                                                          std::vector<DiffHunk>* take,
+                                                          std::optional<CommandResult>* failure) {
+    // Read before git starts: a change during the run then shows in one of
+    // the two readings. An untracked file's diff is never checked again.
+    std::optional<DiffMemo::Outline> before;
+    if (!untracked) before = diffMemo_->outlineOf(path, staged, DiffMemo::Clock::now());
+    // The path's entries are looked up in the index while git runs, where the
+    // diff will be small enough to keep: the lookup walks the whole index.
+    std::future<void> entriesAhead;
+    struct stat file {};
+    if (before && ::lstat((url_ / path).c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+        file.st_size <= static_cast<off_t>(DiffMemo::maxTextBytes)) {
+        try {
+            entriesAhead = std::async(std::launch::async, [this, path] { diffMemo_->readEntriesAhead(path); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the state reads them itself.
+        }
+    }
+    // Read while git writes: by the time it exits only the word highlights are left.
+    DiffMemo::Diff diff;
+    GitDiffParser::Incremental reading([&diff](std::string_view line) { diff.readAnnouncement(line); });
+    const CommandResult result =
+        commandRunner_->runStreamingOutput(GitCommand::Diff{path, staged, untracked, false}, CancellationToken::none(),
+                                           [&reading](std::string_view piece) { reading.add(piece); });
+    // "--no-index" exits with 1 when the files differ.
+    if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) {
+        if (failure) *failure = result;
+        return std::nullopt;
+    }
+    std::vector<DiffHunk> hunks = reading.finish();
+    if (entriesAhead.valid()) entriesAhead.wait();
+    std::optional<std::string> state;
+    if (before && reading.bytes() <= DiffMemo::maxTextBytes) {
+        state = diffMemo_->stateSince(path, staged, *before);
+    }
+    const bool keep = state.has_value();
+    if (!take) {
+        diff.hunks = std::make_shared<const std::vector<DiffHunk>>(std::move(hunks));
+    } else if (keep) {
+        diff.hunks = std::make_shared<const std::vector<DiffHunk>>(hunks);
+    }
+    if (keep) diffMemo_->remember(path, staged, std::move(*state), diff);
+    if (take) *take = std::move(hunks);
+    return diff;
+}
+
+std::string GitRepository::getRawStagedDiff() {
+    CommandResult result = commandRunner_->run(GitCommand::Diff{".", true, false, false});
+    if (!result.succeeded()) throw GitError::diffFailed().because(result);
+    // Read as text, not applied.
+    return repairedUTF8(std::move(result.standardOutput));
+}
+
+LineStats GitRepository::getLineStats(const std::optional<std::string>& commitId) {
+    if (commitId) return parseNumstat(commandRunner_->run(GitCommand::Numstat{commitId}));
+    auto untracked = std::async(std::launch::async, [this] { return countUntrackedLines(); });
+    CommandResult numstat;
+    try {
+        numstat = commandRunner_->run(GitCommand::Numstat{std::nullopt});
+    } catch (...) {
+        untracked.wait();
+        throw;
+    }
+    std::int64_t untrackedLines = untracked.get();
+    LineStats stats = parseNumstat(numstat);
+    stats.added += untrackedLines;
+    return stats;
+}
+
+std::int64_t GitRepository::countUntrackedLines() {
+    CommandResult result = commandRunner_->run(GitCommand::LsFilesUntracked{});
+    if (!result.succeeded() || result.standardOutput.empty()) return 0;
+    std::int64_t total = 0;
+    for (auto path : splitDroppingEmpty(result.standardOutput, '\0')) total += countLines(url_ / fs::path(std::string(path)));
+    return total;
+}
+
+std::string GitRepository::getFileContent(const std::string& path, const std::string& ref) {
+    CommandResult result = commandRunner_->run(GitCommand::ShowFile{ref, path});
+    if (result.succeeded()) return result.standardOutput;
+    if (result.standardError.find("does not exist") != std::string::npos ||
+        result.standardError.find("unknown revision") != std::string::npos) {
+        throw GitError::fileNotFound(path, ref);
+    }
+    throw GitError::getFileContentFailed(path, ref).because(result);
+}
+
+namespace {
+
+std::optional<std::string> readIndexStageBytes(GitCommandable& runner, const std::string& path, std::int64_t stage,
+                                       bool forWorkingTree) {
+    CommandResult result = runner.run(GitCommand::ShowIndexStage{stage, path, forWorkingTree});
+    if (result.succeeded()) return std::move(result.standardOutput);
+    // "is in the index, but not at stage 2", "does not exist (neither on disk
+    // nor in the index)", "exists on disk, but not in the index".
+    if (result.outputContainsAny({"but not at stage", "does not exist", "but not in the index"})) return std::nullopt;
+    throw GitError::getFileContentFailed(path, ":" + std::to_string(stage)).because(result);
+}
+
+}  // namespace
+
+std::optional<std::string> GitRepository::readIndexStage(const std::string& path, std::int64_t stage) {
+    return readIndexStageBytes(*commandRunner_, path, stage, false);
+}
+
+std::optional<std::string> GitRepository::readIndexStageForWorkingTree(const std::string& path, std::int64_t stage) {
+    return readIndexStageBytes(*commandRunner_, path, stage, true);
+}
+
+std::optional<FileMode> GitRepository::readIndexStageMode(const std::string& path, std::int64_t stage) {
+    CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{path});
+    if (!result.succeeded()) throw GitError::getFileContentFailed(path, ":" + std::to_string(stage)).because(result);
+    // "<mode> <id> <stage>\t<path>" records; the same name as a folder lists
+    // the files under it, so only the path itself counts.
+    const std::string_view output = result.standardOutput;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\0', start);
+        if (end == std::string_view::npos) end = output.size();
+        const std::string_view record = output.substr(start, end - start);
+        start = end + 1;
+        const std::size_t tab = record.find('\t');
+        if (tab == std::string_view::npos || record.substr(tab + 1) != path) continue;
+        const std::string_view metadata = record.substr(0, tab);
+        const std::size_t firstSpace = metadata.find(' ');
+        const std::size_t lastSpace = metadata.rfind(' ');
+        if (firstSpace == std::string_view::npos || metadata.substr(lastSpace + 1) != std::to_string(stage)) continue;
+        std::uint32_t raw = 0;
+        const std::string_view mode = metadata.substr(0, firstSpace);
+        const auto [last, error] = std::from_chars(mode.data(), mode.data() + mode.size(), raw, 8);
+        if (error != std::errc{} || last != mode.data() + mode.size()) break;
+        return fileModeFromRawValue(raw);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> GitRepository::readBlob(const std::string& commitId, const std::string& path) {
+    CommandResult result = commandRunner_->run(GitCommand::ShowBlob{commitId, path});
+    if (result.succeeded()) return std::move(result.standardOutput);
+    // "path 'x' does not exist in 'abc'", "exists on disk, but not in 'abc'";
+    // git says the latter for an unknown commit too, so the commit is checked.
+    if (result.outputContainsAny({"does not exist in", "but not in '"}) &&
+        commandRunner_->run(GitCommand::RevParse{commitId + "^{commit}"}).succeeded()) {
+        return std::nullopt;
+    }
+    throw GitError::getFileContentFailed(path, commitId).because(result);
+}
+
+}  // namespace kelvane

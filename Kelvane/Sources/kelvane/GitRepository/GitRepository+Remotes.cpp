@@ -1,0 +1,188 @@
+#include <kelvane/GitRepository/GitRepository.h>
+
+#include <kelvane/Extensions/StringExtensions.h>
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitRepository/BackgroundThreads.h>
+#include <kelvane/ObjectCache/CacheKey.h>
+
+#include <cstdlib>
+#include <exception>
+#include <initializer_list>
+#include <thread>
+
+namespace kelvane {
+
+namespace {
+
+std::string remoteOrOrigin(const std::optional<std::string>& remote) { return remote.value_or("origin"); }
+
+}  // namespace
+
+void GitRepository::push(const std::optional<std::string>& remote, const std::optional<std::string>& branch,
+                         bool setUpstream, bool force, const CancellationToken& token) {
+    const GitCommand command = GitCommand::Push{remote, branch, setUpstream, force};
+    // A refused name fails before anything is announced.
+    command.validate();
+    eventPublisher_->send(GitEvent{GitEvent::StartPushing{remoteOrOrigin(remote), branch}});
+    const CommandResult result = backgroundRunner_->run(command, token);
+    if (result.exitCode != 0) {
+        if (result.outputContainsAny({"failed to push", "rejected"})) throw GitError::pushRejected(result.standardError);
+        if (result.outputContainsAny({"no upstream", "set-upstream"})) {
+            throw GitError::noUpstream().because(result);
+        }
+        // "Authentication failed" and "could not read Username": git had no
+        // credentials to give, which the application answers with sign-in.
+        const std::string output = result.standardError + result.standardOutput;
+        if (containsCaseInsensitive(output, "authentication") || result.indicatesAuthenticationFailure() ||
+            result.outputContainsAny({"denied"})) {
+            throw GitError::authenticationFailed(remoteOrOrigin(remote), result.authenticationFailureReason());
+        }
+        throw GitError::pushFailed().because(result);
+    }
+    cache_->remove(CacheKey::refs());
+    eventPublisher_->send(GitEvent{GitEvent::Pushed{remoteOrOrigin(remote), branch}});
+}
+
+void GitRepository::deleteRemoteBranch(const std::string& name, const std::optional<std::string>& expectedCommit) {
+    std::string remote = "origin";
+    std::string branch = name;
+    // "origin/feature/x" is the branch feature/x on origin.
+    const std::size_t slash = name.find('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < name.size()) {
+        remote = name.substr(0, slash);
+        branch = name.substr(slash + 1);
+    }
+
+    const GitCommand command = GitCommand::DeleteRemoteBranch{remote, branch, expectedCommit};
+    command.validate();
+    eventPublisher_->send(GitEvent{GitEvent::StartDeletingRemoteBranch{name}});
+    const CommandResult result = backgroundRunner_->run(command);
+    if (result.exitCode != 0) {
+        if (result.indicatesAuthenticationFailure() || result.outputContainsAny({"authentication", "denied"})) {
+            throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
+        }
+        throw GitError::deleteRemoteBranchFailed(name).because(result);
+    }
+    cache_->remove(CacheKey::refs());
+    eventPublisher_->send(GitEvent{GitEvent::BranchDeleted{name}});
+}
+
+void GitRepository::fetch(const std::optional<std::string>& remote, bool prune, const CancellationToken& token) {
+    runFetch(GitCommand::Fetch{remote, prune, std::nullopt}, token);
+}
+
+void GitRepository::fetchUnattended(const std::optional<std::string>& remote, bool prune,
+                                    const CancellationToken& token) {
+    runFetch(GitCommand::Fetch{remote, prune, unattended()}, token);
+}
+
+GitCommand::Unattended GitRepository::unattended() {
+    auto variable = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+    };
+    std::optional<std::string> configured;
+    try {
+        const CommandResult setting = commandRunner_->run(GitCommand::ConfigValue{"core.sshCommand"});
+        if (setting.exitCode == 0) configured = trimmed(setting.standardOutput);
+    } catch (const std::exception&) {
+        // Unreadable settings leave plain ssh, still in batch mode.
+    }
+    return GitCommand::Unattended{
+        GitCommand::unattendedSshCommand(variable("GIT_SSH_COMMAND"), configured, variable("GIT_SSH"))};
+}
+
+void GitRepository::runFetch(const GitCommand& command, const CancellationToken& token) {
+    const std::optional<std::string>& remote = command.as<GitCommand::Fetch>()->remote;
+    command.validate();
+    eventPublisher_->send(GitEvent{GitEvent::StartFetching{remoteOrOrigin(remote)}});
+    const CommandResult result = backgroundRunner_->run(command, token);
+    if (result.exitCode != 0) {
+        if (result.indicatesAuthenticationFailure()) {
+            throw GitError::authenticationFailed(remoteOrOrigin(remote), result.authenticationFailureReason());
+        }
+        throw GitError::fetchFailed().because(result);
+    }
+    cache_->remove(CacheKey::refs());
+    eventPublisher_->send(GitEvent{GitEvent::Fetched{remoteOrOrigin(remote)}});
+}
+
+void GitRepository::pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch,
+                         const CancellationToken& token) {
+    const GitCommand command = GitCommand::Pull{remote, branch};
+    command.validate();
+    eventPublisher_->send(GitEvent{GitEvent::StartPulling{remoteOrOrigin(remote)}});
+    const CommandResult result = backgroundRunner_->run(command, token);
+    if (result.exitCode != 0) {
+        if (result.indicatesConflict()) {
+            // The merge stays in progress and HEAD, refs and the index moved.
+            invalidateHeadRefsAndIndex();
+            throw GitError::pullConflict().because(result);
+        }
+        if (result.indicatesPullReject()) throw GitError::pullRejected(result.standardError);
+        if (result.indicatesAuthenticationFailure()) {
+            throw GitError::authenticationFailed(remoteOrOrigin(remote), result.authenticationFailureReason());
+        }
+        throw GitError::pullFailed().because(result);
+    }
+    invalidateHeadRefsCommitsAndIndex();
+    eventPublisher_->send(GitEvent{GitEvent::Pulled{remoteOrOrigin(remote)}});
+}
+
+void GitRepository::addRemote(const std::string& name, const std::string& url, const std::filesystem::path&) {
+    const CommandResult result = commandRunner_->run(GitCommand::AddRemote{name, url});
+    if (result.exitCode != 0) {
+        std::string reason = trimmed(result.standardError);
+        if (reason.empty()) reason = "Failed to add remote";
+        throw GitError::remoteAddFailed(reason);
+    }
+    cache_->remove(CacheKey::refs());
+    eventPublisher_->send(GitEvent{GitEvent::RemoteAdded{name}});
+}
+
+AsyncStream<CloneProgress> GitRepository::clone(const std::string& url, const std::filesystem::path& to,
+                                                const CancellationToken& token, CommandRunner::GitLookup lookup) {
+    auto [stream, continuation] = AsyncStream<CloneProgress>::makeStream();
+    // Absolute, since git resolves the destination inside the parent folder it runs in.
+    const std::filesystem::path destination = std::filesystem::absolute(to).lexically_normal();
+    std::filesystem::path parent = destination.parent_path();
+    if (destination.filename().empty()) parent = parent.parent_path();
+
+    // Runs to the end even when nobody reads (the values are buffered), until
+    // cancelled; the process joins the thread before it exits.
+    BackgroundThreads::shared().start(
+        token, [url, destination, parent, lookup = std::move(lookup), continuation = continuation](
+                   const CancellationToken& cancel) {
+            try {
+                CommandRunner runner(parent, lookup);
+                const CommandResult result =
+                    runner.run(GitCommand::Clone{url, destination.string()}, cancel, [&](const std::string& line) {
+                        if (auto progress = CloneProgress::parse(line)) continuation.yield(std::move(*progress));
+                    });
+                if (result.exitCode != 0) {
+                    std::string message = trimmed(result.standardError);
+                    if (message.empty()) message = "Clone failed";
+                    continuation.finish(std::make_exception_ptr(GitError::cloneFailed(message)));
+                    return;
+                }
+                continuation.finish();
+            } catch (...) {
+                continuation.finish(std::current_exception());
+            }
+        });
+    return std::move(stream);
+}
+
+std::optional<std::string> GitRepository::repoName(const std::string& from) {
+    std::string_view text(from);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (text.size() >= 4 && text.substr(text.size() - 4) == ".git") text.remove_suffix(4);
+
+    if (auto pieces = splitDroppingEmpty(text, '/'); !pieces.empty()) return std::string(pieces.back());
+    if (auto pieces = splitDroppingEmpty(text, ':'); !pieces.empty()) return std::string(pieces.back());
+    return std::nullopt;
+}
+
+}  // namespace kelvane

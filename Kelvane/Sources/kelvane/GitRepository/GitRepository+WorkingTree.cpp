@@ -1,0 +1,155 @@
+#include <kelvane/GitRepository/GitRepository.h>
+
+#include <kelvane/Extensions/StringExtensions.h>
+#include <kelvane/WorkingTree/AtomicWrite.h>
+#include <kelvane/WorkingTree/WholeFile.h>
+#include <kelvane/WorkingTree/WorkingTreePath.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+namespace kelvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The length of the line break starting at `i`, or 0. CR LF counts as one
+// break; LF, CR, VT, FF, NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR each count alone.
+std::size_t lineBreakLength(std::string_view text, std::size_t i) {
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char c = byte(i);
+    if (c == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+    if (c == '\n' || c == '\v' || c == '\f') return 1;
+    if (c == 0xC2 && i + 1 < text.size() && byte(i + 1) == 0x85) return 2;
+    if (c == 0xE2 && i + 2 < text.size() && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)) {
+        return 3;
+    }
+    return 0;
+}
+
+bool containsLineBreak(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (lineBreakLength(text, i) != 0) return true;
+    }
+    return false;
+}
+
+bool containsLine(std::string_view text, std::string_view line) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = lineBreakLength(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        if (text.substr(start, i - start) == line) return true;
+        i += length;
+        start = i;
+    }
+    return text.substr(start) == line && start < text.size();
+}
+
+// git reads an ignore file's lines at LF and drops a CR before it, so those
+// are the two endings worth keeping; the file's last line break decides.
+std::string_view lineEnding(std::string_view text) {
+    const std::size_t lf = text.rfind('\n');
+    if (lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r') return "\r\n";
+    return "\n";
+}
+
+[[noreturn]] void fail(const std::string& what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+}  // namespace
+
+WorkingTreeStatus GitRepository::getWorkingTreeStatus() {
+    return workingTree_->workingTreeStatus();
+}
+
+void GitRepository::requireWorkTreeTop() {
+    // A bare repository, a folder inside a work tree, its git folder, or one
+    // whose work tree is set elsewhere: every path git reports would be read,
+    // restored or removed against the wrong folder.
+    const CommandResult result = commandRunner_->run(GitCommand::ShowToplevel{});
+    if (result.exitCode != 0) {
+        // Anything else (a repository git will not trust, say) fails as the
+        // status read would, leaving the workspace remembered.
+        if (result.indicatesNotARepository()) throw GitError::notARepository();
+        throw GitError::workingTreeStatusFailed().because(result);
+    }
+    std::string top = result.standardOutput;
+    if (!top.empty() && top.back() == '\n') top.pop_back();
+    std::error_code error;
+    if (top.empty() || !fs::equivalent(fs::path(top), url_, error)) throw GitError::notARepository();
+}
+
+void GitRepository::ignore(const std::string& pattern) {
+    // One pattern is one line: a line break would add patterns nobody asked
+    // for, and git would cut a line at a NUL.
+    if (pattern.find('\0') != std::string::npos || containsLineBreak(pattern)) {
+        throw std::invalid_argument("An ignore pattern must be a single line.");
+    }
+
+    {
+        std::lock_guard lock(ignoreMutex_);
+        // A linked ignore file is refused, never edited where it points: a
+        // cloned repository may link it to any file of the user's, and git
+        // does not read a linked one anyway.
+        const fs::path file = writableWorkingTreeFile(url_, ".gitignore");
+
+        // The file is rewritten whole, so a text we could not read would be
+        // lost: anything but a missing file or a readable one is an error. git
+        // reads it as bytes, and so it is kept: a name that is not UTF-8 is
+        // ignored by its own bytes. A link put there since the check is not followed.
+        const std::optional<WholeFile> existing = WholeFile::read(file, WholeFile::Link::refuse);
+        const std::string_view oldText = existing ? std::string_view(existing->bytes) : std::string_view();
+        if (containsLine(oldText, pattern)) return;
+        // Replacing the file needs only a writable folder; a file the user
+        // made read-only stays as it is, as it would for an in-place append.
+        if (existing && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+            fail("cannot write the ignore file", file, errno);
+        }
+
+        const std::string_view ending = lineEnding(oldText);
+        std::string newText(oldText);
+        if (!newText.empty() && newText.back() != '\n') {
+            newText += (ending == "\r\n" && newText.back() == '\r') ? std::string_view("\n") : ending;
+        }
+        newText += pattern;
+        newText += ending;
+        // Readers see the old text or the new one; the file keeps its
+        // permissions (and owner where allowed).
+        writeFileAtomically(file, newText);
+    }
+    workingTree_->invalidateIndexCache();
+    eventPublisher_->send(GitEvent{GitEvent::IgnoreUpdated{pattern}});
+}
+
+std::string GitRepository::ignorePatternForPath(const std::string& path) {
+    if (path.empty()) throw std::invalid_argument("An empty path has no ignore pattern.");
+    if (path.find('\0') != std::string::npos || containsLineBreak(path)) {
+        throw std::invalid_argument("The path '" + path + "' cannot be written as an ignore pattern.");
+    }
+    // A leading slash anchors the pattern at the repository root, which also
+    // keeps a leading "!" or "#" of the name from reading as negation or comment.
+    std::string pattern = path.front() == '/' ? "" : "/";
+    // git drops unescaped spaces at the end of a line.
+    const std::size_t lastNonSpace = path.find_last_not_of(' ');
+    const std::size_t trailingSpaces = lastNonSpace == std::string::npos ? 0 : lastNonSpace + 1;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (c == '*' || c == '?' || c == '[' || c == '\\' || (c == ' ' && i >= trailingSpaces)) pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,260 @@
+#include <kelvane/RefReader/RefListingParser.h>
+
+#include <kelvane/Extensions/StringExtensions.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <unordered_map>
+
+namespace kelvane {
+
+namespace {
+
+// \n, \v, \f and \r.
+bool isLineBreak(char c) { return static_cast<unsigned char>(c - '\n') <= '\r' - '\n'; }
+bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// The first line break at or after `from`, or the size. Eight bytes at a
+// time: each byte of 10 to 13 sets its top bit in `found`, exactly.
+std::size_t nextRefLineBreak(std::string_view text, std::size_t from) {
+    const char* const data = text.data();
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t low = ones * 0x7F;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            const std::uint64_t low7 = word & low;
+            const std::uint64_t found = (ones * (127 + 14) - low7) & ~word & (low7 + ones * (127 - 9)) & (ones * 0x80);
+            if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (isLineBreak(data[i])) return i;
+    }
+    return text.size();
+}
+
+}  // namespace
+
+void RefListingParser::feed(std::string_view text) {
+    if (!pending_.empty()) {
+        // Only what makes the held line final is joined to it: through the
+        // first character after a line break of `text` that ends no listing.
+        // The rest is parsed where it lies, not copied.
+        const std::size_t lineBreak = nextRefLineBreak(text, 0);
+        std::size_t join = lineBreak;
+        while (join < text.size() &&
+               (static_cast<unsigned char>(text[join]) >= 0x80 || isAsciiWhiteSpace(text[join]))) {
+            ++join;
+        }
+        if (join >= text.size()) {
+            pending_.append(text);
+            return;
+        }
+        const std::size_t held = pending_.size();
+        pending_.append(text.substr(0, join + 1));
+        const std::size_t used = consume(pending_);
+        if (used < held) {
+            pending_.erase(0, used);
+            pending_.append(text.substr(join + 1));
+            pending_.erase(0, consume(pending_));
+            return;
+        }
+        text.remove_prefix(used - held);
+        pending_.clear();
+    }
+    const std::size_t used = consume(text);
+    pending_.assign(text.substr(used));
+}
+
+std::size_t RefListingParser::consume(std::string_view text) {
+    // The whole output is trimmed before it is split, so a line is final only
+    // once something other than white space follows it. An ASCII character
+    // is looked for: the end of the text may hold part of a character.
+    std::size_t anchor = text.size();
+    while (anchor > 0) {
+        const char c = text[anchor - 1];
+        if (static_cast<unsigned char>(c) < 0x80 && !isAsciiWhiteSpace(c)) break;
+        --anchor;
+    }
+    if (anchor == 0) return 0;
+    std::size_t lineEnd = anchor - 1;
+    while (lineEnd > 0 && !isLineBreak(text[lineEnd - 1])) --lineEnd;
+    if (lineEnd == 0) return 0;
+    std::size_t begin = 0;
+    if (!started_) {
+        begin = static_cast<std::size_t>(trimmedView(text).data() - text.data());
+        started_ = true;
+        if (begin >= lineEnd) return begin;
+    }
+    const std::string_view lines = text.substr(begin, lineEnd - begin);
+    parseLines(lines);
+    return lineEnd;
+}
+
+RefsByCommit RefListingParser::finish() {
+    std::string_view rest = pending_;
+    const std::string_view trimmedRest = trimmedView(rest);
+    if (!started_) {
+        rest = trimmedRest;
+    } else {
+        rest = rest.substr(0, trimmedRest.empty() ? 0 : trimmedRest.data() - rest.data() + trimmedRest.size());
+    }
+    parseLines(rest);
+    pending_.clear();
+    if (tagOrder_ != TagOrder::unordered) {
+        placePendingTag();
+        return std::move(refs_);
+    }
+
+    std::unordered_map<std::string_view, std::string_view> peeledTargets;
+    const std::string_view peeledText = peeledText_;
+    for (const Peeled& peeled : peeled_) {
+        peeledTargets[peeledText.substr(peeled.nameOffset, peeled.nameLength)] =
+            peeledText.substr(peeled.nameOffset + peeled.nameLength, peeled.idLength);
+    }
+    std::vector<std::uint32_t> order(tags_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    auto nameOf = [&](std::uint32_t i) -> const std::string& { return tags_[i].refs.front().name; };
+    const auto byName = [&](std::uint32_t a, std::uint32_t b) { return nameOf(a) < nameOf(b); };
+    // git lists them by name already; checking that is a fraction of a sort,
+    // which comes after git has ended.
+    if (!std::is_sorted(order.begin(), order.end(), byName)) std::stable_sort(order.begin(), order.end(), byName);
+    // A name listed twice keeps its last id.
+    std::vector<std::uint32_t> kept;
+    kept.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && nameOf(order[i + 1]) == nameOf(order[i])) continue;
+        Tag& tag = tags_[order[i]];
+        GitRef& ref = tag.refs.front();
+        // Annotated tags sit at the commit they peel to, not at the tag object.
+        if (auto peeled = peeledTargets.find(ref.name); peeled != peeledTargets.end()) {
+            tag.commit.assign(peeled->second);
+            ref.hash.assign(peeled->second);
+        }
+        kept.push_back(order[i]);
+    }
+
+    for (std::uint32_t i : kept) refs_.appendOwned(std::move(tags_[i].commit), std::move(tags_[i].refs));
+    return std::move(refs_);
+}
+
+void RefListingParser::parseLines(std::string_view text) {
+    std::size_t start = 0;
+    // Splits the next line that has an id and a name; false at the end.
+    auto next = [&](RefLine& line) {
+        while (start <= text.size()) {
+            const std::size_t end = nextRefLineBreak(text, start);
+            const std::string_view whole = text.substr(start, end - start);
+            start = end + 1;
+            // "<id> <name>": the id is the first word, the name all after the space that ends it.
+            const std::size_t idStart = whole.find_first_not_of(' ');
+            if (idStart == std::string_view::npos) continue;
+            const std::size_t space = whole.find(' ', idStart);
+            if (space == std::string_view::npos || space + 1 >= whole.size()) continue;
+            line.id = whole.substr(idStart, space - idStart);
+            line.name = whole.substr(space + 1);
+            line.hash = RefsByCommit::commitHash(line.id);
+            refs_.prefetch(line.hash);
+            return true;
+        }
+        return false;
+    };
+    // One line ahead, so that its slot is on its way while this one is taken.
+    RefLine current;
+    RefLine following;
+    bool more = next(current);
+    while (more) {
+        more = next(following);
+        take(current);
+        current = following;
+    }
+}
+
+void RefListingParser::take(const RefLine& line) {
+    static constexpr std::string_view heads = "refs/heads/";
+    static constexpr std::string_view remotes = "refs/remotes/";
+    static constexpr std::string_view tags = "refs/tags/";
+    static constexpr std::string_view peeledSuffix = "^{}";
+    const std::string_view id = line.id;
+    const std::string_view name = line.name;
+    if (name.starts_with(heads)) {
+        if (tagOrder_ == TagOrder::inOrder) leaveTagOrder();
+        refs_.appendAtHash(line.hash,
+                           GitRef(std::string(name.substr(heads.size())), std::string(id), RefType::localBranch));
+    } else if (name.starts_with(remotes)) {
+        const std::string_view rest = name.substr(remotes.size());
+        if (endsWith(rest, "/HEAD")) return;
+        if (tagOrder_ == TagOrder::inOrder) leaveTagOrder();
+        refs_.appendAtHash(line.hash, GitRef(std::string(rest), std::string(id), RefType::remoteBranch));
+    } else if (name.starts_with(tags)) {
+        std::string_view rest = name.substr(tags.size());
+        if (endsWith(rest, peeledSuffix)) {
+            rest.remove_suffix(peeledSuffix.size());
+            // Kept in order as well: a later copy of the tag out of order peels by it.
+            notePeeled(rest, id);
+            if (tagOrder_ == TagOrder::inOrder && hasPendingTag_ && pendingTag_.name == rest) {
+                pendingTag_.hash.assign(id);
+                pendingTagHash_ = line.hash;
+            } else if (tagOrder_ != TagOrder::unordered) {
+                leaveTagOrder();
+            }
+            return;
+        }
+        if (tagOrder_ == TagOrder::noneYet) {
+            tagOrder_ = TagOrder::inOrder;
+            firstTagEntry_ = refs_.size();
+        }
+        if (tagOrder_ == TagOrder::inOrder && (!hasPendingTag_ || std::string_view(pendingTag_.name) < rest)) {
+            placePendingTag();
+            pendingTag_ = GitRef(std::string(rest), std::string(id), RefType::tag);
+            pendingTagHash_ = line.hash;
+            hasPendingTag_ = true;
+            return;
+        }
+        if (tagOrder_ == TagOrder::inOrder) leaveTagOrder();
+        holdTag(GitRef(std::string(rest), std::string(id), RefType::tag));
+    }
+}
+
+void RefListingParser::placePendingTag() {
+    if (!hasPendingTag_) return;
+    hasPendingTag_ = false;
+    refs_.appendAtHash(pendingTagHash_, std::move(pendingTag_));
+}
+
+void RefListingParser::leaveTagOrder() {
+    if (tagOrder_ == TagOrder::inOrder) {
+        // Each placed tag points where its peeled line (noted too) said.
+        std::vector<GitRef> placed;
+        refs_.takeTags(firstTagEntry_, placed);
+        for (GitRef& ref : placed) holdTag(std::move(ref));
+        if (hasPendingTag_) {
+            hasPendingTag_ = false;
+            holdTag(std::move(pendingTag_));
+        }
+    }
+    tagOrder_ = TagOrder::unordered;
+}
+
+void RefListingParser::holdTag(GitRef ref) {
+    Tag& tag = tags_.emplace_back();
+    tag.commit = ref.hash;
+    tag.refs.push_back(std::move(ref));
+}
+
+void RefListingParser::notePeeled(std::string_view name, std::string_view id) {
+    const std::size_t nameOffset = peeledText_.size();
+    peeledText_.append(name);
+    peeledText_.append(id);
+    peeled_.push_back(Peeled{nameOffset, name.size(), id.size()});
+}
+
+}  // namespace kelvane

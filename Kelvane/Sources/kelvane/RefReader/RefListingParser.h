@@ -1,0 +1,79 @@
+#pragma once
+
+#include <kelvane/RefReader/RefsByCommit.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvane {
+
+// Reads "show-ref --dereference" output into the refs RefReader::getRefs
+// returns. The output may come in pieces cut anywhere, so the parse can run
+// while git still writes; any cut gives the refs the whole output gives.
+//
+// Branches are grouped as they are read, on the reading thread: grouping on
+// a second thread cost more processor time (wake-ups, a malloc arena of its
+// own, frees across arenas) than it saved in a listing's time.
+class RefListingParser {
+public:
+    RefListingParser() = default;
+    RefListingParser(const RefListingParser&) = delete;
+    RefListingParser& operator=(const RefListingParser&) = delete;
+
+    void feed(std::string_view text);
+    RefsByCommit finish();
+
+private:
+    // Where an annotated tag peels to: its name, then the id, in `peeledText_`.
+    struct Peeled {
+        std::size_t nameOffset, nameLength, idLength;
+    };
+    // One "<id> <name>" line, and the hash of its id as RefsByCommit takes it.
+    struct RefLine {
+        std::string_view id, name;
+        std::uint32_t hash = 0;
+    };
+    // Tags come after all branches, by name. git lists them so, each followed
+    // by the line it peels to: while the listing keeps that order, each tag
+    // goes into `refs_` once the next line shows where it points, so nothing
+    // is left to sort or look up once git has ended. Any other order sends
+    // them back to `tags_`, to be placed at the end.
+    enum class TagOrder : std::uint8_t { noneYet, inOrder, unordered };
+
+    // Parses the final lines at the start of `text`; returns the bytes used.
+    std::size_t consume(std::string_view text);
+    void parseLines(std::string_view text);
+    void take(const RefLine& line);
+    void placePendingTag();
+    void leaveTagOrder();
+    void holdTag(GitRef ref);
+    void notePeeled(std::string_view name, std::string_view id);
+
+    RefsByCommit refs_;
+    std::string pending_;
+    bool started_ = false;
+
+    TagOrder tagOrder_ = TagOrder::noneYet;
+    // Entries before this one were made by branches (while in order).
+    std::size_t firstTagEntry_ = 0;
+    // The last tag read in order, waiting for its peeled line.
+    bool hasPendingTag_ = false;
+    std::uint32_t pendingTagHash_ = 0;
+    GitRef pendingTag_;
+
+    // Out of order, tags wait for the end. Each is kept with the one-ref list
+    // it will most likely take.
+    struct Tag {
+        std::string commit;
+        std::vector<GitRef> refs;
+    };
+    std::deque<Tag> tags_;
+    std::string peeledText_;
+    std::vector<Peeled> peeled_;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,17 @@
+#include <kelvane/WorkingTree/FileDescriptor.h>
+
+#include <unistd.h>
+
+namespace kelvane {
+
+void FileDescriptor::reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+int FileDescriptor::close() {
+    const int fd = release();
+    return fd >= 0 ? ::close(fd) : 0;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,58 @@
+#include <kelvane/WorkingTree/NameStatusReader.h>
+
+#include <kelvane/WorkingTree/WorkingTreeParser.h>
+
+#include <cstring>
+#include <utility>
+
+namespace kelvane {
+
+void NameStatusReader::add(std::string_view piece) {
+    while (!piece.empty()) {
+        const void* nul = std::memchr(piece.data(), '\0', piece.size());
+        if (!nul) {
+            partial_.append(piece);
+            return;
+        }
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data());
+        if (partial_.empty()) {
+            field(piece.substr(0, length));
+        } else {
+            partial_.append(piece.substr(0, length));
+            field(partial_);
+            partial_.clear();
+        }
+        piece.remove_prefix(length + 1);
+    }
+}
+
+CommittedFiles NameStatusReader::finish() {
+    // The last field needs no NUL after it.
+    if (!partial_.empty()) field(partial_);
+    CommittedFiles files(std::move(files_));
+    *this = NameStatusReader();
+    return files;
+}
+
+void NameStatusReader::field(std::string_view text) {
+    if (text.empty()) return;
+    if (!status_) {
+        status_.emplace(text);
+        return;
+    }
+    const bool renameOrCopy = status_->front() == 'R' || status_->front() == 'C';
+    if (renameOrCopy && !from_) {
+        from_.emplace(text);
+        return;
+    }
+    if (renameOrCopy) {
+        files_.emplace_back(std::string(text), GitChangeType::renamed(std::move(*from_)));
+    } else {
+        files_.emplace_back(std::string(text),
+                            WorkingTreeParser::mapSimpleStatusCode(*status_).value_or(GitChangeType::modified()));
+    }
+    status_.reset();
+    from_.reset();
+}
+
+}  // namespace kelvane

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <base/CancellationError.h>
+
+namespace wirehaul {
+
+using ::base::CancellationError;
+
+}  // namespace wirehaul

@@ -1,0 +1,32 @@
+#pragma once
+
+// Relative: the engine has an Extensions/CancellationToken.h of its own.
+#include <wirehaul/Extensions/CancellationToken.h>
+#include <wirehaul/HTTP/URLRequest.h>
+
+namespace wirehaul {
+
+class NetworkError;
+
+// Adapts each built request and decides whether a failed attempt is sent
+// again. Interceptors are asked one after the other, in the service's order.
+class NetworkInterceptor {
+public:
+    virtual ~NetworkInterceptor() = default;
+
+    // The request to send; a throw fails the call with encodingError.
+    virtual URLRequest adapt(URLRequest request, const CancellationToken& token) {
+        (void)token;
+        return request;
+    }
+
+    // attemptCount is the number of retries made so far (0 after the first
+    // send). A throw reaches the caller unchanged.
+    virtual bool retry(const URLRequest& request, const NetworkError& error, int attemptCount,
+                       const CancellationToken& token) {
+        (void)request, (void)error, (void)attemptCount, (void)token;
+        return false;
+    }
+};
+
+}  // namespace wirehaul
