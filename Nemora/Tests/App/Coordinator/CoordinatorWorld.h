@@ -149,6 +149,16 @@ public:
         return *coordinator;
     }
 
+    // Sessions over real git in the folder opened, reporting to this world.
+    AppCoordinator::SessionFactory gitSessions() {
+        return [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
+            auto context =
+                std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(), *auth, *crashes);
+            return std::make_unique<RepositorySession>(std::move(context), *alerts, analytics.get(), crashes.get(),
+                                                       std::move(onNeedsAuth), clock);
+        };
+    }
+
     // Makes the folder and remembers it as a workspace (not current).
     Workspace addFolder(const QString& name) {
         const QString path = QDir::cleanPath(scratch.filePath(QStringLiteral("folders/") + name));

@@ -60,12 +60,7 @@ protected:
                                  const CancellationToken& token) {
             return kelvane::GitRepository::clone(url, to, token);
         };
-        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
-            auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
-                                                               *w.auth, *w.crashes);
-            return std::make_unique<RepositorySession>(std::move(context), *w.alerts, w.analytics.get(),
-                                                       w.crashes.get(), std::move(onNeedsAuth), w.clock);
-        };
+        dependencies.sessions = w.gitSessions();
         return w.makeCoordinator(std::move(dependencies));
     }
 
