@@ -52,16 +52,12 @@ protected:
 
     // Builds the coordinator over the real engine.
     AppCoordinator& makeCoordinator(AppCoordinator::Cloner cloner = {}) {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.cloner = cloner ? std::move(cloner)
-                                     : AppCoordinator::Cloner([this](const std::string& url,
-                                                                      const std::filesystem::path& to,
-                                                                      const CancellationToken& token) {
-                                           ++clones;
-                                           return kelvane::GitRepository::clone(url, to, token);
-                                       });
-        dependencies.sessions = w.gitSessions();
-        return w.makeCoordinator(std::move(dependencies));
+        if (cloner) return w.makeGitCoordinator(std::move(cloner));
+        return w.makeGitCoordinator(
+            [this](const std::string& url, const std::filesystem::path& to, const CancellationToken& token) {
+                ++clones;
+                return kelvane::GitRepository::clone(url, to, token);
+            });
     }
 
     QString parent() {

@@ -55,13 +55,7 @@ protected:
     CoordinatorWorld w;
 
     AppCoordinator& makeCoordinator() {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.cloner = [](const std::string& url, const std::filesystem::path& to,
-                                 const CancellationToken& token) {
-            return kelvane::GitRepository::clone(url, to, token);
-        };
-        dependencies.sessions = w.gitSessions();
-        return w.makeCoordinator(std::move(dependencies));
+        return w.makeGitCoordinator();
     }
 
     QString folder(const QString& name) {

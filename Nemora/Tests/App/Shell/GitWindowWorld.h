@@ -25,9 +25,7 @@ struct GitWindowWorld {
     static constexpr int sidebarWidth = 600;
 
     explicit GitWindowWorld(kelvane::testing::GitFixture& repository) : git(repository) {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.sessions = w.gitSessions();
-        w.makeCoordinator(std::move(dependencies));
+        w.makeGitCoordinator();
     }
 
     ~GitWindowWorld() {

@@ -178,13 +178,7 @@ protected:
     }
 
     void SetUp() override {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.cloner = [](const std::string& url, const std::filesystem::path& to,
-                                 const CancellationToken& token) {
-            return kelvane::GitRepository::clone(url, to, token);
-        };
-        dependencies.sessions = w.gitSessions();
-        coordinator = &w.makeCoordinator(std::move(dependencies));
+        coordinator = &w.makeGitCoordinator();
         w.workspaceService->addOrSelectWorkspace(
             QUrl::fromLocalFile(QString::fromStdString(fixture->repository().string())));
         coordinator->selectWorkspace(*w.workspaceService->currentWorkspace());

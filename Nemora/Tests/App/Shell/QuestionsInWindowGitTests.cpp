@@ -53,9 +53,7 @@ struct Scene {
     }
 
     void open() {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.sessions = w.gitSessions();
-        auto& coordinator = w.makeCoordinator(std::move(dependencies));
+        auto& coordinator = w.makeGitCoordinator();
         w.workspaceService->addOrSelectWorkspace(QUrl::fromLocalFile(QString::fromStdString(git.repo().string())));
         coordinator.selectWorkspace(*w.workspaceService->currentWorkspace());
         ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == AppCoordinator::Route::repository; }));

@@ -81,9 +81,7 @@ protected:
 
     // The repository in the main window, its history loaded.
     void open() {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.sessions = w.gitSessions();
-        AppCoordinator& coordinator = w.makeCoordinator(std::move(dependencies));
+        AppCoordinator& coordinator = w.makeGitCoordinator();
         AppRootView::Dependencies root;
         root.defaults = &w.defaults;
         root.launchOnShow = false;

@@ -176,14 +176,11 @@ protected:
     std::atomic<int> clones{0};
 
     AppCoordinator& makeCoordinator() {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.cloner = [this](const std::string& url, const std::filesystem::path& to,
-                                     const CancellationToken& token) {
-            ++clones;
-            return kelvane::GitRepository::clone(url, to, token);
-        };
-        dependencies.sessions = w.gitSessions();
-        return w.makeCoordinator(std::move(dependencies));
+        return w.makeGitCoordinator(
+            [this](const std::string& url, const std::filesystem::path& to, const CancellationToken& token) {
+                ++clones;
+                return kelvane::GitRepository::clone(url, to, token);
+            });
     }
 
     QString parent() {
