@@ -13,6 +13,7 @@
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace nemora::testing {
@@ -22,14 +23,16 @@ struct GitSessionWorld : SessionReporters {
         if (session) session->shutdown();
     }
 
-    // Opens the repository on the manual clock and loads it, with the
-    // loading's background work cancelled so that nothing lands later.
-    RepositorySession& openLoaded(ConflictBatchResolveFlowProtocol::Factory resolveFlows = {}) {
+    // Opens the repository on the manual clock and loads up to `commitLimit`
+    // commits, with the loading's background work cancelled so that nothing
+    // lands later.
+    RepositorySession& openLoaded(ConflictBatchResolveFlowProtocol::Factory resolveFlows = {},
+                                  std::int64_t commitLimit = 1000) {
         auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
         session = std::make_unique<RepositorySession>(
             std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts, &analytics,
             &crashes, [] {}, clock, std::move(resolveFlows));
-        waitForTask(session->context().loadInitialData(1000));
+        waitForTask(session->context().loadInitialData(commitLimit));
         session->context().cancelBackgroundWork();
         return *session;
     }
