@@ -6,7 +6,7 @@
 #include "DesignSystem/Tables/HoverTableView.h"
 #include "DesignSystem/Tables/LineTableDelegate.h"
 #include "DesignSystem/Tables/LineTableMetrics.h"
-#include "DesignSystem/Tables/LineTableModel.h"
+#include "Support/LineTableModel.h"
 
 #include <QFile>
 #include <QHBoxLayout>
