@@ -171,8 +171,8 @@ void CommitHeader::copyHash() const {
 }
 
 void CommitHeader::selectParent() {
-    if (commit_.parents.empty() || !onSelectParent) return;
-    onSelectParent(commit_.parents.front());
+    if (commit_.parents.empty()) return;
+    emit parentSelected(commit_.parents.front());
 }
 
 QString CommitHeader::isoTimestamp(double secondsSinceEpoch) {

@@ -31,9 +31,6 @@ public:
 
     void setCommit(const kelvane::Commit& commit);
     const kelvane::Commit& commit() const { return commit_; }
-    // Called with the first parent's full id.
-    std::function<void(const std::string&)> onSelectParent;
-
     void copyHash() const;
     void selectParent();
     // Rewrites the relative date against the clock's now.
@@ -51,6 +48,10 @@ public:
     // "2024-03-05T14:07:09Z": seconds, always UTC, whatever the local zone.
     static QString isoTimestamp(double secondsSinceEpoch);
     static QString shortHash(const std::string& id);
+
+signals:
+    // The first parent's full id, when the user asks for it.
+    void parentSelected(const std::string& id);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -59,7 +59,7 @@ CommitView::CommitView(CommitViewModel& viewModel, RepositorySelectionController
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setChildrenCollapsible(false);
     header_ = new CommitHeader(avatars, std::move(dates), splitter_);
-    header_->onSelectParent = [this](const std::string& id) { selection_.setSelectedCommitId(id); };
+    connect(header_, &CommitHeader::parentSelected, this, [this](const std::string& id) { selection_.setSelectedCommitId(id); });
     splitter_->addWidget(header_);
 
     auto* files = new QWidget(splitter_);
@@ -104,10 +104,11 @@ CommitView::CommitView(CommitViewModel& viewModel, RepositorySelectionController
     splitter_->setStretchFactor(1, 1);
     pages_->addWidget(splitter_);
 
-    shortcuts_ = new FileShortcuts(this, opener_);
-    shortcuts_->urls = [this] { return selectedFileURLs(); };
-    shortcuts_->onOpenInEditor = [this](std::int64_t count) { viewModel_.trackExternalEditorOpened(count); };
-    shortcuts_->onRevealInFinder = [this](std::int64_t count) { viewModel_.trackFinderReveal(count); };
+    shortcuts_ = new FileShortcuts(this, opener_, [this] { return selectedFileURLs(); });
+    connect(shortcuts_, &FileShortcuts::openedInEditor, this,
+            [this](std::int64_t count) { viewModel_.trackExternalEditorOpened(count); });
+    connect(shortcuts_, &FileShortcuts::revealedInFileManager, this,
+            [this](std::int64_t count) { viewModel_.trackFinderReveal(count); });
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);

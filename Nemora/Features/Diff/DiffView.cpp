@@ -96,7 +96,7 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
     bar->addStretch(0);
     buttons_ = new DiffViewButtons(header_);
     buttons_->setShortcutScope(this);
-    buttons_->onAction = [this](DiffViewButtons::Action action) {
+    connect(buttons_, &DiffViewButtons::actionTriggered, this, [this](DiffViewButtons::Action action) {
         switch (action) {
         case DiffViewButtons::Action::toggleSplit: toggleSplit(); break;
         case DiffViewButtons::Action::stageFile: viewModel_.stageSelectedFile(AnalyticsSource::button); break;
@@ -104,7 +104,7 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
         case DiffViewButtons::Action::discardFile: viewModel_.discardFile(AnalyticsSource::button); break;
         case DiffViewButtons::Action::cancel: viewModel_.setSelectedFile(std::nullopt); break;
         }
-    };
+    });
     bar->addWidget(buttons_, 0);
     header_->raise();
 

@@ -255,7 +255,7 @@ QCoro::Task<void> WorkingTreeHeader::discard(QPointer<WorkingTreeHeader> self, Q
     if (!self) co_return;
     self->discardSource_ = AnalyticsSource::button;
     self->resetState();
-    if (self->onDestroy) self->onDestroy();
+    emit self->discardFinished();
 }
 
 }  // namespace nemora

@@ -114,10 +114,10 @@ ConflictView::ConflictView(ConflictViewModel& viewModel, QWidget* parent)
     connect(save_, &QAbstractButton::clicked, this, &ConflictView::save);
     connect(close_, &QAbstractButton::clicked, this, &ConflictView::closeEditor);
 
-    output_->onNavigate = [this](int index) {
+    connect(output_, &ConflictOutputView::navigated, this, [this](int index) {
         setCurrentConflictIndex(index);
         scrollToConflict(index);
-    };
+    });
     connect(syncGroup_, &ScrollSyncGroup::visibleHunkChanged, this, &ConflictView::visibleHunkChanged);
     connect(&viewModel_, &ConflictViewModel::isLoadingChanged, this, &ConflictView::refreshBusy);
     connect(&viewModel_, &ConflictViewModel::sessionChanged, this, &ConflictView::refreshTopBar);
@@ -189,13 +189,11 @@ void ConflictView::showSuggestedConflict(int index) {
 }
 
 void ConflictView::suggestionsPresentedChanged() {
-    if (!viewModel_.isSuggestionsPresented() || !presentSuggestions) return;
+    if (!viewModel_.isSuggestionsPresented()) return;
     const auto& summary = viewModel_.lastResolveSummary();
     // Without a summary the sheet has nothing to show.
     if (!summary) return;
-    presentSuggestions(*summary, currentFile_, [self = QPointer(this)](int index) {
-        if (self) self->showSuggestedConflict(index);
-    });
+    emit suggestionsRequested(*summary, currentFile_);
 }
 
 void ConflictView::save() {
@@ -206,7 +204,7 @@ void ConflictView::save() {
 
 void ConflictView::closeEditor() {
     setCurrentFile(std::nullopt);
-    if (onCurrentFileChanged) onCurrentFileChanged(currentFile_);
+    emit currentFileChosen(currentFile_);
 }
 
 bool ConflictView::isSpinnerShown() const {

@@ -77,7 +77,7 @@ struct Scene {
         field = new QLineEdit(window.get());
         layout->addWidget(header);
         layout->addWidget(field);
-        header->onDestroy = [this] { ++destroyed; };
+        QObject::connect(header, &WorkingTreeHeader::discardFinished, [this] { ++destroyed; });
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
