@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -57,6 +58,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QHBoxLayout* buildHashRow();
+    QWidget* buildMessage();
+    QWidget* buildAuthorBlock(AvatarLoader* avatars);
     void showAuthorMenu(const QPoint& at);
 
     RelativeDateFormatter dates_;

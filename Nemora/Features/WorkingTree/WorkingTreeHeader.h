@@ -60,6 +60,11 @@ signals:
     void discardFinished();
 
 private:
+    void buildLayout();
+    void setUpStashButton();
+    void setUpDiscardButton();
+    void followOptionKey();
+    void observeViewModel();
     void setOptionPressed(bool pressed);
     void refresh();
     void refreshButtons();

@@ -77,6 +77,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void buildPanes();
+    void buildPages();
+    void buildTopBar();
+    void bindKeys();
+    void connectControls();
+    void observeViewModel();
     QCoro::Task<void> load(std::optional<GitFile> file, std::uint64_t generation);
     void setCurrentConflictIndex(int index);
     void scrollToConflict(int index);
