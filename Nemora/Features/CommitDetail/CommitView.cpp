@@ -59,7 +59,8 @@ CommitView::CommitView(CommitViewModel& viewModel, RepositorySelectionController
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setChildrenCollapsible(false);
     header_ = new CommitHeader(avatars, std::move(dates), splitter_);
-    connect(header_, &CommitHeader::parentSelected, this, [this](const std::string& id) { selection_.setSelectedCommitId(id); });
+    connect(header_, &CommitHeader::parentSelected, this,
+            [this](const std::string& id) { selection_.setSelectedCommitId(id); });
     splitter_->addWidget(header_);
     splitter_->addWidget(buildFilesPane());
     splitter_->setStretchFactor(0, 0);

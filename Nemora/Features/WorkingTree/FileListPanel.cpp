@@ -65,7 +65,8 @@ FileListPanel::FileListPanel(WorkingTreeViewModel* viewModel, FileOpening& opene
     if (viewModel_) {
         connect(shortcuts_, &FileShortcuts::openedInEditor, viewModel_,
                 &WorkingTreeViewModel::trackExternalEditorOpened);
-        connect(shortcuts_, &FileShortcuts::revealedInFileManager, viewModel_, &WorkingTreeViewModel::trackFinderReveal);
+        connect(shortcuts_, &FileShortcuts::revealedInFileManager, viewModel_,
+                &WorkingTreeViewModel::trackFinderReveal);
     }
 
     connect(hover_, &HoverActionButtonController::clicked, this, [this] {

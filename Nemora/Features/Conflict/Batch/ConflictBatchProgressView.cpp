@@ -165,7 +165,8 @@ void ConflictBatchProgressView::observeProgress() {
         refreshFiles();
         refreshHeader();
     });
-    connect(progress_.data(), &ConflictBatchResolveProgress::roundChanged, this, &ConflictBatchProgressView::refreshHeader);
+    connect(progress_.data(), &ConflictBatchResolveProgress::roundChanged, this,
+            &ConflictBatchProgressView::refreshHeader);
     connect(progress_.data(), &ConflictBatchResolveProgress::phaseChanged, this, [this] {
         refreshHeader();
         refreshRunning();

@@ -44,7 +44,8 @@ ConflictOutputView::ConflictOutputView(ConflictViewModel& viewModel, ScrollSyncS
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
-    connect(&table_->coordinator(), &ConflictTableCoordinator::toggleRequested, &viewModel_, &ConflictViewModel::dispatch);
+    connect(&table_->coordinator(), &ConflictTableCoordinator::toggleRequested, &viewModel_,
+            &ConflictViewModel::dispatch);
 
     header_->setWindowTint();
     header_->setCornerRadius(0.0);

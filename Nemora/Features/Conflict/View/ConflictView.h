@@ -71,7 +71,8 @@ signals:
     void currentFileChosen(const std::optional<nemora::GitFile>& file);
     // The host shows the suggestions sheet for `summary`; its show action
     // calls `showSuggestedConflict`. Unheard, nothing is shown.
-    void suggestionsRequested(const nemora::ConflictResolveSummary& summary, const std::optional<nemora::GitFile>& file);
+    void suggestionsRequested(const nemora::ConflictResolveSummary& summary,
+                              const std::optional<nemora::GitFile>& file);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -77,7 +77,8 @@ TEST(HunkButtonsTest, OnlyTheFirstHunkShowsItsKeysAndNoneIsBoundByTheButtons) {
     for (auto* button : other.buttonWidgets()) EXPECT_FALSE(button->keyboardShortcut().has_value());
 
     std::vector<HunkButtons::Action> clicked;
-    QObject::connect(&first, &HunkButtons::actionTriggered, [&](HunkButtons::Action action) { clicked.push_back(action); });
+    QObject::connect(&first, &HunkButtons::actionTriggered,
+                     [&](HunkButtons::Action action) { clicked.push_back(action); });
     firstButtons[0]->click();
     EXPECT_EQ(clicked, std::vector<HunkButtons::Action>{HunkButtons::Action::discard});
 }
