@@ -72,7 +72,7 @@ struct Scene : nemora::testing::GitSessionWorld {
         field = new QLineEdit(window.get());
         layout->addWidget(header);
         layout->addWidget(field);
-        header->onDestroy = [this] { ++destroyed; };
+        QObject::connect(header, &WorkingTreeHeader::discardFinished, [this] { ++destroyed; });
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

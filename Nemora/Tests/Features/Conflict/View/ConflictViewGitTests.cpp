@@ -102,7 +102,8 @@ struct Screen : nemora::testing::GitSessionWorld {
         openLoaded(rounds->factory());
         model = std::make_unique<ConflictViewModel>(*session);
         view = std::make_unique<ConflictView>(*model);
-        view->onCurrentFileChanged = [this](const std::optional<GitFile>& file) { hostSelections.push_back(file); };
+        QObject::connect(view.get(), &ConflictView::currentFileChosen,
+                         [this](const std::optional<GitFile>& file) { hostSelections.push_back(file); });
         view->resize(1000, 760);
         view->show();
     }
