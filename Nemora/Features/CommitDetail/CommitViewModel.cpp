@@ -148,6 +148,11 @@ QCoro::Task<void> CommitViewModel::load(CancellationToken token, std::string id,
     // A superseded load ends as cancelled, whatever its reads did.
     token.throwIfCancelled();
     if (failure) std::rethrow_exception(failure);
+    // Only now the counts: their git reads every file of the commit, and
+    // beside the listing's git it would take the disk and cores the list
+    // waits for. It starts before the list is built, though, which would
+    // otherwise add its time to theirs.
+    auto statsCall = engine_.call(reads.token(), &kelvane::DiffReadable::getLineStats, std::optional<std::string>(id));
     // The list shows before the line counts, which can take git many times
     // longer on a large commit. Counts of another commit would be wrong
     // beside it, so they wait hidden; a reload of the shown commit keeps its
@@ -155,10 +160,6 @@ QCoro::Task<void> CommitViewModel::load(CancellationToken token, std::string id,
     const bool sameCommit = selectedCommit_ && selectedCommit_->id == id;
     showList(std::move(*commit), std::move(*files));
     if (!sameCommit) setLineStats(kelvane::LineStats{}, true);
-    // Only now the counts: their git reads every file of the commit, and
-    // beside the listing's git it would take the disk and cores the list
-    // waits for.
-    auto statsCall = engine_.call(reads.token(), &kelvane::DiffReadable::getLineStats, std::optional<std::string>(id));
     const kelvane::LineStats stats = co_await std::move(statsCall);
     setLineStats(stats, false);
 }

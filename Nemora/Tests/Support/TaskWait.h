@@ -55,14 +55,19 @@ T waitForTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chro
 }
 
 // Processes events until `condition` holds or `timeout` passes; returns the
-// condition's final value.
+// condition's final value. Between events the thread sleeps rather than
+// spinning, so the threads and programs waited for keep the processor; a
+// tick every few milliseconds wakes it to look again, for a condition that
+// changes without an event.
 inline bool processEventsUntil(const std::function<bool()>& condition,
                                std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     QElapsedTimer elapsed;
     elapsed.start();
+    QTimer tick;
+    tick.start(2);
     while (!condition()) {
         if (elapsed.elapsed() > timeout.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
