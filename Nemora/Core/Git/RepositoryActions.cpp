@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace nemora {
@@ -98,80 +100,102 @@ QCoro::Task<bool> RepositoryActions::runGitOperation(AnalyticsGitOperation opera
     co_return succeeded;
 }
 
-// Each body is a plain lambda returning the manager's task: the task holds
-// copies of the arguments, so nothing depends on the lambda's lifetime.
+namespace {
+
+template <typename Manager>
+Manager& managerIn(RepositoryContext& context) {
+    if constexpr (std::is_same_v<Manager, BranchManager>) return context.branchManager();
+    else if constexpr (std::is_same_v<Manager, CommitManager>) return context.commitManager();
+    else if constexpr (std::is_same_v<Manager, WorkingTreeManager>) return context.workingTreeManager();
+    else if constexpr (std::is_same_v<Manager, StashManager>) return context.stashManager();
+    else if constexpr (std::is_same_v<Manager, RefManager>) return context.refManager();
+    else if constexpr (std::is_same_v<Manager, RemoteOperationsManager>) return context.remoteOperationsManager();
+    else if constexpr (std::is_same_v<Manager, ConflictManager>) return context.conflictManager();
+    else static_assert(sizeof(Manager) == 0, "not a manager of the repository context");
+}
+
+}  // namespace
+
+// The router keeps the body alive while the task it returned runs, so the
+// manager's task may refer to the copies the body holds.
+template <typename Manager, typename... Params, typename... Args>
+RepositoryActions::Body RepositoryActions::managerCall(QCoro::Task<void> (Manager::*method)(Params...),
+                                                       Args&&... args) {
+    static_assert(sizeof...(Params) == sizeof...(Args), "wrong number of arguments for this method");
+    auto& manager = managerIn<Manager>(context_);
+    std::tuple<std::decay_t<Params>...> arguments(std::forward<Args>(args)...);
+    return [&manager, method, arguments = std::move(arguments)] {
+        return std::apply([&](const auto&... values) { return (manager.*method)(values...); }, arguments);
+    };
+}
+
+template <typename Manager, typename... Params, typename... Args>
+QCoro::Task<bool> RepositoryActions::forward(AnalyticsGitOperation operation, AnalyticsSource source,
+                                             std::optional<std::int64_t> itemCount,
+                                             QCoro::Task<void> (Manager::*method)(Params...), Args&&... args) {
+    return runGitOperation(operation, source, itemCount, managerCall(method, std::forward<Args>(args)...));
+}
+
+RepositoryActions::Body RepositoryActions::trackedDeletion(std::string name, Body remove) {
+    auto* context = &context_;
+    return [context, name = std::move(name), remove = std::move(remove)]() -> QCoro::Task<void> {
+        auto performing = context->refOperations().perform(RefOperation::Kind::deleteLocal(), name, remove,
+                                                           [context] { return context->refreshBranches(); });
+        co_await std::move(performing);
+    };
+}
 
 QCoro::Task<bool> RepositoryActions::commit(std::string message, AnalyticsSource source) {
-    auto& commits = context_.commitManager();
-    return runGitOperation(AnalyticsGitOperation::commit, source, noCount,
-                           [&commits, message] { return commits.commit(message); });
+    return forward(AnalyticsGitOperation::commit, source, noCount, &CommitManager::commit, std::move(message));
 }
 
 QCoro::Task<bool> RepositoryActions::checkoutBranch(std::string name, bool createNew, AnalyticsSource source) {
-    auto& branches = context_.branchManager();
     const auto operation = createNew ? AnalyticsGitOperation::createBranch : AnalyticsGitOperation::checkoutBranch;
-    return runGitOperation(operation, source, noCount,
-                           [&branches, name, createNew] { return branches.checkoutBranch(name, createNew); });
+    return forward(operation, source, noCount, &BranchManager::checkoutBranch, std::move(name), createNew, false);
 }
 
 QCoro::Task<bool> RepositoryActions::checkoutMatchingRemote(std::string branch, std::string remoteBranch,
                                                             AnalyticsSource source) {
-    auto& branches = context_.branchManager();
-    return runGitOperation(AnalyticsGitOperation::checkoutBranch, source, noCount, [&branches, branch, remoteBranch] {
-        return branches.checkoutMatchingRemote(branch, remoteBranch);
-    });
+    return checkoutMatchingRemoteDroppingCommits(std::move(branch), std::move(remoteBranch), std::nullopt, source);
 }
 
 QCoro::Task<bool> RepositoryActions::checkoutMatchingRemoteDroppingCommits(std::string branch, std::string remoteBranch,
                                                                            std::optional<std::string> droppedTip,
                                                                            AnalyticsSource source) {
-    auto& branches = context_.branchManager();
-    return runGitOperation(AnalyticsGitOperation::checkoutBranch, source, noCount,
-                           [&branches, branch, remoteBranch, droppedTip] {
-                               return branches.checkoutMatchingRemote(branch, remoteBranch, false, droppedTip);
-                           });
+    return forward(AnalyticsGitOperation::checkoutBranch, source, noCount, &BranchManager::checkoutMatchingRemote,
+                   std::move(branch), std::move(remoteBranch), false, std::move(droppedTip));
 }
 
 QCoro::Task<bool> RepositoryActions::carryChanges(CarryRequest request, AnalyticsSource source) {
-    auto& branches = context_.branchManager();
     const auto operation = request.kind == CarryRequest::Kind::createBranch ? AnalyticsGitOperation::createBranch
                            : request.kind == CarryRequest::Kind::createBranchFromCommit
                                ? AnalyticsGitOperation::createBranchFromCommit
                                : AnalyticsGitOperation::checkoutBranch;
-    return runGitOperation(operation, source, noCount, [&branches, request] { return branches.carry(request); });
+    return forward(operation, source, noCount, &BranchManager::carry, std::move(request));
 }
 
 QCoro::Task<bool> RepositoryActions::createBranchFromCommit(std::string name, std::string commit,
                                                             AnalyticsSource source) {
-    auto& branches = context_.branchManager();
-    return runGitOperation(AnalyticsGitOperation::createBranchFromCommit, source, noCount,
-                           [&branches, name, commit] { return branches.createBranchFromCommit(name, commit); });
+    return forward(AnalyticsGitOperation::createBranchFromCommit, source, noCount,
+                   &BranchManager::createBranchFromCommit, std::move(name), std::move(commit), false);
 }
 
+// A deletion of the same branch or tag already running is refused by the
+// tracker without an error: the action then completes having done nothing.
 QCoro::Task<bool> RepositoryActions::deleteBranch(std::string name, AnalyticsSource source) {
-    auto* context = &context_;
-    // A deletion of the same branch already running is refused by the
-    // tracker without an error: the action then completes having done nothing.
-    return runGitOperation(AnalyticsGitOperation::deleteBranch, source, noCount, [context, name]() -> QCoro::Task<void> {
-        auto& tracker = context->refOperations();
-        auto& branches = context->branchManager();
-        auto performing = tracker.perform(
-            RefOperation::Kind::deleteLocal(), name, [&branches, name] { return branches.deleteBranch(name); },
-            [context] { return context->refreshBranches(); });
-        co_await std::move(performing);
-    });
+    auto remove = managerCall(&BranchManager::deleteBranch, name);
+    return runGitOperation(AnalyticsGitOperation::deleteBranch, source, noCount,
+                           trackedDeletion(std::move(name), std::move(remove)));
 }
 
 QCoro::Task<bool> RepositoryActions::merge(std::string branch, AnalyticsSource source) {
-    auto& branches = context_.branchManager();
-    return runGitOperation(AnalyticsGitOperation::merge, source, noCount,
-                           [&branches, branch] { return branches.merge(branch); });
+    return forward(AnalyticsGitOperation::merge, source, noCount, qOverload<std::string>(&BranchManager::merge),
+                   std::move(branch));
 }
 
 QCoro::Task<bool> RepositoryActions::merge(std::string branch, std::string into, AnalyticsSource source) {
-    auto& branches = context_.branchManager();
-    return runGitOperation(AnalyticsGitOperation::merge, source, noCount,
-                           [&branches, branch, into] { return branches.merge(branch, into); });
+    return forward(AnalyticsGitOperation::merge, source, noCount,
+                   qOverload<std::string, std::string>(&BranchManager::merge), std::move(branch), std::move(into));
 }
 
 QCoro::Task<bool> RepositoryActions::rebase(std::optional<std::string> branch, std::string onto,
@@ -180,9 +204,8 @@ QCoro::Task<bool> RepositoryActions::rebase(std::optional<std::string> branch, s
     auto computing = rebaseRange(context_.repository(), branch, onto);
     const auto range = co_await std::move(computing);
     if (!guard) co_return false;
-    auto& branches = context_.branchManager();
-    auto running = runGitOperation(AnalyticsGitOperation::rebase, source, noCount,
-                                   [&branches, branch, onto] { return branches.rebase(branch, onto); });
+    auto running = forward(AnalyticsGitOperation::rebase, source, noCount, &BranchManager::rebase, std::move(branch),
+                           std::move(onto));
     const bool succeeded = co_await std::move(running);
     if (succeeded) {
         auto presenting = presentRebaseSummaryIfFinished(range);
@@ -213,202 +236,151 @@ QCoro::Task<void> RepositoryActions::presentRebaseSummaryIfFinished(std::optiona
 }
 
 QCoro::Task<bool> RepositoryActions::reset(std::string target, kelvane::ResetMode mode, AnalyticsSource source) {
-    auto& branches = context_.branchManager();
-    return runGitOperation(AnalyticsGitOperation::reset, source, noCount,
-                           [&branches, target, mode] { return branches.reset(target, mode); });
+    return forward(AnalyticsGitOperation::reset, source, noCount, &BranchManager::reset, std::move(target), mode);
 }
 
 QCoro::Task<bool> RepositoryActions::resetCurrentBranchToRemote(std::string ref, std::string branch,
                                                                 AnalyticsSource source) {
-    auto& branches = context_.branchManager();
-    return runGitOperation(AnalyticsGitOperation::reset, source, noCount, [&branches, ref, branch] {
-        return branches.resetBranch(branch, ref, kelvane::ResetMode::hard);
-    });
+    return forward(AnalyticsGitOperation::reset, source, noCount, &BranchManager::resetBranch, std::move(branch),
+                   std::move(ref), kelvane::ResetMode::hard);
 }
 
 QCoro::Task<bool> RepositoryActions::cherryPick(std::string hash, AnalyticsSource source) {
-    auto& commits = context_.commitManager();
-    return runGitOperation(AnalyticsGitOperation::cherryPick, source, noCount,
-                           [&commits, hash] { return commits.cherryPick(hash); });
+    return forward(AnalyticsGitOperation::cherryPick, source, noCount, &CommitManager::cherryPick, std::move(hash));
 }
 
 QCoro::Task<bool> RepositoryActions::revertCommit(std::string hash, AnalyticsSource source) {
-    auto& commits = context_.commitManager();
-    return runGitOperation(AnalyticsGitOperation::revertCommit, source, noCount,
-                           [&commits, hash] { return commits.revertCommit(hash); });
+    return forward(AnalyticsGitOperation::revertCommit, source, noCount, &CommitManager::revertCommit,
+                   std::move(hash));
 }
 
 QCoro::Task<bool> RepositoryActions::stageFile(std::string path, AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::stageFile, source, 1, [&tree, path] { return tree.stageFile(path); });
+    return forward(AnalyticsGitOperation::stageFile, source, 1, &WorkingTreeManager::stageFile, std::move(path));
 }
 
 QCoro::Task<bool> RepositoryActions::unstageFile(std::string path, AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::unstageFile, source, 1,
-                           [&tree, path] { return tree.unstageFile(path); });
+    return forward(AnalyticsGitOperation::unstageFile, source, 1, &WorkingTreeManager::unstageFile, std::move(path));
 }
 
 QCoro::Task<bool> RepositoryActions::stageFiles(std::vector<std::string> paths, AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    const auto count = countOf(paths);
-    return runGitOperation(AnalyticsGitOperation::stageFiles, source, count,
-                           [&tree, paths] { return tree.stageFiles(paths); });
+    return forward(AnalyticsGitOperation::stageFiles, source, countOf(paths), &WorkingTreeManager::stageFiles,
+                   std::move(paths));
 }
 
 QCoro::Task<bool> RepositoryActions::unstageFiles(std::vector<std::string> paths, AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    const auto count = countOf(paths);
-    return runGitOperation(AnalyticsGitOperation::unstageFiles, source, count,
-                           [&tree, paths] { return tree.unstageFiles(paths); });
+    return forward(AnalyticsGitOperation::unstageFiles, source, countOf(paths), &WorkingTreeManager::unstageFiles,
+                   std::move(paths));
 }
 
 QCoro::Task<bool> RepositoryActions::stageAllFiles(AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::stageAll, source, noCount, [&tree] { return tree.stageAllFiles(); });
+    return forward(AnalyticsGitOperation::stageAll, source, noCount, &WorkingTreeManager::stageAllFiles);
 }
 
 QCoro::Task<bool> RepositoryActions::unstageAllFiles(AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::unstageAll, source, noCount,
-                           [&tree] { return tree.unstageAllFiles(); });
+    return forward(AnalyticsGitOperation::unstageAll, source, noCount, &WorkingTreeManager::unstageAllFiles);
 }
 
 QCoro::Task<bool> RepositoryActions::stageHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file,
                                                AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::stageHunk, source, noCount,
-                           [&tree, hunk, file] { return tree.stageHunk(hunk, file); });
+    return forward(AnalyticsGitOperation::stageHunk, source, noCount, &WorkingTreeManager::stageHunk, std::move(hunk),
+                   std::move(file));
 }
 
 QCoro::Task<bool> RepositoryActions::unstageHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file,
                                                  AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::unstageHunk, source, noCount,
-                           [&tree, hunk, file] { return tree.unstageHunk(hunk, file); });
+    return forward(AnalyticsGitOperation::unstageHunk, source, noCount, &WorkingTreeManager::unstageHunk,
+                   std::move(hunk), std::move(file));
 }
 
 QCoro::Task<bool> RepositoryActions::stageLine(std::int64_t lineIndex, DiffLineModel line, kelvane::DiffHunk hunk,
                                                kelvane::WorkingTreeFile file, AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::stageLine, source, noCount, [&tree, lineIndex, line, hunk, file] {
-        return tree.stageLine(lineIndex, line, hunk, file);
-    });
+    return forward(AnalyticsGitOperation::stageLine, source, noCount, &WorkingTreeManager::stageLine, lineIndex,
+                   std::move(line), std::move(hunk), std::move(file));
 }
 
 QCoro::Task<bool> RepositoryActions::unstageLine(std::int64_t lineIndex, DiffLineModel line, kelvane::DiffHunk hunk,
                                                  kelvane::WorkingTreeFile file, AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::unstageLine, source, noCount, [&tree, lineIndex, line, hunk, file] {
-        return tree.unstageLine(lineIndex, line, hunk, file);
-    });
+    return forward(AnalyticsGitOperation::unstageLine, source, noCount, &WorkingTreeManager::unstageLine, lineIndex,
+                   std::move(line), std::move(hunk), std::move(file));
 }
 
 QCoro::Task<bool> RepositoryActions::discardFile(std::string path, AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::discardFile, source, 1,
-                           [&tree, path] { return tree.discardFile(path); });
+    return forward(AnalyticsGitOperation::discardFile, source, 1, &WorkingTreeManager::discardFile, std::move(path));
 }
 
 QCoro::Task<bool> RepositoryActions::discardStagedFile(std::string path, AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::discardStagedFile, source, 1,
-                           [&tree, path] { return tree.discardStagedFile(path); });
+    return forward(AnalyticsGitOperation::discardStagedFile, source, 1, &WorkingTreeManager::discardStagedFile,
+                   std::move(path));
 }
 
 QCoro::Task<bool> RepositoryActions::discardHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file,
                                                  AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::discardHunk, source, noCount,
-                           [&tree, hunk, file] { return tree.discardHunk(hunk, file); });
+    return forward(AnalyticsGitOperation::discardHunk, source, noCount, &WorkingTreeManager::discardHunk,
+                   std::move(hunk), std::move(file));
 }
 
 QCoro::Task<bool> RepositoryActions::revertHunk(kelvane::DiffHunk hunk, std::string path, AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::revertHunk, source, noCount,
-                           [&tree, hunk, path] { return tree.revertHunk(hunk, path); });
+    return forward(AnalyticsGitOperation::revertHunk, source, noCount, &WorkingTreeManager::revertHunk,
+                   std::move(hunk), std::move(path));
 }
 
 QCoro::Task<bool> RepositoryActions::discardAllFiles(AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::discardAll, source, noCount,
-                           [&tree] { return tree.discardAllFiles(); });
+    return forward(AnalyticsGitOperation::discardAll, source, noCount, &WorkingTreeManager::discardAllFiles);
 }
 
 QCoro::Task<bool> RepositoryActions::discardUnstagedChanges(AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::discardUnstaged, source, noCount,
-                           [&tree] { return tree.discardUnstagedChanges(); });
+    return forward(AnalyticsGitOperation::discardUnstaged, source, noCount,
+                   &WorkingTreeManager::discardUnstagedChanges);
 }
 
 QCoro::Task<bool> RepositoryActions::ignore(std::string pattern, AnalyticsSource source) {
-    auto& tree = context_.workingTreeManager();
-    return runGitOperation(AnalyticsGitOperation::ignore, source, noCount,
-                           [&tree, pattern] { return tree.ignore(pattern); });
+    return forward(AnalyticsGitOperation::ignore, source, noCount, &WorkingTreeManager::ignore, std::move(pattern));
 }
 
 QCoro::Task<bool> RepositoryActions::stashFile(std::string path, std::optional<std::string> message,
                                                AnalyticsSource source) {
-    auto& stashes = context_.stashManager();
-    return runGitOperation(AnalyticsGitOperation::stashFile, source, 1,
-                           [&stashes, path, message] { return stashes.stashFile(path, message); });
+    return forward(AnalyticsGitOperation::stashFile, source, 1, &StashManager::stashFile, std::move(path),
+                   std::move(message));
 }
 
 QCoro::Task<bool> RepositoryActions::stashFiles(std::vector<std::string> paths, std::optional<std::string> message,
                                                 AnalyticsSource source) {
-    auto& stashes = context_.stashManager();
-    const auto count = countOf(paths);
-    return runGitOperation(AnalyticsGitOperation::stashFiles, source, count,
-                           [&stashes, paths, message] { return stashes.stashFiles(paths, message); });
+    return forward(AnalyticsGitOperation::stashFiles, source, countOf(paths), &StashManager::stashFiles,
+                   std::move(paths), std::move(message));
 }
 
 QCoro::Task<bool> RepositoryActions::dropStash(std::string id, AnalyticsSource source) {
-    auto& stashes = context_.stashManager();
-    return runGitOperation(AnalyticsGitOperation::dropStash, source, noCount,
-                           [&stashes, id] { return stashes.dropStash(id); });
+    return forward(AnalyticsGitOperation::dropStash, source, noCount, &StashManager::dropStash, std::move(id));
 }
 
 QCoro::Task<bool> RepositoryActions::popStash(std::string id, AnalyticsSource source) {
-    auto& stashes = context_.stashManager();
-    return runGitOperation(AnalyticsGitOperation::popStash, source, noCount,
-                           [&stashes, id] { return stashes.popStash(id); });
+    return forward(AnalyticsGitOperation::popStash, source, noCount, &StashManager::popStash, std::move(id));
 }
 
 QCoro::Task<bool> RepositoryActions::applyStash(std::string id, AnalyticsSource source) {
-    auto& stashes = context_.stashManager();
-    return runGitOperation(AnalyticsGitOperation::applyStash, source, noCount,
-                           [&stashes, id] { return stashes.applyStash(id); });
+    return forward(AnalyticsGitOperation::applyStash, source, noCount, &StashManager::applyStash, std::move(id));
 }
 
 QCoro::Task<bool> RepositoryActions::createTag(std::string name, std::string ref, std::optional<std::string> message,
                                                AnalyticsSource source) {
-    auto& refs = context_.refManager();
-    return runGitOperation(AnalyticsGitOperation::createTag, source, noCount,
-                           [&refs, name, ref, message] { return refs.createTag(name, ref, message); });
+    return forward(AnalyticsGitOperation::createTag, source, noCount, &RefManager::createTag, std::move(name),
+                   std::move(ref), std::move(message));
 }
 
 QCoro::Task<bool> RepositoryActions::deleteTag(std::string name, AnalyticsSource source) {
-    auto* context = &context_;
-    return runGitOperation(AnalyticsGitOperation::deleteTag, source, noCount, [context, name]() -> QCoro::Task<void> {
-        auto& tracker = context->refOperations();
-        auto& refs = context->refManager();
-        auto performing = tracker.perform(
-            RefOperation::Kind::deleteLocal(), name, [&refs, name] { return refs.deleteTag(name); },
-            [context] { return context->refreshBranches(); });
-        co_await std::move(performing);
-    });
+    auto remove = managerCall(&RefManager::deleteTag, name);
+    return runGitOperation(AnalyticsGitOperation::deleteTag, source, noCount,
+                           trackedDeletion(std::move(name), std::move(remove)));
 }
 
 QCoro::Task<bool> RepositoryActions::pushTag(std::string name, AnalyticsSource source) {
-    auto& remote = context_.remoteOperationsManager();
-    return runGitOperation(AnalyticsGitOperation::pushTag, source, noCount,
-                           [&remote, name] { return remote.pushTag(name, false); });
+    return forward(AnalyticsGitOperation::pushTag, source, noCount, &RemoteOperationsManager::pushTag,
+                   std::move(name), false);
 }
 
 QCoro::Task<bool> RepositoryActions::deleteRemoteTag(std::string name, AnalyticsSource source) {
-    auto& remote = context_.remoteOperationsManager();
-    return runGitOperation(AnalyticsGitOperation::deleteRemoteTag, source, noCount,
-                           [&remote, name] { return remote.deleteRemoteTag(name); });
+    return forward(AnalyticsGitOperation::deleteRemoteTag, source, noCount, &RemoteOperationsManager::deleteRemoteTag,
+                   std::move(name));
 }
 
 QCoro::Task<bool> RepositoryActions::moveTag(std::string name, std::string target, bool push,
@@ -427,31 +399,25 @@ QCoro::Task<bool> RepositoryActions::moveTag(std::string name, std::string targe
 
 QCoro::Task<bool> RepositoryActions::deleteRemoteBranch(std::string name, std::optional<std::string> expectedCommit,
                                                         AnalyticsSource source) {
-    auto& remote = context_.remoteOperationsManager();
-    return runGitOperation(AnalyticsGitOperation::deleteRemoteBranch, source, noCount,
-                           [&remote, name, expectedCommit] { return remote.deleteRemoteBranch(name, expectedCommit); });
+    return forward(AnalyticsGitOperation::deleteRemoteBranch, source, noCount,
+                   &RemoteOperationsManager::deleteRemoteBranch, std::move(name), std::move(expectedCommit));
 }
 
 QCoro::Task<bool> RepositoryActions::push(AnalyticsSource source) {
-    auto& remote = context_.remoteOperationsManager();
-    return runGitOperation(AnalyticsGitOperation::push, source, noCount, [&remote] { return remote.push(); });
+    return forward(AnalyticsGitOperation::push, source, noCount, qOverload<>(&RemoteOperationsManager::push));
 }
 
 QCoro::Task<bool> RepositoryActions::push(std::string branch, AnalyticsSource source) {
-    auto& remote = context_.remoteOperationsManager();
-    return runGitOperation(AnalyticsGitOperation::push, source, noCount,
-                           [&remote, branch] { return remote.push(branch); });
+    return forward(AnalyticsGitOperation::push, source, noCount,
+                   qOverload<std::string>(&RemoteOperationsManager::push), std::move(branch));
 }
 
 QCoro::Task<bool> RepositoryActions::forcePush(AnalyticsSource source) {
-    auto& remote = context_.remoteOperationsManager();
-    return runGitOperation(AnalyticsGitOperation::forcePush, source, noCount,
-                           [&remote] { return remote.forcePush(); });
+    return forward(AnalyticsGitOperation::forcePush, source, noCount, &RemoteOperationsManager::forcePush);
 }
 
 QCoro::Task<bool> RepositoryActions::pull(AnalyticsSource source) {
-    auto& remote = context_.remoteOperationsManager();
-    return runGitOperation(AnalyticsGitOperation::pull, source, noCount, [&remote] { return remote.pull(); });
+    return forward(AnalyticsGitOperation::pull, source, noCount, &RemoteOperationsManager::pull);
 }
 
 QCoro::Task<bool> RepositoryActions::pull(std::string branch, AnalyticsSource source) {
@@ -517,27 +483,17 @@ QCoro::Task<bool> RepositoryActions::pullMerge(std::optional<std::string> branch
 }
 
 QCoro::Task<bool> RepositoryActions::pullResetToRemote(std::optional<std::string> branch, AnalyticsSource source) {
-    if (!branch) co_return false;
     LifetimeGuard guard(this);
-    std::optional<kelvane::Upstream> upstream;
-    try {
-        auto reading = context_.branchManager().upstream(*branch);
-        upstream = co_await std::move(reading);
-    } catch (...) {
-        co_return false;
-    }
+    auto reading = upstreamRefName(branch);
+    const auto upstream = co_await std::move(reading);
     if (!guard || !upstream) co_return false;
-    auto& branches = context_.branchManager();
-    auto resetting = runGitOperation(AnalyticsGitOperation::reset, source, noCount,
-                                     [&branches, branch = *branch, ref = upstream->refName()] {
-                                         return branches.resetBranch(branch, ref, kelvane::ResetMode::hard);
-                                     });
+    auto resetting = forward(AnalyticsGitOperation::reset, source, noCount, &BranchManager::resetBranch, *branch,
+                             *upstream, kelvane::ResetMode::hard);
     co_return co_await std::move(resetting);
 }
 
 QCoro::Task<bool> RepositoryActions::fetch(AnalyticsSource source) {
-    auto& remote = context_.remoteOperationsManager();
-    return runGitOperation(AnalyticsGitOperation::fetch, source, noCount, [&remote] { return remote.fetch(); });
+    return forward(AnalyticsGitOperation::fetch, source, noCount, &RemoteOperationsManager::fetch);
 }
 
 QCoro::Task<bool> RepositoryActions::createAndPush(QString name, bool isPrivate, AnalyticsSource source) {
@@ -554,28 +510,24 @@ QCoro::Task<bool> RepositoryActions::createAndPush(QString name, bool isPrivate,
 // undo and redo
 
 QCoro::Task<bool> RepositoryActions::performUndo(AnalyticsSource source) {
-    LifetimeGuard guard(this);
     auto* context = &context_;
-    auto running = runGitOperation(AnalyticsGitOperation::undo, source, noCount,
-                                   [context] { return context->actionHistory().undo(*context); });
-    const bool succeeded = co_await std::move(running);
-    if (guard) selectionAfterUndoOrRedo();
-    co_return succeeded;
+    return runHistoryStep(AnalyticsGitOperation::undo, source,
+                          [context] { return context->actionHistory().undo(*context); });
 }
 
 QCoro::Task<bool> RepositoryActions::performRedo(AnalyticsSource source) {
-    LifetimeGuard guard(this);
     auto* context = &context_;
-    auto running = runGitOperation(AnalyticsGitOperation::redo, source, noCount,
-                                   [context] { return context->actionHistory().redo(*context); });
-    const bool succeeded = co_await std::move(running);
-    if (guard) selectionAfterUndoOrRedo();
-    co_return succeeded;
+    return runHistoryStep(AnalyticsGitOperation::redo, source,
+                          [context] { return context->actionHistory().redo(*context); });
 }
 
-void RepositoryActions::selectionAfterUndoOrRedo() {
-    // Also after a failure: a half-undone action may have left changes.
-    if (context_.hasChanges()) selection_.showWorkingTreeIfNeeded();
+QCoro::Task<bool> RepositoryActions::runHistoryStep(AnalyticsGitOperation operation, AnalyticsSource source,
+                                                    Body body) {
+    LifetimeGuard guard(this);
+    auto running = runGitOperation(operation, source, noCount, std::move(body));
+    const bool succeeded = co_await std::move(running);
+    if (guard && context_.hasChanges()) selection_.showWorkingTreeIfNeeded();
+    co_return succeeded;
 }
 
 // conflict steps
@@ -625,15 +577,13 @@ QCoro::Task<bool> RepositoryActions::stepAndPresentRebaseSummary(AnalyticsGitOpe
 }
 
 QCoro::Task<bool> RepositoryActions::continueOperation(AnalyticsSource source) {
-    auto& conflicts = context_.conflictManager();
     return stepAndPresentRebaseSummary(AnalyticsGitOperation::continueOperation, source,
-                                       [&conflicts] { return conflicts.continueOperation(); });
+                                       managerCall(&ConflictManager::continueOperation));
 }
 
 QCoro::Task<bool> RepositoryActions::skipOperation(AnalyticsSource source) {
-    auto& conflicts = context_.conflictManager();
     return stepAndPresentRebaseSummary(AnalyticsGitOperation::skipOperation, source,
-                                       [&conflicts] { return conflicts.skipOperation(); });
+                                       managerCall(&ConflictManager::skipOperation));
 }
 
 QCoro::Task<bool> RepositoryActions::abortOperation(AnalyticsSource source,
@@ -641,11 +591,10 @@ QCoro::Task<bool> RepositoryActions::abortOperation(AnalyticsSource source,
     // First, so that a batch stops resolving files while the user is asked.
     dismissResolveAll();
     LifetimeGuard guard(this);
-    auto& conflicts = context_.conflictManager();
     // The resolutions go with the abort, and no undo brings them back: the
     // user is asked first, and asked again when more were saved meanwhile.
     // A failed read is the caller's to show: nothing is aborted unasked.
-    auto reading = conflicts.resolvedFiles();
+    auto reading = context_.conflictManager().resolvedFiles();
     std::vector<std::string> resolved = co_await std::move(reading);
     if (!guard) co_return false;
     const bool agreed = agreedToLose && std::all_of(resolved.begin(), resolved.end(), [&](const std::string& path) {
@@ -656,16 +605,15 @@ QCoro::Task<bool> RepositoryActions::abortOperation(AnalyticsSource source,
         co_return false;
     }
     auto running = runConflictOperation(AnalyticsGitOperation::abortOperation, source,
-                                        [&conflicts] { return conflicts.abortOperation(); });
+                                        managerCall(&ConflictManager::abortOperation));
     co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> RepositoryActions::forceAbortMerge(AnalyticsSource source) {
     uiState_.setShowForceAbortMerge(false);
     dismissResolveAll();
-    auto& conflicts = context_.conflictManager();
     return runConflictOperation(AnalyticsGitOperation::abortOperation, source,
-                                [&conflicts] { return conflicts.forceAbortMerge(); });
+                                managerCall(&ConflictManager::forceAbortMerge));
 }
 
 QCoro::Task<bool> RepositoryActions::advanceResolvedStop(AnalyticsSource source) {
@@ -677,15 +625,12 @@ QCoro::Task<bool> RepositoryActions::advanceResolvedStop(AnalyticsSource source)
         // Decided on the state loaded before.
     }
     if (!guard) co_return false;
-    auto& conflicts = context_.conflictManager();
-    if (context_.isEmptyStop()) {
-        auto skipping = runConflictOperation(AnalyticsGitOperation::skipOperation, source,
-                                             [&conflicts] { return conflicts.skipOperation(); });
-        co_return co_await std::move(skipping);
-    }
-    auto continuing = runConflictOperation(AnalyticsGitOperation::continueOperation, source,
-                                           [&conflicts] { return conflicts.continueOperation(); });
-    co_return co_await std::move(continuing);
+    auto advancing = context_.isEmptyStop()
+                         ? runConflictOperation(AnalyticsGitOperation::skipOperation, source,
+                                                managerCall(&ConflictManager::skipOperation))
+                         : runConflictOperation(AnalyticsGitOperation::continueOperation, source,
+                                                managerCall(&ConflictManager::continueOperation));
+    co_return co_await std::move(advancing);
 }
 
 QCoro::Task<bool> RepositoryActions::resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase,
@@ -695,10 +640,8 @@ QCoro::Task<bool> RepositoryActions::resolveDeleteConflict(std::string filePath,
         selection_.deselectFile();
     }
     LifetimeGuard guard(this);
-    auto& conflicts = context_.conflictManager();
-    auto running = runGitOperation(
-        AnalyticsGitOperation::resolveDeleteConflict, source, noCount,
-        [&conflicts, filePath, keepFile, keepBase] { return conflicts.resolveDeleteConflict(filePath, keepFile, keepBase); });
+    auto running = forward(AnalyticsGitOperation::resolveDeleteConflict, source, noCount,
+                           &ConflictManager::resolveDeleteConflict, filePath, keepFile, keepBase);
     const bool succeeded = co_await std::move(running);
     if (succeeded && guard) {
         analyticsReporter_.track(ConflictAnalyticsEvent::deleteConflictResolved(deleteConflictChoice(keepFile, keepBase)));
@@ -749,148 +692,137 @@ void reportUnexpectedFlowFailure(std::exception_ptr error) {
 
 }  // namespace
 
+std::unique_ptr<RepositoryActions::Flow> RepositoryActions::makeFlow(Progress& progress) {
+    auto flow = resolveFlows_();
+    if (!flow) progress.finish(Progress::Finish::failed);
+    return flow;
+}
+
 void RepositoryActions::startResolveAllConflicts(AnalyticsSource source) {
     auto progress = beginBatchResolve();
     if (!progress) return;
-    const auto token = *progress->task();
-    startDetached(resolveAllConflicts(QPointer<RepositoryActions>(this), progress, token, source),
-                  reportUnexpectedFlowFailure);
+    if (auto flow = makeFlow(*progress)) {
+        startDetached(this, resolveAllConflicts(std::move(flow), progress, *progress->task(), source),
+                      reportUnexpectedFlowFailure);
+    }
 }
 
 void RepositoryActions::startResolveConflicts(kelvane::WorkingTreeFile file, AnalyticsSource) {
     auto progress = beginBatchResolve();
     if (!progress) return;
-    const auto token = *progress->task();
-    startDetached(resolveConflicts(QPointer<RepositoryActions>(this), std::move(file), progress, token),
-                  reportUnexpectedFlowFailure);
-}
-
-namespace {
-
-using RoundOutcome = ConflictBatchResolveFlowProtocol::RoundOutcome;
-
-// A round that fails instead of answering ends the flow as failed, never
-// leaving the sheet spinning.
-QCoro::Task<std::optional<RoundOutcome>> runRound(ConflictBatchResolveFlowProtocol& flow,
-                                                  std::vector<kelvane::WorkingTreeFile> files,
-                                                  ConflictBatchResolveProgress& progress) {
-    try {
-        auto round = flow.resolveRound(std::move(files), progress);
-        co_return co_await std::move(round);
-    } catch (...) {
-        if (isCancellation(std::current_exception())) co_return RoundOutcome::cancelled;
-        co_return std::nullopt;
+    if (auto flow = makeFlow(*progress)) {
+        startDetached(this, resolveConflicts(std::move(flow), std::move(file), progress, *progress->task()),
+                      reportUnexpectedFlowFailure);
     }
 }
 
-}  // namespace
-
-QCoro::Task<void> RepositoryActions::resolveAllConflicts(QPointer<RepositoryActions> self,
+// Round after round, continuing the operation in between, until it finished
+// or a round needs the user.
+QCoro::Task<void> RepositoryActions::resolveAllConflicts(std::unique_ptr<Flow> flow,
                                                          std::shared_ptr<Progress> progress, CancellationToken token,
                                                          AnalyticsSource source) {
-    if (!self) co_return;
-    auto flow = self->resolveFlows_();
-    if (!flow) {
-        progress->finish(Progress::Finish::failed);
-        co_return;
-    }
-    auto reading = rebaseInProgressRange(self->context_.repository());
+    LifetimeGuard guard(this);
+    auto reading = rebaseInProgressRange(context_.repository());
     const auto range = co_await std::move(reading);
-    while (true) {
-        if (!self) co_return;
+    guard.throwIfGone();
+    for (;;) {
         if (token.isCancelled()) {
             progress->finish(Progress::Finish::cancelled);
             co_return;
         }
-        const auto files = self->context_.workingTreeManager().conflictedFiles();
-        if (!files.empty()) {
-            auto round = runRound(*flow, files, *progress);
-            const auto outcome = co_await std::move(round);
-            if (!self) co_return;
-            if (!outcome) {
-                progress->finish(Progress::Finish::failed);
-                co_return;
-            }
-            if (*outcome == RoundOutcome::cancelled || token.isCancelled()) {
-                progress->finish(Progress::Finish::cancelled);
-                co_return;
-            }
-            if (*outcome == RoundOutcome::needsAttention) {
-                progress->finish(Progress::Finish::needsAttention);
+        if (auto files = context_.workingTreeManager().conflictedFiles(); !files.empty()) {
+            auto resolving = resolveRound(*flow, std::move(files), *progress, token);
+            const auto end = co_await std::move(resolving);
+            guard.throwIfGone();
+            if (end) {
+                progress->finish(*end);
                 co_return;
             }
         }
-        if (self->context_.conflictManager().currentOperation()) {
-            progress->setPhase(Progress::Phase{Progress::Phase::Case::continuing});
-            auto readingHead = self->readHead();
-            const auto headBefore = co_await std::move(readingHead);
-            if (!self) co_return;
-            auto advancing = self->advanceResolvedStop(source);
-            const bool advanced = co_await std::move(advancing);
-            if (!self) co_return;
-            const bool stoppedAgain = self->context_.workingTreeManager().hasUnmergedFiles();
-            if (!advanced) {
-                // git fails a continue that commits the resolved step and then
-                // stops on the next one; only a HEAD that moved tells them apart
-                // from a continue that did nothing.
-                bool movedOn = false;
-                if (stoppedAgain && self->context_.conflictManager().currentOperation()) {
-                    auto readingAgain = self->readHead();
-                    const auto headAfter = co_await std::move(readingAgain);
-                    if (!self) co_return;
-                    movedOn = headAfter && headAfter != headBefore;
-                }
-                if (!movedOn) {
-                    progress->finish(Progress::Finish::failed);
-                    co_return;
-                }
-            }
-            // The next step stopped on new conflicts: another round.
-            if (stoppedAgain) {
-                progress->setRound(progress->round() + 1);
-                continue;
-            }
-        }
-        if (token.isCancelled()) {
-            progress->finish(Progress::Finish::cancelled);
+        if (!context_.conflictManager().currentOperation()) break;
+        auto advancing = advanceBatch(*progress, source);
+        const auto advance = co_await std::move(advancing);
+        guard.throwIfGone();
+        if (advance == Advance::failed) {
+            progress->finish(Progress::Finish::failed);
             co_return;
         }
-        auto presenting = self->presentRebaseSummaryIfFinished(range);
-        co_await std::move(presenting);
-        if (self) self->endBatchResolve(progress.get());
+        if (advance == Advance::finished) break;
+        progress->setRound(progress->round() + 1);
+    }
+    if (token.isCancelled()) {
+        progress->finish(Progress::Finish::cancelled);
         co_return;
     }
+    auto presenting = presentRebaseSummaryIfFinished(range);
+    co_await std::move(presenting);
+    guard.throwIfGone();
+    endBatchResolve(progress.get());
 }
 
-QCoro::Task<void> RepositoryActions::resolveConflicts(QPointer<RepositoryActions> self, kelvane::WorkingTreeFile file,
+QCoro::Task<std::optional<RepositoryActions::Progress::Finish>> RepositoryActions::resolveRound(
+    Flow& flow, std::vector<kelvane::WorkingTreeFile> files, Progress& progress, CancellationToken token) {
+    LifetimeGuard guard(this);
+    std::optional<Flow::RoundOutcome> outcome;
+    try {
+        auto round = flow.resolveRound(std::move(files), progress);
+        outcome = co_await std::move(round);
+    } catch (...) {
+        // A round that fails instead of answering ends the batch as failed,
+        // never leaving the sheet spinning.
+        if (isCancellation(std::current_exception())) outcome = Flow::RoundOutcome::cancelled;
+    }
+    guard.throwIfGone();
+    if (!outcome) co_return Progress::Finish::failed;
+    if (*outcome == Flow::RoundOutcome::cancelled || token.isCancelled()) co_return Progress::Finish::cancelled;
+    if (*outcome == Flow::RoundOutcome::needsAttention) co_return Progress::Finish::needsAttention;
+    co_return std::nullopt;
+}
+
+QCoro::Task<RepositoryActions::Advance> RepositoryActions::advanceBatch(Progress& progress, AnalyticsSource source) {
+    progress.setPhase(Progress::Phase{Progress::Phase::Case::continuing});
+    LifetimeGuard guard(this);
+    auto readingHead = readHead();
+    const auto headBefore = co_await std::move(readingHead);
+    guard.throwIfGone();
+    auto advancing = advanceResolvedStop(source);
+    const bool advanced = co_await std::move(advancing);
+    guard.throwIfGone();
+    const bool stoppedAgain = context_.workingTreeManager().hasUnmergedFiles();
+    if (!advanced) {
+        // git fails a continue that commits the resolved step and then stops
+        // on the next one; only a HEAD that moved tells them apart from a
+        // continue that did nothing.
+        if (!stoppedAgain || !context_.conflictManager().currentOperation()) co_return Advance::failed;
+        auto readingAgain = readHead();
+        const auto headAfter = co_await std::move(readingAgain);
+        guard.throwIfGone();
+        if (!headAfter || headAfter == headBefore) co_return Advance::failed;
+    }
+    co_return stoppedAgain ? Advance::stoppedAgain : Advance::finished;
+}
+
+// One round over one file, never continuing.
+QCoro::Task<void> RepositoryActions::resolveConflicts(std::unique_ptr<Flow> flow, kelvane::WorkingTreeFile file,
                                                       std::shared_ptr<Progress> progress, CancellationToken token) {
-    if (!self) co_return;
-    auto flow = self->resolveFlows_();
-    if (!flow) {
-        progress->finish(Progress::Finish::failed);
+    LifetimeGuard guard(this);
+    auto resolving = resolveRound(*flow, std::vector<kelvane::WorkingTreeFile>(1, file), *progress, token);
+    const auto end = co_await std::move(resolving);
+    guard.throwIfGone();
+    if (!end) {
+        endBatchResolve(progress.get());
         co_return;
     }
-    std::vector<kelvane::WorkingTreeFile> files{file};
-    auto round = runRound(*flow, std::move(files), *progress);
-    const auto outcome = co_await std::move(round);
-    if (!self) co_return;
-    if (!outcome) {
-        progress->finish(Progress::Finish::failed);
-    } else if (*outcome == RoundOutcome::cancelled || token.isCancelled()) {
-        progress->finish(Progress::Finish::cancelled);
-    } else if (*outcome == RoundOutcome::allResolved) {
-        self->endBatchResolve(progress.get());
-    } else {
-        // The sheet closes; the progress stays so the editor shows the
-        // file's suggestions.
-        progress->finish(Progress::Finish::needsAttention);
-        progress->setIsPresented(false);
-        GitFile review = GitFile::unstaged(std::move(file));
-        // The editor that asked still shows the file as it was before the
-        // run: chosen afresh, it loads what the run wrote and its suggestions.
-        if (self->selection_.selectedFile() == review) self->selection_.deselectFile();
-        self->selection_.setSelectedFile(std::move(review));
-    }
+    progress->finish(*end);
+    if (*end != Progress::Finish::needsAttention) co_return;
+    // The sheet closes; the progress stays so the editor shows the file's
+    // suggestions.
+    progress->setIsPresented(false);
+    GitFile review = GitFile::unstaged(std::move(file));
+    // The editor that asked still shows the file as it was before the run:
+    // chosen afresh, it loads what the run wrote and its suggestions.
+    if (selection_.selectedFile() == review) selection_.deselectFile();
+    selection_.setSelectedFile(std::move(review));
 }
 
 }  // namespace nemora

@@ -14,7 +14,6 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -178,6 +177,19 @@ public:
 private:
     using Body = std::function<QCoro::Task<void>()>;
 
+    // The body that calls `method` on the context's manager that owns it,
+    // with copies of `args` converted to the method's parameter types (an
+    // overloaded method is named with qOverload).
+    template <typename Manager, typename... Params, typename... Args>
+    Body managerCall(QCoro::Task<void> (Manager::*method)(Params...), Args&&... args);
+    // An action that is one manager call, run as runGitOperation runs it.
+    template <typename Manager, typename... Params, typename... Args>
+    QCoro::Task<bool> forward(AnalyticsGitOperation operation, AnalyticsSource source,
+                              std::optional<std::int64_t> itemCount, QCoro::Task<void> (Manager::*method)(Params...),
+                              Args&&... args);
+    // A local ref's deletion, which the tracker refuses while the same one runs.
+    Body trackedDeletion(std::string name, Body remove);
+
     // "remote/branch" of the branch's upstream; nothing when there is no
     // branch, no upstream, or it cannot be read.
     QCoro::Task<std::optional<std::string>> upstreamRefName(std::optional<std::string> branch);
@@ -190,20 +202,34 @@ private:
     // operation, then the reloads and the selection update.
     QCoro::Task<bool> runConflictOperation(AnalyticsGitOperation operation, AnalyticsSource source, Body body);
     QCoro::Task<bool> stepAndPresentRebaseSummary(AnalyticsGitOperation operation, AnalyticsSource source, Body body);
-    void selectionAfterUndoOrRedo();
+    // An undo or redo; afterwards the working tree is shown when it has
+    // changes, also after a failure (a half-undone action may have left some).
+    QCoro::Task<bool> runHistoryStep(AnalyticsGitOperation operation, AnalyticsSource source, Body body);
 
     // The commit HEAD names; nothing when it cannot be read.
     QCoro::Task<std::optional<std::string>> readHead();
 
+    // The batch resolutions. Each coroutine below ends with CancellationError
+    // once this object is gone (LifetimeGuard after every await).
     using Progress = ConflictBatchResolveProgress;
+    using Flow = ConflictBatchResolveFlowProtocol;
     // Null when no resolution may start (one is running, or no flows).
     std::shared_ptr<Progress> beginBatchResolve();
     // Removes the progress unless another one replaced it meanwhile.
     void endBatchResolve(const Progress* progress);
-    static QCoro::Task<void> resolveAllConflicts(QPointer<RepositoryActions> self, std::shared_ptr<Progress> progress,
-                                                 CancellationToken token, AnalyticsSource source);
-    static QCoro::Task<void> resolveConflicts(QPointer<RepositoryActions> self, kelvane::WorkingTreeFile file,
-                                              std::shared_ptr<Progress> progress, CancellationToken token);
+    // A new flow; none, with the progress ended as failed, when none can be made.
+    std::unique_ptr<Flow> makeFlow(Progress& progress);
+    QCoro::Task<void> resolveAllConflicts(std::unique_ptr<Flow> flow, std::shared_ptr<Progress> progress,
+                                          CancellationToken token, AnalyticsSource source);
+    QCoro::Task<void> resolveConflicts(std::unique_ptr<Flow> flow, kelvane::WorkingTreeFile file,
+                                       std::shared_ptr<Progress> progress, CancellationToken token);
+    // One round over `files`: how the batch ends because of it, or nothing
+    // when all of them were resolved.
+    QCoro::Task<std::optional<Progress::Finish>> resolveRound(Flow& flow, std::vector<kelvane::WorkingTreeFile> files,
+                                                              Progress& progress, CancellationToken token);
+    // Where the operation stands once the batch continued past a resolved stop.
+    enum class Advance { finished, stoppedAgain, failed };
+    QCoro::Task<Advance> advanceBatch(Progress& progress, AnalyticsSource source);
 
     RepositoryContext& context_;
     RepositoryUIState& uiState_;

@@ -81,10 +81,9 @@ RepositoryContext::RepositoryContext(std::shared_ptr<kelvane::GitRepositoryProto
       displayStore_(std::make_unique<CommitDisplayStore>(static_cast<const CommitDisplaySource&>(*this))) {
     remoteOperationsManager_->setBranchManager(branchManager_.get());
     remoteOperationsManager_->setRefManager(refManager_.get());
-    // Weakly: neither keeps a closed repository alive.
-    QPointer<RepositoryContext> self(this);
-    remoteOperationsManager_->setRefreshRefs([self] { return refreshRefsAfterRemoteWork(self); });
-    remoteOperationsManager_->setRefreshCommits([self] { return refreshCommitsAfterRemoteWork(self); });
+    // The manager is ours: it calls these only while it, and so this, exists.
+    remoteOperationsManager_->setRefreshRefs([this] { return refreshRefsAfterRemoteWork(); });
+    remoteOperationsManager_->setRefreshCommits([this] { return refreshCommits(); });
 }
 
 RepositoryContext::~RepositoryContext() {
@@ -93,20 +92,13 @@ RepositoryContext::~RepositoryContext() {
     displayStore_.reset();
 }
 
-QCoro::Task<void> RepositoryContext::refreshRefsAfterRemoteWork(QPointer<RepositoryContext> context) {
-    if (!context) co_return;
-    LifetimeGuard guard(context.data());
-    auto refreshing = context->refreshBranches();
+QCoro::Task<void> RepositoryContext::refreshRefsAfterRemoteWork() {
+    LifetimeGuard guard(this);
+    auto refreshing = refreshBranches();
     co_await std::move(refreshing);
     guard.throwIfGone();
     // After remote work the refs go every time, changed or not.
-    context->invalidateRefsAndBranches();
-}
-
-QCoro::Task<void> RepositoryContext::refreshCommitsAfterRemoteWork(QPointer<RepositoryContext> context) {
-    if (!context) co_return;
-    auto refreshing = context->refreshCommits();
-    co_await std::move(refreshing);
+    invalidateRefsAndBranches();
 }
 
 // loads
@@ -149,28 +141,25 @@ void RepositoryContext::startRemoteTagNameLoad() {
     emit backgroundTasksChanged();
     // The load keeps the names it had on any failure; a cancellation means
     // the repository closed.
-    startDetached(loadRemoteTagNames(QPointer<RefManager>(refManager_.get()),
-                                     QPointer<RemoteOperationsManager>(remoteOperationsManager_.get()), token),
-                  logUnexpectedFailure);
+    startDetached(this, loadRemoteTagNames(token), logUnexpectedFailure);
 }
 
-QCoro::Task<void> RepositoryContext::loadRemoteTagNames(QPointer<RefManager> refs,
-                                                        QPointer<RemoteOperationsManager> remote,
-                                                        CancellationToken token) {
-    if (!refs || !remote || token.isCancelled()) co_return;
+QCoro::Task<void> RepositoryContext::loadRemoteTagNames(CancellationToken token) {
     // Background work that origin turned away waits for the user's next
     // successful remote operation.
-    if (remote->isBackgroundWorkPaused()) co_return;
+    if (token.isCancelled() || remoteOperationsManager_->isBackgroundWorkPaused()) co_return;
+    LifetimeGuard guard(this);
     std::exception_ptr failure;
     try {
-        auto loading = refs->loadRemoteTagNames(token);
+        auto loading = refManager_->loadRemoteTagNames(token);
         co_await std::move(loading);
     } catch (...) {
         failure = std::current_exception();
     }
+    guard.throwIfGone();
     if (!failure) co_return;
-    if (isCancellation(failure) || !remote) std::rethrow_exception(failure);
-    remote->noteBackgroundFailure(failure);
+    if (isCancellation(failure)) std::rethrow_exception(failure);
+    remoteOperationsManager_->noteBackgroundFailure(failure);
 }
 
 QCoro::Task<void> RepositoryContext::refreshBranches() {

@@ -17,7 +17,6 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 
 #include <cstdint>
 #include <filesystem>
@@ -153,10 +152,8 @@ private:
     QCoro::Task<bool> loadStashesThenCommits(std::int64_t commitLimit);
     void startRemoteTagNameLoad();
 
-    static QCoro::Task<void> loadRemoteTagNames(QPointer<RefManager> refs, QPointer<RemoteOperationsManager> remote,
-                                                CancellationToken token);
-    static QCoro::Task<void> refreshRefsAfterRemoteWork(QPointer<RepositoryContext> context);
-    static QCoro::Task<void> refreshCommitsAfterRemoteWork(QPointer<RepositoryContext> context);
+    QCoro::Task<void> loadRemoteTagNames(CancellationToken token);
+    QCoro::Task<void> refreshRefsAfterRemoteWork();
 
     // Declaration order is construction order; the tracker and the history
     // outlive the managers that use them.

@@ -105,8 +105,11 @@ QCoro::Task<void> RepositorySession::start(std::int64_t commitLimit, int autoFet
 
     workingTreeWatcher_ = std::make_unique<WorkingTreeWatcher>(context_->workingTreeManager(), crashReporter_, clock_,
                                                                workingTreeQuietPeriod);
-    QPointer<RepositoryContext> weakContext(context_.get());
-    workingTreeWatcher_->setReferencesRefresh([weakContext] { return refreshReferences(weakContext); });
+    // Refs moved, by git outside the window or by the window itself; the
+    // refresh tells the two apart by what it reads. The watcher is ours and
+    // goes before the context.
+    workingTreeWatcher_->setReferencesRefresh(
+        [context = context_.get()] { return context->refreshRefsMovedOutside(); });
     // Queued: the reaction stops the watcher, which is still reading events.
     connect(workingTreeWatcher_.get(), &WorkingTreeWatcher::repositoryFolderGone, this, &RepositorySession::folderGone,
             Qt::QueuedConnection);
@@ -218,15 +221,16 @@ void RepositorySession::folderMissingChanged() {
     startDetached(this, workingTreeWatcher_->start(pathText(context_->repoURL().native())), logUnexpectedFailure);
     if (!autoFetchPaused_) startAutoFetch(autoFetchInterval_);
     // Anything may have changed while it was away.
-    startDetached(this, reloadAfterReturn(QPointer<RepositoryContext>(context_.get())),
+    startDetached(this, reloadAfterReturn(),
                   [&reporter = errorReporter_](std::exception_ptr error) { reporter.showAlert(error); });
 }
 
-QCoro::Task<void> RepositorySession::reloadAfterReturn(QPointer<RepositoryContext> context) {
-    if (!context) co_return;
-    auto workingTree = context->refreshWorkingTree();
+QCoro::Task<void> RepositorySession::reloadAfterReturn() {
+    LifetimeGuard guard(this);
+    auto workingTree = context_->refreshWorkingTree();
     co_await std::move(workingTree);
-    auto references = refreshReferences(context);
+    guard.throwIfGone();
+    auto references = context_->refreshRefsMovedOutside();
     co_await std::move(references);
 }
 
@@ -247,14 +251,6 @@ bool RepositorySession::folderIsBack() const {
     const std::filesystem::path& folder = context_->repoURL();
     return std::filesystem::is_directory(folder, error) &&
            std::filesystem::exists(std::filesystem::symlink_status(folder / ".git", error));
-}
-
-QCoro::Task<void> RepositorySession::refreshReferences(QPointer<RepositoryContext> context) {
-    if (!context) co_return;
-    // Refs moved, by git outside the window or by the window itself; the
-    // refresh tells the two apart by what it reads.
-    auto refresh = context->refreshRefsMovedOutside();
-    co_await std::move(refresh);
 }
 
 }  // namespace nemora

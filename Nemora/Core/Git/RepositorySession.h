@@ -103,8 +103,7 @@ private:
     void observeWorkingTreeChanges();
     void workingTreeChangeFlagChanged();
 
-    static QCoro::Task<void> refreshReferences(QPointer<RepositoryContext> context);
-    static QCoro::Task<void> reloadAfterReturn(QPointer<RepositoryContext> context);
+    QCoro::Task<void> reloadAfterReturn();
 
     // Declaration order is construction order: everything below the context
     // refers to it and goes first.

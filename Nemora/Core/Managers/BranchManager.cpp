@@ -19,20 +19,6 @@ namespace {
 
 using kelvane::GitCommand;
 using kelvane::GitEvent;
-using BranchStep = std::function<QCoro::Task<void>(BranchManager&)>;
-
-QCoro::Task<void> runStep(QPointer<BranchManager> manager, BranchStep step) {
-    if (!manager) co_return;
-    co_await step(*manager);
-}
-
-// Undo and redo operations hold the manager weakly and do nothing once it is gone.
-GitActionRecord::Operation weakly(BranchManager* manager, BranchStep step) {
-    return [manager = QPointer<BranchManager>(manager), step = std::move(step)](RepositoryContext&) {
-        return runStep(manager, step);
-    };
-}
-
 QString branchText(const std::string& value) {
     return QString::fromStdString(value);
 }

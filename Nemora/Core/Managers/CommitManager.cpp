@@ -3,6 +3,7 @@
 #include "Core/Managers/BranchManager.h"
 #include "Core/Managers/UndoError.h"
 #include "Core/Services/GitActionHistory.h"
+#include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/Observable.h"
 
@@ -146,38 +147,35 @@ QCoro::Task<void> CommitManager::commit(std::string message) {
     GitActionRecord record;
     record.name = Localized(QStringLiteral("workingTree.commitSection.commit"));
     auto state = std::make_shared<CommitEntryState>(CommitEntryState{*head, message, std::nullopt});
-    record.undoOperation = [commits = QPointer<CommitManager>(this), branches = QPointer<BranchManager>(branchManager_),
-                            state](RepositoryContext&) { return undoCommitEntry(commits, branches, state); };
-    record.redoOperation = [commits = QPointer<CommitManager>(this), state](RepositoryContext&) {
-        return redoCommitEntry(commits, state);
-    };
+    record.undoOperation = weakly(this, [state](CommitManager& commits) { return commits.undoCommitEntry(state); });
+    record.redoOperation = weakly(this, [state](CommitManager& commits) { return commits.redoCommitEntry(state); });
     actionHistory_->record(std::move(record));
 }
 
-QCoro::Task<void> CommitManager::undoCommitEntry(QPointer<CommitManager> commits, QPointer<BranchManager> branches,
-                                                 std::shared_ptr<CommitEntryState> state) {
-    if (!branches) co_return;
+QCoro::Task<void> CommitManager::undoCommitEntry(std::shared_ptr<CommitEntryState> state) {
+    if (!branchManager_) co_return;
+    LifetimeGuard guard(this);
     // The commit's changes go back to the index, its message to the composer.
-    co_await branches->rewindHead(state->head, state->head + "~1", BranchManager::RewindMode::soft);
-    if (!commits) co_return;
-    commits->removeCommit(state->head);
-    state->parent = co_await commits->readHEAD();
-    if (commits) emit commits->commitMessageReturned(QString::fromStdString(state->message));
+    auto rewinding = branchManager_->rewindHead(state->head, state->head + "~1", BranchManager::RewindMode::soft);
+    co_await std::move(rewinding);
+    if (!guard) co_return;
+    removeCommit(state->head);
+    state->parent = co_await readHEAD();
+    if (guard) emit commitMessageReturned(QString::fromStdString(state->message));
 }
 
-QCoro::Task<void> CommitManager::redoCommitEntry(QPointer<CommitManager> commits,
-                                                 std::shared_ptr<CommitEntryState> state) {
-    if (!commits) co_return;
+QCoro::Task<void> CommitManager::redoCommitEntry(std::shared_ptr<CommitEntryState> state) {
+    LifetimeGuard guard(this);
     // Only from where the undo left HEAD: elsewhere the same message would
     // describe other work.
-    const std::optional<std::string> head = co_await commits->readHEAD();
-    if (!commits) co_return;
+    const std::optional<std::string> head = co_await readHEAD();
+    if (!guard) co_return;
     if (head != state->parent) throw UndoError::headMoved();
-    co_await commits->engine_.call(&kelvane::CommitWritable::commit, state->message);
-    if (!commits) co_return;
-    const std::optional<std::string> made = co_await commits->readHEAD();
+    co_await engine_.call(&kelvane::CommitWritable::commit, state->message);
+    if (!guard) co_return;
+    const std::optional<std::string> made = co_await readHEAD();
     if (made) state->head = *made;
-    if (commits) emit commits->commitMessageReused(QString::fromStdString(state->message));
+    if (guard) emit commitMessageReused(QString::fromStdString(state->message));
 }
 
 QCoro::Task<void> CommitManager::cherryPick(std::string hash) {

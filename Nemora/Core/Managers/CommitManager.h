@@ -88,9 +88,9 @@ private:
         std::string message;
         std::optional<std::string> parent;
     };
-    static QCoro::Task<void> undoCommitEntry(QPointer<CommitManager> commits, QPointer<BranchManager> branches,
-                                             std::shared_ptr<CommitEntryState> state);
-    static QCoro::Task<void> redoCommitEntry(QPointer<CommitManager> commits, std::shared_ptr<CommitEntryState> state);
+    // End quietly once this manager (or the branch manager) is gone.
+    QCoro::Task<void> undoCommitEntry(std::shared_ptr<CommitEntryState> state);
+    QCoro::Task<void> redoCommitEntry(std::shared_ptr<CommitEntryState> state);
     enum class CreatingOperation { cherryPick, revert };
     QCoro::Task<void> applyCommitCreatingOperation(CreatingOperation operation, std::string hash);
     bool canRecord() const;

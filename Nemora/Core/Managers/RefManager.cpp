@@ -13,24 +13,6 @@
 
 namespace nemora {
 
-namespace {
-
-using RefStep = std::function<QCoro::Task<void>(RefManager&)>;
-
-QCoro::Task<void> runStep(QPointer<RefManager> manager, RefStep step) {
-    if (!manager) co_return;
-    co_await step(*manager);
-}
-
-// Undo and redo operations hold the manager weakly and do nothing once it is gone.
-GitActionRecord::Operation weakly(RefManager* manager, RefStep step) {
-    return [manager = QPointer<RefManager>(manager), step = std::move(step)](RepositoryContext&) {
-        return runStep(manager, step);
-    };
-}
-
-}  // namespace
-
 RefManager::RefManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, GitActionHistory* actionHistory,
                        QObject* parent)
     : QObject(parent), actionHistory_(actionHistory), engine_(std::move(repository), this) {}

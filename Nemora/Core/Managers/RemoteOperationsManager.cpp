@@ -122,22 +122,20 @@ void RemoteOperationsManager::restartAutoFetchTimer() {
     CancellationToken token;
     autoFetchTask_ = token;
     const Clock::Duration period = std::chrono::minutes(autoFetchInterval_);
-    QPointer<RemoteOperationsManager> self(this);
-    startDetached(autoFetchLoop(self, clock_, period, token), [self](std::exception_ptr error) {
+    startDetached(this, autoFetchLoop(period, token), [this](std::exception_ptr error) {
         // fetchIfNeeded records its own failures; what is left is the loop
         // being stopped.
-        if (isCancellation(error) || !self) return;
-        self->noteBackgroundFailure(error);
+        if (isCancellation(error)) return;
+        noteBackgroundFailure(error);
     });
 }
 
-QCoro::Task<void> RemoteOperationsManager::autoFetchLoop(QPointer<RemoteOperationsManager> manager, Clock& clock,
-                                                         Clock::Duration period, CancellationToken token) {
-    while (!token.isCancelled() && manager) {
-        co_await clock.sleep(period, token);
-        if (token.isCancelled()) co_return;
-        if (!manager) co_return;
-        auto check = manager->fetchIfNeeded();
+QCoro::Task<void> RemoteOperationsManager::autoFetchLoop(Clock::Duration period, CancellationToken token) {
+    LifetimeGuard guard(this, token);
+    while (guard) {
+        co_await clock_.sleep(period, token);
+        if (!guard) co_return;
+        auto check = fetchIfNeeded();
         co_await std::move(check);
     }
 }

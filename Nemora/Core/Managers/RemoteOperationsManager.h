@@ -142,8 +142,8 @@ private:
     QCoro::Task<void> refreshAfterSync(AnalyticsGitOperation operation, bool withCommits);
     void recordRefreshFailure(const std::exception_ptr& error, CrashReportOutcome outcome, AnalyticsGitOperation operation);
 
-    static QCoro::Task<void> autoFetchLoop(QPointer<RemoteOperationsManager> manager, Clock& clock,
-                                           Clock::Duration period, CancellationToken token);
+    // Until the token is cancelled or this is gone.
+    QCoro::Task<void> autoFetchLoop(Clock::Duration period, CancellationToken token);
 
     EngineClient engine_;
     std::filesystem::path repoURL_;

@@ -32,12 +32,6 @@ bool isConflicted(const std::optional<kelvane::GitChangeType>& change) {
     return change && change->is(kelvane::GitChangeType::Case::conflicted);
 }
 
-QPointer<WorkingTreeManager> requireAlive(const QPointer<WorkingTreeManager>& manager) {
-    // The repository closed: nothing to undo into.
-    if (!manager) throw CancellationError();
-    return manager;
-}
-
 }  // namespace
 
 WorkingTreeManager::WorkingTreeManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, fs::path repoURL,
@@ -352,11 +346,12 @@ QCoro::Task<WorkingTreeManager::LeftFiles> WorkingTreeManager::leftFiles(std::ve
     co_return left;
 }
 
-QCoro::Task<void> WorkingTreeManager::requireUnchanged(QPointer<WorkingTreeManager> manager,
-                                                       std::vector<SharedSnapshot> expected) {
+QCoro::Task<void> WorkingTreeManager::requireUnchanged(std::vector<SharedSnapshot> expected) {
+    LifetimeGuard guard(this);
     for (const SharedSnapshot& file : expected) {
-        auto reading = requireAlive(manager)->discardSnapshot(file->path);
+        auto reading = discardSnapshot(file->path);
         const SharedSnapshot now = co_await std::move(reading);
+        guard.throwIfGone();
         if (!now->holdsSameAs(*file)) throw UndoError::localChangesInTheWay();
     }
 }
@@ -405,20 +400,19 @@ std::vector<WorkingTreeManager::BlobWrite> WorkingTreeManager::restore(const Dis
     return {};
 }
 
-QCoro::Task<void> WorkingTreeManager::putBack(QPointer<WorkingTreeManager> manager, SharedSnapshot snapshot) {
-    const fs::path root = requireAlive(manager)->repoURL_;
-    auto preparing = runBlocking([snapshot, root] { return restore(*snapshot, root); });
+QCoro::Task<void> WorkingTreeManager::putBack(SharedSnapshot snapshot) {
+    LifetimeGuard guard(this);
+    auto preparing = runBlocking([snapshot, root = repoURL_] { return restore(*snapshot, root); });
     const std::vector<BlobWrite> writes = co_await std::move(preparing);
+    guard.throwIfGone();
+    // The engine calls check this manager themselves.
     for (const BlobWrite& write : writes) {
         const auto mode = static_cast<std::uint32_t>(write.mode == fs::perms::unknown ? fs::perms(0644) : write.mode);
-        auto writing = requireAlive(manager)->engine_.call(&kelvane::DiscardWritable::writeBlobToWorkingFile,
-                                                            write.objectId, write.path, mode);
-        co_await std::move(writing);
+        co_await engine_.call(&kelvane::DiscardWritable::writeBlobToWorkingFile, write.objectId, write.path, mode);
     }
     if (snapshot->nestedHead) {
-        auto checkout = requireAlive(manager)->engine_.call(&kelvane::DiscardWritable::checkoutNestedRepository,
-                                                             snapshot->path, *snapshot->nestedHead);
-        co_await std::move(checkout);
+        co_await engine_.call(&kelvane::DiscardWritable::checkoutNestedRepository, snapshot->path,
+                              *snapshot->nestedHead);
     }
 }
 
@@ -427,95 +421,85 @@ bool WorkingTreeManager::mayRecord() const { return actionHistory_ && !actionHis
 void WorkingTreeManager::recordDiscardFileAction(const std::string& path, bool wasStaged, SharedSnapshot snapshot,
                                                  LeftFiles left) {
     if (!mayRecord() || !left) return;
-    QPointer<WorkingTreeManager> manager(this);
     GitActionRecord record;
     record.name = Localized(QStringLiteral("gitAction.discardFile"), path);
-    record.undoOperation = [manager, snapshot, wasStaged, left](RepositoryContext&) {
-        return undoDiscard(manager, snapshot, wasStaged, left);
-    };
-    record.redoOperation = [manager, path, wasStaged, snapshot, left](RepositoryContext&) {
-        return redoDiscardFile(manager, path, wasStaged, snapshot, left);
-    };
+    record.undoOperation = weakly(this, [snapshot, wasStaged, left](WorkingTreeManager& manager) {
+        return manager.undoDiscard(snapshot, wasStaged, left);
+    });
+    record.redoOperation = weakly(this, [path, wasStaged, snapshot, left](WorkingTreeManager& manager) {
+        return manager.redoOverFile(snapshot, path, left, [&manager, path, wasStaged] {
+            return wasStaged ? manager.discardStagedFile(path) : manager.discardFile(path);
+        });
+    });
     actionHistory_->record(std::move(record));
 }
 
 void WorkingTreeManager::recordDiscardHunkAction(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file,
                                                  SharedSnapshot snapshot, LeftFiles left) {
     if (!mayRecord() || !left) return;
-    QPointer<WorkingTreeManager> manager(this);
     GitActionRecord record;
     record.name = Localized(QStringLiteral("gitAction.discardHunkIn"), file.path());
-    record.undoOperation = [manager, snapshot, left](RepositoryContext&) {
-        return undoDiscard(manager, snapshot, false, left);
-    };
-    record.redoOperation = [manager, hunk = std::move(hunk), file = std::move(file), snapshot,
-                            left](RepositoryContext&) { return redoDiscardHunk(manager, hunk, file, snapshot, left); };
+    record.undoOperation = weakly(this, [snapshot, left](WorkingTreeManager& manager) {
+        return manager.undoDiscard(snapshot, false, left);
+    });
+    record.redoOperation = weakly(this, [hunk = std::move(hunk), file = std::move(file), snapshot,
+                                         left](WorkingTreeManager& manager) {
+        return manager.redoOverFile(snapshot, file.path(), left,
+                                    [&manager, hunk, file] { return manager.discardHunk(hunk, file); });
+    });
     actionHistory_->record(std::move(record));
 }
 
 void WorkingTreeManager::recordRevertHunkAction(kelvane::DiffHunk hunk, const std::string& path,
                                                 SharedSnapshot snapshot, LeftFiles left) {
     if (!mayRecord() || !left) return;
-    QPointer<WorkingTreeManager> manager(this);
     GitActionRecord record;
     record.name = Localized(QStringLiteral("gitAction.revertHunkIn"), path);
-    record.undoOperation = [manager, snapshot, left](RepositoryContext&) {
-        return undoDiscard(manager, snapshot, false, left);
-    };
-    record.redoOperation = [manager, hunk = std::move(hunk), path, snapshot, left](RepositoryContext&) {
-        return redoRevertHunk(manager, hunk, path, snapshot, left);
-    };
+    record.undoOperation = weakly(this, [snapshot, left](WorkingTreeManager& manager) {
+        return manager.undoDiscard(snapshot, false, left);
+    });
+    record.redoOperation = weakly(this, [hunk = std::move(hunk), path, snapshot, left](WorkingTreeManager& manager) {
+        return manager.redoOverFile(snapshot, path, left,
+                                    [&manager, hunk, path] { return manager.revertHunk(hunk, path); });
+    });
     actionHistory_->record(std::move(record));
 }
 
-QCoro::Task<void> WorkingTreeManager::undoDiscard(QPointer<WorkingTreeManager> manager, SharedSnapshot snapshot,
-                                                  bool restage, LeftFiles left) {
+QCoro::Task<void> WorkingTreeManager::undoDiscard(SharedSnapshot snapshot, bool restage, LeftFiles left) {
+    LifetimeGuard guard(this);
     // Bytes written since the action (in a terminal, say) would be lost.
-    co_await requireUnchanged(manager, *left);
-    co_await putBack(manager, snapshot);
+    auto checking = requireUnchanged(*left);
+    co_await std::move(checking);
+    guard.throwIfGone();
+    auto putting = putBack(snapshot);
+    co_await std::move(putting);
+    guard.throwIfGone();
     // The index entry goes back as it was: a staged file's object and mode
     // (a partly staged file is split as before), or the intent to add.
     if (snapshot->staged && (restage || snapshot->staged->intentToAdd)) {
-        auto putting = requireAlive(manager)->engine_.call(&kelvane::DiscardWritable::putStagedEntry, snapshot->path,
-                                                            *snapshot->staged);
-        co_await std::move(putting);
+        co_await engine_.call(&kelvane::DiscardWritable::putStagedEntry, snapshot->path, *snapshot->staged);
     } else if (restage) {
-        co_await requireAlive(manager)->stageFile(snapshot->path);
+        auto staging = stageFile(snapshot->path);
+        co_await std::move(staging);
     }
-    co_await requireAlive(manager)->loadWorkingTree();
+    guard.throwIfGone();
+    co_await loadWorkingTree();
 }
 
-QCoro::Task<void> WorkingTreeManager::redoDiscardFile(QPointer<WorkingTreeManager> manager, std::string path,
-                                                      bool wasStaged, SharedSnapshot snapshot, LeftFiles left) {
-    co_await requireUnchanged(manager, std::vector<SharedSnapshot>(1, snapshot));
-    requireAlive(manager);
-    if (wasStaged) {
-        co_await manager->discardStagedFile(path);
-    } else {
-        co_await manager->discardFile(path);
-    }
-    const SharedSnapshot now = co_await requireAlive(manager)->discardSnapshot(path);
+QCoro::Task<void> WorkingTreeManager::redoOverFile(SharedSnapshot snapshot, std::string path, LeftFiles left,
+                                                   std::function<QCoro::Task<void>()> redo) {
+    LifetimeGuard guard(this);
+    auto checking = requireUnchanged(std::vector<SharedSnapshot>(1, snapshot));
+    co_await std::move(checking);
+    guard.throwIfGone();
+    auto redoing = redo();
+    co_await std::move(redoing);
+    guard.throwIfGone();
+    auto reading = discardSnapshot(path);
+    const SharedSnapshot now = co_await std::move(reading);
+    guard.throwIfGone();
     *left = std::vector<SharedSnapshot>(1, now);
-    co_await requireAlive(manager)->loadWorkingTree();
-}
-
-QCoro::Task<void> WorkingTreeManager::redoDiscardHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
-                                                      kelvane::WorkingTreeFile file, SharedSnapshot snapshot,
-                                                      LeftFiles left) {
-    co_await requireUnchanged(manager, std::vector<SharedSnapshot>(1, snapshot));
-    co_await requireAlive(manager)->discardHunk(std::move(hunk), file);
-    const SharedSnapshot now = co_await requireAlive(manager)->discardSnapshot(file.path());
-    *left = std::vector<SharedSnapshot>(1, now);
-    co_await requireAlive(manager)->loadWorkingTree();
-}
-
-QCoro::Task<void> WorkingTreeManager::redoRevertHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
-                                                     std::string path, SharedSnapshot snapshot, LeftFiles left) {
-    co_await requireUnchanged(manager, std::vector<SharedSnapshot>(1, snapshot));
-    co_await requireAlive(manager)->revertHunk(std::move(hunk), path);
-    const SharedSnapshot now = co_await requireAlive(manager)->discardSnapshot(path);
-    *left = std::vector<SharedSnapshot>(1, now);
-    co_await requireAlive(manager)->loadWorkingTree();
+    co_await loadWorkingTree();
 }
 
 // files from a stash
@@ -543,35 +527,45 @@ QCoro::Task<void> WorkingTreeManager::restoreFromStash(std::string stash, std::v
 void WorkingTreeManager::recordStashRestoreAction(std::string stash, std::vector<std::string> paths,
                                                   std::vector<SharedSnapshot> snapshots, LeftFiles left) {
     if (!mayRecord() || !left) return;
-    QPointer<WorkingTreeManager> manager(this);
     GitActionRecord record;
     record.name = paths.size() == 1 ? Localized(QStringLiteral("gitAction.applyStashedFile"), paths.front())
                                     : Localized(QStringLiteral("gitAction.applyStashedFiles"), paths.size());
-    record.undoOperation = [manager, snapshots, left](RepositoryContext&) {
-        return undoStashRestore(manager, snapshots, left);
-    };
-    record.redoOperation = [manager, stash = std::move(stash), paths = std::move(paths),
-                            snapshots = std::move(snapshots), left](RepositoryContext&) {
-        return redoStashRestore(manager, stash, paths, snapshots, left);
-    };
+    record.undoOperation = weakly(this, [snapshots, left](WorkingTreeManager& manager) {
+        return manager.undoStashRestore(snapshots, left);
+    });
+    record.redoOperation = weakly(this, [stash = std::move(stash), paths = std::move(paths),
+                                         snapshots = std::move(snapshots), left](WorkingTreeManager& manager) {
+        return manager.redoStashRestore(stash, paths, snapshots, left);
+    });
     actionHistory_->record(std::move(record));
 }
 
-QCoro::Task<void> WorkingTreeManager::undoStashRestore(QPointer<WorkingTreeManager> manager,
-                                                       std::vector<SharedSnapshot> snapshots, LeftFiles left) {
-    co_await requireUnchanged(manager, *left);
-    for (const SharedSnapshot& snapshot : snapshots) co_await putBack(manager, snapshot);
-    co_await requireAlive(manager)->loadWorkingTree();
+QCoro::Task<void> WorkingTreeManager::undoStashRestore(std::vector<SharedSnapshot> snapshots, LeftFiles left) {
+    LifetimeGuard guard(this);
+    auto checking = requireUnchanged(*left);
+    co_await std::move(checking);
+    guard.throwIfGone();
+    for (const SharedSnapshot& snapshot : snapshots) {
+        auto putting = putBack(snapshot);
+        co_await std::move(putting);
+        guard.throwIfGone();
+    }
+    co_await loadWorkingTree();
 }
 
-QCoro::Task<void> WorkingTreeManager::redoStashRestore(QPointer<WorkingTreeManager> manager, std::string stash,
-                                                       std::vector<std::string> paths,
+QCoro::Task<void> WorkingTreeManager::redoStashRestore(std::string stash, std::vector<std::string> paths,
                                                        std::vector<SharedSnapshot> snapshots, LeftFiles left) {
-    co_await requireUnchanged(manager, snapshots);
-    co_await requireAlive(manager)->restoreFromStash(std::move(stash), paths);
-    auto reading = requireAlive(manager)->leftFiles(paths);
+    LifetimeGuard guard(this);
+    auto checking = requireUnchanged(snapshots);
+    co_await std::move(checking);
+    guard.throwIfGone();
+    auto restoring = restoreFromStash(std::move(stash), paths);
+    co_await std::move(restoring);
+    guard.throwIfGone();
+    auto reading = leftFiles(paths);
     *left = *co_await std::move(reading);
-    co_await requireAlive(manager)->loadWorkingTree();
+    guard.throwIfGone();
+    co_await loadWorkingTree();
 }
 
 }  // namespace nemora

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,11 +170,10 @@ private:
     static std::vector<BlobWrite> restore(const DiscardSnapshot& snapshot, const std::filesystem::path& repoURL);
     // The whole of it: restore() off the GUI thread, then the files and a
     // submodule's checkout through git.
-    static QCoro::Task<void> putBack(QPointer<WorkingTreeManager> manager, SharedSnapshot snapshot);
+    QCoro::Task<void> putBack(SharedSnapshot snapshot);
     // Refuses with UndoError::localChangesInTheWay unless every file still
     // holds what `expected` saw.
-    static QCoro::Task<void> requireUnchanged(QPointer<WorkingTreeManager> manager,
-                                              std::vector<SharedSnapshot> expected);
+    QCoro::Task<void> requireUnchanged(std::vector<SharedSnapshot> expected);
 
     bool mayRecord() const;
     void recordDiscardFileAction(const std::string& path, bool wasStaged, SharedSnapshot snapshot, LeftFiles left);
@@ -182,24 +182,19 @@ private:
     void recordRevertHunkAction(kelvane::DiffHunk hunk, const std::string& path, SharedSnapshot snapshot,
                                 LeftFiles left);
 
-    // The bodies of the recorded operations; they reach the manager weakly.
+    // The bodies of the recorded operations, which the history reaches
+    // weakly; each ends with CancellationError once this manager is gone.
     // An undo runs only over the files as `left` saw them, a redo only over
     // the files as the undo put them back, and a redo notes what it left.
-    static QCoro::Task<void> undoDiscard(QPointer<WorkingTreeManager> manager, SharedSnapshot snapshot, bool restage,
-                                         LeftFiles left);
-    static QCoro::Task<void> redoDiscardFile(QPointer<WorkingTreeManager> manager, std::string path, bool wasStaged,
-                                             SharedSnapshot snapshot, LeftFiles left);
-    static QCoro::Task<void> redoDiscardHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
-                                             kelvane::WorkingTreeFile file, SharedSnapshot snapshot, LeftFiles left);
-    static QCoro::Task<void> redoRevertHunk(QPointer<WorkingTreeManager> manager, kelvane::DiffHunk hunk,
-                                            std::string path, SharedSnapshot snapshot, LeftFiles left);
+    QCoro::Task<void> undoDiscard(SharedSnapshot snapshot, bool restage, LeftFiles left);
+    // The redo of a discard or revert in one file: `redo` runs it again.
+    QCoro::Task<void> redoOverFile(SharedSnapshot snapshot, std::string path, LeftFiles left,
+                                   std::function<QCoro::Task<void>()> redo);
     void recordStashRestoreAction(std::string stash, std::vector<std::string> paths,
                                   std::vector<SharedSnapshot> snapshots, LeftFiles left);
-    static QCoro::Task<void> undoStashRestore(QPointer<WorkingTreeManager> manager,
-                                              std::vector<SharedSnapshot> snapshots, LeftFiles left);
-    static QCoro::Task<void> redoStashRestore(QPointer<WorkingTreeManager> manager, std::string stash,
-                                              std::vector<std::string> paths, std::vector<SharedSnapshot> snapshots,
-                                              LeftFiles left);
+    QCoro::Task<void> undoStashRestore(std::vector<SharedSnapshot> snapshots, LeftFiles left);
+    QCoro::Task<void> redoStashRestore(std::string stash, std::vector<std::string> paths,
+                                       std::vector<SharedSnapshot> snapshots, LeftFiles left);
 
     EngineClient engine_;
     std::filesystem::path repoURL_;

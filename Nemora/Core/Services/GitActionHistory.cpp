@@ -2,7 +2,7 @@
 
 #include "Core/Utilities/Observable.h"
 
-#include <QPointer>
+#include "Core/Utilities/LifetimeGuard.h"
 
 #include <exception>
 
@@ -40,14 +40,14 @@ QCoro::Task<void> GitActionHistory::undo(RepositoryContext& context) {
     setPerformingUndoRedo(true);
 
     // The repository may be closed (and this history destroyed) while git runs.
-    QPointer<GitActionHistory> self(this);
+    LifetimeGuard guard(this);
     std::exception_ptr failure;
     try {
         co_await record.undoOperation(context);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) {
+    if (!guard) {
         if (failure) std::rethrow_exception(failure);
         co_return;
     }
@@ -69,14 +69,14 @@ QCoro::Task<void> GitActionHistory::redo(RepositoryContext& context) {
     if (!record.redoOperation) co_return;
     setPerformingUndoRedo(true);
 
-    QPointer<GitActionHistory> self(this);
+    LifetimeGuard guard(this);
     std::exception_ptr failure;
     try {
         co_await record.redoOperation(context);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) {
+    if (!guard) {
         if (failure) std::rethrow_exception(failure);
         co_return;
     }

@@ -78,10 +78,10 @@ void AccountSettingsView::showEvent(QShowEvent* event) {
 QCoro::Task<void> AccountSettingsView::loadAccount() {
     if (!session_.isAuthenticated()) co_return;
     LifetimeGuard guard(this);
-    QPointer<AccountSettingsView> self(this);
-    ErrorReporting::Work work = [self]() -> QCoro::Task<void> {
-        if (!self || self->session_.currentUser()) co_return;
-        auto fetching = self->session_.fetchCurrentUser();
+    // Called at once, while this view exists.
+    ErrorReporting::Work work = [this]() -> QCoro::Task<void> {
+        if (session_.currentUser()) co_return;
+        auto fetching = session_.fetchCurrentUser();
         co_await std::move(fetching);
     };
     auto running = errors_.runCatching(ErrorPresentationPolicy::alert, std::move(work));

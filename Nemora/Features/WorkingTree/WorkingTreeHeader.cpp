@@ -233,8 +233,7 @@ void WorkingTreeHeader::showDialogIfAsked() {
             const AnalyticsSource source = self->discardSource_;
             self->dialogScope_.reset();
             self->viewModel_.setShowDestructiveAlert(false);
-            auto task = discard(self, QPointer<WorkingTreeViewModel>(&self->viewModel_), discardsAll, source);
-            startDetached(self, std::move(task),
+            startDetached(self, self->discard(discardsAll, source),
                           [reporter = &self->viewModel_.errorReporter()](std::exception_ptr error) {
                               reporter->showAlert(error);
                           });
@@ -259,18 +258,20 @@ void WorkingTreeHeader::resetState() {
     refreshButtons();
 }
 
-QCoro::Task<void> WorkingTreeHeader::discard(QPointer<WorkingTreeHeader> self, QPointer<WorkingTreeViewModel> model,
-                                             bool all, AnalyticsSource source) {
-    if (!model) co_return;
-    auto running = all ? model->discardAllFiles(source) : model->discardUnstagedChanges(source);
+QCoro::Task<void> WorkingTreeHeader::discard(bool all, AnalyticsSource source) {
+    // The model reloads even when this header closed meanwhile.
+    WorkingTreeViewModel& model = viewModel_;
+    LifetimeGuard header(this);
+    LifetimeGuard modelGuard(&model);
+    auto running = all ? model.discardAllFiles(source) : model.discardUnstagedChanges(source);
     co_await std::move(running);
-    if (!model) co_return;
-    auto reload = model->loadWorkingTree();
+    if (!modelGuard) co_return;
+    auto reload = model.loadWorkingTree();
     co_await std::move(reload);
-    if (!self) co_return;
-    self->discardSource_ = AnalyticsSource::button;
-    self->resetState();
-    emit self->discardFinished();
+    if (!header) co_return;
+    discardSource_ = AnalyticsSource::button;
+    resetState();
+    emit discardFinished();
 }
 
 }  // namespace nemora

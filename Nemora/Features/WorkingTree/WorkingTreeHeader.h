@@ -72,8 +72,7 @@ private:
     void closeDialog();
     void resetState();
 
-    static QCoro::Task<void> discard(QPointer<WorkingTreeHeader> self, QPointer<WorkingTreeViewModel> model, bool all,
-                                     AnalyticsSource source);
+    QCoro::Task<void> discard(bool all, AnalyticsSource source);
 
     WorkingTreeViewModel& viewModel_;
     WorkingTreeHeaderContent::Input input_;

@@ -3,6 +3,7 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Utilities/Cancellation.h"
 #include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/LifetimeGuard.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
 
 #include <algorithm>
@@ -76,28 +77,27 @@ void WorkingTreeSelectionSync::handleSelectedUnstagedFile(const GitFile& file) {
     const auto change = file.changeType();
     if (model_.hasUnmergedFiles() && (change.is(Change::deleted) || change.is(Change::conflicted))) {
         // Not kept: a late answer for a row the user left is dropped inside.
-        startDetached(openUnlessDeleteConflict(QPointer<WorkingTreeSelectionSync>(this), file),
-                      logUnexpectedFailure);
+        startDetached(this, openUnlessDeleteConflict(file), logUnexpectedFailure);
         return;
     }
     selection_.setSelectedFile(file);
 }
 
-QCoro::Task<void> WorkingTreeSelectionSync::openUnlessDeleteConflict(QPointer<WorkingTreeSelectionSync> self,
-                                                                    GitFile file) {
+QCoro::Task<void> WorkingTreeSelectionSync::openUnlessDeleteConflict(GitFile file) {
+    LifetimeGuard guard(this);
     bool alertRaised = false;
     try {
-        auto preparing = self->model_.prepareDeleteConflict(file);
+        auto preparing = model_.prepareDeleteConflict(file);
         alertRaised = co_await std::move(preparing);
     } catch (const CancellationError&) {
         co_return;  // the model went away
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     // The user moved on while the kind was read: the newer row decides.
-    if (self->model_.selectedRow() != file.id()) co_return;
+    if (model_.selectedRow() != file.id()) co_return;
     // The alert asks what to do with the file; it does not open.
     if (alertRaised) co_return;
-    self->selection_.setSelectedFile(std::move(file));
+    selection_.setSelectedFile(std::move(file));
 }
 
 }  // namespace nemora

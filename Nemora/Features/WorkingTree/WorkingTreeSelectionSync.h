@@ -34,7 +34,7 @@ private:
     void handleSelectedUnstagedFile(const GitFile& file);
     void handleSelectedFileChange();
 
-    static QCoro::Task<void> openUnlessDeleteConflict(QPointer<WorkingTreeSelectionSync> self, GitFile file);
+    QCoro::Task<void> openUnlessDeleteConflict(GitFile file);
 
     WorkingTreeViewModel& model_;
     RepositorySelectionController& selection_;

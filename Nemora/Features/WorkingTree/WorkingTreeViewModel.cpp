@@ -324,17 +324,17 @@ void WorkingTreeViewModel::trackExternalEditorOpened(std::int64_t fileCount) {
 // reload and line counts
 
 QCoro::Task<void> WorkingTreeViewModel::loadWorkingTree() {
-    ErrorReporting::Work body = [self = QPointer<WorkingTreeViewModel>(this)] { return reload(self); };
+    ErrorReporting::Work body = [this] { return reload(); };
     auto running = errorReporter_.runCatching(ErrorPresentationPolicy::alert, std::move(body));
     co_await std::move(running);
 }
 
-QCoro::Task<void> WorkingTreeViewModel::reload(QPointer<WorkingTreeViewModel> self) {
-    if (!self) throw CancellationError();
-    auto refresh = self->context_.refreshWorkingTree();
+QCoro::Task<void> WorkingTreeViewModel::reload() {
+    LifetimeGuard guard(this);
+    auto refresh = context_.refreshWorkingTree();
     co_await std::move(refresh);
-    if (!self) throw CancellationError();
-    self->prepopulateComposer();
+    guard.throwIfGone();
+    prepopulateComposer();
 }
 
 void WorkingTreeViewModel::prepopulateComposer() {

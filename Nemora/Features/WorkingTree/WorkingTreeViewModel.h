@@ -167,7 +167,7 @@ private:
     QCoro::Task<void> countLines(CancellationToken token);
     QCoro::Task<void> resolvePendingDeleteConflict(bool keepFile, bool keepBase, AnalyticsSource source);
 
-    static QCoro::Task<void> reload(QPointer<WorkingTreeViewModel> self);
+    QCoro::Task<void> reload();
 
     RepositoryContext& context_;
     RepositoryActions& actions_;

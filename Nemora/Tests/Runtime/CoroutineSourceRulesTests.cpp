@@ -165,12 +165,47 @@ std::vector<int> lambdasInsideCoAwait(const std::string& source) {
     return lines;
 }
 
+// The line numbers of static member coroutines (declared `static`, or defined
+// as Class::name) that take a QPointer: a member in disguise, which should
+// be a member coroutine taking a LifetimeGuard on `this`.
+std::vector<int> staticCoroutinesTakingAQPointer(const std::string& source) {
+    const std::string code = codeOnly(source);
+    std::vector<int> lines;
+    const std::string task = "QCoro::Task<";
+    for (std::size_t at = code.find(task); at != std::string::npos; at = code.find(task, at + 1)) {
+        std::size_t before = at;
+        while (before > 0 && std::isspace(static_cast<unsigned char>(code[before - 1]))) --before;
+        const bool isStatic = before >= 6 && code.compare(before - 6, 6, "static") == 0;
+        std::size_t i = at + task.size();
+        for (int depth = 1; i < code.size() && depth > 0; ++i) {
+            if (code[i] == '<') ++depth;
+            if (code[i] == '>') --depth;
+        }
+        while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+        const std::size_t name = i;
+        while (i < code.size() && (isIdentifierChar(code[i]) || code[i] == ':')) ++i;
+        if (i == name || (!isStatic && code.substr(name, i - name).find("::") == std::string::npos)) continue;
+        while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+        if (i >= code.size() || code[i] != '(') continue;
+        std::size_t close = i;
+        for (int depth = 0; close < code.size(); ++close) {
+            if (code[close] == '(') ++depth;
+            if (code[close] == ')' && --depth == 0) break;
+        }
+        if (code.substr(i, close - i).find("QPointer<") == std::string::npos) continue;
+        lines.push_back(1 + static_cast<int>(std::count(code.begin(), code.begin() + static_cast<long>(at), '\n')));
+    }
+    return lines;
+}
+
+// Code, and whether a scanner flags it.
+struct ScanCase {
+    const char* code;
+    bool flagged;
+};
+
 TEST(CoroutineSourceRulesTest, ScannerFindsBracedTemporariesInsideCoAwaitOnly) {
-    struct Case {
-        const char* code;
-        bool flagged;
-    };
-    const Case cases[] = {
+    const ScanCase cases[] = {
         {"auto v = co_await runBlocking([repo] { return repo->status(); });", true},
         {"co_await runBlocking(\n    [repo]() mutable {\n        return 1;\n    });", true},
         {"co_await std::move(task);", false},
@@ -188,33 +223,61 @@ TEST(CoroutineSourceRulesTest, ScannerFindsBracedTemporariesInsideCoAwaitOnly) {
         {"Awaiter awaiter{state};\nco_await awaiter;", false},
         {"co_await take(std::string(\"abc\"), make(p));", false},
     };
-    for (const Case& item : cases) {
+    for (const ScanCase& item : cases) {
         EXPECT_EQ(!lambdasInsideCoAwait(item.code).empty(), item.flagged) << item.code;
     }
 }
 
-TEST(CoroutineSourceRulesTest, NoBracedTemporaryIsWrittenInsideACoAwaitExpression) {
+TEST(CoroutineSourceRulesTest, ScannerFindsStaticCoroutinesTakingAQPointer) {
+    const ScanCase cases[] = {
+        {"static QCoro::Task<void> reload(QPointer<View> self);", true},
+        {"static QCoro::Task<std::optional<int>> read(int a,\n    QPointer<X> x, CancellationToken t);", true},
+        {"QCoro::Task<void> Model::reload(QPointer<Model> self) {", true},
+        {"QCoro::Task<void> reload();", false},
+        {"static QCoro::Task<void> reload(Model& model, CancellationToken token);", false},
+        {"QCoro::Task<void> discard(bool all, AnalyticsSource source);", false},
+        {"QPointer<X> self(this);\nauto task = load(self);", false},
+        {"std::vector<QCoro::Task<bool>> children;\nchildren.push_back(load(QPointer<X>(x)));", false},
+        {"// static QCoro::Task<void> f(QPointer<X> x);", false},
+    };
+    for (const ScanCase& item : cases) {
+        EXPECT_EQ(!staticCoroutinesTakingAQPointer(item.code).empty(), item.flagged) << item.code;
+    }
+}
+
+// "file:line" for each place `scan` finds in the application's sources.
+std::string placesInSources(std::vector<int> (*scan)(const std::string&), std::size_t& scanned) {
     namespace fs = std::filesystem;
     const fs::path root(NEMORA_SOURCE_DIR);
-    ASSERT_TRUE(fs::is_directory(root)) << root;
-    std::ostringstream offenders;
-    std::size_t scanned = 0;
+    std::ostringstream places;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
         const auto extension = entry.path().extension();
         if (extension != ".cpp" && extension != ".h") continue;
-        if (entry.path().filename() == "CoroutineSourceRulesTests.cpp") continue;  // its table holds examples
+        if (entry.path().filename() == "CoroutineSourceRulesTests.cpp") continue;  // its tables hold examples
         std::ifstream file(entry.path(), std::ios::binary);
         std::stringstream text;
         text << file.rdbuf();
         ++scanned;
-        for (int line : lambdasInsideCoAwait(text.str())) {
-            offenders << fs::relative(entry.path(), root).string() << ":" << line << "\n";
-        }
+        for (int line : scan(text.str())) places << fs::relative(entry.path(), root).string() << ":" << line << "\n";
     }
-    EXPECT_GT(scanned, 100u);
-    EXPECT_EQ(offenders.str(), "")
+    return places.str();
+}
+
+TEST(CoroutineSourceRulesTest, NoBracedTemporaryIsWrittenInsideACoAwaitExpression) {
+    ASSERT_TRUE(std::filesystem::is_directory(NEMORA_SOURCE_DIR)) << NEMORA_SOURCE_DIR;
+    std::size_t scanned = 0;
+    EXPECT_EQ(placesInSources(lambdasInsideCoAwait, scanned), "")
         << "create the task or awaiter on its own line, then co_await it (std::move for a task)";
+    EXPECT_GT(scanned, 100u);
+}
+
+TEST(CoroutineSourceRulesTest, NoStaticCoroutineTakesAQPointer) {
+    std::size_t scanned = 0;
+    EXPECT_EQ(placesInSources(staticCoroutinesTakingAQPointer, scanned), "")
+        << "make it a member coroutine that takes a LifetimeGuard on this; start a task nobody awaits with "
+           "startDetached(owner, ...)";
+    EXPECT_GT(scanned, 100u);
 }
 
 }  // namespace

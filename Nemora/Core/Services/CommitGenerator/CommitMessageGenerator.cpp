@@ -3,7 +3,7 @@
 #include "Core/Services/Authentication/SupabaseTokenProvider.h"
 #include "Core/Utilities/Observable.h"
 
-#include <QPointer>
+#include "Core/Utilities/LifetimeGuard.h"
 
 namespace nemora {
 
@@ -25,7 +25,7 @@ QCoro::Task<CommitMessage> CommitMessageGenerator::generate(QString diff, std::o
                                                             QStringList recentMessages, int verbosity,
                                                             CancellationToken token) {
     setIsResponding(true);
-    QPointer<CommitMessageGenerator> self(this);
+    LifetimeGuard guard(this);
     auto task = commitMessageService_->generate(diff, branch, recentMessages, verbosity, std::move(token));
     std::optional<CommitMessage> message;
     std::exception_ptr failure;
@@ -36,7 +36,7 @@ QCoro::Task<CommitMessage> CommitMessageGenerator::generate(QString diff, std::o
     }
     // The service does not need the generator while it runs; only the flag
     // does, and only while the generator exists.
-    if (self) setIsResponding(false);
+    if (guard) setIsResponding(false);
     if (failure) std::rethrow_exception(failure);
     co_return std::move(*message);
 }

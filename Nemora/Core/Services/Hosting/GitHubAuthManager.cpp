@@ -21,7 +21,7 @@
 #include <wirehaul/Service/NetworkService.h>
 
 #include <QDesktopServices>
-#include <QPointer>
+#include "Core/Utilities/LifetimeGuard.h"
 #include <QUrlQuery>
 
 #include <cmath>
@@ -97,7 +97,7 @@ GitHubAuthManager::GitHubAuthManager(Dependencies dependencies, QObject* parent)
 }
 
 QCoro::Task<void> GitHubAuthManager::restoreSession() {
-    QPointer<GitHubAuthManager> self(this);
+    LifetimeGuard guard(this);
     const std::uint64_t generation = accountGeneration_;
     std::optional<QString> token;
     bool answered = true;
@@ -107,7 +107,7 @@ QCoro::Task<void> GitHubAuthManager::restoreSession() {
     } catch (...) {
         answered = false;
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     if (!answered) {
         setKeychainStatus(KeychainStatus::unavailable);
         clock_.singleShot(keychainRetryInterval_, this,
@@ -188,9 +188,9 @@ QCoro::Task<bool> GitHubAuthManager::handleCallback(QUrl url) {
     const std::optional<QString> refreshToken = firstValue(items, QStringLiteral("refresh_token"));
     const std::optional<double> expiresIn = lifetime(firstValue(items, QStringLiteral("expires_in")));
 
-    QPointer<GitHubAuthManager> self(this);
-    LoadingScope loading([self](bool value) {
-        if (self) self->setIsLoading(value);
+    LifetimeGuard guard(this);
+    LoadingScope loading([guard, this](bool value) {
+        if (guard) setIsLoading(value);
     });
     ++accountGeneration_;
 
@@ -209,7 +209,7 @@ QCoro::Task<bool> GitHubAuthManager::handleCallback(QUrl url) {
         } catch (...) {
             // As at sign-out: git's store is a convenience.
         }
-        if (!self) co_return false;
+        if (!guard) co_return false;
         defaults_.remove(QString::fromLatin1(credentialUsernameKey));
     }
 
@@ -219,7 +219,7 @@ QCoro::Task<bool> GitHubAuthManager::handleCallback(QUrl url) {
         // lambda temporary inside one (its captures are destroyed twice).
         auto save = runBlocking([token] { KeychainService::saveToken(token); });
         co_await std::move(save);
-        if (!self) co_return false;
+        if (!guard) co_return false;
         tokenProvider_->setToken(token.toStdString());
     }
     if (supabaseTokenProvider_) supabaseTokenProvider_->setSession(*accessToken, refreshToken, expiresIn);
@@ -234,7 +234,7 @@ QCoro::Task<void> GitHubAuthManager::fetchCurrentUser() {
     if (!isAuthenticated_) co_return;
     const GitAuthProvider provider = connectedProvider_;
     const std::uint64_t generation = accountGeneration_;
-    QPointer<GitHubAuthManager> self(this);
+    LifetimeGuard guard(this);
 
     std::optional<GitHubUser> user;
     std::exception_ptr failure;
@@ -262,7 +262,7 @@ QCoro::Task<void> GitHubAuthManager::fetchCurrentUser() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || generation != accountGeneration_) co_return;
+    if (!guard || generation != accountGeneration_) co_return;
     if (failure) {
         if (isUnauthorized(failure)) {
             signOut();
@@ -285,7 +285,7 @@ QCoro::Task<void> GitHubAuthManager::fetchCurrentUser() {
             store->storeCredential(hostName.toStdString(), username.toStdString(), password.toStdString());
         });
         co_await std::move(call);
-        if (self && generation == accountGeneration_) {
+        if (guard && generation == accountGeneration_) {
             defaults_.setString(QString::fromLatin1(credentialUsernameKey), user->login);
         }
     } catch (...) {
