@@ -174,6 +174,7 @@ CloneView::CloneView(OnClone onClone, QWidget* parent, Clock& clock) : QWidget(p
     cancel_->setColor(Qt::transparent);
     cancel_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
     clone_ = new PrimaryButton(this, clock);
+    clone_->setObjectName(QStringLiteral("cloneButton"));
     clone_->setColor(blue);
     clone_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
     buttons->addWidget(cancel_);

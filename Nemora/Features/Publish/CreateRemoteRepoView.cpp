@@ -74,6 +74,7 @@ CreateRemoteRepoView::CreateRemoteRepoView(const QString& defaultName, OnCreate 
     layout->addWidget(fieldLabel(Localized(QStringLiteral("welcome.publish.visibilityLabel")), this));
     layout->addSpacing(6);
     visibility_ = new QTabBar(this);
+    visibility_->setObjectName(QStringLiteral("visibilityPicker"));
     visibility_->setExpanding(true);
     visibility_->setDrawBase(false);
     visibility_->addTab(Localized(QStringLiteral("welcome.publish.public")));

@@ -74,6 +74,7 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     layout->setContentsMargins(16, 16, 16, 16);
 
     kindPicker_ = new QTabBar(this);
+    kindPicker_->setObjectName(QStringLiteral("kindPicker"));
     kindPicker_->setExpanding(true);
     kindPicker_->setDrawBase(false);
     kindPicker_->setFocusPolicy(Qt::NoFocus);
@@ -95,6 +96,7 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     auto* refLayout = new QHBoxLayout(refRow_);
     refLayout->setContentsMargins(0, 0, 0, 0);
     refLabel_ = new PlainLabel(refRow_);
+    refLabel_->setObjectName(QStringLiteral("refLabel"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF() - 1);
     refLabel_->setFont(mono);
@@ -113,6 +115,7 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     caption->setFont(small);
     caption->setForegroundRole(QPalette::PlaceholderText);
     messageField_ = new QLineEdit(messageRow_);
+    messageField_->setObjectName(QStringLiteral("messageField"));
     messageField_->setPlaceholderText(Localized(QStringLiteral("createRef.view.messagePlaceholder")));
     messageLayout->addWidget(caption);
     messageLayout->addWidget(messageField_);

@@ -97,6 +97,7 @@ WelcomeView::WelcomeView(AccountSession& session, AnalyticsReporting& analytics,
     later->setFlat(true);
     later->setCursor(Qt::PointingHandCursor);
     later_ = later;
+    later_->setObjectName(QStringLiteral("laterButton"));
     grid->addWidget(later, 0, 0, Qt::AlignTop | Qt::AlignRight);
     steps_->addWidget(signInPage);
 

@@ -252,10 +252,11 @@ TEST(CommitViewTest, TheHeaderDatesAreRelativeWithAnExactUtcTooltip) {
         commit.id = "0123456789abcdef";
         commit.author.timestamp = static_cast<double>(now.toSecsSinceEpoch() - testCase.secondsBefore);
         header.setCommit(commit);
-        EXPECT_EQ(header.dateLabel()->text(), QString::fromLatin1(testCase.shown));
-        EXPECT_EQ(header.dateLabel()->toolTip(), QString::fromLatin1(testCase.tooltip));
-        EXPECT_EQ(header.hashButton()->text(), QStringLiteral("0123456"));
-        EXPECT_FALSE(header.parentBlock()->isVisibleTo(&header));
+        EXPECT_EQ(header.findChild<QLabel*>(QStringLiteral("dateLabel"))->text(), QString::fromLatin1(testCase.shown));
+        EXPECT_EQ(header.findChild<QLabel*>(QStringLiteral("dateLabel"))->toolTip(),
+                  QString::fromLatin1(testCase.tooltip));
+        EXPECT_EQ(header.findChild<QPushButton*>(QStringLiteral("hashButton"))->text(), QStringLiteral("0123456"));
+        EXPECT_FALSE(header.findChild<QWidget*>(QStringLiteral("parentBlock"))->isVisibleTo(&header));
     }
     if (zone.isNull()) {
         qunsetenv("TZ");
