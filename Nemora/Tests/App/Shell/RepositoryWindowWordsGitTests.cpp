@@ -199,7 +199,7 @@ TEST_F(RepositoryWindowWordsGitTest, TheDiffHeaderShowsTheWholePathInA565PointPa
     }
     ASSERT_NEAR(diff.width(), 565, 2);
     drainEvents();
-    const FileRow& row = diff.fileRow();
+    const FileRow& row = *diff.findChild<FileRow*>(QStringLiteral("fileRow"));
     ASSERT_TRUE(row.isVisible());
     const PathParts shown = FileRowPainter::shownParts(row.file(), row.rect(), row.font());
     EXPECT_EQ(shown.dir, QStringLiteral("docs/"));

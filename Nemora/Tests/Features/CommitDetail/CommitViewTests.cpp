@@ -153,10 +153,10 @@ TEST(CommitViewTest, TheFilterOpensClosesAndMatchesAsTyped) {
     Pane p;
     ASSERT_TRUE(QTest::qWaitForWindowActive(p.view.get()));
     ASSERT_TRUE(p.select("abc"));
-    QLineEdit& field = p.view->filterField();
+    QLineEdit& field = *p.view->findChild<QLineEdit*>(QStringLiteral("filterField"));
 
     // Opened and left empty, Return closes it.
-    QTest::mouseClick(&p.view->searchButton(), Qt::LeftButton);
+    QTest::mouseClick(p.view->findChild<PrimaryButton*>(QStringLiteral("searchButton")), Qt::LeftButton);
     ASSERT_TRUE(p.view->isSearching());
     EXPECT_TRUE(field.isVisible());
     EXPECT_TRUE(field.hasFocus());
@@ -174,7 +174,7 @@ TEST(CommitViewTest, TheFilterOpensClosesAndMatchesAsTyped) {
     // Nothing matches: the label shows while the field is open.
     QTest::keyClicks(&field, QStringLiteral("zzz"));
     EXPECT_TRUE(p.rows().empty());
-    EXPECT_TRUE(p.view->noFilesLabel().isVisible());
+    EXPECT_TRUE(p.view->findChild<QLabel*>(QStringLiteral("noFilesLabel"))->isVisible());
 
     // One Escape closes the filter and clears a selected row.
     field.clear();
@@ -186,7 +186,7 @@ TEST(CommitViewTest, TheFilterOpensClosesAndMatchesAsTyped) {
     EXPECT_TRUE(p.model.fileSearchQuery().isEmpty());
     EXPECT_TRUE(p.view->selectedRows().empty());
     EXPECT_EQ(p.shownDiff(), std::nullopt);
-    EXPECT_FALSE(p.view->noFilesLabel().isVisible());
+    EXPECT_FALSE(p.view->findChild<QLabel*>(QStringLiteral("noFilesLabel"))->isVisible());
     EXPECT_EQ(p.rows(), listed);
 
     // Another commit closes and empties the filter before its files arrive.
