@@ -1,11 +1,14 @@
 // One changed line of 1,000,000 characters (a minified file) beside one of
 // 100, painted offscreen into an image: the diff pane (word highlights on
-// the long line) and a conflict pane's line table, scrolled to the start, the
-// middle and the end of the long line. A repaint must stay under a frame
+// the long line) and a conflict pane (the table, model and delegate the
+// conflict editor shows), scrolled to the start, the middle and the end of
+// the long line. A repaint must stay under a frame
 // (16.7 ms at 60 Hz) whatever the line's length.
 #include "DesignSystem/Tables/HoverTableView.h"
-#include "DesignSystem/Tables/LineTableMetrics.h"
-#include "DesignSystem/Tables/LineTableModel.h"
+#include "DesignSystem/Tables/ScrollSyncGroup.h"
+#include "DesignSystem/Tables/ScrollSyncState.h"
+#include "Features/Conflict/Projection/PaneProjection.h"
+#include "Features/Conflict/View/ConflictLineTable.h"
 #include <kelvane/Diffing/GitDiffParser.h>
 #include "Features/Diff/DiffRenderer.h"
 #include "Features/Diff/SectionedDiffTableView.h"
@@ -72,21 +75,19 @@ void BM_DiffPaneRepaint(benchmark::State& state) {
 }
 
 void BM_ConflictPaneRepaint(benchmark::State& state) {
-    LineTableModel model(3);
-    model.setRows({{{QStringLiteral("1"), QString(), QString::fromStdString(minified(shortLength, 1))}, std::nullopt},
-                   {{QString(), QStringLiteral("1"), QString::fromStdString(minified(longLength, 2))}, std::nullopt}});
-    HoverTableView table(16);
-    table.setModel(&model);
-    table.setColumnWidth(0, 48);
-    table.setColumnWidth(1, 48);
+    PaneProjection pane;
+    pane.rows = {ConflictRow::context(minified(shortLength, 1), 1), ConflictRow::context(minified(longLength, 2), 2)};
+    ScrollSyncGroup group;
+    ScrollSyncState scrollState;
+    ConflictLineTable table(group, scrollState);
     table.resize(900, 700);
     table.show();
-    LineTableMetrics::resizeLastColumn(table, 96, longLength);
+    table.refresh(pane, 0, 0);
     QCoreApplication::processEvents();
     state.counters["scroll_x"] = scrollTo(*table.horizontalScrollBar(), static_cast<int>(state.range(0)));
     QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) table.viewport()->render(&image);
-    state.counters["text_width"] = table.columnWidth(2);
+    state.counters["text_width"] = table.columnWidth(table.model()->columnCount() - 1);
     state.counters["bar_max"] = table.horizontalScrollBar()->maximum();
 }
 

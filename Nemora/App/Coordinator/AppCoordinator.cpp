@@ -550,10 +550,10 @@ QCoro::Task<void> AppCoordinator::bootstrap() {
 }
 
 void AppCoordinator::startUpdater() {
-    QPointer<AppCoordinator> self(this);
-    env_->updateManager().onUpdateAvailable = [self] {
-        if (self) self->openSettings(SettingsTab::updates);
-    };
+    // A second start replaces the listener rather than adding one.
+    disconnect(&env_->updateManager(), &SoftwareUpdateManager::updateAvailableFound, this, nullptr);
+    connect(&env_->updateManager(), &SoftwareUpdateManager::updateAvailableFound, this,
+            [this] { openSettings(SettingsTab::updates); });
     env_->updateManager().start();
     env_->updateManager().probeForUpdatesOnStartup();
 }

@@ -72,8 +72,17 @@ AppRootView::AppRootView(AppCoordinator& coordinator, Dependencies dependencies,
     stack_->addWidget(pickerPage_);
     stack_->addWidget(spinner_);
     stack_->addWidget(repositoryPage_);
+    followDisplaySettings();
+    buildAlert();
+    observeCoordinator();
+    showRoute();
+    syncAlert();
+    syncCloneSheet();
+}
 
-    AppSettings& settings = coordinator.appSettings();
+// Shortcut hints and button titles, for every view below.
+void AppRootView::followDisplaySettings() {
+    AppSettings& settings = coordinator_.appSettings();
     ViewEnvironment& environment = ViewEnvironment::of(this);
     environment.setShowShortcutHints(settings.showShortcutHints());
     environment.setShowButtonTitles(settings.showButtonTitles());
@@ -81,34 +90,37 @@ AppRootView::AppRootView(AppCoordinator& coordinator, Dependencies dependencies,
             [this, &settings] { ViewEnvironment::of(this).setShowShortcutHints(settings.showShortcutHints()); });
     connect(&settings, &AppSettings::showButtonTitlesChanged, this,
             [this, &settings] { ViewEnvironment::of(this).setShowButtonTitles(settings.showButtonTitles()); });
+}
 
+// The one error alert, shown while the presenter says so.
+void AppRootView::buildAlert() {
     alert_->setObjectName(QStringLiteral("errorAlert"));
     alert_->setIcon(QMessageBox::Warning);
     alert_->setWindowModality(Qt::WindowModal);
     alert_->setText(Localized(QStringLiteral("global.error")));
     alert_->addButton(Localized(QStringLiteral("global.dismiss")), QMessageBox::RejectRole);
-    ErrorPresenter& presenter = coordinator.env().errorPresenter();
+    ErrorPresenter& presenter = coordinator_.env().errorPresenter();
     connect(&presenter, &ErrorPresenter::isShowingChanged, this, &AppRootView::syncAlert);
     connect(&presenter, &ErrorPresenter::messageChanged, this, &AppRootView::syncAlert);
     // However the alert goes away, it is no longer showing.
     connect(alert_, &QDialog::finished, this, [this] { coordinator_.env().errorPresenter().setIsShowing(false); });
+}
 
-    connect(&coordinator, &AppCoordinator::routeChanged, this, &AppRootView::showRoute);
-    connect(&coordinator, &AppCoordinator::currentViewModelsChanged, this, &AppRootView::showRoute);
-    connect(&coordinator, &AppCoordinator::isPresentingCloneChanged, this, &AppRootView::syncCloneSheet);
-    connect(&coordinator, &AppCoordinator::shouldOpenSettingsChanged, this, &AppRootView::syncShouldOpenSettings);
+// The route, the settings, the account and the application's activity.
+void AppRootView::observeCoordinator() {
+    connect(&coordinator_, &AppCoordinator::routeChanged, this, &AppRootView::showRoute);
+    connect(&coordinator_, &AppCoordinator::currentViewModelsChanged, this, &AppRootView::showRoute);
+    connect(&coordinator_, &AppCoordinator::isPresentingCloneChanged, this, &AppRootView::syncCloneSheet);
+    connect(&coordinator_, &AppCoordinator::shouldOpenSettingsChanged, this, &AppRootView::syncShouldOpenSettings);
+    AppSettings& settings = coordinator_.appSettings();
     connect(&settings, &AppSettings::appearanceChanged, this, &AppRootView::applyAppearance);
     connect(&settings, &AppSettings::autoFetchIntervalChanged, this,
             [this] { coordinator_.updateAutoFetchInterval(coordinator_.appSettings().autoFetchInterval()); });
-    GitHubAuthManager& auth = coordinator.env().authManager();
+    GitHubAuthManager& auth = coordinator_.env().authManager();
     connect(&auth, &GitHubAuthManager::isAuthenticatedChanged, this,
             [this, &auth] { coordinator_.authDidChange(auth.isAuthenticated()); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppRootView::applicationStateChanged);
     wasActive_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
-
-    showRoute();
-    syncAlert();
-    syncCloneSheet();
 }
 
 AppRootView::~AppRootView() = default;

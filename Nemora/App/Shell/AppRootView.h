@@ -88,6 +88,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void followDisplaySettings();
+    void buildAlert();
+    void observeCoordinator();
     void showRoute();
     void showRepository();
     void applyAppearance();

@@ -12,12 +12,7 @@ namespace nemora {
 namespace {
 
 bool takesValue(const QString& argument) {
-    for (const char* name : {"open", "screenshots"}) {
-        for (const QString& dashes : {QStringLiteral("-"), QStringLiteral("--")}) {
-            if (argument == dashes + QLatin1String(name)) return true;
-        }
-    }
-    return false;
+    return argument == QStringLiteral("--open") || argument == QStringLiteral("-open");
 }
 
 }  // namespace
@@ -44,9 +39,6 @@ QString ApplicationOptions::usage() {
         "\n"
         "Options:\n"
         "  --open <folder>         Open the repository in <folder>.\n"
-        "  --screenshots <folder>  Write a PNG of every screen to <folder> and quit.\n"
-        "  --report-first-paint    Print the milliseconds from the start to the\n"
-        "                          window's first paint on standard error.\n"
         "  -h, --help              Print this help and quit.\n"
         "  -v, --version           Print the version and quit.\n"
         "\n"
@@ -63,16 +55,13 @@ std::optional<ApplicationOptions> ApplicationOptions::parse(const QStringList& a
     QCommandLineParser parser;
     const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("Open the repository in <folder>."),
                                   QStringLiteral("folder"));
-    const QCommandLineOption screenshots(QStringLiteral("screenshots"),
-                                         QStringLiteral("Write a PNG of every screen to <folder> and quit."),
-                                         QStringLiteral("folder"));
     const QCommandLineOption reportFirstPaint(QStringLiteral("report-first-paint"),
                                               QStringLiteral("Say on standard error when the window is painted."));
     // Taken before the application starts (immediateOutput); known here so
     // that they are not refused.
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions({open, screenshots, reportFirstPaint, help, version});
+    parser.addOptions({open, reportFirstPaint, help, version});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -88,7 +77,6 @@ std::optional<ApplicationOptions> ApplicationOptions::parse(const QStringList& a
     ApplicationOptions options;
     if (!positional.isEmpty()) options.openedURL = positional.first();
     options.reportFirstPaint = parser.isSet(reportFirstPaint);
-    if (parser.isSet(screenshots)) options.screenshotFolder = QDir(parser.value(screenshots)).absolutePath();
     if (parser.isSet(open)) {
         options.repositoryPath = repositoryFolder(parser.value(open));
         if (!options.repositoryPath) {

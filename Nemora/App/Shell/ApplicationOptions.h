@@ -9,21 +9,22 @@ namespace nemora {
 
 // The command line of the application:
 //   --open <folder>        a repository to open (its work tree's top folder)
-//   --screenshots <folder> write a PNG of every screen there and quit
-//   --report-first-paint   print firstPaintLine and the milliseconds since
-//                          the start on standard error once the window has
-//                          been painted (start-up measurements)
 //   -h, --help             print the usage and quit
 //   -v, --version          print the version and quit
 //   <address>              an address the desktop opened with us (the
 //                          sign-in callback), as "scheme:..."; one at most
+// and, left out of the usage as no user needs it:
+//   --report-first-paint   print firstPaintLine and the milliseconds since
+//                          the start on standard error once the window has
+//                          been painted (the start-up benchmark and the
+//                          launch tests time the process itself)
 struct ApplicationOptions {
     static constexpr auto firstPaintLine = "nemora: first paint";
 
     // What --help or --version prints, when the command line asks for either
     // (the first one given wins). Read before any application object exists,
-    // so that both work without a display; the values of --open and
-    // --screenshots are never taken for them.
+    // so that both work without a display; the value of --open is never
+    // taken for them.
     static std::optional<QString> immediateOutput(const QStringList& arguments);
     // The usage text of --help.
     static QString usage();
@@ -31,7 +32,6 @@ struct ApplicationOptions {
     static QString firstPaintReport(qint64 milliseconds);
 
     std::optional<QString> repositoryPath;
-    std::optional<QString> screenshotFolder;
     bool reportFirstPaint = false;
     // As given: the scheme's letter case matters to who takes it.
     std::optional<QString> openedURL;

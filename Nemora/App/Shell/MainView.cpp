@@ -45,7 +45,14 @@ MainView::MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator
     setObjectName(QStringLiteral("mainView"));
     setChildrenCollapsible(false);
     const MainViewSlots::Context context{viewModels, coordinator, *pendingAction_};
+    buildColumns(context, views);
+    followInspector();
+    bindWorkspaceShortcuts();
+    observeRepository();
+}
 
+// The sidebar, the commit list and the inspector, and the toolbar with its inspector button.
+void MainView::buildColumns(const MainViewSlots::Context& context, const MainViewSlots& views) {
     sidebar_ = views.sidebar(context, this);
     sidebar_->setMinimumWidth(sidebarMinimumWidth);
     commitList_ = views.commitList(context, this);
@@ -69,28 +76,34 @@ MainView::MainView(RepositoryViewModels& viewModels, AppCoordinator& coordinator
     setStretchFactor(sidebarColumn, 0);
     setStretchFactor(commitListColumn, 1);
     setStretchFactor(inspectorColumn, 0);
+}
 
-    RepositoryUIState& uiState = viewModels.session().uiState();
+void MainView::followInspector() {
+    RepositoryUIState& uiState = viewModels_.session().uiState();
     inspector_->setVisible(uiState.toggleInspector());
     connect(&uiState, &RepositoryUIState::toggleInspectorChanged, this, &MainView::showInspector);
     connect(this, &QSplitter::splitterMoved, this, &MainView::columnsMoved);
     new HiddenShortcut(inspectorShortcut, this, [this] { toggleInspector(); });
+}
 
+void MainView::bindWorkspaceShortcuts() {
     // Choosing the workspace on screen again does not reopen it.
     shortcuts_ = new WorkspaceShortcuts(this, [this](const Workspace& workspace) {
         if (workspace.id() == coordinator_.currentWorkspaceID()) return;
         coordinator_.selectWorkspace(workspace);
     });
-    shortcuts_->setWorkspaces(coordinator.sortedWorkspaces());
-    if (auto* service = dynamic_cast<WorkspaceService*>(&coordinator.env().workspaceService())) {
+    shortcuts_->setWorkspaces(coordinator_.sortedWorkspaces());
+    if (auto* service = dynamic_cast<WorkspaceService*>(&coordinator_.env().workspaceService())) {
         connect(service, &WorkspaceService::workspacesChanged, this, &MainView::refreshWorkspaceShortcuts);
         connect(service, &WorkspaceService::workspacesChanged, this, &MainView::titleChanged);
     }
-    connect(&viewModels.commitList(), &CommitListViewModel::currentBranchNameChanged, this, &MainView::titleChanged);
+}
 
+void MainView::observeRepository() {
+    connect(&viewModels_.commitList(), &CommitListViewModel::currentBranchNameChanged, this, &MainView::titleChanged);
     // Never outlive what it shows, even while waiting for deletion.
-    connect(&viewModels, &RepositoryViewModels::aboutToBeDestroyed, this, [this] { delete this; });
-    connect(&viewModels.session().context().workingTreeManager(), &WorkingTreeManager::hasChangesChanged, this,
+    connect(&viewModels_, &RepositoryViewModels::aboutToBeDestroyed, this, [this] { delete this; });
+    connect(&viewModels_.session().context().workingTreeManager(), &WorkingTreeManager::hasChangesChanged, this,
             &MainView::hasChangesChanged);
 }
 

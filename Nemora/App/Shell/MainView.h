@@ -63,6 +63,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void buildColumns(const MainViewSlots::Context& context, const MainViewSlots& views);
+    void followInspector();
+    void bindWorkspaceShortcuts();
+    void observeRepository();
     void refreshWorkspaceShortcuts();
     void showInspector();
     void columnsMoved();

@@ -83,13 +83,17 @@ QWidget* makeConflictView(ConflictViewModel& model, RepositorySelectionControlle
     view->setCurrentFile(selection.selectedFile());
     QObject::connect(&selection, &RepositorySelectionController::selectedFileChanged, view,
                      [view, &selection] { view->setCurrentFile(selection.selectedFile()); });
-    view->onCurrentFileChanged = [&selection](const std::optional<GitFile>& file) { selection.setSelectedFile(file); };
-    view->presentSuggestions = [view, &model](const ConflictResolveSummary& summary, const std::optional<GitFile>& file,
-                                              std::function<void(int)> onShow) {
-        auto* sheet = new ConflictSuggestionsSheet(model, summary, file, std::move(onShow), view);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->open();
-    };
+    QObject::connect(view, &ConflictView::currentFileChosen, &selection,
+                     [&selection](const std::optional<GitFile>& file) { selection.setSelectedFile(file); });
+    QObject::connect(view, &ConflictView::suggestionsRequested, view,
+                     [view, &model](const ConflictResolveSummary& summary, const std::optional<GitFile>& file) {
+                         const auto onShow = [view = QPointer(view)](int index) {
+                             if (view) view->showSuggestedConflict(index);
+                         };
+                         auto* sheet = new ConflictSuggestionsSheet(model, summary, file, onShow, view);
+                         sheet->setAttribute(Qt::WA_DeleteOnClose);
+                         sheet->open();
+                     });
     return view;
 }
 

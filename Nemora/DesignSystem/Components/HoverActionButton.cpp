@@ -22,7 +22,7 @@ void HoverActionButton::setBackgroundColor(const QColor& color) {
 
 void HoverActionButton::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    if (onDirectClick) onDirectClick();
+    emit directlyClicked();
 }
 
 void HoverActionButton::mouseReleaseEvent(QMouseEvent* event) {

@@ -3,8 +3,6 @@
 #include <QColor>
 #include <QToolButton>
 
-#include <functional>
-
 namespace nemora {
 
 // The round button line tables move over the row under the mouse. It acts
@@ -16,12 +14,14 @@ class HoverActionButton : public QToolButton {
 public:
     explicit HoverActionButton(QWidget* parent = nullptr);
 
-    std::function<void()> onDirectClick;
-
     void setBackgroundColor(const QColor& color);
     // A symbol drawn in white in place of the text; empty for none.
     void setSymbolName(const QString& symbol);
     QColor backgroundColor() const { return backgroundColor_; }
+
+signals:
+    // On mouse press, not on release.
+    void directlyClicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -14,14 +14,8 @@ HoverActionButtonController::HoverActionButtonController(QWidget* viewport)
     font.setWeight(QFont::DemiBold);
     button_->setFont(font);
     button_->hide();
-    button_->onDirectClick = [self = QPointer(this)] {
-        if (self && self->onClick) self->onClick();
-    };
-}
-
-HoverActionButtonController::~HoverActionButtonController() {
-    // The viewport may outlive the table's controller.
-    if (button_) button_->onDirectClick = nullptr;
+    // The viewport may outlive the controller; the connection goes with it.
+    connect(button_, &HoverActionButton::directlyClicked, this, &HoverActionButtonController::clicked);
 }
 
 void HoverActionButtonController::show(const QRect& rect, const QString& label, const QColor& tint,

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QRect>
 
-#include <functional>
 #include <optional>
 
 namespace nemora {
@@ -21,15 +20,15 @@ class HoverActionButtonController : public QObject {
 
 public:
     explicit HoverActionButtonController(QWidget* viewport);
-    ~HoverActionButtonController() override;
 
     HoverActionButton* button() const { return button_; }
-    // Set by the owning table; runs on mouse press over the button.
-    std::function<void()> onClick;
-
     // `rect` in the viewport's coordinates.
     void show(const QRect& rect, const QString& label, const QColor& tint, const QString& tooltip);
     void hide();
+
+signals:
+    // Mouse press over the button; the owning table acts on it.
+    void clicked();
 
 private:
     QPointer<HoverActionButton> button_;

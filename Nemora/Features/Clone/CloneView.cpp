@@ -121,7 +121,15 @@ CloneView::CloneView(OnClone onClone, QWidget* parent, Clock& clock) : QWidget(p
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(0);
+    buildFields(layout);
+    buildFeedback(layout);
+    buildButtons(layout, clock);
+    connectControls();
+    refresh();
+}
 
+// The address, and the folder with its browse button.
+void CloneView::buildFields(QVBoxLayout* layout) {
     layout->addWidget(fieldLabel(Localized(QStringLiteral("welcome.clone.urlLabel")), this));
     layout->addSpacing(6);
     auto* urlRow = new QHBoxLayout;
@@ -141,7 +149,10 @@ CloneView::CloneView(OnClone onClone, QWidget* parent, Clock& clock) : QWidget(p
     browse_ = new QPushButton(Localized(QStringLiteral("welcome.clone.browse")), this);
     folderRow->addWidget(browse_);
     layout->addLayout(folderRow);
+}
 
+// The error line and the progress of a running clone.
+void CloneView::buildFeedback(QVBoxLayout* layout) {
     error_ = new PlainLabel(this);
     error_->setFont(captionFont(font()));
     error_->setWordWrap(true);
@@ -166,7 +177,9 @@ CloneView::CloneView(OnClone onClone, QWidget* parent, Clock& clock) : QWidget(p
     progressLayout->addWidget(status_);
     layout->addWidget(progressRow_);
     layout->addSpacing(32);
+}
 
+void CloneView::buildButtons(QVBoxLayout* layout, Clock& clock) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     cancel_ = new SecondaryButton(this, clock);
@@ -180,7 +193,9 @@ CloneView::CloneView(OnClone onClone, QWidget* parent, Clock& clock) : QWidget(p
     buttons->addWidget(cancel_);
     buttons->addWidget(clone_);
     layout->addLayout(buttons);
+}
 
+void CloneView::connectControls() {
     connect(urlField_, &QLineEdit::textChanged, this, &CloneView::refresh);
     connect(urlField_, &QLineEdit::returnPressed, this, &CloneView::startClone);
     connect(browse_, &QAbstractButton::clicked, this, &CloneView::chooseFolder);
@@ -188,7 +203,6 @@ CloneView::CloneView(OnClone onClone, QWidget* parent, Clock& clock) : QWidget(p
         if (!isCloning_) emit dismissRequested();
     });
     connect(clone_, &QAbstractButton::clicked, this, &CloneView::startClone);
-    refresh();
 }
 
 void CloneView::setProvider(GitAuthProvider provider) {

@@ -16,6 +16,7 @@ class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QVBoxLayout;
 
 namespace nemora {
 
@@ -77,6 +78,10 @@ signals:
     void dismissRequested();
 
 private:
+    void buildFields(QVBoxLayout* layout);
+    void buildFeedback(QVBoxLayout* layout);
+    void buildButtons(QVBoxLayout* layout, Clock& clock);
+    void connectControls();
     QCoro::Task<void> run(QString url, QString folder);
     void setProgress(const kelvane::CloneProgress& progress);
     void refresh();

@@ -73,7 +73,13 @@ CommitHeader::CommitHeader(AvatarLoader* avatars, RelativeDateFormatter dates, Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addLayout(buildHashRow());
+    layout->addWidget(buildMessage(), 1);
+    layout->addWidget(buildAuthorBlock(avatars));
+}
 
+// The commit's hash and its first parent's, each a link.
+QHBoxLayout* CommitHeader::buildHashRow() {
     auto* hashes = new QHBoxLayout;
     hashes->setContentsMargins(12, 8, 12, 8);
     hashes->setSpacing(6);
@@ -94,10 +100,13 @@ CommitHeader::CommitHeader(AvatarLoader* avatars, RelativeDateFormatter dates, Q
     parentButton_->setObjectName(QStringLiteral("parentButton"));
     parentLayout->addWidget(parentButton_);
     hashes->addWidget(parentBlock_);
-    layout->addLayout(hashes);
     connect(hashButton_, &QPushButton::clicked, this, &CommitHeader::copyHash);
     connect(parentButton_, &QPushButton::clicked, this, &CommitHeader::selectParent);
+    return hashes;
+}
 
+// The title and body, scrolling when long.
+QWidget* CommitHeader::buildMessage() {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -116,8 +125,10 @@ CommitHeader::CommitHeader(AvatarLoader* avatars, RelativeDateFormatter dates, Q
     messageLayout->addWidget(body_);
     messageLayout->addStretch(1);
     scroll->setWidget(message);
-    layout->addWidget(scroll, 1);
+    return scroll;
+}
 
+QWidget* CommitHeader::buildAuthorBlock(AvatarLoader* avatars) {
     authorBlock_ = new QWidget(this);
     auto* authorLayout = new QHBoxLayout(authorBlock_);
     authorLayout->setContentsMargins(12, 6, 12, 8);
@@ -141,7 +152,7 @@ CommitHeader::CommitHeader(AvatarLoader* avatars, RelativeDateFormatter dates, Q
     authorBlock_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(authorBlock_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showAuthorMenu(authorBlock_->mapToGlobal(at)); });
-    layout->addWidget(authorBlock_);
+    return authorBlock_;
 }
 
 void CommitHeader::setCommit(const kelvane::Commit& commit) {
@@ -176,8 +187,8 @@ void CommitHeader::copyHash() const {
 }
 
 void CommitHeader::selectParent() {
-    if (commit_.parents.empty() || !onSelectParent) return;
-    onSelectParent(commit_.parents.front());
+    if (commit_.parents.empty()) return;
+    emit parentSelected(commit_.parents.front());
 }
 
 QString CommitHeader::isoTimestamp(double secondsSinceEpoch) {

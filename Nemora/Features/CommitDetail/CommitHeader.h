@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -31,9 +32,6 @@ public:
 
     void setCommit(const kelvane::Commit& commit);
     const kelvane::Commit& commit() const { return commit_; }
-    // Called with the first parent's full id.
-    std::function<void(const std::string&)> onSelectParent;
-
     void copyHash() const;
     void selectParent();
     // Rewrites the relative date against the clock's now.
@@ -46,10 +44,17 @@ public:
     static QString isoTimestamp(double secondsSinceEpoch);
     static QString shortHash(const std::string& id);
 
+signals:
+    // The first parent's full id, when the user asks for it.
+    void parentSelected(const std::string& id);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QHBoxLayout* buildHashRow();
+    QWidget* buildMessage();
+    QWidget* buildAuthorBlock(AvatarLoader* avatars);
     void showAuthorMenu(const QPoint& at);
 
     RelativeDateFormatter dates_;

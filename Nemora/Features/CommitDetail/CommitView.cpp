@@ -59,9 +59,26 @@ CommitView::CommitView(CommitViewModel& viewModel, RepositorySelectionController
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setChildrenCollapsible(false);
     header_ = new CommitHeader(avatars, std::move(dates), splitter_);
-    header_->onSelectParent = [this](const std::string& id) { selection_.setSelectedCommitId(id); };
+    connect(header_, &CommitHeader::parentSelected, this,
+            [this](const std::string& id) { selection_.setSelectedCommitId(id); });
     splitter_->addWidget(header_);
+    splitter_->addWidget(buildFilesPane());
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    pages_->addWidget(splitter_);
 
+    buildShortcuts();
+    connectControls();
+    observeViewModel();
+    observeSelection();
+    refreshSearchControls();
+    commitChanged();
+    filesChanged();
+    startLoad();
+}
+
+// The stats and search bar over the file list.
+QWidget* CommitView::buildFilesPane() {
     auto* files = new QWidget(splitter_);
     auto* filesLayout = new QVBoxLayout(files);
     filesLayout->setContentsMargins(0, 0, 0, 0);
@@ -102,26 +119,30 @@ CommitView::CommitView(CommitViewModel& viewModel, RepositorySelectionController
     noFiles_->setText(Localized(QStringLiteral("commitDetail.noFiles.title")));
     noFiles_->hide();
     list_->viewport()->installEventFilter(this);
-    splitter_->addWidget(files);
-    splitter_->setStretchFactor(0, 0);
-    splitter_->setStretchFactor(1, 1);
-    pages_->addWidget(splitter_);
+    return files;
+}
 
-    shortcuts_ = new FileShortcuts(this, opener_);
-    shortcuts_->urls = [this] { return selectedFileURLs(); };
-    shortcuts_->onOpenInEditor = [this](std::int64_t count) { viewModel_.trackExternalEditorOpened(count); };
-    shortcuts_->onRevealInFinder = [this](std::int64_t count) { viewModel_.trackFinderReveal(count); };
+void CommitView::buildShortcuts() {
+    shortcuts_ = new FileShortcuts(this, opener_, [this] { return selectedFileURLs(); });
+    connect(shortcuts_, &FileShortcuts::openedInEditor, this,
+            [this](std::int64_t count) { viewModel_.trackExternalEditorOpened(count); });
+    connect(shortcuts_, &FileShortcuts::revealedInFileManager, this,
+            [this](std::int64_t count) { viewModel_.trackFinderReveal(count); });
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &CommitView::exitCommand);
+}
 
+void CommitView::connectControls() {
     connect(searchButton_, &QAbstractButton::clicked, this, &CommitView::toggleSearch);
     connect(filter_, &QLineEdit::textEdited, this, [this](const QString& text) { viewModel_.setFileSearchQuery(text); });
     connect(filter_, &QLineEdit::returnPressed, this, &CommitView::submitFilter);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CommitView::rowSelectionChanged);
     connect(list_, &QWidget::customContextMenuRequested, this, &CommitView::showContextMenu);
+}
 
+void CommitView::observeViewModel() {
     connect(&viewModel_, &CommitViewModel::selectedCommitChanged, this, &CommitView::commitChanged);
     connect(&viewModel_, &CommitViewModel::filteredFilesChanged, this, &CommitView::filesChanged);
     connect(&viewModel_, &CommitViewModel::lineStatsChanged, this, [this] {
@@ -133,17 +154,15 @@ CommitView::CommitView(CommitViewModel& viewModel, RepositorySelectionController
         if (filter_->text() != viewModel_.fileSearchQuery()) filter_->setText(viewModel_.fileSearchQuery());
         refreshNoFiles();
     });
+}
+
+void CommitView::observeSelection() {
     connect(&selection_, &RepositorySelectionController::selectedCommitIdChanged, this, [this] {
         // The filter closes before the new commit's files arrive.
         collapseSearch();
         startLoad();
     });
     connect(&selection_, &RepositorySelectionController::selectedFileChanged, this, &CommitView::selectedFileChanged);
-
-    refreshSearchControls();
-    commitChanged();
-    filesChanged();
-    startLoad();
 }
 
 CommitView::~CommitView() = default;

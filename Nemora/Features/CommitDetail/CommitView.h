@@ -75,6 +75,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* buildFilesPane();
+    void buildShortcuts();
+    void connectControls();
+    void observeViewModel();
+    void observeSelection();
     void startLoad();
     void commitChanged();
     void filesChanged();

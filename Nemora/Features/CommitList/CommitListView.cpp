@@ -39,6 +39,24 @@ CommitListView::CommitListView(CommitListViewModel& viewModel, PendingConfirmati
     : QWidget(parent), viewModel_(viewModel), pending_(pending), settings_(settings), clock_(clock),
       model_(new CommitTableModel(this)), actions_(new BranchChipActions(viewModel, pending, this)),
       search_(new CommitSearchField(this)) {
+    buildTable(avatars);
+    buildLayout();
+    connectPopover();
+    observeSelection();
+    connectSearch();
+    observeDisplay(avatars);
+    buildShortcuts();
+    // The table's own keys give way to a text field's editing keys.
+    connect(qApp, &QApplication::focusChanged, this, &CommitListView::updateShortcuts);
+    updateConfiguration();
+    updateBanner();
+    search_->setText(viewModel_.searchQuery());
+    selectRowOfSelectedCommit();
+    updateShortcuts();
+}
+
+// The table over the model, the popover overlay on its viewport and the banners.
+void CommitListView::buildTable(AvatarLoader* avatars) {
     model_->setShowsAvatars(settings_.showAuthorAvatars());
     model_->reset(viewModel_.tableRows());
     table_ = new CommitTableView(viewModel_, *model_, *actions_, clock_, this);
@@ -46,7 +64,9 @@ CommitListView::CommitListView(CommitListViewModel& viewModel, PendingConfirmati
     overlay_ = new BranchPopoverOverlay(viewModel_, *actions_, clock_, table_->viewport());
     conflictsBanner_ = makeBanner(true);
     workingTreeBanner_ = makeBanner(false);
+}
 
+void CommitListView::buildLayout() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -54,7 +74,9 @@ CommitListView::CommitListView(CommitListViewModel& viewModel, PendingConfirmati
     layout->addWidget(workingTreeBanner_);
     layout->addWidget(search_);
     layout->addWidget(table_, 1);
+}
 
+void CommitListView::connectPopover() {
     // A chip pinned for a delete confirmation is released whatever the answer.
     BranchPopoverController* popover = &viewModel_.popover();
     confirmations_ = new ConfirmationDialogsController(pending_, viewModel_.repositorySession(), this,
@@ -69,7 +91,10 @@ CommitListView::CommitListView(CommitListViewModel& viewModel, PendingConfirmati
         table_->chipDelegate().setPopoverOwner(state ? std::optional(state->commitID) : std::nullopt);
         table_->viewport()->update();
     });
+}
 
+// The rows, the selected commit and the selected branch, both ways.
+void CommitListView::observeSelection() {
     connect(&viewModel_, &CommitListViewModel::tableRowsChanged, this, &CommitListView::applyRows);
     connect(&viewModel_, &CommitListViewModel::selectedCommitIdChanged, this, [this] {
         selectRowOfSelectedCommit();
@@ -86,6 +111,9 @@ CommitListView::CommitListView(CommitListViewModel& viewModel, PendingConfirmati
                 self, [self, id] { if (self) self->scrollToCentre(id); }, Qt::QueuedConnection);
         });
     });
+}
+
+void CommitListView::connectSearch() {
     connect(&viewModel_, &CommitListViewModel::searchQueryChanged, this, [this] {
         search_->setText(viewModel_.searchQuery());
         viewModel_.deselectFile();
@@ -101,6 +129,10 @@ CommitListView::CommitListView(CommitListViewModel& viewModel, PendingConfirmati
     connect(search_, &CommitSearchField::searchingStarted, this, [this] { viewModel_.refreshSuggestedTokens(); });
     connect(&viewModel_, &CommitListViewModel::suggestedTokensChanged, this,
             [this] { search_->setSuggestions(viewModel_.suggestedTokens()); });
+}
+
+// What the rows, banners and keys show beyond the rows themselves.
+void CommitListView::observeDisplay(AvatarLoader* avatars) {
     connect(&viewModel_, &CommitListViewModel::branchChipOperationEffectChanged, this,
             &CommitListView::updateConfiguration);
     connect(&viewModel_, &CommitListViewModel::currentBranchNameChanged, this, &CommitListView::updateConfiguration);
@@ -118,15 +150,6 @@ CommitListView::CommitListView(CommitListViewModel& viewModel, PendingConfirmati
     if (avatars) {
         connect(avatars, &AvatarLoader::imageReady, table_->viewport(), [this] { table_->viewport()->update(); });
     }
-
-    buildShortcuts();
-    // The table's own keys give way to a text field's editing keys.
-    connect(qApp, &QApplication::focusChanged, this, &CommitListView::updateShortcuts);
-    updateConfiguration();
-    updateBanner();
-    search_->setText(viewModel_.searchQuery());
-    selectRowOfSelectedCommit();
-    updateShortcuts();
 }
 
 CommitListView::~CommitListView() {

@@ -52,6 +52,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildTable(AvatarLoader* avatars);
+    void buildLayout();
+    void connectPopover();
+    void observeSelection();
+    void connectSearch();
+    void observeDisplay(AvatarLoader* avatars);
     void applyRows(const CommitTableRowsChange& change);
     void followOwnedPopover();
     void selectRowOfSelectedCommit();

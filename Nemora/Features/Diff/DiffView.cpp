@@ -61,7 +61,15 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
     layout->addWidget(stack_);
+    buildPages(opener);
+    buildHeader();
+    bindHunkKeys();
+    observeChanges();
+    refresh();
+}
 
+// Notices, the image diff and the text diff, one page each.
+void DiffView::buildPages(FileOpening* opener) {
     unchangedPage_ = addNotice(*stack_, QStringLiteral("diff.view.contentUnchanged"));
 
     imagePage_ = new QScrollArea(stack_);
@@ -81,7 +89,9 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
     stack_->addWidget(table_);
 
     emptyPage_ = addNotice(*stack_, QStringLiteral("diff.view.noContent"));
+}
 
+void DiffView::buildHeader() {
     // The header floats over the content, which starts below it and scrolls under it.
     header_ = new GlassBackground(this);
     header_->setWindowTint();
@@ -98,7 +108,7 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
     bar->addStretch(0);
     buttons_ = new DiffViewButtons(header_);
     buttons_->setShortcutScope(this);
-    buttons_->onAction = [this](DiffViewButtons::Action action) {
+    connect(buttons_, &DiffViewButtons::actionTriggered, this, [this](DiffViewButtons::Action action) {
         switch (action) {
         case DiffViewButtons::Action::toggleSplit: toggleSplit(); break;
         case DiffViewButtons::Action::stageFile: viewModel_.stageSelectedFile(AnalyticsSource::button); break;
@@ -106,10 +116,12 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
         case DiffViewButtons::Action::discardFile: viewModel_.discardFile(AnalyticsSource::button); break;
         case DiffViewButtons::Action::cancel: viewModel_.setSelectedFile(std::nullopt); break;
         }
-    };
+    });
     bar->addWidget(buttons_, 0);
     header_->raise();
+}
 
+void DiffView::bindHunkKeys() {
     // One binding per key: the first hunk's buttons only show these.
     const auto bind = [this](Qt::Key key, std::function<void()> action) {
         return new HiddenShortcut(KeyboardShortcut{key, Qt::AltModifier}, this, std::move(action), true);
@@ -119,7 +131,9 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
     unstageShortcut_ = bind(Qt::Key_U, [model] { model->applyFirstHunkUnstage(); });
     discardShortcut_ = bind(Qt::Key_D, [model] { model->applyFirstHunkDiscard(); });
     revertShortcut_ = bind(Qt::Key_R, [model] { model->applyFirstHunkRevert(); });
+}
 
+void DiffView::observeChanges() {
     connect(&viewModel_, &DiffViewModel::hunkModelsChanged, this, &DiffView::refresh);
     connect(&viewModel_, &DiffViewModel::isRenderedChanged, this, &DiffView::refresh);
     connect(&viewModel_, &DiffViewModel::imageChanged, this, &DiffView::refresh);
@@ -133,7 +147,6 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
         applyButtonEnvironment();
         layoutHeader();
     });
-    refresh();
 }
 
 DiffView::~DiffView() = default;

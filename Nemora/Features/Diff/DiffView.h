@@ -52,6 +52,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void buildPages(FileOpening* opener);
+    void buildHeader();
+    void bindHunkKeys();
+    void observeChanges();
     void refresh();
     void refreshHeader();
     void refreshShortcuts();

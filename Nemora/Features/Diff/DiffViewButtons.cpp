@@ -118,7 +118,7 @@ int DiffViewButtons::widthWithTitles() const {
 }
 
 void DiffViewButtons::trigger(Action action) {
-    if (onAction) onAction(action);
+    emit actionTriggered(action);
 }
 
 }  // namespace nemora

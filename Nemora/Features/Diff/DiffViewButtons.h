@@ -55,7 +55,8 @@ public:
     void setShortcutScope(QWidget* scope);
     QShortcut* cancelShortcut() const { return cancelShortcut_; }
 
-    std::function<void(Action)> onAction;
+signals:
+    void actionTriggered(nemora::DiffViewButtons::Action action);
 
 private:
     void trigger(Action action);

@@ -61,9 +61,8 @@ void HunkButtons::configure(const std::optional<GitFile>& file, bool isPrimaryHu
         button->setColor(spec.color);
         button->setShortcutHint(spec.shortcut);
         button->setFocusPolicy(Qt::NoFocus);
-        connect(button, &SecondaryButton::clicked, this, [this, action = spec.action] {
-            if (onAction) onAction(action);
-        });
+        connect(button, &SecondaryButton::clicked, this,
+                [this, action = spec.action] { emit actionTriggered(action); });
         layout()->addWidget(button);
     }
     updateGeometry();

@@ -43,7 +43,8 @@ public:
     const std::vector<Button>& buttons() const { return buttons_; }
     std::vector<SecondaryButton*> buttonWidgets() const;
 
-    std::function<void(Action)> onAction;
+signals:
+    void actionTriggered(nemora::HunkButtons::Action action);
 
 private:
     std::vector<Button> buttons_;

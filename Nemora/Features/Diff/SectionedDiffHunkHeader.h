@@ -31,6 +31,8 @@ public:
 
     // The hunk row this header is laid over; -1 while unused.
     int row = -1;
+    // The hunk its buttons act on.
+    int hunkIndex = -1;
 
     static constexpr int horizontalPadding = 24;
     static constexpr int bottomGap = 6;

@@ -70,11 +70,10 @@ SectionedDiffTableCoordinator::SectionedDiffTableCoordinator(SectionedDiffTableP
     table_.viewport()->installEventFilter(this);
     table_.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&table_, &QWidget::customContextMenuRequested, this, &SectionedDiffTableCoordinator::showMenu);
-    hoverButton_->onClick = [self = QPointer(this)] {
-        if (!self) return;
-        auto line = self->actionableLine(self->hoveredRow_);
-        if (line && self->lineAction) self->lineAction(line->first, line->second);
-    };
+    connect(hoverButton_, &HoverActionButtonController::clicked, this, [this] {
+        auto line = actionableLine(hoveredRow_);
+        if (line && actions_.lineAction) actions_.lineAction(line->first, line->second);
+    });
 }
 
 SectionedDiffTableCoordinator::~SectionedDiffTableCoordinator() {
@@ -132,7 +131,7 @@ void SectionedDiffTableCoordinator::resizeTextColumn() {
 void SectionedDiffTableCoordinator::attachScrollObserver(QAbstractScrollArea& scrollArea) {
     scrollObserver_ = observeBoundsChanges(scrollArea, [self = QPointer(this)](QAbstractScrollArea& scrolled) {
         if (!self) return;
-        if (self->onScroll) self->onScroll(scrolled);
+        emit self->contentMoved(&scrolled);
         self->layoutHeaders();
         self->updateActionButtonPosition();
     });
@@ -151,6 +150,8 @@ SectionedDiffHunkHeader* SectionedDiffTableCoordinator::takeHeader(int row,
     auto* header = new SectionedDiffHunkHeader(pane_);
     table_.addOverlayWidget(header);
     header->installEventFilter(this);
+    connect(header->buttons(), &HunkButtons::actionTriggered, this,
+            [this, header](HunkButtons::Action action) { runHunkAction(action, header->hunkIndex); });
     headers_.push_back(header);
     return header;
 }
@@ -183,15 +184,7 @@ void SectionedDiffTableCoordinator::layoutHeaders() {
         const int hunkIndex = model_->row(row)->hunkIndex;
         header->row = row;
         header->configure(hunk->hunk.header, selectedFile, hunkIndex == 0);
-        header->buttons()->onAction = [self = QPointer(this), hunkIndex](HunkButtons::Action action) {
-            if (!self) return;
-            switch (action) {
-            case HunkButtons::Action::discard: self->runHunkAction(self->discardHunk, hunkIndex); break;
-            case HunkButtons::Action::stage: self->runHunkAction(self->stageHunk, hunkIndex); break;
-            case HunkButtons::Action::unstage: self->runHunkAction(self->unstageHunk, hunkIndex); break;
-            case HunkButtons::Action::revert: self->runHunkAction(self->revertHunk, hunkIndex); break;
-            }
-        };
+        header->hunkIndex = hunkIndex;
         header->setGeometry(0, table_.rowViewportPosition(row), width, SectionedDiffTableRow::hunkHeight);
         if (!header->isVisible()) header->show();
     }
@@ -210,7 +203,16 @@ std::vector<SectionedDiffHunkHeader*> SectionedDiffTableCoordinator::visibleHead
     return shown;
 }
 
-void SectionedDiffTableCoordinator::runHunkAction(const HunkAction& action, int hunkIndex) {
+void SectionedDiffTableCoordinator::runHunkAction(HunkButtons::Action kind, int hunkIndex) {
+    const HunkAction& action = [&]() -> const HunkAction& {
+        switch (kind) {
+        case HunkButtons::Action::discard: return actions_.discardHunk;
+        case HunkButtons::Action::stage: return actions_.stageHunk;
+        case HunkButtons::Action::unstage: return actions_.unstageHunk;
+        case HunkButtons::Action::revert: return actions_.revertHunk;
+        }
+        return actions_.revertHunk;
+    }();
     if (!action || hunkIndex < 0 || hunkIndex >= static_cast<int>(model_->hunkModels().size())) return;
     // A copy: the action may replace the hunks.
     const kelvane::DiffHunk hunk = model_->hunkModels()[static_cast<std::size_t>(hunkIndex)].hunk;
@@ -230,7 +232,7 @@ void SectionedDiffTableCoordinator::handleMouseExited() {
 }
 
 std::optional<std::pair<DiffLineModel, kelvane::DiffHunk>> SectionedDiffTableCoordinator::actionableLine(int row) const {
-    if (!lineAction) return std::nullopt;
+    if (!actions_.lineAction) return std::nullopt;
     const DiffLineModel* line = model_->lineModel(row);
     const HunkRenderModel* hunk = model_->hunkModel(row);
     if (!line || !hunk || line->isPlaceholder || !line->hunkLineIndex) return std::nullopt;

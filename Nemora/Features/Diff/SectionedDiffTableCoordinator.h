@@ -4,6 +4,7 @@
 #include "DesignSystem/Tables/HoverTableCoordinating.h"
 #include "DesignSystem/Tables/NotificationObservation.h"
 #include "Features/ContextMenus/MenuItem.h"
+#include "Features/Diff/HunkButtons.h"
 #include "Features/Diff/HunkRenderModel.h"
 #include "Features/Diff/SectionedDiffTableModel.h"
 #include "Features/Diff/SectionedDiffTablePane.h"
@@ -60,16 +61,20 @@ public:
     // Lays the header widgets over the header rows in view, at the left edge
     // of the visible area, whatever the horizontal scroll.
     void layoutHeaders();
-    // Follows every move of the table's content: `onScroll`, then the headers and the hover button.
+    // Follows every move of the table's content: `contentMoved`, then the headers and the hover button.
     void attachScrollObserver(QAbstractScrollArea& scrollArea);
 
     std::optional<GitFile> selectedFile;
     // The file on disk; empty for none.
     QString filePath;
-    std::function<void(QAbstractScrollArea&)> onScroll;
-    HunkAction discardHunk, stageHunk, unstageHunk, revertHunk;
-    // Stages or unstages one line; empty where lines cannot be acted on.
-    LineAction lineAction;
+
+    // What the hunk buttons and the line button do; an empty one does nothing.
+    struct Actions {
+        HunkAction discardHunk, stageHunk, unstageHunk, revertHunk;
+        // Stages or unstages one line; empty where lines cannot be acted on.
+        LineAction lineAction;
+    };
+    void setActions(Actions actions) { actions_ = std::move(actions); }
 
     void handleMouseMoved(QPointF contentPoint) override;
     void handleMouseExited() override;
@@ -91,12 +96,16 @@ public:
     // Header widgets currently laid over a row, in row order.
     std::vector<SectionedDiffHunkHeader*> visibleHeaders() const;
 
+signals:
+    // The table's content moved (a scroll or a resize).
+    void contentMoved(QAbstractScrollArea* scrollArea);
+
 private:
     void applyRowLayout();
     void showMenu(const QPoint& viewportPosition);
     void copyLines(const std::vector<std::string>& prefixes);
     SectionedDiffHunkHeader* takeHeader(int row, std::vector<SectionedDiffHunkHeader*>& spare);
-    void runHunkAction(const HunkAction& action, int hunkIndex);
+    void runHunkAction(HunkButtons::Action action, int hunkIndex);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     SectionedDiffTablePane pane_;
@@ -105,6 +114,7 @@ private:
     SectionedDiffTableModel* model_;
     SectionedDiffTableDelegate* delegate_;
     HoverActionButtonController* hoverButton_;
+    Actions actions_;
     std::vector<SectionedDiffHunkHeader*> headers_;
     // Rows that are not line rows, so not the default height, and header rows that span the table.
     std::vector<int> tallRows_;

@@ -29,9 +29,8 @@ SectionedDiffTableView::SectionedDiffTableView(SectionedDiffTablePane pane, Scro
     table_->setVerticalScrollBarPolicy(showsVerticalScroller ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (syncGroup_) {
         syncGroup_->registerScrollArea(table_);
-        coordinator_->onScroll = [group = QPointer(syncGroup_)](QAbstractScrollArea& scrolled) {
-            if (group) group->scrollViewDidScroll(&scrolled);
-        };
+        connect(coordinator_, &SectionedDiffTableCoordinator::contentMoved, syncGroup_,
+                &ScrollSyncGroup::scrollViewDidScroll);
     }
     coordinator_->attachScrollObserver(*table_);
     update({});
@@ -55,11 +54,8 @@ void SectionedDiffTableView::update(Inputs inputs) {
     const bool sameFile = isSameFile(coordinator.selectedFile, inputs.selectedFile);
     coordinator.selectedFile = std::move(inputs.selectedFile);
     coordinator.filePath = std::move(inputs.filePath);
-    coordinator.discardHunk = std::move(inputs.discardHunk);
-    coordinator.stageHunk = std::move(inputs.stageHunk);
-    coordinator.unstageHunk = std::move(inputs.unstageHunk);
-    coordinator.revertHunk = std::move(inputs.revertHunk);
-    coordinator.lineAction = std::move(inputs.lineAction);
+    coordinator.setActions({std::move(inputs.discardHunk), std::move(inputs.stageHunk), std::move(inputs.unstageHunk),
+                            std::move(inputs.revertHunk), std::move(inputs.lineAction)});
     table_->setContentTopInset(inputs.topInset);
 
     performStructuralUpdate([&] {

@@ -50,7 +50,14 @@ CreateRemoteRepoView::CreateRemoteRepoView(const QString& defaultName, OnCreate 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(0);
+    buildHeading(layout);
+    buildFields(layout, defaultName);
+    buildButtons(layout, clock);
+    connectControls();
+    refresh();
+}
 
+void CreateRemoteRepoView::buildHeading(QVBoxLayout* layout) {
     heading_ = new PlainLabel(this);
     QFont title = heading_->font();
     title.setPointSizeF(title.pointSizeF() * 1.4);
@@ -63,7 +70,10 @@ CreateRemoteRepoView::CreateRemoteRepoView(const QString& defaultName, OnCreate 
     subheading_->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(subheading_);
     layout->addSpacing(24);
+}
 
+// The name, the visibility with its hint, and the error line.
+void CreateRemoteRepoView::buildFields(QVBoxLayout* layout, const QString& defaultName) {
     layout->addWidget(fieldLabel(Localized(QStringLiteral("welcome.publish.nameLabel")), this));
     layout->addSpacing(6);
     nameField_ = new QLineEdit(defaultName, this);
@@ -92,7 +102,9 @@ CreateRemoteRepoView::CreateRemoteRepoView(const QString& defaultName, OnCreate 
     error_->setContentsMargins(0, 10, 0, 0);
     layout->addWidget(error_);
     layout->addSpacing(32);
+}
 
+void CreateRemoteRepoView::buildButtons(QVBoxLayout* layout, Clock& clock) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     cancel_ = new SecondaryButton(this, clock);
@@ -105,14 +117,15 @@ CreateRemoteRepoView::CreateRemoteRepoView(const QString& defaultName, OnCreate 
     buttons->addWidget(cancel_);
     buttons->addWidget(confirm_);
     layout->addLayout(buttons);
+}
 
+void CreateRemoteRepoView::connectControls() {
     connect(nameField_, &QLineEdit::textChanged, this, &CreateRemoteRepoView::refresh);
     connect(visibility_, &QTabBar::currentChanged, this, &CreateRemoteRepoView::refresh);
     connect(cancel_, &QAbstractButton::clicked, this, &CreateRemoteRepoView::dismissRequested);
     connect(confirm_, &QAbstractButton::clicked, this, &CreateRemoteRepoView::publish);
     // Return in the field, where the window does not route the button's key.
     connect(nameField_, &QLineEdit::returnPressed, this, &CreateRemoteRepoView::publish);
-    refresh();
 }
 
 void CreateRemoteRepoView::setProvider(GitAuthProvider provider) {

@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QTabBar;
+class QVBoxLayout;
 
 namespace nemora {
 
@@ -64,6 +65,10 @@ signals:
     void dismissRequested();
 
 private:
+    void buildHeading(QVBoxLayout* layout);
+    void buildFields(QVBoxLayout* layout, const QString& defaultName);
+    void buildButtons(QVBoxLayout* layout, Clock& clock);
+    void connectControls();
     QCoro::Task<void> run(QString name, bool isPrivate);
     void refresh();
 

@@ -72,7 +72,16 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(16);
     layout->setContentsMargins(16, 16, 16, 16);
+    buildKindPicker(layout);
+    buildNameRow(layout);
+    buildRefRow(layout);
+    buildMessageRow(layout);
+    buildButtons(layout, clock);
+    connectControls();
+    refresh();
+}
 
+void CreateRefView::buildKindPicker(QVBoxLayout* layout) {
     kindPicker_ = new QTabBar(this);
     kindPicker_->setObjectName(QStringLiteral("kindPicker"));
     kindPicker_->setExpanding(true);
@@ -82,7 +91,9 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     kindPicker_->addTab(Localized(QStringLiteral("createRef.segmentTag")));
     kindPicker_->setCurrentIndex(kind_ == CreateRefKind::branch ? 0 : 1);
     layout->addWidget(kindPicker_);
+}
 
+void CreateRefView::buildNameRow(QVBoxLayout* layout) {
     auto* nameRow = new QHBoxLayout;
     nameIcon_ = new PlainLabel(this);
     nameIcon_->setFixedWidth(iconColumn);
@@ -91,7 +102,10 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     nameRow->addWidget(nameIcon_);
     nameRow->addWidget(nameField_);
     layout->addLayout(nameRow);
+}
 
+// The ref the new branch or tag starts from.
+void CreateRefView::buildRefRow(QVBoxLayout* layout) {
     refRow_ = new QWidget(this);
     auto* refLayout = new QHBoxLayout(refRow_);
     refLayout->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +118,10 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     refLayout->addWidget(symbolLabel(QStringLiteral("point.topleft.down.to.point.bottomright.filled.curvepath"), refRow_));
     refLayout->addWidget(refLabel_, 1);
     layout->addWidget(refRow_);
+}
 
+// A tag's optional message.
+void CreateRefView::buildMessageRow(QVBoxLayout* layout) {
     messageRow_ = new QWidget(this);
     auto* messageLayout = new QVBoxLayout(messageRow_);
     messageLayout->setContentsMargins(0, 0, 0, 0);
@@ -120,7 +137,9 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     messageLayout->addWidget(caption);
     messageLayout->addWidget(messageField_);
     layout->addWidget(messageRow_);
+}
 
+void CreateRefView::buildButtons(QVBoxLayout* layout, Clock& clock) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     cancel_ = new SecondaryButton(this, clock);
@@ -134,7 +153,9 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     buttons->addWidget(cancel_);
     buttons->addWidget(create_);
     layout->addLayout(buttons);
+}
 
+void CreateRefView::connectControls() {
     connect(kindPicker_, &QTabBar::currentChanged, this,
             [this](int index) { setKind(index == 0 ? CreateRefKind::branch : CreateRefKind::tag); });
     connect(nameField_, &QLineEdit::textEdited, this, &CreateRefView::filterName);
@@ -144,7 +165,6 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
     // Where the window manager does not route the button's key to a popup,
     // the field sees Return itself.
     connect(nameField_, &QLineEdit::returnPressed, this, &CreateRefView::submit);
-    refresh();
 }
 
 void CreateRefView::setKind(CreateRefKind kind) {

@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QTabBar;
+class QVBoxLayout;
 class QWidget;
 
 namespace nemora {
@@ -73,6 +74,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void buildKindPicker(QVBoxLayout* layout);
+    void buildNameRow(QVBoxLayout* layout);
+    void buildRefRow(QVBoxLayout* layout);
+    void buildMessageRow(QVBoxLayout* layout);
+    void buildButtons(QVBoxLayout* layout, Clock& clock);
+    void connectControls();
     void filterName(const QString& typed);
     void refresh();
     void submit();

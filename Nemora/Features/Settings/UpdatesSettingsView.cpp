@@ -45,7 +45,16 @@ UpdatesSettingsView::UpdatesSettingsView(SoftwareUpdateManager& manager, Analyti
     outer->setContentsMargins(0, 0, 0, 0);
     auto* form = new SettingsForm(this);
     outer->addWidget(form);
+    buildStatusSection(form);
+    buildInstallationSection(form);
+    form->finish();
 
+    connectControls();
+    observeManager();
+    refresh();
+}
+
+void UpdatesSettingsView::buildStatusSection(SettingsForm* form) {
     QVBoxLayout* status = form->addSection(QString());
     auto* heading = new PlainLabel(Localized(QStringLiteral("settings.updates.heading")), form);
     QFont headingFont = heading->font();
@@ -54,7 +63,26 @@ UpdatesSettingsView::UpdatesSettingsView(SoftwareUpdateManager& manager, Analyti
     heading->setFont(headingFont);
     status->addWidget(heading);
     status->addWidget(SettingsForm::secondaryLabel(Localized(QStringLiteral("settings.updates.subheading")), form));
+    status->addLayout(buildStatusRow(form));
 
+    installedVersion_ = valueLabel(form);
+    installedVersion_->setObjectName(QStringLiteral("installedVersion"));
+    SettingsForm::addLabelledRow(status, Localized(QStringLiteral("settings.updates.installedVersion")),
+                                 installedVersion_);
+    lastCheckedRow_ = new QWidget(form);
+    lastCheckedRow_->setObjectName(QStringLiteral("lastCheckedRow"));
+    auto* lastRow = new QHBoxLayout(lastCheckedRow_);
+    lastRow->setContentsMargins(0, 0, 0, 0);
+    lastRow->addWidget(new PlainLabel(Localized(QStringLiteral("settings.updates.lastChecked")), lastCheckedRow_));
+    lastRow->addStretch(1);
+    lastChecked_ = valueLabel(lastCheckedRow_);
+    lastChecked_->setObjectName(QStringLiteral("lastChecked"));
+    lastRow->addWidget(lastChecked_);
+    status->addWidget(lastCheckedRow_);
+}
+
+// The status icon and texts, with the check and install buttons.
+QHBoxLayout* UpdatesSettingsView::buildStatusRow(SettingsForm* form) {
     auto* statusRow = new QHBoxLayout();
     statusRow->setSpacing(16);
     statusIcon_ = new PlainLabel(form);
@@ -93,30 +121,18 @@ UpdatesSettingsView::UpdatesSettingsView(SoftwareUpdateManager& manager, Analyti
     install_->setColor(green);
     statusRow->addWidget(check_);
     statusRow->addWidget(install_);
-    status->addLayout(statusRow);
+    return statusRow;
+}
 
-    installedVersion_ = valueLabel(form);
-    installedVersion_->setObjectName(QStringLiteral("installedVersion"));
-    SettingsForm::addLabelledRow(status, Localized(QStringLiteral("settings.updates.installedVersion")),
-                                 installedVersion_);
-    lastCheckedRow_ = new QWidget(form);
-    lastCheckedRow_->setObjectName(QStringLiteral("lastCheckedRow"));
-    auto* lastRow = new QHBoxLayout(lastCheckedRow_);
-    lastRow->setContentsMargins(0, 0, 0, 0);
-    lastRow->addWidget(new PlainLabel(Localized(QStringLiteral("settings.updates.lastChecked")), lastCheckedRow_));
-    lastRow->addStretch(1);
-    lastChecked_ = valueLabel(lastCheckedRow_);
-    lastChecked_->setObjectName(QStringLiteral("lastChecked"));
-    lastRow->addWidget(lastChecked_);
-    status->addWidget(lastCheckedRow_);
-
+void UpdatesSettingsView::buildInstallationSection(SettingsForm* form) {
     QVBoxLayout* installation = form->addSection(Localized(QStringLiteral("settings.updates.installationSection")));
     autoCheck_ = new QCheckBox(Localized(QStringLiteral("settings.updates.autoCheck")), form);
     autoCheck_->setObjectName(QStringLiteral("autoCheckForUpdates"));
     autoCheck_->setCursor(Qt::PointingHandCursor);
     installation->addWidget(autoCheck_);
-    form->finish();
+}
 
+void UpdatesSettingsView::connectControls() {
     connect(check_, &QAbstractButton::clicked, &manager_, &SoftwareUpdateManager::checkForUpdates);
     connect(install_, &QAbstractButton::clicked, &manager_, &SoftwareUpdateManager::installUpdate);
     connect(autoCheck_, &QCheckBox::toggled, this, [this](bool on) {
@@ -128,12 +144,14 @@ UpdatesSettingsView::UpdatesSettingsView(SoftwareUpdateManager& manager, Analyti
         }
         refresh();
     });
+}
+
+void UpdatesSettingsView::observeManager() {
     connect(&manager_, &SoftwareUpdateManager::statusChanged, this, &UpdatesSettingsView::refresh);
     connect(&manager_, &SoftwareUpdateManager::availableVersionChanged, this, &UpdatesSettingsView::refresh);
     connect(&manager_, &SoftwareUpdateManager::isCheckingChanged, this, &UpdatesSettingsView::refresh);
     connect(&manager_, &SoftwareUpdateManager::lastCheckedAtChanged, this, &UpdatesSettingsView::refresh);
     connect(&manager_, &SoftwareUpdateManager::errorMessageChanged, this, &UpdatesSettingsView::refresh);
-    refresh();
 }
 
 QString UpdatesSettingsView::lastCheckedText(const QDateTime& date, const QDateTime& now) {

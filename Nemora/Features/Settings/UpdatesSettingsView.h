@@ -8,6 +8,7 @@
 #include <functional>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 
 namespace nemora {
@@ -15,6 +16,7 @@ namespace nemora {
 class AnalyticsReporting;
 class PrimaryButton;
 class SecondaryButton;
+class SettingsForm;
 class SoftwareUpdateManager;
 
 // The Updates pane: the update status with its one action (check, or
@@ -49,6 +51,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void buildStatusSection(SettingsForm* form);
+    QHBoxLayout* buildStatusRow(SettingsForm* form);
+    void buildInstallationSection(SettingsForm* form);
+    void connectControls();
+    void observeManager();
+
     SoftwareUpdateManager& manager_;
     AnalyticsReporting& analytics_;
     WallClock now_;

@@ -48,7 +48,14 @@ ToolbarView::ToolbarView(ToolbarViewModel* model, PendingConfirmationStore& stor
     onFailure_ = [model = QPointer<ToolbarViewModel>(model)](std::exception_ptr error) {
         if (model) model->session().errorReporter().showAlert(error);
     };
+    buildButtons(store, clock);
+    bindKeys();
+    addButtons();
+    connectButtons();
+    observeModel();
+}
 
+void ToolbarView::buildButtons(PendingConfirmationStore& store, Clock& clock) {
     undo_ = new ToolbarButton(Localized(QStringLiteral("toolbar.undo.title")), QStringLiteral("arrow.uturn.left"), this,
                               clock);
     undo_->setObjectName(QStringLiteral("undoButton"));
@@ -64,14 +71,16 @@ ToolbarView::ToolbarView(ToolbarViewModel* model, PendingConfirmationStore& stor
     push_ = new CountBadgeToolbarButton(Localized(QStringLiteral("contextMenu.shared.push")),
                                         QStringLiteral("icloud.and.arrow.up"), this, clock);
     push_->setObjectName(QStringLiteral("pushButton"));
-    create_ = new CreateRefToolbarButton(model, store, this, clock);
+    create_ = new CreateRefToolbarButton(model_.data(), store, this, clock);
     terminal_ = new ToolbarButton(Localized(QStringLiteral("toolbar.terminal.title")), QStringLiteral("terminal"),
                                   this, clock);
     terminal_->setObjectName(QStringLiteral("terminalButton"));
     shortcuts_ = new ToolbarButton(Localized(QStringLiteral("toolbar.shortcuts.title")), QStringLiteral("keyboard"),
                                    this, clock);
     shortcuts_->setObjectName(QStringLiteral("shortcutsButton"));
+}
 
+void ToolbarView::bindKeys() {
     // Undo and redo are text-editing keys: a focused field keeps them.
     showOnly(undo_, undoShortcut);
     showOnly(redo_, redoShortcut);
@@ -90,7 +99,10 @@ ToolbarView::ToolbarView(ToolbarViewModel* model, PendingConfirmationStore& stor
     terminal_->setHelp(Localized(QStringLiteral("app.menu.openInTerminal")));
     shortcuts_->setKeyboardShortcut(shortcutsShortcut);
     shortcuts_->setHelp(Localized(QStringLiteral("toolbar.shortcuts.help")));
+}
 
+// History at the start, remote work in the middle, tools at the end.
+void ToolbarView::addButtons() {
     addWidget(undo_);
     addWidget(redo_);
     addWidget(spacer(this));
@@ -101,7 +113,9 @@ ToolbarView::ToolbarView(ToolbarViewModel* model, PendingConfirmationStore& stor
     addWidget(spacer(this));
     addWidget(terminal_);
     addWidget(shortcuts_);
+}
 
+void ToolbarView::connectButtons() {
     connect(undo_, &QAbstractButton::clicked, this, [this] { run(&ToolbarViewModel::undo); });
     connect(redo_, &QAbstractButton::clicked, this, [this] { run(&ToolbarViewModel::redo); });
     connect(fetch_, &QAbstractButton::clicked, this, [this] { run(&ToolbarViewModel::fetch); });
@@ -111,12 +125,14 @@ ToolbarView::ToolbarView(ToolbarViewModel* model, PendingConfirmationStore& stor
         if (openTerminal_) openTerminal_();
     });
     connect(shortcuts_, &QAbstractButton::clicked, this, &ToolbarView::showShortcuts);
+}
 
-    if (model) {
-        connect(model, &ToolbarViewModel::stateChanged, this, [this] {
+void ToolbarView::observeModel() {
+    if (model_) {
+        connect(model_.data(), &ToolbarViewModel::stateChanged, this, [this] {
             if (model_) applyState(model_->state());
         });
-        applyState(model->state());
+        applyState(model_->state());
     } else {
         applyState(ToolbarState{});
     }

@@ -54,6 +54,11 @@ public:
     KeyboardShortcutsView* shortcutsView() const;
 
 private:
+    void buildButtons(PendingConfirmationStore& store, Clock& clock);
+    void bindKeys();
+    void addButtons();
+    void connectButtons();
+    void observeModel();
     void run(QCoro::Task<void> (ToolbarViewModel::*command)());
     void showShortcuts();
 

@@ -31,7 +31,21 @@ RepositoryPickerView::RepositoryPickerView(std::function<void()> onOpen, CloneVi
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->addStretch(1);
+    layout->addLayout(buildHero());
+    layout->addSpacing(heroToActions);
+    layout->addLayout(buildActions());
+    buildRecentList(layout);
+    layout->addStretch(1);
 
+    connect(open_, &QAbstractButton::clicked, this, [this] {
+        if (onOpen_) onOpen_();
+    });
+    connect(clone_, &QAbstractButton::clicked, this, &RepositoryPickerView::presentClone);
+    setRecentWorkspaces(std::move(recentWorkspaces));
+}
+
+// The app's icon, name and tagline.
+QVBoxLayout* RepositoryPickerView::buildHero() {
     auto* hero = new QVBoxLayout();
     hero->setSpacing(16);
     hero->addWidget(new AppIconView(iconSide, this), 0, Qt::AlignHCenter);
@@ -48,9 +62,11 @@ RepositoryPickerView::RepositoryPickerView(std::function<void()> onOpen, CloneVi
     tagline->setFont(taglineFont);
     tagline->setAlignment(Qt::AlignCenter);
     hero->addWidget(tagline);
-    layout->addLayout(hero);
-    layout->addSpacing(heroToActions);
+    return hero;
+}
 
+// The open and clone cards.
+QHBoxLayout* RepositoryPickerView::buildActions() {
     auto* actions = new QHBoxLayout();
     actions->setSpacing(16);
     actions->addStretch(1);
@@ -63,8 +79,10 @@ RepositoryPickerView::RepositoryPickerView(std::function<void()> onOpen, CloneVi
     actions->addWidget(open_);
     actions->addWidget(clone_);
     actions->addStretch(1);
-    layout->addLayout(actions);
+    return actions;
+}
 
+void RepositoryPickerView::buildRecentList(QVBoxLayout* layout) {
     recentGap_ = new QWidget(this);
     recentGap_->setFixedHeight(actionsToRecent);
     layout->addWidget(recentGap_);
@@ -83,13 +101,6 @@ RepositoryPickerView::RepositoryPickerView(std::function<void()> onOpen, CloneVi
     rowsLayout_->setSpacing(8);
     recentColumn->addLayout(rowsLayout_);
     layout->addWidget(recent_, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-
-    connect(open_, &QAbstractButton::clicked, this, [this] {
-        if (onOpen_) onOpen_();
-    });
-    connect(clone_, &QAbstractButton::clicked, this, &RepositoryPickerView::presentClone);
-    setRecentWorkspaces(std::move(recentWorkspaces));
 }
 
 void RepositoryPickerView::setRecentWorkspaces(QList<Workspace> workspaces) {

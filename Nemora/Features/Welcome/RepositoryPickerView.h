@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -42,6 +43,10 @@ public:
     void presentClone();
 
 private:
+    QVBoxLayout* buildHero();
+    QHBoxLayout* buildActions();
+    void buildRecentList(QVBoxLayout* layout);
+
     std::function<void()> onOpen_;
     CloneView::OnClone onClone_;
     std::function<void(const Workspace&)> onSelectWorkspace_;

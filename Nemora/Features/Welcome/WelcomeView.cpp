@@ -46,7 +46,13 @@ WelcomeView::WelcomeView(AccountSession& session, AnalyticsReporting& analytics,
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(steps_);
+    steps_->addWidget(buildWelcomeStep());
+    steps_->addWidget(buildSignInStep(analytics, errors));
+    connectControls();
+}
 
+// The app's icon and heading over the feature cards and Continue.
+QWidget* WelcomeView::buildWelcomeStep() {
     auto* welcome = new QWidget(steps_);
     auto* column = new QVBoxLayout(welcome);
     column->setContentsMargins(padding, padding, padding, padding);
@@ -83,8 +89,10 @@ WelcomeView::WelcomeView(AccountSession& session, AnalyticsReporting& analytics,
     continue_->setFocusPolicy(Qt::NoFocus);
     column->addWidget(continue_, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    steps_->addWidget(welcome);
+    return welcome;
+}
 
+QWidget* WelcomeView::buildSignInStep(AnalyticsReporting& analytics, ErrorReporting& errors) {
     // The sign-in step, "Later" in its top-right corner.
     auto* signInPage = new QWidget(steps_);
     auto* grid = new QGridLayout(signInPage);
@@ -99,8 +107,10 @@ WelcomeView::WelcomeView(AccountSession& session, AnalyticsReporting& analytics,
     later_ = later;
     later_->setObjectName(QStringLiteral("laterButton"));
     grid->addWidget(later, 0, 0, Qt::AlignTop | Qt::AlignRight);
-    steps_->addWidget(signInPage);
+    return signInPage;
+}
 
+void WelcomeView::connectControls() {
     connect(continue_, &QAbstractButton::clicked, this, &WelcomeView::advance);
     connect(later_, &QAbstractButton::clicked, this, &WelcomeView::done);
     // Only changes count: a user signed in at the start still sees the first step.

@@ -41,6 +41,9 @@ public:
     SignInAccountView* signInView() const { return signIn_; }
 
 private:
+    QWidget* buildWelcomeStep();
+    QWidget* buildSignInStep(AnalyticsReporting& analytics, ErrorReporting& errors);
+    void connectControls();
     void done();
 
     AccountSession& session_;

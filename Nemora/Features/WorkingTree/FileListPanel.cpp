@@ -39,7 +39,7 @@ FileListPanel::FileListPanel(WorkingTreeViewModel* viewModel, FileOpening& opene
       opener_(opener),
       model_(new FileListModel(this)),
       header_(new ListHeader(this)),
-      shortcuts_(new FileShortcuts(this, opener)),
+      shortcuts_(new FileShortcuts(this, opener, [this] { return selectedFileURLs(); })),
       hover_(new HoverActionButtonController(viewport())) {
     hover_->setParent(this);
     setModel(model_);
@@ -60,22 +60,20 @@ FileListPanel::FileListPanel(WorkingTreeViewModel* viewModel, FileOpening& opene
     setWordWrap(false);
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileListPanel::handleSelectionChange);
-    header_->action = [this] { runBulkAction(); };
+    connect(header_, &ListHeader::actionRequested, this, &FileListPanel::runBulkAction);
 
-    shortcuts_->urls = [this] { return selectedFileURLs(); };
-    QPointer<WorkingTreeViewModel> model(viewModel_);
-    shortcuts_->onOpenInEditor = [model](std::int64_t count) {
-        if (model) model->trackExternalEditorOpened(count);
-    };
-    shortcuts_->onRevealInFinder = [model](std::int64_t count) {
-        if (model) model->trackFinderReveal(count);
-    };
+    if (viewModel_) {
+        connect(shortcuts_, &FileShortcuts::openedInEditor, viewModel_,
+                &WorkingTreeViewModel::trackExternalEditorOpened);
+        connect(shortcuts_, &FileShortcuts::revealedInFileManager, viewModel_,
+                &WorkingTreeViewModel::trackFinderReveal);
+    }
 
-    hover_->onClick = [this] {
+    connect(hover_, &HoverActionButtonController::clicked, this, [this] {
         const GitFile* file = model_->file(hoveredRow_);
         if (!file || !configuration_.onFileAction) return;
         runDetached(configuration_.onFileAction(*file));
-    };
+    });
     placeHeader();
     refreshHeader();
 }
@@ -119,7 +117,7 @@ void FileListPanel::handleSelectionChange() {
     selectedRows_ = std::move(rows);
     shortcuts_->setReady(!selectedRows_.empty());
     refreshHeader();
-    if (onSelectionChanged) onSelectionChanged(selectedRows_);
+    emit selectionEdited(selectedRows_);
 }
 
 std::vector<GitFile> FileListPanel::selectedFiles() const { return model_->filesIn(selectedRows_); }

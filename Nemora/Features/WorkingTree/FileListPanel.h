@@ -74,8 +74,6 @@ public:
     // Shows `rows` as the selection without reporting it back.
     void setSelectedRows(const RowSet& rows);
     const RowSet& selectedRows() const { return selectedRows_; }
-    // Called when the user changed the selection.
-    std::function<void(const RowSet&)> onSelectionChanged;
 
     // The selected files in list order, and where they lie on disk.
     std::vector<GitFile> selectedFiles() const;
@@ -98,6 +96,8 @@ public:
 signals:
     // The table took the keyboard focus.
     void focusReceived(FilesPanel panel);
+    // The user changed the selection.
+    void selectionEdited(const nemora::FileListPanel::RowSet& rows);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -7,9 +7,10 @@
 
 namespace nemora {
 
-FileShortcuts::FileShortcuts(QWidget* view, FileOpening& opener)
+FileShortcuts::FileShortcuts(QWidget* view, FileOpening& opener, SelectedPaths selectedPaths)
     : QObject(view),
       opener_(opener),
+      selectedPaths_(std::move(selectedPaths)),
       open_(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), view)),
       reveal_(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), view)) {
     // Each list has its own pair; the one holding the focus answers.
@@ -28,16 +29,16 @@ void FileShortcuts::setReady(bool isReady) {
 bool FileShortcuts::isReady() const { return open_->isEnabled(); }
 
 void FileShortcuts::openInEditor() {
-    const QStringList paths = urls ? urls() : QStringList();
+    const QStringList paths = selectedPaths_ ? selectedPaths_() : QStringList();
     if (paths.isEmpty()) return;
-    if (onOpenInEditor) onOpenInEditor(1);
+    emit openedInEditor(1);
     opener_.open({paths.front()});
 }
 
 void FileShortcuts::revealInFinder() {
-    const QStringList paths = urls ? urls() : QStringList();
+    const QStringList paths = selectedPaths_ ? selectedPaths_() : QStringList();
     if (paths.isEmpty()) return;
-    if (onRevealInFinder) onRevealInFinder(paths.size());
+    emit revealedInFileManager(paths.size());
     opener_.reveal(paths);
 }
 

@@ -20,13 +20,10 @@ class FileShortcuts : public QObject {
     Q_OBJECT
 
 public:
-    FileShortcuts(QWidget* view, FileOpening& opener);
+    using SelectedPaths = std::function<QStringList()>;
 
-    // Absolute paths of the selected files, in list order.
-    std::function<QStringList()> urls;
-    // Called with the number of files handed on.
-    std::function<void(std::int64_t)> onOpenInEditor;
-    std::function<void(std::int64_t)> onRevealInFinder;
+    // `selectedPaths` gives the absolute paths of the selected files, in list order.
+    FileShortcuts(QWidget* view, FileOpening& opener, SelectedPaths selectedPaths);
 
     void setReady(bool isReady);
     bool isReady() const;
@@ -37,8 +34,14 @@ public:
     QShortcut* openShortcut() const { return open_; }
     QShortcut* revealShortcut() const { return reveal_; }
 
+signals:
+    // The number of files handed on.
+    void openedInEditor(std::int64_t count);
+    void revealedInFileManager(std::int64_t count);
+
 private:
     FileOpening& opener_;
+    SelectedPaths selectedPaths_;
     QShortcut* open_;
     QShortcut* reveal_;
 };

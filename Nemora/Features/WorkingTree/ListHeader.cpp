@@ -19,9 +19,7 @@ ListHeader::ListHeader(QWidget* parent)
     layout->addWidget(label_);
     layout->addStretch(1);
     layout->addWidget(button_);
-    connect(button_, &QAbstractButton::clicked, this, [this] {
-        if (action) action();
-    });
+    connect(button_, &QAbstractButton::clicked, this, &ListHeader::actionRequested);
     content_.count = -1;  // so that the first content is applied
     setContent({});
 }

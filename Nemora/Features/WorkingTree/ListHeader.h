@@ -39,10 +39,12 @@ public:
 
     void setContent(const Content& content);
     const Content& content() const { return content_; }
-    std::function<void()> action;
-
     QString countText() const;
     SecondaryButton* button() const { return button_; }
+
+signals:
+    // The bulk button was clicked.
+    void actionRequested();
 
 private:
     Content content_;

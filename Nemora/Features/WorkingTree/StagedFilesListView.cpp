@@ -26,10 +26,10 @@ FileListPanel::Configuration StagedFilesListView::configuration(bool hasConflict
 StagedFilesListView::StagedFilesListView(WorkingTreeViewModel& viewModel, FileOpening& opener, QWidget* parent)
     : FileListPanel(&viewModel, opener, parent), viewModel_(viewModel) {
     // The binding writes the rows, then the model reacts to the change.
-    onSelectionChanged = [this](const RowSet& rows) {
+    connect(this, &FileListPanel::selectionEdited, this, [this](const RowSet& rows) {
         viewModel_.setSelectedStagedRows(rows);
         viewModel_.handleStagedSelectionChange(rows);
-    };
+    });
     connect(&viewModel_, &WorkingTreeViewModel::stagedChanged, this, [this] {
         setFiles(viewModel_.staged());
         reconfigure();
@@ -50,7 +50,7 @@ void StagedFilesListView::reconfigure() {
         return model->unstageFiles(std::move(files), AnalyticsSource::button);
     };
     next.onAllAction = [model] { return model->unstageAllFiles(AnalyticsSource::button); };
-    next.onJump = [this] { return onJumpToUnstaged && onJumpToUnstaged(); };
+    next.onJump = [this] { return jumpToUnstaged_ && jumpToUnstaged_(); };
     setConfiguration(std::move(next));
 }
 

@@ -6,14 +6,15 @@ namespace nemora {
 
 // The staged list (the resolved files while conflicts remain), bound to the
 // working-tree model: its rows, its selection and the unstage actions. Its
-// up arrow on the first row calls `onJumpToUnstaged`.
+// up arrow on the first row calls the jump to the unstaged list.
 class StagedFilesListView : public FileListPanel {
     Q_OBJECT
 
 public:
     StagedFilesListView(WorkingTreeViewModel& viewModel, FileOpening& opener, QWidget* parent = nullptr);
 
-    std::function<bool()> onJumpToUnstaged;
+    // True when the unstaged list took the selection.
+    void setJumpToUnstaged(std::function<bool()> jump) { jumpToUnstaged_ = std::move(jump); }
 
     static Configuration configuration(bool hasConflicts, qint64 fileCount);
 
@@ -21,6 +22,7 @@ private:
     void reconfigure();
 
     WorkingTreeViewModel& viewModel_;
+    std::function<bool()> jumpToUnstaged_;
 };
 
 }  // namespace nemora

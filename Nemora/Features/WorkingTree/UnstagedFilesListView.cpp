@@ -35,12 +35,13 @@ UnstagedFilesListView::UnstagedFilesListView(WorkingTreeViewModel& viewModel, Fi
     layout->addWidget(divider);
     layout->addWidget(panel_, 1);
 
-    header_->onDestroy = [this] { viewModel_.hideIfClean(); };
+    // After a discard the screen hides when the tree is clean.
+    connect(header_, &WorkingTreeHeader::discardFinished, &viewModel_, &WorkingTreeViewModel::hideIfClean);
     // The binding writes the rows, then the model reacts to the change.
-    panel_->onSelectionChanged = [this](const FileListPanel::RowSet& rows) {
+    connect(panel_, &FileListPanel::selectionEdited, this, [this](const FileListPanel::RowSet& rows) {
         viewModel_.setSelectedUnstagedRows(rows);
         viewModel_.handleUnstagedSelectionChange(rows);
-    };
+    });
     connect(&viewModel_, &WorkingTreeViewModel::unstagedChanged, this, [this] {
         panel_->setFiles(viewModel_.unstaged());
         reconfigure();
@@ -89,7 +90,7 @@ void UnstagedFilesListView::reconfigure() {
     configuration.hoverColor = green;
     WorkingTreeViewModel* model = &viewModel_;
     configuration.onFileAction = [model](GitFile file) { return model->stageFile(std::move(file), AnalyticsSource::button); };
-    configuration.onJump = [this] { return onJumpToStaged && onJumpToStaged(); };
+    configuration.onJump = [this] { return jumpToStaged_ && jumpToStaged_(); };
     if (conflicts) {
         configuration.title =
             one ? QStringLiteral("workingTree.conflictedFile") : QStringLiteral("workingTree.conflictedFiles");

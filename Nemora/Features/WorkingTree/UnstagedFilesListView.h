@@ -16,7 +16,7 @@ class WorkingTreeViewModel;
 // The working-tree header over the unstaged and conflicted list, bound to
 // the working-tree model: rows, selection, stage actions, and in conflict
 // mode the resolve-all bulk button and no hover button on conflicted rows.
-// Its down arrow on the last row calls `onJumpToStaged`.
+// Its down arrow on the last row calls the jump to the staged list.
 class UnstagedFilesListView : public QWidget {
     Q_OBJECT
 
@@ -28,7 +28,8 @@ public:
     // Reads the operation and rebase state again.
     void refreshHeader();
 
-    std::function<bool()> onJumpToStaged;
+    // True when the staged list took the selection.
+    void setJumpToStaged(std::function<bool()> jump) { jumpToStaged_ = std::move(jump); }
 
     FileListPanel* panel() const { return panel_; }
     WorkingTreeHeader* header() const { return header_; }
@@ -43,6 +44,7 @@ private:
     WorkingTreeHeader* header_;
     FileListPanel* panel_;
     std::optional<std::string> currentBranch_;
+    std::function<bool()> jumpToStaged_;
 };
 
 }  // namespace nemora

@@ -67,7 +67,17 @@ WorkingTreeHeader::WorkingTreeHeader(WorkingTreeViewModel& viewModel, QWidget* p
       discardAllShortcut_(nullptr) {
     detachedLabel_->setText(Localized(QStringLiteral("workingTree.detachedHead")));
     setColor(detachedLabel_, headerOrange);
+    buildLayout();
+    setUpStashButton();
+    setUpDiscardButton();
+    followOptionKey();
+    observeViewModel();
+    content_ = WorkingTreeHeaderContent::make(input_);
+    refresh();
+}
 
+// The state lines and the line counts on the left, the buttons on the right.
+void WorkingTreeHeader::buildLayout() {
     auto* rebaseLayout = new QHBoxLayout(rebaseRow_);
     rebaseLayout->setContentsMargins(0, 0, 0, 0);
     rebaseLayout->setSpacing(6);
@@ -90,12 +100,16 @@ WorkingTreeHeader::WorkingTreeHeader(WorkingTreeViewModel& viewModel, QWidget* p
     layout->addStretch(1);
     layout->addWidget(stashButton_);
     layout->addWidget(discardButton_);
+}
 
+void WorkingTreeHeader::setUpStashButton() {
     stashButton_->setColor(headerBlue);
     stashButton_->setIconName(QStringLiteral("tray.full.fill"));
     stashButton_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_S, Qt::ControlModifier | Qt::AltModifier});
     connect(stashButton_, &QAbstractButton::clicked, this, &WorkingTreeHeader::stash);
+}
 
+void WorkingTreeHeader::setUpDiscardButton() {
     discardButton_->setColor(headerRed);
     discardButton_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier});
     discardButton_->setShiftAlternateHint(KeyboardShortcut{Qt::Key_Backspace, Qt::ControlModifier});
@@ -103,20 +117,21 @@ WorkingTreeHeader::WorkingTreeHeader(WorkingTreeViewModel& viewModel, QWidget* p
     // A text-editing chord: a focused text field keeps it.
     discardAllShortcut_ = new HiddenShortcut(KeyboardShortcut{Qt::Key_Backspace, Qt::ControlModifier}, discardButton_,
                                              [this] { askToDiscardAll(); });
+}
 
+void WorkingTreeHeader::followOptionKey() {
     new ModifierKeyMonitor(stashButton_, Qt::AltModifier, [this](bool pressed) { setOptionPressed(pressed); });
     // Frozen while the confirmation is up.
     new ModifierKeyMonitor(
         discardButton_, Qt::AltModifier, [this](bool pressed) { setOptionPressed(pressed); },
         [this] { return viewModel_.showDestructiveAlert() || dialogScope_.has_value(); });
+}
 
+void WorkingTreeHeader::observeViewModel() {
     connect(&viewModel_, &WorkingTreeViewModel::unstagedChanged, this, &WorkingTreeHeader::refreshButtons);
     connect(&viewModel_, &WorkingTreeViewModel::stagedChanged, this, &WorkingTreeHeader::refreshButtons);
     connect(&viewModel_, &WorkingTreeViewModel::showDestructiveAlertChanged, this,
             &WorkingTreeHeader::showDialogIfAsked);
-
-    content_ = WorkingTreeHeaderContent::make(input_);
-    refresh();
 }
 
 WorkingTreeHeader::~WorkingTreeHeader() {
@@ -256,7 +271,7 @@ QCoro::Task<void> WorkingTreeHeader::discard(QPointer<WorkingTreeHeader> self, Q
     if (!self) co_return;
     self->discardSource_ = AnalyticsSource::button;
     self->resetState();
-    if (self->onDestroy) self->onDestroy();
+    emit self->discardFinished();
 }
 
 }  // namespace nemora

@@ -35,9 +35,6 @@ public:
     void setInput(const WorkingTreeHeaderContent::Input& input);
     const WorkingTreeHeaderContent& content() const { return content_; }
 
-    // After a discard: hides the screen when the tree is clean.
-    std::function<void()> onDestroy;
-
     bool isOptionPressed() const { return isOptionPressed_; }
     bool isAllVariant() const { return isOptionPressed_ || forceDiscardAll_; }
     bool isButtonDisabled() const;
@@ -53,7 +50,16 @@ public:
     void askToDiscardAll();
     void stash();
 
+signals:
+    // A discard finished and the tree was read again.
+    void discardFinished();
+
 private:
+    void buildLayout();
+    void setUpStashButton();
+    void setUpDiscardButton();
+    void followOptionKey();
+    void observeViewModel();
     void setOptionPressed(bool pressed);
     void refresh();
     void refreshButtons();

@@ -68,9 +68,10 @@ WorkingTreeView::WorkingTreeView(WorkingTreeViewModel& viewModel, RepositorySess
     splitter_->setStretchFactor(1, 2);
     if (composer_) splitter_->setStretchFactor(2, 2);
 
-    unstaged_->onJumpToStaged = [this] { return jumpToStaged(); };
-    staged_->onJumpToUnstaged = [this] { return jumpToUnstaged(); };
-    unstaged_->header()->onDestroy = [this] { afterDiscard(); };
+    unstaged_->setJumpToStaged([this] { return jumpToStaged(); });
+    staged_->setJumpToUnstaged([this] { return jumpToUnstaged(); });
+    // The list hides the screen when the tree is clean; the screen drops the file.
+    connect(unstaged_->header(), &WorkingTreeHeader::discardFinished, this, &WorkingTreeView::afterDiscard);
     connect(unstaged_->panel(), &FileListPanel::focusReceived, this, &WorkingTreeView::setFocusedPanel);
     connect(staged_, &FileListPanel::focusReceived, this, &WorkingTreeView::setFocusedPanel);
 
@@ -120,7 +121,6 @@ bool WorkingTreeView::jumpToUnstaged() {
 }
 
 void WorkingTreeView::afterDiscard() {
-    viewModel_.hideIfClean();
     session_.selection().setSelectedFile(std::nullopt);
 }
 

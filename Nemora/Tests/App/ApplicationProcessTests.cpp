@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -162,24 +161,6 @@ TEST(ApplicationProcessTest, RefusesAFolderThatIsNoRepository) {
     ASSERT_TRUE(app.waitForFinished(startBoundMs));
     EXPECT_EQ(app.exitCode(), 2);
     EXPECT_TRUE(app.readAllStandardError().contains(dir.path().toUtf8()));
-}
-
-TEST(ApplicationProcessTest, WritesTheScreenshotsOfTheOpenRepositoryAndExits) {
-    QTemporaryDir dir;
-    const auto fixture = FixtureRepository::create(FixtureKind::standard, dir.path().toStdString() + "/fixture");
-    const QString shots = dir.filePath(QStringLiteral("shots"));
-
-    QProcess app;
-    startApplication(app, {QStringLiteral("--open"), QString::fromStdString(fixture.repository().string()),
-                           QStringLiteral("--screenshots"), shots},
-                     dir.filePath(QStringLiteral("home")));
-    ASSERT_TRUE(app.waitForFinished(startBoundMs));
-    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
-    EXPECT_FALSE(QImage(shots + QStringLiteral("/main-window.png")).isNull());
-    // The start screen, and the repository screen of the folder given.
-    EXPECT_EQ(QImage(shots + QStringLiteral("/welcome.png")).size(), QSize(1280, 800));
-    EXPECT_EQ(QImage(shots + QStringLiteral("/repository.png")).size(), QSize(1280, 800));
-    EXPECT_EQ(QImage(shots + QStringLiteral("/about.png")).size(), QSize(520, 180));
 }
 
 // Started with another folder than the one it last showed: only the asked

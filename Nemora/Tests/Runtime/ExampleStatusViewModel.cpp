@@ -6,12 +6,12 @@
 namespace nemora::testing {
 
 ExampleStatusViewModel::ExampleStatusViewModel(std::shared_ptr<kelvane::GitRepositoryProtocol> repository,
-                                               QObject* parent)
-    : QObject(parent), engine_(std::move(repository), this) {}
+                                               ErrorReporting& errors, QObject* parent)
+    : QObject(parent), engine_(std::move(repository), this), errors_(errors) {}
 
 void ExampleStatusViewModel::reload() {
     // load() reports its own failures; cancellations end up here and are dropped.
-    startDetached(load(), [](std::exception_ptr) {});
+    startDetached(this, load(), logUnexpectedFailure);
 }
 
 void ExampleStatusViewModel::cancel() {
@@ -30,21 +30,16 @@ QCoro::Task<void> ExampleStatusViewModel::load() {
         QStringList paths;
         for (const auto& entry : status.files()) paths << QString::fromStdString(entry.first);
         setPaths(std::move(paths));
-        setErrorText({});
     } catch (const CancellationError&) {
         throw;
-    } catch (const std::exception& error) {
-        setErrorText(QString::fromUtf8(error.what()));
+    } catch (...) {
+        errors_.showAlert(std::current_exception());
     }
     setIsLoading(false);
 }
 
 void ExampleStatusViewModel::setPaths(QStringList paths) {
     if (assignIfChanged(paths_, std::move(paths))) emit pathsChanged();
-}
-
-void ExampleStatusViewModel::setErrorText(QString text) {
-    if (assignIfChanged(errorText_, std::move(text))) emit errorTextChanged();
 }
 
 void ExampleStatusViewModel::setIsLoading(bool loading) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Git/EngineClient.h"
+#include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/SupersedingToken.h"
 
 #include <QCoroTask>
@@ -14,16 +15,15 @@ namespace nemora::testing {
 // The smallest view model written the way every view model is: observable
 // properties set through assignIfChanged, engine calls through an owned
 // EngineClient, one superseding token so the newest load wins, failures to
-// an error property, cancellations shown nowhere.
+// the session's ErrorReporting (an alert), cancellations shown nowhere.
 class ExampleStatusViewModel : public QObject {
     Q_OBJECT
 
 public:
-    explicit ExampleStatusViewModel(std::shared_ptr<kelvane::GitRepositoryProtocol> repository,
-                                    QObject* parent = nullptr);
+    ExampleStatusViewModel(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, ErrorReporting& errors,
+                           QObject* parent = nullptr);
 
     const QStringList& paths() const { return paths_; }
-    const QString& errorText() const { return errorText_; }
     bool isLoading() const { return isLoading_; }
 
     // Starts a load; an older one still running is superseded.
@@ -36,18 +36,16 @@ public:
 
 signals:
     void pathsChanged();
-    void errorTextChanged();
     void isLoadingChanged();
 
 private:
     void setPaths(QStringList paths);
-    void setErrorText(QString text);
     void setIsLoading(bool loading);
 
     EngineClient engine_;
+    ErrorReporting& errors_;
     SupersedingToken loads_;
     QStringList paths_;
-    QString errorText_;
     bool isLoading_ = false;
 };
 

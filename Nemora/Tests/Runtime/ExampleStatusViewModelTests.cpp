@@ -2,6 +2,7 @@
 
 #include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitRepository.h"
+#include "Support/RecordingErrorReporter.h"
 #include "Support/TaskWait.h"
 
 #include <QSignalSpy>
@@ -16,6 +17,7 @@ using nemora::testing::drainEvents;
 using nemora::testing::ExampleStatusViewModel;
 using nemora::testing::FakeGitRepository;
 using nemora::testing::processEventsUntil;
+using nemora::testing::RecordingErrorReporter;
 
 namespace {
 
@@ -31,7 +33,8 @@ kelvane::WorkingTreeStatus statusOf(std::initializer_list<const char*> paths) {
 
 TEST(ExampleStatusViewModelTest, OfTwoOverlappingLoadsTheNewerWinsWhateverOrderTheyEnd) {
     auto fake = std::make_shared<FakeGitRepository>();
-    ExampleStatusViewModel model(fake);
+    RecordingErrorReporter alerts;
+    ExampleStatusViewModel model(fake, alerts);
     QSignalSpy pathsChanged(&model, &ExampleStatusViewModel::pathsChanged);
 
     auto older = fake->hold(&GitRepositoryProtocol::getWorkingTreeStatus);
@@ -53,7 +56,8 @@ TEST(ExampleStatusViewModelTest, OfTwoOverlappingLoadsTheNewerWinsWhateverOrderT
 
 TEST(ExampleStatusViewModelTest, AnOwnerDestroyedWhileGitRunsIsNeverTouched) {
     auto fake = std::make_shared<FakeGitRepository>();
-    auto model = std::make_unique<ExampleStatusViewModel>(fake);
+    RecordingErrorReporter alerts;
+    auto model = std::make_unique<ExampleStatusViewModel>(fake, alerts);
     auto held = fake->hold(&GitRepositoryProtocol::getWorkingTreeStatus);
     model->reload();
     ASSERT_TRUE(held.waitUntilEntered());
@@ -62,20 +66,21 @@ TEST(ExampleStatusViewModelTest, AnOwnerDestroyedWhileGitRunsIsNeverTouched) {
     held.release(statusOf({"a.txt"}));
     drainEvents(20);
 
-    auto failing = std::make_unique<ExampleStatusViewModel>(fake);
+    auto failing = std::make_unique<ExampleStatusViewModel>(fake, alerts);
     auto heldFailure = fake->hold(&GitRepositoryProtocol::getWorkingTreeStatus);
     failing->reload();
     ASSERT_TRUE(heldFailure.waitUntilEntered());
     failing.reset();
     heldFailure.releaseWithError(kelvane::GitError::logFailed("late failure"));
     drainEvents(20);
+    EXPECT_TRUE(alerts.alerts().empty());
 }
 
 TEST(ExampleStatusViewModelTest, ACancelledLoadShowsNothingAndAFailureShowsItsMessage) {
     auto fake = std::make_shared<FakeGitRepository>();
-    ExampleStatusViewModel model(fake);
+    RecordingErrorReporter alerts;
+    ExampleStatusViewModel model(fake, alerts);
     QSignalSpy pathsChanged(&model, &ExampleStatusViewModel::pathsChanged);
-    QSignalSpy errorChanged(&model, &ExampleStatusViewModel::errorTextChanged);
 
     auto held = fake->hold(&GitRepositoryProtocol::getWorkingTreeStatus);
     model.reload();
@@ -85,11 +90,12 @@ TEST(ExampleStatusViewModelTest, ACancelledLoadShowsNothingAndAFailureShowsItsMe
     drainEvents(20);
     EXPECT_TRUE(model.paths().isEmpty());
     EXPECT_EQ(pathsChanged.count(), 0);
-    EXPECT_EQ(errorChanged.count(), 0);
+    EXPECT_TRUE(alerts.alerts().empty());
 
     fake->on(&GitRepositoryProtocol::getWorkingTreeStatus).throws(kelvane::GitError::logFailed("bad object"));
     model.reload();
-    ASSERT_TRUE(processEventsUntil([&] { return !model.errorText().isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !alerts.messages().isEmpty(); }));
+    EXPECT_TRUE(alerts.messages().front().contains("bad object"));
     EXPECT_TRUE(model.paths().isEmpty());
     EXPECT_FALSE(model.isLoading());
 }

@@ -1,5 +1,7 @@
-// Every include points down: App -> Features -> DesignSystem -> Core, and
-// the engines (Kelvane, Wirehaul) include nothing of the application. The
+// Every include points down: Tools -> App -> Features -> DesignSystem ->
+// Core, and the engines (Kelvane, Wirehaul) include nothing of the
+// application. Tools (the screenshot run) sits on top: nothing the product
+// ships includes it. The
 // four layers share one include root, so the compiler would accept an include
 // that runs back up; this test does not.
 
@@ -23,7 +25,8 @@ namespace fs = std::filesystem;
 
 // Lowest first. The engines rank below every layer of the application.
 constexpr int engineRank = -1;
-const std::map<std::string, int> layerRanks = {{"Core", 0}, {"DesignSystem", 1}, {"Features", 2}, {"App", 3}};
+const std::map<std::string, int> layerRanks = {
+    {"Core", 0}, {"DesignSystem", 1}, {"Features", 2}, {"App", 3}, {"Tools", 4}};
 
 struct Include {
     int line = 0;
@@ -122,6 +125,8 @@ TEST(LayerIncludeRulesTest, FlagsOnlyIncludesThatReachAHigherLayer) {
         {2, "Features/A/B.cpp", "Core/C.h", false},
         {2, "Features/A/B.cpp", "App/C.h", true},
         {3, "App/A.cpp", "Features/B.h", false},
+        {3, "App/A.cpp", "Tools/Screenshots/B.h", true},
+        {4, "Tools/Screenshots/A.cpp", "App/Shell/B.h", false},
         {engineRank, "../Kelvane/Sources/kelvane/A.h", "Core/B.h", true},
         {engineRank, "../Kelvane/Sources/kelvane/A.h", "Models/B.h", false},
         {engineRank, "../Wirehaul/Sources/wirehaul/Service/A.h", "../Extensions/B.h", false},

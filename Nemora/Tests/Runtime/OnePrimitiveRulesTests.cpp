@@ -97,7 +97,7 @@ TEST(OnePrimitiveRulesTest, EachPrimitiveHasOneImplementation) {
     const std::vector<fs::path> folders{project / "Base/Sources",       project / "Kelvane/Sources",
                                         project / "Wirehaul/Sources",   project / "Nemora/Core",
                                         project / "Nemora/DesignSystem", project / "Nemora/Features",
-                                        project / "Nemora/App"};
+                                        project / "Nemora/App",         project / "Nemora/Tools"};
     std::vector<std::string> offenders;
     std::set<std::string> seen;
     for (const fs::path& folder : folders) {

@@ -205,7 +205,7 @@ TEST(PlainTextSourceRulesTest, NoLabelBoxOrTooltipGuessesMarkup) {
     ASSERT_TRUE(fs::is_directory(root)) << root;
     std::vector<std::string> offenders;
     std::size_t scanned = 0;
-    for (const char* layer : {"Core", "DesignSystem", "Features", "App"}) {
+    for (const char* layer : {"Core", "DesignSystem", "Features", "App", "Tools"}) {
         for (const auto& entry : fs::recursive_directory_iterator(root / layer)) {
             if (!entry.is_regular_file()) continue;
             const auto extension = entry.path().extension();

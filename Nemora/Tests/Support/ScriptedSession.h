@@ -13,12 +13,8 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionReporters.h"
 #include "Support/SessionShell.h"
 #include "Support/TaskWait.h"
 
@@ -36,7 +32,7 @@
 
 namespace nemora::testing {
 
-struct ScriptedSession {
+struct ScriptedSession : SessionReporters {
     using Protocol = kelvane::GitRepositoryProtocol;
 
     ScriptedSession() {
@@ -85,14 +81,6 @@ struct ScriptedSession {
         return *shell->current();
     }
 
-    struct DrainAtEnd {
-        ~DrainAtEnd() { drainEvents(); }
-    } drainAtEnd;
-    FakeGitHubAuthManager auth;
-    RecordingCrashReporter crashes;
-    RecordingAnalyticsReporter analytics;
-    RecordingErrorReporter alerts;
-    ManualClock clock;
     QTemporaryDir scratch;
     UserDefaults defaults{scratch.filePath(QStringLiteral("defaults.json"))};
     AppSettings settings{defaults};

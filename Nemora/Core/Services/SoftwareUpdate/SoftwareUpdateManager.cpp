@@ -3,8 +3,6 @@
 #include "Core/Services/SoftwareUpdate/NoFeedUpdaterBackend.h"
 #include "Core/Utilities/Observable.h"
 
-#include <QPointer>
-
 namespace nemora {
 
 SoftwareUpdateManager::SoftwareUpdateManager(std::unique_ptr<UpdaterBackend> backend,
@@ -14,19 +12,11 @@ SoftwareUpdateManager::SoftwareUpdateManager(std::unique_ptr<UpdaterBackend> bac
       backend_(backend ? std::move(backend) : std::make_unique<NoFeedUpdaterBackend>()),
       currentVersion_(currentVersion.value_or(CurrentAppVersion::bundle())) {
     backend_->setDelegate(delegate_.get());
-    QPointer<SoftwareUpdateManager> self(this);
-    delegate_->didFindUpdate = [self](const UpdateItem& item) {
-        if (self) self->handleUpdateFound(item);
-    };
-    delegate_->didNotFindUpdate = [self] {
-        if (self) self->handleNoUpdateFound();
-    };
-    delegate_->didAbort = [self](const UpdaterError& error) {
-        if (self) self->handleUpdateError(error);
-    };
-    delegate_->didFinish = [self](const std::optional<UpdaterError>& error) {
-        if (self) self->handleUpdateFinished(error);
-    };
+    connect(delegate_.get(), &UpdaterDelegate::foundValidUpdate, this, &SoftwareUpdateManager::handleUpdateFound);
+    connect(delegate_.get(), &UpdaterDelegate::foundNoUpdate, this, &SoftwareUpdateManager::handleNoUpdateFound);
+    connect(delegate_.get(), &UpdaterDelegate::aborted, this, &SoftwareUpdateManager::handleUpdateError);
+    connect(delegate_.get(), &UpdaterDelegate::finishedUpdateCycle, this,
+            &SoftwareUpdateManager::handleUpdateFinished);
 }
 
 SoftwareUpdateManager::~SoftwareUpdateManager() {
@@ -85,7 +75,7 @@ void SoftwareUpdateManager::handleUpdateFound(const UpdateItem& item) {
     setAvailableVersion(item.displayVersion);
     setErrorMessage(std::nullopt);
     refreshUpdaterState();
-    if (onUpdateAvailable) onUpdateAvailable();
+    emit updateAvailableFound();
 }
 
 void SoftwareUpdateManager::handleNoUpdateFound() {

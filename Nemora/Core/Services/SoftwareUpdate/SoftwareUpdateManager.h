@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,10 +47,9 @@ public:
     void setAutomaticallyChecksForUpdates(bool enabled);
     UpdateStatus status() const;
 
-    // Called when a newer release is found (the shell opens the Updates pane).
-    std::function<void()> onUpdateAvailable;
-
 signals:
+    // A newer release was found (the shell opens the Updates pane).
+    void updateAvailableFound();
     void availableVersionChanged();
     void isCheckingChanged();
     void lastCheckedAtChanged();

@@ -2,9 +2,9 @@
 
 #include "Core/Services/SoftwareUpdate/UpdaterError.h"
 
+#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace nemora {
@@ -14,18 +14,19 @@ struct UpdateItem {
     QString displayVersion;
 };
 
-// Receives the backend's callbacks; each calls its closure when one is set.
-class UpdaterDelegate {
-public:
-    std::function<void(const UpdateItem&)> didFindUpdate;
-    std::function<void()> didNotFindUpdate;
-    std::function<void(const UpdaterError&)> didAbort;
-    std::function<void(const std::optional<UpdaterError>&)> didFinish;
+// Receives the backend's callbacks: the backend emits them, the manager
+// listens.
+class UpdaterDelegate : public QObject {
+    Q_OBJECT
 
-    void foundValidUpdate(const UpdateItem& item) { if (didFindUpdate) didFindUpdate(item); }
-    void foundNoUpdate() { if (didNotFindUpdate) didNotFindUpdate(); }
-    void aborted(const UpdaterError& error) { if (didAbort) didAbort(error); }
-    void finishedUpdateCycle(const std::optional<UpdaterError>& error) { if (didFinish) didFinish(error); }
+public:
+    using QObject::QObject;
+
+signals:
+    void foundValidUpdate(const nemora::UpdateItem& item);
+    void foundNoUpdate();
+    void aborted(const nemora::UpdaterError& error);
+    void finishedUpdateCycle(const std::optional<nemora::UpdaterError>& error);
 };
 
 }  // namespace nemora

@@ -72,7 +72,18 @@ ConflictBatchProgressView::ConflictBatchProgressView(ConflictBatchResolveProgres
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
+    buildHeader(layout);
+    buildFileList(layout);
+    buildButtons(layout);
+    bindEscape();
+    observeProgress();
+    refreshFiles();
+    refreshHeader();
+    refreshRunning();
+}
 
+// The title with its icon, the subtitle and the progress bar.
+void ConflictBatchProgressView::buildHeader(QVBoxLayout* layout) {
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
     icon_ = new PlainLabel(this);
@@ -98,7 +109,9 @@ ConflictBatchProgressView::ConflictBatchProgressView(ConflictBatchResolveProgres
     bar_->setTextVisible(false);
     bar_->setFixedWidth(barWidth);
     layout->addWidget(bar_);
+}
 
+void ConflictBatchProgressView::buildFileList(QVBoxLayout* layout) {
     rows_ = new ConflictBatchFileListModel(this);
     delegate_ = new ConflictBatchFileListDelegate(clock_, this);
     list_ = new QListView(this);
@@ -116,7 +129,9 @@ ConflictBatchProgressView::ConflictBatchProgressView(ConflictBatchResolveProgres
     layout->addWidget(list_);
     connect(delegate_, &ConflictBatchFileListDelegate::buttonClicked, this,
             &ConflictBatchProgressView::rowButtonClicked);
+}
 
+void ConflictBatchProgressView::buildButtons(QVBoxLayout* layout) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     cancel_ = makeButton(this, QStringLiteral("global.cancel"), QStringLiteral("xmark"), red);
@@ -135,28 +150,30 @@ ConflictBatchProgressView::ConflictBatchProgressView(ConflictBatchResolveProgres
     connect(cancel_, &QAbstractButton::clicked, this, [this] { callbacks_.onCancel(); });
     connect(close_, &QAbstractButton::clicked, this, [this] { callbacks_.onClose(); });
     connect(resume_, &QAbstractButton::clicked, this, [this] { callbacks_.onResume(); });
+}
 
+void ConflictBatchProgressView::bindEscape() {
     // The page stands in for the editor: it takes the keyboard so Escape
     // reaches it without clashing with the window's other Escape keys.
     setFocusPolicy(Qt::StrongFocus);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &ConflictBatchProgressView::escape);
+}
 
-    connect(&progress, &ConflictBatchResolveProgress::filesChanged, this, [this] {
+void ConflictBatchProgressView::observeProgress() {
+    connect(progress_.data(), &ConflictBatchResolveProgress::filesChanged, this, [this] {
         refreshFiles();
         refreshHeader();
     });
-    connect(&progress, &ConflictBatchResolveProgress::roundChanged, this, &ConflictBatchProgressView::refreshHeader);
-    connect(&progress, &ConflictBatchResolveProgress::phaseChanged, this, [this] {
+    connect(progress_.data(), &ConflictBatchResolveProgress::roundChanged, this,
+            &ConflictBatchProgressView::refreshHeader);
+    connect(progress_.data(), &ConflictBatchResolveProgress::phaseChanged, this, [this] {
         refreshHeader();
         refreshRunning();
     });
-    connect(&progress, &ConflictBatchResolveProgress::isPresentedChanged, this,
+    connect(progress_.data(), &ConflictBatchResolveProgress::isPresentedChanged, this,
             &ConflictBatchProgressView::refreshRunning);
-    refreshFiles();
-    refreshHeader();
-    refreshRunning();
 }
 
 void ConflictBatchProgressView::showEvent(QShowEvent* event) {

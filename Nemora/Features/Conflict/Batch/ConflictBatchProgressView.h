@@ -17,6 +17,7 @@
 class QLabel;
 class QListView;
 class QProgressBar;
+class QVBoxLayout;
 
 namespace nemora {
 
@@ -70,6 +71,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void buildHeader(QVBoxLayout* layout);
+    void buildFileList(QVBoxLayout* layout);
+    void buildButtons(QVBoxLayout* layout);
+    void bindEscape();
+    void observeProgress();
     void refreshHeader();
     void refreshFiles();
     void refreshRunning();

@@ -72,7 +72,19 @@ ConflictSuggestionsSheet::ConflictSuggestionsSheet(ConflictViewModel& viewModel,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
+    layout->addLayout(buildHeader());
+    pages_ = new QStackedWidget(this);
+    layout->addWidget(pages_, 1);
+    buildFooter();
+    layout->addWidget(footer_);
 
+    connectButtons();
+    bindKeys();
+    observeViewModel();
+    refresh();
+}
+
+QHBoxLayout* ConflictSuggestionsSheet::buildHeader() {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(24, 24, 24, 0);
     auto* texts = new QVBoxLayout;
@@ -109,11 +121,10 @@ ConflictSuggestionsSheet::ConflictSuggestionsSheet(ConflictViewModel& viewModel,
     close_ = iconButton(this, QStringLiteral("xmark"), Qt::Key_Escape);
     close_->setColor(Qt::transparent);
     header->addWidget(close_, 0, Qt::AlignTop);
-    layout->addLayout(header);
+    return header;
+}
 
-    pages_ = new QStackedWidget(this);
-    layout->addWidget(pages_, 1);
-
+void ConflictSuggestionsSheet::buildFooter() {
     footer_ = new QWidget(this);
     auto* footer = new QHBoxLayout(footer_);
     footer->setContentsMargins(24, 0, 24, 24);
@@ -130,8 +141,9 @@ ConflictSuggestionsSheet::ConflictSuggestionsSheet(ConflictViewModel& viewModel,
     apply_->setFocusPolicy(Qt::NoFocus);
     footer->addWidget(show_);
     footer->addWidget(apply_);
-    layout->addWidget(footer_);
+}
 
+void ConflictSuggestionsSheet::connectButtons() {
     connect(previous_, &QAbstractButton::clicked, this, &ConflictSuggestionsSheet::previous);
     connect(next_, &QAbstractButton::clicked, this, &ConflictSuggestionsSheet::next);
     connect(close_, &QAbstractButton::clicked, this, &QDialog::reject);
@@ -139,7 +151,9 @@ ConflictSuggestionsSheet::ConflictSuggestionsSheet(ConflictViewModel& viewModel,
         if (page_ >= 0 && page_ < static_cast<int>(entries_.size()) && onShow_) onShow_(entries_[page_].index);
     });
     connect(apply_, &QAbstractButton::clicked, this, &ConflictSuggestionsSheet::applyCurrent);
+}
 
+void ConflictSuggestionsSheet::bindKeys() {
     // The keys act through their buttons, so a disabled button ignores its key.
     const std::pair<Qt::Key, QAbstractButton*> keys[] = {
         {Qt::Key_Left, previous_}, {Qt::Key_Right, next_}, {Qt::Key_Return, apply_}, {Qt::Key_Escape, close_}};
@@ -149,20 +163,21 @@ ConflictSuggestionsSheet::ConflictSuggestionsSheet(ConflictViewModel& viewModel,
             if (button->isEnabled() && button->isVisible()) button->click();
         });
     }
+}
 
+void ConflictSuggestionsSheet::observeViewModel() {
     for (const auto signal : {&ConflictViewModel::suggestionsChanged, &ConflictViewModel::sessionChanged,
                               &ConflictViewModel::projectionChanged, &ConflictViewModel::selectionVersionChanged}) {
-        connect(&viewModel, signal, this, &ConflictSuggestionsSheet::refresh);
+        connect(viewModel_.data(), signal, this, &ConflictSuggestionsSheet::refresh);
     }
-    connect(&viewModel, &ConflictViewModel::isSuggestionsPresentedChanged, this, [this] {
+    connect(viewModel_.data(), &ConflictViewModel::isSuggestionsPresentedChanged, this, [this] {
         if (viewModel_ && !viewModel_->isSuggestionsPresented() && isVisible()) reject();
     });
-    connect(&viewModel, &QObject::destroyed, this, &QDialog::reject);
+    connect(viewModel_.data(), &QObject::destroyed, this, &QDialog::reject);
     // Dismissing the sheet is what ends its presentation.
     connect(this, &QDialog::finished, this, [this] {
         if (viewModel_) viewModel_->setIsSuggestionsPresented(false);
     });
-    refresh();
 }
 
 ConflictSuggestionsSheet::~ConflictSuggestionsSheet() = default;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
 
@@ -78,6 +79,11 @@ signals:
     void pageChanged();
 
 private:
+    QHBoxLayout* buildHeader();
+    void buildFooter();
+    void connectButtons();
+    void bindKeys();
+    void observeViewModel();
     void refresh();
     void rebuildPages();
     void refreshControls();

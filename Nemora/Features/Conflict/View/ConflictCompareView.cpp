@@ -32,7 +32,8 @@ ConflictCompareView::ConflictCompareView(ConflictSide side, ConflictViewModel& v
     toggleBar_->setObjectName(QStringLiteral("toggleBar"));
     toggleBar_->raise();
     toggleBar_->installEventFilter(this);
-    table_->coordinator().dispatch = [this](const ConflictToggleAction& action) { viewModel_.dispatch(action); };
+    connect(&table_->coordinator(), &ConflictTableCoordinator::toggleRequested, &viewModel_,
+            &ConflictViewModel::dispatch);
     connect(toggleBar_, &ConflictSideToggleBar::toggled, this,
             [this](bool selected) { viewModel_.setAllSelectedOn(side_, selected); });
     connect(&viewModel_, &ConflictViewModel::selectionVersionChanged, this, &ConflictCompareView::refresh);

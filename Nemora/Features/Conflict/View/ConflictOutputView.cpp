@@ -44,7 +44,8 @@ ConflictOutputView::ConflictOutputView(ConflictViewModel& viewModel, ScrollSyncS
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
-    table_->coordinator().dispatch = [this](const ConflictToggleAction& action) { viewModel_.dispatch(action); };
+    connect(&table_->coordinator(), &ConflictTableCoordinator::toggleRequested, &viewModel_,
+            &ConflictViewModel::dispatch);
 
     header_->setWindowTint();
     header_->setCornerRadius(0.0);
@@ -96,7 +97,7 @@ void ConflictOutputView::navigate(int step) {
     if (count == 0) return;
     const int index = ((currentConflictIndex_ + step) % count + count) % count;
     setCurrentConflictIndex(index);
-    if (onNavigate) onNavigate(index);
+    emit navigated(index);
 }
 
 bool ConflictOutputView::isNavigatorShown() const {

@@ -34,9 +34,6 @@ public:
     // Moves the navigator by `step`, wrapping at both ends, and reports the
     // new index; nothing without conflicts.
     void navigate(int step);
-    // Given the index the navigator moved to: keep it and scroll every pane there.
-    std::function<void(int index)> onNavigate;
-
     bool isNavigatorShown() const;
     QString progressText() const;
     QToolButton* previousButton() const { return previous_; }
@@ -45,6 +42,10 @@ public:
     void refresh();
     // Where the table's first row starts.
     int headerHeight() const;
+
+signals:
+    // The index the navigator moved to: the host keeps it and scrolls every pane there.
+    void navigated(int index);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

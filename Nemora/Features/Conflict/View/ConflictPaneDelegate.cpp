@@ -102,7 +102,7 @@ bool ConflictPaneDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint())) return false;
     // The press and a double click are taken too, so only the release acts.
-    if (type == QEvent::MouseButtonRelease && onCheckboxClicked) onCheckboxClicked(index.row());
+    if (type == QEvent::MouseButtonRelease) emit checkboxClicked(index.row());
     return true;
 }
 

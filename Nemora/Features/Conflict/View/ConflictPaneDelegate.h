@@ -16,13 +16,14 @@ class ConflictPaneDelegate : public LineTableDelegate {
 public:
     explicit ConflictPaneDelegate(QObject* parent = nullptr);
 
-    std::function<void(int row)> onCheckboxClicked;
-
     static constexpr int markerDiameter = 16;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+
+signals:
+    void checkboxClicked(int row);
 
 private:
     void paintCheckbox(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;

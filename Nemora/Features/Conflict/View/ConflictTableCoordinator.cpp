@@ -65,15 +65,14 @@ ConflictTableCoordinator::ConflictTableCoordinator(HoverTableView& table, Scroll
     table_.setHoverCoordinator(this);
     table_.viewport()->installEventFilter(this);
 
-    delegate_->onCheckboxClicked = [this](int row) {
+    connect(delegate_, &ConflictPaneDelegate::checkboxClicked, this, [this](int row) {
         const ConflictRow* entry = model_->row(row);
-        if (entry && entry->selectAllAction() && dispatch) dispatch(*entry->selectAllAction());
-    };
-    hoverButton_->onClick = [self = QPointer(this)] {
-        if (!self) return;
-        const ConflictRow* entry = self->model_->row(self->hoveredRow_);
-        if (entry && entry->toggleAction() && self->dispatch) self->dispatch(*entry->toggleAction());
-    };
+        if (entry && entry->selectAllAction()) emit toggleRequested(*entry->selectAllAction());
+    });
+    connect(hoverButton_, &HoverActionButtonController::clicked, this, [this] {
+        const ConflictRow* entry = model_->row(hoveredRow_);
+        if (entry && entry->toggleAction()) emit toggleRequested(*entry->toggleAction());
+    });
 
     group_.registerScrollArea(&table_);
     scrollObserver_ = observeBoundsChanges(table_, [self = QPointer(this)](QAbstractScrollArea& scrolled) {

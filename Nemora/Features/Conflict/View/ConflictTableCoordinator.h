@@ -48,8 +48,6 @@ public:
     ConflictTableCoordinator(HoverTableView& table, ScrollSyncGroup& group, QObject* parent = nullptr);
     ~ConflictTableCoordinator() override;
 
-    std::function<void(const ConflictToggleAction&)> dispatch;
-
     ApplyPath apply(const PaneProjection& pane, std::int64_t selectionVersion, const ScrollSyncState& scrollState);
     // Follows the jump requests of `state` (which outlives this) from now on.
     void observeScrollState(ScrollSyncState& state);
@@ -66,6 +64,10 @@ public:
 
     // The text column holds the widest line and at least fills the view.
     void resizeTextColumn();
+
+signals:
+    // A checkbox or the hover button asked for this toggle.
+    void toggleRequested(const nemora::ConflictToggleAction& action);
 
 private:
     void performStructuralUpdate(bool preservingScroll, const std::function<void()>& body);

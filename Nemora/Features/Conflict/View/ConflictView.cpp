@@ -58,6 +58,18 @@ ConflictView::ConflictView(ConflictViewModel& viewModel, QWidget* parent)
     suggestions_->setObjectName(QStringLiteral("suggestionsButton"));
     save_->setObjectName(QStringLiteral("saveButton"));
 
+    buildPanes();
+    buildPages();
+    buildTopBar();
+    bindKeys();
+    connectControls();
+    observeViewModel();
+    refreshBusy();
+    refreshTopBar();
+}
+
+// Ours beside theirs, over the output, in the splitter.
+void ConflictView::buildPanes() {
     auto* sides = new QWidget;
     auto* sidesLayout = new QHBoxLayout(sides);
     sidesLayout->setContentsMargins(0, 0, 0, 0);
@@ -73,7 +85,10 @@ ConflictView::ConflictView(ConflictViewModel& viewModel, QWidget* parent)
     splitter_->addWidget(sides);
     splitter_->addWidget(output_);
     splitter_->setChildrenCollapsible(false);
+}
 
+// The spinner while loading, else the panes.
+void ConflictView::buildPages() {
     auto* spinnerPage = new QWidget;
     auto* spinnerLayout = new QVBoxLayout(spinnerPage);
     spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
@@ -82,7 +97,9 @@ ConflictView::ConflictView(ConflictViewModel& viewModel, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
+}
 
+void ConflictView::buildTopBar() {
     topBar_->setWindowTint();
     auto* barLayout = new QHBoxLayout(topBar_);
     barLayout->setContentsMargins(barPadding, barPadding, barPadding, barPadding);
@@ -105,32 +122,37 @@ ConflictView::ConflictView(ConflictViewModel& viewModel, QWidget* parent)
         barLayout->addWidget(button);
     }
     topBar_->raise();
+}
 
+void ConflictView::bindKeys() {
     auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     saveKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(saveKey, &QShortcut::activated, this, &ConflictView::save);
     auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     closeKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(closeKey, &QShortcut::activated, this, &ConflictView::closeEditor);
+}
 
+void ConflictView::connectControls() {
     connect(resolveWithAI_, &QAbstractButton::clicked, this, [this] { viewModel_.resolveWithAI(currentFile_); });
     connect(suggestions_, &QAbstractButton::clicked, this, [this] { viewModel_.setIsSuggestionsPresented(true); });
     connect(save_, &QAbstractButton::clicked, this, &ConflictView::save);
     connect(close_, &QAbstractButton::clicked, this, &ConflictView::closeEditor);
 
-    output_->onNavigate = [this](int index) {
+    connect(output_, &ConflictOutputView::navigated, this, [this](int index) {
         setCurrentConflictIndex(index);
         scrollToConflict(index);
-    };
+    });
     connect(syncGroup_, &ScrollSyncGroup::visibleHunkChanged, this, &ConflictView::visibleHunkChanged);
+}
+
+void ConflictView::observeViewModel() {
     connect(&viewModel_, &ConflictViewModel::isLoadingChanged, this, &ConflictView::refreshBusy);
     connect(&viewModel_, &ConflictViewModel::sessionChanged, this, &ConflictView::refreshTopBar);
     connect(&viewModel_, &ConflictViewModel::canSaveChanged, this, &ConflictView::refreshTopBar);
     connect(&viewModel_, &ConflictViewModel::suggestionsChanged, this, &ConflictView::refreshTopBar);
     connect(&viewModel_, &ConflictViewModel::isSuggestionsPresentedChanged, this,
             &ConflictView::suggestionsPresentedChanged);
-    refreshBusy();
-    refreshTopBar();
 }
 
 ConflictView::~ConflictView() = default;
@@ -193,13 +215,11 @@ void ConflictView::showSuggestedConflict(int index) {
 }
 
 void ConflictView::suggestionsPresentedChanged() {
-    if (!viewModel_.isSuggestionsPresented() || !presentSuggestions) return;
+    if (!viewModel_.isSuggestionsPresented()) return;
     const auto& summary = viewModel_.lastResolveSummary();
     // Without a summary the sheet has nothing to show.
     if (!summary) return;
-    presentSuggestions(*summary, currentFile_, [self = QPointer(this)](int index) {
-        if (self) self->showSuggestedConflict(index);
-    });
+    emit suggestionsRequested(*summary, currentFile_);
 }
 
 void ConflictView::save() {
@@ -210,7 +230,7 @@ void ConflictView::save() {
 
 void ConflictView::closeEditor() {
     setCurrentFile(std::nullopt);
-    if (onCurrentFileChanged) onCurrentFileChanged(currentFile_);
+    emit currentFileChosen(currentFile_);
 }
 
 bool ConflictView::isSpinnerShown() const {

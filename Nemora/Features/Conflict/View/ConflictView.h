@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Domain/Conflict/ConflictResolveSummary.h"
 #include "Core/Domain/GitFile.h"
 
 #include <QCoroTask>
@@ -24,7 +25,6 @@ class PrimaryButton;
 class ScrollSyncGroup;
 class ScrollSyncState;
 class SecondaryButton;
-struct ConflictResolveSummary;
 
 // The screen that resolves one conflicted file: ours and theirs side by side
 // over the output, scrolling together, under a floating bar that names the
@@ -43,14 +43,6 @@ public:
     // drops the load still running and loads it.
     void setCurrentFile(std::optional<GitFile> file);
     const std::optional<GitFile>& currentFile() const { return currentFile_; }
-    // Told when the view changes the file itself (closing sets none).
-    std::function<void(const std::optional<GitFile>&)> onCurrentFileChanged;
-    // Shows the suggestions sheet for `summary`; `onShow(index)` closes it and
-    // scrolls every pane to that conflict. Without it nothing is shown.
-    std::function<void(const ConflictResolveSummary& summary, const std::optional<GitFile>& file,
-                       std::function<void(int index)> onShow)>
-        presentSuggestions;
-
     // What a suggestion page's show action does.
     void showSuggestedConflict(int index);
 
@@ -70,10 +62,24 @@ public:
     // Deselects the file; nothing is saved.
     void closeEditor();
 
+signals:
+    // The view changed the file itself (closing sets none).
+    void currentFileChosen(const std::optional<nemora::GitFile>& file);
+    // The host shows the suggestions sheet for `summary`; its show action
+    // calls `showSuggestedConflict`. Unheard, nothing is shown.
+    void suggestionsRequested(const nemora::ConflictResolveSummary& summary,
+                              const std::optional<nemora::GitFile>& file);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void buildPanes();
+    void buildPages();
+    void buildTopBar();
+    void bindKeys();
+    void connectControls();
+    void observeViewModel();
     QCoro::Task<void> load(std::optional<GitFile> file, std::uint64_t generation);
     void setCurrentConflictIndex(int index);
     void scrollToConflict(int index);

@@ -52,21 +52,12 @@ protected:
 
     // Builds the coordinator over the real engine.
     AppCoordinator& makeCoordinator(AppCoordinator::Cloner cloner = {}) {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.cloner = cloner ? std::move(cloner)
-                                     : AppCoordinator::Cloner([this](const std::string& url,
-                                                                      const std::filesystem::path& to,
-                                                                      const CancellationToken& token) {
-                                           ++clones;
-                                           return kelvane::GitRepository::clone(url, to, token);
-                                       });
-        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
-            auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
-                                                               *w.auth, *w.crashes);
-            return std::make_unique<RepositorySession>(std::move(context), *w.alerts, w.analytics.get(),
-                                                       w.crashes.get(), std::move(onNeedsAuth), w.clock);
-        };
-        return w.makeCoordinator(std::move(dependencies));
+        if (cloner) return w.makeGitCoordinator(std::move(cloner));
+        return w.makeGitCoordinator(
+            [this](const std::string& url, const std::filesystem::path& to, const CancellationToken& token) {
+                ++clones;
+                return kelvane::GitRepository::clone(url, to, token);
+            });
     }
 
     QString parent() {

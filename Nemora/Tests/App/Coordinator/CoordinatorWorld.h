@@ -149,6 +149,20 @@ public:
         return *coordinator;
     }
 
+    // Over real git: sessions open the folder chosen and report to this
+    // world; clones run git through `cloner` (the application's own when empty).
+    AppCoordinator& makeGitCoordinator(AppCoordinator::Cloner cloner = {}) {
+        AppCoordinator::Dependencies dependencies;
+        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
+            auto context =
+                std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(), *auth, *crashes);
+            return std::make_unique<RepositorySession>(std::move(context), *alerts, analytics.get(), crashes.get(),
+                                                       std::move(onNeedsAuth), clock);
+        };
+        dependencies.cloner = std::move(cloner);
+        return makeCoordinator(std::move(dependencies));
+    }
+
     // Makes the folder and remembers it as a workspace (not current).
     Workspace addFolder(const QString& name) {
         const QString path = QDir::cleanPath(scratch.filePath(QStringLiteral("folders/") + name));

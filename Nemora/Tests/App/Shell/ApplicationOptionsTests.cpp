@@ -77,7 +77,6 @@ TEST(ApplicationOptionsTest, HelpAndVersionAnswerBeforeTheApplicationStarts) {
         {{QStringLiteral("--report-first-paint"), QStringLiteral("--version"), QStringLiteral("--help")}, version},
         // A folder named like an option is the value of --open, not a request.
         {{QStringLiteral("--open"), QStringLiteral("--help")}, std::nullopt},
-        {{QStringLiteral("--screenshots"), QStringLiteral("-v")}, std::nullopt},
         {{QStringLiteral("--"), QStringLiteral("--help")}, std::nullopt},
         {{}, std::nullopt},
     };
@@ -85,12 +84,27 @@ TEST(ApplicationOptionsTest, HelpAndVersionAnswerBeforeTheApplicationStarts) {
         EXPECT_EQ(ApplicationOptions::immediateOutput(QStringList{QStringLiteral("nemora")} + c.arguments), c.expected)
             << c.arguments.join(u' ').toStdString();
     }
-    for (const char* option : {"--open <folder>", "--screenshots <folder>", "--report-first-paint", "--help", "--version"}) {
+    for (const char* option : {"--open <folder>", "--help", "--version"}) {
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
     }
     // Known to the full parse too, which runs when neither is given.
     QString error;
     EXPECT_TRUE(ApplicationOptions::parse({QStringLiteral("nemora"), QStringLiteral("--version")}, error)) << error.toStdString();
+}
+
+// The screenshot run is a program of its own, and the start-up measurement
+// is taken without being offered to the user.
+TEST(ApplicationOptionsTest, TheHelpNamesNoDeveloperTool) {
+    const QString usage = ApplicationOptions::usage();
+    for (const char* option : {"--screenshots", "--report-first-paint"}) {
+        EXPECT_FALSE(usage.contains(QLatin1String(option))) << option;
+    }
+    QString error;
+    EXPECT_FALSE(ApplicationOptions::parse(
+        {QStringLiteral("nemora"), QStringLiteral("--screenshots"), QStringLiteral("/tmp/shots")}, error));
+    const auto reporting = ApplicationOptions::parse({QStringLiteral("nemora"), QStringLiteral("--report-first-paint")}, error);
+    ASSERT_TRUE(reporting) << error.toStdString();
+    EXPECT_TRUE(reporting->reportFirstPaint);
 }
 
 }  // namespace application_options_tests

@@ -55,18 +55,7 @@ protected:
     CoordinatorWorld w;
 
     AppCoordinator& makeCoordinator() {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.cloner = [](const std::string& url, const std::filesystem::path& to,
-                                 const CancellationToken& token) {
-            return kelvane::GitRepository::clone(url, to, token);
-        };
-        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
-            auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
-                                                               *w.auth, *w.crashes);
-            return std::make_unique<RepositorySession>(std::move(context), *w.alerts, w.analytics.get(),
-                                                       w.crashes.get(), std::move(onNeedsAuth), w.clock);
-        };
-        return w.makeCoordinator(std::move(dependencies));
+        return w.makeGitCoordinator();
     }
 
     QString folder(const QString& name) {

@@ -25,14 +25,7 @@ struct GitWindowWorld {
     static constexpr int sidebarWidth = 600;
 
     explicit GitWindowWorld(kelvane::testing::GitFixture& repository) : git(repository) {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
-            auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
-                                                               *w.auth, *w.crashes);
-            return std::make_unique<RepositorySession>(std::move(context), *w.alerts, w.analytics.get(),
-                                                       w.crashes.get(), std::move(onNeedsAuth), w.clock);
-        };
-        w.makeCoordinator(std::move(dependencies));
+        w.makeGitCoordinator();
     }
 
     ~GitWindowWorld() {

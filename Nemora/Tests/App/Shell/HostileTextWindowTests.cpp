@@ -178,18 +178,7 @@ protected:
     }
 
     void SetUp() override {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.cloner = [](const std::string& url, const std::filesystem::path& to,
-                                 const CancellationToken& token) {
-            return kelvane::GitRepository::clone(url, to, token);
-        };
-        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
-            auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
-                                                               *w.auth, *w.crashes);
-            return std::make_unique<RepositorySession>(std::move(context), *w.alerts, w.analytics.get(),
-                                                       w.crashes.get(), std::move(onNeedsAuth), w.clock);
-        };
-        coordinator = &w.makeCoordinator(std::move(dependencies));
+        coordinator = &w.makeGitCoordinator();
         w.workspaceService->addOrSelectWorkspace(
             QUrl::fromLocalFile(QString::fromStdString(fixture->repository().string())));
         coordinator->selectWorkspace(*w.workspaceService->currentWorkspace());

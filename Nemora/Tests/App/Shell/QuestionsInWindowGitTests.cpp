@@ -53,14 +53,7 @@ struct Scene {
     }
 
     void open() {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
-            auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
-                                                               *w.auth, *w.crashes);
-            return std::make_unique<RepositorySession>(std::move(context), *w.alerts, w.analytics.get(),
-                                                       w.crashes.get(), std::move(onNeedsAuth), w.clock);
-        };
-        auto& coordinator = w.makeCoordinator(std::move(dependencies));
+        auto& coordinator = w.makeGitCoordinator();
         w.workspaceService->addOrSelectWorkspace(QUrl::fromLocalFile(QString::fromStdString(git.repo().string())));
         coordinator.selectWorkspace(*w.workspaceService->currentWorkspace());
         ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == AppCoordinator::Route::repository; }));

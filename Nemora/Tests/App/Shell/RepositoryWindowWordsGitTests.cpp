@@ -81,14 +81,7 @@ protected:
 
     // The repository in the main window, its history loaded.
     void open() {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
-            auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
-                                                               *w.auth, *w.crashes);
-            return std::make_unique<RepositorySession>(std::move(context), *w.alerts, w.analytics.get(),
-                                                       w.crashes.get(), std::move(onNeedsAuth), w.clock);
-        };
-        AppCoordinator& coordinator = w.makeCoordinator(std::move(dependencies));
+        AppCoordinator& coordinator = w.makeGitCoordinator();
         AppRootView::Dependencies root;
         root.defaults = &w.defaults;
         root.launchOnShow = false;

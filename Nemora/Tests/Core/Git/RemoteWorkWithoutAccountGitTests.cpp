@@ -15,12 +15,8 @@
 #include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionReporters.h"
 #include "Support/StubServer.h"
 #include "Support/TaskWait.h"
 
@@ -95,7 +91,7 @@ private:
 
 // A repository on main with one commit pushed to its bare origin; nobody is
 // signed in and there is no account backend.
-struct NoAccount {
+struct NoAccount : nemora::testing::SessionReporters {
     explicit NoAccount(bool behindGitHub) {
         first = fixture.commitFile("a.txt", "one\n", "first");
         bare = fixture.root() / "origin.git";
@@ -173,11 +169,6 @@ struct NoAccount {
     GitFixture fixture;
     fs::path bare;
     std::string first;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
     CountingSignIn signIn;
     RepositoryUIState uiState;
     std::shared_ptr<kelvane::GitRepository> repo;

@@ -8,12 +8,8 @@
 #include "Core/Services/Analytics/AnalyticsType.h"
 #include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include "Core/Utilities/Cancellation.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionReporters.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -39,13 +35,8 @@ struct CountingSignIn final : AuthenticationRequesting {
     void requestAuthentication(AuthenticationRequestSource source) override { requests.push_back(source); }
 };
 
-struct Routed {
+struct Routed : nemora::testing::SessionReporters {
     std::shared_ptr<nemora::testing::FakeGitRepository> fake = std::make_shared<nemora::testing::FakeGitRepository>();
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
     CountingSignIn signIn;
     RepositoryContext context{fake, fake->url(), auth, crashes, clock};
     RepositoryUIState uiState;

@@ -9,15 +9,10 @@
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/ConflictManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
-#include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/FakeGitHubAuthManager.h"
+#include "Support/GitActionsWorld.h"
 #include "Support/GitFixture.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
 #include "Support/StubConflictRounds.h"
 #include "Support/TaskWait.h"
 
@@ -39,29 +34,17 @@ using RoundOutcome = ConflictBatchResolveFlowProtocol::RoundOutcome;
 
 namespace {
 
-struct NoSignIn final : AuthenticationRequesting {
-    void requestAuthentication(AuthenticationRequestSource) override {}
-};
-
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
 }
 
 // A repository on main whose history the test sets up before open().
-struct Stopped {
+struct Stopped : nemora::testing::GitActionsWorld {
     Stopped() { fixture.commitFile("base.txt", "base\n", "base"); }
 
-    void open() {
-        repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
-        context = std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock);
-        waitForTask(context->loadInitialData(1000));
-        context->cancelBackgroundWork();
-        router = std::make_unique<RepositoryActionErrorRouter>(*context, uiState, alerts, analytics, crashes, signIn);
-        selection = std::make_unique<RepositorySelectionController>(*context, uiState, analytics);
-        actions = std::make_unique<RepositoryActions>(*context, uiState, *selection, *router, analytics, clock,
-                                                      rounds->factory());
-    }
+    // Batch resolutions run the stub's rounds.
+    void open() { GitActionsWorld::open(rounds->factory()); }
 
     // `file` differs on main and on `other`; the other side is committed
     // first, main's last.
@@ -98,20 +81,7 @@ struct Stopped {
         co_return context->conflictManager().currentOperation().has_value();
     }
 
-    GitFixture fixture;
     std::shared_ptr<StubConflictRounds> rounds = std::make_shared<StubConflictRounds>();
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
-    NoSignIn signIn;
-    RepositoryUIState uiState;
-    std::shared_ptr<kelvane::GitRepository> repo;
-    std::unique_ptr<RepositoryContext> context;
-    std::unique_ptr<RepositoryActionErrorRouter> router;
-    std::unique_ptr<RepositorySelectionController> selection;
-    std::unique_ptr<RepositoryActions> actions;
 };
 
 }  // namespace

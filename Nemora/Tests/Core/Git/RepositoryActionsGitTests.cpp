@@ -8,15 +8,11 @@
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/StashManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
-#include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/NoSignIn.h"
+#include "Support/SessionReporters.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -31,19 +27,12 @@ using nemora::testing::waitForTask;
 
 namespace {
 
-struct NoSignIn final : AuthenticationRequesting {
-    void requestAuthentication(AuthenticationRequestSource) override {}
-};
+using nemora::testing::NoSignIn;
 
-struct Opened {
+struct Opened : nemora::testing::SessionReporters {
     GitFixture fixture;
     std::shared_ptr<kelvane::GitRepository> repo =
         std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
     NoSignIn signIn;
     RepositoryContext context{repo, fixture.repo(), auth, crashes, clock};
     RepositoryUIState uiState;

@@ -6,15 +6,10 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
-#include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/FakeGitHubAuthManager.h"
+#include "Support/GitActionsWorld.h"
 #include "Support/GitFixture.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -34,17 +29,13 @@ namespace {
 
 constexpr auto gitHubURL = "https://github.com/owner/repo";
 
-struct NoSignIn final : AuthenticationRequesting {
-    void requestAuthentication(AuthenticationRequestSource) override {}
-};
-
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
 }
 
 // One repository on main with one commit, and its bare origin.
-struct WithOrigin {
+struct WithOrigin : nemora::testing::GitActionsWorld {
     explicit WithOrigin(bool withOrigin = true) {
         first = fixture.commitFile("a.txt", "one\n", "first");
         bare = fixture.root() / "origin.git";
@@ -54,17 +45,6 @@ struct WithOrigin {
             fixture.gitOK({"remote", "add", "origin", gitHubURL});
             fixture.gitOK({"push", "-q", "-u", "origin", "main"});
         }
-    }
-
-    // Opens the repository as the screen would, once the scene is set.
-    void open() {
-        repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
-        context = std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock);
-        waitForTask(context->loadInitialData(1000));
-        context->cancelBackgroundWork();
-        router = std::make_unique<RepositoryActionErrorRouter>(*context, uiState, alerts, analytics, crashes, signIn);
-        selection = std::make_unique<RepositorySelectionController>(*context, uiState, analytics);
-        actions = std::make_unique<RepositoryActions>(*context, uiState, *selection, *router, analytics, clock);
     }
 
     std::string inOrigin(const std::string& ref) const {
@@ -92,21 +72,8 @@ struct WithOrigin {
         return value ? value->primitiveValue().toString() : QStringLiteral("<absent>");
     }
 
-    GitFixture fixture;
     fs::path bare;
     std::string first;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
-    NoSignIn signIn;
-    RepositoryUIState uiState;
-    std::shared_ptr<kelvane::GitRepository> repo;
-    std::unique_ptr<RepositoryContext> context;
-    std::unique_ptr<RepositoryActionErrorRouter> router;
-    std::unique_ptr<RepositorySelectionController> selection;
-    std::unique_ptr<RepositoryActions> actions;
 };
 
 }  // namespace

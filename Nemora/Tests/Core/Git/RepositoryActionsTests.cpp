@@ -8,13 +8,9 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Services/GitActionHistory.h"
-#include "Core/Services/Hosting/AuthenticationRequesting.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/NoSignIn.h"
+#include "Support/SessionReporters.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -33,17 +29,10 @@ using nemora::testing::waitForTask;
 
 namespace {
 
-struct NoSignIn final : AuthenticationRequesting {
-    void requestAuthentication(AuthenticationRequestSource) override {}
-};
+using nemora::testing::NoSignIn;
 
-struct Facade {
+struct Facade : nemora::testing::SessionReporters {
     std::shared_ptr<nemora::testing::FakeGitRepository> fake = std::make_shared<nemora::testing::FakeGitRepository>();
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
     NoSignIn signIn;
     RepositoryContext context{fake, fake->url(), auth, crashes, clock};
     RepositoryUIState uiState;

@@ -6,10 +6,8 @@
 #include "Core/Managers/CommitManager.h"
 #include "Core/Managers/RefManager.h"
 #include "Core/Utilities/BlockingCall.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingCrashReporter.h"
+#include "Support/SessionReporters.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -24,20 +22,14 @@ namespace repository_context_tests {
 using namespace nemora;
 using Protocol = kelvane::GitRepositoryProtocol;
 using nemora::testing::drainEvents;
-using nemora::testing::FakeGitHubAuthManager;
 using nemora::testing::FakeGitRepository;
-using nemora::testing::ManualClock;
-using nemora::testing::RecordingCrashReporter;
 using nemora::testing::waitForTask;
 
 namespace {
 
-struct Opened {
+struct Opened : nemora::testing::SessionReporters {
     std::shared_ptr<FakeGitRepository> fake = std::make_shared<FakeGitRepository>();
-    FakeGitHubAuthManager signIn;
-    RecordingCrashReporter crashes;
-    ManualClock clock;
-    RepositoryContext context{fake, fake->url(), signIn, crashes, clock};
+    RepositoryContext context{fake, fake->url(), auth, crashes, clock};
 
     // The argument list of the latest commit load, e.g. "(300, [s1])".
     std::string lastCommitLoad() const {

@@ -8,12 +8,8 @@
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/CommitManager.h"
 #include <kelvane/GitCommand/GitError.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionReporters.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +29,8 @@ using nemora::testing::processEventsUntil;
 
 namespace {
 
-struct Routed {
+struct Routed : nemora::testing::SessionReporters {
     std::shared_ptr<nemora::testing::FakeGitRepository> fake = std::make_shared<nemora::testing::FakeGitRepository>();
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
     RepositoryContext context{fake, fake->url(), auth, crashes, clock};
     RepositoryUIState uiState;
     RepositorySelectionController selection{context, uiState, analytics};

@@ -8,11 +8,8 @@
 #include "Core/Managers/BranchManager.h"
 #include "Core/Managers/CommitManager.h"
 #include "Core/Managers/StashManager.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
+#include "Support/SessionReporters.h"
 #include "Support/TaskWait.h"
 
 #include <QSignalSpy>
@@ -81,12 +78,8 @@ WorkingTreeFile conflicted(const std::string& path) {
     return WorkingTreeFile(path, std::nullopt, GitChangeType::conflicted());
 }
 
-struct Session {
+struct Session : nemora::testing::SessionReporters {
     std::shared_ptr<nemora::testing::FakeGitRepository> fake = std::make_shared<nemora::testing::FakeGitRepository>();
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::ManualClock clock;
     RepositoryContext context{fake, fake->url(), auth, crashes, clock};
     RepositoryUIState uiState;
     std::unique_ptr<RepositorySelectionController> selection;

@@ -14,11 +14,8 @@
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Utilities/Cancellation.h"
 #include <kelvane/GitCommand/GitError.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/OpenRepositorySession.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +42,8 @@ namespace {
 
 constexpr auto originURL = "https://github.com/owner/repo";
 
-struct Open {
-    explicit Open(const std::filesystem::path& folder)
-        : session(std::make_unique<RepositoryContext>(folder, auth, crashes), alerts, &analytics, &crashes, {}) {}
-    ~Open() { session.shutdown(); }
+struct Open : nemora::testing::OpenRepositorySession {
+    using OpenRepositorySession::OpenRepositorySession;
 
     const RepositoryContext& context() const { return session.context(); }
 
@@ -100,12 +95,6 @@ struct Open {
         }
         return values;
     }
-
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    RepositorySession session;
 };
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }

@@ -18,12 +18,8 @@
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"
 #include <kelvane/GitCommand/GitError.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionReporters.h"
 #include "Support/SessionShell.h"
 #include "Support/TaskWait.h"
 
@@ -97,16 +93,8 @@ struct Repository {
     std::shared_ptr<FakeGitRepository> fake = std::make_shared<FakeGitRepository>(path);
 };
 
-struct World {
-    // Destroyed last: stopped loops end on a later event-loop turn.
-    struct DrainAtEnd {
-        ~DrainAtEnd() { drainEvents(); }
-    } drainAtEnd;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
+// Its queued events run last: stopped loops end on a later event-loop turn.
+struct World : nemora::testing::SessionReporters {
     QTemporaryDir scratch;
     UserDefaults defaults{scratch.filePath(QStringLiteral("defaults.json"))};
     AppSettings settings{defaults};

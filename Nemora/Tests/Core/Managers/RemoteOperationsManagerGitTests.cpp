@@ -7,9 +7,8 @@
 #include "Core/Managers/RefManager.h"
 #include "Core/Managers/RefOperationTracker.h"
 #include <kelvane/GitCommand/GitError.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingCrashReporter.h"
+#include "Support/SessionReporters.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +22,6 @@ namespace remote_operations_manager_git_tests {
 using namespace nemora;
 using kelvane::GitError;
 using kelvane::testing::GitFixture;
-using nemora::testing::FakeGitHubAuthManager;
-using nemora::testing::RecordingCrashReporter;
 using nemora::testing::waitForTask;
 namespace fs = std::filesystem;
 
@@ -37,7 +34,7 @@ std::string trimmed(std::string text) {
     return text;
 }
 
-struct OnGitHub {
+struct OnGitHub : nemora::testing::SessionReporters {
     // `withOrigin` false: the bare repository exists and the URL leads to it,
     // but the repository has no origin yet.
     explicit OnGitHub(bool withOrigin = true) {
@@ -52,7 +49,7 @@ struct OnGitHub {
     }
 
     void open() {
-        context = std::make_unique<RepositoryContext>(fixture.repo(), signIn, crashes);
+        context = std::make_unique<RepositoryContext>(fixture.repo(), auth, crashes);
         waitForTask(context->loadInitialData(1000));
         // The tag names of origin would land at some later turn; tests that
         // read them start from a known state.
@@ -82,8 +79,6 @@ struct OnGitHub {
     GitFixture fixture;
     fs::path bare;
     std::string first;
-    FakeGitHubAuthManager signIn;
-    RecordingCrashReporter crashes;
     std::unique_ptr<RepositoryContext> context;
 };
 
@@ -173,7 +168,7 @@ TEST(RemoteOperationsManagerGitTest, CreateAndPushAddsTheNewRepositoryAsOriginAn
     s.open();
 
     waitForTask(s.remote().createAndPush(QStringLiteral("repo"), true));
-    EXPECT_EQ(s.signIn.createdNames, QStringList{QStringLiteral("repo")});
+    EXPECT_EQ(s.auth.createdNames, QStringList{QStringLiteral("repo")});
     EXPECT_EQ(trimmed(s.fixture.gitOK({"config", "--get", "remote.origin.url"})), gitHubURL);
     EXPECT_EQ(s.inOrigin("refs/heads/main"), s.first);
     EXPECT_EQ(trimmed(s.fixture.gitOK({"rev-parse", "--abbrev-ref", "main@{upstream}"})), "origin/main");
@@ -186,7 +181,7 @@ TEST(RemoteOperationsManagerGitTest, CreateAndPushAddsTheNewRepositoryAsOriginAn
     } catch (const GitError& error) {
         EXPECT_EQ(error.kind(), GitError::Case::remoteAddFailed);
     }
-    EXPECT_EQ(s.signIn.createdNames.size(), 2);
+    EXPECT_EQ(s.auth.createdNames.size(), 2);
 }
 
 }  // namespace remote_operations_manager_git_tests

@@ -50,7 +50,7 @@ TEST(HoverActionButtonControllerTest, ActsOnPressAndIgnoresTheRelease) {
     viewport.show();
     auto controller = std::make_unique<HoverActionButtonController>(&viewport);
     int clicks = 0;
-    controller->onClick = [&] { ++clicks; };
+    QObject::connect(controller.get(), &HoverActionButtonController::clicked, [&] { ++clicks; });
     controller->show(QRect(10, 10, 40, 18), "+", Qt::green, "Stage line");
 
     QTest::mousePress(controller->button(), Qt::LeftButton);

@@ -1,6 +1,6 @@
 #include "DesignSystem/Tables/BoundsChangeObservation.h"
 #include "DesignSystem/Tables/HoverTableView.h"
-#include "DesignSystem/Tables/LineTableModel.h"
+#include "Support/LineTableModel.h"
 
 #include <QScrollBar>
 

@@ -1,6 +1,6 @@
 #include "DesignSystem/Tables/HoverTableCoordinating.h"
 #include "DesignSystem/Tables/HoverTableView.h"
-#include "DesignSystem/Tables/LineTableModel.h"
+#include "Support/LineTableModel.h"
 #include "DesignSystem/Tables/LineTableRole.h"
 #include "Support/TaskWait.h"
 

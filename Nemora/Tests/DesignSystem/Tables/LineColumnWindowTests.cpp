@@ -3,7 +3,7 @@
 #include "DesignSystem/Tables/HoverTableView.h"
 #include "DesignSystem/Tables/LineColumnWindow.h"
 #include "DesignSystem/Tables/LineTableMetrics.h"
-#include "DesignSystem/Tables/LineTableModel.h"
+#include "Support/LineTableModel.h"
 
 #include <QHeaderView>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "DesignSystem/Tables/HoverTableView.h"
 #include "DesignSystem/Tables/LineTableMetrics.h"
-#include "DesignSystem/Tables/LineTableModel.h"
+#include "Support/LineTableModel.h"
 #include "Support/TaskWait.h"
 
 #include <QFontInfo>

@@ -1,6 +1,6 @@
 #include "DesignSystem/Tables/BoundsChangeObservation.h"
 #include "DesignSystem/Tables/HoverTableView.h"
-#include "DesignSystem/Tables/LineTableModel.h"
+#include "Support/LineTableModel.h"
 #include "DesignSystem/Tables/ScrollSyncEntry.h"
 #include "DesignSystem/Tables/ScrollSyncGroup.h"
 #include "DesignSystem/Tables/ScrollSyncState.h"

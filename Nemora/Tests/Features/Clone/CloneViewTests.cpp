@@ -177,19 +177,11 @@ protected:
     std::atomic<int> clones{0};
 
     AppCoordinator& makeCoordinator() {
-        AppCoordinator::Dependencies dependencies;
-        dependencies.cloner = [this](const std::string& url, const std::filesystem::path& to,
-                                     const CancellationToken& token) {
-            ++clones;
-            return kelvane::GitRepository::clone(url, to, token);
-        };
-        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
-            auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
-                                                               *w.auth, *w.crashes);
-            return std::make_unique<RepositorySession>(std::move(context), *w.alerts, w.analytics.get(),
-                                                       w.crashes.get(), std::move(onNeedsAuth), w.clock);
-        };
-        return w.makeCoordinator(std::move(dependencies));
+        return w.makeGitCoordinator(
+            [this](const std::string& url, const std::filesystem::path& to, const CancellationToken& token) {
+                ++clones;
+                return kelvane::GitRepository::clone(url, to, token);
+            });
     }
 
     QString parent() {

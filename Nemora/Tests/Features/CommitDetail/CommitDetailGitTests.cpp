@@ -10,11 +10,8 @@
 #include "Features/CommitDetail/CommitHeader.h"
 #include "Features/CommitDetail/CommitViewModel.h"
 #include "Features/WorkingTree/FileListModel.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/OpenRepositorySession.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/TaskWait.h"
 
@@ -41,10 +38,9 @@ using nemora::testing::waitForTask;
 
 namespace {
 
-struct Open {
-    explicit Open(const std::filesystem::path& folder)
-        : session(std::make_unique<RepositoryContext>(folder, auth, crashes), alerts, &analytics, &crashes, {}) {
-        waitForTask(session.start(300, 0));
+struct Open : nemora::testing::OpenRepositorySession {
+    explicit Open(const std::filesystem::path& folder) : OpenRepositorySession(folder) {
+        start();
         view = std::make_unique<CommitView>(model, session.selection(), opener);
         view->resize(420, 640);
         view->show();
@@ -68,12 +64,7 @@ struct Open {
         return result;
     }
 
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
     nemora::testing::RecordingFileOpener opener;
-    RepositorySession session;
     CommitViewModel model{session};
     std::unique_ptr<CommitView> view;
 };

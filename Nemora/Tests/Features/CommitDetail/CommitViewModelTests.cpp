@@ -3,17 +3,11 @@
 // and the stash entry a file is restored from.
 #include "Features/CommitDetail/CommitViewModel.h"
 
-#include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/StashManager.h"
 #include <kelvane/GitCommand/GitError.h>
-#include "Support/FakeGitHubAuthManager.h"
-#include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <QTemporaryDir>
@@ -51,21 +45,7 @@ std::vector<std::string> paths(const std::vector<CommittedFile>& files) {
     return result;
 }
 
-struct World {
-    struct DrainAtEnd {
-        ~DrainAtEnd() { drainEvents(); }
-    } drainAtEnd;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
-    QTemporaryDir folder;
-    std::filesystem::path path = folder.path().toStdString();
-    std::shared_ptr<nemora::testing::FakeGitRepository> fake =
-        std::make_shared<nemora::testing::FakeGitRepository>(path);
-    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
-                              &analytics, &crashes, {}, clock};
+struct World : nemora::testing::SessionWorld {
     CommitViewModel model{session};
 
     // Every commit is itself, changes "<id>.txt" and has one added line.

@@ -2,7 +2,6 @@
 // filter's keys, the row menus of a stash, the date texts of the header.
 #include "Features/CommitDetail/CommitView.h"
 
-#include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/StashManager.h"
@@ -11,13 +10,8 @@
 #include "Features/CommitDetail/CommitViewModel.h"
 #include "Features/WorkingTree/FileListModel.h"
 #include "Features/WorkingTree/FileShortcuts.h"
-#include "Support/FakeGitHubAuthManager.h"
-#include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
 #include "Support/RecordingFileOpener.h"
+#include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <QLabel>
@@ -50,22 +44,8 @@ namespace {
 
 const std::vector<std::string> listed{"lib/Src/util.c", "lib/main.c", "src/main.c"};
 
-struct Pane {
-    struct DrainAtEnd {
-        ~DrainAtEnd() { drainEvents(); }
-    } drainAtEnd;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
+struct Pane : nemora::testing::SessionWorld {
     nemora::testing::RecordingFileOpener opener;
-    nemora::testing::ManualClock clock;
-    QTemporaryDir folder;
-    std::filesystem::path path = folder.path().toStdString();
-    std::shared_ptr<nemora::testing::FakeGitRepository> fake =
-        std::make_shared<nemora::testing::FakeGitRepository>(path);
-    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
-                              &analytics, &crashes, {}, clock};
     CommitViewModel model{session};
     std::unique_ptr<CommitView> view;
 

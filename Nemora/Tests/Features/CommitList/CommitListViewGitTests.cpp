@@ -22,12 +22,8 @@
 #include "Features/Confirmations/PendingConfirmationStore.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/GitSessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <QAction>
@@ -68,7 +64,7 @@ std::string trimmed(std::string text) {
 
 // main with two commits pushed to a bare origin, then `build` adds what a
 // test needs; open() shows the history in an active window.
-struct Scene {
+struct Scene : nemora::testing::GitSessionWorld {
     Scene() {
         fixture.commitFile("a.txt", "one\n", "first");
         fixture.commitFile("a.txt", "two\n", "second\n\nwith a body");
@@ -90,12 +86,7 @@ struct Scene {
     }
 
     void open() {
-        auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
-        session = std::make_unique<RepositorySession>(
-            std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts, &analytics,
-            &crashes, [] {}, clock);
-        waitForTask(session->context().loadInitialData(1000));
-        session->context().cancelBackgroundWork();
+        openLoaded();
         model = std::make_unique<CommitListViewModel>(*session);
         host = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(host.get());
@@ -114,11 +105,6 @@ struct Scene {
         drainEvents();
     }
 
-    bool actionsSettled() const {
-        return analytics.count(QStringLiteral("git_operation_started")) ==
-               analytics.count(QStringLiteral("git_operation_completed")) +
-                   analytics.count(QStringLiteral("git_operation_failed"));
-    }
     void waitForActions() {
         ASSERT_TRUE(processEventsUntil([this] { return actionsSettled(); }));
         drainEvents();
@@ -180,18 +166,11 @@ struct Scene {
         EXPECT_EQ(alerts.messages(), QStringList());
     }
 
-    GitFixture fixture;
     fs::path bare;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
     QTemporaryDir scratch;
     UserDefaults defaults{scratch.filePath(QStringLiteral("defaults.json"))};
     AppSettings settings{defaults};
     PendingConfirmationStore store;
-    std::unique_ptr<RepositorySession> session;
     std::unique_ptr<CommitListViewModel> model;
     std::unique_ptr<QWidget> host;
     CommitListView* view = nullptr;

@@ -9,12 +9,8 @@
 #include "Core/Services/GitActionHistory.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/GitSessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +41,7 @@ std::string trimmed(std::string text) {
 }
 
 // A repository on main with one commit pushed to its bare origin.
-struct Scene {
+struct Scene : nemora::testing::GitSessionWorld {
     Scene() {
         fixture.commitFile("a.txt", "one\n", "first");
         bare = fixture.root() / "origin.git";
@@ -64,21 +60,10 @@ struct Scene {
 
     // Opens the repository as the screen would, once the scene is set.
     void open() {
-        auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
-        session = std::make_unique<RepositorySession>(
-            std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts, &analytics,
-            &crashes, [] {}, clock);
-        waitForTask(session->context().loadInitialData(1000));
-        session->context().cancelBackgroundWork();
+        openLoaded();
         model = std::make_unique<CommitListViewModel>(*session);
     }
 
-    // Every action started has reported its outcome.
-    bool actionsSettled() const {
-        return analytics.count(QStringLiteral("git_operation_started")) ==
-               analytics.count(QStringLiteral("git_operation_completed")) +
-                   analytics.count(QStringLiteral("git_operation_failed"));
-    }
     void waitForActions() { ASSERT_TRUE(processEventsUntil([this] { return actionsSettled(); })); }
 
     std::string rev(const std::string& what) const { return trimmed(fixture.gitOK({"rev-parse", what})); }
@@ -93,14 +78,7 @@ struct Scene {
         return model->makeBranchRowConfig(std::nullopt, std::nullopt).checkout(ref, AnalyticsSource::button);
     }
 
-    GitFixture fixture;
     fs::path bare;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
-    std::unique_ptr<RepositorySession> session;
     std::unique_ptr<CommitListViewModel> model;
 };
 

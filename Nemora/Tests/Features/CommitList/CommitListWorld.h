@@ -4,14 +4,7 @@
 // the engine answers from the fields below, so a test sets the repository's
 // state, loads it, changes it and refreshes.
 
-#include "Core/Git/RepositoryContext.h"
-#include "Core/Git/RepositorySession.h"
-#include "Support/FakeGitHubAuthManager.h"
-#include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <kelvane/Models/Branches.h>
@@ -20,8 +13,6 @@
 #include <kelvane/Models/Stash.h>
 #include <kelvane/Models/WorkingTreeStatus.h>
 #include <kelvane/RefReader/RefsByCommit.h>
-
-#include <QTemporaryDir>
 
 #include <deque>
 #include <memory>
@@ -40,21 +31,7 @@ inline kelvane::Commit commitWithId(const std::string& id) {
     return commit;
 }
 
-struct CommitListWorld {
-    using Protocol = kelvane::GitRepositoryProtocol;
-
-    struct DrainAtEnd {
-        ~DrainAtEnd() { drainEvents(); }
-    } drainAtEnd;
-    FakeGitHubAuthManager auth;
-    RecordingCrashReporter crashes;
-    RecordingAnalyticsReporter analytics;
-    RecordingErrorReporter alerts;
-    ManualClock clock;
-    QTemporaryDir folder;
-    std::filesystem::path path = folder.path().toStdString();
-    std::shared_ptr<FakeGitRepository> fake = std::make_shared<FakeGitRepository>(path);
-
+struct CommitListWorld : SessionWorld {
     // The repository as the engine reports it; read on the engine's threads.
     std::mutex mutex;
     std::deque<kelvane::Commit> commits;
@@ -63,9 +40,6 @@ struct CommitListWorld {
     std::optional<std::string> head;
     std::unordered_map<std::string, kelvane::BranchSyncState> syncStates;
     std::vector<kelvane::Stash> stashes;
-
-    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
-                              &analytics, &crashes, {}, clock};
 
     CommitListWorld() {
         fake->on(&Protocol::getAllCommits).answers([this](std::int64_t, const std::vector<std::string>&) {
@@ -99,15 +73,6 @@ struct CommitListWorld {
         processEventsUntil([this] { return actionsSettled(); });
         session.shutdown();
     }
-
-    // Every action started has reported its outcome.
-    bool actionsSettled() const {
-        return analytics.count(QStringLiteral("git_operation_started")) ==
-               analytics.count(QStringLiteral("git_operation_completed")) +
-                   analytics.count(QStringLiteral("git_operation_failed"));
-    }
-
-    RepositoryContext& context() { return session.context(); }
 
     // History `ids`, newest first, on branch main at the first commit.
     void history(const std::vector<std::string>& ids) {

@@ -17,12 +17,8 @@
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionReporters.h"
 #include "Support/SessionShell.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -57,7 +53,7 @@ std::string trimmed(std::string text) {
 
 // A repository on main with its bare origin, opened as the window would,
 // with a host view showing the confirmations.
-struct Scene {
+struct Scene : nemora::testing::SessionReporters {
     Scene() {
         fixture.commitFile("a.txt", "one\n", "first");
         bare = fixture.root() / "origin.git";
@@ -102,11 +98,6 @@ struct Scene {
 
     GitFixture fixture;
     std::filesystem::path bare;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
     QTemporaryDir scratch;
     UserDefaults defaults{scratch.filePath(QStringLiteral("defaults.json"))};
     AppSettings settings{defaults};

@@ -9,11 +9,8 @@
 #include "Features/ContextMenus/MultiSelectionContextMenu.h"
 #include "Features/WorkingTree/WorkingTreeCoordinator.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/OpenRepositorySession.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +28,9 @@ using nemora::testing::waitForTask;
 
 namespace {
 
-struct Open {
-    explicit Open(const std::filesystem::path& folder)
-        : session(std::make_unique<RepositoryContext>(folder, auth, crashes), alerts, &analytics, &crashes, {}) {
-        waitForTask(session.start(300, 0));
+struct Open : nemora::testing::OpenRepositorySession {
+    explicit Open(const std::filesystem::path& folder) : OpenRepositorySession(folder) {
+        start();
     }
     ~Open() {
         session.shutdown();
@@ -60,11 +56,6 @@ struct Open {
         return analytics.count("git_operation_completed") + analytics.count("git_operation_failed");
     }
 
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    RepositorySession session;
     WorkingTreeViewModel model{session};
 };
 

@@ -19,11 +19,8 @@
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
 #include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeCommitMessageGenerator.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/GitSessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +45,7 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 
 // One open window over a repository whose only stash ("chosen") holds an
 // edit of the committed f and an untracked u.
-struct StashScene {
+struct StashScene : nemora::testing::GitSessionWorld {
     StashScene() {
         fixture.commitFile("f", "base\n", "base");
         fixture.write("f", "chosen\n");
@@ -63,9 +60,7 @@ struct StashScene {
     }
 
     void open() {
-        session = std::make_unique<RepositorySession>(std::make_unique<RepositoryContext>(fixture.repo(), auth, crashes),
-                                                      alerts, &analytics, &crashes, [] {});
-        waitForTask(session->start(300, 0));
+        openStarted();
         waitForTask(session->context().stashManager().loadStashes());
         detail = std::make_unique<CommitViewModel>(*session);
     }
@@ -79,13 +74,7 @@ struct StashScene {
     }
     std::string stashList() const { return fixture.gitOK({"stash", "list", "--format=%H"}); }
 
-    GitFixture fixture;
     std::string chosen;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    std::unique_ptr<RepositorySession> session;
     std::unique_ptr<CommitViewModel> detail;
 };
 

@@ -77,7 +77,8 @@ TEST(HunkButtonsTest, OnlyTheFirstHunkShowsItsKeysAndNoneIsBoundByTheButtons) {
     for (auto* button : other.buttonWidgets()) EXPECT_FALSE(button->keyboardShortcut().has_value());
 
     std::vector<HunkButtons::Action> clicked;
-    first.onAction = [&](HunkButtons::Action action) { clicked.push_back(action); };
+    QObject::connect(&first, &HunkButtons::actionTriggered,
+                     [&](HunkButtons::Action action) { clicked.push_back(action); });
     firstButtons[0]->click();
     EXPECT_EQ(clicked, std::vector<HunkButtons::Action>{HunkButtons::Action::discard});
 }
@@ -125,7 +126,8 @@ TEST(DiffViewButtonsTest, EscapeClosesOnlyWithinTheDiffViewAndEqualFlagsKeepTheB
     auto* buttons = new DiffViewButtons(diffView);
     buttons->setShortcutScope(diffView);
     std::vector<DiffViewButtons::Action> actions;
-    buttons->onAction = [&](DiffViewButtons::Action action) { actions.push_back(action); };
+    QObject::connect(buttons, &DiffViewButtons::actionTriggered,
+                     [&](DiffViewButtons::Action action) { actions.push_back(action); });
     buttons->configure(unstaged(), false, false);
     window.show();
     window.activateWindow();

@@ -4,7 +4,6 @@
 #include "Features/Diff/DiffOverlay.h"
 
 #include "Core/Git/ConflictBatchResolveProgress.h"
-#include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
@@ -14,12 +13,7 @@
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Diff/DiffView.h"
 #include "Features/Diff/DiffViewModel.h"
-#include "Support/FakeGitHubAuthManager.h"
-#include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <QTemporaryDir>
@@ -79,24 +73,10 @@ std::string shownText(const DiffViewModel& model) {
     return text;
 }
 
-struct World {
-    struct DrainAtEnd {
-        ~DrainAtEnd() { drainEvents(); }
-    } drainAtEnd;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
+struct World : nemora::testing::SessionWorld {
     QTemporaryDir scratch;
     UserDefaults defaults{scratch.filePath(QStringLiteral("defaults.json"))};
     AppSettings settings{defaults};
-    QTemporaryDir folder;
-    std::filesystem::path path = folder.path().toStdString();
-    std::shared_ptr<nemora::testing::FakeGitRepository> fake =
-        std::make_shared<nemora::testing::FakeGitRepository>(path);
-    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
-                              &analytics, &crashes, {}, clock};
     DiffViewModel diffModel{session};
     ConflictViewModel conflictModel{session};
     ConflictBatchResolveProgress progress;

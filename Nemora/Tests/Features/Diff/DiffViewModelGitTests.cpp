@@ -7,11 +7,8 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/WorkingTreeManager.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/OpenRepositorySession.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +28,9 @@ using nemora::testing::waitForTask;
 
 namespace {
 
-struct Open {
-    explicit Open(const std::filesystem::path& folder)
-        : session(std::make_unique<RepositoryContext>(folder, auth, crashes), alerts, &analytics, &crashes, {}) {
-        waitForTask(session.start(300, 0));
+struct Open : nemora::testing::OpenRepositorySession {
+    explicit Open(const std::filesystem::path& folder) : OpenRepositorySession(folder) {
+        start();
     }
     ~Open() {
         session.shutdown();
@@ -84,11 +80,6 @@ struct Open {
         });
     }
 
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    RepositorySession session;
     DiffViewModel model{session};
 };
 

@@ -4,18 +4,12 @@
 // of the engine.
 #include "Features/Diff/DiffViewModel.h"
 
-#include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/GitActionHistory.h"
 #include <kelvane/GitCommand/GitError.h>
-#include "Support/FakeGitHubAuthManager.h"
-#include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <QDir>
@@ -91,21 +85,7 @@ std::vector<std::string> shownTexts(const DiffViewModel& model) {
     return texts;
 }
 
-struct World {
-    struct DrainAtEnd {
-        ~DrainAtEnd() { drainEvents(); }
-    } drainAtEnd;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
-    QTemporaryDir folder;
-    std::filesystem::path path = folder.path().toStdString();
-    std::shared_ptr<nemora::testing::FakeGitRepository> fake =
-        std::make_shared<nemora::testing::FakeGitRepository>(path);
-    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
-                              &analytics, &crashes, {}, clock};
+struct World : nemora::testing::SessionWorld {
     DiffViewModel model{session};
 
     ~World() { session.shutdown(); }

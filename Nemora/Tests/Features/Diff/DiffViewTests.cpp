@@ -3,7 +3,6 @@
 // renamed-file header, the split toggle and the Alt shortcuts on the first hunk.
 #include "Features/Diff/DiffView.h"
 
-#include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Services/Settings/AppSettings.h"
@@ -16,12 +15,7 @@
 #include "Features/Diff/DiffViewModel.h"
 #include "Features/Diff/RenamedLabel.h"
 #include "Features/Diff/SectionedDiffView.h"
-#include "Support/FakeGitHubAuthManager.h"
-#include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -79,24 +73,10 @@ GitFile committed(const std::string& path, GitChangeType change = GitChangeType:
     return GitFile::committed(CommittedFile(path, std::move(change)));
 }
 
-struct World {
-    struct DrainAtEnd {
-        ~DrainAtEnd() { drainEvents(); }
-    } drainAtEnd;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
+struct World : nemora::testing::SessionWorld {
     QTemporaryDir scratch;
     UserDefaults defaults{scratch.filePath(QStringLiteral("defaults.json"))};
     AppSettings settings{defaults};
-    QTemporaryDir folder;
-    std::filesystem::path path = folder.path().toStdString();
-    std::shared_ptr<nemora::testing::FakeGitRepository> fake =
-        std::make_shared<nemora::testing::FakeGitRepository>(path);
-    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
-                              &analytics, &crashes, {}, clock};
     DiffViewModel model{session};
     DiffView view{model, settings, nullptr};
 

@@ -4,7 +4,6 @@
 // horizontal reset of one pane staying in that pane.
 #include "Features/Diff/SectionedDiffView.h"
 
-#include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "DesignSystem/Components/HoverActionButton.h"
 #include "DesignSystem/Components/HoverActionButtonController.h"
@@ -12,12 +11,7 @@
 #include "Features/Diff/DiffRenderer.h"
 #include "Features/Diff/DiffViewModel.h"
 #include "Features/Diff/SectionedDiffTableView.h"
-#include "Support/FakeGitHubAuthManager.h"
-#include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <QScrollBar>
@@ -84,21 +78,7 @@ GitFile committed(const std::string& path, GitChangeType change = GitChangeType:
     return GitFile::committed(CommittedFile(path, std::move(change)));
 }
 
-struct World {
-    struct DrainAtEnd {
-        ~DrainAtEnd() { drainEvents(); }
-    } drainAtEnd;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
-    QTemporaryDir folder;
-    std::filesystem::path path = folder.path().toStdString();
-    std::shared_ptr<nemora::testing::FakeGitRepository> fake =
-        std::make_shared<nemora::testing::FakeGitRepository>(path);
-    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
-                              &analytics, &crashes, {}, clock};
+struct World : nemora::testing::SessionWorld {
     DiffViewModel model{session};
     SectionedDiffView view{model, nullptr};
 

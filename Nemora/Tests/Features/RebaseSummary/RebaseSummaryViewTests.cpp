@@ -13,12 +13,8 @@
 #include "Features/RebaseSummary/RebaseSummaryPresenter.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/GitSessionWorld.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -158,7 +154,8 @@ TEST(RebaseSummaryPresenterTest, TheSheetFollowsTheStoredSummaryAndEscapeClearsI
 // Over real git: the feature branch has three commits; main meanwhile took the
 // third one's very patch and changed a line next to the second one's.
 TEST(RebaseSummaryViewGitTest, ARebaseThatDropsOneCommitAndChangesAnotherShowsBoth) {
-    kelvane::testing::GitFixture fixture;
+    nemora::testing::GitSessionWorld w;
+    kelvane::testing::GitFixture& fixture = w.fixture;
     fixture.commitFile("a.txt", "a\nb\nc\nd\ne\n", "base");
     fixture.commitFile("c.txt", "x\n", "base c");
     fixture.gitOK({"checkout", "-q", "-b", "feature"});
@@ -170,16 +167,7 @@ TEST(RebaseSummaryViewGitTest, ARebaseThatDropsOneCommitAndChangesAnotherShowsBo
     fixture.commitFile("c.txt", "y\n", "edit x on main");
     fixture.gitOK({"checkout", "-q", "feature"});
 
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
-    auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
-    RepositorySession session(std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts,
-                              &analytics, &crashes, [] {}, clock);
-    nemora::testing::waitForTask(session.context().loadInitialData(100));
-    session.context().cancelBackgroundWork();
+    RepositorySession& session = w.openLoaded({}, 100);
     {
         QWidget host;
         host.show();
@@ -187,7 +175,7 @@ TEST(RebaseSummaryViewGitTest, ARebaseThatDropsOneCommitAndChangesAnotherShowsBo
 
         const bool rebased = nemora::testing::waitForTask(
             session.actions().rebase(std::nullopt, "main", AnalyticsSource::contextMenu));
-        ASSERT_TRUE(rebased) << alerts.messages().join("\n").toStdString();
+        ASSERT_TRUE(rebased) << w.alerts.messages().join("\n").toStdString();
         ASSERT_TRUE(processEventsUntil([&] { return presenter.sheet() != nullptr; }));
 
         RebaseSummaryView& sheet = *presenter.sheet();

@@ -13,12 +13,8 @@
 #include "Features/Sidebar/WorkspaceListSource.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/GitSessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <QTemporaryDir>
@@ -49,7 +45,7 @@ std::string trimmed(std::string text) {
 }
 
 // main at `base`; `ahead` and `other` are two children of it.
-struct Scene {
+struct Scene : nemora::testing::GitSessionWorld {
     Scene() {
         base = fixture.commitFile("a.txt", "one\n", "base");
         ahead = fixture.commitFile("b.txt", "two\n", "ahead");
@@ -82,35 +78,18 @@ struct Scene {
     }
 
     void open() {
-        auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
-        session = std::make_unique<RepositorySession>(
-            std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts, &analytics,
-            &crashes, [] {}, clock);
-        waitForTask(session->context().loadInitialData(1000));
-        session->context().cancelBackgroundWork();
+        openLoaded();
         model = std::make_unique<SidebarViewModel>(*session, WorkspaceListSource::of(workspaces));
     }
 
-    bool actionsSettled() const {
-        return analytics.count(QStringLiteral("git_operation_started")) ==
-               analytics.count(QStringLiteral("git_operation_completed")) +
-                   analytics.count(QStringLiteral("git_operation_failed"));
-    }
     std::string rev(const std::string& what) const { return trimmed(fixture.gitOK({"rev-parse", what})); }
     std::string currentBranch() const { return trimmed(fixture.gitOK({"rev-parse", "--abbrev-ref", "HEAD"})); }
 
-    GitFixture fixture;
     std::string base, ahead, other;
     std::filesystem::path bare;
     QTemporaryDir defaultsFolder;
     UserDefaults defaults{defaultsFolder.filePath(QStringLiteral("defaults.json"))};
     WorkspaceService workspaces{defaults};
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
-    std::unique_ptr<RepositorySession> session;
     std::unique_ptr<SidebarViewModel> model;
 };
 

@@ -12,6 +12,7 @@
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
+#include "Support/GitSessionWorld.h"
 
 #include <QLineEdit>
 
@@ -125,26 +126,14 @@ TEST(CreateRefToolbarButtonTest, AFinishedCreateClearsOnlyACreateCaseStillPendin
 
 // Over real git.
 TEST(CreateRefToolbarButtonGitTest, TheBranchAndTheAnnotatedTagLandWhereTheFormSaid) {
-    kelvane::testing::GitFixture fixture;
+    nemora::testing::GitSessionWorld w;
+    kelvane::testing::GitFixture& fixture = w.fixture;
     fixture.commitFile("a.txt", "one\n", "first");
     const std::string first = trimmed(fixture.gitOK({"rev-parse", "HEAD"}));
     fixture.commitFile("a.txt", "two\n", "second");
 
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
-    auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
-    RepositorySession session(std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts,
-                              &analytics, &crashes, [] {}, clock);
-    nemora::testing::waitForTask(session.context().loadInitialData(100));
-    session.context().cancelBackgroundWork();
-    const auto settled = [&] {
-        return analytics.count(QStringLiteral("git_operation_started")) ==
-               analytics.count(QStringLiteral("git_operation_completed")) +
-                   analytics.count(QStringLiteral("git_operation_failed"));
-    };
+    RepositorySession& session = w.openLoaded({}, 100);
+    const auto settled = [&] { return w.actionsSettled(); };
     {
         ToolbarViewModel model(session);
         PendingConfirmationStore store;
@@ -166,7 +155,7 @@ TEST(CreateRefToolbarButtonGitTest, TheBranchAndTheAnnotatedTagLandWhereTheFormS
         ASSERT_TRUE(processEventsUntil([&] { return settled() && !store.value(); }));
         EXPECT_EQ(trimmed(fixture.gitOK({"rev-parse", "--abbrev-ref", "HEAD"})), "feature/login");
         EXPECT_EQ(trimmed(fixture.gitOK({"rev-parse", "feature/login"})), trimmed(fixture.gitOK({"rev-parse", "main"})));
-        EXPECT_EQ(alerts.messages(), QStringList());
+        EXPECT_EQ(w.alerts.messages(), QStringList());
     }
     session.shutdown();
     drainEvents();

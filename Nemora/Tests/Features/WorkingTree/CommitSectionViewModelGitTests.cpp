@@ -9,11 +9,8 @@
 #include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Services/Authentication/SignInPrompt.h"
 #include "Support/FakeCommitMessageGenerator.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/OpenRepositorySession.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -42,11 +39,10 @@ std::string trimmed(std::string text) {
     return text;
 }
 
-struct Open {
-    explicit Open(const std::filesystem::path& folder)
-        : session(std::make_unique<RepositoryContext>(folder, auth, crashes), alerts, &analytics, &crashes, {}) {
+struct Open : nemora::testing::OpenRepositorySession {
+    explicit Open(const std::filesystem::path& folder) : OpenRepositorySession(folder) {
         session.setSignInPrompt(&prompt);
-        waitForTask(session.start(300, 0));
+        start();
         model = std::make_unique<CommitSectionViewModel>(session, generator, [] { return 2; });
         model->setOnCommitFailed([this] { ++commitFailures; });
     }
@@ -56,12 +52,7 @@ struct Open {
         drainEvents();
     }
 
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
     SignInPrompt prompt{auth, [] {}};
-    RepositorySession session;
     std::shared_ptr<FakeCommitMessageGenerator> generator = std::make_shared<FakeCommitMessageGenerator>();
     std::unique_ptr<CommitSectionViewModel> model;
     int commitFailures = 0;

@@ -6,7 +6,6 @@
 
 #include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryActions.h"
-#include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/CommitManager.h"
@@ -20,12 +19,7 @@
 #include <kelvane/GitCommand/GitError.h>
 #include <wirehaul/Service/NetworkError.h>
 #include "Support/FakeCommitMessageGenerator.h"
-#include "Support/FakeGitHubAuthManager.h"
-#include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <QSignalSpy>
@@ -54,28 +48,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct World {
-    struct DrainAtEnd {
-        ~DrainAtEnd() { drainEvents(); }
-    } drainAtEnd;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
+struct World : nemora::testing::SessionWorld {
     int signInSheets = 0;
     int authenticationRequests = 0;
     SignInPrompt prompt{auth, [this] { ++signInSheets; }};
-    QTemporaryDir folder;
-    std::filesystem::path path = folder.path().toStdString();
-    std::shared_ptr<nemora::testing::FakeGitRepository> fake =
-        std::make_shared<nemora::testing::FakeGitRepository>(path);
-    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock),
-                              alerts,
-                              &analytics,
-                              &crashes,
-                              [this] { ++authenticationRequests; },
-                              clock};
     std::shared_ptr<FakeCommitMessageGenerator> generator = std::make_shared<FakeCommitMessageGenerator>();
     int verbosity = 2;
     std::unique_ptr<CommitSectionViewModel> model;
@@ -84,7 +60,7 @@ struct World {
     std::mutex commitsMutex;
     std::vector<std::string> commits;
 
-    World() {
+    World() : SessionWorld([this] { ++authenticationRequests; }) {
         session.setSignInPrompt(&prompt);
         model = std::make_unique<CommitSectionViewModel>(session, generator, [this] { return verbosity; }, clock);
         fake->on(&Protocol::commit).answers([this](const std::string& message) {

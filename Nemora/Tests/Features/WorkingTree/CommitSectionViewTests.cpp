@@ -4,7 +4,6 @@
 #include "Features/WorkingTree/CommitSectionView.h"
 
 #include "Core/Git/ConflictBatchResolveProgress.h"
-#include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/ConflictManager.h"
@@ -21,12 +20,7 @@
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 #include "Features/WorkingTree/CommitVerbosityPopover.h"
 #include "Support/FakeCommitMessageGenerator.h"
-#include "Support/FakeGitHubAuthManager.h"
-#include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -64,21 +58,7 @@ namespace {
 
 // The composer in a shown, active window beside a focusable stand-in for the
 // file lists; the window is the keys' scope, as the screen is.
-struct Composer {
-    struct DrainAtEnd {
-        ~DrainAtEnd() { drainEvents(); }
-    } drainAtEnd;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
-    QTemporaryDir folder;
-    std::filesystem::path path = folder.path().toStdString();
-    std::shared_ptr<nemora::testing::FakeGitRepository> fake =
-        std::make_shared<nemora::testing::FakeGitRepository>(path);
-    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
-                              &analytics, &crashes, {}, clock};
+struct Composer : nemora::testing::SessionWorld {
     std::shared_ptr<nemora::testing::FakeCommitMessageGenerator> generator =
         std::make_shared<nemora::testing::FakeCommitMessageGenerator>();
     UserDefaults defaults{folder.filePath(QStringLiteral("defaults.json"))};

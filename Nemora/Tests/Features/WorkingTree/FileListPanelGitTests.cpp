@@ -11,11 +11,8 @@
 #include "Features/WorkingTree/WorkingTreeCoordinator.h"
 #include "Features/WorkingTree/WorkingTreeSelectionSync.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/OpenRepositorySession.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/TaskWait.h"
 
@@ -36,14 +33,10 @@ TEST(FileListPanelGitTest, TheHoverButtonStagesItsRowAndTheSelectionMovesOn) {
     GitFixture fixture;
     for (const char* name : {"f1.txt", "f2.txt", "f3.txt"}) fixture.commitFile(name, "one\n", name);
     for (const char* name : {"f1.txt", "f2.txt", "f3.txt"}) fixture.write(name, "two\n");
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
     nemora::testing::RecordingFileOpener opener;
-    RepositorySession session(std::make_unique<RepositoryContext>(fixture.repo(), auth, crashes), alerts, &analytics,
-                              &crashes, {});
-    waitForTask(session.start(300, 0));
+    nemora::testing::OpenRepositorySession open(fixture.repo());
+    RepositorySession& session = open.session;
+    open.start();
     {
         WorkingTreeViewModel model(session);
         WorkingTreeSelectionSync sync(model, session.selection());
@@ -68,7 +61,7 @@ TEST(FileListPanelGitTest, TheHoverButtonStagesItsRowAndTheSelectionMovesOn) {
         EXPECT_EQ(panel.selectedRows(), Rows{"f3.txt::unstaged"});
         EXPECT_EQ(panel.selectionModel()->selectedRows().size(), 1);
         EXPECT_EQ(panel.selectionModel()->selectedRows().front().row(), 1);
-        EXPECT_EQ(alerts.shownCount(), 0);
+        EXPECT_EQ(open.alerts.shownCount(), 0);
     }
     session.shutdown();
     drainEvents();

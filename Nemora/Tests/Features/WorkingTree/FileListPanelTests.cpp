@@ -47,16 +47,16 @@ struct Lists {
         staged = new StagedFilesListView(*w.model, opener, &window);
         layout->addWidget(unstaged);
         layout->addWidget(staged);
-        unstaged->onJumpToStaged = [this] {
+        unstaged->setJumpToStaged([this] {
             if (!w.model->selectFirstStagedRow()) return false;
             staged->setFocus();
             return true;
-        };
-        staged->onJumpToUnstaged = [this] {
+        });
+        staged->setJumpToUnstaged([this] {
             if (!w.model->selectLastUnstagedRow()) return false;
             unstaged->panel()->setFocus();
             return true;
-        };
+        });
         window.resize(500, 700);
         window.show();
         window.activateWindow();

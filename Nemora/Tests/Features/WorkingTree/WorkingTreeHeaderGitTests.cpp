@@ -11,11 +11,8 @@
 #include "Features/WorkingTree/UnstagedFilesListView.h"
 #include "Features/WorkingTree/WorkingTreeCoordinator.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/GitSessionWorld.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -46,7 +43,7 @@ std::string trimmed(std::string text) {
 
 // A repository with a committed a.txt and b.txt; a.txt changed, b.txt
 // changed and staged, c.txt untracked.
-struct Scene {
+struct Scene : nemora::testing::GitSessionWorld {
     Scene() {
         fixture.commitFile("a.txt", "a\n", "a");
         fixture.commitFile("b.txt", "b\n", "b");
@@ -67,9 +64,7 @@ struct Scene {
     }
 
     void open() {
-        session = std::make_unique<RepositorySession>(std::make_unique<RepositoryContext>(fixture.repo(), auth, crashes),
-                                                      alerts, &analytics, &crashes, [] {});
-        waitForTask(session->start(300, 0));
+        openStarted();
         model = std::make_unique<WorkingTreeViewModel>(*session);
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
@@ -77,7 +72,7 @@ struct Scene {
         field = new QLineEdit(window.get());
         layout->addWidget(header);
         layout->addWidget(field);
-        header->onDestroy = [this] { ++destroyed; };
+        QObject::connect(header, &WorkingTreeHeader::discardFinished, [this] { ++destroyed; });
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -122,12 +117,6 @@ struct Scene {
         return operation ? operation->primitiveValue().toString() : QString();
     }
 
-    GitFixture fixture;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    std::unique_ptr<RepositorySession> session;
     std::unique_ptr<WorkingTreeViewModel> model;
     std::unique_ptr<QWidget> window;
     WorkingTreeHeader* header = nullptr;

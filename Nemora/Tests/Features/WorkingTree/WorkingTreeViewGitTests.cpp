@@ -17,11 +17,8 @@
 #include "Features/WorkingTree/WorkingTreeCoordinator.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
 #include "Support/FakeCommitMessageGenerator.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/OpenRepositorySession.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -45,17 +42,13 @@ TEST(WorkingTreeViewGitTest, StagingWithTheHoverButtonTypingATitleAndCommittingL
     fixture.commitFile("a.txt", "one\n", "Initial");
     fixture.write("a.txt", "two\n");
     const std::string before = fixture.gitOK({"rev-list", "--count", "HEAD"});
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
     nemora::testing::RecordingFileOpener opener;
     QTemporaryDir scratch;
     UserDefaults defaults(scratch.filePath(QStringLiteral("defaults.json")));
     AppSettings settings(defaults);
-    RepositorySession session(std::make_unique<RepositoryContext>(fixture.repo(), auth, crashes), alerts, &analytics,
-                              &crashes, {});
-    waitForTask(session.start(300, 0));
+    nemora::testing::OpenRepositorySession open(fixture.repo());
+    RepositorySession& session = open.session;
+    open.start();
     {
         auto composer = std::make_unique<CommitSectionViewModel>(
             session, std::make_shared<nemora::testing::FakeCommitMessageGenerator>(), [] { return 2; });
@@ -90,7 +83,7 @@ TEST(WorkingTreeViewGitTest, StagingWithTheHoverButtonTypingATitleAndCommittingL
         EXPECT_FALSE(model.hasSelectedRows());
         EXPECT_FALSE(session.selection().selectedFile().has_value());
         EXPECT_TRUE(title->text().isEmpty());
-        EXPECT_EQ(alerts.shownCount(), 0);
+        EXPECT_EQ(open.alerts.shownCount(), 0);
     }
     session.shutdown();
     drainEvents();

@@ -11,11 +11,8 @@
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Features/WorkingTree/WorkingTreeCoordinator.h"
 #include "Features/WorkingTree/WorkingTreeSelectionSync.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/OpenRepositorySession.h"
 #include "Support/TaskWait.h"
 
 #include <QSignalSpy>
@@ -41,10 +38,9 @@ using Rows = WorkingTreeViewModel::RowSet;
 
 namespace {
 
-struct Open {
-    explicit Open(const std::filesystem::path& folder)
-        : session(std::make_unique<RepositoryContext>(folder, auth, crashes), alerts, &analytics, &crashes, {}) {
-        waitForTask(session.start(300, 0));
+struct Open : nemora::testing::OpenRepositorySession {
+    explicit Open(const std::filesystem::path& folder) : OpenRepositorySession(folder) {
+        start();
     }
     ~Open() {
         session.shutdown();
@@ -70,11 +66,6 @@ struct Open {
         return processEventsUntil([&] { return condition() && !model.coordinator().isBusy(); });
     }
 
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    RepositorySession session;
     WorkingTreeViewModel model{session};
     WorkingTreeSelectionSync sync{model, session.selection()};
 };

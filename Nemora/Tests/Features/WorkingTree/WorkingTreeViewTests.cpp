@@ -165,7 +165,7 @@ TEST(WorkingTreeViewTest, AfterADiscardTheScreenHidesWhenCleanAndTheSelectedFile
     s.w.session.selection().setSelectedFile(s.w.model->unstaged().front());
     s.w.workingTree({});
 
-    s.view->unstagedList()->header()->onDestroy();
+    emit s.view->unstagedList()->header()->discardFinished();
     EXPECT_FALSE(s.w.session.selection().selectedFile().has_value());
     EXPECT_TRUE(processEventsUntil([&] { return !ui.showWorkingTreeView(); }));
 }

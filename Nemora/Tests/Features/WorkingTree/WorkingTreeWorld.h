@@ -1,8 +1,7 @@
 #pragma once
 
-// A session over the scripted engine with a working-tree model (and, when
-// asked for, its selection sync), shared by the working-tree tests.
-#include "Core/Git/RepositoryContext.h"
+// The scripted session with a working-tree model (and, when asked for, its
+// selection sync), shared by the working-tree tests.
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/WorkingTreeManager.h"
@@ -10,12 +9,7 @@
 #include "Features/WorkingTree/WorkingTreeCoordinator.h"
 #include "Features/WorkingTree/WorkingTreeSelectionSync.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
-#include "Support/FakeGitHubAuthManager.h"
-#include "Support/FakeGitRepository.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <QTemporaryDir>
@@ -58,9 +52,7 @@ inline GitFile stagedRow(const std::string& path, kelvane::GitChangeType change 
     return GitFile::staged(kelvane::WorkingTreeFile(path, std::move(change), std::nullopt));
 }
 
-struct WorkingTreeWorld {
-    using Protocol = kelvane::GitRepositoryProtocol;
-
+struct WorkingTreeWorld : SessionWorld {
     explicit WorkingTreeWorld(bool withSync = false) {
         auto ownComposer = std::make_unique<RecordingComposer>();
         composer = ownComposer.get();
@@ -73,7 +65,7 @@ struct WorkingTreeWorld {
         session.shutdown();
     }
 
-    WorkingTreeManager& tree() const { return session.context().workingTreeManager(); }
+    WorkingTreeManager& tree() const { return context().workingTreeManager(); }
 
     // Scripts the status the engine reports from now on.
     void script(const std::vector<kelvane::WorkingTreeFile>& files) {
@@ -92,19 +84,6 @@ struct WorkingTreeWorld {
         return file ? std::optional<std::string>(file->id()) : std::nullopt;
     }
 
-    struct DrainAtEnd {
-        ~DrainAtEnd() { drainEvents(); }
-    } drainAtEnd;
-    FakeGitHubAuthManager auth;
-    RecordingCrashReporter crashes;
-    RecordingAnalyticsReporter analytics;
-    RecordingErrorReporter alerts;
-    ManualClock clock;
-    QTemporaryDir folder;
-    std::filesystem::path path = folder.path().toStdString();
-    std::shared_ptr<FakeGitRepository> fake = std::make_shared<FakeGitRepository>(path);
-    RepositorySession session{std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts,
-                              &analytics, &crashes, {}, clock};
     RecordingComposer* composer = nullptr;
     std::unique_ptr<WorkingTreeViewModel> model;
     std::unique_ptr<WorkingTreeSelectionSync> sync;

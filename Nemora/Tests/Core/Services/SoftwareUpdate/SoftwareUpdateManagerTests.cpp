@@ -101,8 +101,7 @@ TEST_F(SoftwareUpdateManagerTest, ProbeRespectsAutomaticChecks) {
 }
 
 TEST_F(SoftwareUpdateManagerTest, FoundAndNotFound) {
-    int availableCalls = 0;
-    manager.onUpdateAvailable = [&] { ++availableCalls; };
+    QSignalSpy availableCalls(&manager, &SoftwareUpdateManager::updateAvailableFound);
     QSignalSpy versionChanges(&manager, &SoftwareUpdateManager::availableVersionChanged);
 
     manager.checkForUpdates();
@@ -111,7 +110,7 @@ TEST_F(SoftwareUpdateManagerTest, FoundAndNotFound) {
     backend.delegate->finishedUpdateCycle(std::nullopt);
     EXPECT_EQ(manager.availableVersion(), QStringLiteral("1.3.0"));
     EXPECT_EQ(manager.status(), UpdateStatus::available);
-    EXPECT_EQ(availableCalls, 1);
+    EXPECT_EQ(availableCalls.count(), 1);
 
     // The same version again notifies nobody.
     backend.delegate->foundValidUpdate({"1.3.0"});

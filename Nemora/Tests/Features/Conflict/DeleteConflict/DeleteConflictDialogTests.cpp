@@ -8,11 +8,8 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Features/WorkingTree/WorkingTreeSelectionSync.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/OpenRepositorySession.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -170,13 +167,9 @@ TEST(DeleteConflictDialogTest, EachAnswerResolvesARealModifyDeleteConflict) {
         git.commitFile("m.txt", "ours\n", "ours");
         ASSERT_NE(git.git({"merge", "other"}).exitCode, 0);
 
-        nemora::testing::FakeGitHubAuthManager auth;
-        nemora::testing::RecordingCrashReporter crashes;
-        nemora::testing::RecordingAnalyticsReporter analytics;
-        nemora::testing::RecordingErrorReporter alerts;
-        RepositorySession session(std::make_unique<RepositoryContext>(git.repo(), auth, crashes), alerts, &analytics,
-                                  &crashes, {});
-        waitForTask(session.start(300, 0));
+        nemora::testing::OpenRepositorySession open(git.repo());
+        RepositorySession& session = open.session;
+        open.start();
         {
             WorkingTreeViewModel model(session);
             WorkingTreeSelectionSync sync(model, session.selection());
@@ -208,7 +201,7 @@ TEST(DeleteConflictDialogTest, EachAnswerResolvesARealModifyDeleteConflict) {
                 EXPECT_EQ(git.read("m.txt"), *c.content);
                 EXPECT_EQ(git.gitOK({"show", ":m.txt"}), *c.content);
             }
-            EXPECT_EQ(alerts.shownCount(), 0);
+            EXPECT_EQ(open.alerts.shownCount(), 0);
         }
         session.shutdown();
         drainEvents();

@@ -12,13 +12,9 @@
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/ConflictScratch.h"
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/ManualClock.h"
+#include "Support/GitSessionWorld.h"
 #include "Support/ManualEvent.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
 #include "Support/StubConflictRounds.h"
 #include "Support/TaskWait.h"
 
@@ -63,17 +59,10 @@ ConflictResolveSummary summaryOf(std::vector<std::optional<ConflictSuggestion>> 
     return summary;
 }
 
-struct Editor {
-    kelvane::testing::GitFixture fixture;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
+struct Editor : nemora::testing::GitSessionWorld {
     std::shared_ptr<StubConflictRounds> rounds = std::make_shared<StubConflictRounds>();
     std::map<std::string, std::shared_ptr<ManualEvent>> projectionHolds;
     Progress progress;
-    std::unique_ptr<RepositorySession> session;
     std::unique_ptr<ConflictViewModel> model;
 
     // "a.txt" and "b.txt" changed on main and on feature; feature merged.
@@ -85,12 +74,7 @@ struct Editor {
         for (const auto* path : {"a.txt", "b.txt"}) fixture.commitFile(path, ConflictScratch::text("ours"), "ours");
         EXPECT_NE(fixture.git({"merge", "feature"}).exitCode, 0);
 
-        auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
-        auto context = std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock);
-        session = std::make_unique<RepositorySession>(std::move(context), alerts, &analytics, &crashes, [] {}, clock,
-                                                      rounds->factory());
-        waitForTask(session->context().loadInitialData(1000));
-        session->context().cancelBackgroundWork();
+        openLoaded(rounds->factory());
         model = std::make_unique<ConflictViewModel>(
             *session, [this](std::shared_ptr<const LoadedConflictSession> loaded, ConflictSelection selection) {
                 return build(this, std::move(loaded), std::move(selection));

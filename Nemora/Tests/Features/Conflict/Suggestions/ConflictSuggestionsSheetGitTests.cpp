@@ -15,12 +15,8 @@
 #include "Features/Conflict/Suggestions/ConflictSuggestionPage.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/GitSessionWorld.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -72,15 +68,8 @@ ConflictSuggestion suggestion(const std::string& line, std::vector<ConflictOutsi
                               std::move(edits)};
 }
 
-struct Editor {
-    kelvane::testing::GitFixture fixture;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
+struct Editor : nemora::testing::GitSessionWorld {
     Progress progress;
-    std::unique_ptr<RepositorySession> session;
     std::unique_ptr<ConflictViewModel> model;
     std::vector<int> shown;
     std::unique_ptr<ConflictSuggestionsSheet> sheet;
@@ -93,11 +82,7 @@ struct Editor {
         fixture.commitFile("f.txt", text("ours"), "ours");
         EXPECT_NE(fixture.git({"merge", "feature"}).exitCode, 0);
 
-        auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
-        auto context = std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock);
-        session = std::make_unique<RepositorySession>(std::move(context), alerts, &analytics, &crashes, [] {}, clock);
-        waitForTask(session->context().loadInitialData(1000));
-        session->context().cancelBackgroundWork();
+        openLoaded();
         model = std::make_unique<ConflictViewModel>(*session);
     }
     ~Editor() {

@@ -100,7 +100,8 @@ struct Table {
     explicit Table(QSize size = {600, 200}) {
         table.resize(size);
         table.show();
-        coordinator.dispatch = [this](const ConflictToggleAction& action) { dispatched.push_back(action); };
+        QObject::connect(&coordinator, &ConflictTableCoordinator::toggleRequested,
+                         [this](const ConflictToggleAction& action) { dispatched.push_back(action); });
         coordinator.observeScrollState(state);
     }
 

@@ -24,12 +24,8 @@
 #include "Features/Conflict/View/ConflictTableCoordinator.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitFixture.h"
-#include "Support/ManualClock.h"
-#include "Support/RecordingAnalyticsReporter.h"
-#include "Support/RecordingCrashReporter.h"
-#include "Support/RecordingErrorReporter.h"
+#include "Support/GitSessionWorld.h"
 #include "Support/StubConflictRounds.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -87,15 +83,8 @@ GitFile unstaged(const std::string& path) {
     return GitFile::unstaged(kelvane::WorkingTreeFile(path, std::nullopt, kelvane::GitChangeType::conflicted()));
 }
 
-struct Screen {
-    kelvane::testing::GitFixture fixture;
-    nemora::testing::FakeGitHubAuthManager auth;
-    nemora::testing::RecordingCrashReporter crashes;
-    nemora::testing::RecordingAnalyticsReporter analytics;
-    nemora::testing::RecordingErrorReporter alerts;
-    nemora::testing::ManualClock clock;
+struct Screen : nemora::testing::GitSessionWorld {
     std::shared_ptr<nemora::testing::StubConflictRounds> rounds = std::make_shared<nemora::testing::StubConflictRounds>();
-    std::unique_ptr<RepositorySession> session;
     std::unique_ptr<ConflictViewModel> model;
     std::unique_ptr<ConflictView> view;
     std::vector<std::optional<GitFile>> hostSelections;
@@ -110,15 +99,11 @@ struct Screen {
         EXPECT_NE(fixture.git({"merge", "feature"}).exitCode, 0);
         EXPECT_NE(fixture.read("f").find("|||||||"), std::string::npos) << "a diff3 conflict";
 
-        auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
-        auto context = std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock);
-        session = std::make_unique<RepositorySession>(std::move(context), alerts, &analytics, &crashes, [] {}, clock,
-                                                      rounds->factory());
-        nemora::testing::waitForTask(session->context().loadInitialData(1000));
-        session->context().cancelBackgroundWork();
+        openLoaded(rounds->factory());
         model = std::make_unique<ConflictViewModel>(*session);
         view = std::make_unique<ConflictView>(*model);
-        view->onCurrentFileChanged = [this](const std::optional<GitFile>& file) { hostSelections.push_back(file); };
+        QObject::connect(view.get(), &ConflictView::currentFileChosen,
+                         [this](const std::optional<GitFile>& file) { hostSelections.push_back(file); });
         view->resize(1000, 760);
         view->show();
     }

@@ -1,4 +1,4 @@
-#include "DesignSystem/Tables/LineTableModel.h"
+#include "Support/LineTableModel.h"
 
 #include "Core/Utilities/Observable.h"
 #include "DesignSystem/Tables/LineTableRole.h"

@@ -1,7 +1,5 @@
-#include "App/Screenshots/CommitDetailScene.h"
+#include "Tools/Screenshots/CommitDetailScene.h"
 
-#include "App/Screenshots/ScreenshotContext.h"
-#include "App/Screenshots/ScreenshotSession.h"
 #include "App/Shell/MainWindow.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
@@ -11,6 +9,8 @@
 #include "Core/Utilities/DetachedTask.h"
 #include "Features/CommitDetail/CommitView.h"
 #include "Features/CommitDetail/CommitViewModel.h"
+#include "Tools/Screenshots/ScreenshotContext.h"
+#include "Tools/Screenshots/ScreenshotSession.h"
 
 #include <QCoreApplication>
 #include <QDir>

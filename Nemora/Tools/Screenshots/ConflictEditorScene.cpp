@@ -1,4 +1,4 @@
-#include "App/Screenshots/ConflictEditorScene.h"
+#include "Tools/Screenshots/ConflictEditorScene.h"
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"

@@ -1,4 +1,4 @@
-#include "App/Screenshots/DiffViewScene.h"
+#include "Tools/Screenshots/DiffViewScene.h"
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"

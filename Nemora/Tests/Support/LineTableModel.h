@@ -10,8 +10,9 @@
 
 namespace nemora {
 
-// Rows of text cells with an optional background per row: the model under a
-// line table. A background change is signalled only when the colour really
+// Rows of text cells with an optional background per row: the plainest model
+// a line table can show, for the tests of the table, its delegate and its
+// metrics apart from any pane's own model. A background change is signalled only when the colour really
 // changes, and only for that row's background.
 class LineTableModel : public QAbstractTableModel {
     Q_OBJECT

@@ -1,7 +1,5 @@
-#include "App/Screenshots/ConflictScenes.h"
+#include "Tools/Screenshots/ConflictScenes.h"
 
-#include "App/Screenshots/ScreenshotContext.h"
-#include "App/Screenshots/ScreenshotSession.h"
 #include "App/Shell/MainWindow.h"
 #include "Core/Git/ConflictBatchResolveProgress.h"
 #include "Core/Git/RepositoryContext.h"
@@ -12,6 +10,8 @@
 #include "Features/Conflict/Batch/ConflictBatchProgressView.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/Suggestions/ConflictSuggestionsSheet.h"
+#include "Tools/Screenshots/ScreenshotContext.h"
+#include "Tools/Screenshots/ScreenshotSession.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Screenshots/ScreenshotContext.h"
+#include "Tools/Screenshots/ScreenshotContext.h"
 #include "Features/Settings/SettingsTab.h"
 
 class QWidget;

@@ -1,4 +1,4 @@
-#include "App/Screenshots/CommitHistoryScene.h"
+#include "Tools/Screenshots/CommitHistoryScene.h"
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"

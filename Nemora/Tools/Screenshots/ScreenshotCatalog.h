@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Screenshots/ScreenshotScene.h"
+#include "Tools/Screenshots/ScreenshotScene.h"
 
 #include <vector>
 

@@ -1,12 +1,12 @@
-#include "App/Screenshots/ScreenshotCatalog.h"
-#include "App/Screenshots/ScreenshotWriter.h"
-#include "App/Shell/MainWindow.h"
 #include "App/Coordinator/CoordinatorWorld.h"
+#include "App/Shell/MainWindow.h"
+#include "Tools/Screenshots/ScreenshotCatalog.h"
+#include "Tools/Screenshots/ScreenshotWriter.h"
 
 #include "DesignSystem/Tables/HoverTableView.h"
 #include "DesignSystem/Tables/LineTableDelegate.h"
 #include "DesignSystem/Tables/LineTableMetrics.h"
-#include "DesignSystem/Tables/LineTableModel.h"
+#include "Support/LineTableModel.h"
 
 #include <QFile>
 #include <QHBoxLayout>

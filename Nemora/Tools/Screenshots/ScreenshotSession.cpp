@@ -1,4 +1,4 @@
-#include "App/Screenshots/ScreenshotSession.h"
+#include "Tools/Screenshots/ScreenshotSession.h"
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"

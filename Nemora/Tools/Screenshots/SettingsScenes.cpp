@@ -1,4 +1,4 @@
-#include "App/Screenshots/SettingsScenes.h"
+#include "Tools/Screenshots/SettingsScenes.h"
 
 #include "App/Shell/AppearanceController.h"
 #include "App/Shell/MainWindow.h"

@@ -1,6 +1,6 @@
-#include "App/Screenshots/ScreenshotWriter.h"
+#include "Tools/Screenshots/ScreenshotWriter.h"
 
-#include "App/Screenshots/LineTableInkCheck.h"
+#include "Tools/Screenshots/LineTableInkCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>

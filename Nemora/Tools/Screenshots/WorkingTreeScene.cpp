@@ -1,4 +1,4 @@
-#include "App/Screenshots/WorkingTreeScene.h"
+#include "Tools/Screenshots/WorkingTreeScene.h"
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"

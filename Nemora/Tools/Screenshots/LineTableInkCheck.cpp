@@ -1,4 +1,4 @@
-#include "App/Screenshots/LineTableInkCheck.h"
+#include "Tools/Screenshots/LineTableInkCheck.h"
 
 #include "DesignSystem/Tables/HoverTableView.h"
 #include "DesignSystem/Tables/LineTableMetrics.h"

@@ -1,7 +1,5 @@
-#include "App/Screenshots/SidebarScene.h"
+#include "Tools/Screenshots/SidebarScene.h"
 
-#include "App/Screenshots/ScreenshotContext.h"
-#include "App/Screenshots/ScreenshotSession.h"
 #include "App/Shell/MainWindow.h"
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
@@ -14,6 +12,8 @@
 #include "Features/Sidebar/SidebarView.h"
 #include "Features/Sidebar/SidebarViewModel.h"
 #include "Features/Sidebar/WorkspaceListSource.h"
+#include "Tools/Screenshots/ScreenshotContext.h"
+#include "Tools/Screenshots/ScreenshotSession.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,82 @@
+// nemora-screenshots <kind> <folder>: builds a fixture repository of <kind>
+// in a scratch folder and writes a PNG of every screen of the application
+// over it to <folder>. Exits 1 when a screen did not render (each one named
+// on standard error), 2 on a command line it does not take.
+#include "App/Shell/AppearanceController.h"
+#include "App/Shell/ApplicationOptions.h"
+#include "App/Shell/ApplicationShell.h"
+#include "App/Shell/MainWindow.h"
+#include "Core/Services/Hosting/GitHubConfig.h"
+#include "Core/Services/SoftwareUpdate/CurrentAppVersion.h"
+#include "Support/Fixtures/FixtureRepository.h"
+#include "Tools/Screenshots/ScreenshotCatalog.h"
+#include "Tools/Screenshots/ScreenshotWriter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+using namespace nemora;
+using namespace nemora::fixtures;
+
+namespace {
+
+// Made before the application exists, whose git and settings then see only
+// the fixture's configuration and home.
+std::optional<FixtureRepository> makeFixture(FixtureKind kind, const QTemporaryDir& scratch) {
+    try {
+        FixtureRepository fixture = FixtureRepository::create(kind, scratch.filePath(QStringLiteral("fixture")).toStdString());
+        for (const auto& [name, value] : fixture.environment()) qputenv(name.c_str(), QByteArray::fromStdString(value));
+        return fixture;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "nemora-screenshots: the fixture repository could not be made: %s\n", failure.what());
+        return std::nullopt;
+    }
+}
+
+// Scenes that stand alone own sessions of their own: close them while the
+// event loop can still end their work.
+void closeStandaloneScenes(const QWidget& window) {
+    QList<QPointer<QWidget>> scenes;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != &window && !widget->parentWidget() && widget->testAttribute(Qt::WA_DeleteOnClose)) {
+            scenes.append(widget);
+        }
+    }
+    for (const QPointer<QWidget>& scene : scenes) {
+        if (scene) scene->close();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<FixtureKind> kind = argc == 3 ? fixtureKindNamed(argv[1]) : std::nullopt;
+    if (!kind) {
+        std::fputs("usage: nemora-screenshots standard|merge-conflict|large-history|hostile <folder>\n", stderr);
+        return 2;
+    }
+    const QString folder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    const QTemporaryDir scratch;
+    const std::optional<FixtureRepository> fixture = makeFixture(*kind, scratch);
+    if (!fixture) return 1;
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationVersion(CurrentAppVersion::buildVersion());
+    ApplicationShell shell(GitHubConfig::callbackScheme(), false);
+    shell.appearance().apply(shell.settings().appearance());
+
+    ScreenshotContext context{shell.window(),
+                              ApplicationOptions::repositoryFolder(QString::fromStdString(fixture->repository().string()))};
+    const QStringList failures = ScreenshotWriter(folder).write(screenshotCatalog(), context);
+    for (const QString& failure : failures) std::fprintf(stderr, "nemora-screenshots: %s\n", qPrintable(failure));
+    closeStandaloneScenes(shell.window());
+    ApplicationShell::settle();
+    shell.close();
+    return failures.isEmpty() ? 0 : 1;
+}
