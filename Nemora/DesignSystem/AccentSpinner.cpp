@@ -23,12 +23,6 @@ AccentSpinner::AccentSpinner(qreal size, std::optional<QColor> color, QWidget* p
     connect(&ViewEnvironment::application(), &ViewEnvironment::anyChanged, this, qOverload<>(&QWidget::update));
 }
 
-void AccentSpinner::setSpinnerSize(qreal size) {
-    size_ = size;
-    setFixedSize(qCeil(size_), qCeil(size_));
-    update();
-}
-
 void AccentSpinner::setColor(const std::optional<QColor>& color) {
     color_ = color;
     update();

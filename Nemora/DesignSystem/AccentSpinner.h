@@ -21,7 +21,6 @@ public:
 
     explicit AccentSpinner(qreal size = 16, std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr);
 
-    void setSpinnerSize(qreal size);
     void setColor(const std::optional<QColor>& color);
 
     qreal spinnerSize() const { return size_; }

@@ -92,10 +92,6 @@ AboutNemoraView::AboutNemoraView(const QString& version, QWidget* parent) : QWid
     row->addLayout(texts, 1);
 }
 
-QString AboutNemoraView::nameText() const {
-    return name_->text();
-}
-
 QString AboutNemoraView::versionText() const {
     return version_->text();
 }

@@ -16,7 +16,6 @@ public:
 
     explicit AboutNemoraView(const QString& version, QWidget* parent = nullptr);
 
-    QString nameText() const;
     QString versionText() const;
 
 private:

@@ -30,8 +30,6 @@ public:
     void apply(AppearanceSetting appearance);
     AppearanceSetting appearance() const { return appearance_; }
 
-    // What the portal said last; nothing when it said nothing.
-    std::optional<PortalScheme> portalScheme() const { return portalScheme_; }
     void setPortalScheme(std::optional<PortalScheme> scheme);
 
     // Whether the palette in force is one of our dark ones.

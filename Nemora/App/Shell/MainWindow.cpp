@@ -38,22 +38,27 @@ void MainWindow::buildMenus() {
     // Alt+T opens the terminal, so no menu title takes T as its mnemonic.
     QMenu* file = menuBar()->addMenu(Localized(QStringLiteral("app.menu.file")));
     open_ = file->addAction(Localized(QStringLiteral("app.menu.openRepo")));
+    open_->setObjectName(QStringLiteral("openAction"));
     open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open_, &QAction::triggered, &coordinator_, [this] { coordinator_.openRepo(); });
     clone_ = file->addAction(Localized(QStringLiteral("app.menu.cloneRepo")));
+    clone_->setObjectName(QStringLiteral("cloneAction"));
     clone_->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O));
     connect(clone_, &QAction::triggered, &coordinator_, [this] { coordinator_.setIsPresentingClone(true); });
     file->addSeparator();
     openInTerminal_ = file->addAction(Localized(QStringLiteral("app.menu.openInTerminal")));
+    openInTerminal_->setObjectName(QStringLiteral("openInTerminalAction"));
     openInTerminal_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
     connect(openInTerminal_, &QAction::triggered, &coordinator_, [this] { coordinator_.openInTerminal(); });
     file->addSeparator();
     settings_ = file->addAction(Localized(QStringLiteral("app.menu.settings")));
+    settings_->setObjectName(QStringLiteral("settingsAction"));
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings_->setMenuRole(QAction::PreferencesRole);
     connect(settings_, &QAction::triggered, &coordinator_, [this] { coordinator_.openSettings(); });
     file->addSeparator();
     quit_ = file->addAction(Localized(QStringLiteral("app.menu.quit")));
+    quit_->setObjectName(QStringLiteral("quitAction"));
     quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit_->setMenuRole(QAction::QuitRole);
     // Through the window's close, which ends the application with it.
@@ -61,8 +66,10 @@ void MainWindow::buildMenus() {
 
     QMenu* help = menuBar()->addMenu(Localized(QStringLiteral("app.menu.help")));
     shortcuts_ = help->addAction(Localized(QStringLiteral("app.menu.keyboardShortcuts")));
+    shortcuts_->setObjectName(QStringLiteral("keyboardShortcutsAction"));
     connect(shortcuts_, &QAction::triggered, this, [this] { KeyboardShortcutsView::present(this); });
     about_ = help->addAction(Localized(QStringLiteral("app.menu.about"), NemoraApp::appName()));
+    about_->setObjectName(QStringLiteral("aboutAction"));
     about_->setMenuRole(QAction::AboutRole);
     connect(about_, &QAction::triggered, this, [] { AboutWindowPresenter::shared().show(); });
 }

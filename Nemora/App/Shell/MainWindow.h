@@ -36,13 +36,6 @@ public:
     void setToolbar(QToolBar* toolbar);
     QToolBar* toolbar() const { return toolbar_; }
 
-    QAction* openAction() const { return open_; }
-    QAction* cloneAction() const { return clone_; }
-    QAction* openInTerminalAction() const { return openInTerminal_; }
-    QAction* settingsAction() const { return settings_; }
-    QAction* quitAction() const { return quit_; }
-    QAction* keyboardShortcutsAction() const { return shortcuts_; }
-    QAction* aboutAction() const { return about_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -40,7 +40,6 @@ void SettingsWindowPresenter::show() {
             connect(shortcut, &QShortcut::activated, window, &QWidget::close);
         }
         window_ = window;
-        ++windowsMade_;
     }
     window_->show();
     window_->raise();

@@ -26,13 +26,10 @@ public:
     void show();
     // The open window, null when none is.
     QWidget* window() const { return window_; }
-    // Windows made so far.
-    int windowsMade() const { return windowsMade_; }
 
 private:
     std::function<QWidget*(QWidget*)> makeContent_;
     QPointer<QWidget> window_;
-    int windowsMade_ = 0;
 };
 
 }  // namespace nemora

@@ -112,14 +112,6 @@ std::optional<QList<DesktopApplicationEntry::ExecArgument>> DesktopApplicationEn
     return arguments;
 }
 
-std::optional<QStringList> DesktopApplicationEntry::splitExec(const QString& exec) {
-    const auto split = splitExecArguments(exec);
-    if (!split) return std::nullopt;
-    QStringList arguments;
-    for (const ExecArgument& argument : *split) arguments.append(argument.text);
-    return arguments;
-}
-
 namespace {
 
 bool isFileFieldCode(QChar code) {

@@ -29,8 +29,6 @@ public:
     // directly, never by a shell.
     std::optional<QStringList> commandLine(const QString& file, QString* refusal = nullptr) const;
 
-    // The Exec line split into arguments; nothing when a quote is unbalanced.
-    static std::optional<QStringList> splitExec(const QString& exec);
 
 private:
     struct ExecArgument {

@@ -61,7 +61,6 @@ public:
     }
 
     const T& value() const { return state_->value; }
-    bool isPending() const { return state_->scheduled; }
 
 private:
     struct State {

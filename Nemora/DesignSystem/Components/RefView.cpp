@@ -53,12 +53,6 @@ void RefView::setLoading(bool loading) {
     changed();
 }
 
-void RefView::setBackgroundStyle(RefChipPainter::BackgroundStyle style) {
-    if (backgroundStyle_ == style) return;
-    backgroundStyle_ = style;
-    changed();
-}
-
 std::optional<RefChipPainter::Chip> RefView::chip() const {
     if (!ref_) return std::nullopt;
     const bool isDark = palette().color(QPalette::Window).lightness() < 128;

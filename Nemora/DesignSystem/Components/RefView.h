@@ -25,7 +25,6 @@ public:
     void setSynced(bool isSynced);
     void setStyle(RefChipPainter::Style style);
     void setLoading(bool loading);
-    void setBackgroundStyle(RefChipPainter::BackgroundStyle style);
 
     // The chip as painted now; absent without a ref.
     std::optional<RefChipPainter::Chip> chip() const;

@@ -16,8 +16,6 @@ struct HunkSegment {
     std::optional<int> hunkID;  // none for a gap
     RowRange rowRange;
 
-    bool isGap() const { return !hunkID.has_value(); }
-
     friend bool operator==(const HunkSegment&, const HunkSegment&) = default;
 };
 

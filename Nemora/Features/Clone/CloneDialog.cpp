@@ -31,13 +31,6 @@ void CloneDialog::reject() {
     QDialog::reject();
 }
 
-CloneDialog* CloneDialog::presentSheet(QWidget* window, CloneView::OnClone onClone, GitHubAuthManager* authManager) {
-    auto* dialog = new CloneDialog(std::move(onClone), authManager, window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    return dialog;
-}
-
 CloneDialog* CloneDialog::presentAnchored(QWidget* anchor, CloneView::OnClone onClone,
                                           GitHubAuthManager* authManager) {
     auto* dialog = new CloneDialog(std::move(onClone), authManager, anchor ? anchor->window() : nullptr);

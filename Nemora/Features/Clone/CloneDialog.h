@@ -24,8 +24,6 @@ public:
 
     CloneView* form() const { return form_; }
 
-    // Opened over `window`'s centre.
-    static CloneDialog* presentSheet(QWidget* window, CloneView::OnClone onClone, GitHubAuthManager* authManager);
     // Opened just under `anchor`.
     static CloneDialog* presentAnchored(QWidget* anchor, CloneView::OnClone onClone, GitHubAuthManager* authManager);
 

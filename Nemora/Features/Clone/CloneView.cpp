@@ -187,6 +187,7 @@ void CloneView::buildButtons(QVBoxLayout* layout, Clock& clock) {
     cancel_->setColor(Qt::transparent);
     cancel_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
     clone_ = new PrimaryButton(this, clock);
+    clone_->setObjectName(QStringLiteral("cloneButton"));
     clone_->setColor(blue);
     clone_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
     buttons->addWidget(cancel_);

@@ -68,14 +68,10 @@ public:
     static std::optional<double> fractionCompleted(const kelvane::CloneProgress& progress);
 
     QLineEdit* urlField() const { return urlField_; }
-    QLabel* folderLabel() const { return folder_; }
-    QAbstractButton* browseButton() const { return browse_; }
     QLabel* errorLabel() const { return error_; }
-    QWidget* progressRow() const { return progressRow_; }
     QProgressBar* progressBar() const { return progressBar_; }
     QLabel* statusLabel() const { return status_; }
     SecondaryButton* cancelButton() const { return cancel_; }
-    PrimaryButton* cloneButton() const { return clone_; }
 
 signals:
     // Cancel, Escape, or a clone that succeeded (once).

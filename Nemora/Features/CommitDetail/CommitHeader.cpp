@@ -86,15 +86,18 @@ QHBoxLayout* CommitHeader::buildHashRow() {
     hashes->addWidget(symbolLabel(QStringLiteral("workingTree.commitSection.commit"),
                                   QStringLiteral("dot.radiowaves.right"), this));
     hashButton_ = hashLinkButton(QStringLiteral("commitDetail.copyHash.help"), this);
+    hashButton_->setObjectName(QStringLiteral("hashButton"));
     hashes->addWidget(hashButton_);
     hashes->addStretch(1);
     parentBlock_ = new QWidget(this);
+    parentBlock_->setObjectName(QStringLiteral("parentBlock"));
     auto* parentLayout = new QHBoxLayout(parentBlock_);
     parentLayout->setContentsMargins(0, 0, 0, 0);
     parentLayout->setSpacing(6);
     parentLayout->addWidget(
         symbolLabel(QStringLiteral("commitDetail.parentLabel"), QStringLiteral("figure.2.arms.open"), parentBlock_));
     parentButton_ = hashLinkButton(QStringLiteral("commitDetail.jumpToParent.help"), parentBlock_);
+    parentButton_->setObjectName(QStringLiteral("parentButton"));
     parentLayout->addWidget(parentButton_);
     hashes->addWidget(parentBlock_);
     connect(hashButton_, &QPushButton::clicked, this, &CommitHeader::copyHash);
@@ -136,10 +139,12 @@ QWidget* CommitHeader::buildAuthorBlock(AvatarLoader* avatars) {
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     author_ = new PlainLabel(authorBlock_);
+    author_->setObjectName(QStringLiteral("authorLabel"));
     QFont nameFont = author_->font();
     nameFont.setBold(true);
     author_->setFont(nameFont);
     date_ = new PlainLabel(authorBlock_);
+    date_->setObjectName(QStringLiteral("dateLabel"));
     date_->setForegroundRole(QPalette::PlaceholderText);
     names->addWidget(author_);
     names->addWidget(date_);

@@ -37,14 +37,8 @@ public:
     // Rewrites the relative date against the clock's now.
     void refreshDate();
 
-    QPushButton* hashButton() const { return hashButton_; }
     // Hidden for a root commit.
-    QWidget* parentBlock() const { return parentBlock_; }
-    QPushButton* parentButton() const { return parentButton_; }
     QLabel* titleLabel() const { return title_; }
-    QLabel* bodyLabel() const { return body_; }
-    QLabel* authorLabel() const { return author_; }
-    QLabel* dateLabel() const { return date_; }
 
     // "2024-03-05T14:07:09Z": seconds, always UTC, whatever the local zone.
     static QString isoTimestamp(double secondsSinceEpoch);

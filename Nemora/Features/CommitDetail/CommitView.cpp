@@ -89,12 +89,14 @@ QWidget* CommitView::buildFilesPane() {
     bar->addWidget(stats_);
     bar->addStretch(1);
     filter_ = new QLineEdit(files);
+    filter_->setObjectName(QStringLiteral("filterField"));
     filter_->setPlaceholderText(Localized(QStringLiteral("commitDetail.filterFiles.placeholder")));
     filter_->setFixedWidth(filterWidth);
     filter_->setClearButtonEnabled(false);
     filter_->hide();
     bar->addWidget(filter_);
     searchButton_ = new PrimaryButton(files);
+    searchButton_->setObjectName(QStringLiteral("searchButton"));
     searchButton_->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(searchButton_);
     filesLayout->addLayout(bar);
@@ -110,6 +112,7 @@ QWidget* CommitView::buildFilesPane() {
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     filesLayout->addWidget(list_, 1);
     noFiles_ = new PlainLabel(list_->viewport());
+    noFiles_->setObjectName(QStringLiteral("noFilesLabel"));
     noFiles_->setAlignment(Qt::AlignCenter);
     noFiles_->setForegroundRole(QPalette::PlaceholderText);
     noFiles_->setTextFormat(Qt::PlainText);

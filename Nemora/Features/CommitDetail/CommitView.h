@@ -67,10 +67,7 @@ public:
     QSplitter& splitter() const { return *splitter_; }
     QListView& fileList() const { return *list_; }
     FileListModel& fileModel() const { return *model_; }
-    QLineEdit& filterField() const { return *filter_; }
-    PrimaryButton& searchButton() const { return *searchButton_; }
     LineStatsView& lineStats() const { return *stats_; }
-    QLabel& noFilesLabel() const { return *noFiles_; }
     FileShortcuts& shortcuts() const { return *shortcuts_; }
 
 protected:

@@ -172,12 +172,6 @@ QWidget* CommitListView::makeBanner(bool isConflicts) {
     return tape;
 }
 
-QWidget* CommitListView::visibleBanner() const {
-    if (!conflictsBanner_->isHidden()) return conflictsBanner_;
-    if (!workingTreeBanner_->isHidden()) return workingTreeBanner_;
-    return nullptr;
-}
-
 void CommitListView::buildShortcuts() {
     const auto failure = [reporter = &viewModel_.repositorySession().errorReporter()](std::exception_ptr error) {
         reporter->showAlert(error);

@@ -45,8 +45,6 @@ public:
     CommitSearchField& searchField() const { return *search_; }
     BranchPopoverOverlay& popoverOverlay() const { return *overlay_; }
     BranchChipActions& chipActions() const { return *actions_; }
-    // The banner shown now, or null.
-    QWidget* visibleBanner() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

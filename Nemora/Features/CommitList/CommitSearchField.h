@@ -25,7 +25,6 @@ public:
     explicit CommitSearchField(QWidget* parent = nullptr);
 
     QLineEdit& lineEdit() const { return *edit_; }
-    QCompleter& completer() const { return *completer_; }
     const QList<SearchToken>& tokens() const { return tokens_; }
     // Emits tokensChanged only on a real change.
     void setTokens(const QList<SearchToken>& tokens);

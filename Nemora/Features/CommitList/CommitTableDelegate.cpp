@@ -43,7 +43,7 @@ void CommitTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const CommitTableRow& row = model_.row(index.row());
     // The app's accent, not the selection colour: on many desktop themes that
     // is a pale tint, under which the chips' white names vanish.
-    const QColor accent = accent_.isValid() ? accent_ : ViewEnvironment::appAccentColor(option.widget);
+    const QColor accent = ViewEnvironment::appAccentColor(option.widget);
     switch (model_.columnKind(index.column())) {
     case CommitTableModel::Column::branch: {
         const BranchChipCell cell = chipCell(index.row(), option.rect, option.font);

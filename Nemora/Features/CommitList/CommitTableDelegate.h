@@ -31,10 +31,8 @@ public:
     const BranchRowConfiguration& configuration() const { return config_; }
     void setConfiguration(BranchRowConfiguration config) { config_ = std::move(config); }
     void setPopoverOwner(std::optional<std::string> commitID) { popoverOwner_ = std::move(commitID); }
-    const std::optional<std::string>& popoverOwner() const { return popoverOwner_; }
     // Without a loader the author column shows placeholders.
     void setAvatarLoader(AvatarLoader* loader) { avatars_ = loader; }
-    void setAccentColor(const QColor& color) { accent_ = color; }
 
     BranchChipCell chipCell(int row, const QRect& cell, const QFont& font) const;
 
@@ -50,7 +48,6 @@ private:
     BranchRowConfiguration config_;
     std::optional<std::string> popoverOwner_;
     AvatarLoader* avatars_ = nullptr;
-    QColor accent_;
 };
 
 }  // namespace nemora

@@ -34,7 +34,6 @@ public:
     void apply(const std::vector<CommitTableRow>& rows, const CommitTableRowsChange& change);
     void reset(const std::vector<CommitTableRow>& rows);
 
-    bool showsAvatars() const { return showsAvatars_; }
     void setShowsAvatars(bool shows);
     Column columnKind(int column) const;
     int columnOf(Column column) const;

@@ -156,6 +156,7 @@ void DiffOverlay::updateScreen() {
     } else if (isConflicted(file)) {
         if (!conflictScreen_) {
             conflictScreen_ = screens_.conflictView(conflictViewModel_, session_.selection(), stack_);
+            conflictScreen_->setObjectName(QStringLiteral("conflictScreen"));
             stack_->addWidget(conflictScreen_);
         }
         page = conflictScreen_;

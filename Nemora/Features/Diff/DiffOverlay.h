@@ -50,8 +50,6 @@ public:
     Screen screen() const { return screen_; }
     DiffView& diffView() const { return *diffView_; }
     // Made on first need; null before.
-    QWidget* conflictScreen() const { return conflictScreen_; }
-    QWidget* batchScreen() const { return batchScreen_; }
     // The arguments the batch screen was made with.
     const ConflictBatchProgressArguments& batchArguments() const { return batchArguments_; }
 

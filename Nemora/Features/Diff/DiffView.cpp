@@ -100,7 +100,9 @@ void DiffView::buildHeader() {
     const auto selected = viewModel_.selectedFile();
     const GitFile placeholder = selected.value_or(GitFile::unstaged(kelvane::WorkingTreeFile("", std::nullopt, std::nullopt)));
     renamedLabel_ = new RenamedLabel(placeholder, header_);
+    renamedLabel_->setObjectName(QStringLiteral("renamedLabel"));
     fileRow_ = new FileRow(placeholder, header_);
+    fileRow_->setObjectName(QStringLiteral("fileRow"));
     bar->addWidget(renamedLabel_);
     bar->addWidget(fileRow_, 1);
     bar->addStretch(0);

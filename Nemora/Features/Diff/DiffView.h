@@ -43,8 +43,6 @@ public:
     DiffViewButtons& buttons() const { return *buttons_; }
     QWidget& header() const;
     // The label shown in the header: the renamed label for a rename, else the file row.
-    RenamedLabel& renamedLabel() const { return *renamedLabel_; }
-    FileRow& fileRow() const { return *fileRow_; }
     // Alt+S, Alt+U, Alt+D, Alt+R.
     HiddenShortcut& hunkShortcut(char key) const;
     // The header's height with its margin: where the content starts.

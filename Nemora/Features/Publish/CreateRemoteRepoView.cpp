@@ -84,6 +84,7 @@ void CreateRemoteRepoView::buildFields(QVBoxLayout* layout, const QString& defau
     layout->addWidget(fieldLabel(Localized(QStringLiteral("welcome.publish.visibilityLabel")), this));
     layout->addSpacing(6);
     visibility_ = new QTabBar(this);
+    visibility_->setObjectName(QStringLiteral("visibilityPicker"));
     visibility_->setExpanding(true);
     visibility_->setDrawBase(false);
     visibility_->addTab(Localized(QStringLiteral("welcome.publish.public")));

@@ -55,7 +55,6 @@ public:
 
     QLabel* heading() const { return heading_; }
     QLineEdit* nameField() const { return nameField_; }
-    QTabBar* visibilityPicker() const { return visibility_; }
     QLabel* hint() const { return hint_; }
     QLabel* errorLabel() const { return error_; }
     SecondaryButton* cancelButton() const { return cancel_; }

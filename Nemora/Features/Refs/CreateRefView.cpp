@@ -83,6 +83,7 @@ CreateRefView::CreateRefView(const Configuration& configuration, CreateBranch on
 
 void CreateRefView::buildKindPicker(QVBoxLayout* layout) {
     kindPicker_ = new QTabBar(this);
+    kindPicker_->setObjectName(QStringLiteral("kindPicker"));
     kindPicker_->setExpanding(true);
     kindPicker_->setDrawBase(false);
     kindPicker_->setFocusPolicy(Qt::NoFocus);
@@ -109,6 +110,7 @@ void CreateRefView::buildRefRow(QVBoxLayout* layout) {
     auto* refLayout = new QHBoxLayout(refRow_);
     refLayout->setContentsMargins(0, 0, 0, 0);
     refLabel_ = new PlainLabel(refRow_);
+    refLabel_->setObjectName(QStringLiteral("refLabel"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF() - 1);
     refLabel_->setFont(mono);
@@ -130,6 +132,7 @@ void CreateRefView::buildMessageRow(QVBoxLayout* layout) {
     caption->setFont(small);
     caption->setForegroundRole(QPalette::PlaceholderText);
     messageField_ = new QLineEdit(messageRow_);
+    messageField_->setObjectName(QStringLiteral("messageField"));
     messageField_->setPlaceholderText(Localized(QStringLiteral("createRef.view.messagePlaceholder")));
     messageLayout->addWidget(caption);
     messageLayout->addWidget(messageField_);

@@ -61,10 +61,7 @@ public:
     // Ref line: what the ref shown under the name is; none while hidden.
     std::optional<QString> refText() const;
 
-    QTabBar* kindPicker() const { return kindPicker_; }
     QLineEdit* nameField() const { return nameField_; }
-    QLineEdit* messageField() const { return messageField_; }
-    QLabel* refLabel() const { return refLabel_; }
     SecondaryButton* cancelButton() const { return cancel_; }
     PrimaryButton* createButton() const { return create_; }
 

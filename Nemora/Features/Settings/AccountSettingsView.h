@@ -32,7 +32,6 @@ public:
     bool showsProfile() const;
     SettingsRowsSection* profileSection() const { return profile_; }
     SignInAccountView* signInView() const { return signIn_; }
-    SecondaryButton* signOutButton() const { return signOut_; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -69,17 +69,22 @@ AppearanceSettingsView::AppearanceSettingsView(AppSettings& settings, AnalyticsR
 
     QVBoxLayout* glass = form->addSection(Localized(QStringLiteral("settings.appearance.glassSection")));
     reduceGlass_ = settingsSwitch(QStringLiteral("settings.appearance.reduceGlass"), QStringLiteral("reduceGlass"), glass);
+    reduceGlass_->setObjectName(QStringLiteral("reduceGlassSwitch"));
 
     QVBoxLayout* accent = form->addSection(Localized(QStringLiteral("settings.appearance.themeSection")));
     picker_ = new AccentColorPicker(form);
+    picker_->setObjectName(QStringLiteral("accentPicker"));
     accent->addWidget(picker_);
 
     QVBoxLayout* display = form->addSection(QString());
     avatars_ = settingsSwitch(QStringLiteral("settings.appearance.showAvatars"), QStringLiteral("showAvatars"), display);
+    avatars_->setObjectName(QStringLiteral("avatarsSwitch"));
     buttonTitles_ = settingsSwitch(QStringLiteral("settings.appearance.showButtonTitles"),
                                    QStringLiteral("showButtonTitles"), display);
+    buttonTitles_->setObjectName(QStringLiteral("buttonTitlesSwitch"));
     shortcutHints_ = settingsSwitch(QStringLiteral("settings.appearance.showShortcutHints"),
                                     QStringLiteral("showShortcutHints"), display);
+    shortcutHints_->setObjectName(QStringLiteral("shortcutHintsSwitch"));
     shortcutHints_->setGraphicsEffect(new QGraphicsOpacityEffect(shortcutHints_));
     form->finish();
 

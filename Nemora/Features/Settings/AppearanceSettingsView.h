@@ -31,11 +31,6 @@ public:
                            QWidget* parent = nullptr);
 
     AppearanceCard* card(AppearanceSetting option) const;
-    AccentColorPicker* accentPicker() const { return picker_; }
-    QCheckBox* reduceGlassSwitch() const { return reduceGlass_; }
-    QCheckBox* avatarsSwitch() const { return avatars_; }
-    QCheckBox* buttonTitlesSwitch() const { return buttonTitles_; }
-    QCheckBox* shortcutHintsSwitch() const { return shortcutHints_; }
 
 private:
     void choose(AppearanceSetting option);

@@ -38,11 +38,6 @@ public:
     void editorChosen(const std::optional<QString>& path);
     void clearEditor();
 
-    QSpinBox* commitLimitField() const { return commitLimit_; }
-    QSpinBox* autoFetchField() const { return autoFetch_; }
-    QLabel* editorNameLabel() const { return editorName_; }
-    QAbstractButton* clearEditorButton() const { return clearEditor_; }
-    QAbstractButton* chooseEditorButton() const { return chooseEditor_; }
 
 private:
     void refresh();

@@ -64,15 +64,4 @@ void SettingsRowsSection::setRows(const QList<SettingsRowModel>& rows) {
     }
 }
 
-int SettingsRowsSection::dividerCount() const {
-    return static_cast<int>(box_->findChildren<QFrame*>(QStringLiteral("settingsRowDivider")).size());
-}
-
-QString SettingsRowsSection::valueText(const QString& label) const {
-    for (QLabel* value : box_->findChildren<QLabel*>(QStringLiteral("settingsRowValue"))) {
-        if (value->property("rowLabel").toString() == label) return value->text();
-    }
-    return {};
-}
-
 }  // namespace nemora

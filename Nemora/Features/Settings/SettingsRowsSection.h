@@ -18,9 +18,6 @@ public:
 
     void setRows(const QList<SettingsRowModel>& rows);
     const QList<SettingsRowModel>& rows() const { return rows_; }
-    int dividerCount() const;
-    // The value text shown for a row's label; empty when there is none.
-    QString valueText(const QString& label) const;
 
 private:
     QList<SettingsRowModel> rows_;

@@ -34,7 +34,6 @@ public:
     SettingsTab selectedTab() const { return selectedTab_; }
     void selectTab(SettingsTab tab);
     QWidget* currentPane() const;
-    QListWidget* tabList() const { return tabs_; }
 
     // A request to open the window while it is already open.
     void openRequested();

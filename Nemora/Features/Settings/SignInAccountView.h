@@ -24,8 +24,6 @@ public:
 
     void startSignIn(GitAuthProvider provider);
 
-    QPushButton* gitHubButton() const { return gitHub_; }
-    QPushButton* gitLabButton() const { return gitLab_; }
     QLabel* symbol() const { return symbol_; }
 
 protected:

@@ -70,6 +70,7 @@ void UpdatesSettingsView::buildStatusSection(SettingsForm* form) {
     SettingsForm::addLabelledRow(status, Localized(QStringLiteral("settings.updates.installedVersion")),
                                  installedVersion_);
     lastCheckedRow_ = new QWidget(form);
+    lastCheckedRow_->setObjectName(QStringLiteral("lastCheckedRow"));
     auto* lastRow = new QHBoxLayout(lastCheckedRow_);
     lastRow->setContentsMargins(0, 0, 0, 0);
     lastRow->addWidget(new PlainLabel(Localized(QStringLiteral("settings.updates.lastChecked")), lastCheckedRow_));

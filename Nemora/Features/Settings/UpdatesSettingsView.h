@@ -39,17 +39,10 @@ public:
     static QString statusSymbol(UpdateStatus status);
     static QColor statusColor(UpdateStatus status);
 
-    QLabel* statusTitleLabel() const { return statusTitle_; }
     QLabel* errorLabel() const { return error_; }
     // Shown while no release feed is configured: how the application is updated instead.
-    QLabel* noSourceLabel() const { return noSource_; }
-    QLabel* statusIconLabel() const { return statusIcon_; }
-    QLabel* installedVersionLabel() const { return installedVersion_; }
-    QLabel* lastCheckedLabel() const { return lastChecked_; }
-    QWidget* lastCheckedRow() const { return lastCheckedRow_; }
     SecondaryButton* checkButton() const { return check_; }
     PrimaryButton* installButton() const { return install_; }
-    QCheckBox* autoCheckSwitch() const { return autoCheck_; }
 
     // Renders the manager's state again (the last-check phrase included).
     void refresh();

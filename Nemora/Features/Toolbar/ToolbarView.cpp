@@ -58,19 +58,26 @@ ToolbarView::ToolbarView(ToolbarViewModel* model, PendingConfirmationStore& stor
 void ToolbarView::buildButtons(PendingConfirmationStore& store, Clock& clock) {
     undo_ = new ToolbarButton(Localized(QStringLiteral("toolbar.undo.title")), QStringLiteral("arrow.uturn.left"), this,
                               clock);
+    undo_->setObjectName(QStringLiteral("undoButton"));
     redo_ = new ToolbarButton(Localized(QStringLiteral("toolbar.redo.title")), QStringLiteral("arrow.uturn.right"),
                               this, clock);
+    redo_->setObjectName(QStringLiteral("redoButton"));
     fetch_ = new ToolbarButton(Localized(QStringLiteral("toolbar.fetchAll.title")),
                                QStringLiteral("arrow.triangle.2.circlepath"), this, clock);
+    fetch_->setObjectName(QStringLiteral("fetchButton"));
     pull_ = new CountBadgeToolbarButton(Localized(QStringLiteral("toolbar.pull.title")),
                                         QStringLiteral("icloud.and.arrow.down"), this, clock);
+    pull_->setObjectName(QStringLiteral("pullButton"));
     push_ = new CountBadgeToolbarButton(Localized(QStringLiteral("contextMenu.shared.push")),
                                         QStringLiteral("icloud.and.arrow.up"), this, clock);
+    push_->setObjectName(QStringLiteral("pushButton"));
     create_ = new CreateRefToolbarButton(model_.data(), store, this, clock);
     terminal_ = new ToolbarButton(Localized(QStringLiteral("toolbar.terminal.title")), QStringLiteral("terminal"),
                                   this, clock);
+    terminal_->setObjectName(QStringLiteral("terminalButton"));
     shortcuts_ = new ToolbarButton(Localized(QStringLiteral("toolbar.shortcuts.title")), QStringLiteral("keyboard"),
                                    this, clock);
+    shortcuts_->setObjectName(QStringLiteral("shortcutsButton"));
 }
 
 void ToolbarView::bindKeys() {

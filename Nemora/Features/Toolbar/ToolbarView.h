@@ -49,14 +49,7 @@ public:
     // Where failures of the commands' tasks go; the session's alert by default.
     void setFailureHandler(std::function<void(std::exception_ptr)> handler);
 
-    ToolbarButton* undoButton() const { return undo_; }
-    ToolbarButton* redoButton() const { return redo_; }
-    ToolbarButton* fetchButton() const { return fetch_; }
-    CountBadgeToolbarButton* pullButton() const { return pull_; }
-    CountBadgeToolbarButton* pushButton() const { return push_; }
     CreateRefToolbarButton* createButton() const { return create_; }
-    ToolbarButton* terminalButton() const { return terminal_; }
-    ToolbarButton* shortcutsButton() const { return shortcuts_; }
     // The open shortcut reference, null while closed.
     KeyboardShortcutsView* shortcutsView() const;
 

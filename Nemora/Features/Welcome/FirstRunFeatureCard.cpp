@@ -33,6 +33,7 @@ FirstRunFeatureCard::FirstRunFeatureCard(const QString& symbol, const QString& t
     title_->setFont(font);
     texts->addWidget(title_);
     subtitle_ = SettingsForm::secondaryLabel(Localized(subtitleKey), this);
+    subtitle_->setObjectName(QStringLiteral("subtitleLabel"));
     subtitle_->setWordWrap(true);
     texts->addWidget(subtitle_);
     layout->addLayout(texts, 1);

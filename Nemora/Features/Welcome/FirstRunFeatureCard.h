@@ -20,7 +20,6 @@ public:
 
     const QString& symbol() const { return symbol_; }
     QLabel* titleLabel() const { return title_; }
-    QLabel* subtitleLabel() const { return subtitle_; }
 
 private:
     QString symbol_;

@@ -36,8 +36,6 @@ public:
     // Shows another recent list (newest first).
     void setRecentWorkspaces(QList<Workspace> workspaces);
 
-    WelcomeCard* openCard() const { return open_; }
-    WelcomeCard* cloneCard() const { return clone_; }
     QWidget* recentList() const { return recent_; }
     QList<RecentWorkspaceRow*> recentRows() const { return rows_; }
     // The open clone form, null when none is.

@@ -105,6 +105,7 @@ QWidget* WelcomeView::buildSignInStep(AnalyticsReporting& analytics, ErrorReport
     later->setFlat(true);
     later->setCursor(Qt::PointingHandCursor);
     later_ = later;
+    later_->setObjectName(QStringLiteral("laterButton"));
     grid->addWidget(later, 0, 0, Qt::AlignTop | Qt::AlignRight);
     return signInPage;
 }

@@ -38,7 +38,6 @@ public:
 
     QList<FirstRunFeatureCard*> featureCards() const { return cards_; }
     SecondaryButton* continueButton() const { return continue_; }
-    QAbstractButton* laterButton() const { return later_; }
     SignInAccountView* signInView() const { return signIn_; }
 
 private:

@@ -109,9 +109,11 @@ void CommitSectionView::buildEditor(Clock& clock) {
     auto* titleStack = new QStackedLayout(titleArea);
     titleStack->setStackingMode(QStackedLayout::StackAll);
     title_ = new QLineEdit(titleArea);
+    title_->setObjectName(QStringLiteral("titleField"));
     title_->setFrame(false);
     makePlain(title_);
     titleSkeleton_ = new ShimmeringSkeletonLines({360}, clock, titleArea);
+    titleSkeleton_->setObjectName(QStringLiteral("titleSkeleton"));
     revealedTitle_ = new PlainLabel(titleArea);
     revealedTitle_->setTextFormat(Qt::PlainText);
     revealedTitle_->setContentsMargins(2, 0, 0, 0);
@@ -128,6 +130,7 @@ void CommitSectionView::buildEditor(Clock& clock) {
     auto* bodyStack = new QStackedLayout(bodyArea_);
     bodyStack->setStackingMode(QStackedLayout::StackAll);
     body_ = new QPlainTextEdit(bodyArea_);
+    body_->setObjectName(QStringLiteral("bodyField"));
     body_->setFrameShape(QFrame::NoFrame);
     body_->setTabChangesFocus(true);
     body_->document()->setDocumentMargin(editorInset - 2);
@@ -137,6 +140,7 @@ void CommitSectionView::buildEditor(Clock& clock) {
     auto* skeletonColumn = new QVBoxLayout(skeletonHolder);
     skeletonColumn->setContentsMargins(editorInset, 2 + editorInset, 0, 0);
     bodySkeleton_ = new ShimmeringSkeletonLines({300, 200}, clock, skeletonHolder);
+    bodySkeleton_->setObjectName(QStringLiteral("bodySkeleton"));
     skeletonColumn->addWidget(bodySkeleton_, 0, Qt::AlignLeft | Qt::AlignTop);
     skeletonColumn->addStretch(1);
     skeletonHolder->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -160,6 +164,7 @@ void CommitSectionView::buildActionBar(Clock& clock) {
     bar->addStretch(1);
 
     verbosity_ = new SecondaryButton(this, clock);
+    verbosity_->setObjectName(QStringLiteral("verbosityButton"));
     verbosity_->setColor(blue);
     verbosity_->setIconName(verbosityIcon(settings_.commitMessageVerbosity()));
     popover_ = new CommitVerbosityPopover(settings_, this);
@@ -172,15 +177,18 @@ void CommitSectionView::buildActionBar(Clock& clock) {
     });
 
     compose_ = new PrimaryButton(this, clock);
+    compose_->setObjectName(QStringLiteral("composeButton"));
     compose_->setIconName(QStringLiteral("sparkles.2"));
     compose_->setColor(purple);
     compose_->setShortcutHint(KeyboardShortcut{Qt::Key_C, Qt::ControlModifier});
     connect(compose_, &QAbstractButton::clicked, this, &CommitSectionView::startCompose);
     stroke_ = new RainbowStroke(compose_, clock);
+    stroke_->setObjectName(QStringLiteral("composeStroke"));
     stroke_->setLineWidth(1.7);
     stroke_->setBlurRadius(2.8);
 
     commit_ = new PrimaryButton(this, clock);
+    commit_->setObjectName(QStringLiteral("commitButton"));
     commit_->setIconName(QStringLiteral("dot.radiowaves.right"));
     commit_->setColor(blue);
     commit_->setShortcutHint(KeyboardShortcut{Qt::Key_V, Qt::ControlModifier});
@@ -192,6 +200,7 @@ void CommitSectionView::buildActionBar(Clock& clock) {
         reporter->showAlert(error);
     };
     skip_ = new PrimaryButton(this, clock);
+    skip_->setObjectName(QStringLiteral("skipButton"));
     skip_->setTitle(Localized(QStringLiteral("workingTree.commitSection.skipCommit")));
     skip_->setIconName(QStringLiteral("forward.fill"));
     skip_->setColor(orange);
@@ -203,6 +212,7 @@ void CommitSectionView::buildActionBar(Clock& clock) {
     connect(continue_, &QAbstractButton::clicked, this,
             [this, failure] { startDetached(this, viewModel_.continueOperation(AnalyticsSource::button), failure); });
     abort_ = new PrimaryButton(this, clock);
+    abort_->setObjectName(QStringLiteral("abortButton"));
     abort_->setIconName(QStringLiteral("arrow.uturn.left"));
     abort_->setColor(red);
     connect(abort_, &QAbstractButton::clicked, this,

@@ -42,20 +42,10 @@ public:
                       QWidget* shortcutScope = nullptr, QWidget* parent = nullptr);
     ~CommitSectionView() override;
 
-    QLineEdit* titleField() const { return title_; }
-    QPlainTextEdit* bodyField() const { return body_; }
-    ShimmeringSkeletonLines* titleSkeleton() const { return titleSkeleton_; }
-    ShimmeringSkeletonLines* bodySkeleton() const { return bodySkeleton_; }
     QLabel* revealedTitle() const { return revealedTitle_; }
     // Present while the model holds a revealed body.
     GeneratedTextReveal* revealedBody() const { return revealedBody_; }
-    PrimaryButton* composeButton() const { return compose_; }
-    PrimaryButton* commitButton() const { return commit_; }
-    SecondaryButton* verbosityButton() const { return verbosity_; }
-    PrimaryButton* skipButton() const { return skip_; }
     PrimaryButton* continueButton() const { return continue_; }
-    PrimaryButton* abortButton() const { return abort_; }
-    RainbowStroke* composeStroke() const { return stroke_; }
     CommitVerbosityPopover* verbosityPopover() const { return popover_; }
     // Whether Ctrl and Shift are both held.
     bool isShiftCommandPressed() const { return isShiftCommandPressed_; }

@@ -244,6 +244,7 @@ void WorkingTreeHeader::showDialogIfAsked() {
             self->resetState();
             self->viewModel_.setShowDestructiveAlert(false);
         });
+    dialog_->setObjectName(QStringLiteral("openDialog"));
 }
 
 void WorkingTreeHeader::closeDialog() {

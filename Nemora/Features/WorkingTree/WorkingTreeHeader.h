@@ -43,11 +43,6 @@ public:
 
     SecondaryButton* stashButton() const { return stashButton_; }
     SecondaryButton* discardButton() const { return discardButton_; }
-    HiddenShortcut* discardAllShortcut() const { return discardAllShortcut_; }
-    ConfirmationDialog* openDialog() const { return dialog_; }
-    QLabel* stateLabel() const { return stateLabel_; }
-    QLabel* detachedHeadLabel() const { return detachedLabel_; }
-    LineStatsView* lineStatsView() const { return lineStats_; }
 
     // The button's own action: a click or Ctrl+Shift+D.
     void toggleDiscard();

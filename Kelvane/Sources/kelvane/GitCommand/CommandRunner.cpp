@@ -293,6 +293,328 @@ private:
     std::string pending_;
 };
 
+
+// posix_spawn would silently cut such a value short.
+void refuseNulCharacters(const GitCommand& command, const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& overrides) {
+    for (const auto& argument : arguments) {
+        if (containsNul(argument)) {
+            throw std::invalid_argument(std::string("git ") + command.caseName() +
+                                        ": an argument contains a NUL character");
+        }
+    }
+    for (const auto& [name, value] : overrides) {
+        if (containsNul(name) || containsNul(value)) {
+            throw std::invalid_argument(std::string("git ") + command.caseName() +
+                                        ": an environment value contains a NUL character");
+        }
+    }
+}
+
+std::vector<std::string> argumentVector(const fs::path& git, std::vector<std::string> arguments) {
+    std::vector<std::string> argv{git.string()};
+    argv.insert(argv.end(), std::make_move_iterator(arguments.begin()), std::make_move_iterator(arguments.end()));
+    return argv;
+}
+
+// A diff is parsed while git writes it. With the default 64 KB pipe git and
+// this thread took turns, each waiting for the other to wake: megabytes ran
+// half again as long as into /dev/null. A megabyte lets git write on (best
+// effort: where the system allows less, git only waits sooner).
+bool isStreamedDiff(const GitCommand& command, const GitCommandable::OutputSink& onOutput) {
+    using C = GitCommand;
+    return onOutput && (command.is<C::Diff>() || command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>());
+}
+
+// One run of git, from its pipes to its exit: the child, what it has
+// written so far and what is left of its input. From the spawn on, every way
+// out leaves no child running or unreaped.
+class GitRun {
+public:
+    GitRun(const CancellationToken& token, const CommandRunner::ProgressHandler& onProgress,
+           const GitCommandable::OutputSink& onOutput, const std::function<void()>& onQuiet, bool paced)
+        : token_(token), onOutput_(onOutput), onQuiet_(onQuiet), paced_(paced) {
+        if (onProgress) lines_.emplace(onProgress);
+    }
+
+    ~GitRun() {
+        if (callbackId_) token_.removeCallback(*callbackId_);
+        if (control_ && control_->pid > 0) control_->killAndReap();
+    }
+
+    GitRun(const GitRun&) = delete;
+    GitRun& operator=(const GitRun&) = delete;
+
+    // Standard input is /dev/null unless there is `input`.
+    void openPipes(std::optional<std::string> input, bool streamedDiff) {
+        out_ = makePipe();
+        err_ = makePipe();
+#ifdef F_SETPIPE_SZ
+        if (streamedDiff && !paced_) ::fcntl(out_.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
+        if (paced_) {
+            // Refused past the user's pipe allowance; the pipe then stays as it was.
+            int capacity = ::fcntl(out_.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
+            if (capacity < 0) capacity = ::fcntl(out_.readEnd.get(), F_GETPIPE_SZ);
+            if (capacity > 0) outCapacity_ = static_cast<std::size_t>(capacity);
+        }
+#else
+        (void)streamedDiff;
+#endif
+        input_ = std::move(input);
+        if (input_) {
+            in_ = makePipe();
+        } else {
+            in_.readEnd.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (!in_.readEnd) throwErrno(errno, "opening /dev/null for git");
+        }
+    }
+
+    void spawn(const fs::path& git, std::vector<std::string> argv, std::vector<std::string> environment,
+               const fs::path& folder) {
+        auto control = std::make_shared<ChildControl>();
+        control->wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (!control->wake) throwErrno(errno, "creating an event for git");
+
+        const pid_t pid = launch(git, argv, environment, folder);
+        control->pid = pid;
+        control_ = std::move(control);
+        // Readable once git has exited, so a paced read does not sleep past the end.
+#ifdef SYS_pidfd_open
+        if (paced_) exited_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#endif
+        in_.readEnd.reset();
+        out_.writeEnd.reset();
+        err_.writeEnd.reset();
+
+        callbackId_ = token_.onCancel([control = control_] { control->cancel(); });
+        prepareInput();
+        // A paced read takes all the pipe holds at once. Left uninitialised,
+        // so only the pages a read fills are ever touched.
+        chunkSize_ = std::max(OutputBuffer::readChunk, paced_ ? outCapacity_ : 0);
+        chunk_ = std::make_unique_for_overwrite<char[]>(chunkSize_);
+    }
+
+    // Moves bytes until git has closed its output and taken its input, or the
+    // run is cancelled.
+    void pump() {
+        constexpr int quietMilliseconds = 4;
+        const bool pacing = paced_ && outCapacity_ >= minimumPacedPipeBytes;
+        while (!cancelled_ && (out_.readEnd || err_.readEnd || in_.writeEnd)) {
+            pollfd fds[4];
+            nfds_t count = 0;
+            fds[count++] = {control_->wake.get(), POLLIN, 0};
+            const int outIndex = out_.readEnd ? static_cast<int>(count) : -1;
+            if (out_.readEnd) fds[count++] = {out_.readEnd.get(), POLLIN, 0};
+            const int errIndex = err_.readEnd ? static_cast<int>(count) : -1;
+            if (err_.readEnd) fds[count++] = {err_.readEnd.get(), POLLIN, 0};
+            const int inIndex = in_.writeEnd ? static_cast<int>(count) : -1;
+            if (in_.writeEnd) fds[count++] = {in_.writeEnd.get(), POLLOUT, 0};
+
+            const int ready = ::poll(fds, count, onQuiet_ && unsettled_ ? quietMilliseconds : -1);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                throwErrno(errno, "waiting for git");
+            }
+            if (ready == 0) {
+                unsettled_ = false;
+                onQuiet_();
+                continue;
+            }
+            if (fds[0].revents) {
+                cancelled_ = true;
+                break;
+            }
+            if (outIndex >= 0 && fds[outIndex].revents) {
+                const auto readStart = std::chrono::steady_clock::now();
+                const std::size_t bytes = readOutput();
+                unsettled_ = true;
+                if (pacing && bytes > 0) pauseAfterRead(readStart, bytes);
+            }
+            if (errIndex >= 0 && fds[errIndex].revents) readError();
+            if (inIndex >= 0 && fds[inIndex].revents) writeInput();
+        }
+    }
+
+    // git's wait status once it has exited; CancellationError when the run
+    // was cancelled.
+    int waitForExit() {
+        if (cancelled_ || control_->wasCancelled()) {
+            control_->killAndReap();
+            throw CancellationError();
+        }
+        if (lines_) lines_->flush();
+        const int status = control_->reap();
+        if (control_->wasCancelled()) throw CancellationError();
+        return status;
+    }
+
+    CommandResult result(int status, bool outputIsBytes) {
+        std::string output = standardOutput_.take();
+        if (!outputIsBytes) output = repairedUTF8(std::move(output));
+        return CommandResult(std::move(output), repairedUTF8(std::move(standardError_)), exitCodeFromStatus(status));
+    }
+
+private:
+    pid_t launch(const fs::path& git, std::vector<std::string>& argv, std::vector<std::string>& environment,
+                 const fs::path& folder) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in_.readEnd.get(), STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out_.writeEnd.get(), STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err_.writeEnd.get(), STDERR_FILENO);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+
+        // git gets the default SIGPIPE and an empty signal mask whatever this
+        // thread or process has set (a network library may ignore SIGPIPE).
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t noSignals;
+        sigemptyset(&noSignals);
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        posix_spawnattr_setsigmask(&attributes, &noSignals);
+        posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+        // A session of its own leaves git without a controlling terminal, so
+        // nothing it starts (ssh asking for a password or a host key) can
+        // wait on a prompt that the user of a window never sees.
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+
+        std::vector<char*> argvPointers = pointers(argv);
+        std::vector<char*> environmentPointers = pointers(environment);
+        pid_t pid = -1;
+        const int spawnError =
+            ::posix_spawn(&pid, git.c_str(), &actions, &attributes, argvPointers.data(), environmentPointers.data());
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (spawnError != 0) {
+            // The child's change into the folder fails like a missing git
+            // would: a repository folder moved or deleted must not read as
+            // "no git".
+            struct stat info {};
+            if ((spawnError == ENOENT || spawnError == ENOTDIR) &&
+                (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+                throw GitError::repositoryFolderMissing(folder.string());
+            }
+            throwErrno(spawnError, ("launching " + git.string()).c_str());
+        }
+        return pid;
+    }
+
+    void prepareInput() {
+        if (!input_) return;
+        if (input_->empty()) {
+            in_.writeEnd.reset();
+        } else if (::fcntl(in_.writeEnd.get(), F_SETFL, O_NONBLOCK) != 0) {
+            throwErrno(errno, "preparing git's standard input");
+        }
+    }
+
+    // Standard output is kept in place unless a sink takes it. Returns the
+    // bytes read.
+    std::size_t readOutput() {
+        if (!onOutput_) return finishRead(out_.readEnd, standardOutput_.readFrom(out_.readEnd.get()));
+        const std::size_t count = finishRead(out_.readEnd, ::read(out_.readEnd.get(), chunk_.get(), chunkSize_));
+        if (count > 0) onOutput_(std::string_view(chunk_.get(), count));
+        return count;
+    }
+
+    // Standard error is kept and fed to the progress handler.
+    void readError() {
+        const std::size_t count = finishRead(err_.readEnd, ::read(err_.readEnd.get(), chunk_.get(), chunkSize_));
+        if (count == 0) return;
+        const std::string_view received(chunk_.get(), count);
+        standardError_.append(received);
+        if (lines_) lines_->feed(received);
+    }
+
+    // The bytes a read took: none when it was interrupted or found the end,
+    // which closes `fd`.
+    static std::size_t finishRead(FileDescriptor& fd, ssize_t count) {
+        if (count < 0) {
+            if (errno == EINTR || errno == EAGAIN) return 0;
+            throwErrno(errno, "reading git's output");
+        }
+        if (count == 0) fd.reset();
+        return static_cast<std::size_t>(count);
+    }
+
+    void writeInput() {
+        const ssize_t sent =
+            writeWithoutSigpipe(in_.writeEnd.get(), input_->data() + written_, input_->size() - written_);
+        if (sent > 0) written_ += static_cast<std::size_t>(sent);
+        if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+            // git stopped reading (EPIPE): it exited or needs no more input.
+            if (errno != EPIPE) throwErrno(errno, "writing git's standard input");
+            in_.writeEnd.reset();
+        } else if (written_ == input_->size()) {
+            in_.writeEnd.reset();
+        }
+    }
+
+    // Paced reading: after each read of standard output the thread waits
+    // until `pace_` has passed since the read began (the sink's work counts),
+    // watching only for cancellation and git's exit. git's writes meanwhile go
+    // into the pipe without waking anyone. A read that finds the pipe more
+    // than half full shortens the pace, so git is never held up for room;
+    // reads that find little lengthen it back.
+    void pauseAfterRead(std::chrono::steady_clock::time_point readStart, std::size_t bytes) {
+        if (bytes > outCapacity_ / 2) {
+            pace_ = std::max(shortestPace, pace_ / 2);
+        } else if (bytes < outCapacity_ / 8) {
+            pace_ = std::min(longestPace, pace_ * 2);
+        }
+        const auto until = readStart + pace_;
+        while (!gitExited_ && !cancelled_) {
+            const auto left = until - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) return;
+            const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
+                                   static_cast<long>(nanoseconds % 1000000000)};
+            pollfd watched[2] = {{control_->wake.get(), POLLIN, 0}, {exited_.get(), POLLIN, 0}};
+            const int ready = ::ppoll(watched, exited_ ? 2 : 1, &timeout, nullptr);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                throwErrno(errno, "waiting for git");
+            }
+            if (ready == 0) return;
+            if (watched[0].revents) cancelled_ = true;
+            if (exited_ && watched[1].revents) gitExited_ = true;
+        }
+    }
+
+    static constexpr auto longestPace = std::chrono::microseconds(2000);
+    static constexpr auto shortestPace = std::chrono::microseconds(250);
+
+    const CancellationToken& token_;
+    const GitCommandable::OutputSink& onOutput_;
+    const std::function<void()>& onQuiet_;
+    const bool paced_;
+
+    Pipe out_;
+    Pipe err_;
+    Pipe in_;
+    std::size_t outCapacity_ = OutputBuffer::readChunk;
+    std::optional<std::string> input_;
+    std::size_t written_ = 0;
+
+    std::shared_ptr<ChildControl> control_;
+    FileDescriptor exited_;
+    std::optional<CancellationToken::CallbackId> callbackId_;
+
+    OutputBuffer standardOutput_;
+    std::string standardError_;
+    std::optional<LineSplitter> lines_;
+    std::unique_ptr<char[]> chunk_;
+    std::size_t chunkSize_ = 0;
+
+    bool cancelled_ = false;
+    bool gitExited_ = false;
+    // Output arrived since `onQuiet_` last ran.
+    bool unsettled_ = false;
+    std::chrono::microseconds pace_ = longestPace;
+};
+
 }  // namespace
 
 std::map<std::string, std::string> gitEnvironmentFor(const GitCommand& command) {
@@ -373,265 +695,19 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
                                      const std::function<void()>& onQuiet, bool paced) {
     command.validate();
     std::vector<std::string> arguments = command.arguments();
-    const std::optional<std::string> input = command.stdinData();
     // A listing used whole is read in bulk like the log.
     paced = paced || command.outputIsTakenInBatches();
-    const std::map<std::string, std::string> commandEnvironment = overridesFor(command, paced);
-    // posix_spawn would silently cut such a value short.
-    for (const auto& argument : arguments) {
-        if (containsNul(argument)) {
-            throw std::invalid_argument(std::string("git ") + command.caseName() +
-                                        ": an argument contains a NUL character");
-        }
-    }
-    for (const auto& [name, value] : commandEnvironment) {
-        if (containsNul(name) || containsNul(value)) {
-            throw std::invalid_argument(std::string("git ") + command.caseName() +
-                                        ": an environment value contains a NUL character");
-        }
-    }
+    const std::map<std::string, std::string> overrides = overridesFor(command, paced);
+    refuseNulCharacters(command, arguments, overrides);
     token.throwIfCancelled();
 
     const fs::path git = gitLocation();
-    std::vector<std::string> argv{git.string()};
-    argv.insert(argv.end(), std::make_move_iterator(arguments.begin()), std::make_move_iterator(arguments.end()));
-    std::vector<std::string> environment = makeEnvironment(commandEnvironment);
-
-    Pipe out = makePipe();
-    Pipe err = makePipe();
-    // A diff is parsed while git writes it. With the default 64 KB pipe git
-    // and this thread took turns, each waiting for the other to wake:
-    // megabytes ran half again as long as into /dev/null. A megabyte lets git
-    // write on (best effort: where the system allows less, git only waits
-    // sooner). A paced read asks for the same below.
-    using C = GitCommand;
-    const bool streamedDiff =
-        onOutput && (command.is<C::Diff>() || command.is<C::DiffCommits>() || command.is<C::DiffFromEmpty>());
-    std::size_t outCapacity = OutputBuffer::readChunk;
-#ifdef F_SETPIPE_SZ
-    if (streamedDiff && !paced) ::fcntl(out.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
-    if (paced) {
-        // Refused past the user's pipe allowance; the pipe then stays as it was.
-        int capacity = ::fcntl(out.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
-        if (capacity < 0) capacity = ::fcntl(out.readEnd.get(), F_GETPIPE_SZ);
-        if (capacity > 0) outCapacity = static_cast<std::size_t>(capacity);
-    }
-#endif
-    Pipe in;
-    if (input) {
-        in = makePipe();
-    } else {
-        in.readEnd.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-        if (!in.readEnd) throwErrno(errno, "opening /dev/null for git");
-    }
-
-    auto control = std::make_shared<ChildControl>();
-    control->wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!control->wake) throwErrno(errno, "creating an event for git");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.readEnd.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out.writeEnd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.writeEnd.get(), STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, repoURL_.c_str());
-
-    // git gets the default SIGPIPE and an empty signal mask whatever this
-    // thread or process has set (a network library may ignore SIGPIPE).
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
-    // A session of its own leaves git without a controlling terminal, so
-    // nothing it starts (ssh asking for a password or a host key) can wait on
-    // a prompt that the user of a window never sees.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-
-    std::vector<char*> argvPointers = pointers(argv);
-    std::vector<char*> environmentPointers = pointers(environment);
-    pid_t pid = -1;
-    const int spawnError =
-        ::posix_spawn(&pid, git.c_str(), &actions, &attributes, argvPointers.data(), environmentPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawnError != 0) {
-        // The child's change into the folder fails like a missing git would:
-        // a repository folder moved or deleted must not read as "no git".
-        struct stat folder {};
-        if ((spawnError == ENOENT || spawnError == ENOTDIR) &&
-            (::stat(repoURL_.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
-            throw GitError::repositoryFolderMissing(repoURL_.string());
-        }
-        throwErrno(spawnError, ("launching " + git.string()).c_str());
-    }
-    control->pid = pid;
-    // Readable once git has exited, so a paced read does not sleep past the end.
-    FileDescriptor exited;
-#ifdef SYS_pidfd_open
-    if (paced) exited.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-#endif
-
-    // From here on every way out leaves no child running or unreaped.
-    struct ChildGuard {
-        ChildControl& control;
-        ~ChildGuard() { control.killAndReap(); }
-    } guard{*control};
-
-    in.readEnd.reset();
-    out.writeEnd.reset();
-    err.writeEnd.reset();
-
-    const CancellationToken::CallbackId callbackId = token.onCancel([control] { control->cancel(); });
-    struct CallbackGuard {
-        const CancellationToken& token;
-        CancellationToken::CallbackId id;
-        ~CallbackGuard() { token.removeCallback(id); }
-    } callbackGuard{token, callbackId};
-
-    if (input) {
-        if (input->empty()) {
-            in.writeEnd.reset();
-        } else if (::fcntl(in.writeEnd.get(), F_SETFL, O_NONBLOCK) != 0) {
-            throwErrno(errno, "preparing git's standard input");
-        }
-    }
-
-    OutputBuffer standardOutput;
-    std::string standardError;
-    std::optional<LineSplitter> lines;
-    if (onProgress) lines.emplace(onProgress);
-    std::size_t written = 0;
-    // A paced read takes all the pipe holds at once. Left uninitialised, so
-    // only the pages a read fills are ever touched.
-    const std::size_t chunkSize = std::max(OutputBuffer::readChunk, paced ? outCapacity : 0);
-    const std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
-
-    // Standard output is kept in place unless a sink takes it; standard
-    // error is kept and fed to the progress handler. Returns the bytes read.
-    auto readFrom = [&](FileDescriptor& fd, bool isError) -> std::size_t {
-        const bool inPlace = !isError && !onOutput;
-        ssize_t count = inPlace ? standardOutput.readFrom(fd.get()) : ::read(fd.get(), chunk.get(), chunkSize);
-        if (count < 0) {
-            if (errno == EINTR || errno == EAGAIN) return 0;
-            throwErrno(errno, "reading git's output");
-        }
-        if (count == 0) {
-            fd.reset();
-            return 0;
-        }
-        if (inPlace) return static_cast<std::size_t>(count);
-        std::string_view received(chunk.get(), static_cast<std::size_t>(count));
-        if (!isError && onOutput) {
-            onOutput(received);
-            return received.size();
-        }
-        standardError.append(received);
-        if (lines) lines->feed(received);
-        return received.size();
-    };
-
-    bool cancelled = false;
-    // Paced reading: after each read of standard output the thread waits
-    // until `pace` has passed since the read began (the sink's work counts),
-    // watching only for cancellation and git's exit. git's writes meanwhile
-    // go into the pipe without waking anyone. A read that finds the pipe
-    // more than half full shortens the pace, so git is never held up for
-    // room; reads that find little lengthen it back.
-    constexpr auto longestPace = std::chrono::microseconds(2000);
-    constexpr auto shortestPace = std::chrono::microseconds(250);
-    const bool pacing = paced && outCapacity >= minimumPacedPipeBytes;
-    auto pace = longestPace;
-    bool gitExited = false;
-    auto pauseAfterRead = [&](std::chrono::steady_clock::time_point readStart, std::size_t bytes) {
-        if (bytes > outCapacity / 2) {
-            pace = std::max(shortestPace, pace / 2);
-        } else if (bytes < outCapacity / 8) {
-            pace = std::min(longestPace, pace * 2);
-        }
-        const auto until = readStart + pace;
-        while (!gitExited && !cancelled) {
-            const auto left = until - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero()) return;
-            const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-            const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
-                                   static_cast<long>(nanoseconds % 1000000000)};
-            pollfd watched[2] = {{control->wake.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}};
-            const int ready = ::ppoll(watched, exited ? 2 : 1, &timeout, nullptr);
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                throwErrno(errno, "waiting for git");
-            }
-            if (ready == 0) return;
-            if (watched[0].revents) cancelled = true;
-            if (exited && watched[1].revents) gitExited = true;
-        }
-    };
-
-    // Output arrived since `onQuiet` last ran.
-    bool unsettled = false;
-    constexpr int quietMilliseconds = 4;
-    while (!cancelled && (out.readEnd || err.readEnd || in.writeEnd)) {
-        pollfd fds[4];
-        nfds_t count = 0;
-        fds[count++] = {control->wake.get(), POLLIN, 0};
-        const int outIndex = out.readEnd ? static_cast<int>(count) : -1;
-        if (out.readEnd) fds[count++] = {out.readEnd.get(), POLLIN, 0};
-        const int errIndex = err.readEnd ? static_cast<int>(count) : -1;
-        if (err.readEnd) fds[count++] = {err.readEnd.get(), POLLIN, 0};
-        const int inIndex = in.writeEnd ? static_cast<int>(count) : -1;
-        if (in.writeEnd) fds[count++] = {in.writeEnd.get(), POLLOUT, 0};
-
-        const int ready = ::poll(fds, count, onQuiet && unsettled ? quietMilliseconds : -1);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            throwErrno(errno, "waiting for git");
-        }
-        if (ready == 0) {
-            unsettled = false;
-            onQuiet();
-            continue;
-        }
-        if (fds[0].revents) {
-            cancelled = true;
-            break;
-        }
-        if (outIndex >= 0 && fds[outIndex].revents) {
-            const auto readStart = std::chrono::steady_clock::now();
-            const std::size_t bytes = readFrom(out.readEnd, false);
-            unsettled = true;
-            if (pacing && bytes > 0) pauseAfterRead(readStart, bytes);
-        }
-        if (errIndex >= 0 && fds[errIndex].revents) readFrom(err.readEnd, true);
-        if (inIndex >= 0 && fds[inIndex].revents) {
-            ssize_t sent = writeWithoutSigpipe(in.writeEnd.get(), input->data() + written, input->size() - written);
-            if (sent > 0) written += static_cast<std::size_t>(sent);
-            if (sent < 0 && errno != EAGAIN && errno != EINTR) {
-                // git stopped reading (EPIPE): it exited or needs no more input.
-                if (errno != EPIPE) throwErrno(errno, "writing git's standard input");
-                in.writeEnd.reset();
-            } else if (written == input->size()) {
-                in.writeEnd.reset();
-            }
-        }
-    }
-
-    if (cancelled || control->wasCancelled()) {
-        control->killAndReap();
-        throw CancellationError();
-    }
-    if (lines) lines->flush();
-    const int status = control->reap();
-    if (control->wasCancelled()) throw CancellationError();
-
-    std::string output = standardOutput.take();
-    if (!command.outputIsBytes()) output = repairedUTF8(std::move(output));
-    return CommandResult(std::move(output), repairedUTF8(std::move(standardError)),
-                         exitCodeFromStatus(status));
+    GitRun run(token, onProgress, onOutput, onQuiet, paced);
+    run.openPipes(command.stdinData(), isStreamedDiff(command, onOutput));
+    run.spawn(git, argumentVector(git, std::move(arguments)), makeEnvironment(overrides), repoURL_);
+    run.pump();
+    const int status = run.waitForExit();
+    return run.result(status, command.outputIsBytes());
 }
 
 void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,

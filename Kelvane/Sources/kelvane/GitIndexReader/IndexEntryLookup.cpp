@@ -153,10 +153,6 @@ std::optional<std::string> IndexEntryLookup::entriesOf(const std::filesystem::pa
     return entriesInFile(indexFile, path);
 }
 
-std::optional<std::string> IndexEntryLookup::allEntriesIn(std::string_view index) {
-    return entriesFound(index, std::nullopt);
-}
-
 std::optional<std::string> IndexEntryLookup::allEntriesOf(const std::filesystem::path& indexFile) {
     return entriesInFile(indexFile, std::nullopt);
 }

@@ -27,7 +27,6 @@ public:
     // that refreshed only those reads the same. "" when there is no index
     // file; none as for entriesOf.
     static std::optional<std::string> allEntriesOf(const std::filesystem::path& indexFile);
-    static std::optional<std::string> allEntriesIn(std::string_view index);
 };
 
 }  // namespace kelvane

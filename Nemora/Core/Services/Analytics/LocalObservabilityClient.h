@@ -37,9 +37,6 @@ public:
     void setDelivery(Delivery delivery) { delivery_ = std::move(delivery); }
 
     const QJsonObject& configuration() const { return configuration_; }
-    bool isCollectionEnabled() const { return collectionEnabled_; }
-    const std::optional<QString>& analyticsUserID() const { return analyticsUserID_; }
-    const QString& crashUserID() const { return crashUserID_; }
     const QStringList& crashLog() const { return crashLog_; }
 
 private:

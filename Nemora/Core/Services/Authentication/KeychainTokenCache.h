@@ -20,7 +20,6 @@ public:
         // A lookup found nothing usable.
         static Entry missing() { return Entry(std::nullopt); }
 
-        bool isMissing() const { return !token_.has_value(); }
         const std::optional<QString>& token() const { return token_; }
         bool operator==(const Entry&) const = default;
 

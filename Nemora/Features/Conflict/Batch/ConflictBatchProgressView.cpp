@@ -137,6 +137,7 @@ void ConflictBatchProgressView::buildButtons(QVBoxLayout* layout) {
     cancel_ = makeButton(this, QStringLiteral("global.cancel"), QStringLiteral("xmark"), red);
     close_ = makeButton(this, QStringLiteral("conflict.batch.close"), QStringLiteral("xmark"), Qt::transparent);
     resume_ = makeButton(this, QStringLiteral("conflict.batch.resume"), QStringLiteral("play.fill"), green);
+    resume_->setObjectName(QStringLiteral("resumeButton"));
     // One Escape for the page: it cancels while running and closes after.
     cancel_->setShortcutHint(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
     close_->setShortcutHint(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});

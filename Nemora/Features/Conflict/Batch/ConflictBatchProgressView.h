@@ -63,7 +63,6 @@ public:
     const ConflictBatchFileListModel& rows() const { return *rows_; }
     SecondaryButton* cancelButton() const { return cancel_; }
     SecondaryButton* closeButton() const { return close_; }
-    SecondaryButton* resumeButton() const { return resume_; }
     // Where a row's button sits in the list's viewport; empty when the row
     // has no such button.
     QRect buttonRect(int row, ConflictBatchRowStatus::Action action) const;

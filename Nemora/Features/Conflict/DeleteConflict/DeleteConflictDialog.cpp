@@ -40,10 +40,13 @@ DeleteConflictDialog::DeleteConflictDialog(const std::optional<GitFile>& file, C
     if (const auto text = message(file, kind)) setInformativeText(text->content);
     keep_ = addButton(Localized(QStringLiteral("confirmDialog.deleteModifyConflict.keepModified")),
                       QMessageBox::ActionRole);
+    keep_->setObjectName(QStringLiteral("keepButton"));
     delete_ = addButton(Localized(QStringLiteral("confirmDialog.deleteModifyConflict.deleteFile")),
                         QMessageBox::DestructiveRole);
+    delete_->setObjectName(QStringLiteral("deleteButton"));
     keepBase_ =
         addButton(Localized(QStringLiteral("confirmDialog.deleteModifyConflict.keepBase")), QMessageBox::ActionRole);
+    keepBase_->setObjectName(QStringLiteral("keepBaseButton"));
     cancel_ = addButton(Localized(QStringLiteral("global.cancel")), QMessageBox::RejectRole);
     // Return must never delete a file by accident.
     setDefaultButton(static_cast<QPushButton*>(cancel_));

@@ -40,9 +40,6 @@ public:
     // The last non-empty component of the path; "file" when there is none.
     static QString fileName(const std::optional<GitFile>& file);
 
-    QAbstractButton* keepButton() const { return keep_; }
-    QAbstractButton* deleteButton() const { return delete_; }
-    QAbstractButton* keepBaseButton() const { return keepBase_; }
     QAbstractButton* cancelButton() const { return cancel_; }
 
 private:

@@ -114,8 +114,12 @@ struct WorkingFileReading {
     std::size_t stageCharacters = 0;          // ours and theirs, counted up to the large-file size
 };
 
-WorkingFileReading readWorkingFile(const fs::path& root, const std::string& path, const std::optional<std::string>& base,
-                                   const std::string& ours, const std::string& theirs, bool theirsCovered) {
+// `stages` holds ours and theirs.
+WorkingFileReading readWorkingFile(const fs::path& root, const std::string& path, const ConflictVersions& stages,
+                                   bool theirsCovered) {
+    const std::optional<std::string>& base = stages.base;
+    const std::string& ours = *stages.ours;
+    const std::string& theirs = *stages.theirs;
     WorkingFileReading reading;
     if (kelvane::passesThroughSymlink(root, path)) {
         reading.refused = true;
@@ -153,8 +157,15 @@ WorkingFileReading readWorkingFile(const fs::path& root, const std::string& path
     return reading;
 }
 
+// Stages the editor can take: both sides present, and every stage text.
+bool isTextConflict(const ConflictVersions& stages) {
+    return stages.ours && stages.theirs && isText(stages.base) && isText(stages.ours) && isText(stages.theirs);
+}
+
+}  // namespace
+
 // What a load found before the origins are formed; `early` ends it there.
-struct Prepared {
+struct ConflictFileLoader::Prepared {
     std::optional<ConflictLoadResult> early;
     std::optional<kelvane::ConflictOperation> operation;
     std::optional<std::string> theirsHash;
@@ -164,8 +175,6 @@ struct Prepared {
     std::string workingText;
     SidePair<std::optional<std::string>> changes;
 };
-
-}  // namespace
 
 ConflictFileLoader::ConflictFileLoader(std::shared_ptr<kelvane::GitRepositoryProtocol> repository,
                                        ConflictManagerProtocol& conflictManager, AnalyticsReporting& analyticsReporter,
@@ -350,8 +359,7 @@ QCoro::Task<SidePair<std::optional<std::string>>> ConflictFileLoader::sideHistor
 QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadNow(ConflictFileLoader self, std::string path,
                                                             CancellationToken token) {
     token.throwIfCancelled();
-    ConflictManagerProtocol* manager = &self.manager();
-    EngineClient engine(self.repository_, manager);
+    EngineClient engine(self.repository_, &self.manager());
 
     // Started first, awaited last; a load that ends early stops them and
     // still waits for them, so nothing of it runs on afterwards.
@@ -363,62 +371,8 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadNow(ConflictFileLoader s
     Prepared prepared;
     std::exception_ptr failure;
     try {
-        const auto operation = manager->currentOperation();
-        auto hashRead = manager->theirsCommitHash();
-        const std::optional<std::string> theirsHash = co_await std::move(hashRead);
-        token.throwIfCancelled();
-        auto stagesRead = self.manager().readConflictStages(path);
-        ConflictVersions stages = co_await std::move(stagesRead);
-        token.throwIfCancelled();
-        auto incomingRead = incomingChangeDescription(self, theirsHash, operation, path, token);
-        std::optional<std::string> incoming = co_await std::move(incomingRead);
-        auto historiesRead = sideHistories(self, theirsHash, operation, path, token);
-        SidePair<std::optional<std::string>> histories = co_await std::move(historiesRead);
-
-        prepared.operation = operation;
-        prepared.theirsHash = theirsHash;
-        if (!stages.ours || !stages.theirs || !isText(stages.base) || !isText(stages.ours) || !isText(stages.theirs)) {
-            prepared.early = ConflictLoadResult::notContentConflict();
-        } else {
-            const fs::path root = self.repository_->url();
-            auto linkCheck = runBlocking(token, [root, path] { return kelvane::passesThroughSymlink(root, path); });
-            if (co_await std::move(linkCheck)) {
-                prepared.early = ConflictLoadResult::notContentConflict();
-            } else if (*stages.ours == *stages.theirs) {
-                // The working file is not read: both sides agree on the text.
-                auto saving = self.manager().saveResolution(path, *stages.ours, std::nullopt);
-                co_await std::move(saving);
-                prepared.early = ConflictLoadResult::autoResolved();
-            } else {
-                auto parse = runBlocking(token, [root, path, base = stages.base, ours = std::move(*stages.ours),
-                                                 theirs = std::move(*stages.theirs), covered = incoming.has_value()] {
-                    return readWorkingFile(root, path, base, ours, theirs, covered);
-                });
-                WorkingFileReading reading = co_await std::move(parse);
-                if (reading.refused) {
-                    prepared.early = ConflictLoadResult::notContentConflict();
-                } else if (reading.settledText) {
-                    // Staged as read: the same bytes, and only while the file still holds them.
-                    std::string settled = *reading.settledText;
-                    auto saving = self.manager().saveResolution(path, std::move(settled), std::move(reading.settledText));
-                    co_await std::move(saving);
-                    prepared.early = ConflictLoadResult::autoResolved();
-                } else {
-                    const auto& document = *reading.document;
-                    const auto op = analyticsConflictOperation(self.manager().currentOperation());
-                    const auto hunks = static_cast<qint64>(document.hunks.size());
-                    const bool isLargeFile =
-                        hunks >= largeFileHunks || reading.stageCharacters >= largeFileCharacters;
-                    self.analyticsReporter_->track(ConflictAnalyticsEvent::viewOpened(op, hunks, isLargeFile));
-                    self.analyticsReporter_->track(ConflictAnalyticsEvent::fileSelected(op, hunks));
-                    prepared.incoming = std::move(incoming);
-                    prepared.histories = std::move(histories);
-                    prepared.document = std::move(reading.document);
-                    prepared.workingText = std::move(reading.workingText);
-                    prepared.changes = std::move(reading.changes);
-                }
-            }
-        }
+        auto preparing = prepare(self, path, token);
+        prepared = co_await std::move(preparing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -430,14 +384,89 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadNow(ConflictFileLoader s
     if (failure) std::rethrow_exception(failure);
     if (prepared.early) co_return std::move(*prepared.early);
     token.throwIfCancelled();
+    co_return ConflictLoadResult::loaded(self.session(std::move(path), std::move(prepared), headID, branch));
+}
 
+QCoro::Task<ConflictFileLoader::Prepared> ConflictFileLoader::prepare(ConflictFileLoader self, std::string path,
+                                                                      CancellationToken token) {
+    Prepared prepared;
+    prepared.operation = self.manager().currentOperation();
+    auto hashRead = self.manager().theirsCommitHash();
+    prepared.theirsHash = co_await std::move(hashRead);
+    token.throwIfCancelled();
+    auto stagesRead = self.manager().readConflictStages(path);
+    ConflictVersions stages = co_await std::move(stagesRead);
+    token.throwIfCancelled();
+    auto incomingRead = incomingChangeDescription(self, prepared.theirsHash, prepared.operation, path, token);
+    prepared.incoming = co_await std::move(incomingRead);
+    auto historiesRead = sideHistories(self, prepared.theirsHash, prepared.operation, path, token);
+    prepared.histories = co_await std::move(historiesRead);
+    auto reading = settleOrRead(std::move(self), std::move(path), std::move(stages), std::move(prepared),
+                                std::move(token));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<ConflictFileLoader::Prepared> ConflictFileLoader::settleOrRead(ConflictFileLoader self, std::string path,
+                                                                           ConflictVersions stages, Prepared prepared,
+                                                                           CancellationToken token) {
+    if (!isTextConflict(stages)) {
+        prepared.early = ConflictLoadResult::notContentConflict();
+        co_return prepared;
+    }
+    const fs::path root = self.repository_->url();
+    auto linkCheck = runBlocking(token, [root, path] { return kelvane::passesThroughSymlink(root, path); });
+    if (co_await std::move(linkCheck)) {
+        prepared.early = ConflictLoadResult::notContentConflict();
+        co_return prepared;
+    }
+    if (*stages.ours == *stages.theirs) {
+        // The working file is not read: both sides agree on the text.
+        auto saving = self.manager().saveResolution(path, *stages.ours, std::nullopt);
+        co_await std::move(saving);
+        prepared.early = ConflictLoadResult::autoResolved();
+        co_return prepared;
+    }
+    auto parse = runBlocking(token, [root, path, stages = std::move(stages), covered = prepared.incoming.has_value()] {
+        return readWorkingFile(root, path, stages, covered);
+    });
+    WorkingFileReading reading = co_await std::move(parse);
+    if (reading.refused) {
+        prepared.early = ConflictLoadResult::notContentConflict();
+        co_return prepared;
+    }
+    if (reading.settledText) {
+        // Staged as read: the same bytes, and only while the file still holds them.
+        std::string settled = *reading.settledText;
+        auto saving = self.manager().saveResolution(path, std::move(settled), std::move(reading.settledText));
+        co_await std::move(saving);
+        prepared.early = ConflictLoadResult::autoResolved();
+        co_return prepared;
+    }
+    self.reportOpened(reading.document->hunks.size(), reading.stageCharacters);
+    prepared.document = std::move(reading.document);
+    prepared.workingText = std::move(reading.workingText);
+    prepared.changes = std::move(reading.changes);
+    co_return prepared;
+}
+
+void ConflictFileLoader::reportOpened(std::size_t hunkCount, std::size_t stageCharacters) const {
+    const auto op = analyticsConflictOperation(manager().currentOperation());
+    const auto hunks = static_cast<qint64>(hunkCount);
+    const bool isLargeFile = hunks >= largeFileHunks || stageCharacters >= largeFileCharacters;
+    analyticsReporter_->track(ConflictAnalyticsEvent::viewOpened(op, hunks, isLargeFile));
+    analyticsReporter_->track(ConflictAnalyticsEvent::fileSelected(op, hunks));
+}
+
+LoadedConflictSession ConflictFileLoader::session(std::string path, Prepared prepared,
+                                                  const std::optional<std::string>& headID,
+                                                  const std::optional<std::string>& branch) const {
     LoadedConflictSession session;
     session.filePath = std::move(path);
     session.origins.ours = headID ? ConflictSideOrigin::commit(kelvane::shortHash(*headID), branch)
                                   : ConflictSideOrigin::unknown();
     if (prepared.theirsHash) {
         session.origins.theirs =
-            ConflictSideOrigin::commit(kelvane::shortHash(*prepared.theirsHash), self.manager().theirsBranchName());
+            ConflictSideOrigin::commit(kelvane::shortHash(*prepared.theirsHash), manager().theirsBranchName());
     } else {
         session.origins.theirs = prepared.operation ? ConflictSideOrigin::unknown() : ConflictSideOrigin::stash();
     }
@@ -447,7 +476,7 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadNow(ConflictFileLoader s
     session.incomingChangeDescription = std::move(prepared.incoming);
     session.sideChangeDescriptions = std::move(prepared.changes);
     session.sideHistories = std::move(prepared.histories);
-    co_return ConflictLoadResult::loaded(std::move(session));
+    return session;
 }
 
 }  // namespace nemora

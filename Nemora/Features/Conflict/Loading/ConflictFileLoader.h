@@ -68,8 +68,18 @@ public:
     static bool holdsLongerMarkers(std::string_view text);
 
 private:
+    struct Prepared;
+
     static QCoro::Task<ConflictLoadResult> loadGated(ConflictFileLoader self, std::string path, CancellationToken token);
     static QCoro::Task<ConflictLoadResult> loadNow(ConflictFileLoader self, std::string path, CancellationToken token);
+    // The facts a load gathers while the head's reads run.
+    static QCoro::Task<Prepared> prepare(ConflictFileLoader self, std::string path, CancellationToken token);
+    // Refuses or settles what needs no editor; otherwise reads the working file.
+    static QCoro::Task<Prepared> settleOrRead(ConflictFileLoader self, std::string path, ConflictVersions stages,
+                                              Prepared prepared, CancellationToken token);
+    void reportOpened(std::size_t hunkCount, std::size_t stageCharacters) const;
+    LoadedConflictSession session(std::string path, Prepared prepared, const std::optional<std::string>& headID,
+                                  const std::optional<std::string>& branch) const;
     static QCoro::Task<void> saveGated(ConflictFileLoader self, std::string path, std::string content,
                                        std::optional<std::string> loadedText, int hunkCount, CancellationToken token);
     static QCoro::Task<void> saveNow(ConflictFileLoader self, std::string path, std::string content,

@@ -86,10 +86,12 @@ ConflictSuggestionPage::ConflictSuggestionPage(int hunkIndex, ConflictSuggestion
     }
 
     outsideNote_ = secondaryLabel(QString(), this);
+    outsideNote_->setObjectName(QStringLiteral("outsideEditsNote"));
     layout->addWidget(outsideNote_);
 
     // Each edit as the model wrote it, before it can be applied.
     editList_ = new QWidget(this);
+    editList_->setObjectName(QStringLiteral("outsideEditList"));
     auto* grid = new QGridLayout(editList_);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(8);

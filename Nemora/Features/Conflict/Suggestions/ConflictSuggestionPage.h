@@ -36,10 +36,8 @@ public:
     QLabel* explanation() const { return explanation_; }
     // None when the suggestion proposes the empty text.
     QPlainTextEdit* lines() const { return lines_; }
-    QLabel* outsideEditsNote() const { return outsideNote_; }
     // Find and replace text of each outside edit, in order.
     const std::vector<std::pair<QPlainTextEdit*, QPlainTextEdit*>>& outsideEdits() const { return edits_; }
-    QWidget* outsideEditList() const { return editList_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

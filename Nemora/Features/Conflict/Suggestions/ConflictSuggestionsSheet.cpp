@@ -135,6 +135,7 @@ void ConflictSuggestionsSheet::buildFooter() {
     show_->setColor(Qt::transparent);
     show_->setFocusPolicy(Qt::NoFocus);
     apply_ = new PrimaryButton(footer_);
+    apply_->setObjectName(QStringLiteral("applyButton"));
     apply_->setColor(green);
     apply_->setShortcutHint(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
     apply_->setFocusPolicy(Qt::NoFocus);

@@ -71,7 +71,6 @@ public:
     SecondaryButton* nextButton() const { return next_; }
     SecondaryButton* closeButton() const { return close_; }
     SecondaryButton* showButton() const { return show_; }
-    PrimaryButton* applyButton() const { return apply_; }
     // The page on view; none without entries.
     ConflictSuggestionPage* currentPage() const;
     QStackedWidget* pages() const { return pages_; }

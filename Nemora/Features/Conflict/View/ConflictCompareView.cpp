@@ -29,6 +29,7 @@ ConflictCompareView::ConflictCompareView(ConflictSide side, ConflictViewModel& v
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
+    toggleBar_->setObjectName(QStringLiteral("toggleBar"));
     toggleBar_->raise();
     toggleBar_->installEventFilter(this);
     connect(&table_->coordinator(), &ConflictTableCoordinator::toggleRequested, &viewModel_,

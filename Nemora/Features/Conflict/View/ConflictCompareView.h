@@ -24,7 +24,6 @@ public:
 
     ConflictSide side() const { return side_; }
     ConflictLineTable& table() const { return *table_; }
-    ConflictSideToggleBar& toggleBar() const { return *toggleBar_; }
 
     // Height of the editor's floating top bar.
     void setTopInset(int inset);

@@ -53,6 +53,10 @@ ConflictView::ConflictView(ConflictViewModel& viewModel, QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
+    topBar_->setObjectName(QStringLiteral("topBar"));
+    resolveWithAI_->setObjectName(QStringLiteral("resolveWithAIButton"));
+    suggestions_->setObjectName(QStringLiteral("suggestionsButton"));
+    save_->setObjectName(QStringLiteral("saveButton"));
 
     buildPanes();
     buildPages();

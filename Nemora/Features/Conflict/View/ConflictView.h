@@ -53,10 +53,6 @@ public:
     ScrollSyncGroup& syncGroup() const { return *syncGroup_; }
     ConflictCompareView& compareView(bool theirs) const { return theirs ? *theirs_ : *ours_; }
     ConflictOutputView& outputView() const { return *output_; }
-    GlassBackground& topBar() const { return *topBar_; }
-    PrimaryButton& resolveWithAIButton() const { return *resolveWithAI_; }
-    PrimaryButton& suggestionsButton() const { return *suggestions_; }
-    PrimaryButton& saveButton() const { return *save_; }
     SecondaryButton& closeButton() const { return *close_; }
     QSplitter& splitter() const { return *splitter_; }
     bool isSpinnerShown() const;

@@ -9,6 +9,7 @@
 #include "DesignSystem/AccentSpinner.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
 #include "Features/Shortcuts/KeyboardShortcutsView.h"
+#include "Features/Toolbar/CountBadgeToolbarButton.h"
 #include "Features/Toolbar/ToolbarView.h"
 
 #include <kelvane/GitCommand/GitError.h>
@@ -360,7 +361,7 @@ TEST(MainWindowTest, TheRepositoryScreenBringsItsToolbarAndTakesItAwayWhenItGoes
     EXPECT_EQ(first->parentWidget(), &window);
     auto* toolbar = qobject_cast<ToolbarView*>(first.data());
     ASSERT_TRUE(toolbar);
-    EXPECT_TRUE(toolbar->pushButton());
+    EXPECT_TRUE(toolbar->findChild<CountBadgeToolbarButton*>(QStringLiteral("pushButton")));
 
     // Another repository: its own toolbar; the first goes with its screen.
     w.open(b);
@@ -383,17 +384,19 @@ TEST(MainWindowTest, TheMenusCarryTheirShortcutsAndNoTitleTakesT) {
     dependencies.defaults = &w.defaults;
     dependencies.launchOnShow = false;
     MainWindow window(*w.coordinator, std::move(dependencies));
-    EXPECT_EQ(window.openAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-    EXPECT_EQ(window.cloneAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O));
-    EXPECT_EQ(window.openInTerminalAction()->shortcut(), QKeySequence(Qt::ALT | Qt::Key_T));
+    EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("openAction"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("cloneAction"))->shortcut(),
+              QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("openInTerminalAction"))->shortcut(),
+              QKeySequence(Qt::ALT | Qt::Key_T));
     for (QAction* menu : window.menuBar()->actions()) {
         EXPECT_NE(QKeySequence::mnemonic(menu->text()), QKeySequence(Qt::ALT | Qt::Key_T)) << menu->text().toStdString();
     }
-    EXPECT_TRUE(window.aboutAction()->text().contains(NemoraApp::appName()));
+    EXPECT_TRUE(window.findChild<QAction*>(QStringLiteral("aboutAction"))->text().contains(NemoraApp::appName()));
 
-    window.cloneAction()->trigger();
+    window.findChild<QAction*>(QStringLiteral("cloneAction"))->trigger();
     EXPECT_TRUE(w.coordinator->isPresentingClone());
-    window.cloneAction()->trigger();
+    window.findChild<QAction*>(QStringLiteral("cloneAction"))->trigger();
     EXPECT_TRUE(w.coordinator->isPresentingClone());
     w.coordinator->setIsPresentingClone(false);
 }
@@ -407,9 +410,12 @@ TEST(MainWindowTest, SettingsQuitAndTheShortcutReferenceAnswerTheirKeys) {
     dependencies.launchOnShow = false;
     dependencies.openSettings = [&w] { ++w.settingsOpened; };
     MainWindow window(*w.coordinator, std::move(dependencies));
-    EXPECT_EQ(window.settingsAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    EXPECT_EQ(window.quitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EXPECT_EQ(window.settingsAction()->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+,"));
+    EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("settingsAction"))->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("quitAction"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(
+        window.findChild<QAction*>(QStringLiteral("settingsAction"))->shortcut().toString(QKeySequence::NativeText),
+        QStringLiteral("Ctrl+,"));
     QStringList titles;
     for (QAction* menu : window.menuBar()->actions()) {
         for (QAction* item : menu->menu()->actions()) titles << item->text();
@@ -425,7 +431,7 @@ TEST(MainWindowTest, SettingsQuitAndTheShortcutReferenceAnswerTheirKeys) {
     drainEvents();
     EXPECT_EQ(w.settingsOpened, 1);
 
-    window.keyboardShortcutsAction()->trigger();
+    window.findChild<QAction*>(QStringLiteral("keyboardShortcutsAction"))->trigger();
     auto* reference = window.findChild<KeyboardShortcutsView*>();
     ASSERT_TRUE(reference);
     EXPECT_TRUE(reference->isVisible());

@@ -93,7 +93,8 @@ TEST_F(CloneFromWindowGitTest, TheFileMenuAndTheSidebarCloneALocalRepositoryAndO
         QString into;
         std::function<void()> ask;
     } ways[] = {
-        {"file menu", folder(QStringLiteral("from-menu")), [&] { window.cloneAction()->trigger(); }},
+        {"file menu", folder(QStringLiteral("from-menu")),
+         [&] { window.findChild<QAction*>(QStringLiteral("cloneAction"))->trigger(); }},
         {"sidebar", folder(QStringLiteral("from-sidebar")),
          [&] {
              ASSERT_TRUE(processEventsUntil([&] { return window.rootView().mainView() != nullptr; }));
@@ -116,7 +117,7 @@ TEST_F(CloneFromWindowGitTest, TheFileMenuAndTheSidebarCloneALocalRepositoryAndO
         CloneView& form = *sheet->form();
         form.urlField()->setText(QString::fromStdString(origin.string()));
         form.setDestination(way.into);
-        ASSERT_TRUE(clickThroughWindow(form.cloneButton()));
+        ASSERT_TRUE(clickThroughWindow(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))));
 
         const QString clone = QDir::cleanPath(way.into + "/" + name);
         ASSERT_TRUE(processEventsUntil([&] {

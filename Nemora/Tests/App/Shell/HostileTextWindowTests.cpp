@@ -248,10 +248,13 @@ TEST_F(HostileTextWindowTest, EveryListDrawsNamesOnOneLineWithTheirControlsVisib
         CommitHeader* header = nullptr;
         ASSERT_TRUE(processEventsUntil([&] {
             header = window->findChild<CommitHeader*>();
-            return header && header->isVisible() && header->authorLabel()->text().contains(QStringLiteral("Eve"));
+            return header && header->isVisible() &&
+                   header->findChild<QLabel*>(QStringLiteral("authorLabel"))->text().contains(QStringLiteral("Eve"));
         }));
-        EXPECT_EQ(header->authorLabel()->text(), QStringLiteral("Eve\\u202Egnp.exe"));
-        const auto author = paintedLine(header->authorLabel(), header->authorLabel()->rect());
+        EXPECT_EQ(header->findChild<QLabel*>(QStringLiteral("authorLabel"))->text(),
+                  QStringLiteral("Eve\\u202Egnp.exe"));
+        const auto author = paintedLine(header->findChild<QLabel*>(QStringLiteral("authorLabel")),
+                                        header->findChild<QLabel*>(QStringLiteral("authorLabel"))->rect());
         EXPECT_EQ(author.text, QStringLiteral("Eve\\u202Egnp.exe"));
         ASSERT_TRUE(processEventsUntil([&] {
             for (QAbstractItemView* view : viewsOver<FileListModel>(window.get())) {
@@ -321,12 +324,16 @@ TEST_F(HostileTextWindowTest, TooltipsAndTheCommitHeaderShowMarkupAsWritten) {
     EXPECT_EQ(header->titleLabel()->text(),
               QStringLiteral("<h1>release</h1> & <a href='https://example.com'>click here</a>"));
     EXPECT_EQ(header->titleLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(shownToolTip(header->authorLabel()->toolTip()), QStringLiteral("eve&amp;&lt;b&gt;@example.com"));
+    EXPECT_EQ(shownToolTip(header->findChild<QLabel*>(QStringLiteral("authorLabel"))->toolTip()),
+              QStringLiteral("eve&amp;&lt;b&gt;@example.com"));
 
     // "Ann &lt;b&gt; R&amp;D" is a name, not markup.
     selectCommit("HEAD");
-    ASSERT_TRUE(processEventsUntil([&] { return header->authorLabel()->text().startsWith(QStringLiteral("Ann")); }));
-    const auto ann = paintedLine(header->authorLabel(), header->authorLabel()->rect());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return header->findChild<QLabel*>(QStringLiteral("authorLabel"))->text().startsWith(QStringLiteral("Ann"));
+    }));
+    const auto ann = paintedLine(header->findChild<QLabel*>(QStringLiteral("authorLabel")),
+                                 header->findChild<QLabel*>(QStringLiteral("authorLabel"))->rect());
     EXPECT_EQ(ann.text, withoutSpaces(QStringLiteral("Ann &lt;b&gt; R&amp;D")));
 }
 
@@ -357,7 +364,7 @@ TEST_F(HostileTextWindowTest, TheAlertShowsWhatTheRemotePrintedAsWrittenAndOpens
 }
 
 TEST_F(HostileTextWindowTest, TheCloneFormShowsGitsErrorAsWritten) {
-    window->cloneAction()->trigger();
+    window->findChild<QAction*>(QStringLiteral("cloneAction"))->trigger();
     auto* sheet = qobject_cast<CloneDialog*>(window->rootView().cloneSheet());
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -366,7 +373,7 @@ TEST_F(HostileTextWindowTest, TheCloneFormShowsGitsErrorAsWritten) {
     form.urlField()->setText(address);
     form.setDestination(QDir(scratch->path()).filePath(QStringLiteral("clones")));
     QDir().mkpath(QDir(scratch->path()).filePath(QStringLiteral("clones")));
-    ASSERT_TRUE(clickThroughWindow(form.cloneButton()));
+    ASSERT_TRUE(clickThroughWindow(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))));
     ASSERT_TRUE(processEventsUntil([&] { return form.errorLabel()->isVisible(); }));
     EXPECT_EQ(form.errorLabel()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(form.errorLabel()->text().contains(QStringLiteral("<b>missing</b> & <i>gone</i>.git")))

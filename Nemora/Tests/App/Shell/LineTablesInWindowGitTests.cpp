@@ -338,8 +338,9 @@ TEST(LineTablesInWindowGitTest, TheConflictPanesDrawEveryLineBesideAWideSidebar)
     world.session().selection().setSelectedFile(unstaged.front());
     auto* overlay = world.window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && overlay->conflictScreen(); }));
-    auto* editor = qobject_cast<ConflictView*>(overlay->conflictScreen());
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return overlay->isVisible() && overlay->findChild<QWidget*>(QStringLiteral("conflictScreen")); }));
+    auto* editor = qobject_cast<ConflictView*>(overlay->findChild<QWidget*>(QStringLiteral("conflictScreen")));
     ASSERT_TRUE(editor);
     ASSERT_TRUE(processEventsUntil([&] { return !editor->isLoadRunning(); }));
     drainEvents();

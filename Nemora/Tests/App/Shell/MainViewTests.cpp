@@ -109,7 +109,7 @@ TEST(MainViewTest, ASelectedFileLaysItsPaneOverTheHistoryUntilItIsCleared) {
     const GitFile conflicted = GitFile::unstaged(WorkingTreeFile("c.txt", std::nullopt, GitChangeType::conflicted()));
     w.selection().setSelectedFile(conflicted);
     EXPECT_EQ(overlay->screen(), DiffOverlay::Screen::conflict);
-    auto* editor = qobject_cast<ConflictView*>(overlay->conflictScreen());
+    auto* editor = qobject_cast<ConflictView*>(overlay->findChild<QWidget*>(QStringLiteral("conflictScreen")));
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->currentFile(), conflicted);
 

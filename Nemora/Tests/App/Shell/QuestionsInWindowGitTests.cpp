@@ -132,11 +132,12 @@ TEST(QuestionsInWindowGitTest, AbortWithSavedResolutionsAsksFirst) {
         s.session().uiState().setShowWorkingTreeView(true);
         auto* section = s.window->findChild<CommitSectionView*>();
         ASSERT_TRUE(section);
-        ASSERT_TRUE(processEventsUntil([&] { return section->abortButton()->isVisible(); }));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return section->findChild<PrimaryButton*>(QStringLiteral("abortButton"))->isVisible(); }));
         nemora::testing::drainEvents();
 
         qsizetype before = s.operations();
-        ASSERT_TRUE(clickThroughWindow(section->abortButton()));
+        ASSERT_TRUE(clickThroughWindow(section->findChild<PrimaryButton*>(QStringLiteral("abortButton"))));
         if (!resolvedOne) {
             ASSERT_TRUE(s.waitForOperation(before));
             EXPECT_FALSE(s.merging());
@@ -155,7 +156,7 @@ TEST(QuestionsInWindowGitTest, AbortWithSavedResolutionsAsksFirst) {
         EXPECT_EQ(s.git.read("a.txt"), "resolved by hand\n");
 
         // Asked again; another file resolved in a terminal before the yes.
-        ASSERT_TRUE(clickThroughWindow(section->abortButton()));
+        ASSERT_TRUE(clickThroughWindow(section->findChild<PrimaryButton*>(QStringLiteral("abortButton"))));
         ASSERT_TRUE(processEventsUntil([&] { return s.question() != nullptr; }));
         s.git.write("b.txt", "also resolved\n");
         s.git.gitOK({"add", "b.txt"});

@@ -86,7 +86,7 @@ TEST(RepositoryWindowClickTest, EveryButtonOnScreenTakesAClickThroughTheWindow) 
     ASSERT_TRUE(toolbar);
     drainEvents();
     const auto fetches = engine.callCount(&Protocol::fetch);
-    ASSERT_TRUE(clickThroughWindow(toolbar->fetchButton()));
+    ASSERT_TRUE(clickThroughWindow(toolbar->findChild<ToolbarButton*>(QStringLiteral("fetchButton"))));
     EXPECT_TRUE(processEventsUntil([&] { return engine.callCount(&Protocol::fetch) == fetches + 1; }));
 
     // A file's diff over the history: its header's buttons.
@@ -107,8 +107,9 @@ TEST(RepositoryWindowClickTest, EveryButtonOnScreenTakesAClickThroughTheWindow) 
     // The conflict editor over the history: its bar's buttons.
     selection.setSelectedFile(GitFile::unstaged(
         kelvane::WorkingTreeFile("c.txt", std::nullopt, kelvane::GitChangeType::conflicted())));
-    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && overlay->conflictScreen(); }));
-    auto* editor = qobject_cast<ConflictView*>(overlay->conflictScreen());
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return overlay->isVisible() && overlay->findChild<QWidget*>(QStringLiteral("conflictScreen")); }));
+    auto* editor = qobject_cast<ConflictView*>(overlay->findChild<QWidget*>(QStringLiteral("conflictScreen")));
     ASSERT_TRUE(editor);
     ASSERT_TRUE(processEventsUntil([&] { return !editor->isLoadRunning(); }));
     drainEvents();

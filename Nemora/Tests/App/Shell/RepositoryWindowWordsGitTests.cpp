@@ -192,7 +192,7 @@ TEST_F(RepositoryWindowWordsGitTest, TheDiffHeaderShowsTheWholePathInA565PointPa
     }
     ASSERT_NEAR(diff.width(), 565, 2);
     drainEvents();
-    const FileRow& row = diff.fileRow();
+    const FileRow& row = *diff.findChild<FileRow*>(QStringLiteral("fileRow"));
     ASSERT_TRUE(row.isVisible());
     const PathParts shown = FileRowPainter::shownParts(row.file(), row.rect(), row.font());
     EXPECT_EQ(shown.dir, QStringLiteral("docs/"));
@@ -323,7 +323,7 @@ TEST_F(RepositoryWindowWordsGitTest, WithoutATerminalProgramTheButtonAndAltTSayW
 
     auto* toolbar = qobject_cast<ToolbarView*>(window->toolbar());
     ASSERT_TRUE(toolbar);
-    ASSERT_TRUE(clickThroughWindow(toolbar->terminalButton()));
+    ASSERT_TRUE(clickThroughWindow(toolbar->findChild<ToolbarButton*>(QStringLiteral("terminalButton"))));
     ASSERT_TRUE(processEventsUntil([&] { return alertText().contains(missing); })) << alertText().toStdString();
     EXPECT_EQ(w.terminals.size(), 2);
 }
@@ -350,9 +350,10 @@ TEST_F(RepositoryWindowWordsGitTest, WithoutAnAccountBackendPushWithoutOriginAnd
     w.coordinator->currentSession()->uiState().setShowWorkingTreeView(true);
     auto* composer = window->findChild<CommitSectionView*>();
     ASSERT_TRUE(composer);
-    ASSERT_TRUE(processEventsUntil([&] { return composer->composeButton()->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return composer->findChild<PrimaryButton*>(QStringLiteral("composeButton"))->isVisible(); }));
     drainEvents();
-    ASSERT_TRUE(clickThroughWindow(composer->composeButton()));
+    ASSERT_TRUE(clickThroughWindow(composer->findChild<PrimaryButton*>(QStringLiteral("composeButton"))));
     ASSERT_TRUE(processEventsUntil([&] { return !alertText().isEmpty(); }));
     EXPECT_TRUE(alertText().contains(QStringLiteral("no account backend is configured"))) << alertText().toStdString();
     EXPECT_TRUE(alertText().contains(QStringLiteral("defaults.json"))) << alertText().toStdString();
@@ -370,8 +371,9 @@ TEST_F(RepositoryWindowWordsGitTest, TheConflictEditorNamesTheIncomingBranchInFu
         GitFile::unstaged(kelvane::WorkingTreeFile("a.txt", std::nullopt, kelvane::GitChangeType::conflicted())));
     auto* overlay = window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && overlay->conflictScreen(); }));
-    auto* editor = qobject_cast<ConflictView*>(overlay->conflictScreen());
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return overlay->isVisible() && overlay->findChild<QWidget*>(QStringLiteral("conflictScreen")); }));
+    auto* editor = qobject_cast<ConflictView*>(overlay->findChild<QWidget*>(QStringLiteral("conflictScreen")));
     ASSERT_TRUE(editor);
     ASSERT_TRUE(processEventsUntil([&] { return !editor->isLoadRunning(); }));
     QStringList shown;

@@ -34,7 +34,7 @@ TEST(SettingsWindowClickTest, EveryTabAndButtonTakesAClickAndTheDarkCardTurnsThe
     settings->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
 
-    QListWidget& tabs = *settings->tabList();
+    QListWidget& tabs = *settings->findChild<QListWidget*>(QStringLiteral("settingsTabs"));
     for (int row = 0; row < tabs.count(); ++row) {
         SCOPED_TRACE(tabs.item(row)->text().toStdString());
         ASSERT_TRUE(clickThroughWindow(tabs.viewport(), tabs.visualItemRect(tabs.item(row)).center()));

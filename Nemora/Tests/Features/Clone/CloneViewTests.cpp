@@ -93,14 +93,14 @@ TEST(CloneViewTest, CloningNeedsAnAddressAndAFolderAndPassesTheAddressTrimmed) {
     form.setProvider(GitAuthProvider::gitlab);
     EXPECT_EQ(form.urlField()->placeholderText(),
               Localized(QStringLiteral("welcome.clone.urlPlaceholder"), QStringLiteral("gitlab.com")));
-    EXPECT_FALSE(form.cloneButton()->isEnabled());
+    EXPECT_FALSE(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))->isEnabled());
 
     form.urlField()->setText(QStringLiteral(" \t "));
     form.setDestination(QStringLiteral("/tmp"));
-    EXPECT_FALSE(form.cloneButton()->isEnabled());
+    EXPECT_FALSE(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))->isEnabled());
     form.urlField()->setText(QStringLiteral("\t https://gitlab.com/o/r.git  "));
-    EXPECT_TRUE(form.cloneButton()->isEnabled());
-    form.cloneButton()->click();
+    EXPECT_TRUE(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))->isEnabled());
+    form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))->click();
     drainEvents();
     EXPECT_EQ(stub.urls, QStringList{"https://gitlab.com/o/r.git"});
 }
@@ -122,8 +122,9 @@ TEST(CloneViewTest, ProgressFillsTheBarFromThePercentAndAFailureKeepsTheInputs) 
     EXPECT_EQ(form.progressBar()->value(), 0);
     EXPECT_EQ(form.statusLabel()->text(), Localized(QStringLiteral("welcome.clone.starting")));
     EXPECT_FALSE(form.cancelButton()->isEnabled());
-    EXPECT_FALSE(form.cloneButton()->isEnabled());
-    EXPECT_EQ(form.cloneButton()->title(), Localized(QStringLiteral("welcome.clone.cloning")));
+    EXPECT_FALSE(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))->isEnabled());
+    EXPECT_EQ(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))->title(),
+              Localized(QStringLiteral("welcome.clone.cloning")));
     // No way out while git runs.
     dialog.reject();
     EXPECT_EQ(dismissed.count(), 0);
@@ -142,7 +143,7 @@ TEST(CloneViewTest, ProgressFillsTheBarFromThePercentAndAFailureKeepsTheInputs) 
     stub.gate = &second;
     stub.fails = false;
     stub.lines = {line("Counting objects: (12/40)"), line("Receiving objects:  45% (18/40)")};
-    form.cloneButton()->click();
+    form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))->click();
     EXPECT_FALSE(form.cloneError().has_value());
     EXPECT_EQ(form.progressBar()->value(), 450);
     EXPECT_EQ(form.cloneProgress(), stub.lines.back());

@@ -91,7 +91,7 @@ TEST(CommitDetailGitTest, ARootCommitShowsItsFilesAndCountsAndAMergeItsFirstPare
     EXPECT_EQ(o.rows(), (std::vector<std::string>{"a.txt", "dir/b.txt"}));
     EXPECT_EQ(o.model.lineStats(), (kelvane::LineStats{4, 0}));
     EXPECT_EQ(o.view->lineStats().stats(), (LineStatsPainter::Stats{4, 0}));
-    EXPECT_FALSE(o.view->header().parentBlock()->isVisible());
+    EXPECT_FALSE(o.view->header().findChild<QWidget*>(QStringLiteral("parentBlock"))->isVisible());
 
     ASSERT_TRUE(o.select(merge));
     // The files and counts are against the first parent only: main.txt came
@@ -99,15 +99,17 @@ TEST(CommitDetailGitTest, ARootCommitShowsItsFilesAndCountsAndAMergeItsFirstPare
     EXPECT_EQ(fixture.gitOK({"diff", "--name-only", merge + "^1", merge}), "side.txt\n");
     EXPECT_EQ(o.rows(), std::vector<std::string>{"side.txt"});
     EXPECT_EQ(o.model.lineStats(), (kelvane::LineStats{1, 0}));
-    ASSERT_TRUE(o.view->header().parentBlock()->isVisible());
-    EXPECT_EQ(o.view->header().parentButton()->text(), QString::fromStdString(mainline.substr(0, 7)));
+    ASSERT_TRUE(o.view->header().findChild<QWidget*>(QStringLiteral("parentBlock"))->isVisible());
+    EXPECT_EQ(o.view->header().findChild<QPushButton*>(QStringLiteral("parentButton"))->text(),
+              QString::fromStdString(mainline.substr(0, 7)));
 
     // The hash button shows 7 characters and copies all of them.
-    EXPECT_EQ(o.view->header().hashButton()->text(), QString::fromStdString(merge.substr(0, 7)));
-    QTest::mouseClick(o.view->header().hashButton(), Qt::LeftButton);
+    EXPECT_EQ(o.view->header().findChild<QPushButton*>(QStringLiteral("hashButton"))->text(),
+              QString::fromStdString(merge.substr(0, 7)));
+    QTest::mouseClick(o.view->header().findChild<QPushButton*>(QStringLiteral("hashButton")), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(merge));
 
-    QTest::mouseClick(o.view->header().parentButton(), Qt::LeftButton);
+    QTest::mouseClick(o.view->header().findChild<QPushButton*>(QStringLiteral("parentButton")), Qt::LeftButton);
     EXPECT_EQ(o.session.selection().selectedCommitId(), std::optional<std::string>(mainline));
     ASSERT_TRUE(processEventsUntil([&] { return o.model.selectedCommit()->id == mainline; }));
     EXPECT_EQ(o.rows(), std::vector<std::string>{"main.txt"});

@@ -133,10 +133,10 @@ TEST(CommitViewTest, TheFilterOpensClosesAndMatchesAsTyped) {
     Pane p;
     ASSERT_TRUE(QTest::qWaitForWindowActive(p.view.get()));
     ASSERT_TRUE(p.select("abc"));
-    QLineEdit& field = p.view->filterField();
+    QLineEdit& field = *p.view->findChild<QLineEdit*>(QStringLiteral("filterField"));
 
     // Opened and left empty, Return closes it.
-    QTest::mouseClick(&p.view->searchButton(), Qt::LeftButton);
+    QTest::mouseClick(p.view->findChild<PrimaryButton*>(QStringLiteral("searchButton")), Qt::LeftButton);
     ASSERT_TRUE(p.view->isSearching());
     EXPECT_TRUE(field.isVisible());
     EXPECT_TRUE(field.hasFocus());
@@ -154,7 +154,7 @@ TEST(CommitViewTest, TheFilterOpensClosesAndMatchesAsTyped) {
     // Nothing matches: the label shows while the field is open.
     QTest::keyClicks(&field, QStringLiteral("zzz"));
     EXPECT_TRUE(p.rows().empty());
-    EXPECT_TRUE(p.view->noFilesLabel().isVisible());
+    EXPECT_TRUE(p.view->findChild<QLabel*>(QStringLiteral("noFilesLabel"))->isVisible());
 
     // One Escape closes the filter and clears a selected row.
     field.clear();
@@ -166,7 +166,7 @@ TEST(CommitViewTest, TheFilterOpensClosesAndMatchesAsTyped) {
     EXPECT_TRUE(p.model.fileSearchQuery().isEmpty());
     EXPECT_TRUE(p.view->selectedRows().empty());
     EXPECT_EQ(p.shownDiff(), std::nullopt);
-    EXPECT_FALSE(p.view->noFilesLabel().isVisible());
+    EXPECT_FALSE(p.view->findChild<QLabel*>(QStringLiteral("noFilesLabel"))->isVisible());
     EXPECT_EQ(p.rows(), listed);
 
     // Another commit closes and empties the filter before its files arrive.
@@ -232,10 +232,11 @@ TEST(CommitViewTest, TheHeaderDatesAreRelativeWithAnExactUtcTooltip) {
         commit.id = "0123456789abcdef";
         commit.author.timestamp = static_cast<double>(now.toSecsSinceEpoch() - testCase.secondsBefore);
         header.setCommit(commit);
-        EXPECT_EQ(header.dateLabel()->text(), QString::fromLatin1(testCase.shown));
-        EXPECT_EQ(header.dateLabel()->toolTip(), QString::fromLatin1(testCase.tooltip));
-        EXPECT_EQ(header.hashButton()->text(), QStringLiteral("0123456"));
-        EXPECT_FALSE(header.parentBlock()->isVisibleTo(&header));
+        EXPECT_EQ(header.findChild<QLabel*>(QStringLiteral("dateLabel"))->text(), QString::fromLatin1(testCase.shown));
+        EXPECT_EQ(header.findChild<QLabel*>(QStringLiteral("dateLabel"))->toolTip(),
+                  QString::fromLatin1(testCase.tooltip));
+        EXPECT_EQ(header.findChild<QPushButton*>(QStringLiteral("hashButton"))->text(), QStringLiteral("0123456"));
+        EXPECT_FALSE(header.findChild<QWidget*>(QStringLiteral("parentBlock"))->isVisibleTo(&header));
     }
     if (zone.isNull()) {
         qunsetenv("TZ");

@@ -156,15 +156,16 @@ TEST(DiffViewTest, TheHeaderNamesTheFileOrItsRename) {
     w.open(staged("docs/b.md", GitChangeType::renamed("docs/a.md")), {});
     w.view.show();
     drainEvents();
-    EXPECT_TRUE(w.view.renamedLabel().isVisible());
-    EXPECT_FALSE(w.view.fileRow().isVisible());
-    EXPECT_EQ(RenamedLabel::text(w.view.renamedLabel().file()), QStringLiteral("docs/a.md \u2192 b.md"));
+    EXPECT_TRUE(w.view.findChild<RenamedLabel*>(QStringLiteral("renamedLabel"))->isVisible());
+    EXPECT_FALSE(w.view.findChild<FileRow*>(QStringLiteral("fileRow"))->isVisible());
+    EXPECT_EQ(RenamedLabel::text(w.view.findChild<RenamedLabel*>(QStringLiteral("renamedLabel"))->file()),
+              QStringLiteral("docs/a.md \u2192 b.md"));
     EXPECT_FALSE(w.button(DiffViewButtons::Action::toggleSplit)) << "nothing to split for a rename";
 
     w.open(unstaged("src/app.c"), diffSaying("x"));
-    EXPECT_FALSE(w.view.renamedLabel().isVisible());
-    EXPECT_TRUE(w.view.fileRow().isVisible());
-    EXPECT_EQ(w.view.fileRow().file(), unstaged("src/app.c"));
+    EXPECT_FALSE(w.view.findChild<RenamedLabel*>(QStringLiteral("renamedLabel"))->isVisible());
+    EXPECT_TRUE(w.view.findChild<FileRow*>(QStringLiteral("fileRow"))->isVisible());
+    EXPECT_EQ(w.view.findChild<FileRow*>(QStringLiteral("fileRow"))->file(), unstaged("src/app.c"));
     EXPECT_GT(w.view.topBarHeight(), w.view.header().height()) << "the content starts below the header";
 
     // A rename only on the other side of the row is no rename here.

@@ -85,7 +85,7 @@ TEST(CreateRemoteRepoViewTest, StartsWithTheDefaultNamePublicAndTheHintFollowsTh
     EXPECT_EQ(form.hint()->text(), Localized(QStringLiteral("welcome.publish.publicHint")));
     EXPECT_EQ(form.heading()->text(), Localized(QStringLiteral("welcome.publish.heading"), QStringLiteral("GitLab")));
 
-    form.visibilityPicker()->setCurrentIndex(1);
+    form.findChild<QTabBar*>(QStringLiteral("visibilityPicker"))->setCurrentIndex(1);
     EXPECT_TRUE(form.isPrivate());
     EXPECT_EQ(form.hint()->text(), Localized(QStringLiteral("welcome.publish.privateHint")));
     stub.answer = false;

@@ -110,7 +110,7 @@ TEST(CreateRefViewTest, CreateClosesThenHandsOverTheNameAndTheTagMessage) {
         bool closedFirst = false;
         QObject::connect(form.view.get(), &CreateRefView::closed, [&] { closedFirst = form.tags.isEmpty() && form.branches.isEmpty(); });
         form.type(QStringLiteral("v1.0"));
-        form.view->messageField()->setText(c.message);
+        form.view->findChild<QLineEdit*>(QStringLiteral("messageField"))->setText(c.message);
         EXPECT_TRUE(nemora::testing::clickThroughWindow(form.view->createButton()));
         EXPECT_FALSE(form.view->isVisible());
         EXPECT_TRUE(closedFirst);
@@ -147,14 +147,14 @@ TEST(CreateRefViewTest, CancelAndEscapeCloseWithoutCreating) {
 TEST(CreateRefViewTest, SwitchingTheKindKeepsNameAndMessage) {
     Form form(CreateRefKind::tag);
     form.type(QStringLiteral("v2"));
-    form.view->messageField()->setText(QStringLiteral("notes"));
-    EXPECT_FALSE(form.view->messageField()->isHidden());
-    form.view->kindPicker()->setCurrentIndex(0);
+    form.view->findChild<QLineEdit*>(QStringLiteral("messageField"))->setText(QStringLiteral("notes"));
+    EXPECT_FALSE(form.view->findChild<QLineEdit*>(QStringLiteral("messageField"))->isHidden());
+    form.view->findChild<QTabBar*>(QStringLiteral("kindPicker"))->setCurrentIndex(0);
     EXPECT_EQ(form.view->kind(), CreateRefKind::branch);
-    EXPECT_TRUE(form.view->messageField()->parentWidget()->isHidden());
-    form.view->kindPicker()->setCurrentIndex(1);
+    EXPECT_TRUE(form.view->findChild<QLineEdit*>(QStringLiteral("messageField"))->parentWidget()->isHidden());
+    form.view->findChild<QTabBar*>(QStringLiteral("kindPicker"))->setCurrentIndex(1);
     EXPECT_EQ(form.view->name(), QStringLiteral("v2"));
-    EXPECT_EQ(form.view->messageField()->text(), QStringLiteral("notes"));
+    EXPECT_EQ(form.view->findChild<QLineEdit*>(QStringLiteral("messageField"))->text(), QStringLiteral("notes"));
 }
 
 TEST(CreateRefViewTest, TheHostPassesTheStartPointOrWhatHEADIs) {
@@ -178,7 +178,7 @@ TEST(CreateRefViewTest, TheHostPassesTheStartPointOrWhatHEADIs) {
     EXPECT_EQ(detached.refText(), std::nullopt);
     detached.setKind(CreateRefKind::tag);
     EXPECT_EQ(detached.refText(), QStringLiteral("HEAD"));
-    EXPECT_EQ(detached.refLabel()->text(), QStringLiteral("HEAD"));
+    EXPECT_EQ(detached.findChild<QLabel*>(QStringLiteral("refLabel"))->text(), QStringLiteral("HEAD"));
 }
 
 }  // namespace create_ref_view_tests

@@ -9,6 +9,7 @@
 #include "Features/Settings/SignInAccountView.h"
 #include "Support/FakeAccountSession.h"
 #include "Support/RecordingAnalyticsReporter.h"
+#include "Support/SettingsRows.h"
 #include "Support/TaskWait.h"
 
 #include <QLocale>
@@ -47,7 +48,9 @@ struct AccountWorld {
         view = std::make_unique<AccountSettingsView>(session, errors, analytics);
         view->show();
     }
-    QString value(const char* label) const { return view->profileSection()->valueText(QString::fromLatin1(label)); }
+    QString value(const char* label) const {
+        return nemora::testing::settingsRowValue(*view->profileSection(), QString::fromLatin1(label));
+    }
 };
 
 }  // namespace
@@ -108,7 +111,7 @@ TEST(AccountSettingsViewTest, SignOutIsReportedBeforeTheCallAndSwitchesToTheSign
     w.open();
     QStringList reportedBeforeCall;
     w.session.onSignOut = [&] { reportedBeforeCall = w.analytics.names(); };
-    QTest::mouseClick(w.view->signOutButton(), Qt::LeftButton);
+    QTest::mouseClick(w.view->findChild<SecondaryButton*>(QStringLiteral("signOut")), Qt::LeftButton);
     EXPECT_EQ(w.session.signOuts, 1);
     EXPECT_EQ(reportedBeforeCall, QStringList{QStringLiteral("auth_signed_out")});
     EXPECT_FALSE(w.view->showsProfile());
@@ -128,22 +131,22 @@ TEST(SignInAccountViewTest, StartsTheProviderSignInAndRestsWhileOneIsLoading) {
     SignInAccountView view(session, analytics, errors);
     view.show();
 
-    QTest::mouseClick(view.gitLabButton(), Qt::LeftButton);
-    QTest::mouseClick(view.gitHubButton(), Qt::LeftButton);
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("signInWithGitLab")), Qt::LeftButton);
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("signInWithGitHub")), Qt::LeftButton);
     EXPECT_EQ(session.signInsStarted, (std::vector<GitAuthProvider>{GitAuthProvider::gitlab, GitAuthProvider::github}));
     const auto started = analytics.last(QStringLiteral("auth_sign_in_started"));
     ASSERT_TRUE(started);
     EXPECT_EQ(started->properties.value(QStringLiteral("source"))->primitiveValue(), QVariant(QStringLiteral("settings")));
 
     session.setLoading(true);
-    EXPECT_FALSE(view.gitHubButton()->isEnabled());
-    EXPECT_FALSE(view.gitLabButton()->isEnabled());
+    EXPECT_FALSE(view.findChild<QPushButton*>(QStringLiteral("signInWithGitHub"))->isEnabled());
+    EXPECT_FALSE(view.findChild<QPushButton*>(QStringLiteral("signInWithGitLab"))->isEnabled());
     session.setLoading(false);
-    EXPECT_TRUE(view.gitHubButton()->isEnabled());
+    EXPECT_TRUE(view.findChild<QPushButton*>(QStringLiteral("signInWithGitHub"))->isEnabled());
 
     // No account backend: the failure is shown, nothing else happens.
     session.signInFailure = std::make_exception_ptr(std::runtime_error("No account service is configured."));
-    QTest::mouseClick(view.gitHubButton(), Qt::LeftButton);
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("signInWithGitHub")), Qt::LeftButton);
     EXPECT_TRUE(errors.isShowing());
     EXPECT_EQ(errors.message(), QStringLiteral("No account service is configured."));
     EXPECT_EQ(session.signInsStarted.size(), 2u);

@@ -72,7 +72,7 @@ TEST(AppearanceSettingsViewTest, SwatchesFollowTheStoredColourAndHover) {
     // Written by other code, then seen when the pane is made.
     w.defaults.setString(QString::fromLatin1(AppSettings::accentColorKey), QStringLiteral("#069ac0"));
     AppearanceSettingsView view(w.settings, w.analytics, {});
-    AccentColorPicker* picker = view.accentPicker();
+    AccentColorPicker* picker = view.findChild<AccentColorPicker*>(QStringLiteral("accentPicker"));
     EXPECT_EQ(picker->selectedPreset(), AccentColorPreset::blueberry);
     EXPECT_EQ(picker->labelText(), QStringLiteral("Blueberry"));
 
@@ -101,26 +101,26 @@ TEST(AppearanceSettingsViewTest, SwatchesFollowTheStoredColourAndHover) {
 
 TEST(AppearanceSettingsViewTest, TheHintsSwitchRestsWhileButtonTitlesAreOff) {
     AppearanceWorld w;
-    QCheckBox* hints = w.view->shortcutHintsSwitch();
+    QCheckBox* hints = w.view->findChild<QCheckBox*>(QStringLiteral("shortcutHintsSwitch"));
     auto opacity = [hints] { return static_cast<QGraphicsOpacityEffect*>(hints->graphicsEffect())->opacity(); };
     EXPECT_TRUE(hints->isEnabled());
     EXPECT_DOUBLE_EQ(opacity(), 1.0);
 
-    w.view->buttonTitlesSwitch()->click();
+    w.view->findChild<QCheckBox*>(QStringLiteral("buttonTitlesSwitch"))->click();
     EXPECT_FALSE(w.settings.showButtonTitles());
     EXPECT_FALSE(hints->isEnabled());
     EXPECT_DOUBLE_EQ(opacity(), 0.5);
     EXPECT_TRUE(w.settings.showShortcutHints());
     EXPECT_TRUE(hints->isChecked());
 
-    w.view->buttonTitlesSwitch()->click();
+    w.view->findChild<QCheckBox*>(QStringLiteral("buttonTitlesSwitch"))->click();
     EXPECT_TRUE(hints->isEnabled());
     EXPECT_EQ(w.analytics.count(QStringLiteral("show_button_titles_changed")), 2);
     EXPECT_EQ(w.analytics.count(QStringLiteral("show_shortcut_hints_changed")), 0);
 
     // Each switch writes its own setting and reports once.
-    w.view->reduceGlassSwitch()->click();
-    w.view->avatarsSwitch()->click();
+    w.view->findChild<QCheckBox*>(QStringLiteral("reduceGlassSwitch"))->click();
+    w.view->findChild<QCheckBox*>(QStringLiteral("avatarsSwitch"))->click();
     EXPECT_TRUE(w.settings.reduceGlass());
     EXPECT_FALSE(w.settings.showAuthorAvatars());
     EXPECT_EQ(w.analytics.count(QStringLiteral("reduce_glass_changed")), 1);

@@ -59,7 +59,8 @@ TEST(GeneralSettingsViewTest, TypedNumbersAreStoredClampedAndShownAsStored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         GeneralWorld w;
-        QSpinBox* field = c.commitLimit ? w.view.commitLimitField() : w.view.autoFetchField();
+        QSpinBox* field = c.commitLimit ? w.view.findChild<QSpinBox*>(QStringLiteral("commitLimit"))
+                                        : w.view.findChild<QSpinBox*>(QStringLiteral("autoFetchInterval"));
         GeneralWorld::type(field, QString::fromLatin1(c.typed));
         EXPECT_EQ(w.settings.commitLimit(), c.commitLimit ? c.commitLimit : 500);
         EXPECT_EQ(w.settings.autoFetchInterval(), c.interval);
@@ -69,30 +70,30 @@ TEST(GeneralSettingsViewTest, TypedNumbersAreStoredClampedAndShownAsStored) {
 
 TEST(GeneralSettingsViewTest, ReportsEachStoredChangeOnceAndTheIntervalInSeconds) {
     GeneralWorld w;
-    w.view.commitLimitField()->stepBy(1);
+    w.view.findChild<QSpinBox*>(QStringLiteral("commitLimit"))->stepBy(1);
     EXPECT_EQ(w.settings.commitLimit(), 600);
     EXPECT_EQ(w.lastProperty("commit_limit_changed", "limit"), QVariant(qint64(600)));
 
     // At the top a step stores the same value: nothing to report.
     w.settings.setCommitLimit(2000);
     w.analytics.clear();
-    w.view.commitLimitField()->stepBy(1);
-    EXPECT_EQ(w.view.commitLimitField()->value(), 2000);
+    w.view.findChild<QSpinBox*>(QStringLiteral("commitLimit"))->stepBy(1);
+    EXPECT_EQ(w.view.findChild<QSpinBox*>(QStringLiteral("commitLimit"))->value(), 2000);
     EXPECT_EQ(w.analytics.names(), QStringList());
 
-    GeneralWorld::type(w.view.autoFetchField(), QStringLiteral("15"));
+    GeneralWorld::type(w.view.findChild<QSpinBox*>(QStringLiteral("autoFetchInterval")), QStringLiteral("15"));
     EXPECT_EQ(w.lastProperty("auto_fetch_interval_changed", "seconds"), QVariant(qint64(15 * 60)));
-    GeneralWorld::type(w.view.autoFetchField(), QStringLiteral("-3"));
+    GeneralWorld::type(w.view.findChild<QSpinBox*>(QStringLiteral("autoFetchInterval")), QStringLiteral("-3"));
     EXPECT_EQ(w.lastProperty("auto_fetch_interval_changed", "seconds"), QVariant(qint64(0)));
-    w.view.autoFetchField()->stepBy(-1);
+    w.view.findChild<QSpinBox*>(QStringLiteral("autoFetchInterval"))->stepBy(-1);
     EXPECT_EQ(w.analytics.count(QStringLiteral("auto_fetch_interval_changed")), 2);
 }
 
 TEST(GeneralSettingsViewTest, ChoosesChangesAndClearsADesktopEntryOrAProgramAsEditor) {
     GeneralWorld w;
-    EXPECT_TRUE(w.view.editorNameLabel()->isHidden());
-    EXPECT_TRUE(w.view.clearEditorButton()->isHidden());
-    EXPECT_EQ(w.view.chooseEditorButton()->text(), QStringLiteral("Choose…"));
+    EXPECT_TRUE(w.view.findChild<QLabel*>(QStringLiteral("editorName"))->isHidden());
+    EXPECT_TRUE(w.view.findChild<QAbstractButton*>(QStringLiteral("clearEditor"))->isHidden());
+    EXPECT_EQ(w.view.findChild<QAbstractButton*>(QStringLiteral("chooseEditor"))->text(), QStringLiteral("Choose…"));
 
     const QString entry = w.scratch.filePath(QStringLiteral("org.example.Writer.desktop"));
     QFile file(entry);
@@ -106,9 +107,9 @@ TEST(GeneralSettingsViewTest, ChoosesChangesAndClearsADesktopEntryOrAProgramAsEd
 
     w.view.editorChosen(entry);
     EXPECT_EQ(w.settings.externalEditorURL(), QUrl::fromLocalFile(entry));
-    EXPECT_EQ(w.view.editorNameLabel()->text(), QStringLiteral("Sample Writer"));
-    EXPECT_FALSE(w.view.clearEditorButton()->isHidden());
-    EXPECT_EQ(w.view.chooseEditorButton()->text(), QStringLiteral("Change…"));
+    EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("editorName"))->text(), QStringLiteral("Sample Writer"));
+    EXPECT_FALSE(w.view.findChild<QAbstractButton*>(QStringLiteral("clearEditor"))->isHidden());
+    EXPECT_EQ(w.view.findChild<QAbstractButton*>(QStringLiteral("chooseEditor"))->text(), QStringLiteral("Change…"));
     EXPECT_EQ(w.lastProperty("external_editor_changed", "name"), QVariant(QStringLiteral("Sample Writer")));
 
     // The same choice again stores nothing new.
@@ -117,14 +118,14 @@ TEST(GeneralSettingsViewTest, ChoosesChangesAndClearsADesktopEntryOrAProgramAsEd
 
     // A program: its file name without the extension.
     w.view.editorChosen(QStringLiteral("/opt/Sample Editor/sample-edit.AppImage"));
-    EXPECT_EQ(w.view.editorNameLabel()->text(), QStringLiteral("sample-edit"));
+    EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("editorName"))->text(), QStringLiteral("sample-edit"));
     EXPECT_EQ(w.lastProperty("external_editor_changed", "name"), QVariant(QStringLiteral("sample-edit")));
 
-    QTest::mouseClick(w.view.clearEditorButton(), Qt::LeftButton);
+    QTest::mouseClick(w.view.findChild<QAbstractButton*>(QStringLiteral("clearEditor")), Qt::LeftButton);
     EXPECT_FALSE(w.settings.externalEditorURL());
-    EXPECT_TRUE(w.view.editorNameLabel()->isHidden());
-    EXPECT_TRUE(w.view.clearEditorButton()->isHidden());
-    EXPECT_EQ(w.view.chooseEditorButton()->text(), QStringLiteral("Choose…"));
+    EXPECT_TRUE(w.view.findChild<QLabel*>(QStringLiteral("editorName"))->isHidden());
+    EXPECT_TRUE(w.view.findChild<QAbstractButton*>(QStringLiteral("clearEditor"))->isHidden());
+    EXPECT_EQ(w.view.findChild<QAbstractButton*>(QStringLiteral("chooseEditor"))->text(), QStringLiteral("Choose…"));
     const auto cleared = w.analytics.last(QStringLiteral("external_editor_changed"));
     ASSERT_TRUE(cleared);
     EXPECT_FALSE(cleared->properties.contains(QStringLiteral("name")));

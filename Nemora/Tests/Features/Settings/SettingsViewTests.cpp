@@ -5,6 +5,7 @@
 #include "Core/Services/UserDefaults.h"
 #include "Features/Settings/SettingsRowsSection.h"
 #include "Support/RecordingAnalyticsReporter.h"
+#include "Support/SettingsRows.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -81,7 +82,7 @@ TEST(SettingsViewTest, ARequestWhileOpenSwitchesAtOnceAndTabChangesReportTheirSe
     EXPECT_EQ(w.sections(), (QStringList{QStringLiteral("general"), QStringLiteral("appearance")}));
 
     // Clicking the tab list; the tab already shown reports nothing.
-    w.view.tabList()->setCurrentRow(1);
+    w.view.findChild<QListWidget*>(QStringLiteral("settingsTabs"))->setCurrentRow(1);
     EXPECT_EQ(w.view.selectedTab(), SettingsTab::accounts);
     w.view.selectTab(SettingsTab::accounts);
     EXPECT_EQ(w.sections().last(), QStringLiteral("account"));
@@ -98,9 +99,10 @@ TEST(SettingsViewTest, ARequestWhileOpenSwitchesAtOnceAndTabChangesReportTheirSe
 TEST(SettingsViewTest, TheWindowHasItsFixedSizeAndTabTitles) {
     SettingsWorld w;
     EXPECT_EQ(w.view.size(), QSize(SettingsView::width, SettingsView::height));
-    EXPECT_EQ(w.view.tabList()->width(), SettingsView::tabListWidth);
+    EXPECT_EQ(w.view.findChild<QListWidget*>(QStringLiteral("settingsTabs"))->width(), SettingsView::tabListWidth);
     QStringList titles;
-    for (int row = 0; row < w.view.tabList()->count(); ++row) titles << w.view.tabList()->item(row)->text();
+    for (int row = 0; row < w.view.findChild<QListWidget*>(QStringLiteral("settingsTabs"))->count(); ++row)
+        titles << w.view.findChild<QListWidget*>(QStringLiteral("settingsTabs"))->item(row)->text();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("General"), QStringLiteral("Account"), QStringLiteral("Appearance"),
                                    QStringLiteral("Software Update")}));
 }
@@ -117,7 +119,7 @@ TEST(SettingsViewTest, AnOpenWindowTurnsDarkWithTheApplication) {
     const auto lightness = [](QWidget* widget) {
         return widget->grab().toImage().pixelColor(widget->width() / 2, widget->height() - 4).lightness();
     };
-    ASSERT_GT(lightness(w.view.tabList()), 128);
+    ASSERT_GT(lightness(w.view.findChild<QListWidget*>(QStringLiteral("settingsTabs"))), 128);
     ASSERT_GT(lightness(section), 128);
 
     QPalette dark = light;
@@ -127,7 +129,7 @@ TEST(SettingsViewTest, AnOpenWindowTurnsDarkWithTheApplication) {
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) dark.setColor(role, Qt::white);
     QApplication::setPalette(dark);
     QCoreApplication::processEvents();
-    EXPECT_LT(lightness(w.view.tabList()), 128);
+    EXPECT_LT(lightness(w.view.findChild<QListWidget*>(QStringLiteral("settingsTabs"))), 128);
     EXPECT_LT(lightness(section), 128);
     QApplication::setPalette(light);
 }
@@ -135,12 +137,12 @@ TEST(SettingsViewTest, AnOpenWindowTurnsDarkWithTheApplication) {
 TEST(SettingsRowsSectionTest, PutsADividerBetweenEachTwoRows) {
     SettingsRowsSection section(QStringLiteral("Profile"));
     section.setRows({{QStringLiteral("a"), QStringLiteral("1")}});
-    EXPECT_EQ(section.dividerCount(), 0);
+    EXPECT_EQ(nemora::testing::settingsDividerCount(section), 0);
     section.setRows({{QStringLiteral("a"), QStringLiteral("1")},
                      {QStringLiteral("b"), QStringLiteral("2")},
                      {QStringLiteral("c"), QStringLiteral("3")}});
-    EXPECT_EQ(section.dividerCount(), 2);
-    EXPECT_EQ(section.valueText(QStringLiteral("b")), QStringLiteral("2"));
+    EXPECT_EQ(nemora::testing::settingsDividerCount(section), 2);
+    EXPECT_EQ(nemora::testing::settingsRowValue(section, QStringLiteral("b")), QStringLiteral("2"));
 }
 
 }  // namespace settings_view_tests

@@ -72,26 +72,31 @@ TEST(UpdatesSettingsViewTest, ShowsEachStatusWithItsSymbolTitleAndAction) {
     UpdatesWorld w;
     w.view.show();
     // Not checked yet.
-    EXPECT_EQ(w.view.statusTitleLabel()->text(), QStringLiteral("Not checked yet"));
-    EXPECT_EQ(w.view.statusIconLabel()->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("updateStatusTitle"))->text(),
+              QStringLiteral("Not checked yet"));
+    EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("updateStatusIcon"))->property("symbol").toString(),
+              QStringLiteral("checkmark.circle.fill"));
     EXPECT_TRUE(w.view.checkButton()->isEnabled());
     EXPECT_TRUE(w.view.installButton()->isHidden());
-    EXPECT_TRUE(w.view.lastCheckedRow()->isHidden());
-    EXPECT_EQ(w.view.installedVersionLabel()->text(), QStringLiteral("1.4.2"));
+    EXPECT_TRUE(w.view.findChild<QWidget*>(QStringLiteral("lastCheckedRow"))->isHidden());
+    EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("installedVersion"))->text(), QStringLiteral("1.4.2"));
 
     w.view.checkButton()->click();
-    EXPECT_EQ(w.view.statusTitleLabel()->text(), QStringLiteral("Checking for updates…"));
+    EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("updateStatusTitle"))->text(),
+              QStringLiteral("Checking for updates…"));
     EXPECT_TRUE(w.view.checkButton()->isLoading());
     EXPECT_FALSE(w.view.checkButton()->isEnabled());
 
     w.backend.delegate->foundNoUpdate();
     w.finishCycle(0);
-    EXPECT_EQ(w.view.statusTitleLabel()->text(), QStringLiteral("Nemora is up to date"));
-    EXPECT_FALSE(w.view.lastCheckedRow()->isHidden());
-    EXPECT_EQ(w.view.lastCheckedLabel()->text(), QStringLiteral("Just now"));
+    EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("updateStatusTitle"))->text(),
+              QStringLiteral("Nemora is up to date"));
+    EXPECT_FALSE(w.view.findChild<QWidget*>(QStringLiteral("lastCheckedRow"))->isHidden());
+    EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("lastChecked"))->text(), QStringLiteral("Just now"));
 
     w.backend.delegate->foundValidUpdate(UpdateItem{QStringLiteral("1.5.0")});
-    EXPECT_EQ(w.view.statusTitleLabel()->text(), QStringLiteral("Version 1.5.0 is available"));
+    EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("updateStatusTitle"))->text(),
+              QStringLiteral("Version 1.5.0 is available"));
     EXPECT_EQ(UpdatesSettingsView::statusColor(w.manager.status()), QColor(0x0A, 0x84, 0xFF));
     EXPECT_FALSE(w.view.installButton()->isHidden());
     EXPECT_TRUE(w.view.checkButton()->isHidden());
@@ -101,8 +106,10 @@ TEST(UpdatesSettingsViewTest, ShowsEachStatusWithItsSymbolTitleAndAction) {
                                              QStringLiteral("The download failed.")});
     ASSERT_TRUE(w.manager.errorMessage());
     EXPECT_EQ(w.manager.status(), UpdateStatus::failed);
-    EXPECT_EQ(w.view.statusTitleLabel()->text(), QStringLiteral("The update check failed"));
-    EXPECT_EQ(w.view.statusIconLabel()->property("symbol").toString(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("updateStatusTitle"))->text(),
+              QStringLiteral("The update check failed"));
+    EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("updateStatusIcon"))->property("symbol").toString(),
+              QStringLiteral("exclamationmark.triangle.fill"));
     EXPECT_FALSE(w.view.errorLabel()->isHidden());
     EXPECT_EQ(w.view.errorLabel()->text(), QStringLiteral("The download failed."));
     EXPECT_FALSE(w.view.installButton()->isHidden());
@@ -132,8 +139,8 @@ TEST(UpdatesSettingsViewTest, SaysJustNowWithinAMinuteEitherSide) {
 
 TEST(UpdatesSettingsViewTest, TheAutomaticCheckSwitchWritesTheUpdaterAndReportsChanges) {
     UpdatesWorld w;
-    EXPECT_TRUE(w.view.autoCheckSwitch()->isChecked());
-    w.view.autoCheckSwitch()->click();
+    EXPECT_TRUE(w.view.findChild<QCheckBox*>(QStringLiteral("autoCheckForUpdates"))->isChecked());
+    w.view.findChild<QCheckBox*>(QStringLiteral("autoCheckForUpdates"))->click();
     EXPECT_FALSE(w.backend.automatic);
     const auto reported = w.analytics.last(QStringLiteral("auto_update_check_changed"));
     ASSERT_TRUE(reported);
@@ -158,18 +165,22 @@ TEST(UpdatesSettingsViewTest, WithoutAnUpdateSourceThePaneSaysSoAndOffersNoCheck
     nemora::testing::drainEvents();
 
     ASSERT_TRUE(pane->isVisible());
-    EXPECT_EQ(pane->statusTitleLabel()->text(), QStringLiteral("No update source is configured"));
-    EXPECT_TRUE(pane->noSourceLabel()->isVisible());
-    EXPECT_TRUE(pane->noSourceLabel()->text().contains(QStringLiteral("package manager")))
-        << pane->noSourceLabel()->text().toStdString();
-    EXPECT_NE(pane->statusIconLabel()->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("updateStatusTitle"))->text(),
+              QStringLiteral("No update source is configured"));
+    EXPECT_TRUE(pane->findChild<QLabel*>(QStringLiteral("updateNoSourceDetail"))->isVisible());
+    EXPECT_TRUE(pane->findChild<QLabel*>(QStringLiteral("updateNoSourceDetail"))
+                    ->text()
+                    .contains(QStringLiteral("package manager")))
+        << pane->findChild<QLabel*>(QStringLiteral("updateNoSourceDetail"))->text().toStdString();
+    EXPECT_NE(pane->findChild<QLabel*>(QStringLiteral("updateStatusIcon"))->property("symbol").toString(),
+              QStringLiteral("checkmark.circle.fill"));
     EXPECT_FALSE(pane->checkButton()->isVisible());
     EXPECT_FALSE(pane->installButton()->isVisible());
-    EXPECT_FALSE(pane->lastCheckedRow()->isVisible());
+    EXPECT_FALSE(pane->findChild<QWidget*>(QStringLiteral("lastCheckedRow"))->isVisible());
     EXPECT_FALSE(pane->errorLabel()->isVisible());
-    EXPECT_FALSE(pane->autoCheckSwitch()->isEnabled());
-    EXPECT_FALSE(pane->autoCheckSwitch()->isChecked());
-    EXPECT_EQ(pane->installedVersionLabel()->text(), QStringLiteral("1.4.2"));
+    EXPECT_FALSE(pane->findChild<QCheckBox*>(QStringLiteral("autoCheckForUpdates"))->isEnabled());
+    EXPECT_FALSE(pane->findChild<QCheckBox*>(QStringLiteral("autoCheckForUpdates"))->isChecked());
+    EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("installedVersion"))->text(), QStringLiteral("1.4.2"));
     // Nothing on the pane says it is up to date or when it last checked.
     for (const QLabel* label : pane->findChildren<QLabel*>()) {
         if (!label->isVisible()) continue;

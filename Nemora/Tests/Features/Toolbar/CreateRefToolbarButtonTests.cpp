@@ -31,7 +31,7 @@ namespace {
 
 void submit(CreateRefView& form, const QString& name, const QString& message = {}) {
     form.nameField()->setText(name);
-    if (!message.isEmpty()) form.messageField()->setText(message);
+    if (!message.isEmpty()) form.findChild<QLineEdit*>(QStringLiteral("messageField"))->setText(message);
     ASSERT_TRUE(form.createButton()->isEnabled());
     form.createButton()->click();
 }
@@ -47,7 +47,7 @@ TEST(CreateRefToolbarButtonTest, TheKeyOpensTheBranchFormAtHeadAndClosesItAgain)
     ToolbarWorld w;
     w.open();
     auto* button = w.toolbar->createButton();
-    w.toolbar->fetchButton()->setFocus();
+    w.toolbar->findChild<ToolbarButton*>(QStringLiteral("fetchButton"))->setFocus();
 
     w.press(CreateRefToolbarButton::shortcut);
     ASSERT_TRUE(processEventsUntil([&] { return button->form() && button->form()->isVisible(); }));

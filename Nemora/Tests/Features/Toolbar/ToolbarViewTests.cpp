@@ -45,10 +45,14 @@ std::ostream& operator<<(std::ostream& out, const Remote& r) {
 }
 
 Remote shown(const ToolbarView& toolbar) {
-    return Remote{toolbar.fetchButton()->isEnabled(), toolbar.fetchButton()->isLoading(),
-                  toolbar.pullButton()->isEnabled(),  toolbar.pullButton()->isLoading(),
-                  toolbar.pullButton()->badge(),      toolbar.pushButton()->isEnabled(),
-                  toolbar.pushButton()->isLoading(),  toolbar.pushButton()->badge()};
+    return Remote{toolbar.findChild<ToolbarButton*>(QStringLiteral("fetchButton"))->isEnabled(),
+                  toolbar.findChild<ToolbarButton*>(QStringLiteral("fetchButton"))->isLoading(),
+                  toolbar.findChild<CountBadgeToolbarButton*>(QStringLiteral("pullButton"))->isEnabled(),
+                  toolbar.findChild<CountBadgeToolbarButton*>(QStringLiteral("pullButton"))->isLoading(),
+                  toolbar.findChild<CountBadgeToolbarButton*>(QStringLiteral("pullButton"))->badge(),
+                  toolbar.findChild<CountBadgeToolbarButton*>(QStringLiteral("pushButton"))->isEnabled(),
+                  toolbar.findChild<CountBadgeToolbarButton*>(QStringLiteral("pushButton"))->isLoading(),
+                  toolbar.findChild<CountBadgeToolbarButton*>(QStringLiteral("pushButton"))->badge()};
 }
 
 }  // namespace
@@ -117,7 +121,7 @@ TEST(ToolbarViewTest, RemoteButtonsNeedAnOriginButNoAccount) {
         if (!c.expected.pushEnabled) continue;
 
         // A click where the push button is on screen pushes, signed in or not.
-        QWidget* button = w.toolbar->pushButton();
+        QWidget* button = w.toolbar->findChild<CountBadgeToolbarButton*>(QStringLiteral("pushButton"));
         const QPoint centre = button->mapTo(&w.window, button->rect().center());
         QWidget* hit = w.window.childAt(centre);
         ASSERT_TRUE(hit == button || button->isAncestorOf(hit));
@@ -136,40 +140,50 @@ TEST(ToolbarViewTest, ARunningOperationSpinsItsButtonAndHoldsBackTheOthersByTheR
         SCOPED_TRACE("fetch");
         // A fetch holds back only another fetch.
         auto fetching = w.fake->hold(&Protocol::fetch);
-        EXPECT_TRUE(nemora::testing::clickThroughWindow(w.toolbar->fetchButton()));
+        EXPECT_TRUE(
+            nemora::testing::clickThroughWindow(w.toolbar->findChild<ToolbarButton*>(QStringLiteral("fetchButton"))));
         fetching.waitUntilEntered();
         w.settle();
         EXPECT_EQ(shown(*w.toolbar), (Remote{false, true, true, false, 3, true, false, std::nullopt}));
         fetching.release();
-        ASSERT_TRUE(processEventsUntil([&] { return !w.toolbar->fetchButton()->isLoading(); }));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return !w.toolbar->findChild<ToolbarButton*>(QStringLiteral("fetchButton"))->isLoading(); }));
         EXPECT_EQ(w.fake->callCount(&Protocol::fetch), 1);
     }
     {
         SCOPED_TRACE("pull");
         auto pulling = w.fake->hold(&Protocol::pull);
-        EXPECT_TRUE(nemora::testing::clickThroughWindow(w.toolbar->pullButton()));
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(
+            w.toolbar->findChild<CountBadgeToolbarButton*>(QStringLiteral("pullButton"))));
         pulling.waitUntilEntered();
         w.settle();
         // The pull badge goes while its pull runs; nothing else may start.
         EXPECT_EQ(shown(*w.toolbar), (Remote{false, false, false, true, std::nullopt, false, false, std::nullopt}));
         pulling.release();
-        ASSERT_TRUE(processEventsUntil([&] { return w.actionsSettled() && !w.toolbar->pullButton()->isLoading(); }));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return w.actionsSettled() &&
+                   !w.toolbar->findChild<CountBadgeToolbarButton*>(QStringLiteral("pullButton"))->isLoading();
+        }));
     }
     {
         SCOPED_TRACE("push");
         w.tracks("main", "origin/main", 4, 0);
         w.refreshBranches();
         w.settle();
-        ASSERT_EQ(w.toolbar->pushButton()->badge(), 4);
+        ASSERT_EQ(w.toolbar->findChild<CountBadgeToolbarButton*>(QStringLiteral("pushButton"))->badge(), 4);
         auto pushing = w.fake->hold(&Protocol::push);
-        EXPECT_TRUE(nemora::testing::clickThroughWindow(w.toolbar->pushButton()));
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(
+            w.toolbar->findChild<CountBadgeToolbarButton*>(QStringLiteral("pushButton"))));
         pushing.waitUntilEntered();
         w.settle();
         EXPECT_EQ(shown(*w.toolbar), (Remote{false, false, false, false, std::nullopt, false, true, std::nullopt}));
         // A second press of the key cannot start another push.
         w.press(ToolbarView::pushShortcut);
         pushing.release();
-        ASSERT_TRUE(processEventsUntil([&] { return w.actionsSettled() && !w.toolbar->pushButton()->isLoading(); }));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return w.actionsSettled() &&
+                   !w.toolbar->findChild<CountBadgeToolbarButton*>(QStringLiteral("pushButton"))->isLoading();
+        }));
         EXPECT_EQ(w.fake->callCount(&Protocol::push), 1);
     }
 }
@@ -177,8 +191,8 @@ TEST(ToolbarViewTest, ARunningOperationSpinsItsButtonAndHoldsBackTheOthersByTheR
 TEST(ToolbarViewTest, UndoAndRedoTooltipsNameTheRecordTheyWouldReverse) {
     ToolbarWorld w;
     w.open();
-    auto* undo = w.toolbar->undoButton();
-    auto* redo = w.toolbar->redoButton();
+    auto* undo = w.toolbar->findChild<ToolbarButton*>(QStringLiteral("undoButton"));
+    auto* redo = w.toolbar->findChild<ToolbarButton*>(QStringLiteral("redoButton"));
     const QString undoKey = QStringLiteral("Ctrl+Z");
 
     EXPECT_FALSE(undo->isEnabled());
@@ -217,7 +231,7 @@ TEST(ToolbarViewTest, UndoKeyBelongsToAFocusedTextFieldAndReachesTheButtonOtherw
     drainEvents();
     EXPECT_EQ(undone, 0);
 
-    w.toolbar->fetchButton()->setFocus();
+    w.toolbar->findChild<ToolbarButton*>(QStringLiteral("fetchButton"))->setFocus();
     w.field->clearFocus();
     w.press(ToolbarView::undoShortcut);
     ASSERT_TRUE(processEventsUntil([&] { return undone == 1 && w.actionsSettled(); }));
@@ -227,7 +241,7 @@ TEST(ToolbarViewTest, KeysReachTheirButtonsAndTheTerminalKeyIsLeftToTheMenu) {
     ToolbarWorld w;
     w.tracks("main", "origin/main", 0, 1);
     w.open();
-    w.toolbar->fetchButton()->setFocus();
+    w.toolbar->findChild<ToolbarButton*>(QStringLiteral("fetchButton"))->setFocus();
 
     w.press(ToolbarView::fetchShortcut);
     ASSERT_TRUE(processEventsUntil([&] { return w.fake->callCount(&Protocol::fetch) == 1 && w.actionsSettled(); }));
@@ -241,9 +255,12 @@ TEST(ToolbarViewTest, KeysReachTheirButtonsAndTheTerminalKeyIsLeftToTheMenu) {
     w.press(ToolbarView::terminalShortcut);
     drainEvents();
     EXPECT_EQ(w.terminals, 0);
-    EXPECT_TRUE(nemora::testing::clickThroughWindow(w.toolbar->terminalButton()));
+    EXPECT_TRUE(
+        nemora::testing::clickThroughWindow(w.toolbar->findChild<ToolbarButton*>(QStringLiteral("terminalButton"))));
     EXPECT_EQ(w.terminals, 1);
-    EXPECT_TRUE(w.toolbar->terminalButton()->toolTip().endsWith(QStringLiteral(" Alt+T")));
+    EXPECT_TRUE(w.toolbar->findChild<ToolbarButton*>(QStringLiteral("terminalButton"))
+                    ->toolTip()
+                    .endsWith(QStringLiteral(" Alt+T")));
 }
 
 // Tooltips name keys as the desktop and the shortcut reference do, never
@@ -253,10 +270,13 @@ TEST(ToolbarViewTest, TooltipsNameTheirKeysTheLinuxWay) {
     w.tracks("main", "origin/main", 1, 0);
     w.open();
     const std::pair<QWidget*, const char*> buttons[] = {
-        {w.toolbar->fetchButton(), " Ctrl+L"},       {w.toolbar->pullButton(), " Ctrl+Shift+P"},
-        {w.toolbar->pushButton(), " Ctrl+P"},        {w.toolbar->terminalButton(), " Alt+T"},
-        {w.toolbar->redoButton(), " Ctrl+Shift+Z"},  {w.toolbar->createButton(), " Ctrl+B"},
-        {w.toolbar->shortcutsButton(), " Ctrl+K"},
+        {w.toolbar->findChild<ToolbarButton*>(QStringLiteral("fetchButton")), " Ctrl+L"},
+        {w.toolbar->findChild<CountBadgeToolbarButton*>(QStringLiteral("pullButton")), " Ctrl+Shift+P"},
+        {w.toolbar->findChild<CountBadgeToolbarButton*>(QStringLiteral("pushButton")), " Ctrl+P"},
+        {w.toolbar->findChild<ToolbarButton*>(QStringLiteral("terminalButton")), " Alt+T"},
+        {w.toolbar->findChild<ToolbarButton*>(QStringLiteral("redoButton")), " Ctrl+Shift+Z"},
+        {w.toolbar->createButton(), " Ctrl+B"},
+        {w.toolbar->findChild<ToolbarButton*>(QStringLiteral("shortcutsButton")), " Ctrl+K"},
     };
     for (const auto& [button, keys] : buttons) {
         const QString tip = button->toolTip();
@@ -286,13 +306,14 @@ TEST(ToolbarViewTest, TheShortcutKeyOpensTheReferenceOnceAndItsKeysStayInTheShee
     ToolbarWorld w;
     w.tracks("main", "origin/main", 0, 1);
     w.open();
-    w.toolbar->fetchButton()->setFocus();
+    w.toolbar->findChild<ToolbarButton*>(QStringLiteral("fetchButton"))->setFocus();
 
     w.press(ToolbarView::shortcutsShortcut);
     ASSERT_TRUE(processEventsUntil([&] { return w.toolbar->shortcutsView() != nullptr; }));
     KeyboardShortcutsView* sheet = w.toolbar->shortcutsView();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    EXPECT_TRUE(nemora::testing::clickThroughWindow(w.toolbar->shortcutsButton()));
+    EXPECT_TRUE(
+        nemora::testing::clickThroughWindow(w.toolbar->findChild<ToolbarButton*>(QStringLiteral("shortcutsButton"))));
     EXPECT_EQ(w.toolbar->shortcutsView(), sheet);
 
     // The window's keys do not fire from the sheet.

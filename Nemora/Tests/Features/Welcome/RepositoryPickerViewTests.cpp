@@ -82,16 +82,16 @@ TEST(RepositoryPickerViewTest, TheCardsOpenAndPresentAFreshCloneForm) {
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     EXPECT_EQ(nemora::testing::unreachableButtons(&picker), QStringList());
-    ASSERT_TRUE(nemora::testing::clickThroughWindow(picker.openCard()));
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(picker.findChild<WelcomeCard*>(QStringLiteral("openRepository"))));
     EXPECT_EQ(opens, 1);
 
-    ASSERT_TRUE(nemora::testing::clickThroughWindow(picker.cloneCard()));
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(picker.findChild<WelcomeCard*>(QStringLiteral("cloneRepository"))));
     ASSERT_NE(picker.cloneForm(), nullptr);
     EXPECT_TRUE(picker.cloneForm()->form()->urlField()->text().isEmpty());
     EXPECT_FALSE(picker.cloneForm()->form()->destination().has_value());
     // A second click keeps the one form.
     CloneDialog* form = picker.cloneForm();
-    QTest::mouseClick(picker.cloneCard(), Qt::LeftButton);
+    QTest::mouseClick(picker.findChild<WelcomeCard*>(QStringLiteral("cloneRepository")), Qt::LeftButton);
     EXPECT_EQ(picker.cloneForm(), form);
     form->reject();
     drainEvents();

@@ -55,7 +55,8 @@ TEST(WelcomeViewTest, EndsFromContinueWhileSignedInFromLaterAndFromACompletedSig
     ASSERT_TRUE(nemora::testing::clickThroughWindow(later.view->continueButton()));
     EXPECT_EQ(later.view->step(), WelcomeView::Step::signIn);
     EXPECT_EQ(later.done, 0);
-    ASSERT_TRUE(nemora::testing::clickThroughWindow(later.view->laterButton()));
+    ASSERT_TRUE(
+        nemora::testing::clickThroughWindow(later.view->findChild<QAbstractButton*>(QStringLiteral("laterButton"))));
     EXPECT_EQ(later.done, 1);
     EXPECT_TRUE(later.session.signInsStarted.empty());
 
@@ -77,7 +78,7 @@ TEST(WelcomeViewTest, ShowsTheFourFeaturesInOrderWithinTheirWidth) {
     for (FirstRunFeatureCard* card : w.view->featureCards()) {
         titles << card->titleLabel()->text();
         EXPECT_LE(card->width(), FirstRunFeatureCard::maximumCardWidth);
-        EXPECT_TRUE(card->subtitleLabel()->wordWrap());
+        EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("subtitleLabel"))->wordWrap());
         EXPECT_FALSE(card->symbol().isEmpty());
     }
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Commit messages written for you"),

@@ -166,15 +166,17 @@ TEST(CommitSectionViewTest, CommitAndComposeActOnlyWithATitleAndStagedFiles) {
         Composer w;
         w.staged(c.hasStaged ? std::vector<std::string>{"a.txt"} : std::vector<std::string>{});
         w.model->setCommitMessage(c.title);
-        EXPECT_EQ(w.view->composeButton()->isEnabled(), c.canCompose);
-        EXPECT_EQ(w.view->commitButton()->isEnabled(), c.canCommit);
+        EXPECT_EQ(w.view->findChild<PrimaryButton*>(QStringLiteral("composeButton"))->isEnabled(), c.canCompose);
+        EXPECT_EQ(w.view->findChild<PrimaryButton*>(QStringLiteral("commitButton"))->isEnabled(), c.canCommit);
 
         w.list->setFocus();
         if (!c.canCommit) {
-            EXPECT_TRUE(nemora::testing::clickThroughWindow(w.view->commitButton()));
+            EXPECT_TRUE(
+                nemora::testing::clickThroughWindow(w.view->findChild<PrimaryButton*>(QStringLiteral("commitButton"))));
             Composer::press(w.list, Qt::Key_V, Qt::ControlModifier);
             Composer::press(w.list, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-            Composer::press(w.view->titleField(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+            Composer::press(w.view->findChild<QLineEdit*>(QStringLiteral("titleField")), Qt::Key_Return,
+                            Qt::ControlModifier | Qt::ShiftModifier);
             EXPECT_TRUE(w.commits.empty());
             EXPECT_TRUE(w.started().empty());
             EXPECT_EQ(w.model->commitMessage(), c.title);
@@ -194,28 +196,30 @@ TEST(CommitSectionViewTest, HoldingCtrlShiftOffersCommitAndPushButAClickCommitsO
     w.model->setCommitMessage("First");
     const QString commitTitle = Localized(QStringLiteral("workingTree.commitSection.commit"));
     const QString pushTitle = Localized(QStringLiteral("workingTree.commitSection.commitAndPush"));
-    EXPECT_EQ(w.view->commitButton()->title(), commitTitle);
+    EXPECT_EQ(w.view->findChild<PrimaryButton*>(QStringLiteral("commitButton"))->title(), commitTitle);
 
     w.list->setFocus();
     QTest::keyPress(w.list, Qt::Key_Control, Qt::ControlModifier);
     QTest::keyPress(w.list, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(w.view->isShiftCommandPressed());
-    EXPECT_EQ(w.view->commitButton()->title(), pushTitle);
-    EXPECT_TRUE(nemora::testing::clickThroughWindow(w.view->commitButton()));
+    EXPECT_EQ(w.view->findChild<PrimaryButton*>(QStringLiteral("commitButton"))->title(), pushTitle);
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(w.view->findChild<PrimaryButton*>(QStringLiteral("commitButton"))));
     ASSERT_TRUE(w.settled(1));
     EXPECT_EQ(w.started(), std::vector<std::string>{"commit/button"});
     QTest::keyRelease(w.list, Qt::Key_Shift, Qt::ControlModifier);
-    EXPECT_EQ(w.view->commitButton()->title(), commitTitle);
+    EXPECT_EQ(w.view->findChild<PrimaryButton*>(QStringLiteral("commitButton"))->title(), commitTitle);
     QTest::keyRelease(w.list, Qt::Key_Control, Qt::NoModifier);
 
     // From the fields: Ctrl+Shift+Return commits and pushes, Ctrl+Return commits.
     w.model->setCommitMessage("Second");
-    w.view->titleField()->setFocus();
-    Composer::press(w.view->titleField(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    w.view->findChild<QLineEdit*>(QStringLiteral("titleField"))->setFocus();
+    Composer::press(w.view->findChild<QLineEdit*>(QStringLiteral("titleField")), Qt::Key_Return,
+                    Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(w.settled(3));
     w.model->setCommitMessage("Third");
-    w.view->bodyField()->setFocus();
-    Composer::press(w.view->bodyField(), Qt::Key_Return, Qt::ControlModifier);
+    w.view->findChild<QPlainTextEdit*>(QStringLiteral("bodyField"))->setFocus();
+    Composer::press(w.view->findChild<QPlainTextEdit*>(QStringLiteral("bodyField")), Qt::Key_Return,
+                    Qt::ControlModifier);
     ASSERT_TRUE(w.settled(4));
     EXPECT_EQ(w.started(), (std::vector<std::string>{"commit/button", "commit/keyboard_shortcut",
                                                      "push/keyboard_shortcut", "commit/button"}));
@@ -227,8 +231,8 @@ TEST(CommitSectionViewTest, HoldingCtrlShiftOffersCommitAndPushButAClickCommitsO
 TEST(CommitSectionViewTest, InTheFieldsCopyAndPasteKeysOnlyCopyAndPaste) {
     Composer w;
     w.staged({"a.txt"});
-    QLineEdit* title = w.view->titleField();
-    QPlainTextEdit* body = w.view->bodyField();
+    QLineEdit* title = w.view->findChild<QLineEdit*>(QStringLiteral("titleField"));
+    QPlainTextEdit* body = w.view->findChild<QPlainTextEdit*>(QStringLiteral("bodyField"));
     title->setFocus();
     QTest::keyClicks(title, "Fix");
     body->setFocus();
@@ -265,30 +269,32 @@ TEST(CommitSectionViewTest, WhileGeneratingComposeIsOffAndTheSkeletonsWait) {
     Composer w;
     w.staged({"a.txt"});
     const QString placeholder = Localized(QStringLiteral("workingTree.commitSection.messagePlaceholder"));
-    EXPECT_EQ(w.view->titleField()->placeholderText(), placeholder);
-    EXPECT_FALSE(w.view->titleSkeleton()->isVisible());
-    EXPECT_FALSE(w.view->composeStroke()->isAnimating());
+    EXPECT_EQ(w.view->findChild<QLineEdit*>(QStringLiteral("titleField"))->placeholderText(), placeholder);
+    EXPECT_FALSE(w.view->findChild<ShimmeringSkeletonLines*>(QStringLiteral("titleSkeleton"))->isVisible());
+    EXPECT_FALSE(w.view->findChild<RainbowStroke*>(QStringLiteral("composeStroke"))->isAnimating());
 
     w.generator->hold();
-    EXPECT_TRUE(nemora::testing::clickThroughWindow(w.view->composeButton()));
+    EXPECT_TRUE(
+        nemora::testing::clickThroughWindow(w.view->findChild<PrimaryButton*>(QStringLiteral("composeButton"))));
     ASSERT_TRUE(processEventsUntil([&] { return w.generator->isHeld(); }));
-    EXPECT_FALSE(w.view->composeButton()->isEnabled());
-    EXPECT_EQ(w.view->composeButton()->title(), Localized(QStringLiteral("workingTree.commitSection.composing")));
-    EXPECT_TRUE(w.view->composeStroke()->isAnimating());
-    EXPECT_TRUE(w.view->titleSkeleton()->isVisible());
-    EXPECT_TRUE(w.view->bodySkeleton()->isVisible());
-    EXPECT_TRUE(w.view->titleField()->placeholderText().isEmpty());
+    EXPECT_FALSE(w.view->findChild<PrimaryButton*>(QStringLiteral("composeButton"))->isEnabled());
+    EXPECT_EQ(w.view->findChild<PrimaryButton*>(QStringLiteral("composeButton"))->title(),
+              Localized(QStringLiteral("workingTree.commitSection.composing")));
+    EXPECT_TRUE(w.view->findChild<RainbowStroke*>(QStringLiteral("composeStroke"))->isAnimating());
+    EXPECT_TRUE(w.view->findChild<ShimmeringSkeletonLines*>(QStringLiteral("titleSkeleton"))->isVisible());
+    EXPECT_TRUE(w.view->findChild<ShimmeringSkeletonLines*>(QStringLiteral("bodySkeleton"))->isVisible());
+    EXPECT_TRUE(w.view->findChild<QLineEdit*>(QStringLiteral("titleField"))->placeholderText().isEmpty());
 
     // Typing ends the title's wait, not the body's.
-    w.view->titleField()->setFocus();
-    QTest::keyClicks(w.view->titleField(), "Mine");
-    EXPECT_FALSE(w.view->titleSkeleton()->isVisible());
-    EXPECT_TRUE(w.view->bodySkeleton()->isVisible());
+    w.view->findChild<QLineEdit*>(QStringLiteral("titleField"))->setFocus();
+    QTest::keyClicks(w.view->findChild<QLineEdit*>(QStringLiteral("titleField")), "Mine");
+    EXPECT_FALSE(w.view->findChild<ShimmeringSkeletonLines*>(QStringLiteral("titleSkeleton"))->isVisible());
+    EXPECT_TRUE(w.view->findChild<ShimmeringSkeletonLines*>(QStringLiteral("bodySkeleton"))->isVisible());
 
     w.generator->release();
     ASSERT_TRUE(processEventsUntil([&] { return !w.model->isResponding(); }));
-    EXPECT_FALSE(w.view->composeStroke()->isAnimating());
-    EXPECT_FALSE(w.view->bodySkeleton()->isVisible());
+    EXPECT_FALSE(w.view->findChild<RainbowStroke*>(QStringLiteral("composeStroke"))->isAnimating());
+    EXPECT_FALSE(w.view->findChild<ShimmeringSkeletonLines*>(QStringLiteral("bodySkeleton"))->isVisible());
     EXPECT_EQ(w.analytics.count("commit_message_generation_started"), 1);
 }
 
@@ -323,30 +329,31 @@ TEST(CommitSectionViewTest, TheBarShowsTheStepsTheOperationAllows) {
             drainEvents();
         }
         CommitSectionView& v = *w.view;
-        EXPECT_TRUE(v.commitButton()->isHidden());
-        EXPECT_TRUE(v.composeButton()->isHidden());
-        EXPECT_TRUE(v.verbosityButton()->isHidden());
-        EXPECT_EQ(!v.skipButton()->isHidden(), c.skip);
+        EXPECT_TRUE(v.findChild<PrimaryButton*>(QStringLiteral("commitButton"))->isHidden());
+        EXPECT_TRUE(v.findChild<PrimaryButton*>(QStringLiteral("composeButton"))->isHidden());
+        EXPECT_TRUE(v.findChild<SecondaryButton*>(QStringLiteral("verbosityButton"))->isHidden());
+        EXPECT_EQ(!v.findChild<PrimaryButton*>(QStringLiteral("skipButton"))->isHidden(), c.skip);
         EXPECT_EQ(!v.continueButton()->isHidden(), c.showsContinue);
         if (c.showsContinue) {
             EXPECT_EQ(v.continueButton()->isEnabled(), c.continueEnabled);
         }
-        EXPECT_FALSE(v.abortButton()->isHidden());
-        EXPECT_EQ(v.abortButton()->title(), Localized(CommitSectionViewModel::abortButtonTitle(*c.operation)));
+        EXPECT_FALSE(v.findChild<PrimaryButton*>(QStringLiteral("abortButton"))->isHidden());
+        EXPECT_EQ(v.findChild<PrimaryButton*>(QStringLiteral("abortButton"))->title(),
+                  Localized(CommitSectionViewModel::abortButtonTitle(*c.operation)));
 
         // The commit keys are off while an operation is stopped.
         w.model->setCommitMessage("Title");
         w.list->setFocus();
         Composer::press(w.list, Qt::Key_V, Qt::ControlModifier);
         EXPECT_TRUE(w.commits.empty());
-        EXPECT_TRUE(nemora::testing::clickThroughWindow(v.abortButton()));
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(v.findChild<PrimaryButton*>(QStringLiteral("abortButton"))));
         EXPECT_TRUE(w.settled(1));
         EXPECT_EQ(w.started().size(), 1u);
 
         w.session.uiState().setBatchResolve(nullptr);
         w.operation(std::nullopt, false);
-        EXPECT_FALSE(v.commitButton()->isHidden());
-        EXPECT_TRUE(v.abortButton()->isHidden());
+        EXPECT_FALSE(v.findChild<PrimaryButton*>(QStringLiteral("commitButton"))->isHidden());
+        EXPECT_TRUE(v.findChild<PrimaryButton*>(QStringLiteral("abortButton"))->isHidden());
     }
 }
 
@@ -364,7 +371,7 @@ TEST(CommitSectionViewTest, AStepEndingAfterTheComposerAndItsReporterAreGoneRepo
         released.wait();
     });
     // Pressed as a user would: through the window's hit test.
-    QWidget* abort = w->view->abortButton();
+    QWidget* abort = w->view->findChild<PrimaryButton*>(QStringLiteral("abortButton"));
     const QPoint centre = abort->rect().center();
     QWidget* hit = abort->window()->childAt(abort->mapTo(abort->window(), centre));
     ASSERT_TRUE(hit == abort || abort->isAncestorOf(hit));
@@ -383,8 +390,10 @@ TEST(CommitSectionViewTest, AStepEndingAfterTheComposerAndItsReporterAreGoneRepo
 TEST(CommitSectionViewTest, TheSliderStoresEachStepAndReportsOnceWhenReleased) {
     Composer w;
     w.settings.setCommitMessageVerbosity(2);
-    EXPECT_EQ(w.view->verbosityButton()->iconName(), CommitSectionView::verbosityIcon(2));
-    EXPECT_TRUE(nemora::testing::clickThroughWindow(w.view->verbosityButton()));
+    EXPECT_EQ(w.view->findChild<SecondaryButton*>(QStringLiteral("verbosityButton"))->iconName(),
+              CommitSectionView::verbosityIcon(2));
+    EXPECT_TRUE(
+        nemora::testing::clickThroughWindow(w.view->findChild<SecondaryButton*>(QStringLiteral("verbosityButton"))));
     CommitVerbosityPopover* popover = w.view->verbosityPopover();
     ASSERT_TRUE(popover->isVisible());
     QSlider* slider = popover->slider();
@@ -402,7 +411,8 @@ TEST(CommitSectionViewTest, TheSliderStoresEachStepAndReportsOnceWhenReleased) {
     // The icon's needle follows the level.
     for (int level : {1, 2, 3}) {
         w.settings.setCommitMessageVerbosity(level);
-        EXPECT_EQ(w.view->verbosityButton()->iconName(), CommitSectionView::verbosityIcon(level));
+        EXPECT_EQ(w.view->findChild<SecondaryButton*>(QStringLiteral("verbosityButton"))->iconName(),
+                  CommitSectionView::verbosityIcon(level));
     }
     EXPECT_EQ(CommitSectionView::verbosityIcon(1), "gauge.with.dots.needle.0percent");
     EXPECT_EQ(CommitSectionView::verbosityIcon(3), "gauge.with.dots.needle.100percent");

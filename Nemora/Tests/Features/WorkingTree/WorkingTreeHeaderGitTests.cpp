@@ -87,14 +87,19 @@ struct Scene : nemora::testing::GitSessionWorld {
         QApplication::sendEvent(target, &event);
     }
 
-    QString dialogTitle() const { return header->openDialog() ? header->openDialog()->text() : QString(); }
+    QString dialogTitle() const {
+        return header->findChild<ConfirmationDialog*>(QStringLiteral("openDialog"))
+                   ? header->findChild<ConfirmationDialog*>(QStringLiteral("openDialog"))->text()
+                   : QString();
+    }
 
     // Answers the open dialog and waits for the git work it starts to end,
     // not only for the dialog to go.
     void confirm() {
-        ASSERT_NE(header->openDialog(), nullptr);
+        ASSERT_NE(header->findChild<ConfirmationDialog*>(QStringLiteral("openDialog")), nullptr);
         const auto completed = analytics.count("git_operation_completed");
-        EXPECT_TRUE(nemora::testing::clickThroughWindow(header->openDialog()->confirmButton()));
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(
+            header->findChild<ConfirmationDialog*>(QStringLiteral("openDialog"))->confirmButton()));
         ASSERT_TRUE(processEventsUntil([&] { return destroyed == 1; }, std::chrono::seconds(30)));
         ASSERT_TRUE(processEventsUntil([&] { return analytics.count("git_operation_completed") > completed; },
                                        std::chrono::seconds(30)));
@@ -180,7 +185,7 @@ TEST(WorkingTreeHeaderGitTest, EachDiscardAsksWithItsScopeAndDoesExactlyThat) {
                 QTest::keyClick(s.header->discardButton(), Qt::Key_Backspace, Qt::ControlModifier);
                 break;
         }
-        ASSERT_NE(s.header->openDialog(), nullptr);
+        ASSERT_NE(s.header->findChild<ConfirmationDialog*>(QStringLiteral("openDialog")), nullptr);
         EXPECT_EQ(s.dialogTitle(), c.title);
         drainEvents();
         EXPECT_NE(s.status(), c.statusAfter) << "nothing discarded before the answer";
@@ -221,7 +226,8 @@ TEST(WorkingTreeHeaderGitTest, CancellingReturnsTheButtonsToTheUnstagedForm) {
     s.alt(true);
     EXPECT_EQ(s.header->discardButton()->iconName(), std::optional<QString>("exclamationmark.triangle.fill"));
     EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->discardButton()));
-    EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->openDialog()->cancelButton()));
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(
+        s.header->findChild<ConfirmationDialog*>(QStringLiteral("openDialog"))->cancelButton()));
     drainEvents();
     EXPECT_FALSE(s.header->isAllVariant());
     EXPECT_EQ(s.header->discardButton()->iconName(), std::optional<QString>("trash.fill"));
@@ -236,7 +242,8 @@ TEST(WorkingTreeHeaderGitTest, OnlyStagedChangesNeedAltAndCtrlBackspaceNeverTake
     s.open();
     EXPECT_FALSE(s.header->discardButton()->isEnabled());
     s.header->askToDiscardAll();
-    EXPECT_EQ(s.header->openDialog(), nullptr) << "nothing unstaged: the chord does nothing";
+    EXPECT_EQ(s.header->findChild<ConfirmationDialog*>(QStringLiteral("openDialog")), nullptr)
+        << "nothing unstaged: the chord does nothing";
 
     s.alt(true);
     EXPECT_TRUE(s.header->discardButton()->isEnabled());
@@ -251,7 +258,7 @@ TEST(WorkingTreeHeaderGitTest, OnlyStagedChangesNeedAltAndCtrlBackspaceNeverTake
     ASSERT_EQ(QApplication::focusWidget(), s.field);
     QTest::keyClick(s.field, Qt::Key_Backspace, Qt::ControlModifier);
     drainEvents();
-    EXPECT_EQ(s.header->openDialog(), nullptr);
+    EXPECT_EQ(s.header->findChild<ConfirmationDialog*>(QStringLiteral("openDialog")), nullptr);
     EXPECT_EQ(s.field->text(), QStringLiteral("two "));
 }
 

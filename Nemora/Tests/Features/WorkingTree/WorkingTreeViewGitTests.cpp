@@ -66,11 +66,12 @@ TEST(WorkingTreeViewGitTest, StagingWithTheHoverButtonTypingATitleAndCommittingL
         QTest::mousePress(hover, Qt::LeftButton, {}, hover->rect().center());
         ASSERT_TRUE(processEventsUntil([&] { return model.staged().size() == 1 && !model.coordinator().isBusy(); }));
 
-        QLineEdit* title = view.composer()->titleField();
+        QLineEdit* title = view.composer()->findChild<QLineEdit*>(QStringLiteral("titleField"));
         title->setFocus();
         QTest::keyClicks(title, "Change a");
-        ASSERT_TRUE(view.composer()->commitButton()->isEnabled());
-        EXPECT_TRUE(nemora::testing::clickThroughWindow(view.composer()->commitButton()));
+        ASSERT_TRUE(view.composer()->findChild<PrimaryButton*>(QStringLiteral("commitButton"))->isEnabled());
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(
+            view.composer()->findChild<PrimaryButton*>(QStringLiteral("commitButton"))));
 
         ASSERT_TRUE(processEventsUntil([&] {
             return model.staged().empty() && model.unstaged().empty() && !model.coordinator().isBusy() &&

@@ -231,7 +231,8 @@ TEST(WorkingTreeViewTest, WhileABatchResolutionRunsNoPaneReactsToClicksOrKeys) {
     const auto callsBefore = s.w.fake->callLog().size();
     EXPECT_TRUE(nemora::testing::clickThroughWindow(s.unstaged().header()->button()));
     EXPECT_TRUE(nemora::testing::clickThroughWindow(s.staged().header()->button()));
-    EXPECT_TRUE(nemora::testing::clickThroughWindow(composer.commitButton()));
+    EXPECT_TRUE(
+        nemora::testing::clickThroughWindow(composer.findChild<PrimaryButton*>(QStringLiteral("commitButton"))));
     // The screen itself holds the focus: the composer's keys live there.
     QWidget* focus = s.view.get();
     focus->setFocusPolicy(Qt::StrongFocus);

@@ -90,6 +90,7 @@ struct TransferState {
     float lastUpload = -1;
     // An exception from a progress handler, rethrown once curl has let go.
     std::exception_ptr handlerError;
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
 };
 
 bool isRedirect(int status) {
@@ -256,6 +257,166 @@ bool isNeutralHeader(const std::string& name) {
     return false;
 }
 
+// What is left of a request's deadline; no deadline leaves all the time there is.
+long millisecondsLeft(const std::optional<Clock::time_point>& deadline) {
+    if (!deadline) return std::numeric_limits<long>::max();
+    return static_cast<long>(
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count()));
+}
+
+void setConnection(CURL* h, const URLRequest& request, const CurlTransfer::Options& options, long timeoutMs,
+                   long leftMs) {
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Redirects are followed by perform(), which decides what each hop may carry.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::min(timeoutMs, leftMs)));
+    if (request.maxBodySize > 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodySize));
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+    if (!options.trustedCertificatesPEM.empty()) {
+        curl_blob blob{const_cast<char*>(options.trustedCertificatesPEM.data()), options.trustedCertificatesPEM.size(),
+                       CURL_BLOB_COPY};
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    }
+}
+
+// The request's headers as curl sends them; the list must outlive the transfer.
+std::unique_ptr<curl_slist, SlistDeleter> setHeaders(CURL* h, const URLRequest& request) {
+    // An empty value needs curl's "Name;" form; "Expect:" stops the
+    // 100-continue pause before larger bodies.
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : request.allHTTPHeaderFields) {
+        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+            continue;  // a line break would let a value smuggle in more headers
+        lines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    }
+    lines.emplace_back("Expect:");
+    // curl would invent a form Content-Type for bodies that have none.
+    if (!request.allHTTPHeaderFields.count("Content-Type")) lines.emplace_back("Content-Type:");
+    std::unique_ptr<curl_slist, SlistDeleter> headerList;
+    for (const auto& line : lines) {
+        curl_slist* next = curl_slist_append(headerList.get(), line.c_str());
+        if (!next) throw URLError(URLError::Code::unknown, "out of memory");
+        if (!headerList) headerList.reset(next);
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+    return headerList;
+}
+
+// Sets the method and, for one that sends a body, the body's source. Returns
+// the method's name, which must outlive the transfer.
+std::string setMethod(CURL* h, const URLRequest& request, TransferState& state) {
+    std::string method = request.httpMethod;
+    for (char& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (method.empty()) method = "GET";
+    const bool sendsBody = request.httpBody.has_value() || method == "POST" || method == "PUT" || method == "PATCH";
+    if (method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (sendsBody) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state.upload.size()));
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, readBody);
+        curl_easy_setopt(h, CURLOPT_READDATA, &state);
+        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, seekBody);
+        curl_easy_setopt(h, CURLOPT_SEEKDATA, &state);
+        if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method != "GET") {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    return method;
+}
+
+void setReceiving(CURL* h, TransferState& state) {
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, receiveHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, transferInfo);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, state.errorBuffer);
+}
+
+enum class Outcome { running, finished, cancelled, timedOut, pastDeadline };
+
+struct Ending {
+    Outcome outcome = Outcome::running;
+    CURLcode result = CURLE_OK;
+};
+
+// Drives the transfer until it finishes, is cancelled, stays idle for
+// `timeoutMs` or runs past the deadline.
+Ending runToEnd(CURLM* multi, CURL* h, TransferState& state, const CancellationToken& token, long timeoutMs,
+                const std::optional<Clock::time_point>& deadline) {
+    Ending ending;
+    // Wakes the poll below from whichever thread cancels.
+    CancellationRegistration wake(token, [multi] { curl_multi_wakeup(multi); });
+    state.lastActivity = Clock::now();
+    while (true) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == h) {
+                ending.result = message->data.result;
+                ending.outcome = Outcome::finished;
+            }
+        }
+        if (token.isCancelled()) {
+            ending.outcome = Outcome::cancelled;
+            return ending;
+        }
+        if (ending.outcome != Outcome::running) return ending;
+        auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state.lastActivity).count();
+        if (idle >= timeoutMs) {
+            ending.outcome = Outcome::timedOut;
+            return ending;
+        }
+        const long left = millisecondsLeft(deadline);
+        if (left <= 0) {
+            ending.outcome = Outcome::pastDeadline;
+            return ending;
+        }
+        int wait = static_cast<int>(std::min<long>({timeoutMs - idle, 250, left}));
+        curl_multi_poll(multi, nullptr, 0, std::max(wait, 1), nullptr);
+    }
+}
+
+void throwIfFailed(const Ending& ending, const TransferState& state, const CancellationToken& token) {
+    if (state.handlerError) std::rethrow_exception(state.handlerError);
+    if (ending.outcome == Outcome::cancelled || (ending.result == CURLE_ABORTED_BY_CALLBACK && token.isCancelled()))
+        throw CancellationError();
+    if (ending.outcome == Outcome::timedOut) throw URLError(URLError::Code::timedOut);
+    if (ending.outcome == Outcome::pastDeadline)
+        throw URLError(URLError::Code::timedOut, "the request ran past its deadline");
+    if (ending.result != CURLE_OK) {
+        std::string detail = state.errorBuffer[0] ? state.errorBuffer : curl_easy_strerror(ending.result);
+        if (state.tooLarge || ending.result == CURLE_FILESIZE_EXCEEDED)
+            throw URLError(URLError::Code::dataLengthExceedsMaximum, detail);
+        if (state.writeFailed) throw URLError(URLError::Code::cannotWriteToFile, detail);
+        throw URLError(errorCode(ending.result), detail);
+    }
+}
+
+// Where a redirect answer points; none for any other answer.
+std::optional<std::string> redirectLocation(CURL* h, long code) {
+    if (!isRedirect(static_cast<int>(code))) return std::nullopt;
+    char* location = nullptr;
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+    if (location && *location) return std::string(location);
+    return std::nullopt;
+}
+
+std::string effectiveURL(CURL* h, const std::string& requested) {
+    char* effective = nullptr;
+    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
+    return effective ? effective : requested;
+}
+
 constexpr int kMaxRedirects = 10;
 
 }  // namespace
@@ -317,12 +478,7 @@ CurlTransfer::Hop CurlTransfer::transfer(const URLRequest& request, const Option
                                          std::optional<std::chrono::steady_clock::time_point> deadline) {
     token.throwIfCancelled();
     initialiseCurlOnce();
-    auto remainingMs = [&deadline]() -> long {
-        if (!deadline) return std::numeric_limits<long>::max();
-        return static_cast<long>(
-            std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count()));
-    };
-    if (remainingMs() <= 0) throw URLError(URLError::Code::timedOut, "the request ran past its deadline");
+    if (millisecondsLeft(deadline) <= 0) throw URLError(URLError::Code::timedOut, "the request ran past its deadline");
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) throw URLError(URLError::Code::unknown, "curl_easy_init failed");
@@ -335,70 +491,10 @@ CurlTransfer::Hop CurlTransfer::transfer(const URLRequest& request, const Option
     if (request.httpBody) state.upload = *request.httpBody;
 
     const long timeoutMs = timeoutMilliseconds(request.timeoutInterval);
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    // Redirects are followed by perform(), which decides what each hop may carry.
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::min(timeoutMs, remainingMs())));
-    if (request.maxBodySize > 0)
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodySize));
-    curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-    if (!options.trustedCertificatesPEM.empty()) {
-        curl_blob blob{const_cast<char*>(options.trustedCertificatesPEM.data()), options.trustedCertificatesPEM.size(),
-                       CURL_BLOB_COPY};
-        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-    }
-
-    // Headers: an empty value needs curl's "Name;" form; "Expect:" stops the
-    // 100-continue pause before larger bodies.
-    std::vector<std::string> lines;
-    for (const auto& [name, value] : request.allHTTPHeaderFields) {
-        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
-            continue;  // a line break would let a value smuggle in more headers
-        lines.push_back(value.empty() ? name + ";" : name + ": " + value);
-    }
-    lines.emplace_back("Expect:");
-    // curl would invent a form Content-Type for bodies that have none.
-    if (!request.allHTTPHeaderFields.count("Content-Type")) lines.emplace_back("Content-Type:");
-    std::unique_ptr<curl_slist, SlistDeleter> headerList;
-    for (const auto& line : lines) {
-        curl_slist* next = curl_slist_append(headerList.get(), line.c_str());
-        if (!next) throw URLError(URLError::Code::unknown, "out of memory");
-        if (!headerList) headerList.reset(next);
-    }
-    curl_slist* rawList = headerList.get();
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, rawList);
-
-    std::string method = request.httpMethod;
-    for (char& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (method.empty()) method = "GET";
-    const bool sendsBody = request.httpBody.has_value() || method == "POST" || method == "PUT" || method == "PATCH";
-    if (method == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else if (sendsBody) {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state.upload.size()));
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, readBody);
-        curl_easy_setopt(h, CURLOPT_READDATA, &state);
-        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, seekBody);
-        curl_easy_setopt(h, CURLOPT_SEEKDATA, &state);
-        if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-    } else if (method != "GET") {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-    }
-
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, receiveHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, transferInfo);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    setConnection(h, request, options, timeoutMs, millisecondsLeft(deadline));
+    const auto headerList = setHeaders(h, request);
+    const std::string method = setMethod(h, request, state);
+    setReceiving(h, state);
 
     report(options.uploadProgress, state.lastUpload, 0.0f);
     report(options.downloadProgress, state.lastDownload, 0.0f);
@@ -407,75 +503,19 @@ CurlTransfer::Hop CurlTransfer::transfer(const URLRequest& request, const Option
     CURLM* multi = lease.get();
     if (!multi || curl_multi_add_handle(multi, h) != CURLM_OK)
         throw URLError(URLError::Code::unknown, "curl_multi_add_handle failed");
-
-    enum class Outcome { running, finished, cancelled, timedOut, pastDeadline };
-    Outcome outcome = Outcome::running;
-    CURLcode result = CURLE_OK;
-    {
-        // Wakes the poll below from whichever thread cancels.
-        CancellationRegistration wake(token, [multi] { curl_multi_wakeup(multi); });
-        state.lastActivity = Clock::now();
-        while (outcome == Outcome::running) {
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-                if (message->msg == CURLMSG_DONE && message->easy_handle == h) {
-                    result = message->data.result;
-                    outcome = Outcome::finished;
-                }
-            }
-            if (token.isCancelled()) {
-                outcome = Outcome::cancelled;
-                break;
-            }
-            if (outcome != Outcome::running) break;
-            auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state.lastActivity).count();
-            if (idle >= timeoutMs) {
-                outcome = Outcome::timedOut;
-                break;
-            }
-            const long left = remainingMs();
-            if (left <= 0) {
-                outcome = Outcome::pastDeadline;
-                break;
-            }
-            int wait = static_cast<int>(std::min<long>({timeoutMs - idle, 250, left}));
-            curl_multi_poll(multi, nullptr, 0, std::max(wait, 1), nullptr);
-        }
-    }
+    const Ending ending = runToEnd(multi, h, state, token, timeoutMs, deadline);
     curl_multi_remove_handle(multi, h);
-
-    if (state.handlerError) std::rethrow_exception(state.handlerError);
-
-    if (outcome == Outcome::cancelled || (result == CURLE_ABORTED_BY_CALLBACK && token.isCancelled()))
-        throw CancellationError();
-    if (outcome == Outcome::timedOut) throw URLError(URLError::Code::timedOut);
-    if (outcome == Outcome::pastDeadline) throw URLError(URLError::Code::timedOut, "the request ran past its deadline");
-    if (result != CURLE_OK) {
-        std::string detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
-        if (state.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
-            throw URLError(URLError::Code::dataLengthExceedsMaximum, detail);
-        if (state.writeFailed) throw URLError(URLError::Code::cannotWriteToFile, detail);
-        throw URLError(errorCode(result), detail);
-    }
+    throwIfFailed(ending, state, token);
 
     Hop out;
     long code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
-    if (isRedirect(static_cast<int>(code))) {
-        char* location = nullptr;
-        curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
-        if (location && *location) out.redirectURL = std::string(location);
-    }
+    out.redirectURL = redirectLocation(h, code);
     if (!out.redirectURL) {
         report(options.uploadProgress, state.lastUpload, 1.0f);
         report(options.downloadProgress, state.lastDownload, 1.0f);
     }
-
-    char* effective = nullptr;
-    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
-    out.result.response.url = effective ? effective : request.url;
+    out.result.response.url = effectiveURL(h, request.url);
     out.result.response.statusCode = code > 0 ? static_cast<int>(code) : state.status;
     out.result.response.headers = std::move(state.headers);
     out.result.body = std::move(state.body);

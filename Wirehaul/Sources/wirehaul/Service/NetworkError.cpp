@@ -25,18 +25,14 @@ NetworkError NetworkError::badServerResponse(HTTP::StatusCode status, std::strin
 }
 
 NetworkError NetworkError::decodingError(std::exception_ptr underlying) {
-    std::string text = describe(underlying);
-    NetworkError error(Case::decodingError, "Failed to decode data: " + text);
+    NetworkError error(Case::decodingError, "Failed to decode data: " + describe(underlying));
     error.underlying_ = std::move(underlying);
-    error.underlyingDescription_ = std::move(text);
     return error;
 }
 
 NetworkError NetworkError::encodingError(std::exception_ptr underlying) {
-    std::string text = describe(underlying);
-    NetworkError error(Case::encodingError, "Failed to encode data: " + text);
+    NetworkError error(Case::encodingError, "Failed to encode data: " + describe(underlying));
     error.underlying_ = std::move(underlying);
-    error.underlyingDescription_ = std::move(text);
     return error;
 }
 
@@ -44,7 +40,6 @@ NetworkError NetworkError::networkError(const URLError& underlying) {
     NetworkError error(Case::networkError, std::string("Network error: ") + underlying.what());
     error.urlError_ = underlying;
     error.underlying_ = std::make_exception_ptr(underlying);
-    error.underlyingDescription_ = underlying.what();
     return error;
 }
 

@@ -30,7 +30,6 @@ public:
     const std::optional<URLError>& urlError() const { return urlError_; }
     // decodingError, encodingError and networkError.
     std::exception_ptr underlying() const { return underlying_; }
-    const std::string& underlyingDescription() const { return underlyingDescription_; }
 
 private:
     NetworkError(Case c, std::string message);
@@ -40,7 +39,6 @@ private:
     std::string body_;
     std::optional<URLError> urlError_;
     std::exception_ptr underlying_;
-    std::string underlyingDescription_;
 };
 
 }  // namespace wirehaul

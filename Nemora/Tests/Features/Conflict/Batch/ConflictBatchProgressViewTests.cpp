@@ -135,7 +135,7 @@ TEST(ConflictBatchProgressViewTest, TheHeaderAndButtonsFollowTheRoundAndPhase) {
         EXPECT_EQ(page.view->progressBar()->isVisible(), c.running);
         EXPECT_EQ(page.view->cancelButton()->isVisible(), c.running);
         EXPECT_EQ(page.view->closeButton()->isVisible(), !c.running);
-        EXPECT_EQ(page.view->resumeButton()->isVisible(), c.resume);
+        EXPECT_EQ(page.view->findChild<SecondaryButton*>(QStringLiteral("resumeButton"))->isVisible(), c.resume);
     }
 }
 

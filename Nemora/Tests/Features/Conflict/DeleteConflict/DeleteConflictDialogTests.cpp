@@ -95,24 +95,38 @@ TEST(DeleteConflictDialogTest, EachWayOutRunsExactlyItsOwnCallback) {
         // Four answers (the platform orders them by role); delete looks
         // destructive, cancel is the dialog's cancel, and Return does not delete.
         ASSERT_EQ(dialog->buttons().size(), 4);
-        EXPECT_EQ(dialog->buttonRole(dialog->deleteButton()), QMessageBox::DestructiveRole);
+        EXPECT_EQ(dialog->buttonRole(dialog->findChild<QAbstractButton*>(QStringLiteral("deleteButton"))),
+                  QMessageBox::DestructiveRole);
         EXPECT_EQ(dialog->buttonRole(dialog->cancelButton()), QMessageBox::RejectRole);
         EXPECT_EQ(dialog->escapeButton(), dialog->cancelButton());
         EXPECT_EQ(static_cast<QAbstractButton*>(dialog->defaultButton()), dialog->cancelButton());
-        EXPECT_EQ(dialog->keepButton()->text(),
+        EXPECT_EQ(dialog->findChild<QAbstractButton*>(QStringLiteral("keepButton"))->text(),
                   Localized(QStringLiteral("confirmDialog.deleteModifyConflict.keepModified")));
-        EXPECT_EQ(dialog->deleteButton()->text(),
+        EXPECT_EQ(dialog->findChild<QAbstractButton*>(QStringLiteral("deleteButton"))->text(),
                   Localized(QStringLiteral("confirmDialog.deleteModifyConflict.deleteFile")));
-        EXPECT_EQ(dialog->keepBaseButton()->text(),
+        EXPECT_EQ(dialog->findChild<QAbstractButton*>(QStringLiteral("keepBaseButton"))->text(),
                   Localized(QStringLiteral("confirmDialog.deleteModifyConflict.keepBase")));
         EXPECT_EQ(dialog->cancelButton()->text(), Localized(QStringLiteral("global.cancel")));
 
         switch (c.exit) {
-        case Exit::keep: EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->keepButton())); break;
-        case Exit::remove: EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->deleteButton())); break;
-        case Exit::keepBase: EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->keepBaseButton())); break;
-        case Exit::cancel: EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->cancelButton())); break;
-        case Exit::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+            case Exit::keep:
+                EXPECT_TRUE(nemora::testing::clickThroughWindow(
+                    dialog->findChild<QAbstractButton*>(QStringLiteral("keepButton"))));
+                break;
+            case Exit::remove:
+                EXPECT_TRUE(nemora::testing::clickThroughWindow(
+                    dialog->findChild<QAbstractButton*>(QStringLiteral("deleteButton"))));
+                break;
+            case Exit::keepBase:
+                EXPECT_TRUE(nemora::testing::clickThroughWindow(
+                    dialog->findChild<QAbstractButton*>(QStringLiteral("keepBaseButton"))));
+                break;
+            case Exit::cancel:
+                EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->cancelButton()));
+                break;
+            case Exit::escape:
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                break;
         }
         EXPECT_TRUE(processEventsUntil([&] { return dialog.isNull(); }));
         EXPECT_EQ(calls, QString::fromLatin1(c.expected) + ' ');
@@ -133,9 +147,14 @@ TEST(DeleteConflictDialogTest, EachAnswerResolvesARealModifyDeleteConflict) {
         std::optional<std::string> content;  // none: the file is gone
     };
     const Case cases[] = {
-        {"keep", [](DeleteConflictDialog& d) { return d.keepButton(); }, "ours\n"},
-        {"delete", [](DeleteConflictDialog& d) { return d.deleteButton(); }, std::nullopt},
-        {"keep the base", [](DeleteConflictDialog& d) { return d.keepBaseButton(); }, "base\n"},
+        {"keep", [](DeleteConflictDialog& d) { return d.findChild<QAbstractButton*>(QStringLiteral("keepButton")); },
+         "ours\n"},
+        {"delete",
+         [](DeleteConflictDialog& d) { return d.findChild<QAbstractButton*>(QStringLiteral("deleteButton")); },
+         std::nullopt},
+        {"keep the base",
+         [](DeleteConflictDialog& d) { return d.findChild<QAbstractButton*>(QStringLiteral("keepBaseButton")); },
+         "base\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

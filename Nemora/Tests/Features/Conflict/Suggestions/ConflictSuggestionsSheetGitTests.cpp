@@ -137,7 +137,9 @@ TEST(ConflictSuggestionsSheetGitTest, OnePagePerSuggestedHunkWithArrowsDisabledA
     EXPECT_EQ(e.sheet->currentPage()->explanation()->text(),
               QStringLiteral("Both sides renamed the word; keep the newer name."));
     EXPECT_EQ(e.sheet->currentPage()->lines()->toPlainText(), QStringLiteral("second\nsecond too"));
-    EXPECT_FALSE(e.sheet->currentPage()->outsideEditsNote()->isVisibleTo(e.sheet.get())) << "no outside edits";
+    EXPECT_FALSE(
+        e.sheet->currentPage()->findChild<QLabel*>(QStringLiteral("outsideEditsNote"))->isVisibleTo(e.sheet.get()))
+        << "no outside edits";
 
     QTest::keyClick(e.sheet.get(), Qt::Key_Right);
     EXPECT_EQ(e.sheet->page(), 1);
@@ -176,13 +178,16 @@ TEST(ConflictSuggestionsSheetGitTest, ApplyingMovesToTheNextOpenPageWrapsAndClos
 
         // Back on the applied page: it says so and cannot be applied again.
         e.sheet->turnTo(c.start);
-        EXPECT_EQ(e.sheet->applyButton()->title(), Localized(QStringLiteral("conflict.suggestion.applied")));
-        EXPECT_FALSE(e.sheet->applyButton()->isEnabled());
+        EXPECT_EQ(e.sheet->findChild<PrimaryButton*>(QStringLiteral("applyButton"))->title(),
+                  Localized(QStringLiteral("conflict.suggestion.applied")));
+        EXPECT_FALSE(e.sheet->findChild<PrimaryButton*>(QStringLiteral("applyButton"))->isEnabled());
         e.sheet->turnTo(c.then);
-        EXPECT_EQ(e.sheet->applyButton()->title(), Localized(QStringLiteral("conflict.suggestion.apply")));
+        EXPECT_EQ(e.sheet->findChild<PrimaryButton*>(QStringLiteral("applyButton"))->title(),
+                  Localized(QStringLiteral("conflict.suggestion.apply")));
 
         // The last suggestion applied, four blocks still need the user.
-        EXPECT_TRUE(nemora::testing::clickThroughWindow(e.sheet->applyButton()));
+        EXPECT_TRUE(
+            nemora::testing::clickThroughWindow(e.sheet->findChild<PrimaryButton*>(QStringLiteral("applyButton"))));
         EXPECT_FALSE(e.sheet->isVisible());
         EXPECT_FALSE(e.model->isSuggestionsPresented());
         drainEvents();
@@ -197,7 +202,7 @@ TEST(ConflictSuggestionsSheetGitTest, ApplyingTheSuggestionThatResolvesTheLastBl
     for (const int id : {0, 2, 3, 5}) e.model->dispatch(ConflictToggleAction::all(id, ConflictSide::ours));
     e.open();
 
-    EXPECT_TRUE(nemora::testing::clickThroughWindow(e.sheet->applyButton()));
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(e.sheet->findChild<PrimaryButton*>(QStringLiteral("applyButton"))));
     EXPECT_EQ(e.sheet->page(), 1);
     EXPECT_FALSE(e.model->canSave());
     QTest::keyClick(e.sheet.get(), Qt::Key_Return);
@@ -221,37 +226,40 @@ TEST(ConflictSuggestionsSheetGitTest, OutsideEditsAreListedBeforeApplyingAndASta
 
     // Each edit's find and replace text, selectable, under its count.
     auto* page = e.sheet->currentPage();
-    EXPECT_TRUE(page->outsideEditsNote()->isVisibleTo(e.sheet.get()));
-    EXPECT_EQ(page->outsideEditsNote()->text(), Localized(QStringLiteral("conflict.suggestion.outsideEdits"), 1));
+    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("outsideEditsNote"))->isVisibleTo(e.sheet.get()));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("outsideEditsNote"))->text(),
+              Localized(QStringLiteral("conflict.suggestion.outsideEdits"), 1));
     ASSERT_EQ(page->outsideEdits().size(), 1u);
-    EXPECT_TRUE(page->outsideEditList()->isVisibleTo(e.sheet.get()));
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("outsideEditList"))->isVisibleTo(e.sheet.get()));
     const auto [find, replace] = page->outsideEdits().front();
     EXPECT_EQ(find->toPlainText(), QStringLiteral("w00\n"));
     EXPECT_EQ(replace->toPlainText(), QStringLiteral("w00 renamed\n"));
     EXPECT_TRUE(find->isReadOnly());
     EXPECT_TRUE(find->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_TRUE(e.sheet->applyButton()->isEnabled());
+    EXPECT_TRUE(e.sheet->findChild<PrimaryButton*>(QStringLiteral("applyButton"))->isEnabled());
 
     // The fifth block's edit no longer fits the file.
     e.sheet->next();
     page = e.sheet->currentPage();
-    EXPECT_EQ(page->outsideEditsNote()->text(), Localized(QStringLiteral("conflict.suggestion.outsideEditsStale")));
-    EXPECT_TRUE(page->outsideEditsNote()->isVisibleTo(e.sheet.get()));
-    EXPECT_FALSE(e.sheet->applyButton()->isEnabled());
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("outsideEditsNote"))->text(),
+              Localized(QStringLiteral("conflict.suggestion.outsideEditsStale")));
+    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("outsideEditsNote"))->isVisibleTo(e.sheet.get()));
+    EXPECT_FALSE(e.sheet->findChild<PrimaryButton*>(QStringLiteral("applyButton"))->isEnabled());
     QTest::keyClick(e.sheet.get(), Qt::Key_Return);
     EXPECT_FALSE(e.model->isSuggestionApplied(4));
 
     // Applying the second block's suggestion edits the document; the page
     // then reads applied and lists nothing more.
     e.sheet->previous();
-    EXPECT_TRUE(nemora::testing::clickThroughWindow(e.sheet->applyButton()));
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(e.sheet->findChild<PrimaryButton*>(QStringLiteral("applyButton"))));
     EXPECT_TRUE(e.model->isSuggestionApplied(1));
     const auto& segments = e.model->session()->document.fileSegments;
     ASSERT_FALSE(segments.empty());
     EXPECT_EQ(segments.front().text, "w00 renamed");
     e.sheet->turnTo(0);
-    EXPECT_FALSE(e.sheet->currentPage()->outsideEditsNote()->isVisibleTo(e.sheet.get()));
-    EXPECT_FALSE(e.sheet->applyButton()->isEnabled());
+    EXPECT_FALSE(
+        e.sheet->currentPage()->findChild<QLabel*>(QStringLiteral("outsideEditsNote"))->isVisibleTo(e.sheet.get()));
+    EXPECT_FALSE(e.sheet->findChild<PrimaryButton*>(QStringLiteral("applyButton"))->isEnabled());
 }
 
 TEST(ConflictSuggestionsSheetGitTest, WithoutSuggestionsOnlyTheHeaderShowsAndEscapeEndsThePresentation) {
@@ -261,7 +269,7 @@ TEST(ConflictSuggestionsSheetGitTest, WithoutSuggestionsOnlyTheHeaderShowsAndEsc
     EXPECT_EQ(e.sheet->currentPage(), nullptr);
     EXPECT_FALSE(e.sheet->previousButton()->isEnabled());
     EXPECT_FALSE(e.sheet->nextButton()->isEnabled());
-    EXPECT_FALSE(e.sheet->applyButton()->isVisibleTo(e.sheet.get()));
+    EXPECT_FALSE(e.sheet->findChild<PrimaryButton*>(QStringLiteral("applyButton"))->isVisibleTo(e.sheet.get()));
     EXPECT_FALSE(e.sheet->pages()->isVisibleTo(e.sheet.get()));
 
     e.model->setIsSuggestionsPresented(true);

@@ -204,7 +204,8 @@ TEST(ConflictViewGitTest, TicksOfLinesAndASideSavedWithCtrlSAreWrittenStagedAndK
     Screen s;
     s.view->setCurrentFile(unstaged("f"));
     EXPECT_TRUE(s.view->isSpinnerShown());
-    EXPECT_TRUE(s.view->topBar().isVisible()) << "the bar stays over the spinner";
+    EXPECT_TRUE(s.view->findChild<GlassBackground*>(QStringLiteral("topBar"))->isVisible())
+        << "the bar stays over the spinner";
     ASSERT_TRUE(processEventsUntil([&] { return !s.view->isLoadRunning(); }));
     EXPECT_FALSE(s.view->isSpinnerShown());
     ASSERT_EQ(s.model->hunks().size(), 2u);
@@ -222,7 +223,7 @@ TEST(ConflictViewGitTest, TicksOfLinesAndASideSavedWithCtrlSAreWrittenStagedAndK
     s.tickWithHoverButton(ConflictPane::theirs, ConflictToggleAction::line(first, 0, ConflictSide::theirs));
     s.tickWithHoverButton(ConflictPane::ours, ConflictToggleAction::line(first, 1, ConflictSide::ours));
     EXPECT_FALSE(s.model->canSave());
-    EXPECT_FALSE(s.view->saveButton().isEnabled());
+    EXPECT_FALSE(s.view->findChild<PrimaryButton*>(QStringLiteral("saveButton"))->isEnabled());
 
     // With the second hunk still open, Ctrl+S writes nothing.
     const std::string before = s.fixture.read("f");
@@ -233,7 +234,7 @@ TEST(ConflictViewGitTest, TicksOfLinesAndASideSavedWithCtrlSAreWrittenStagedAndK
 
     s.clickHunkCheckbox(ConflictPane::theirs, ConflictToggleAction::all(second, ConflictSide::theirs));
     ASSERT_TRUE(s.model->canSave());
-    EXPECT_TRUE(s.view->saveButton().isEnabled());
+    EXPECT_TRUE(s.view->findChild<PrimaryButton*>(QStringLiteral("saveButton"))->isEnabled());
     // The output pane shows what will be written.
     const std::string expected = resolved("theirs a\nours a2\n", "theirs b1\ntheirs b2\n");
     EXPECT_EQ(s.outputText(), expected);
@@ -258,9 +259,9 @@ TEST(ConflictViewGitTest, EscapeDeselectsTheFileWithoutSavingAndHidesTheBar) {
     EXPECT_EQ(s.hostSelections.front(), std::nullopt);
     EXPECT_EQ(s.view->currentFile(), std::nullopt);
     ASSERT_TRUE(processEventsUntil([&] { return !s.view->isLoadRunning(); }));
-    EXPECT_FALSE(s.view->topBar().isVisible());
+    EXPECT_FALSE(s.view->findChild<GlassBackground*>(QStringLiteral("topBar"))->isVisible());
     EXPECT_TRUE(s.model->hunks().empty());
-    EXPECT_FALSE(s.view->resolveWithAIButton().isEnabled());
+    EXPECT_FALSE(s.view->findChild<PrimaryButton*>(QStringLiteral("resolveWithAIButton"))->isEnabled());
     EXPECT_FALSE(s.view->outputView().isNavigatorShown());
     EXPECT_EQ(s.fixture.read("f"), before);
 }
@@ -305,9 +306,9 @@ TEST(ConflictViewGitTest, EveryButtonOfTheBarsTakesAClickThroughTheWindow) {
     s.open("f");
     EXPECT_EQ(unreachableButtons(s.view.get()), QStringList());
 
-    ASSERT_TRUE(s.view->suggestionsButton().isVisible());
+    ASSERT_TRUE(s.view->findChild<PrimaryButton*>(QStringLiteral("suggestionsButton"))->isVisible());
     s.model->setIsSuggestionsPresented(false);
-    ASSERT_TRUE(clickThroughWindow(&s.view->suggestionsButton()));
+    ASSERT_TRUE(clickThroughWindow(s.view->findChild<PrimaryButton*>(QStringLiteral("suggestionsButton"))));
     EXPECT_TRUE(s.model->isSuggestionsPresented());
     s.model->setIsSuggestionsPresented(false);
 
@@ -317,16 +318,17 @@ TEST(ConflictViewGitTest, EveryButtonOfTheBarsTakesAClickThroughTheWindow) {
     ASSERT_TRUE(clickThroughWindow(output.previousButton()));
     EXPECT_EQ(s.view->currentConflictIndex(), 0);
 
-    ASSERT_TRUE(clickThroughWindow(s.view->compareView(true).toggleBar().checkbox()));
+    ASSERT_TRUE(clickThroughWindow(
+        s.view->compareView(true).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->checkbox()));
     ASSERT_TRUE(s.model->canSave());
-    ASSERT_TRUE(clickThroughWindow(&s.view->saveButton()));
+    ASSERT_TRUE(clickThroughWindow(s.view->findChild<PrimaryButton*>(QStringLiteral("saveButton"))));
     EXPECT_TRUE(processEventsUntil([&] { return s.fixture.gitOK({"ls-files", "-u", "--", "f"}).empty(); }));
     EXPECT_EQ(s.fixture.read("f"), text("theirs"));
     s.session->uiState().setBatchResolve(nullptr);
 
     s.open("g");
     EXPECT_EQ(unreachableButtons(s.view.get()), QStringList());
-    ASSERT_TRUE(clickThroughWindow(&s.view->resolveWithAIButton()));
+    ASSERT_TRUE(clickThroughWindow(s.view->findChild<PrimaryButton*>(QStringLiteral("resolveWithAIButton"))));
     EXPECT_TRUE(processEventsUntil([&] { return !s.rounds->roundPaths.empty(); }));
     ASSERT_FALSE(s.rounds->roundPaths.empty());
     EXPECT_EQ(s.rounds->roundPaths.front(), std::vector<std::string>{"g"});
@@ -415,22 +417,24 @@ TEST(ConflictViewGitTest, ASidesCheckboxChoosesItEverywhereAndATallerBarPushesTh
     Screen s;
     s.open("f");
     ConflictCompareView& ours = s.view->compareView(false);
-    EXPECT_EQ(ours.toggleBar().originTexts().size(), 4) << "a commit on a branch";
-    ASSERT_TRUE(clickThroughWindow(ours.toggleBar().checkbox()));
+    EXPECT_EQ(ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->originTexts().size(), 4)
+        << "a commit on a branch";
+    ASSERT_TRUE(clickThroughWindow(ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->checkbox()));
     EXPECT_TRUE(s.model->allSelectedOn(ConflictSide::ours));
-    EXPECT_TRUE(ours.toggleBar().isSelected());
+    EXPECT_TRUE(ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->isSelected());
     EXPECT_TRUE(s.model->canSave());
     EXPECT_EQ(s.outputText(), text("ours"));
 
     // The table starts below the editor's bar and the side's bar.
     const int inset = ours.table().contentTopInset();
-    EXPECT_EQ(inset, ours.topInset() + ours.toggleBar().sizeHint().height());
-    QFont larger = ours.toggleBar().font();
+    EXPECT_EQ(inset, ours.topInset() +
+                         ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->sizeHint().height());
+    QFont larger = ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->font();
     larger.setPointSizeF(larger.pointSizeF() * 2);
-    const int before = ours.toggleBar().sizeHint().height();
-    ours.toggleBar().setFont(larger);
+    const int before = ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->sizeHint().height();
+    ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->setFont(larger);
     nemora::testing::drainEvents();
-    const int grown = ours.toggleBar().sizeHint().height() - before;
+    const int grown = ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->sizeHint().height() - before;
     ASSERT_GT(grown, 0);
     EXPECT_EQ(ours.table().contentTopInset(), inset + grown);
 }
@@ -461,12 +465,12 @@ TEST(ConflictViewGitTest, AReviewLeftByTheModelIsLoadedIntoTheEditorThatAskedFor
         s.session->uiState().batchResolve()->setFiles(
             {{files.front(), ConflictBatchResolveProgress::FileState::needsReview(summary), std::nullopt}});
     };
-    ASSERT_TRUE(clickThroughWindow(&s.view->resolveWithAIButton()));
+    ASSERT_TRUE(clickThroughWindow(s.view->findChild<PrimaryButton*>(QStringLiteral("resolveWithAIButton"))));
     ASSERT_TRUE(processEventsUntil([&] { return s.model->hunks().size() == 1 && !s.view->isLoadRunning(); }));
     ASSERT_EQ(s.model->suggestions().size(), 1u);
 
     s.model->applySuggestion(s.hunkID(0));
-    ASSERT_TRUE(clickThroughWindow(&s.view->saveButton()));
+    ASSERT_TRUE(clickThroughWindow(s.view->findChild<PrimaryButton*>(QStringLiteral("saveButton"))));
     EXPECT_TRUE(processEventsUntil([&] { return s.fixture.gitOK({"ls-files", "-u", "--", "g"}).empty(); }));
     EXPECT_TRUE(s.alerts.messages().isEmpty()) << s.alerts.messages().join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(s.fixture.gitOK({"show", ":0:g"}), resolved("both a\n", "ours b\ntheirs b1\n"));
