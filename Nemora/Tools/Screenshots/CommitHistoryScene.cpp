@@ -1,10 +1,11 @@
 #include "Tools/Screenshots/CommitHistoryScene.h"
+#include "Tools/Screenshots/SceneLoading.h"
+#include "Tools/Screenshots/SignedOutHosting.h"
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/ErrorPresenter.h"
-#include "Core/Services/Hosting/GitHubAuthManaging.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"
@@ -17,57 +18,21 @@
 #include "Features/Confirmations/PendingConfirmationStore.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
 
 namespace nemora {
 
-namespace {
-
-struct HistoryLoading {
-    bool loaded = false;
-    std::exception_ptr failure;
-};
-
-// The state is shared: a loadHistory that outlives the wait writes nowhere stale.
-QCoro::Task<void> loadHistory(RepositoryContext& context, std::shared_ptr<HistoryLoading> state) {
-    auto loading = context.loadInitialData(500);
-    co_await std::move(loading);
-    state->loaded = true;
-}
-
-}  // namespace
-
-class CommitHistoryScene::SignedOut : public GitHubAuthManaging {
-public:
-    bool isAuthenticated() const override { return false; }
-    bool canSignIn() const override { return false; }
-    GitAuthProvider connectedProvider() const override { return GitAuthProvider::github; }
-    QCoro::Task<CreateRepoResponse> createRepo(QString, bool) override {
-        throw std::runtime_error("signed out");
-        co_return CreateRepoResponse{};
-    }
-};
-
 CommitHistoryScene::CommitHistoryScene(const QString& repositoryPath, QWidget* parent)
-    : QWidget(parent), auth_(std::make_unique<SignedOut>()), crashes_(std::make_unique<NoopCrashReporter>()), errors_(std::make_unique<ErrorPresenter>()),
+    : QWidget(parent), auth_(std::make_unique<SignedOutHosting>()), crashes_(std::make_unique<NoopCrashReporter>()), errors_(std::make_unique<ErrorPresenter>()),
       defaults_(std::make_unique<UserDefaults>(scratch_.filePath(QStringLiteral("defaults.json")))),
       settings_(std::make_unique<AppSettings>(*defaults_)), pending_(std::make_unique<PendingConfirmationStore>()) {
     settings_->setShowAuthorAvatars(false);
     session_ = std::make_unique<RepositorySession>(
         std::make_unique<RepositoryContext>(repositoryPath.toStdString(), *auth_, *crashes_), *errors_, nullptr,
         crashes_.get(), [] {});
-    auto state = std::make_shared<HistoryLoading>();
-    startDetached(loadHistory(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
-    const QDeadlineTimer deadline(std::chrono::seconds(60));
-    while (!state->loaded && !state->failure && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    if (state->failure) std::rethrow_exception(state->failure);
-    if (!state->loaded) throw std::runtime_error("the repository did not load in time");
-    session_->context().cancelBackgroundWork();
+    loadForScene(session_->context(), 500);
 
     model_ = std::make_unique<CommitListViewModel>(*session_);
     view_ = new CommitListView(*model_, *pending_, *settings_, nullptr, Clock::steady(), this);

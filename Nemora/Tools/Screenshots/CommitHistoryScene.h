@@ -7,6 +7,8 @@
 
 namespace nemora {
 
+class SignedOutHosting;
+
 class AppSettings;
 class CrashReporting;
 class CommitListView;
@@ -37,10 +39,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    class SignedOut;
-
     QTemporaryDir scratch_;
-    std::unique_ptr<SignedOut> auth_;
+    std::unique_ptr<SignedOutHosting> auth_;
     std::unique_ptr<CrashReporting> crashes_;
     std::unique_ptr<ErrorPresenter> errors_;
     std::unique_ptr<UserDefaults> defaults_;

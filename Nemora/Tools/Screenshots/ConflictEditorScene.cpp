@@ -1,10 +1,11 @@
 #include "Tools/Screenshots/ConflictEditorScene.h"
+#include "Tools/Screenshots/SceneLoading.h"
+#include "Tools/Screenshots/SignedOutHosting.h"
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/ErrorPresenter.h"
-#include "Core/Services/Hosting/GitHubAuthManaging.h"
 #include "Core/Utilities/DetachedTask.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/View/ConflictView.h"
@@ -49,17 +50,6 @@ bool waitUntil(const std::function<bool()>& condition) {
 
 }  // namespace
 
-class ConflictEditorScene::SignedOut : public GitHubAuthManaging {
-public:
-    bool isAuthenticated() const override { return false; }
-    bool canSignIn() const override { return false; }
-    GitAuthProvider connectedProvider() const override { return GitAuthProvider::github; }
-    QCoro::Task<CreateRepoResponse> createRepo(QString, bool) override {
-        throw std::runtime_error("signed out");
-        co_return CreateRepoResponse{};
-    }
-};
-
 void ConflictEditorScene::git(const QStringList& arguments) {
     QProcess process;
     process.setWorkingDirectory(repository_);
@@ -77,7 +67,7 @@ void ConflictEditorScene::write(const QString& content) {
 }
 
 ConflictEditorScene::ConflictEditorScene(QWidget* parent)
-    : QWidget(parent), repository_(scratch_.filePath(QStringLiteral("repo"))), auth_(std::make_unique<SignedOut>()),
+    : QWidget(parent), repository_(scratch_.filePath(QStringLiteral("repo"))), auth_(std::make_unique<SignedOutHosting>()),
       crashes_(std::make_unique<NoopCrashReporter>()), errors_(std::make_unique<ErrorPresenter>()) {
     QDir().mkpath(repository_ + QStringLiteral("/src"));
     git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
@@ -99,17 +89,7 @@ ConflictEditorScene::ConflictEditorScene(QWidget* parent)
     session_ = std::make_unique<RepositorySession>(
         std::make_unique<RepositoryContext>(repository_.toStdString(), *auth_, *crashes_), *errors_, nullptr,
         crashes_.get(), [] {});
-    auto loaded = std::make_shared<bool>(false);
-    auto failure = std::make_shared<std::exception_ptr>();
-    auto load = [](RepositoryContext& context, std::shared_ptr<bool> done) -> QCoro::Task<void> {
-        auto loading = context.loadInitialData(500);
-        co_await std::move(loading);
-        *done = true;
-    };
-    startDetached(load(session_->context(), loaded), [failure](std::exception_ptr error) { *failure = error; });
-    if (!waitUntil([&] { return *loaded || *failure; })) throw std::runtime_error("the repository did not load in time");
-    if (*failure) std::rethrow_exception(*failure);
-    session_->context().cancelBackgroundWork();
+    loadForScene(session_->context(), 500);
 
     model_ = std::make_unique<ConflictViewModel>(*session_);
     view_ = new ConflictView(*model_, this);

@@ -7,6 +7,8 @@
 
 namespace nemora {
 
+class SignedOutHosting;
+
 class ConflictView;
 class ConflictViewModel;
 class CrashReporting;
@@ -27,14 +29,12 @@ public:
     ConflictView& view() const { return *view_; }
 
 private:
-    class SignedOut;
-
     void git(const QStringList& arguments);
     void write(const QString& content);
 
     QTemporaryDir scratch_;
     QString repository_;
-    std::unique_ptr<SignedOut> auth_;
+    std::unique_ptr<SignedOutHosting> auth_;
     std::unique_ptr<CrashReporting> crashes_;
     std::unique_ptr<ErrorPresenter> errors_;
     std::unique_ptr<RepositorySession> session_;

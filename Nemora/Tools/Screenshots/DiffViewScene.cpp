@@ -1,4 +1,6 @@
 #include "Tools/Screenshots/DiffViewScene.h"
+#include "Tools/Screenshots/SceneLoading.h"
+#include "Tools/Screenshots/SignedOutHosting.h"
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
@@ -7,7 +9,6 @@
 #include "Core/Services/Analytics/AnalyticsSource.h"
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/ErrorPresenter.h"
-#include "Core/Services/Hosting/GitHubAuthManaging.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"
@@ -32,17 +33,6 @@
 namespace nemora {
 
 namespace {
-
-struct DiffLoading {
-    bool loaded = false;
-    std::exception_ptr failure;
-};
-
-QCoro::Task<void> loadDiff(RepositoryContext& context, std::shared_ptr<DiffLoading> state) {
-    auto loading = context.loadInitialData(100);
-    co_await std::move(loading);
-    state->loaded = true;
-}
 
 QCoro::Task<void> loadDiff(DiffViewModel& model, GitFile file) {
     auto loading = model.hunksForSelectedFile(file);
@@ -73,20 +63,9 @@ void writePicture(const QString& path, const QColor& from, const QColor& to) {
 
 }  // namespace
 
-class DiffViewScene::SignedOut : public GitHubAuthManaging {
-public:
-    bool isAuthenticated() const override { return false; }
-    bool canSignIn() const override { return false; }
-    GitAuthProvider connectedProvider() const override { return GitAuthProvider::github; }
-    QCoro::Task<CreateRepoResponse> createRepo(QString, bool) override {
-        throw std::runtime_error("signed out");
-        co_return CreateRepoResponse{};
-    }
-};
-
 DiffViewScene::DiffViewScene(const QString& repositoryPath, Mode mode, QWidget* parent)
     : QWidget(parent),
-      auth_(std::make_unique<SignedOut>()),
+      auth_(std::make_unique<SignedOutHosting>()),
       crashes_(std::make_unique<NoopCrashReporter>()),
       errors_(std::make_unique<ErrorPresenter>()),
       defaults_(std::make_unique<UserDefaults>(scratch_.filePath(QStringLiteral("defaults.json")))),
@@ -155,11 +134,7 @@ void DiffViewScene::open(const QString& repositoryPath) {
     session_ = std::make_unique<RepositorySession>(
         std::make_unique<RepositoryContext>(repositoryPath.toStdString(), *auth_, *crashes_), *errors_, nullptr,
         crashes_.get(), [] {});
-    auto state = std::make_shared<DiffLoading>();
-    startDetached(loadDiff(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
-    waitFor([state] { return state->loaded || state->failure; }, "the repository");
-    if (state->failure) std::rethrow_exception(state->failure);
-    session_->context().cancelBackgroundWork();
+    loadForScene(session_->context(), 100);
 }
 
 void DiffViewScene::stageFirstChangedLine() {

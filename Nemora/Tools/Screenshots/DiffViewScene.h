@@ -8,6 +8,8 @@
 
 namespace nemora {
 
+class SignedOutHosting;
+
 class AppSettings;
 class CrashReporting;
 class DiffView;
@@ -32,14 +34,12 @@ public:
     ~DiffViewScene() override;
 
 private:
-    class SignedOut;
-
     void open(const QString& repositoryPath);
     void stageFirstChangedLine();
     void waitFor(const std::function<bool()>& condition, const char* what);
 
     QTemporaryDir scratch_;
-    std::unique_ptr<SignedOut> auth_;
+    std::unique_ptr<SignedOutHosting> auth_;
     std::unique_ptr<CrashReporting> crashes_;
     std::unique_ptr<ErrorPresenter> errors_;
     std::unique_ptr<UserDefaults> defaults_;

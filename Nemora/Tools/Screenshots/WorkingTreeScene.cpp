@@ -1,4 +1,6 @@
 #include "Tools/Screenshots/WorkingTreeScene.h"
+#include "Tools/Screenshots/SceneLoading.h"
+#include "Tools/Screenshots/SignedOutHosting.h"
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
@@ -6,7 +8,6 @@
 #include "Core/Services/CommitGenerator/CommitMessageGeneratorProtocol.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/FileOpening.h"
-#include "Core/Services/Hosting/GitHubAuthManaging.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/DetachedTask.h"
@@ -25,17 +26,6 @@
 namespace nemora {
 
 namespace {
-
-struct WorkingTreeLoading {
-    bool loaded = false;
-    std::exception_ptr failure;
-};
-
-QCoro::Task<void> loadWorkingTree(RepositoryContext& context, std::shared_ptr<WorkingTreeLoading> state) {
-    auto loading = context.loadInitialData(500);
-    co_await std::move(loading);
-    state->loaded = true;
-}
 
 // Runs git with an argument list in `folder`; true when it exited 0. The
 // scene's commits carry an identity of their own: the user may have none.
@@ -66,17 +56,6 @@ void processEventsUntil(const std::function<bool()>& done) {
 
 }  // namespace
 
-class WorkingTreeScene::SignedOut : public GitHubAuthManaging {
-public:
-    bool isAuthenticated() const override { return false; }
-    bool canSignIn() const override { return false; }
-    GitAuthProvider connectedProvider() const override { return GitAuthProvider::github; }
-    QCoro::Task<CreateRepoResponse> createRepo(QString, bool) override {
-        throw std::runtime_error("signed out");
-        co_return CreateRepoResponse{};
-    }
-};
-
 // Writing, for as long as the picture takes; nothing goes to the network.
 class WorkingTreeScene::Generator : public CommitMessageGeneratorProtocol {
 public:
@@ -100,7 +79,7 @@ public:
 
 WorkingTreeScene::WorkingTreeScene(const QString& repositoryPath, Variant variant, QWidget* parent)
     : QWidget(parent),
-      auth_(std::make_unique<SignedOut>()),
+      auth_(std::make_unique<SignedOutHosting>()),
       crashes_(std::make_unique<NoopCrashReporter>()),
       errors_(std::make_unique<ErrorPresenter>()),
       defaults_(std::make_unique<UserDefaults>(scratch_.filePath(QStringLiteral("defaults.json")))),
@@ -110,12 +89,7 @@ WorkingTreeScene::WorkingTreeScene(const QString& repositoryPath, Variant varian
     session_ = std::make_unique<RepositorySession>(
         std::make_unique<RepositoryContext>(folder.toStdString(), *auth_, *crashes_), *errors_, nullptr,
         crashes_.get(), [] {});
-    auto state = std::make_shared<WorkingTreeLoading>();
-    startDetached(loadWorkingTree(session_->context(), state), [state](std::exception_ptr error) { state->failure = error; });
-    processEventsUntil([&] { return state->loaded || state->failure; });
-    if (state->failure) std::rethrow_exception(state->failure);
-    if (!state->loaded) throw std::runtime_error("the repository did not load in time");
-    session_->context().cancelBackgroundWork();
+    loadForScene(session_->context(), 500);
 
     auto composer = std::make_unique<CommitSectionViewModel>(
         *session_, std::make_shared<Generator>(variant == Variant::generating), [] { return 2; });

@@ -36,7 +36,6 @@ public:
     WorkingTreeView& view() const { return *view_; }
 
 private:
-    class SignedOut;
     class Generator;
     class QuietOpener;
 
