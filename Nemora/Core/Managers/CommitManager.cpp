@@ -13,27 +13,6 @@
 
 namespace nemora {
 
-namespace {
-
-// Moves the branch back over the commit the action made, unless HEAD has
-// moved since, and takes that commit out of the list.
-QCoro::Task<void> undoCreatedCommit(QPointer<CommitManager> commits, QPointer<BranchManager> branches,
-                                    std::string createdHead, BranchManager::RewindMode mode) {
-    if (!branches) co_return;
-    co_await branches->rewindHead(createdHead, createdHead + "~1", mode);
-    if (commits) commits->removeCommit(createdHead);
-}
-
-GitActionRecord::Operation undoOf(CommitManager* commits, BranchManager* branches, std::string createdHead,
-                                  BranchManager::RewindMode mode) {
-    return [commits = QPointer<CommitManager>(commits), branches = QPointer<BranchManager>(branches),
-            createdHead = std::move(createdHead), mode](RepositoryContext&) {
-        return undoCreatedCommit(commits, branches, createdHead, mode);
-    };
-}
-
-}  // namespace
-
 CommitManager::CommitManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository,
                              GitActionHistory* actionHistory, BranchManager* branchManager, QObject* parent)
     : QObject(parent), actionHistory_(actionHistory), branchManager_(branchManager),
@@ -178,6 +157,15 @@ QCoro::Task<void> CommitManager::redoCommitEntry(std::shared_ptr<CommitEntryStat
     if (guard) emit commitMessageReused(QString::fromStdString(state->message));
 }
 
+QCoro::Task<void> CommitManager::undoCreatedCommit(std::string createdHead) {
+    if (!branchManager_) co_return;
+    LifetimeGuard guard(this);
+    auto rewinding =
+        branchManager_->rewindHead(createdHead, createdHead + "~1", BranchManager::RewindMode::keepChanges);
+    co_await std::move(rewinding);
+    if (guard) removeCommit(createdHead);
+}
+
 QCoro::Task<void> CommitManager::cherryPick(std::string hash) {
     co_await applyCommitCreatingOperation(CreatingOperation::cherryPick, std::move(hash));
 }
@@ -204,7 +192,9 @@ QCoro::Task<void> CommitManager::applyCommitCreatingOperation(CreatingOperation 
     if (head == before || !canRecord()) co_return;
     GitActionRecord record;
     record.name = name;
-    record.undoOperation = undoOf(this, branchManager_, *head, BranchManager::RewindMode::keepChanges);
+    record.undoOperation = weakly(this, [created = *head](CommitManager& commits) {
+        return commits.undoCreatedCommit(created);
+    });
     actionHistory_->record(std::move(record));
 }
 

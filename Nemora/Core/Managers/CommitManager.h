@@ -91,6 +91,9 @@ private:
     // End quietly once this manager (or the branch manager) is gone.
     QCoro::Task<void> undoCommitEntry(std::shared_ptr<CommitEntryState> state);
     QCoro::Task<void> redoCommitEntry(std::shared_ptr<CommitEntryState> state);
+    // Moves the branch back over a commit a cherry-pick or revert made, unless
+    // HEAD has moved since, and takes that commit out of the list.
+    QCoro::Task<void> undoCreatedCommit(std::string createdHead);
     enum class CreatingOperation { cherryPick, revert };
     QCoro::Task<void> applyCommitCreatingOperation(CreatingOperation operation, std::string hash);
     bool canRecord() const;

@@ -7,6 +7,7 @@
 #include "Core/Managers/StashManager.h"
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/ConfirmationDialog.h"
 #include "DesignSystem/PlainMessageBox.h"
@@ -22,16 +23,6 @@ namespace nemora {
 namespace {
 
 QCoro::Task<void> dropResult(QCoro::Task<bool> task) { co_await std::move(task); }
-
-QCoro::Task<void> performThenFinish(PendingConfirmationAction action, QPointer<RepositorySession> session,
-                                    QPointer<QObject> controller, std::function<void()> onFinished) {
-    if (session) {
-        auto performing = action.perform(session->actions());
-        co_await std::move(performing);
-    }
-    // A host that went away meanwhile has nothing left to release.
-    if (controller && onFinished) onFinished();
-}
 
 }  // namespace
 
@@ -154,12 +145,25 @@ void ConfirmationDialogsController::confirmPending() {
     // What the dialog shows at the click is what runs.
     const auto value = store_->value();
     if (value && session_) {
-        startDetached(session_, performThenFinish(*value, session_, this, onFinished_),
+        startDetached(session_, performThenFinish(*value),
                       [reporter = &session_->errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
     }
     // Cleared at once, and before another host may take the dialog over.
     store_->setValue(std::nullopt);
     store_->release(Dialog::pendingAction, this);
+}
+
+QCoro::Task<void> ConfirmationDialogsController::performThenFinish(PendingConfirmationAction action) {
+    LifetimeGuard guard(this);
+    if (session_) {
+        auto performing = action.perform(session_->actions());
+        co_await std::move(performing);
+    }
+    // A host that went away meanwhile has nothing left to release.
+    if (!guard || !onFinished_) co_return;
+    // A copy: finishing may release this controller.
+    const std::function<void()> onFinished = onFinished_;
+    onFinished();
 }
 
 void ConfirmationDialogsController::cancelPending() {

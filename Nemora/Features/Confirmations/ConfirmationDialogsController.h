@@ -64,6 +64,9 @@ private:
     void takeAbortQuestion();
 
     void confirmPending();
+    // Runs on when this controller goes meanwhile (the session owns the
+    // task); only the finish is left out then.
+    QCoro::Task<void> performThenFinish(PendingConfirmationAction action);
     void cancelPending();
     // Closes a dialog whose question went away, without answering it.
     template <typename Box>

@@ -2,9 +2,8 @@
 
 #include "Features/ContextMenus/FileMenuActions.h"
 #include "Features/ContextMenus/GitignorePattern.h"
+#include "Core/Utilities/LifetimeGuard.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
-
-#include <QPointer>
 
 #include <algorithm>
 
@@ -20,18 +19,20 @@ bool allOfKind(const std::vector<GitFile>& files, GitFile::Case kind) {
 
 // One operation per file, each awaited before the next; the facade shows a
 // failure and the loop goes on.
-QCoro::Task<void> discardEach(QPointer<WorkingTreeViewModel> model, std::vector<GitFile> files) {
+QCoro::Task<void> discardEach(WorkingTreeViewModel& model, std::vector<GitFile> files) {
+    LifetimeGuard modelGuard(&model);
     for (const GitFile& file : files) {
-        if (!model) co_return;
-        auto discard = model->discardFile(file, selectionSource);
+        if (!modelGuard) co_return;
+        auto discard = model.discardFile(file, selectionSource);
         co_await std::move(discard);
     }
 }
 
-QCoro::Task<void> ignoreEach(QPointer<WorkingTreeViewModel> model, std::vector<GitFile> files) {
+QCoro::Task<void> ignoreEach(WorkingTreeViewModel& model, std::vector<GitFile> files) {
+    LifetimeGuard modelGuard(&model);
     for (const GitFile& file : files) {
-        if (!model) co_return;
-        auto ignore = model->ignore(GitignorePattern::forPath(file.path()), selectionSource);
+        if (!modelGuard) co_return;
+        auto ignore = model.ignore(GitignorePattern::forPath(file.path()), selectionSource);
         co_await std::move(ignore);
     }
 }
@@ -56,12 +57,12 @@ std::vector<MenuItem> MultiSelectionContextMenu::items() const {
     items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.multi.discard"), count),
                                      runOnWorkingTree(viewModel,
                                                       [rows](WorkingTreeViewModel& model) {
-                                                          return discardEach(QPointer(&model), rows);
+                                                          return discardEach(model, rows);
                                                       }),
                                      MenuItem::Role::destructive));
     items.push_back(MenuItem::button(
         LocalizedKey(QStringLiteral("contextMenu.multi.ignore"), count),
-        runOnWorkingTree(viewModel, [rows](WorkingTreeViewModel& model) { return ignoreEach(QPointer(&model), rows); })));
+        runOnWorkingTree(viewModel, [rows](WorkingTreeViewModel& model) { return ignoreEach(model, rows); })));
     items.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.multi.stash"), count),
                                      runOnWorkingTree(viewModel, [rows](WorkingTreeViewModel& model) {
                                          return model.stashFiles(rows, selectionSource);

@@ -11,18 +11,6 @@
 
 namespace nemora {
 
-namespace {
-
-// A free coroutine: its arguments live in its frame, not in a closure the
-// form may drop while git runs.
-QCoro::Task<bool> createAndPush(QPointer<RepositorySession> session, QString name, bool isPrivate) {
-    if (!session) co_return false;
-    auto publishing = session->actions().createAndPush(name, isPrivate, AnalyticsSource::button);
-    co_return co_await std::move(publishing);
-}
-
-}  // namespace
-
 CreateRemoteRepoPresenter::CreateRemoteRepoPresenter(RepositorySession& session, QWidget* host,
                                                      std::function<QString()> defaultName,
                                                      GitHubAuthManager* authManager)
@@ -60,8 +48,8 @@ void CreateRemoteRepoPresenter::open() {
     auto* sheet = new QDialog(host_);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<RepositorySession> session = session_;
-    auto onCreate = [session](QString name, bool isPrivate) { return createAndPush(session, name, isPrivate); };
+    // The form lives in the sheet, which this presenter deletes with itself.
+    auto onCreate = [this](QString name, bool isPrivate) { return createAndPush(name, isPrivate); };
     auto* form = new CreateRemoteRepoView(defaultName_ ? defaultName_() : QString(), onCreate, sheet,
                                           session_->clock());
     if (authManager_) form->followProvider(*authManager_);
@@ -86,6 +74,12 @@ void CreateRemoteRepoPresenter::close() {
     sheet_ = nullptr;
     form_ = nullptr;
     sheet->reject();
+}
+
+QCoro::Task<bool> CreateRemoteRepoPresenter::createAndPush(QString name, bool isPrivate) {
+    if (!session_) co_return false;
+    auto publishing = session_->actions().createAndPush(name, isPrivate, AnalyticsSource::button);
+    co_return co_await std::move(publishing);
 }
 
 }  // namespace nemora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -39,6 +40,9 @@ private:
     void sync();
     void open();
     void close();
+    // A member coroutine: its arguments live in its frame, not in a closure
+    // the form may drop while git runs.
+    QCoro::Task<bool> createAndPush(QString name, bool isPrivate);
 
     QPointer<RepositorySession> session_;
     QPointer<QWidget> host_;

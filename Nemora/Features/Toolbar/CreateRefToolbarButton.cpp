@@ -3,6 +3,7 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
 #include "Features/Refs/CreateRefView.h"
@@ -13,13 +14,6 @@
 namespace nemora {
 
 namespace {
-
-// Runs a create, then closes what it was opened for unless something else is
-// pending by now.
-QCoro::Task<void> createThenClear(QCoro::Task<void> create, QPointer<PendingConfirmationStore> store) {
-    co_await std::move(create);
-    if (store && store->isPresentingCreateRef()) store->setValue(std::nullopt);
-}
 
 std::optional<QString> branchRef(const PendingConfirmationAction& action) {
     const auto* branch = std::get_if<PendingConfirmationAction::CreateBranch>(&action.value);
@@ -136,7 +130,15 @@ void CreateRefToolbarButton::formClosed(const PendingConfirmationAction& openedF
 }
 
 void CreateRefToolbarButton::startCreate(QCoro::Task<void> task) {
-    startDetached(this, createThenClear(std::move(task), store_), onFailure_);
+    startDetached(this, createThenClear(std::move(task)), onFailure_);
+}
+
+QCoro::Task<void> CreateRefToolbarButton::createThenClear(QCoro::Task<void> create) {
+    // The store is cleared even when this button went meanwhile.
+    PendingConfirmationStore* store = store_;
+    LifetimeGuard storeGuard(store);
+    co_await std::move(create);
+    if (store && storeGuard && store->isPresentingCreateRef()) store->setValue(std::nullopt);
 }
 
 }  // namespace nemora

@@ -48,6 +48,9 @@ private:
     void closeForm();
     void formClosed(const PendingConfirmationAction& openedFor);
     void startCreate(QCoro::Task<void> task);
+    // Runs a create, then closes what it was opened for unless something else
+    // is pending by now.
+    QCoro::Task<void> createThenClear(QCoro::Task<void> create);
 
     QPointer<ToolbarViewModel> model_;
     QPointer<PendingConfirmationStore> store_;

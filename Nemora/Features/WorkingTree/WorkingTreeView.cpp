@@ -8,6 +8,7 @@
 #include "Core/Managers/BranchManager.h"
 #include "Core/Services/ErrorReporting.h"
 #include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/LifetimeGuard.h"
 #include "DesignSystem/DesignKit.h"
 #include "Features/WorkingTree/CommitSectionView.h"
 #include "Features/WorkingTree/CommitSectionViewModel.h"
@@ -28,18 +29,6 @@
 #include <QVariantAnimation>
 
 namespace nemora {
-
-namespace {
-
-QCoro::Task<void> loadThenCount(QPointer<WorkingTreeViewModel> model, QPointer<WorkingTreeView> view) {
-    if (!model) co_return;
-    auto loading = model->loadWorkingTree();
-    co_await std::move(loading);
-    // Gone with the view: nothing more is wanted.
-    if (model && view) model->refreshLineStats();
-}
-
-}  // namespace
 
 WorkingTreeView::WorkingTreeView(WorkingTreeViewModel& viewModel, RepositorySession& session, AppSettings& settings,
                                  FileOpening& opener, Clock& clock, QWidget* parent)
@@ -141,8 +130,18 @@ void WorkingTreeView::cancel() {
 void WorkingTreeView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
-    startDetached(this, loadThenCount(&viewModel_, this),
+    startDetached(this, loadThenCount(),
                   [reporter = &viewModel_.errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
+}
+
+QCoro::Task<void> WorkingTreeView::loadThenCount() {
+    LifetimeGuard guard(this);
+    WorkingTreeViewModel& model = viewModel_;
+    LifetimeGuard modelGuard(&model);
+    auto loading = model.loadWorkingTree();
+    co_await std::move(loading);
+    // Gone with the view: nothing more is wanted.
+    if (guard && modelGuard) model.refreshLineStats();
 }
 
 void WorkingTreeView::hideEvent(QHideEvent* event) {

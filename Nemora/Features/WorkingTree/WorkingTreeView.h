@@ -5,6 +5,7 @@
 #include "Features/WorkingTree/DeleteConflictChoice.h"
 #include "Features/WorkingTree/FilesPanel.h"
 
+#include <QCoroTask>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -71,6 +72,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Loads the tree, then counts its lines while this view is still there.
+    QCoro::Task<void> loadThenCount();
     void setFocusedPanel(FilesPanel panel);
     bool jumpToStaged();
     bool jumpToUnstaged();

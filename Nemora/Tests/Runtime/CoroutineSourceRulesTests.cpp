@@ -165,17 +165,15 @@ std::vector<int> lambdasInsideCoAwait(const std::string& source) {
     return lines;
 }
 
-// The line numbers of static member coroutines (declared `static`, or defined
-// as Class::name) that take a QPointer: a member in disguise, which should
-// be a member coroutine taking a LifetimeGuard on `this`.
-std::vector<int> staticCoroutinesTakingAQPointer(const std::string& source) {
+// The line numbers of coroutines (free, static or member) that take a
+// QPointer: such a coroutine acts for an object it may outlive, and should be
+// a member coroutine of that object holding a LifetimeGuard on `this` (and on
+// whatever else it touches after an await).
+std::vector<int> coroutinesTakingAQPointer(const std::string& source) {
     const std::string code = codeOnly(source);
     std::vector<int> lines;
     const std::string task = "QCoro::Task<";
     for (std::size_t at = code.find(task); at != std::string::npos; at = code.find(task, at + 1)) {
-        std::size_t before = at;
-        while (before > 0 && std::isspace(static_cast<unsigned char>(code[before - 1]))) --before;
-        const bool isStatic = before >= 6 && code.compare(before - 6, 6, "static") == 0;
         std::size_t i = at + task.size();
         for (int depth = 1; i < code.size() && depth > 0; ++i) {
             if (code[i] == '<') ++depth;
@@ -184,7 +182,7 @@ std::vector<int> staticCoroutinesTakingAQPointer(const std::string& source) {
         while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
         const std::size_t name = i;
         while (i < code.size() && (isIdentifierChar(code[i]) || code[i] == ':')) ++i;
-        if (i == name || (!isStatic && code.substr(name, i - name).find("::") == std::string::npos)) continue;
+        if (i == name) continue;
         while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
         if (i >= code.size() || code[i] != '(') continue;
         std::size_t close = i;
@@ -228,11 +226,15 @@ TEST(CoroutineSourceRulesTest, ScannerFindsBracedTemporariesInsideCoAwaitOnly) {
     }
 }
 
-TEST(CoroutineSourceRulesTest, ScannerFindsStaticCoroutinesTakingAQPointer) {
+TEST(CoroutineSourceRulesTest, ScannerFindsCoroutinesTakingAQPointer) {
     const ScanCase cases[] = {
         {"static QCoro::Task<void> reload(QPointer<View> self);", true},
         {"static QCoro::Task<std::optional<int>> read(int a,\n    QPointer<X> x, CancellationToken t);", true},
         {"QCoro::Task<void> Model::reload(QPointer<Model> self) {", true},
+        {"QCoro::Task<void> loadThenCount(QPointer<Model> model, QPointer<View> view) {", true},
+        {"QCoro::Task<bool> push(QString name,\n                        QPointer<Session> session);", true},
+        {"auto reload = [](QPointer<View> view) -> QCoro::Task<void> { co_return; };", false},
+        {"QCoro::Task<void> task = load(QPointer<X>(x));", false},
         {"QCoro::Task<void> reload();", false},
         {"static QCoro::Task<void> reload(Model& model, CancellationToken token);", false},
         {"QCoro::Task<void> discard(bool all, AnalyticsSource source);", false},
@@ -241,7 +243,7 @@ TEST(CoroutineSourceRulesTest, ScannerFindsStaticCoroutinesTakingAQPointer) {
         {"// static QCoro::Task<void> f(QPointer<X> x);", false},
     };
     for (const ScanCase& item : cases) {
-        EXPECT_EQ(!staticCoroutinesTakingAQPointer(item.code).empty(), item.flagged) << item.code;
+        EXPECT_EQ(!coroutinesTakingAQPointer(item.code).empty(), item.flagged) << item.code;
     }
 }
 
@@ -272,9 +274,9 @@ TEST(CoroutineSourceRulesTest, NoBracedTemporaryIsWrittenInsideACoAwaitExpressio
     EXPECT_GT(scanned, 100u);
 }
 
-TEST(CoroutineSourceRulesTest, NoStaticCoroutineTakesAQPointer) {
+TEST(CoroutineSourceRulesTest, NoCoroutineTakesAQPointer) {
     std::size_t scanned = 0;
-    EXPECT_EQ(placesInSources(staticCoroutinesTakingAQPointer, scanned), "")
+    EXPECT_EQ(placesInSources(coroutinesTakingAQPointer, scanned), "")
         << "make it a member coroutine that takes a LifetimeGuard on this; start a task nobody awaits with "
            "startDetached(owner, ...)";
     EXPECT_GT(scanned, 100u);

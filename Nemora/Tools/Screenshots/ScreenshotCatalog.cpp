@@ -125,9 +125,9 @@ struct UntilDestroyed {
 };
 
 // A clone that reports one line and runs until `until` goes.
-QCoro::Task<void> runningClone(QPointer<QObject> until, CloneView::ProgressHandler onProgress) {
+QCoro::Task<void> runningClone(QObject& until, CloneView::ProgressHandler onProgress) {
+    const UntilDestroyed gone{&until};
     onProgress(kelvane::CloneProgress{"Receiving objects", 45, 1234, 2741});
-    const UntilDestroyed gone{until};
     co_await gone;
 }
 
@@ -414,10 +414,9 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* {
              // Ends after main returns, once the window and the form are gone.
              static QObject processLifetime;
-             QPointer<QObject> until(&processLifetime);
              auto* dialog = new CloneDialog(
-                 [until](QString, QString, CloneView::ProgressHandler onProgress) {
-                     return runningClone(until, onProgress);
+                 [](QString, QString, CloneView::ProgressHandler onProgress) {
+                     return runningClone(processLifetime, onProgress);
                  },
                  nullptr, &context.window);
              dialog->setWindowModality(Qt::NonModal);

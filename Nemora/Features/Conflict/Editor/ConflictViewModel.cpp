@@ -29,16 +29,18 @@ QCoro::Task<ConflictProjection> buildOffThread(std::shared_ptr<const LoadedConfl
     co_return co_await std::move(building);
 }
 
-QCoro::Task<void> refreshAfterSave(QPointer<RepositoryContext> context,
-                                   QPointer<RepositorySelectionController> selection) {
-    if (!context) throw CancellationError();
-    auto tree = context->refreshWorkingTree();
+// Runs after a save even when the view model went meanwhile, so it watches
+// the session's objects it touches rather than a view model.
+QCoro::Task<void> refreshAfterSave(RepositoryContext& context, RepositorySelectionController& selection) {
+    LifetimeGuard contextGuard(&context);
+    LifetimeGuard selectionGuard(&selection);
+    auto tree = context.refreshWorkingTree();
     co_await std::move(tree);
-    if (!context) throw CancellationError();
-    auto commits = context->refreshCommits();
+    contextGuard.throwIfGone();
+    auto commits = context.refreshCommits();
     co_await std::move(commits);
-    if (!selection) throw CancellationError();
-    selection->updateAfterOperationProgress();
+    selectionGuard.throwIfGone();
+    selection.updateAfterOperationProgress();
 }
 
 }  // namespace
@@ -56,7 +58,11 @@ ConflictViewModel::ConflictViewModel(RepositorySession& session, ProjectionBuild
       buildProjection_(std::move(buildProjection)) {
     QPointer<RepositoryContext> context(&session.context());
     QPointer<RepositorySelectionController> selection(&session.selection());
-    afterResolution_ = [context, selection] { return refreshAfterSave(context, selection); };
+    afterResolution_ = [context, selection]() -> QCoro::Task<void> {
+        // The session owns both; once it is gone there is nothing to refresh.
+        if (!context || !selection) throw CancellationError();
+        return refreshAfterSave(*context, *selection);
+    };
 }
 
 ConflictViewModel::~ConflictViewModel() = default;

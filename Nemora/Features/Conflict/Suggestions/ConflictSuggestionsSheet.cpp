@@ -1,6 +1,7 @@
 #include "Features/Conflict/Suggestions/ConflictSuggestionsSheet.h"
 
 #include "Core/Utilities/DetachedTask.h"
+#include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
@@ -23,17 +24,6 @@ namespace nemora {
 namespace {
 
 const QColor green(0x30, 0xd1, 0x58);
-
-// Saves, then closes the sheet if it is still there. The save shows its own
-// failures and never throws.
-QCoro::Task<void> saveThenClose(QPointer<ConflictSuggestionsSheet> sheet, QPointer<ConflictViewModel> viewModel,
-                                std::optional<GitFile> file) {
-    if (viewModel) {
-        auto saving = viewModel->saveResolution(std::move(file));
-        co_await std::move(saving);
-    }
-    if (sheet) sheet->accept();
-}
 
 SecondaryButton* iconButton(QWidget* parent, const QString& icon, Qt::Key key) {
     auto* button = new SecondaryButton(parent);
@@ -195,6 +185,15 @@ void ConflictSuggestionsSheet::turnTo(int index) {
     emit pageChanged();
 }
 
+QCoro::Task<void> ConflictSuggestionsSheet::saveThenClose() {
+    LifetimeGuard guard(this);
+    if (viewModel_) {
+        auto saving = viewModel_->saveResolution(currentFile_);
+        co_await std::move(saving);
+    }
+    if (guard) accept();
+}
+
 void ConflictSuggestionsSheet::applyCurrent() {
     if (!viewModel_ || saving_ || page_ < 0 || page_ >= static_cast<int>(entries_.size())) return;
     const int id = entries_[page_].id;
@@ -206,7 +205,7 @@ void ConflictSuggestionsSheet::applyCurrent() {
         saving_ = true;
         apply_->setLoading(true);
         refreshControls();
-        startDetached(saveThenClose(this, viewModel_, currentFile_), logUnexpectedFailure);
+        startDetached(this, saveThenClose(), logUnexpectedFailure);
         return;
     }
     std::vector<int> open;

@@ -4,6 +4,7 @@
 #include "Core/Domain/Conflict/ConflictSuggestion.h"
 #include "Core/Domain/GitFile.h"
 
+#include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
 
@@ -87,6 +88,9 @@ private:
     void refresh();
     void rebuildPages();
     void refreshControls();
+    // Saves, then closes the sheet if it is still there. The save shows its
+    // own failures and never throws.
+    QCoro::Task<void> saveThenClose();
 
     QPointer<ConflictViewModel> viewModel_;
     ConflictResolveSummary summary_;

@@ -12,8 +12,6 @@
 #include "Support/RecordingCrashReporter.h"
 #include "Support/TaskWait.h"
 
-#include <QPointer>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,12 +26,6 @@ using nemora::testing::RecordingCrashReporter;
 using nemora::testing::waitForTask;
 
 namespace {
-
-QCoro::Task<void> refreshReferences(QPointer<RepositoryContext> context) {
-    if (!context) co_return;
-    auto refresh = context->refreshRefsMovedOutside();
-    co_await std::move(refresh);
-}
 
 bool listsShow(const RepositoryContext& context, const std::string& path) {
     const auto& files = context.workingTreeManager().unstaged();
@@ -51,8 +43,8 @@ struct OpenRepository {
     explicit OpenRepository(const std::filesystem::path& folder)
         : context(folder, signIn, crashes),
           watcher(context.workingTreeManager(), crashes, Clock::steady(), Clock::Duration{150}) {
-        QPointer<RepositoryContext> weak(&context);
-        watcher.setReferencesRefresh([weak] { return refreshReferences(weak); });
+        // The watcher goes first (declared after the context).
+        watcher.setReferencesRefresh([repository = &context] { return repository->refreshRefsMovedOutside(); });
         waitForTask(context.loadInitialData(300));
         waitForTask(watcher.start(QString::fromStdString(folder.string())));
     }
