@@ -13,6 +13,7 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Clone/CloneDialog.h"
 #include <kelvane/GitRepository/GitRepository.h>
+#include "Support/WindowClick.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualEvent.h"
 
@@ -32,6 +33,7 @@ namespace clone_view_tests {
 
 using namespace nemora;
 using kelvane::CloneProgress;
+using nemora::testing::clickThroughWindow;
 using nemora::testing::CoordinatorWorld;
 using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
@@ -90,6 +92,9 @@ TEST(CloneViewTest, TheStatusLineShowsWhatTheProgressLineKnows) {
 TEST(CloneViewTest, CloningNeedsAnAddressAndAFolderAndPassesTheAddressTrimmed) {
     StubClone stub;
     CloneView form(stub.operation());
+    // The form is the clone sheet's content; its button is pressed on screen.
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.setProvider(GitAuthProvider::gitlab);
     EXPECT_EQ(form.urlField()->placeholderText(),
               Localized(QStringLiteral("welcome.clone.urlPlaceholder"), QStringLiteral("gitlab.com")));
@@ -100,7 +105,7 @@ TEST(CloneViewTest, CloningNeedsAnAddressAndAFolderAndPassesTheAddressTrimmed) {
     EXPECT_FALSE(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))->isEnabled());
     form.urlField()->setText(QStringLiteral("\t https://gitlab.com/o/r.git  "));
     EXPECT_TRUE(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))->isEnabled());
-    form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))->click();
+    ASSERT_TRUE(clickThroughWindow(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))));
     drainEvents();
     EXPECT_EQ(stub.urls, QStringList{"https://gitlab.com/o/r.git"});
 }
@@ -112,6 +117,9 @@ TEST(CloneViewTest, ProgressFillsTheBarFromThePercentAndAFailureKeepsTheInputs) 
     stub.fails = true;
     CloneDialog dialog(stub.operation(), nullptr, nullptr);
     CloneView& form = *dialog.form();
+    // The sheet as the user meets it: the second attempt is a press on screen.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QSignalSpy dismissed(&form, &CloneView::dismissRequested);
     form.urlField()->setText(QStringLiteral("https://github.com/o/r.git"));
     form.setDestination(QStringLiteral("/tmp"));
@@ -143,7 +151,7 @@ TEST(CloneViewTest, ProgressFillsTheBarFromThePercentAndAFailureKeepsTheInputs) 
     stub.gate = &second;
     stub.fails = false;
     stub.lines = {line("Counting objects: (12/40)"), line("Receiving objects:  45% (18/40)")};
-    form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))->click();
+    ASSERT_TRUE(clickThroughWindow(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))));
     EXPECT_FALSE(form.cloneError().has_value());
     EXPECT_EQ(form.progressBar()->value(), 450);
     EXPECT_EQ(form.cloneProgress(), stub.lines.back());

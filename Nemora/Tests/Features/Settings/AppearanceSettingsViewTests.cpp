@@ -9,6 +9,7 @@
 #include "DesignSystem/Tables/TableSelectionStyle.h"
 #include "Features/Settings/AccentColorPicker.h"
 #include "Features/Settings/AppearanceCard.h"
+#include "Support/WindowClick.h"
 #include "Support/RecordingAnalyticsReporter.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,8 @@
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QTemporaryDir>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,9 +26,21 @@
 namespace appearance_settings_view_tests {
 
 using namespace nemora;
+using nemora::testing::clickThroughWindow;
 using nemora::testing::RecordingAnalyticsReporter;
 
 namespace {
+
+// A press on the switch's box, where the user presses it: a check box takes
+// clicks on its box and label only, not on the rest of its row.
+::testing::AssertionResult pressSwitch(QCheckBox* box) {
+    if (!box) return ::testing::AssertionFailure() << "no switch";
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    return clickThroughWindow(box, indicator.center());
+}
 
 struct AppearanceWorld {
     QTemporaryDir scratch;
@@ -101,26 +116,28 @@ TEST(AppearanceSettingsViewTest, SwatchesFollowTheStoredColourAndHover) {
 
 TEST(AppearanceSettingsViewTest, TheHintsSwitchRestsWhileButtonTitlesAreOff) {
     AppearanceWorld w;
+    // The switches are pressed where the user presses them, in the shown pane.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.view.get()));
     QCheckBox* hints = w.view->findChild<QCheckBox*>(QStringLiteral("shortcutHintsSwitch"));
     auto opacity = [hints] { return static_cast<QGraphicsOpacityEffect*>(hints->graphicsEffect())->opacity(); };
     EXPECT_TRUE(hints->isEnabled());
     EXPECT_DOUBLE_EQ(opacity(), 1.0);
 
-    w.view->findChild<QCheckBox*>(QStringLiteral("buttonTitlesSwitch"))->click();
+    ASSERT_TRUE(pressSwitch(w.view->findChild<QCheckBox*>(QStringLiteral("buttonTitlesSwitch"))));
     EXPECT_FALSE(w.settings.showButtonTitles());
     EXPECT_FALSE(hints->isEnabled());
     EXPECT_DOUBLE_EQ(opacity(), 0.5);
     EXPECT_TRUE(w.settings.showShortcutHints());
     EXPECT_TRUE(hints->isChecked());
 
-    w.view->findChild<QCheckBox*>(QStringLiteral("buttonTitlesSwitch"))->click();
+    ASSERT_TRUE(pressSwitch(w.view->findChild<QCheckBox*>(QStringLiteral("buttonTitlesSwitch"))));
     EXPECT_TRUE(hints->isEnabled());
     EXPECT_EQ(w.analytics.count(QStringLiteral("show_button_titles_changed")), 2);
     EXPECT_EQ(w.analytics.count(QStringLiteral("show_shortcut_hints_changed")), 0);
 
     // Each switch writes its own setting and reports once.
-    w.view->findChild<QCheckBox*>(QStringLiteral("reduceGlassSwitch"))->click();
-    w.view->findChild<QCheckBox*>(QStringLiteral("avatarsSwitch"))->click();
+    ASSERT_TRUE(pressSwitch(w.view->findChild<QCheckBox*>(QStringLiteral("reduceGlassSwitch"))));
+    ASSERT_TRUE(pressSwitch(w.view->findChild<QCheckBox*>(QStringLiteral("avatarsSwitch"))));
     EXPECT_TRUE(w.settings.reduceGlass());
     EXPECT_FALSE(w.settings.showAuthorAvatars());
     EXPECT_EQ(w.analytics.count(QStringLiteral("reduce_glass_changed")), 1);

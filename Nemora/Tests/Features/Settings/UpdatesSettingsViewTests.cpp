@@ -7,6 +7,7 @@
 #include "Features/Settings/SettingsView.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
+#include "Support/WindowClick.h"
 #include "Support/RecordingAnalyticsReporter.h"
 #include "Support/TaskWait.h"
 
@@ -20,6 +21,7 @@
 namespace updates_settings_view_tests {
 
 using namespace nemora;
+using nemora::testing::clickThroughWindow;
 using nemora::testing::RecordingAnalyticsReporter;
 
 namespace {
@@ -139,8 +141,11 @@ TEST(UpdatesSettingsViewTest, SaysJustNowWithinAMinuteEitherSide) {
 
 TEST(UpdatesSettingsViewTest, TheAutomaticCheckSwitchWritesTheUpdaterAndReportsChanges) {
     UpdatesWorld w;
+    // The pane is the Settings window's page; the switch is pressed there.
+    w.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
     EXPECT_TRUE(w.view.findChild<QCheckBox*>(QStringLiteral("autoCheckForUpdates"))->isChecked());
-    w.view.findChild<QCheckBox*>(QStringLiteral("autoCheckForUpdates"))->click();
+    ASSERT_TRUE(clickThroughWindow(w.view.findChild<QCheckBox*>(QStringLiteral("autoCheckForUpdates"))));
     EXPECT_FALSE(w.backend.automatic);
     const auto reported = w.analytics.last(QStringLiteral("auto_update_check_changed"));
     ASSERT_TRUE(reported);
