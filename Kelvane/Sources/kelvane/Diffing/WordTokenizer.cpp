@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace kelvane {
 
@@ -93,8 +94,76 @@ WordTokenizer::Kind WordTokenizer::kindOf(std::int32_t c) {
 // non-word starts a token, except that white space joins the token before
 // it. The state lives in locals so that the per-character path through
 // ASCII text keeps it in registers.
+// Nearly every line is made of code points that stand alone, so the clusters
+// are the code points: one pass reads each once and notes where tokens start
+// without a branch on the token rule, which mispredicted about once a token.
+template <bool skipLead>
+bool WordTokenizer::cutCodePoints(std::string_view text, std::vector<std::string_view>& tokens, std::size_t& lead) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    if (size > std::numeric_limits<std::uint32_t>::max()) return false;
+    bool kept = true;
+    // The kind and length of the cluster at `at`; false where it may not stand alone.
+    auto next = [&](std::size_t at, unsigned& kind, std::size_t& length) {
+        const unsigned char c = bytes[at];
+        if (c < 0x80) {
+            kind = asciiKinds[c];
+            length = (c == '\r' && at + 1 < size && bytes[at + 1] == '\n') ? 2 : 1;
+            return true;
+        }
+        auto offset = static_cast<int32_t>(at);
+        UChar32 point = 0;
+        U8_NEXT(bytes, offset, static_cast<int32_t>(size), point);
+        const std::uint8_t properties = point < 0 ? 0 : clusterTable[point];
+        if (!(properties & standAloneBit)) return false;
+        kind = properties & 3;
+        kept = kept && (properties & keptByNfcBit) != 0;
+        length = static_cast<std::size_t>(offset) - at;
+        return true;
+    };
+    tokens.clear();
+    std::size_t i = 0;
+    unsigned kind = 0;
+    std::size_t length = 0;
+    lead = 0;
+    if constexpr (skipLead) {
+        for (;; i += length) {
+            if (i == size) {
+                lead = size;
+                keptByNfc_ = kept;
+                return true;
+            }
+            if (!next(i, kind, length)) return false;
+            if (kind != 1) break;
+        }
+        lead = i;
+    }
+    if (i == size) return true;
+    if constexpr (!skipLead) {
+        if (!next(i, kind, length)) return false;
+    }
+    starts_.resize(size - i + 1);
+    std::uint32_t* starts = starts_.data();
+    std::size_t count = 0;
+    starts[count++] = static_cast<std::uint32_t>(i);
+    bool lastIsWord = kind == 0;
+    for (i += length; i < size; i += length) {
+        if (!next(i, kind, length)) return false;
+        const bool isWord = kind == 0;
+        starts[count] = static_cast<std::uint32_t>(i);
+        count += static_cast<std::size_t>((kind != 1) & (isWord != lastIsWord));
+        lastIsWord = isWord;
+    }
+    tokens.reserve(count);
+    for (std::size_t k = 0; k + 1 < count; ++k) tokens.push_back(text.substr(starts[k], starts[k + 1] - starts[k]));
+    tokens.push_back(text.substr(starts[count - 1]));
+    keptByNfc_ = kept;
+    return true;
+}
+
 template <bool skipLead>
 std::size_t WordTokenizer::cut(std::string_view text, std::vector<std::string_view>& tokens) {
+    if (std::size_t fastLead = 0; cutCodePoints<skipLead>(text, tokens, fastLead)) return fastLead;
     tokens.clear();
     keptByNfc_ = true;
     bool skipping = skipLead;
