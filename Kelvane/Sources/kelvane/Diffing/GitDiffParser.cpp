@@ -60,19 +60,15 @@ public:
         normalized_.clear();
     }
 
-    // `inNormalForm`: the token is known to be in NFC already.
-    std::uint32_t intern(std::string_view token, bool inNormalForm = false) {
-        std::string_view key = inNormalForm ? token : canonical(token);
-        if ((count_ + 1) * 2 > slots_.size()) grow();
-        std::size_t mask = slots_.size() - 1;
-        std::size_t hash = hashOf(key);
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots_[i];
-            if (slot.generation != generation_) {
-                slot = {generation_, hash, key, count_};
-                return count_++;
-            }
-            if (slot.hash == hash && slot.key == key) return slot.id;
+    // Appends the ids of `tokens` to `ids`; `inNormalForm`: the tokens are
+    // known to be in NFC already. The table grows once for the lot, and the
+    // lookups run in one loop instead of a call each.
+    void internAll(const std::vector<std::string_view>& tokens, bool inNormalForm, std::vector<std::uint32_t>& ids) {
+        while ((count_ + tokens.size()) * 2 > slots_.size()) grow();
+        if (inNormalForm) {
+            for (const std::string_view token : tokens) ids.push_back(internKey(token));
+        } else {
+            for (const std::string_view token : tokens) ids.push_back(internKey(canonical(token)));
         }
     }
 
@@ -85,6 +81,23 @@ private:
         std::string_view key;
         std::uint32_t id = 0;
     };
+
+    // The key's id; room for one more must be there.
+    std::uint32_t internKey(std::string_view key) {
+        const std::size_t mask = slots_.size() - 1;
+        const std::size_t hash = hashOf(key);
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.generation != generation_) {
+                slot = {generation_, hash, key, count_};
+                return count_++;
+            }
+            if (slot.hash == hash && slot.key.size() == key.size() &&
+                std::memcmp(slot.key.data(), key.data(), key.size()) == 0) {
+                return slot.id;
+            }
+        }
+    }
 
     std::string_view canonical(std::string_view token) {
         if (!nfc_ || inNormalForm(token)) return token;
@@ -119,18 +132,22 @@ private:
             hash = (hash ^ word) * 0xbf58476d1ce4e5b9ull;
             hash ^= hash >> 31;
         };
-        for (; left >= 8; left -= 8, bytes += 8) mix(load(bytes, 8));
-        if (left > 0) mix(load(bytes, left) | (std::uint64_t{1} << 63));
+        for (; left >= 8; left -= 8, bytes += 8) mix(load<std::uint64_t>(bytes));
+        // The last bytes in two overlapping loads; with the length already
+        // in the hash, they tell any two tails apart.
+        if (left >= 4) {
+            mix(load<std::uint32_t>(bytes) | std::uint64_t{load<std::uint32_t>(bytes + left - 4)} << 32);
+        } else if (left > 0) {
+            mix(bytes[0] | std::uint64_t{bytes[left / 2]} << 8 | std::uint64_t{bytes[left - 1]} << 16 |
+                std::uint64_t{1} << 63);
+        }
         return static_cast<std::size_t>(hash ^ (hash >> 29));
     }
 
-    static std::uint64_t load(const unsigned char* bytes, std::size_t count) {
-        std::uint64_t word = 0;
-        if (count == 8) {
-            std::memcpy(&word, bytes, 8);
-            return word;
-        }
-        for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{bytes[i]} << (8 * i);
+    template <typename Word>
+    static Word load(const unsigned char* bytes) {
+        Word word;
+        std::memcpy(&word, bytes, sizeof word);
         return word;
     }
 
@@ -247,8 +264,8 @@ private:
         interner_.reset();
         oldIds_.clear();
         newIds_.clear();
-        for (auto token : oldTokens_) oldIds_.push_back(interner_.intern(token, oldKept));
-        for (auto token : newTokens_) newIds_.push_back(interner_.intern(token, newKept));
+        interner_.internAll(oldTokens_, oldKept, oldIds_);
+        interner_.internAll(newTokens_, newKept, newIds_);
 
         // Tokens found on one side only can never be matched; leaving them out
         // keeps the edit script shortest and makes unrelated lines cheap.
