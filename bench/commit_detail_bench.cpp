@@ -36,6 +36,7 @@
 #include "Support/TaskWait.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +103,20 @@ public:
     void reveal(const QStringList&) override {}
 };
 
+// Runs the event loop as the application's does, woken by events alone (the
+// pane's results come as events), until `condition` holds or five minutes
+// pass. The tests' wait also wakes every few milliseconds, which here would
+// take the processor from the gits being measured.
+template <typename Condition>
+void processEventsUntil(Condition condition) {
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(std::chrono::minutes(5));
+    while (!condition() && limit.isActive()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
 // One open repository (nothing started) with the pane's model and widget.
 struct Pane {
     Pane()
@@ -123,15 +138,13 @@ struct Pane {
     // selection, as in the application.
     bool list(const std::string& id, int rows) {
         session.selection().setSelectedCommitId(id);
-        nemora::testing::processEventsUntil([&] { return listed(id, rows) || alerts.shownCount() != 0; },
-                                            std::chrono::minutes(5));
+        processEventsUntil([&] { return listed(id, rows) || alerts.shownCount() != 0; });
         return listed(id, rows) && alerts.shownCount() == 0;
     }
 
     // Then until the counts are there too.
     bool count() {
-        nemora::testing::processEventsUntil([&] { return !model->lineStatsPending() || alerts.shownCount() != 0; },
-                                            std::chrono::minutes(5));
+        processEventsUntil([&] { return !model->lineStatsPending() || alerts.shownCount() != 0; });
         return !model->lineStatsPending() && alerts.shownCount() == 0;
     }
 
@@ -310,13 +323,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     repository();
-    // Even counts, so each side goes first as often as the others.
+    // Even counts, so each side goes first as often as the others. A cold
+    // iteration takes half a minute (git's counts read the commit's files
+    // from the work tree, from disk), a warm one three seconds.
     for (const bool cold : {true, false}) {
         benchmark::RegisterBenchmark(cold ? "load/cold" : "load/warm",
                                      [cold](benchmark::State& state) { loadRow(state, cold); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(6);
+            ->Iterations(cold ? 6 : 16);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
