@@ -1,6 +1,7 @@
 #include <kelvane/GitRepository/GitRepository.h>
 
 #include <kelvane/Extensions/DecimalInteger.h>
+#include <kelvane/Extensions/EndedFields.h>
 #include <kelvane/Extensions/StringExtensions.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/ObjectCache/CacheKey.h>
@@ -74,17 +75,7 @@ void cacheFileDiff(ObjectCacheProtocol& cache, const CacheKey& key, const std::v
 class NumstatCounter {
 public:
     void add(std::string_view piece) {
-        for (std::size_t end = piece.find('\n'); end != std::string_view::npos; end = piece.find('\n')) {
-            if (partial_.empty()) {
-                countLine(piece.substr(0, end));
-            } else {
-                partial_.append(piece.substr(0, end));
-                countLine(partial_);
-                partial_.clear();
-            }
-            piece.remove_prefix(end + 1);
-        }
-        partial_.append(piece);
+        forEachEndedField(piece, '\n', partial_, [this](std::string_view line) { countLine(line); });
     }
 
     // The last line needs no line feed.
