@@ -33,7 +33,6 @@
 #include "Support/PairedRatio.h"
 #include "Support/RecordingCrashReporter.h"
 #include "Support/RecordingErrorReporter.h"
-#include "Support/TaskWait.h"
 
 #include <QApplication>
 #include <QTimer>
