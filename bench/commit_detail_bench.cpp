@@ -1,14 +1,20 @@
-// The commit detail pane on a commit that adds 100,000 files, beside
-// `git show --name-status` of the same commit (git's own listing of it).
+// The commit detail pane on a commit that adds 100,000 files, beside git
+// doing the same work alone.
 //
-// Load and list: the pane's three reads (the commit, its files, its line
-// counts) run together; "list" is timed until the pane lists the files
-// sorted by path, "to counts" until the line counts are there too. Cold: a
-// new engine, session and pane with the repository's files dropped from the
-// page cache; warm: the same pane moving back to the commit
-// from its parent. One keystroke: a filter character typed over the 100,000
-// rows, the list following it. Git, cold and warm, the same way, and the
-// line counts alone, cold and warm.
+// Each iteration of a load row loads the commit in the pane (its three reads,
+// the commit, its files and its line counts, started as the application
+// starts them) and runs `git show --name-status` of the commit and the
+// engine's own line count command, each under the environment the engine
+// gives its git, the three in an order that turns every iteration so no side
+// always goes first. "list" is the time until the pane lists the files,
+// sorted by path, against git's listing; "counts" the time until the line
+// counts are there too, against the count command run alone. Processor time
+// (`cpu_`) beside wall time: for the pane this process's own and that of the
+// gits it waited for, for git its own. Cold: a new engine, session and pane
+// with the repository's files dropped from the page cache before each side;
+// warm: the same pane moving back to the commit from its parent, git's files
+// cached. One keystroke: a filter character typed over the 100,000 rows, the
+// list following it.
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
@@ -24,18 +30,25 @@
 #include "Support/FakeGitHubAuthManager.h"
 #include "Support/GitProcess.h"
 #include "Support/PageCache.h"
+#include "Support/PairedRatio.h"
 #include "Support/RecordingCrashReporter.h"
 #include "Support/RecordingErrorReporter.h"
-#include "Support/TaskWait.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -89,6 +102,20 @@ public:
     void reveal(const QStringList&) override {}
 };
 
+// Runs the event loop as the application's does, woken by events alone (the
+// pane's results come as events), until `condition` holds or five minutes
+// pass. The tests' wait also wakes every few milliseconds, which here would
+// take the processor from the gits being measured.
+template <typename Condition>
+void processEventsUntil(Condition condition) {
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(std::chrono::minutes(5));
+    while (!condition() && limit.isActive()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
 // One open repository (nothing started) with the pane's model and widget.
 struct Pane {
     Pane()
@@ -110,15 +137,13 @@ struct Pane {
     // selection, as in the application.
     bool list(const std::string& id, int rows) {
         session.selection().setSelectedCommitId(id);
-        nemora::testing::processEventsUntil([&] { return listed(id, rows) || alerts.shownCount() != 0; },
-                                            std::chrono::minutes(5));
+        processEventsUntil([&] { return listed(id, rows) || alerts.shownCount() != 0; });
         return listed(id, rows) && alerts.shownCount() == 0;
     }
 
     // Then until the counts are there too.
     bool count() {
-        nemora::testing::processEventsUntil([&] { return !model->lineStatsPending() || alerts.shownCount() != 0; },
-                                            std::chrono::minutes(5));
+        processEventsUntil([&] { return !model->lineStatsPending() || alerts.shownCount() != 0; });
         return !model->lineStatsPending() && alerts.shownCount() == 0;
     }
 
@@ -138,47 +163,6 @@ struct Pane {
         std::make_unique<nemora::CommitView>(*model, session.selection(), opener);
 };
 
-// Until the pane lists the files (the counts then come untimed) or, with
-// `toCounts`, until the counts are there too.
-bool timedLoad(benchmark::State& state, Pane& pane, bool toCounts) {
-    if (!pane.list(repository().big, changedFiles)) return false;
-    if (!toCounts) state.PauseTiming();
-    const bool counted = pane.count();
-    if (!toCounts) state.ResumeTiming();
-    return counted;
-}
-
-void loadCold(benchmark::State& state, bool toCounts) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto pane = std::make_unique<Pane>();
-        kelvane::bench::evictFilesUnder(repository().root);
-        state.ResumeTiming();
-        if (!timedLoad(state, *pane, toCounts)) state.SkipWithError("the commit was not shown");
-        state.PauseTiming();
-        pane.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * changedFiles);
-}
-
-void loadWarm(benchmark::State& state, bool toCounts) {
-    Pane pane;
-    if (!pane.show(repository().big, changedFiles)) state.SkipWithError("the commit was not shown");
-    for (auto _ : state) {
-        state.PauseTiming();
-        pane.show(repository().parent, 1);
-        state.ResumeTiming();
-        if (!timedLoad(state, pane, toCounts)) state.SkipWithError("the commit was not shown");
-    }
-    state.SetItemsProcessed(state.iterations() * changedFiles);
-}
-
-void BM_LoadAndListCold(benchmark::State& state) { loadCold(state, false); }
-void BM_LoadAndListWarm(benchmark::State& state) { loadWarm(state, false); }
-void BM_LoadToCountsCold(benchmark::State& state) { loadCold(state, true); }
-void BM_LoadToCountsWarm(benchmark::State& state) { loadWarm(state, true); }
-
 // "dir-1" narrowed to "dir-12": from 22,200 rows to 2,200, the list following.
 void BM_FilterKeystroke(benchmark::State& state) {
     Pane pane;
@@ -194,66 +178,143 @@ void BM_FilterKeystroke(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * changedFiles);
 }
 
+// One side's time: wall and processor seconds.
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+// The processor time of this process (every thread) and of the children it
+// has waited for, so far.
+double processorSeconds() {
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
+// The pane loading the big commit: until it lists the files, and until the
+// counts are there too, both from the selection.
+struct PaneLoad {
+    Timing list, counts;
+};
+
+PaneLoad timedLoad(Pane& pane) {
+    const double cpuAtStart = processorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    const auto sinceStart = [&] {
+        return Timing{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                      processorSeconds() - cpuAtStart};
+    };
+    PaneLoad load;
+    if (!pane.list(repository().big, changedFiles)) throw std::runtime_error("the commit was not listed");
+    load.list = sinceStart();
+    if (!pane.count()) throw std::runtime_error("the line counts did not come");
+    load.counts = sinceStart();
+    return load;
+}
+
+Timing timed(const kelvane::bench::GitProcessResult& result) {
+    if (result.exitCode != 0) throw std::runtime_error("git failed");
+    benchmark::DoNotOptimize(result.output.size());
+    return {result.seconds, result.cpuSeconds};
+}
+
 // git's own listing, with the environment the engine gives its git for the
 // same listing.
-kelvane::bench::GitProcessResult gitShow() {
-    return kelvane::bench::runProgramDirectly(
+Timing gitShow() {
+    return timed(kelvane::bench::runProgramDirectly(
         "/usr/bin/git", {"show", "--name-status", "--pretty=", repository().big}, repository().root,
-        kelvane::gitEnvironmentFor(kelvane::GitCommand::ShowCommitFiles{repository().big}));
+        kelvane::gitEnvironmentFor(kelvane::GitCommand::ShowCommitFiles{repository().big})));
 }
 
 // The line counts the load asks for, as the engine runs them (arguments and
 // environment): on 100,000 files they, not the listing, set the load's pace.
-void gitLineStats(benchmark::State& state, bool cold) {
-    const kelvane::GitCommand numstat = kelvane::GitCommand::Numstat{repository().big};
-    for (auto _ : state) {
-        if (cold) {
-            state.PauseTiming();
-            kelvane::bench::evictFilesUnder(repository().root);
-            state.ResumeTiming();
+Timing gitLineStats() {
+    return timed(kelvane::bench::runGitDirectly(kelvane::GitCommand::Numstat{repository().big}, repository().root));
+}
+
+// A side's runs beside the same iteration's git run, for the paired ratios.
+struct Beside {
+    std::vector<std::pair<double, double>> wall, cpu;
+    Timing total, gitTotal;
+
+    void add(Timing side, Timing git) {
+        wall.emplace_back(side.wall, git.wall);
+        cpu.emplace_back(side.cpu, git.cpu);
+        total.wall += side.wall;
+        total.cpu += side.cpu;
+        gitTotal.wall += git.wall;
+        gitTotal.cpu += git.cpu;
+    }
+
+    void report(benchmark::State& state, const std::string& side, const std::string& git) const {
+        const double n = static_cast<double>(state.iterations());
+        state.counters[side + "_ms"] = total.wall / n * 1000;
+        state.counters[git + "_ms"] = gitTotal.wall / n * 1000;
+        state.counters[side + "_ratio"] = kelvane::bench::pairedRatio(wall);
+        state.counters["cpu_" + side + "_ms"] = total.cpu / n * 1000;
+        state.counters["cpu_" + git + "_ms"] = gitTotal.cpu / n * 1000;
+        state.counters["cpu_" + side + "_ratio"] = kelvane::bench::pairedRatio(cpu);
+    }
+};
+
+// The pane ('p'), git's listing ('l') and git's counts ('c') in every order,
+// each iteration the reverse of the one before it, so a pair of iterations
+// cancels out which of any two sides went first.
+void loadRow(benchmark::State& state, bool cold) {
+    const auto evict = [cold] {
+        if (cold) kelvane::bench::evictFilesUnder(repository().root);
+    };
+    std::unique_ptr<Pane> warmPane;
+    Beside listVsGit, countsVsGit;
+    int iteration = 0;
+    try {
+        if (!cold) {
+            warmPane = std::make_unique<Pane>();
+            if (!warmPane->show(repository().big, changedFiles)) throw std::runtime_error("the commit was not shown");
+            gitShow();
+            gitLineStats();
         }
-        const auto result = kelvane::bench::runGitDirectly(numstat, repository().root);
-        if (result.exitCode != 0) state.SkipWithError("git failed");
-        benchmark::DoNotOptimize(result.output.size());
+        static constexpr const char* orders[] = {"plc", "clp", "lcp", "pcl", "cpl", "lpc"};
+        for (auto _ : state) {
+            PaneLoad pane;
+            Timing listing, counts;
+            for (const char* side = orders[iteration++ % 6]; *side; ++side) {
+                if (*side == 'p') {
+                    std::unique_ptr<Pane> fresh;
+                    if (cold) {
+                        fresh = std::make_unique<Pane>();
+                    } else if (!warmPane->show(repository().parent, 1)) {
+                        throw std::runtime_error("the parent was not shown");
+                    }
+                    evict();
+                    pane = timedLoad(cold ? *fresh : *warmPane);
+                } else if (*side == 'l') {
+                    evict();
+                    listing = gitShow();
+                } else {
+                    evict();
+                    counts = gitLineStats();
+                }
+            }
+            listVsGit.add(pane.list, listing);
+            countsVsGit.add(pane.counts, counts);
+            state.SetIterationTime(pane.counts.wall);
+        }
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
     }
-    state.SetItemsProcessed(state.iterations() * changedFiles);
-}
-
-void BM_GitLineStatsCold(benchmark::State& state) { gitLineStats(state, true); }
-void BM_GitLineStatsWarm(benchmark::State& state) { gitLineStats(state, false); }
-
-void BM_GitShowNameStatusCold(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        kelvane::bench::evictFilesUnder(repository().root);
-        state.ResumeTiming();
-        const auto result = gitShow();
-        if (result.exitCode != 0) state.SkipWithError("git failed");
-        benchmark::DoNotOptimize(result.output.size());
-    }
-    state.SetItemsProcessed(state.iterations() * changedFiles);
-}
-
-void BM_GitShowNameStatusWarm(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto result = gitShow();
-        if (result.exitCode != 0) state.SkipWithError("git failed");
-        benchmark::DoNotOptimize(result.output.size());
-    }
+    listVsGit.report(state, "list", "name_status");
+    countsVsGit.report(state, "counts", "numstat");
     state.SetItemsProcessed(state.iterations() * changedFiles);
 }
 
 }  // namespace
 
-BENCHMARK(BM_LoadAndListCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LoadAndListWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LoadToCountsCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LoadToCountsWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GitShowNameStatusCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_GitShowNameStatusWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GitLineStatsCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_GitLineStatsWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -261,6 +322,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     repository();
+    // Even counts, so each side goes first as often as the others. A cold
+    // iteration takes half a minute (git's counts read the commit's files
+    // from the work tree, from disk), a warm one three seconds.
+    for (const bool cold : {true, false}) {
+        benchmark::RegisterBenchmark(cold ? "load/cold" : "load/warm",
+                                     [cold](benchmark::State& state) { loadRow(state, cold); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(cold ? 6 : 16);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -18,6 +18,7 @@
 #include "Support/GitProcess.h"
 #include "Support/LargeRepository.h"
 #include "Support/PageCache.h"
+#include "Support/PairedRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,27 +122,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kelvane;
 using bench::LargeRepository;
+using bench::pairedRatio;
 using bench::runGitDirectly;
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// The row's ratio from its runs, each an engine time and a git time taken at
-// nearly the same moment, the two sides going first in turn. Two runs in a
-// row, one of each order, make a pair whose summed times cancel out which
-// side went first; the middle of the pairs' ratios shrugs off a pair that
-// other work on the machine disturbed.
-double pairedRatio(const std::vector<std::pair<double, double>>& runs) {
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
-        ratios.push_back((runs[i].first + runs[i + 1].first) / (runs[i].second + runs[i + 1].second));
-    }
-    return median(ratios);
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -123,6 +123,28 @@ TEST(GitRepositoryDiffTest, CommitLineStatsCountAgainstTheFirstParentOnly) {
     }
 }
 
+// git's counts reach the engine in pieces cut anywhere, here through many
+// reads: lines cut between two pieces count once, and a binary file's "-"
+// counts none, wherever they fall.
+TEST(GitRepositoryDiffTest, LineStatsOfACommitOfManyFilesAddUpEveryLine) {
+    GitFixture fixture;
+    GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>()};
+    fixture.commitFile("README", "one\n", "base");
+    std::string text = fixture.gitOK({"hash-object", "-w", "--stdin"}, "1\n2\n3\n");
+    std::string binary = fixture.gitOK({"hash-object", "-w", "--stdin"}, std::string("x\0y\n", 4));
+    text.resize(40);
+    binary.resize(40);
+    std::string index;
+    for (int i = 0; i < 5000; ++i) {
+        index += "100644 " + (i % 7 == 3 ? binary : text) + "\tfolder-" + std::to_string(i % 13) +
+                 "/a-long-enough-name-" + std::to_string(i) + ".txt\n";
+    }
+    fixture.gitOK({"update-index", "--add", "--index-info"}, index);
+    fixture.gitOK({"commit", "-q", "-m", "many"});
+    // 714 of the 5,000 are binary; the output is well over one read.
+    EXPECT_EQ(repo.getLineStats(fixture.head()), (LineStats{(5000 - 714) * 3, 0}));
+}
+
 TEST(GitRepositoryDiffTest, FileContentAtARevision) {
     Counted s;
     s.fixture.commitFile("a.txt", "first\n", "base");

@@ -1,6 +1,7 @@
 #include <kelvane/GitRepository/GitRepository.h>
 
 #include <kelvane/Extensions/DecimalInteger.h>
+#include <kelvane/Extensions/EndedFields.h>
 #include <kelvane/Extensions/StringExtensions.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/ObjectCache/CacheKey.h>
@@ -68,19 +69,54 @@ void cacheFileDiff(ObjectCacheProtocol& cache, const CacheKey& key, const std::v
                                       typeid(std::vector<DiffHunk>), estimated});
 }
 
-LineStats parseNumstat(const CommandResult& result) {
-    if (!result.succeeded()) throw GitError::diffFailed().because(result);
-    LineStats stats;
-    for (auto line : splitDroppingEmpty(result.standardOutput, '\n')) {
-        auto pieces = splitDroppingEmpty(line, '\t');
-        if (pieces.size() < 2) continue;
-        auto added = parseDecimalInteger(pieces[0]);
-        auto removed = parseDecimalInteger(pieces[1]);
-        if (!added || !removed) continue;  // "-" for binary files
-        stats.added += *added;
-        stats.removed += *removed;
+// Adds up git's numstat lines ("added<TAB>removed<TAB>path") as they
+// arrive, in pieces cut anywhere: the counts of a commit of 100,000 files
+// are ready when git ends, and its output is never held whole.
+class NumstatCounter {
+public:
+    void add(std::string_view piece) {
+        forEachEndedField(piece, '\n', partial_, [this](std::string_view line) { countLine(line); });
     }
-    return stats;
+
+    // The last line needs no line feed.
+    LineStats finish() {
+        countLine(partial_);
+        partial_.clear();
+        return stats_;
+    }
+
+private:
+    // Fields are separated by runs of tabs; "-" counts of a binary file
+    // are no numbers and leave the line out.
+    void countLine(std::string_view line) {
+        const std::string_view added = nextField(line);
+        const std::string_view removed = nextField(line);
+        if (removed.empty()) return;
+        const auto a = parseDecimalInteger(added);
+        const auto r = parseDecimalInteger(removed);
+        if (!a || !r) return;
+        stats_.added += *a;
+        stats_.removed += *r;
+    }
+
+    static std::string_view nextField(std::string_view& line) {
+        const std::size_t start = std::min(line.find_first_not_of('\t'), line.size());
+        const std::size_t end = std::min(line.find('\t', start), line.size());
+        const std::string_view field = line.substr(start, end - start);
+        line.remove_prefix(end);
+        return field;
+    }
+
+    std::string partial_;
+    LineStats stats_;
+};
+
+LineStats numstatOf(GitCommandable& runner, const GitCommand& command) {
+    NumstatCounter counter;
+    const CommandResult result = runner.runStreamingOutput(command, CancellationToken::none(),
+                                                           [&counter](std::string_view piece) { counter.add(piece); });
+    if (!result.succeeded()) throw GitError::diffFailed().because(result);
+    return counter.finish();
 }
 
 // Line feeds plus one for a last line without one; none for a file whose
@@ -285,18 +321,16 @@ std::string GitRepository::getRawStagedDiff() {
 }
 
 LineStats GitRepository::getLineStats(const std::optional<std::string>& commitId) {
-    if (commitId) return parseNumstat(commandRunner_->run(GitCommand::Numstat{commitId}));
+    if (commitId) return numstatOf(*commandRunner_, GitCommand::Numstat{commitId});
     auto untracked = std::async(std::launch::async, [this] { return countUntrackedLines(); });
-    CommandResult numstat;
+    LineStats stats;
     try {
-        numstat = commandRunner_->run(GitCommand::Numstat{std::nullopt});
+        stats = numstatOf(*commandRunner_, GitCommand::Numstat{std::nullopt});
     } catch (...) {
         untracked.wait();
         throw;
     }
-    std::int64_t untrackedLines = untracked.get();
-    LineStats stats = parseNumstat(numstat);
-    stats.added += untrackedLines;
+    stats.added += untracked.get();
     return stats;
 }
 

@@ -1,29 +1,14 @@
 #include <kelvane/WorkingTree/NameStatusReader.h>
 
+#include <kelvane/Extensions/EndedFields.h>
 #include <kelvane/WorkingTree/WorkingTreeParser.h>
 
-#include <cstring>
 #include <utility>
 
 namespace kelvane {
 
 void NameStatusReader::add(std::string_view piece) {
-    while (!piece.empty()) {
-        const void* nul = std::memchr(piece.data(), '\0', piece.size());
-        if (!nul) {
-            partial_.append(piece);
-            return;
-        }
-        const auto length = static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data());
-        if (partial_.empty()) {
-            field(piece.substr(0, length));
-        } else {
-            partial_.append(piece.substr(0, length));
-            field(partial_);
-            partial_.clear();
-        }
-        piece.remove_prefix(length + 1);
-    }
+    forEachEndedField(piece, '\0', partial_, [this](std::string_view text) { field(text); });
 }
 
 CommittedFiles NameStatusReader::finish() {
