@@ -524,6 +524,8 @@ TEST(GitDiffParserTest, HighlightsOnAccentedCjkAndEmojiText) {
         {"caf\u00e9 cr\u00e8me", "caf\u00e9 br\u00fbl\u00e9e", "caf\u00e9 [cr\u00e8me]", "caf\u00e9 [br\u00fbl\u00e9e]"},
         // Decomposed and composed forms of one word compare equal.
         {"x = caf\u00e9;", "y = cafe\u0301;", "[x = ]caf\u00e9;", "[y = ]cafe\u0301;"},
+        // A sign that stands alone yet is not in NFC equals the letter it composes to.
+        {"x = \u212B;", "y = \u00C5;", "[x = ]\u212B;", "[y = ]\u00C5;"},
         {"\u4e2d\u6587\uff0c\u6d4b\u8bd5", "\u4e2d\u6587\uff0c\u8003\u8bd5", "\u4e2d\u6587\uff0c[\u6d4b\u8bd5]",
          "\u4e2d\u6587\uff0c[\u8003\u8bd5]"},
         // Emoji are not word characters: after a space they join the token before.

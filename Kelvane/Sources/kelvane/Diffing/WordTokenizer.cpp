@@ -90,10 +90,6 @@ WordTokenizer::Kind WordTokenizer::kindOf(std::int32_t c) {
     return static_cast<Kind>(clusterTable[c] & 3);
 }
 
-// Turns clusters, fed in order, into tokens: a change between word and
-// non-word starts a token, except that white space joins the token before
-// it. The state lives in locals so that the per-character path through
-// ASCII text keeps it in registers.
 // Nearly every line is made of code points that stand alone, so the clusters
 // are the code points: one pass reads each once and notes where tokens start
 // without a branch on the token rule, which mispredicted about once a token.
@@ -101,7 +97,7 @@ template <bool skipLead>
 bool WordTokenizer::cutCodePoints(std::string_view text, std::vector<std::string_view>& tokens, std::size_t& lead) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
-    if (size > std::numeric_limits<std::uint32_t>::max()) return false;
+    if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
     bool kept = true;
     // The kind and length of the cluster at `at`; false where it may not stand alone.
     auto next = [&](std::size_t at, unsigned& kind, std::size_t& length) {
@@ -127,17 +123,13 @@ bool WordTokenizer::cutCodePoints(std::string_view text, std::vector<std::string
     std::size_t length = 0;
     lead = 0;
     if constexpr (skipLead) {
-        for (;; i += length) {
-            if (i == size) {
-                lead = size;
-                keptByNfc_ = kept;
-                return true;
-            }
+        for (; i < size; i += length) {
             if (!next(i, kind, length)) return false;
             if (kind != 1) break;
         }
         lead = i;
     }
+    keptByNfc_ = kept;
     if (i == size) return true;
     if constexpr (!skipLead) {
         if (!next(i, kind, length)) return false;
@@ -161,6 +153,10 @@ bool WordTokenizer::cutCodePoints(std::string_view text, std::vector<std::string
     return true;
 }
 
+// Turns clusters, fed in order, into tokens: a change between word and
+// non-word starts a token, except that white space joins the token before
+// it. The state lives in locals so that the per-character path through
+// ASCII text keeps it in registers.
 template <bool skipLead>
 std::size_t WordTokenizer::cut(std::string_view text, std::vector<std::string_view>& tokens) {
     if (std::size_t fastLead = 0; cutCodePoints<skipLead>(text, tokens, fastLead)) return fastLead;
