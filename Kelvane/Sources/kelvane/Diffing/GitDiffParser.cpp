@@ -884,6 +884,41 @@ private:
     SegmentStorage* storage_;
 };
 
+// References to a storage counted ahead in blocks, for lines made one after
+// another: one atomic step per line on the storage's shared counter cost the
+// reading thread as much as the rest of making the line. Never fewer are
+// counted than lines hold; what is left over goes back at the end.
+class ReferenceCredit {
+public:
+    ReferenceCredit() = default;
+    ~ReferenceCredit() { settle(); }
+    ReferenceCredit(const ReferenceCredit&) = delete;
+    ReferenceCredit& operator=(const ReferenceCredit&) = delete;
+
+    // One counted reference to `storage`, for a line to hold.
+    void take(const SegmentStorage& storage) {
+        if (&storage != storage_ || left_ == 0) {
+            settle();
+            SegmentStorage::retain(&storage, block);
+            storage_ = &storage;
+            left_ = block;
+        }
+        --left_;
+    }
+
+    // Gives back the references counted and not taken.
+    void settle() {
+        SegmentStorage::release(storage_, left_);
+        storage_ = nullptr;
+        left_ = 0;
+    }
+
+private:
+    static constexpr std::size_t block = 4096;
+    const SegmentStorage* storage_ = nullptr;
+    std::size_t left_ = 0;
+};
+
 class HunkBuilder final : public LineLocator {
 public:
     // `lineCount` bounds the lines still to come, so that no hunk reserves
@@ -908,7 +943,10 @@ public:
         bytes_ = {};
     }
 
-    void finish() { closeHunk(); }
+    void finish() {
+        closeHunk();
+        credit_.settle();
+    }
 
     // Builds a second set of the hunks into `copy`, each line sharing its
     // text, and counts the code points of the line texts.
@@ -1039,7 +1077,8 @@ private:
         DiffLine& added = hunk_.lines.emplace_back();
         added.id = counter_++;
         added.type = type;
-        added.segments = SegmentList::plain(&storage, offset, static_cast<std::uint32_t>(text.size()));
+        credit_.take(storage);
+        added.segments = SegmentList::plainCounted(&storage, offset, static_cast<std::uint32_t>(text.size()));
         if (copyOut_) {
             // Counted now, while the text is fresh in the cache: after git
             // exits, reading a big diff's text again costs milliseconds.
@@ -1047,7 +1086,8 @@ private:
             DiffLine& copied = copyHunk_.lines.emplace_back();
             copied.id = added.id;
             copied.type = type;
-            copied.segments = SegmentList::plain(&storage, offset, static_cast<std::uint32_t>(text.size()));
+            credit_.take(storage);
+            copied.segments = SegmentList::plainCounted(&storage, offset, static_cast<std::uint32_t>(text.size()));
         }
         lastType_ = type;
     }
@@ -1063,6 +1103,7 @@ private:
 
     std::vector<DiffHunk>& out_;
     StorageHold& storage_;
+    ReferenceCredit credit_;
     SpeculativeWordDiff* speculation_;
     std::string_view bytes_;
     std::size_t linesLeft_;

@@ -35,13 +35,8 @@ void SegmentList::build(const Segment* first, std::size_t count) {
 }
 
 SegmentList SegmentList::plain(const SegmentStorage* storage, std::uint32_t textOffset, std::uint32_t length) {
-    SegmentList list;
     SegmentStorage::retain(storage);
-    list.storage_ = storage;
-    list.textOffset_ = textOffset;
-    list.textLength_ = length;
-    list.shape_ = plainShape;
-    return list;
+    return plainCounted(storage, textOffset, length);
 }
 
 SegmentList SegmentList::cut(const SegmentStorage* storage, std::uint32_t textOffset, std::uint32_t length,

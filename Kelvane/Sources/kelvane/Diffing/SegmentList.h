@@ -83,6 +83,15 @@ public:
     // For the parser: the whole of `length` bytes at `textOffset` as one plain
     // segment, or as `count` segments whose ends start at `boundsOffset`.
     static SegmentList plain(const SegmentStorage* storage, std::uint32_t textOffset, std::uint32_t length);
+    // The same, taking a reference to `storage` the caller has counted already.
+    static SegmentList plainCounted(const SegmentStorage* storage, std::uint32_t textOffset, std::uint32_t length) {
+        SegmentList list;
+        list.storage_ = storage;
+        list.textOffset_ = textOffset;
+        list.textLength_ = length;
+        list.shape_ = plainShape;
+        return list;
+    }
     static SegmentList cut(const SegmentStorage* storage, std::uint32_t textOffset, std::uint32_t length,
                            std::uint32_t boundsOffset, std::uint32_t count, bool wide);
     // For the parser: the segment ends `by` slots further on in the storage.

@@ -18,8 +18,10 @@ void SegmentStorage::retain(const SegmentStorage* storage, std::size_t count) no
     if (storage && count) storage->references_.fetch_add(count, std::memory_order_relaxed);
 }
 
-void SegmentStorage::release(const SegmentStorage* storage) noexcept {
-    if (storage && storage->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete storage;
+void SegmentStorage::release(const SegmentStorage* storage) noexcept { release(storage, 1); }
+
+void SegmentStorage::release(const SegmentStorage* storage, std::size_t count) noexcept {
+    if (storage && count && storage->references_.fetch_sub(count, std::memory_order_acq_rel) == count) delete storage;
 }
 
 std::uint32_t SegmentStorage::appendText(std::string_view text) {

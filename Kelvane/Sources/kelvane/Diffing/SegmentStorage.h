@@ -21,6 +21,7 @@ public:
     static SegmentStorage* create(std::size_t textCapacity = 0);
     static void retain(const SegmentStorage* storage, std::size_t count = 1) noexcept;
     static void release(const SegmentStorage* storage) noexcept;
+    static void release(const SegmentStorage* storage, std::size_t count) noexcept;
 
     SegmentStorage(const SegmentStorage&) = delete;
     SegmentStorage& operator=(const SegmentStorage&) = delete;
