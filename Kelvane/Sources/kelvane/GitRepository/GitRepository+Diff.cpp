@@ -152,41 +152,39 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
     const CacheKey key = CacheKey::fileDiff(commitId, path);
     if (auto cached = cache_->get<std::vector<DiffHunk>>(key)) return *cached;
     // Every commit but a root one is read against its first parent, so that
-    // diff is read while the commit is; for a root commit that run is stopped
-    // and its answer dropped.
-    CancellationToken speculation;
-    std::future<std::optional<StreamedDiff>> firstParentRun;
+    // diff is read on this thread while another reads the commit: the diff is
+    // the long run and starts first. For a root commit, or one that cannot be
+    // read, the other thread stops the diff and its answer is dropped.
     const bool isObjectId = commitId.size() >= 4 && commitId.size() <= 64 &&
                             std::all_of(commitId.begin(), commitId.end(), [](char c) {
                                 return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
                             });
+    CancellationToken speculation;
+    std::future<std::optional<Commit>> commitRun;
     try {
-        if (isObjectId) firstParentRun = std::async(std::launch::async, [this, speculation, commitId, path] {
-            std::optional<StreamedDiff> result;
+        if (isObjectId) commitRun = std::async(std::launch::async, [this, speculation, commitId] {
             try {
-                result = streamDiff(GitCommand::DiffCommits{commitId + "^", commitId, path}, speculation, true);
-            } catch (const std::exception&) {
+                std::optional<Commit> commit = getCommit(commitId);
+                if (!commit || commit->parents.empty()) speculation.cancel();
+                return commit;
+            } catch (...) {
+                speculation.cancel();
+                throw;
             }
-            return result;
         });
     } catch (const std::system_error&) {
         // No thread to spare: the commit is read first, as usual.
     }
-    std::optional<Commit> commit;
-    try {
-        commit = getCommit(commitId);
-    } catch (...) {
-        speculation.cancel();
-        throw;
-    }
     std::optional<StreamedDiff> firstParent;
-    if (commit && !commit->parents.empty() && firstParentRun.valid()) {
-        firstParent = firstParentRun.get();
-        if (firstParent && firstParent->exitCode != 0) firstParent.reset();
-    } else {
-        speculation.cancel();
+    if (commitRun.valid()) {
+        try {
+            firstParent = streamDiff(GitCommand::DiffCommits{commitId + "^", commitId, path}, speculation, true);
+        } catch (const std::exception&) {
+        }
     }
+    const std::optional<Commit> commit = commitRun.valid() ? commitRun.get() : getCommit(commitId);
     if (!commit) return {};
+    if (commit->parents.empty() || (firstParent && firstParent->exitCode != 0)) firstParent.reset();
     // The copy is of the first parent's hunks, which are the answer when git wrote any.
     std::optional<GitDiffParser::Incremental::Copy> copy;
     if (firstParent && firstParent->bytes != 0) copy = std::move(firstParent->copy);
