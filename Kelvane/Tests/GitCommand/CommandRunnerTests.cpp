@@ -196,6 +196,64 @@ TEST_F(CommandRunnerTest, ListingsTakenInBatchesArriveWholeHoweverGitWritesAndEn
     }
 }
 
+TEST_F(CommandRunnerTest, DiffsReadWhileGitWritesArriveWholeHoweverGitWritesAndEnds) {
+    // A diff is read while git writes it, in pieces, however git paces its
+    // writes, whatever it says on standard error and however it ends.
+    std::string numbers;
+    for (int i = 1; i <= 600000; ++i) numbers += std::to_string(i) + "\n";
+    const std::string firstHalf = numbers.substr(0, numbers.find("\n300001\n") + 1);
+    struct Case {
+        const char* body;
+        std::string output;
+        std::string error;
+        int exitCode;
+    };
+    const Case cases[] = {
+        // The last bytes written as git exits.
+        {"exec seq 1 600000", numbers, "", 0},
+        {"sleep 0.05; exec seq 1 600000", numbers, "", 0},
+        {"sleep 0.05; seq 1 300000; sleep 0.05; echo mid >&2; seq 300001 600000", numbers, "mid\n", 0},
+        // Error output closed while git goes on writing.
+        {"exec 2>&-; seq 1 300000; sleep 0.05; seq 300001 600000", numbers, "", 0},
+        {"seq 1 300000; echo bad >&2; exit 128", firstHalf, "bad\n", 128},
+        {"true", "", "", 0},
+    };
+    const GitCommand diff = GitCommand::Diff{"file.txt", false, false, false};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto runner = standIn(c.body);
+        std::string streamed;
+        std::size_t pieces = 0;
+        const CommandResult result = runner->runStreamingOutput(diff, CancellationToken::none(), [&](std::string_view bytes) {
+            EXPECT_FALSE(bytes.empty());
+            streamed.append(bytes);
+            ++pieces;
+        });
+        EXPECT_TRUE(streamed == c.output) << streamed.size() << " bytes";
+        EXPECT_EQ(result.standardError, c.error);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        if (c.output.size() > 1000000) {
+            EXPECT_GT(pieces, 1u);
+        }
+    }
+}
+
+TEST_F(CommandRunnerTest, CancellingADiffReadWhileGitWritesStopsGitAtOnce) {
+    auto runner = standIn("seq 1 100000; echo $$ > \"$0.pid\"; exec sleep 600");
+    CancellationToken token;
+    std::size_t bytes = 0;
+    auto running = std::async(std::launch::async, [&] {
+        return runner->runStreamingOutput(GitCommand::Diff{"file.txt", false, false, false}, token,
+                                          [&](std::string_view piece) { bytes += piece.size(); });
+    });
+    const pid_t pid = std::stoi(waitForFile(standInPath().string() + ".pid"));
+    const auto start = std::chrono::steady_clock::now();
+    token.cancel();
+    EXPECT_THROW(running.get(), CancellationError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(kill(pid, 0), -1);
+}
+
 TEST_F(CommandRunnerTest, CancellingABatchedListingStopsGitAtOnce) {
     auto runner = standIn("seq 1 1000; echo $$ > \"$0.pid\"; exec sleep 600");
     CancellationToken token;

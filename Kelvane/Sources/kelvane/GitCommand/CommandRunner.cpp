@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -57,6 +58,16 @@ Pipe makePipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throwErrno(errno, "creating a pipe for git");
     return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+}
+
+// A file in memory that git writes and this process reads behind it, each
+// through a descriptor of its own; nothing where the system has none.
+std::optional<Pipe> makeMemoryFile() {
+    FileDescriptor file(::memfd_create("git-output", MFD_CLOEXEC));
+    if (!file) return std::nullopt;
+    FileDescriptor reader(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
+    if (!reader) return std::nullopt;
+    return Pipe{std::move(reader), std::move(file)};
 }
 
 // Cuts standard error into lines at every LF and CR; empty lines are not reported.
@@ -347,10 +358,19 @@ public:
 
     // Standard input is /dev/null unless there is `input`.
     void openPipes(std::optional<std::string> input, bool streamedDiff) {
-        out_ = makePipe();
+        // A diff goes into a file in memory that is read while git writes it:
+        // into a pipe git waited whenever the parse fell behind, and its
+        // writes woke the reader.
+        if (streamedDiff && !paced_) {
+            if (std::optional<Pipe> file = makeMemoryFile()) {
+                out_ = std::move(*file);
+                outIsFile_ = true;
+            }
+        }
+        if (!outIsFile_) out_ = makePipe();
         err_ = makePipe();
 #ifdef F_SETPIPE_SZ
-        if (streamedDiff && !paced_) ::fcntl(out_.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
+        if (streamedDiff && !paced_ && !outIsFile_) ::fcntl(out_.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
         if (paced_) {
             // Refused past the user's pipe allowance; the pipe then stays as it was.
             int capacity = ::fcntl(out_.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
@@ -380,7 +400,7 @@ public:
         control_ = std::move(control);
         // Readable once git has exited, so a paced read does not sleep past the end.
 #ifdef SYS_pidfd_open
-        if (paced_) exited_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (paced_ || outIsFile_) exited_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 #endif
         in_.readEnd.reset();
         out_.writeEnd.reset();
@@ -390,13 +410,14 @@ public:
         prepareInput();
         // A paced read takes all the pipe holds at once. Left uninitialised,
         // so only the pages a read fills are ever touched.
-        chunkSize_ = std::max(OutputBuffer::readChunk, paced_ ? outCapacity_ : 0);
+        chunkSize_ = std::max(OutputBuffer::readChunk, paced_ ? outCapacity_ : outIsFile_ ? fileReadChunk : 0);
         chunk_ = std::make_unique_for_overwrite<char[]>(chunkSize_);
     }
 
     // Moves bytes until git has closed its output and taken its input, or the
     // run is cancelled.
     void pump() {
+        if (outIsFile_) return pumpFile();
         constexpr int quietMilliseconds = 4;
         const bool pacing = paced_ && outCapacity_ >= minimumPacedPipeBytes;
         while (!cancelled_ && (out_.readEnd || err_.readEnd || in_.writeEnd)) {
@@ -433,6 +454,81 @@ public:
             if (errIndex >= 0 && fds[errIndex].revents) readError();
             if (inIndex >= 0 && fds[inIndex].revents) writeInput();
         }
+    }
+
+    // Reads the file git writes as it grows: git's writes wake no one and
+    // never wait for room. A look that finds nothing new makes the next wait
+    // longer, up to `longestFileWait`; the waits watch for cancellation,
+    // git's exit and standard error.
+    void pumpFile() {
+        auto wait = shortestFileWait;
+        while (!cancelled_ && (out_.readEnd || err_.readEnd || in_.writeEnd)) {
+            pollfd fds[4];
+            nfds_t count = 0;
+            fds[count++] = {control_->wake.get(), POLLIN, 0};
+            const int exitIndex = out_.readEnd && exited_ ? static_cast<int>(count) : -1;
+            if (exitIndex >= 0) fds[count++] = {exited_.get(), POLLIN, 0};
+            const int errIndex = err_.readEnd ? static_cast<int>(count) : -1;
+            if (err_.readEnd) fds[count++] = {err_.readEnd.get(), POLLIN, 0};
+            const int inIndex = in_.writeEnd ? static_cast<int>(count) : -1;
+            if (in_.writeEnd) fds[count++] = {in_.writeEnd.get(), POLLOUT, 0};
+
+            const timespec timeout{0, static_cast<long>(std::chrono::nanoseconds(wait).count())};
+            const int ready = ::ppoll(fds, count, out_.readEnd ? &timeout : nullptr, nullptr);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                throwErrno(errno, "waiting for git");
+            }
+            if (fds[0].revents) {
+                cancelled_ = true;
+                break;
+            }
+            if (errIndex >= 0 && fds[errIndex].revents) readError();
+            if (inIndex >= 0 && fds[inIndex].revents) writeInput();
+            if (!out_.readEnd) continue;
+            // Once git has exited all it wrote is in the file.
+            const bool ended = hasExited(exitIndex >= 0 && fds[exitIndex].revents != 0);
+            const std::size_t bytes = readFile(ended);
+            if (ended) out_.readEnd.reset();
+            wait = bytes > 0 ? shortestFileWait : std::min(longestFileWait, wait * 2);
+        }
+    }
+
+    // Whether git has exited: `exitSeen` where its exit is watched, else
+    // asked of the system without reaping it.
+    bool hasExited(bool exitSeen) const {
+        if (exited_) return exitSeen;
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(control_->pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == control_->pid;
+    }
+
+    // Hands on what git added to the file since the last look, up to where
+    // it ends now (`toEnd`: all of it); returns the bytes read. The pages
+    // read go back to the system while git still writes, not all at the end.
+    std::size_t readFile(bool toEnd) {
+        std::size_t total = 0;
+        for (;;) {
+            const ssize_t count =
+                ::pread(out_.readEnd.get(), chunk_.get(), chunkSize_, static_cast<off_t>(fileRead_));
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                throwErrno(errno, "reading git's output");
+            }
+            if (count == 0) break;
+            fileRead_ += static_cast<std::size_t>(count);
+            total += static_cast<std::size_t>(count);
+            onOutput_(std::string_view(chunk_.get(), static_cast<std::size_t>(count)));
+            if (!toEnd && static_cast<std::size_t>(count) < chunkSize_) break;
+        }
+        const std::size_t read = fileRead_ / fileReleaseStep * fileReleaseStep;
+        if (!toEnd && read > fileReleased_) {
+            // Best effort: where no hole can be made the pages go with the file.
+            ::fallocate(out_.readEnd.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                        static_cast<off_t>(fileReleased_), static_cast<off_t>(read - fileReleased_));
+            fileReleased_ = read;
+        }
+        return total;
     }
 
     // git's wait status once it has exited; CancellationError when the run
@@ -585,13 +681,23 @@ private:
 
     static constexpr auto longestPace = std::chrono::microseconds(2000);
     static constexpr auto shortestPace = std::chrono::microseconds(250);
+    static constexpr auto shortestFileWait = std::chrono::microseconds(200);
+    static constexpr auto longestFileWait = std::chrono::microseconds(2000);
+    static constexpr std::size_t fileReadChunk = std::size_t{256} << 10;
+    static constexpr std::size_t fileReleaseStep = std::size_t{4} << 20;
 
     const CancellationToken& token_;
     const GitCommandable::OutputSink& onOutput_;
     const std::function<void()>& onQuiet_;
     const bool paced_;
 
+    // Standard output: a pipe, or for a streamed diff a file in memory
+    // (`outIsFile_`) read up to `fileRead_`, its pages up to `fileReleased_`
+    // given back.
     Pipe out_;
+    bool outIsFile_ = false;
+    std::size_t fileRead_ = 0;
+    std::size_t fileReleased_ = 0;
     Pipe err_;
     Pipe in_;
     std::size_t outCapacity_ = OutputBuffer::readChunk;
