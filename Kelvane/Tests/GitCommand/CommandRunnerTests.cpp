@@ -198,7 +198,8 @@ TEST_F(CommandRunnerTest, ListingsTakenInBatchesArriveWholeHoweverGitWritesAndEn
 
 TEST_F(CommandRunnerTest, DiffsReadWhileGitWritesArriveWholeHoweverGitWritesAndEnds) {
     // A diff is read while git writes it, in pieces, however git paces its
-    // writes, whatever it says on standard error and however it ends.
+    // writes, whatever it says on standard error and however it ends; from a
+    // thread on one core as well, which reads it another way.
     std::string numbers;
     for (int i = 1; i <= 600000; ++i) numbers += std::to_string(i) + "\n";
     const std::string firstHalf = numbers.substr(0, numbers.find("\n300001\n") + 1);
@@ -219,21 +220,36 @@ TEST_F(CommandRunnerTest, DiffsReadWhileGitWritesArriveWholeHoweverGitWritesAndE
         {"true", "", "", 0},
     };
     const GitCommand diff = GitCommand::Diff{"file.txt", false, false, false};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        auto runner = standIn(c.body);
-        std::string streamed;
-        std::size_t pieces = 0;
-        const CommandResult result = runner->runStreamingOutput(diff, CancellationToken::none(), [&](std::string_view bytes) {
-            EXPECT_FALSE(bytes.empty());
-            streamed.append(bytes);
-            ++pieces;
-        });
-        EXPECT_TRUE(streamed == c.output) << streamed.size() << " bytes";
-        EXPECT_EQ(result.standardError, c.error);
-        EXPECT_EQ(result.exitCode, c.exitCode);
-        if (c.output.size() > 1000000) {
-            EXPECT_GT(pieces, 1u);
+    for (const bool oneCore : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.body) + (oneCore ? " (one core)" : ""));
+            auto runner = standIn(c.body);
+            std::string streamed;
+            std::size_t pieces = 0;
+            CommandResult result("", "", -1);
+            std::thread reading([&] {
+                if (oneCore) {
+                    cpu_set_t set;
+                    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof set, &set), 0);
+                    int first = 0;
+                    while (!CPU_ISSET(first, &set)) ++first;
+                    CPU_ZERO(&set);
+                    CPU_SET(first, &set);
+                    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof set, &set), 0);
+                }
+                result = runner->runStreamingOutput(diff, CancellationToken::none(), [&](std::string_view bytes) {
+                    EXPECT_FALSE(bytes.empty());
+                    streamed.append(bytes);
+                    ++pieces;
+                });
+            });
+            reading.join();
+            EXPECT_TRUE(streamed == c.output) << streamed.size() << " bytes";
+            EXPECT_EQ(result.standardError, c.error);
+            EXPECT_EQ(result.exitCode, c.exitCode);
+            if (c.output.size() > 1000000) {
+                EXPECT_GT(pieces, 1u);
+            }
         }
     }
 }

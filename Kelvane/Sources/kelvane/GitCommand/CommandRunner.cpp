@@ -2,6 +2,7 @@
 
 #include <kelvane/Extensions/CancellationError.h>
 #include <kelvane/Extensions/StringExtensions.h>
+#include <kelvane/Extensions/UsableCores.h>
 #include <kelvane/GitCommand/GitEnvironment.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/GitCommand/OutputBuffer.h>
@@ -360,8 +361,10 @@ public:
     void openPipes(std::optional<std::string> input, bool streamedDiff) {
         // A diff goes into a file in memory that is read while git writes it:
         // into a pipe git waited whenever the parse fell behind, and its
-        // writes woke the reader.
-        if (streamedDiff && !paced_) {
+        // writes woke the reader. Not on two cores or fewer, which git, the
+        // reading thread and a highlighting thread share: there the pipe's
+        // waits hand git's core to the parse, and the whole run ends sooner.
+        if (streamedDiff && !paced_ && usableCores() > 2) {
             if (std::optional<Pipe> file = makeMemoryFile()) {
                 out_ = std::move(*file);
                 outIsFile_ = true;
