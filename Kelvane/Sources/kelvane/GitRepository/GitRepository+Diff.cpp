@@ -152,43 +152,35 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
     const CacheKey key = CacheKey::fileDiff(commitId, path);
     if (auto cached = cache_->get<std::vector<DiffHunk>>(key)) return *cached;
     // Every commit but a root one is read against its first parent, so that
-    // diff is read on this thread while another reads the commit: the diff is
-    // the long run and starts first. For a root commit, or one that cannot be
-    // read, the other thread stops the diff and its answer is dropped.
+    // diff runs first. When git wrote it, it is the answer whatever the
+    // commit's parents: they decide only what an empty or failed first-parent
+    // diff means (a root commit, a stash's untracked file), and only then is
+    // the commit read.
     const bool isObjectId = commitId.size() >= 4 && commitId.size() <= 64 &&
                             std::all_of(commitId.begin(), commitId.end(), [](char c) {
                                 return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
                             });
-    CancellationToken speculation;
-    std::future<std::optional<Commit>> commitRun;
-    try {
-        if (isObjectId) commitRun = std::async(std::launch::async, [this, speculation, commitId] {
-            try {
-                std::optional<Commit> commit = getCommit(commitId);
-                if (!commit || commit->parents.empty()) speculation.cancel();
-                return commit;
-            } catch (...) {
-                speculation.cancel();
-                throw;
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread to spare: the commit is read first, as usual.
-    }
     std::optional<StreamedDiff> firstParent;
-    if (commitRun.valid()) {
+    if (isObjectId) {
         try {
-            firstParent = streamDiff(GitCommand::DiffCommits{commitId + "^", commitId, path}, speculation, true);
+            firstParent = streamDiff(GitCommand::DiffCommits{commitId + "^", commitId, path}, CancellationToken::none(),
+                                     true);
         } catch (const std::exception&) {
+            // Read again below the usual way, which reports what went wrong.
         }
+        if (firstParent && firstParent->exitCode != 0) firstParent.reset();
     }
-    const std::optional<Commit> commit = commitRun.valid() ? commitRun.get() : getCommit(commitId);
-    if (!commit) return {};
-    if (commit->parents.empty() || (firstParent && firstParent->exitCode != 0)) firstParent.reset();
-    // The copy is of the first parent's hunks, which are the answer when git wrote any.
     std::optional<GitDiffParser::Incremental::Copy> copy;
-    if (firstParent && firstParent->bytes != 0) copy = std::move(firstParent->copy);
-    std::vector<DiffHunk> hunks = fetchFileDiff(*commit, path, std::move(firstParent));
+    std::vector<DiffHunk> hunks;
+    if (firstParent && firstParent->bytes != 0) {
+        copy = std::move(firstParent->copy);
+        hunks = std::move(firstParent->hunks);
+    } else {
+        const std::optional<Commit> commit = getCommit(commitId);
+        if (!commit) return {};
+        if (commit->parents.empty()) firstParent.reset();
+        hunks = fetchFileDiff(*commit, path, std::move(firstParent));
+    }
     if (!hunks.empty()) cacheFileDiff(*cache_, key, hunks, std::move(copy));
     return hunks;
 }
