@@ -56,6 +56,13 @@ std::string waitForFile(const fs::path& path) {
     return {};
 }
 
+// What "seq <first> <last>" prints.
+std::string seqOutput(int first, int last) {
+    std::string text;
+    for (int i = first; i <= last; ++i) text += std::to_string(i) + "\n";
+    return text;
+}
+
 std::set<std::string> linesOf(const std::string& text) {
     std::set<std::string> lines;
     std::istringstream in(text);
@@ -163,9 +170,8 @@ TEST_F(CommandRunnerTest, LargeInputAndOutputFlowBothWaysWithoutDeadlock) {
 TEST_F(CommandRunnerTest, ListingsTakenInBatchesArriveWholeHoweverGitWritesAndEnds) {
     // Listings are read in batches while git's error output is open; each
     // case ends that differently, and more output than the pipe holds comes.
-    std::string numbers;
-    for (int i = 1; i <= 300000; ++i) numbers += std::to_string(i) + "\n";
-    const std::string firstHalf = numbers.substr(0, numbers.find("\n150001\n") + 1);
+    const std::string numbers = seqOutput(1, 300000);
+    const std::string firstHalf = seqOutput(1, 150000);
     struct Case {
         const char* body;
         std::string output;
@@ -200,9 +206,8 @@ TEST_F(CommandRunnerTest, DiffsReadWhileGitWritesArriveWholeHoweverGitWritesAndE
     // A diff is read while git writes it, in pieces, however git paces its
     // writes, whatever it says on standard error and however it ends; from a
     // thread on one core as well, which reads it another way.
-    std::string numbers;
-    for (int i = 1; i <= 600000; ++i) numbers += std::to_string(i) + "\n";
-    const std::string firstHalf = numbers.substr(0, numbers.find("\n300001\n") + 1);
+    const std::string numbers = seqOutput(1, 600000);
+    const std::string firstHalf = seqOutput(1, 300000);
     struct Case {
         const char* body;
         std::string output;

@@ -885,9 +885,9 @@ private:
 };
 
 // References to a storage counted ahead in blocks, for lines made one after
-// another: one atomic step per line on the storage's shared counter cost the
-// reading thread as much as the rest of making the line. Never fewer are
-// counted than lines hold; what is left over goes back at the end.
+// another: an atomic step per line on the storage's shared counter was a
+// tenth of the reading thread's work. Never fewer are counted than lines
+// hold; what is left over goes back at the end.
 class ReferenceCredit {
 public:
     ReferenceCredit() = default;
