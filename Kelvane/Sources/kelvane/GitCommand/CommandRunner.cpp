@@ -506,10 +506,10 @@ public:
                info.si_pid == control_->pid;
     }
 
-    // Hands on what git added to the file since the last look, up to where
-    // it ends now (`toEnd`: all of it); returns the bytes read. The pages
-    // read go back to the system while git still writes, not all at the end.
-    std::size_t readFile(bool toEnd) {
+    // Hands on what git added to the file since the last look; returns the
+    // bytes read. While git still writes (not `last`), the pages read go
+    // back to the system as the reading goes on rather than all at the end.
+    std::size_t readFile(bool last) {
         std::size_t total = 0;
         for (;;) {
             const ssize_t count =
@@ -522,10 +522,11 @@ public:
             fileRead_ += static_cast<std::size_t>(count);
             total += static_cast<std::size_t>(count);
             onOutput_(std::string_view(chunk_.get(), static_cast<std::size_t>(count)));
-            if (!toEnd && static_cast<std::size_t>(count) < chunkSize_) break;
+            // A short read is where the file ends for now.
+            if (static_cast<std::size_t>(count) < chunkSize_) break;
         }
         const std::size_t read = fileRead_ / fileReleaseStep * fileReleaseStep;
-        if (!toEnd && read > fileReleased_) {
+        if (!last && read > fileReleased_) {
             // Best effort: where no hole can be made the pages go with the file.
             ::fallocate(out_.readEnd.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
                         static_cast<off_t>(fileReleased_), static_cast<off_t>(read - fileReleased_));
