@@ -184,6 +184,31 @@ TEST(GitRepositoryDiffTest, CommitFileDiffsAreCachedWhenNotEmpty) {
     EXPECT_GT(s.runner->runCount("diffCommits"), runs + 1);
 }
 
+TEST(GitRepositoryDiffTest, ACommitsFileDiffReadsTheCommitOnlyWhereTheFirstParentShowsNothing) {
+    // What git writes against the first parent is the answer: the commit is
+    // read only where that diff is empty, as for a stash's untracked file,
+    // which lives in its third parent.
+    Counted s;
+    s.fixture.commitFile("a.txt", "a\n", "base");
+    const std::string second = s.fixture.commitFile("a.txt", "a\nb\n", "second");
+    ASSERT_EQ(s.repo.getFileDiff(second, "a.txt").size(), 1u);
+    EXPECT_EQ(s.runner->runCount("diffCommits"), 1);
+    EXPECT_EQ(s.runner->runCount("showCommit"), 0);
+
+    s.fixture.write("a.txt", "a\nb\nc\n");
+    s.fixture.write("u.txt", "untracked\n");
+    s.fixture.gitOK({"stash", "push", "-q", "--include-untracked"});
+    const std::string stash = s.fixture.gitOK({"rev-parse", "stash@{0}"}).substr(0, 40);
+    const auto tracked = s.repo.getFileDiff(stash, "a.txt");
+    ASSERT_EQ(tracked.size(), 1u);
+    EXPECT_EQ(picture(tracked[0]), (std::vector<std::string>{" a", " b", "+c"}));
+    EXPECT_EQ(s.runner->runCount("showCommit"), 0);
+    const auto untracked = s.repo.getFileDiff(stash, "u.txt");
+    ASSERT_EQ(untracked.size(), 1u);
+    EXPECT_EQ(picture(untracked[0]), (std::vector<std::string>{"+untracked"}));
+    EXPECT_GE(s.runner->runCount("showCommit"), 1);
+}
+
 TEST(GitRepositoryDiffTest, ABigCommitDiffIsCachedOnceWithTheSizeOfItsText) {
     Counted s;
     auto cache = std::make_shared<ObjectCache>();
