@@ -75,6 +75,9 @@ struct ScriptedSession : SessionReporters {
         fake->on(&Protocol::getBranchSyncState).returns(syncStates);
         auto context = std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock);
         waitForTask(shell->open(std::move(context)));
+        // The open leaves origin's tag names loading behind it; on a busy
+        // machine that git would land in the test's own log.
+        fake->waitForCall(&Protocol::getRemoteTagNames);
         // Only what a test does from here is logged.
         drainEvents();
         fake->clearCalls();
