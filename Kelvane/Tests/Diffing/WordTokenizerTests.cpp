@@ -110,6 +110,28 @@ TEST(WordTokenizerTest, LeadingWhitespaceIsWholeClusters) {
     EXPECT_EQ(tokenizer.split(" \u0301x", out), std::string(" \u0301").size());
     EXPECT_EQ(tokenizer.split("   ", out), 3u);
     EXPECT_TRUE(out.empty());
+    // White space past the first 64 bytes, a wide space across the 64th.
+    const std::string wide = std::string(63, ' ') + "\u3000" + std::string(70, '\t') + "x(y)";
+    EXPECT_EQ(tokenizer.split(wide, out), wide.size() - 4);
+    EXPECT_EQ(out.size(), 4u);  // "x", "(", "y", ")"
+    EXPECT_EQ(tokenizer.split(std::string(130, ' '), out), 130u);
+    EXPECT_TRUE(out.empty());
+}
+
+// Long lines of letters that are not ASCII, so that code points lie across
+// the 64-byte blocks the tokenizer classes at once, and broken bytes in them.
+TEST(WordTokenizerTest, LongLinesAgreeWithIcuAcrossBlocks) {
+    const std::vector<std::string> pieces{"a", "_", " ", ",", "\u00e9", "\u4e2d", "\U0001F600", "\u00a0",
+                                          "\u0663", "\xff", "\xe2\x82", "\u0301", "\r\n"};
+    std::mt19937 rng(29);
+    WordTokenizer tokenizer;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        // Mostly clean text, now and then a piece that sends it down the slow path.
+        const std::size_t choices = round % 4 == 0 ? pieces.size() : 9;
+        for (int n = 20 + static_cast<int>(rng() % 100); n > 0; --n) text += pieces[rng() % choices];
+        ASSERT_EQ(tokens(tokenizer, text), referenceTokens(text)) << ::testing::PrintToString(text);
+    }
 }
 
 }  // namespace word_tokenizer_tests

@@ -8,7 +8,13 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -90,15 +96,122 @@ WordTokenizer::Kind WordTokenizer::kindOf(std::int32_t c) {
     return static_cast<Kind>(clusterTable[c] & 3);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Per byte of 64: ASCII word characters, ASCII white space, and bytes that
+// are not ASCII.
+struct ByteClasses {
+    std::uint64_t word = 0, space = 0, nonAscii = 0;
+};
+
+[[gnu::always_inline]] inline ByteClasses classifyBlock(const unsigned char* bytes) {
+    // c in [lo, hi], unsigned: c - lo at most hi - lo.
+    auto inRange = [](__m128i c, char lo, char hi) {
+        const __m128i shifted = _mm_sub_epi8(c, _mm_set1_epi8(lo));
+        return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(hi - lo))), shifted);
+    };
+    ByteClasses classes;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        const __m128i word = _mm_or_si128(_mm_or_si128(inRange(_mm_or_si128(c, _mm_set1_epi8(0x20)), 'a', 'z'),
+                                                       inRange(c, '0', '9')),
+                                          _mm_cmpeq_epi8(c, _mm_set1_epi8('_')));
+        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), inRange(c, '\t', '\r'));
+        const int shift = 16 * part;
+        classes.word |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(word))} << shift;
+        classes.space |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(space))} << shift;
+        classes.nonAscii |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(c))} << shift;
+    }
+    return classes;
+}
+
+}  // namespace
+#endif
+
 // Nearly every line is made of code points that stand alone, so the clusters
-// are the code points: one pass reads each once and notes where tokens start
-// without a branch on the token rule, which mispredicted about once a token.
+// are the code points: one pass notes where tokens start without a branch on
+// the token rule. Sixty-four bytes are classed at a time; only the code points
+// that are not ASCII are decoded one by one. A token starts at a byte that is
+// not white space and whose word-ness differs from the byte before; the bytes
+// of one code point share its class, so none starts inside it. CR LF needs no
+// care: both are white space, and no token starts at white space.
 template <bool skipLead>
 bool WordTokenizer::cutCodePoints(std::string_view text, std::vector<std::string_view>& tokens, std::size_t& lead) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+    tokens.clear();
+    lead = 0;
     bool kept = true;
+#if defined(__SSE2__)
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::size_t tokenStart = none;
+    bool leading = skipLead;
+    std::uint64_t lastWord = 0;  // the class of the byte before the block
+    // Bytes at the head of the next block that belong to a code point begun in this one.
+    std::uint64_t carried = 0, carriedWord = 0, carriedSpace = 0;
+    alignas(16) unsigned char tail[64];
+    for (std::size_t base = 0; base < size; base += 64) {
+        const std::size_t count = std::min<std::size_t>(64, size - base);
+        const unsigned char* block = bytes + base;
+        if (count < 64) {
+            std::memcpy(tail, block, count);
+            std::memset(tail + count, 0, 64 - count);
+            block = tail;
+        }
+        const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+        ByteClasses classes = classifyBlock(block);
+        std::uint64_t word = (classes.word & ~carried) | carriedWord;
+        std::uint64_t space = (classes.space & ~carried) | carriedSpace;
+        std::uint64_t pending = classes.nonAscii & valid & ~carried;
+        carried = carriedWord = carriedSpace = 0;
+        while (pending) {
+            const auto at = static_cast<unsigned>(std::countr_zero(pending));
+            auto offset = static_cast<std::int32_t>(base + at);
+            UChar32 point = 0;
+            U8_NEXT(bytes, offset, static_cast<std::int32_t>(size), point);
+            // A stray continuation byte decodes as an error too.
+            const std::uint8_t properties = point < 0 ? 0 : clusterTable[point];
+            if (!(properties & standAloneBit)) return false;
+            kept = kept && (properties & keptByNfcBit) != 0;
+            const auto length = static_cast<unsigned>(offset - static_cast<std::int32_t>(base + at));
+            const std::uint64_t span = ((std::uint64_t{1} << length) - 1) << at;
+            const unsigned kind = properties & 3;
+            if (kind == 0) word |= span;
+            if (kind == 1) space |= span;
+            pending &= ~span;
+            if (at + length > 64) {
+                carried = (std::uint64_t{1} << (at + length - 64)) - 1;
+                carriedWord = kind == 0 ? carried : 0;
+                carriedSpace = kind == 1 ? carried : 0;
+            }
+        }
+        std::uint64_t starts = ~space & (word ^ ((word << 1) | lastWord)) & valid;
+        lastWord = (word >> (count - 1)) & 1;
+        if (tokenStart == none) {
+            const std::uint64_t first = skipLead ? ~space & valid : valid & 1;
+            if (!first) continue;  // white space all through the block
+            const auto at = static_cast<unsigned>(std::countr_zero(first));
+            tokenStart = base + at;
+            if (leading) lead = tokenStart;
+            leading = false;
+            starts &= (~std::uint64_t{0} << at) << 1;
+        }
+        for (; starts; starts &= starts - 1) {
+            const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(starts));
+            tokens.push_back(text.substr(tokenStart, at - tokenStart));
+            tokenStart = at;
+        }
+    }
+    if (tokenStart != none) {
+        tokens.push_back(text.substr(tokenStart));
+    } else if (skipLead) {
+        lead = size;
+    }
+    keptByNfc_ = kept;
+    return true;
+#else
     // The kind and length of the cluster at `at`; false where it may not stand alone.
     auto next = [&](std::size_t at, unsigned& kind, std::size_t& length) {
         const unsigned char c = bytes[at];
@@ -117,11 +230,9 @@ bool WordTokenizer::cutCodePoints(std::string_view text, std::vector<std::string
         length = static_cast<std::size_t>(offset) - at;
         return true;
     };
-    tokens.clear();
     std::size_t i = 0;
     unsigned kind = 0;
     std::size_t length = 0;
-    lead = 0;
     if constexpr (skipLead) {
         for (; i < size; i += length) {
             if (!next(i, kind, length)) return false;
@@ -151,6 +262,7 @@ bool WordTokenizer::cutCodePoints(std::string_view text, std::vector<std::string
     tokens.push_back(text.substr(starts[count - 1]));
     keptByNfc_ = kept;
     return true;
+#endif
 }
 
 // Turns clusters, fed in order, into tokens: a change between word and
