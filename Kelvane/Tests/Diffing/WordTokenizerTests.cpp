@@ -121,14 +121,16 @@ TEST(WordTokenizerTest, LeadingWhitespaceIsWholeClusters) {
 // Long lines of letters that are not ASCII, so that code points lie across
 // the 64-byte blocks the tokenizer classes at once, and broken bytes in them.
 TEST(WordTokenizerTest, LongLinesAgreeWithIcuAcrossBlocks) {
-    const std::vector<std::string> pieces{"a", "_", " ", ",", "\u00e9", "\u4e2d", "\U0001F600", "\u00a0",
-                                          "\u0663", "\xff", "\xe2\x82", "\u0301", "\r\n"};
+    // Latin-1 letters and the two signs among them, then what breaks the fast path.
+    const std::vector<std::string> pieces{"a", "_", " ", ",", "\u00e9", "\u00d7", "\u00f7", "\u00ff", "\u4e2d",
+                                          "\U0001F600", "\u00a0", "\u0663", "\xc3", "\xff", "\xe2\x82", "\u0301",
+                                          "\r\n"};
     std::mt19937 rng(29);
     WordTokenizer tokenizer;
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         // Mostly clean text, now and then a piece that sends it down the slow path.
-        const std::size_t choices = round % 4 == 0 ? pieces.size() : 9;
+        const std::size_t choices = round % 4 == 0 ? pieces.size() : 12;
         for (int n = 20 + static_cast<int>(rng() % 100); n > 0; --n) text += pieces[rng() % choices];
         ASSERT_EQ(tokens(tokenizer, text), referenceTokens(text)) << ::testing::PrintToString(text);
     }

@@ -92,10 +92,7 @@ private:
                 slot = {generation_, hash, key, count_};
                 return count_++;
             }
-            if (slot.hash == hash && slot.key.size() == key.size() &&
-                std::memcmp(slot.key.data(), key.data(), key.size()) == 0) {
-                return slot.id;
-            }
+            if (slot.hash == hash && slot.key.size() == key.size() && sameBytes(slot.key, key)) return slot.id;
         }
     }
 
@@ -142,6 +139,26 @@ private:
                 std::uint64_t{1} << 63);
         }
         return static_cast<std::size_t>(hash ^ (hash >> 29));
+    }
+
+    // Two keys of one length; short ones, nearly all, without a call.
+    static bool sameBytes(std::string_view a, std::string_view b) {
+        const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+        const auto* y = reinterpret_cast<const unsigned char*>(b.data());
+        const std::size_t size = a.size();
+        if (size > 16) return std::memcmp(x, y, size) == 0;
+        if (size >= 8) {
+            return ((load<std::uint64_t>(x) ^ load<std::uint64_t>(y)) |
+                    (load<std::uint64_t>(x + size - 8) ^ load<std::uint64_t>(y + size - 8))) == 0;
+        }
+        if (size >= 4) {
+            return ((load<std::uint32_t>(x) ^ load<std::uint32_t>(y)) |
+                    (load<std::uint32_t>(x + size - 4) ^ load<std::uint32_t>(y + size - 4))) == 0;
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            if (x[i] != y[i]) return false;
+        }
+        return true;
     }
 
     template <typename Word>

@@ -99,10 +99,12 @@ WordTokenizer::Kind WordTokenizer::kindOf(std::int32_t c) {
 #if defined(__SSE2__)
 namespace {
 
-// Per byte of 64: ASCII word characters, ASCII white space, and bytes that
-// are not ASCII.
+// Per byte of 64: ASCII word characters, ASCII white space, bytes that are
+// not ASCII, and the first bytes of letters from Latin-1 (U+00C0 to U+00FF
+// but the two signs): accented letters, most of the text beyond ASCII in
+// many languages, need no decoding.
 struct ByteClasses {
-    std::uint64_t word = 0, space = 0, nonAscii = 0;
+    std::uint64_t word = 0, space = 0, nonAscii = 0, latinLetter = 0;
 };
 
 [[gnu::always_inline]] inline ByteClasses classifyBlock(const unsigned char* bytes) {
@@ -112,17 +114,31 @@ struct ByteClasses {
         return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(hi - lo))), shifted);
     };
     ByteClasses classes;
+    std::uint64_t trails = 0;
     for (int part = 0; part < 4; ++part) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
         const __m128i word = _mm_or_si128(_mm_or_si128(inRange(_mm_or_si128(c, _mm_set1_epi8(0x20)), 'a', 'z'),
                                                        inRange(c, '0', '9')),
                                           _mm_cmpeq_epi8(c, _mm_set1_epi8('_')));
         const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), inRange(c, '\t', '\r'));
+        // 0xC3 and a continuation byte other than those of U+00D7 and U+00F7.
+        const __m128i lead = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(0xC3)));
+        const __m128i letterTrail = _mm_andnot_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(0x97))),
+                         _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(0xB7)))),
+            _mm_cmplt_epi8(c, _mm_set1_epi8(-64)));
         const int shift = 16 * part;
-        classes.word |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(word))} << shift;
-        classes.space |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(space))} << shift;
-        classes.nonAscii |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(c))} << shift;
+        auto bits = [shift](__m128i mask) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(mask))} << shift;
+        };
+        classes.word |= bits(word);
+        classes.space |= bits(space);
+        classes.nonAscii |= bits(c);
+        classes.latinLetter |= bits(lead);
+        trails |= bits(letterTrail);
     }
+    // A lead whose next byte is in the block and a letter's.
+    classes.latinLetter &= trails >> 1;
     return classes;
 }
 
@@ -162,9 +178,12 @@ bool WordTokenizer::cutCodePoints(std::string_view text, std::vector<std::string
         }
         const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
         ByteClasses classes = classifyBlock(block);
-        std::uint64_t word = (classes.word & ~carried) | carriedWord;
+        // Carried bytes are continuations, never a Latin-1 lead.
+        const std::uint64_t latin = classes.latinLetter & valid;
+        const std::uint64_t latinBytes = latin | (latin << 1);
+        std::uint64_t word = (classes.word & ~carried) | carriedWord | latinBytes;
         std::uint64_t space = (classes.space & ~carried) | carriedSpace;
-        std::uint64_t pending = classes.nonAscii & valid & ~carried;
+        std::uint64_t pending = classes.nonAscii & valid & ~carried & ~latinBytes;
         carried = carriedWord = carriedSpace = 0;
         while (pending) {
             const auto at = static_cast<unsigned>(std::countr_zero(pending));
