@@ -65,10 +65,13 @@ public:
     // lookups run in one loop instead of a call each.
     void internAll(const std::vector<std::string_view>& tokens, bool inNormalForm, std::vector<std::uint32_t>& ids) {
         while ((count_ + tokens.size()) * 2 > slots_.size()) grow();
+        const std::size_t first = ids.size();
+        ids.resize(first + tokens.size());
+        std::uint32_t* out = ids.data() + first;
         if (inNormalForm) {
-            for (const std::string_view token : tokens) ids.push_back(internKey(token));
+            for (const std::string_view token : tokens) *out++ = internKey(token);
         } else {
-            for (const std::string_view token : tokens) ids.push_back(internKey(canonical(token)));
+            for (const std::string_view token : tokens) *out++ = internKey(canonical(token));
         }
     }
 
@@ -82,8 +85,9 @@ private:
         std::uint32_t id = 0;
     };
 
-    // The key's id; room for one more must be there.
-    std::uint32_t internKey(std::string_view key) {
+    // The key's id; room for one more must be there. Inlined: the call
+    // cost as much as the lookup.
+    [[gnu::always_inline]] std::uint32_t internKey(std::string_view key) {
         const std::size_t mask = slots_.size() - 1;
         const std::size_t hash = hashOf(key);
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -121,7 +125,7 @@ private:
     // Tokens are short: a multiply-and-fold over eight bytes at a time hashes
     // them in a few steps, where a general string hash spent as long as the
     // rest of the interning. Ids follow first appearance, whatever the hash.
-    static std::size_t hashOf(std::string_view key) {
+    [[gnu::always_inline]] static std::size_t hashOf(std::string_view key) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
         std::size_t left = key.size();
         std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ left;
@@ -142,7 +146,7 @@ private:
     }
 
     // Two keys of one length; short ones, nearly all, without a call.
-    static bool sameBytes(std::string_view a, std::string_view b) {
+    [[gnu::always_inline]] static bool sameBytes(std::string_view a, std::string_view b) {
         const auto* x = reinterpret_cast<const unsigned char*>(a.data());
         const auto* y = reinterpret_cast<const unsigned char*>(b.data());
         const std::size_t size = a.size();
@@ -155,10 +159,8 @@ private:
             return ((load<std::uint32_t>(x) ^ load<std::uint32_t>(y)) |
                     (load<std::uint32_t>(x + size - 4) ^ load<std::uint32_t>(y + size - 4))) == 0;
         }
-        for (std::size_t i = 0; i < size; ++i) {
-            if (x[i] != y[i]) return false;
-        }
-        return true;
+        // First, middle and last byte: all of one to three.
+        return size == 0 || (x[0] == y[0] && x[size / 2] == y[size / 2] && x[size - 1] == y[size - 1]);
     }
 
     template <typename Word>
