@@ -311,10 +311,16 @@ private:
         result.cut = true;
         result.wide = text.size() > SegmentStorage::narrowLimit;
         result.first = static_cast<std::uint32_t>(slots.size());
+        // Grown once for the line, written in place.
+        const std::size_t each = result.wide ? 2 : 1;
+        slots.resize(slots.size() + each * (tokens.size() + (lead > 0 ? 1 : 0)));
+        std::uint16_t* out = slots.data() + result.first;
         auto add = [&](std::size_t end, bool highlighted) {
             std::uint16_t encoded[2];
-            const std::size_t n = SegmentStorage::encodeBound(static_cast<std::uint32_t>(end), highlighted, result.wide, encoded);
-            slots.insert(slots.end(), encoded, encoded + n);
+            SegmentStorage::encodeBound(static_cast<std::uint32_t>(end), highlighted, result.wide, encoded);
+            out[0] = encoded[0];
+            if (each == 2) out[1] = encoded[1];
+            out += each;
             ++result.count;
         };
         if (lead > 0) add(lead, false);

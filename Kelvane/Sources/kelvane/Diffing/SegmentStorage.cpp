@@ -71,17 +71,6 @@ void SegmentStorage::trimLastChunk() {
     chunkEnd_ = end_;
 }
 
-std::size_t SegmentStorage::encodeBound(std::uint32_t end, bool highlighted, bool wide, std::uint16_t (&slots)[2]) {
-    const std::uint16_t mark = highlighted ? 0x8000 : 0;
-    if (!wide) {
-        slots[0] = static_cast<std::uint16_t>(mark | (end & 0x7fff));
-        return 1;
-    }
-    slots[0] = static_cast<std::uint16_t>(mark | ((end >> 16) & 0x7fff));
-    slots[1] = static_cast<std::uint16_t>(end & 0xffff);
-    return 2;
-}
-
 std::uint32_t SegmentStorage::appendBound(std::uint32_t end, bool highlighted, bool wide) {
     if (bounds_.size() + 2 > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("diff bound storage is full");
     const auto offset = static_cast<std::uint32_t>(bounds_.size());

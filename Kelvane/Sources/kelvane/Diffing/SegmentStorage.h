@@ -38,8 +38,18 @@ public:
     // Appends slots encoded elsewhere with `encodeBound`; returns the offset of
     // the first.
     std::uint32_t appendBounds(const std::vector<std::uint16_t>& slots);
-    // One segment end as the slots `appendBound` would store; returns how many.
-    static std::size_t encodeBound(std::uint32_t end, bool highlighted, bool wide, std::uint16_t (&slots)[2]);
+    // One segment end as the slots `appendBound` would store; returns how
+    // many. Inline: the word highlighter encodes one per token.
+    static std::size_t encodeBound(std::uint32_t end, bool highlighted, bool wide, std::uint16_t (&slots)[2]) {
+        const std::uint16_t mark = highlighted ? 0x8000 : 0;
+        if (!wide) {
+            slots[0] = static_cast<std::uint16_t>(mark | (end & 0x7fff));
+            return 1;
+        }
+        slots[0] = static_cast<std::uint16_t>(mark | ((end >> 16) & 0x7fff));
+        slots[1] = static_cast<std::uint16_t>(end & 0xffff);
+        return 2;
+    }
 
     std::string_view text(std::uint32_t offset, std::uint32_t length) const {
         return {reinterpret_cast<const char*>(places_[offset >> placeBits] + offset), length};
