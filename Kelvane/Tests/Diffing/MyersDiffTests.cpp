@@ -42,6 +42,9 @@ std::size_t edits(const MyersDiff::Result& r) {
 
 TEST(MyersDiffTest, FindsAShortestScriptOnRandomSequences) {
     std::mt19937 rng(1234);
+    // One result and workspace for every round, as the word highlighter keeps them.
+    MyersDiff::Result reused;
+    MyersDiff::Workspace workspace;
     for (int round = 0; round < 2000; ++round) {
         std::uniform_int_distribution<int> length(0, 24), alphabet(1, round % 2 ? 3 : 12);
         int letters = alphabet(rng);
@@ -54,6 +57,10 @@ TEST(MyersDiffTest, FindsAShortestScriptOnRandomSequences) {
         // What both sides keep is one common subsequence, and a longest one.
         ASSERT_EQ(kept(a, result.removed), kept(b, result.inserted)) << "round " << round;
         ASSERT_EQ(edits(result), a.size() + b.size() - 2 * lcsLength(a, b)) << "round " << round;
+        MyersDiff::compare(a, b, 1'000'000, reused, workspace);
+        ASSERT_EQ(reused.removed, result.removed) << "round " << round;
+        ASSERT_EQ(reused.inserted, result.inserted) << "round " << round;
+        ASSERT_EQ(reused.work, result.work) << "round " << round;
     }
 }
 

@@ -297,10 +297,10 @@ private:
         filter(oldIds_, keep, oldKept_, oldPositions_);
         filter(newIds_, keep, newKept_, newPositions_);
         const std::size_t budget = std::min(256 * (oldKept_.size() + newKept_.size()) + 1'000'000, parseBudget_);
-        MyersDiff::Result result = MyersDiff::compare(oldKept_, newKept_, budget);
-        parseBudget_ -= result.work;
-        for (std::size_t i = 0; i < oldKept_.size(); ++i) oldChanged_[oldPositions_[i]] = result.removed[i];
-        for (std::size_t i = 0; i < newKept_.size(); ++i) newChanged_[newPositions_[i]] = result.inserted[i];
+        MyersDiff::compare(oldKept_, newKept_, budget, myers_, myersSpace_);
+        parseBudget_ -= myers_.work;
+        for (std::size_t i = 0; i < oldKept_.size(); ++i) oldChanged_[oldPositions_[i]] = myers_.removed[i];
+        for (std::size_t i = 0; i < newKept_.size(); ++i) newChanged_[newPositions_[i]] = myers_.inserted[i];
     }
 
     // The line's lead and tokens as segment ends appended to `slots`.
@@ -360,6 +360,8 @@ private:
     std::vector<unsigned char> presence_;
     std::vector<char> oldChanged_, newChanged_;
     std::vector<std::uint16_t> slots_;
+    MyersDiff::Result myers_;
+    MyersDiff::Workspace myersSpace_;
     std::size_t oldLead_ = 0, newLead_ = 0;
     std::size_t parseBudget_;
 };

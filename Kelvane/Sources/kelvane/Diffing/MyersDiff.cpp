@@ -12,18 +12,20 @@ struct Range {
 
 class Search {
 public:
-    Search(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::size_t budget)
-        : a_(a), b_(b), budget_(budget), initialBudget_(budget) {
+    Search(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::size_t budget,
+           MyersDiff::Result& result, MyersDiff::Workspace& workspace)
+        : a_(a), b_(b), budget_(budget), initialBudget_(budget), forward_(workspace.forward),
+          backward_(workspace.backward), pending_(workspace.pending), result_(result) {
         result_.removed.assign(a.size(), 0);
         result_.inserted.assign(b.size(), 0);
     }
 
-    MyersDiff::Result run() {
+    void run() {
         // An explicit stack: the split depth can grow with the input.
-        std::vector<Range> pending{{0, a_.size(), 0, b_.size()}};
-        while (!pending.empty()) {
-            Range r = pending.back();
-            pending.pop_back();
+        pending_.clear();
+        push({0, a_.size(), 0, b_.size()});
+        while (!pending_.empty()) {
+            Range r = pop();
             while (r.a0 < r.a1 && r.b0 < r.b1 && a_[r.a0] == b_[r.b0]) ++r.a0, ++r.b0;
             while (r.a0 < r.a1 && r.b0 < r.b1 && a_[r.a1 - 1] == b_[r.b1 - 1]) --r.a1, --r.b1;
             if (r.a0 == r.a1 || r.b0 == r.b1 || exhausted_) {
@@ -35,15 +37,22 @@ public:
                 markAll(r);
                 continue;
             }
-            pending.push_back({x, r.a1, y, r.b1});
-            pending.push_back({r.a0, x, r.b0, y});
+            push({x, r.a1, y, r.b1});
+            push({r.a0, x, r.b0, y});
         }
         result_.exact = !exhausted_;
         result_.work = initialBudget_ - budget_;
-        return std::move(result_);
     }
 
 private:
+    void push(const Range& r) { pending_.insert(pending_.end(), {r.a0, r.a1, r.b0, r.b1}); }
+    Range pop() {
+        const std::size_t* top = pending_.data() + pending_.size() - 4;
+        const Range r{top[0], top[1], top[2], top[3]};
+        pending_.resize(pending_.size() - 4);
+        return r;
+    }
+
     void markAll(const Range& r) {
         std::fill(result_.removed.begin() + static_cast<std::ptrdiff_t>(r.a0),
                   result_.removed.begin() + static_cast<std::ptrdiff_t>(r.a1), 1);
@@ -147,15 +156,25 @@ private:
     std::size_t budget_;
     const std::size_t initialBudget_;
     bool exhausted_ = false;
-    std::vector<long> forward_, backward_;
-    MyersDiff::Result result_;
+    std::vector<long>& forward_;
+    std::vector<long>& backward_;
+    std::vector<std::size_t>& pending_;
+    MyersDiff::Result& result_;
 };
 
 }  // namespace
 
 MyersDiff::Result MyersDiff::compare(std::span<const std::uint32_t> oldSymbols,
                                      std::span<const std::uint32_t> newSymbols, std::size_t workBudget) {
-    return Search(oldSymbols, newSymbols, workBudget).run();
+    Result result;
+    Workspace workspace;
+    compare(oldSymbols, newSymbols, workBudget, result, workspace);
+    return result;
+}
+
+void MyersDiff::compare(std::span<const std::uint32_t> oldSymbols, std::span<const std::uint32_t> newSymbols,
+                        std::size_t workBudget, Result& result, Workspace& workspace) {
+    Search(oldSymbols, newSymbols, workBudget, result, workspace).run();
 }
 
 }  // namespace kelvane

@@ -23,8 +23,18 @@ public:
         std::size_t work = 0;        // steps spent, never more than the budget
     };
 
+    // The search's buffers, kept between comparisons made one after another
+    // (the word highlighter makes one per pair of lines).
+    struct Workspace {
+        std::vector<long> forward, backward;
+        std::vector<std::size_t> pending;  // ranges still to split, four numbers each
+    };
+
     static Result compare(std::span<const std::uint32_t> oldSymbols, std::span<const std::uint32_t> newSymbols,
                           std::size_t workBudget);
+    // The same, into `result` and with `workspace`, reusing what they hold.
+    static void compare(std::span<const std::uint32_t> oldSymbols, std::span<const std::uint32_t> newSymbols,
+                        std::size_t workBudget, Result& result, Workspace& workspace);
 };
 
 }  // namespace kelvane
