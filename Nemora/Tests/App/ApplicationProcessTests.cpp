@@ -8,7 +8,6 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -228,11 +227,11 @@ TEST(ApplicationProcessTest, ALaterStartOfAnyKindHandsOverToTheRunningInstanceAn
     for (const QStringList& arguments : starts) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         QProcess later;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        startApplication(later, arguments, home);
+        // Asked to report a first paint: a start that handed over builds no
+        // window, so it never reports one.
+        startApplication(later, QStringList(arguments) << QStringLiteral("--report-first-paint"), home);
         ASSERT_TRUE(later.waitForFinished(startBoundMs));
-        EXPECT_LT(elapsed.elapsed(), 1000);
+        EXPECT_FALSE(later.readAllStandardOutput().contains(ApplicationOptions::firstPaintLine));
         EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
         EXPECT_EQ(first.state(), QProcess::Running);
