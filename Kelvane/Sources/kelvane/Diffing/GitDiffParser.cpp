@@ -4,6 +4,7 @@
 #include <kelvane/Diffing/MyersDiff.h>
 #include <kelvane/Diffing/SegmentStorage.h>
 #include <kelvane/Diffing/WordTokenizer.h>
+#include <kelvane/Extensions/PagePopulation.h>
 #include <kelvane/Extensions/StringExtensions.h>
 #include <kelvane/Extensions/UsableCores.h>
 
@@ -1022,6 +1023,11 @@ private:
             const auto reserved = static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, bound));
             hunk_.lines.reserve(reserved);
             if (copyOut_) copyHunk_.lines.reserve(reserved);
+            // The body has at least as many lines as its longer side: those
+            // are made resident at once, the rest fault in if they come.
+            const std::size_t sure = std::min<std::size_t>(reserved, std::max(counts->oldCount, counts->newCount));
+            populatePages(hunk_.lines.data(), sure * sizeof(DiffLine));
+            if (copyOut_) populatePages(copyHunk_.lines.data(), sure * sizeof(DiffLine));
         }
         oldLeft_ = counts ? counts->oldCount : 0;
         newLeft_ = counts ? counts->newCount : 0;

@@ -1,5 +1,7 @@
 #include <kelvane/Diffing/SegmentStorage.h>
 
+#include <kelvane/Extensions/PagePopulation.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -47,6 +49,8 @@ void SegmentStorage::addChunk(std::size_t minimum) {
         throw std::length_error("diff text storage is full");
     }
     Chunk& chunk = chunks_.emplace_back(makeChunk(size));
+    // Texts fill a chunk from its start; one past half full is trimmed.
+    populatePages(chunk.data(), size);
     const std::size_t lastPlace = (start + size - 1) >> placeBits;
     if (places_.size() <= lastPlace) places_.resize(lastPlace + 1, 0);
     for (std::size_t p = start >> placeBits; p <= lastPlace; ++p) {

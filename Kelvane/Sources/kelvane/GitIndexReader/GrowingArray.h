@@ -1,6 +1,9 @@
 #pragma once
 
+#include <kelvane/Extensions/PagePopulation.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +15,9 @@ namespace kelvane {
 
 // A vector of plain values that grows through realloc: a large block is
 // remapped in place of being copied, so a listing of many megabytes touches
-// each page once while it grows.
+// each page once while it grows. Room asked for with `reserve` is made
+// resident at once (see PagePopulation.h); room added by growing is not, as
+// it may stay unused.
 template <typename T>
 class GrowingArray {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -34,14 +39,13 @@ public:
 
     void reserve(std::size_t count) {
         if (count <= capacity_) return;
-        void* grown = std::realloc(data_, count * sizeof(T));
-        if (!grown) throw std::bad_alloc();
-        data_ = static_cast<T*>(grown);
-        capacity_ = count;
+        const std::size_t had = capacity_;
+        grow(count);
+        populatePages(data_ + had, (capacity_ - had) * sizeof(T));
     }
     void append(const T* items, std::size_t count) {
         if (count == 0) return;
-        if (size_ + count > capacity_) reserve(std::max(size_ + count, capacity_ < 16 ? 16 : capacity_ * 2));
+        if (size_ + count > capacity_) grow(std::max(size_ + count, capacity_ < 16 ? 16 : capacity_ * 2));
         std::memcpy(data_ + size_, items, count * sizeof(T));
         size_ += count;
     }
@@ -56,6 +60,14 @@ public:
     const T* end() const { return data_ + size_; }
 
 private:
+    void grow(std::size_t count) {
+        if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* grown = std::realloc(data_, count * sizeof(T));
+        if (!grown) throw std::bad_alloc();
+        data_ = static_cast<T*>(grown);
+        capacity_ = count;
+    }
+
     T* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
