@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -187,6 +188,35 @@ TEST(GitIndexReaderGitTest, ReadsModesAndUnusualPaths) {
     EXPECT_EQ(snapshot.entriesByPath.at("sub").fileMode, FileMode::gitlink);
     EXPECT_EQ(snapshot.entriesByPath.at("sub").sha1, commit);
     EXPECT_TRUE(snapshot.contains("tab\there.txt"));
+}
+
+// Resident memory of this process, in bytes.
+std::size_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+TEST(GitIndexReaderGitTest, AHeaderCountingMoreEntriesThanItsFileHoldsSizesNothing) {
+    GitFixture fixture;
+    fixture.commitFile("a.txt", "a\n", "first");
+    // A torn index: 50 million entries claimed in a file of a few bytes.
+    const std::filesystem::path torn = fixture.repo() / "torn-index";
+    {
+        std::ofstream out(torn, std::ios::binary);
+        const unsigned char header[] = {'D', 'I', 'R', 'C', 0, 0, 0, 2, 0x02, 0xFA, 0xF0, 0x80};
+        out.write(reinterpret_cast<const char*>(header), sizeof header);
+        out << std::string(64, '\0');
+    }
+    GitIndexReader reader(std::make_shared<SimpleGitRunner>(fixture.repo()));
+    const std::size_t before = residentBytes();
+    const GitIndexSnapshot snapshot = reader.readIndex(torn);
+    EXPECT_EQ(snapshot.entryCount(), 1);
+    // Room for the claimed entries is 800 MB.
+    EXPECT_LT(residentBytes(), before + (std::size_t{100} << 20));
 }
 
 TEST(GitIndexReaderGitTest, EmptyRepositoryAndNonRepository) {

@@ -78,10 +78,14 @@ GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path& indexFil
     // gigabytes.
     constexpr std::uint32_t plausibleEntries = 50'000'000;
     constexpr std::size_t plausibleBytes = std::size_t{4} << 30;
+    // The fixed part of an entry, in every version: no file holds more
+    // entries than its size allows. The room reserved is made resident at
+    // once, so a count the file cannot hold must not size it.
+    constexpr std::size_t entryBytes = 62;
     if (const auto header = IndexFileHeader::read(indexFile);
         header && header->entryCount <= plausibleEntries && header->fileBytes <= plausibleBytes) {
         // git's listing comes close to the file's size.
-        table.reserve(header->entryCount, header->fileBytes);
+        table.reserve(std::min<std::size_t>(header->entryCount, header->fileBytes / entryBytes), header->fileBytes);
     }
     std::unordered_set<std::string> conflicted;
     // Paths keep their bytes: a name that is not UTF-8 is looked up as git has it.
