@@ -3,8 +3,8 @@
 #include <kelvane/Extensions/PagePopulation.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
