@@ -49,8 +49,8 @@ TEST(GitRepositoryTagsTest, CreatesAndDeletesTagsAndDropsTheCachedRefs) {
     EXPECT_EQ(runner->runCount("showRef"), 1);
     const RefsByCommit refs = repo.getRefs();
     EXPECT_EQ(runner->runCount("showRef"), 2);
-    ASSERT_NE(refs.find(first), nullptr);
-    EXPECT_EQ(refs.find(first)->front(), (GitRef{"light", first, RefType::tag}));
+    ASSERT_TRUE(refs.contains(first));
+    EXPECT_EQ(refs.find(first).front().toGitRef(), (GitRef{"light", first, RefType::tag}));
     EXPECT_EQ(firstLine(fixture.gitOK({"cat-file", "-t", "light"})), "commit");
     EXPECT_EQ(firstLine(fixture.gitOK({"cat-file", "-t", "annotated"})), "tag");
 
@@ -83,8 +83,8 @@ TEST(GitRepositoryTagsTest, RestoredTagIsTheSameObjectAndRefusesToOverwrite) {
     EXPECT_EQ(fixture.gitOK({"cat-file", "tag", "annotated"}), before);
     EXPECT_EQ(drainEventNames(events), (Names{"tagDeleted", "tagCreated"}));
     const RefsByCommit refs = repo.getRefs();
-    ASSERT_NE(refs.find(first), nullptr);
-    const auto& atFirst = *refs.find(first);
+    ASSERT_TRUE(refs.contains(first));
+    const auto atFirst = refs.find(first).toGitRefs();
     EXPECT_NE(std::find(atFirst.begin(), atFirst.end(), GitRef{"annotated", first, RefType::tag}), atFirst.end());
 
     // An existing tag is never overwritten, and a vanished object is refused.
@@ -115,7 +115,7 @@ TEST(GitRepositoryTagsTest, RefsMovedByPlainGitAreSeenOnceTheCacheIsDropped) {
     const std::string first = fixture.commitFile("f.txt", "one\n", "first");
     GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
     ASSERT_EQ(repo.getHEAD(), first);
-    ASSERT_NE(repo.getRefs().find(first), nullptr);
+    ASSERT_TRUE(repo.getRefs().contains(first));
     ASSERT_TRUE(repo.getStashes().empty());
 
     // A terminal: a commit, a new branch and a stash, none through the engine.
@@ -129,10 +129,10 @@ TEST(GitRepositoryTagsTest, RefsMovedByPlainGitAreSeenOnceTheCacheIsDropped) {
     EXPECT_EQ(repo.getHEAD(), second);
     EXPECT_EQ(repo.getHEADBranch(), "main");
     const RefsByCommit refs = repo.getRefs();
-    ASSERT_NE(refs.find(second), nullptr);
-    EXPECT_EQ(refs.find(second)->front(), (GitRef{"main", second, RefType::localBranch}));
-    ASSERT_NE(refs.find(first), nullptr);
-    EXPECT_EQ(refs.find(first)->front(), (GitRef{"side", first, RefType::localBranch}));
+    ASSERT_TRUE(refs.contains(second));
+    EXPECT_EQ(refs.find(second).front().toGitRef(), (GitRef{"main", second, RefType::localBranch}));
+    ASSERT_TRUE(refs.contains(first));
+    EXPECT_EQ(refs.find(first).front().toGitRef(), (GitRef{"side", first, RefType::localBranch}));
     ASSERT_EQ(repo.getStashes().size(), 1u);
     EXPECT_NE(repo.getStashes().front().message.find("outside stash"), std::string::npos);
 

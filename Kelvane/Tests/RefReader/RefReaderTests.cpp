@@ -23,6 +23,12 @@ std::string hex(char c, std::size_t length = 40) { return std::string(length, c)
 
 using Listing = std::vector<std::pair<std::string, std::vector<GitRef>>>;
 
+Listing listed(const RefsByCommit& refs) {
+    Listing result;
+    for (const auto& [commit, atCommit] : refs) result.emplace_back(std::string(commit), atCommit.toGitRefs());
+    return result;
+}
+
 struct Scripted {
     std::shared_ptr<ScriptedGitRunner> runner = std::make_shared<ScriptedGitRunner>();
     std::shared_ptr<ObjectCache> cache = std::make_shared<ObjectCache>();
@@ -53,12 +59,12 @@ TEST(RefReaderTest, GroupsRefsBranchesFirstThenTagsByName) {
         {c5, {{"only-tag", c5, RefType::tag}}},
         {c4, {{"release-1", c4, RefType::tag}}},
     };
-    EXPECT_EQ(RefReader::parseRefs(output).entries(), expected);
+    EXPECT_EQ(listed(RefReader::parseRefs(output)), expected);
     EXPECT_TRUE(RefReader::parseRefs("").empty());
 
     RefsByCommit refs = RefReader::parseRefs(output);
-    ASSERT_NE(refs.find(c5), nullptr);
-    EXPECT_EQ(refs.find(tagObject), nullptr);
+    EXPECT_TRUE(refs.contains(c5));
+    EXPECT_FALSE(refs.contains(tagObject));
     EXPECT_EQ(refs.commits(), (std::vector<std::string>{c1, c2, c5, c4}));
 }
 
@@ -181,7 +187,7 @@ TEST(RefReaderTest, ListingsCutAnywhereGiveTheSameRefs) {
             Scripted s;
             s.runner->respond("showRef", CommandResult(c.output, "", 0));
             s.runner->streamInPiecesOf(pieceSize);
-            EXPECT_EQ(s.reader.getRefs().entries(), c.expected) << c.name << ", pieces of " << pieceSize;
+            EXPECT_EQ(listed(s.reader.getRefs()), c.expected) << c.name << ", pieces of " << pieceSize;
         }
     }
 }
@@ -201,7 +207,7 @@ TEST(RefReaderTest, LongListingsKeepTheirOrder) {
     RefsByCommit expected;
     for (int i = 0; i < 1000; ++i) {
         output += id(i) + " refs/heads/b" + std::to_string(i) + "\n";
-        expected.append(id(i), GitRef("b" + std::to_string(i), id(i), RefType::localBranch));
+        expected.append(GitRef("b" + std::to_string(i), id(i), RefType::localBranch));
     }
     // Tags listed backwards, every other one annotated, some at commits of their own.
     for (int i = 999; i >= 0; --i) {
@@ -214,16 +220,16 @@ TEST(RefReaderTest, LongListingsKeepTheirOrder) {
     }
     for (int i = 0; i < 1000; ++i) {
         const std::string target = i % 100 == 0 ? id(5000 + i) : id(i % 10);
-        expected.append(target, GitRef(tagName(i), target, RefType::tag));
+        expected.append(GitRef(tagName(i), target, RefType::tag));
     }
     const std::size_t pieceSizes[] = {0, 7, 4096};
     for (std::size_t pieceSize : pieceSizes) {
         Scripted s;
         s.runner->respond("showRef", CommandResult(output, "", 0));
         s.runner->streamInPiecesOf(pieceSize);
-        EXPECT_EQ(s.reader.getRefs().entries(), expected.entries()) << "pieces of " << pieceSize;
+        EXPECT_EQ(listed(s.reader.getRefs()), listed(expected)) << "pieces of " << pieceSize;
     }
-    EXPECT_EQ(RefReader::parseRefs(output).entries(), expected.entries());
+    EXPECT_EQ(listed(RefReader::parseRefs(output)), listed(expected));
 }
 
 // Tags in git's order are placed as they are read; a listing that leaves
@@ -268,16 +274,15 @@ TEST(RefReaderTest, TagsPlacedInOrderAreTakenBackWhenTheOrderBreaks) {
     };
     const std::size_t pieceSizes[] = {0, 1, 7, 41, 64};
     for (const Case& c : cases) {
-        EXPECT_EQ(RefReader::parseRefs(c.output).entries(), c.expected) << c.name;
+        EXPECT_EQ(listed(RefReader::parseRefs(c.output)), c.expected) << c.name;
         for (std::size_t pieceSize : pieceSizes) {
             Scripted s;
             s.runner->respond("showRef", CommandResult(c.output, "", 0));
             s.runner->streamInPiecesOf(pieceSize);
             const RefsByCommit refs = s.reader.getRefs();
-            EXPECT_EQ(refs.entries(), c.expected) << c.name << ", pieces of " << pieceSize;
+            EXPECT_EQ(listed(refs), c.expected) << c.name << ", pieces of " << pieceSize;
             for (const auto& [commit, refsAtCommit] : c.expected) {
-                ASSERT_NE(refs.find(commit), nullptr) << c.name;
-                EXPECT_EQ(*refs.find(commit), refsAtCommit) << c.name;
+                EXPECT_EQ(refs.find(commit).toGitRefs(), refsAtCommit) << c.name;
             }
             EXPECT_FALSE(refs.contains(object)) << c.name;
         }
@@ -295,24 +300,24 @@ TEST(RefReaderTest, RefsByCommitFindsEveryCommitAcrossGrowth) {
     RefsByCommit refs;
     RefsByCommit early;
     for (int i = 0; i < 3000; ++i) {
-        refs.append(id(i), GitRef("b" + std::to_string(i), id(i), RefType::localBranch));
+        refs.append(GitRef("b" + std::to_string(i), id(i), RefType::localBranch));
         if (i == 100) early = refs;
     }
     // Second refs, after several rebuilds, go to the entries made first.
-    for (int i = 0; i < 3000; i += 7) refs.append(id(i), GitRef("t" + std::to_string(i), id(i), RefType::tag));
+    for (int i = 0; i < 3000; i += 7) refs.append(GitRef("t" + std::to_string(i), id(i), RefType::tag));
     ASSERT_EQ(refs.size(), 3000u);
     for (int i = 0; i < 3000; ++i) {
-        const auto* found = refs.find(id(i));
-        ASSERT_NE(found, nullptr) << i;
-        EXPECT_EQ(found->size(), i % 7 == 0 ? 2u : 1u) << i;
-        EXPECT_EQ(found->front().name, "b" + std::to_string(i));
-        EXPECT_EQ(refs.entries()[static_cast<std::size_t>(i)].first, id(i));
+        const auto found = refs.find(id(i));
+        ASSERT_FALSE(found.empty()) << i;
+        EXPECT_EQ(found.size(), i % 7 == 0 ? 2u : 1u) << i;
+        EXPECT_EQ(found.front().name, "b" + std::to_string(i));
+        EXPECT_EQ(refs.commits()[static_cast<std::size_t>(i)], id(i));
     }
     EXPECT_FALSE(refs.contains(id(3000)));
     EXPECT_FALSE(refs.contains(id(1).substr(1)));
     EXPECT_FALSE(refs.contains(""));
     EXPECT_EQ(early.size(), 101u);
-    EXPECT_EQ(early.find(id(0))->size(), 1u);
+    EXPECT_EQ(early.find(id(0)).size(), 1u);
     EXPECT_FALSE(early.contains(id(101)));
 }
 
@@ -418,12 +423,12 @@ TEST(RefReaderGitTest, ReadsBranchesRemotesAndTagsOfARealRepository) {
           {"origin/main", second, RefType::remoteBranch},
           {"on-second", second, RefType::tag}}},
     };
-    EXPECT_EQ(reader.getRefs().entries(), expected);
+    EXPECT_EQ(listed(reader.getRefs()), expected);
     EXPECT_EQ(reader.getHEAD(), second);
     EXPECT_EQ(reader.getHEADBranch(), "main");
 
     // Served from the cache: git is not run again.
-    EXPECT_EQ(reader.getRefs().entries(), expected);
+    EXPECT_EQ(listed(reader.getRefs()), expected);
     EXPECT_EQ(reader.getHEAD(), second);
     EXPECT_EQ(runner->runCount("showRef"), 1);
     EXPECT_EQ(runner->runCount("revParse"), 1);
@@ -472,13 +477,13 @@ TEST(RefReaderGitTest, HandlesThousandsOfRefs) {
     RefReader reader(std::make_shared<SimpleGitRunner>(fixture.repo()), std::make_shared<ObjectCache>());
     RefsByCommit refs = reader.getRefs();
     ASSERT_EQ(refs.commits(), (std::vector<std::string>{first, second}));
-    const auto& atFirst = *refs.find(first);
+    const auto atFirst = refs.find(first).toGitRefs();
     ASSERT_EQ(atFirst.size(), 2500u + 1250u);
     EXPECT_EQ(atFirst.front().type, RefType::localBranch);
     EXPECT_EQ(atFirst[2499].type, RefType::localBranch);
     EXPECT_EQ(atFirst[2500], (GitRef{"tag-1", first, RefType::tag}));
     EXPECT_EQ(atFirst[2501].name, "tag-1001");  // plain string order
-    const auto& atSecond = *refs.find(second);
+    const auto atSecond = refs.find(second).toGitRefs();
     ASSERT_EQ(atSecond.size(), 1u + 1250u);
     EXPECT_EQ(atSecond.front(), (GitRef{"main", second, RefType::localBranch}));
 }

@@ -217,9 +217,9 @@ QCoro::Task<bool> BranchManager::reloadBranchSyncState() {
 bool BranchManager::updateBranches(const kelvane::RefsByCommit& refsByCommit) {
     kelvane::Branches branches;
     for (const auto& [commit, refs] : refsByCommit) {
-        for (const kelvane::GitRef& ref : refs) {
-            if (ref.type == kelvane::RefType::localBranch) branches.local.push_back(ref);
-            else if (ref.type == kelvane::RefType::remoteBranch) branches.remote.push_back(ref);
+        for (const auto& ref : refs) {
+            if (ref.type == kelvane::RefType::localBranch) branches.local.push_back(ref.toGitRef());
+            else if (ref.type == kelvane::RefType::remoteBranch) branches.remote.push_back(ref.toGitRef());
         }
     }
     branches.current = currentBranchName_;

@@ -52,8 +52,7 @@ const std::vector<GitRef>& CommitDisplayStore::sortedRefs(const std::string& com
     const auto cached = sortedRefsCache_.find(commitId);
     if (cached != sortedRefsCache_.end()) return cached->second;
 
-    std::vector<GitRef> refs;
-    if (const std::vector<GitRef>* found = source_.refsByCommit().find(commitId)) refs = *found;
+    std::vector<GitRef> refs = source_.refsByCommit().find(commitId).toGitRefs();
     // The current branch's name first (whatever the ref's kind), then local
     // branches, remote branches, tags, each by name. A key, so the order is a
     // strict weak ordering even when a tag shares the current branch's name.

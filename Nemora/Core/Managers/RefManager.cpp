@@ -25,8 +25,8 @@ QCoro::Task<bool> RefManager::loadRefs() {
     kelvane::RefsByCommit refs = co_await engine_.call(&kelvane::RefReadable::getRefs);
     std::vector<kelvane::GitRef> tags;
     for (const auto& [commit, list] : refs) {
-        for (const kelvane::GitRef& ref : list) {
-            if (ref.type == kelvane::RefType::tag) tags.push_back(ref);
+        for (const auto& ref : list) {
+            if (ref.type == kelvane::RefType::tag) tags.push_back(ref.toGitRef());
         }
     }
     bool changed = false;

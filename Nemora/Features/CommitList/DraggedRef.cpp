@@ -20,7 +20,7 @@ std::uint64_t nextDropId() {
 
 bool isLoaded(const kelvane::RefsByCommit& refs, const std::string& name, bool isTag) {
     for (const auto& [commit, list] : refs) {
-        for (const GitRef& ref : list) {
+        for (const auto& ref : list) {
             if (ref.name != name) continue;
             if (isTag ? ref.type == RefType::tag
                       : ref.type == RefType::localBranch || ref.type == RefType::remoteBranch) {

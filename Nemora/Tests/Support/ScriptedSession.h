@@ -48,7 +48,7 @@ struct ScriptedSession : SessionReporters {
     }
 
     ScriptedSession& ref(const std::string& commit, const std::string& name, kelvane::RefType type) {
-        refs.append(commit, kelvane::GitRef(name, commit, type));
+        refs.append(kelvane::GitRef(name, commit, type));
         return *this;
     }
     // Nothing checked out by name: a detached HEAD at `commit`.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <kelvane/GitIndexReader/GrowingArray.h>
+#include <kelvane/Extensions/GrowingArray.h>
 #include <kelvane/GitIndexReader/IndexEntry.h>
 
 #include <cstddef>

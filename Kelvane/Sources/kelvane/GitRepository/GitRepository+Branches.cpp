@@ -17,9 +17,9 @@ Branches GitRepository::getBranches() {
 
     Branches branches;
     for (const auto& [commit, list] : refs) {
-        for (const GitRef& ref : list) {
-            if (ref.type == RefType::localBranch) branches.local.push_back(ref);
-            else if (ref.type == RefType::remoteBranch) branches.remote.push_back(ref);
+        for (const auto& ref : list) {
+            if (ref.type == RefType::localBranch) branches.local.push_back(ref.toGitRef());
+            else if (ref.type == RefType::remoteBranch) branches.remote.push_back(ref.toGitRef());
         }
     }
     branches.current = current.get();

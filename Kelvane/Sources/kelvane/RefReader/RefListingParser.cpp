@@ -142,7 +142,9 @@ RefsByCommit RefListingParser::finish() {
         kept.push_back(order[i]);
     }
 
-    for (std::uint32_t i : kept) refs_.appendOwned(std::move(tags_[i].commit), std::move(tags_[i].refs));
+    for (std::uint32_t i : kept) {
+        for (const GitRef& ref : tags_[i].refs) refs_.append(tags_[i].commit, ref.name, ref.type);
+    }
     return std::move(refs_);
 }
 
@@ -187,13 +189,12 @@ void RefListingParser::take(const RefLine& line) {
     const std::string_view name = line.name;
     if (name.starts_with(heads)) {
         if (tagOrder_ == TagOrder::inOrder) leaveTagOrder();
-        refs_.appendAtHash(line.hash,
-                           GitRef(std::string(name.substr(heads.size())), std::string(id), RefType::localBranch));
+        refs_.appendAt(id, line.hash, name.substr(heads.size()), RefType::localBranch);
     } else if (name.starts_with(remotes)) {
         const std::string_view rest = name.substr(remotes.size());
         if (endsWith(rest, "/HEAD")) return;
         if (tagOrder_ == TagOrder::inOrder) leaveTagOrder();
-        refs_.appendAtHash(line.hash, GitRef(std::string(rest), std::string(id), RefType::remoteBranch));
+        refs_.appendAt(id, line.hash, rest, RefType::remoteBranch);
     } else if (name.starts_with(tags)) {
         std::string_view rest = name.substr(tags.size());
         if (endsWith(rest, peeledSuffix)) {
@@ -214,7 +215,9 @@ void RefListingParser::take(const RefLine& line) {
         }
         if (tagOrder_ == TagOrder::inOrder && (!hasPendingTag_ || std::string_view(pendingTag_.name) < rest)) {
             placePendingTag();
-            pendingTag_ = GitRef(std::string(rest), std::string(id), RefType::tag);
+            pendingTag_.name.assign(rest);
+            pendingTag_.hash.assign(id);
+            pendingTag_.type = RefType::tag;
             pendingTagHash_ = line.hash;
             hasPendingTag_ = true;
             return;
@@ -227,7 +230,7 @@ void RefListingParser::take(const RefLine& line) {
 void RefListingParser::placePendingTag() {
     if (!hasPendingTag_) return;
     hasPendingTag_ = false;
-    refs_.appendAtHash(pendingTagHash_, std::move(pendingTag_));
+    refs_.appendAt(pendingTag_.hash, pendingTagHash_, pendingTag_.name, RefType::tag);
 }
 
 void RefListingParser::leaveTagOrder() {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 
 namespace kelvane {
 
@@ -14,9 +16,48 @@ std::uint32_t refsCommitHash(std::string_view text) {
 
 }  // namespace
 
-const std::vector<RefsByCommit::Entry>& RefsByCommit::entries() const {
-    static const std::vector<Entry> none;
-    return body_ ? body_->entries : none;
+RefsByCommit::Ref RefsByCommit::Refs::iterator::operator*() const {
+    const RefRecord& record = body_->refs[next_ - 1];
+    return Ref{body_->textAt(record.nameOffset, record.nameLength), body_->commitAt(commit_), record.type};
+}
+
+RefsByCommit::Refs::iterator& RefsByCommit::Refs::iterator::operator++() {
+    next_ = body_->refs[next_ - 1].next;
+    return *this;
+}
+
+RefsByCommit::Refs::iterator RefsByCommit::Refs::begin() const {
+    return iterator(body_, commit_, body_ ? body_->commits[commit_].first : 0);
+}
+
+std::size_t RefsByCommit::Refs::size() const { return body_ ? body_->commits[commit_].count : 0; }
+
+std::vector<GitRef> RefsByCommit::Refs::toGitRefs() const {
+    std::vector<GitRef> result;
+    result.reserve(size());
+    for (const Ref& ref : *this) result.push_back(ref.toGitRef());
+    return result;
+}
+
+bool operator==(const RefsByCommit::Refs& a, const RefsByCommit::Refs& b) {
+    if (a.size() != b.size()) return false;
+    return std::equal(a.begin(), a.end(), b.begin(), [](const RefsByCommit::Ref& x, const RefsByCommit::Ref& y) {
+        return x.type == y.type && x.name == y.name && x.hash == y.hash;
+    });
+}
+
+RefsByCommit::Entry RefsByCommit::iterator::operator*() const {
+    return Entry{body_->commitAt(index_), Refs(body_, index_)};
+}
+
+std::size_t RefsByCommit::size() const { return body_ ? body_->commits.size() : 0; }
+
+bool operator==(const RefsByCommit& a, const RefsByCommit& b) {
+    if (a.body_ == b.body_) return true;
+    if (a.size() != b.size()) return false;
+    return std::equal(a.begin(), a.end(), b.begin(), [](const RefsByCommit::Entry& x, const RefsByCommit::Entry& y) {
+        return x.commit == y.commit && x.refs == y.refs;
+    });
 }
 
 RefsByCommit::Body& RefsByCommit::mutableBody() {
@@ -29,8 +70,9 @@ RefsByCommit::Body& RefsByCommit::mutableBody() {
 }
 
 void RefsByCommit::rehash(Body& body, std::size_t slotCount) {
-    std::vector<Slot> old(slotCount, Slot{0, 0});
-    old.swap(body.positions);
+    GrowingArray<Slot> old;
+    old.resize(slotCount);
+    std::swap(old, body.positions);
     const std::size_t mask = slotCount - 1;
     for (const Slot& slot : old) {
         if (slot.position == 0) continue;
@@ -42,128 +84,138 @@ void RefsByCommit::rehash(Body& body, std::size_t slotCount) {
 
 void RefsByCommit::reserve(std::size_t commits) {
     Body& body = mutableBody();
-    body.entries.reserve(commits);
+    if (commits > body.commits.size()) body.commits.reserve(commits);
     body.reserved = std::max(body.reserved, commits);
     std::size_t slotCount = 16;
     while (slotCount < commits * 2) slotCount *= 2;
     if (slotCount > body.positions.size()) rehash(body, slotCount);
 }
 
-std::vector<GitRef>* RefsByCommit::refsOrFreeSlot(Body& body, std::string_view commit, std::uint32_t hash,
-                                                  Slot*& slot) {
-    // Fourfold, like the entries, so a long listing rehashes a few times only.
-    if ((body.entries.size() + 1) * 2 > body.positions.size()) {
-        rehash(body, body.positions.empty() ? 16 : body.positions.size() * 4);
+RefsByCommit::CommitRecord* RefsByCommit::entryOrFreeSlot(Body& body, std::string_view commit, std::uint32_t hash,
+                                                          Slot*& slot) {
+    // Fourfold, like the arrays, so a long listing rehashes a few times only.
+    if ((body.commits.size() + 1) * 2 > body.positions.size()) {
+        rehash(body, body.positions.size() == 0 ? 16 : body.positions.size() * 4);
     }
     const std::size_t mask = body.positions.size() - 1;
     std::size_t i = hash & mask;
     for (; body.positions[i].position != 0; i = (i + 1) & mask) {
         if (body.positions[i].hash != hash) continue;
-        Entry& entry = body.entries[body.positions[i].position - 1];
-        if (entry.first == commit) return &entry.second;
+        const std::uint32_t index = body.positions[i].position - 1;
+        if (body.commitAt(index) == commit) return &body.commits[index];
     }
     slot = &body.positions[i];
     slot->hash = hash;
     return nullptr;
 }
 
-void RefsByCommit::makeRoomForEntry(Body& body) {
-    // Grown fourfold once half full (unless reserved for more): the move
-    // touches few fresh pages, and in a long listing it comes early rather
-    // than with the last refs.
-    const std::size_t size = body.entries.size();
-    if (size == body.entries.capacity() || (size * 2 >= body.entries.capacity() && size >= body.reserved)) {
-        body.entries.reserve(std::max<std::size_t>(16, body.entries.capacity() * 4));
-    }
+std::uint32_t RefsByCommit::addText(Body& body, std::string_view text) {
+    const std::size_t offset = body.text.size();
+    // Offsets are 32 bits: a listing of 4 GB of names is refused, not wrapped.
+    if (text.size() > std::numeric_limits<std::uint32_t>::max() - offset) throw std::length_error("ref listing too large");
+    body.text.reserveMore(text.size());
+    body.text.append(text.data(), text.size());
+    return static_cast<std::uint32_t>(offset);
 }
 
-void RefsByCommit::addEntry(Body& body, Slot& slot, std::string commit, std::vector<GitRef> refs) {
-    makeRoomForEntry(body);
-    body.entries.emplace_back(std::move(commit), std::move(refs));
-    slot.position = static_cast<std::uint32_t>(body.entries.size());
+void RefsByCommit::addRef(Body& body, CommitRecord& entry, std::string_view name, RefType type) {
+    const std::uint32_t nameOffset = addText(body, name);
+    body.refs.reserveMore(1);
+    body.refs.push_back(RefRecord{nameOffset, static_cast<std::uint32_t>(name.size()), 0, type});
+    const auto added = static_cast<std::uint32_t>(body.refs.size());
+    if (entry.last != 0) body.refs[entry.last - 1].next = added;
+    else entry.first = added;
+    entry.last = added;
+    ++entry.count;
 }
 
 std::uint32_t RefsByCommit::commitHash(std::string_view commit) { return refsCommitHash(commit); }
 
 void RefsByCommit::prefetch(std::uint32_t hash) const {
-    if (!body_ || body_->positions.empty()) return;
+    if (!body_ || body_->positions.size() == 0) return;
     __builtin_prefetch(&body_->positions[hash & (body_->positions.size() - 1)]);
 }
 
-void RefsByCommit::appendAtHash(std::uint32_t hash, GitRef ref) { appendAt(ref.hash, hash, std::move(ref)); }
-
-void RefsByCommit::appendAt(std::string_view commit, std::uint32_t hash, GitRef&& ref) {
+void RefsByCommit::appendAt(std::string_view commit, std::uint32_t hash, std::string_view name, RefType type) {
     Body& body = mutableBody();
     Slot* slot = nullptr;
-    if (auto* existing = refsOrFreeSlot(body, commit, hash, slot)) {
-        existing->push_back(std::move(ref));
+    if (CommitRecord* existing = entryOrFreeSlot(body, commit, hash, slot)) {
+        addRef(body, *existing, name, type);
         return;
     }
-    // Built where it stays; `commit` may lie in `ref`, so it is copied first.
-    makeRoomForEntry(body);
-    Entry& entry = body.entries.emplace_back();
-    entry.first = commit;
-    entry.second.push_back(std::move(ref));
-    slot->position = static_cast<std::uint32_t>(body.entries.size());
+    const std::uint32_t idOffset = addText(body, commit);
+    body.commits.reserveMore(1);
+    body.commits.push_back(CommitRecord{idOffset, static_cast<std::uint32_t>(commit.size()), 0, 0, 0});
+    addRef(body, body.commits[body.commits.size() - 1], name, type);
+    slot->position = static_cast<std::uint32_t>(body.commits.size());
+}
+
+void RefsByCommit::append(std::string_view commit, std::string_view name, RefType type) {
+    appendAt(commit, refsCommitHash(commit), name, type);
 }
 
 void RefsByCommit::takeTags(std::size_t firstEntry, std::vector<GitRef>& into) {
     Body& body = mutableBody();
-    firstEntry = std::min(firstEntry, body.entries.size());
-    for (std::size_t i = 0; i < body.entries.size(); ++i) {
-        std::vector<GitRef>& refs = body.entries[i].second;
-        std::size_t keep = refs.size();
+    firstEntry = std::min(firstEntry, body.commits.size());
+    for (std::size_t i = 0; i < body.commits.size(); ++i) {
+        CommitRecord& entry = body.commits[i];
+        // The last ref that stays, plus one, and how many stay.
+        std::uint32_t keep = 0, kept = 0;
         if (i < firstEntry) {
-            while (keep > 0 && refs[keep - 1].type == RefType::tag) --keep;
-        } else {
-            keep = 0;
+            std::uint32_t at = entry.first, seen = 0;
+            for (; at != 0; at = body.refs[at - 1].next) {
+                ++seen;
+                if (body.refs[at - 1].type != RefType::tag) {
+                    keep = at;
+                    kept = seen;
+                }
+            }
         }
-        into.insert(into.end(), std::make_move_iterator(refs.begin() + static_cast<std::ptrdiff_t>(keep)),
-                    std::make_move_iterator(refs.end()));
-        refs.resize(keep);
+        const std::string_view commit = body.commitAt(static_cast<std::uint32_t>(i));
+        for (std::uint32_t at = keep != 0 ? body.refs[keep - 1].next : entry.first; at != 0;
+             at = body.refs[at - 1].next) {
+            const RefRecord& ref = body.refs[at - 1];
+            into.emplace_back(std::string(body.textAt(ref.nameOffset, ref.nameLength)), std::string(commit), ref.type);
+        }
+        // What is cut off stays in the arrays unreached; this runs once, for a listing out of git's order.
+        if (keep != 0) body.refs[keep - 1].next = 0;
+        entry.last = keep;
+        entry.count = kept;
+        if (kept == 0) entry.first = 0;
     }
-    body.entries.resize(firstEntry);
-    // The table is laid anew from the entries that stay.
-    std::fill(body.positions.begin(), body.positions.end(), Slot{0, 0});
+    body.commits.resize(firstEntry);
+    relayPositions();
+}
+
+void RefsByCommit::relayPositions() {
+    Body& body = *body_;
+    std::fill(body.positions.data(), body.positions.data() + body.positions.size(), Slot{0, 0});
     const std::size_t mask = body.positions.size() - 1;
-    for (std::size_t i = 0; i < body.entries.size(); ++i) {
-        const std::uint32_t hash = refsCommitHash(body.entries[i].first);
+    for (std::size_t i = 0; i < body.commits.size(); ++i) {
+        const std::uint32_t hash = refsCommitHash(body.commitAt(static_cast<std::uint32_t>(i)));
         std::size_t at = hash & mask;
         while (body.positions[at].position != 0) at = (at + 1) & mask;
         body.positions[at] = Slot{static_cast<std::uint32_t>(i + 1), hash};
     }
 }
 
-void RefsByCommit::append(std::string_view commit, GitRef ref) {
-    appendAt(commit, refsCommitHash(commit), std::move(ref));
-}
-
-void RefsByCommit::appendOwned(std::string commit, std::vector<GitRef> refs) {
-    Body& body = mutableBody();
-    Slot* slot = nullptr;
-    if (auto* existing = refsOrFreeSlot(body, commit, refsCommitHash(commit), slot)) {
-        existing->insert(existing->end(), std::make_move_iterator(refs.begin()), std::make_move_iterator(refs.end()));
-    } else {
-        addEntry(body, *slot, std::move(commit), std::move(refs));
-    }
-}
-
-const std::vector<GitRef>* RefsByCommit::find(std::string_view commit) const {
-    if (!body_ || body_->positions.empty()) return nullptr;
+RefsByCommit::Refs RefsByCommit::find(std::string_view commit) const {
+    if (!body_ || body_->positions.size() == 0) return {};
+    const Body& body = *body_;
     const std::uint32_t hash = refsCommitHash(commit);
-    const std::size_t mask = body_->positions.size() - 1;
-    for (std::size_t i = hash & mask; body_->positions[i].position != 0; i = (i + 1) & mask) {
-        if (body_->positions[i].hash != hash) continue;
-        const Entry& entry = body_->entries[body_->positions[i].position - 1];
-        if (entry.first == commit) return &entry.second;
+    const std::size_t mask = body.positions.size() - 1;
+    for (std::size_t i = hash & mask; body.positions[i].position != 0; i = (i + 1) & mask) {
+        if (body.positions[i].hash != hash) continue;
+        const std::uint32_t index = body.positions[i].position - 1;
+        if (body.commitAt(index) == commit) return Refs(&body, index);
     }
-    return nullptr;
+    return {};
 }
 
 std::vector<std::string> RefsByCommit::commits() const {
     std::vector<std::string> result;
     result.reserve(size());
-    for (const auto& entry : entries()) result.push_back(entry.first);
+    for (const Entry& entry : *this) result.emplace_back(entry.commit);
     return result;
 }
 

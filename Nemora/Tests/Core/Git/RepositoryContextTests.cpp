@@ -52,7 +52,7 @@ std::deque<kelvane::Commit> history(int count) {
 
 kelvane::RefsByCommit mainAt(const std::string& commit) {
     kelvane::RefsByCommit refs;
-    refs.append(commit, kelvane::GitRef("main", commit, kelvane::RefType::localBranch));
+    refs.append(kelvane::GitRef("main", commit, kelvane::RefType::localBranch));
     return refs;
 }
 
@@ -190,7 +190,7 @@ TEST(RepositoryContextTest, RefsMovedOutsideAreReadPastTheEnginesCache) {
     waitForTask(o.context.refreshRefsMovedOutside());
 
     EXPECT_EQ(o.context.branchManager().currentBranchHash(), "c1");
-    ASSERT_NE(o.context.refManager().refsByCommit().find("c1"), nullptr);
+    ASSERT_TRUE(o.context.refManager().refsByCommit().contains("c1"));
     EXPECT_EQ(o.context.commitManager().commitIDs().size(), 2u);
     // The drop ends before any read starts (the initial load's tag-name
     // lookup may still run alongside).

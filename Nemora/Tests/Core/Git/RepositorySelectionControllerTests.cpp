@@ -57,12 +57,12 @@ std::deque<kelvane::Commit> history() {
 
 kelvane::RefsByCommit refs() {
     kelvane::RefsByCommit refs;
-    refs.append("c2", GitRef("main", "c2", RefType::localBranch));
-    refs.append("c1", GitRef("release", "c1", RefType::localBranch));
-    refs.append("t3", GitRef("topic", "t3", RefType::localBranch));
-    refs.append("t2", GitRef("origin/topic", "t2", RefType::remoteBranch));
-    refs.append("c2", GitRef("release", "c2", RefType::tag));
-    refs.append("c1", GitRef("v1", "c1", RefType::tag));
+    refs.append(GitRef("main", "c2", RefType::localBranch));
+    refs.append(GitRef("release", "c1", RefType::localBranch));
+    refs.append(GitRef("topic", "t3", RefType::localBranch));
+    refs.append(GitRef("origin/topic", "t2", RefType::remoteBranch));
+    refs.append(GitRef("release", "c2", RefType::tag));
+    refs.append(GitRef("v1", "c1", RefType::tag));
     return refs;
 }
 
@@ -412,7 +412,7 @@ TEST(RepositorySelectionControllerTest, FilteredListIsWrittenOnlyWhenItDiffers) 
     drainEvents();
     EXPECT_EQ(s.selection->filteredCommitIDs(), IDs{"c1"});
     kelvane::RefsByCommit moved;
-    moved.append("c2", GitRef("release", "c2", RefType::localBranch));
+    moved.append(GitRef("release", "c2", RefType::localBranch));
     s.context.branchManager().updateBranches(moved);
     drainEvents();
     EXPECT_EQ(s.selection->filteredCommitIDs(), (IDs{"c2", "c1"}));

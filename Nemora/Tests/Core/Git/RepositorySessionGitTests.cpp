@@ -63,8 +63,8 @@ struct Open : nemora::testing::OpenRepositorySession {
     }
     bool branchAt(const std::string& branch, const std::string& commit,
                   kelvane::RefType type = kelvane::RefType::localBranch) const {
-        const auto* refs = context().refManager().refsByCommit().find(commit);
-        return refs && std::any_of(refs->begin(), refs->end(), [&](const kelvane::GitRef& ref) {
+        const auto refs = context().refManager().refsByCommit().find(commit);
+        return std::any_of(refs.begin(), refs.end(), [&](const auto& ref) {
                    return ref.name == branch && ref.type == type;
                });
     }

@@ -497,7 +497,7 @@ TEST(RepositorySessionTest, RefWritesReloadHistoryOnlyWhenTheRefsReadDifferFromT
         const std::string moved = "0123456789012345678901234567890123456789";
         if (c.refsMoved) {
             kelvane::RefsByCommit refs;
-            refs.append(moved, kelvane::GitRef("main", moved, kelvane::RefType::localBranch));
+            refs.append(kelvane::GitRef("main", moved, kelvane::RefType::localBranch));
             fake.on(&Protocol::getRefs).returns(refs);
         }
         QFile ref(w.repository.folder.filePath(QStringLiteral(".git/refs/heads/main")));

@@ -33,8 +33,8 @@ bool listsShow(const RepositoryContext& context, const std::string& path) {
 }
 
 bool branchAt(const RepositoryContext& context, const std::string& branch, const std::string& commit) {
-    const auto* refs = context.refManager().refsByCommit().find(commit);
-    return refs && std::any_of(refs->begin(), refs->end(), [&](const kelvane::GitRef& ref) {
+    const auto refs = context.refManager().refsByCommit().find(commit);
+    return std::any_of(refs.begin(), refs.end(), [&](const auto& ref) {
                return ref.name == branch && ref.type == kelvane::RefType::localBranch;
            });
 }

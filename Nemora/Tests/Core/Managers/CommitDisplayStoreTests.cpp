@@ -40,7 +40,7 @@ struct Source : CommitDisplaySource {
 
     // Puts a ref on a commit, in the branch lists too when it is a branch.
     void add(const GitRef& ref) {
-        refs.append(ref.hash, ref);
+        refs.append(ref);
         if (!lists) lists.emplace();
         if (ref.type == RefType::localBranch) lists->local.push_back(ref);
         if (ref.type == RefType::remoteBranch) lists->remote.push_back(ref);
@@ -107,8 +107,8 @@ TEST(CommitDisplayStoreTest, ChipsOfABranchAheadOfItsUpstream) {
 
 TEST(CommitDisplayStoreTest, TagChipsAreSyncedOnlyWhenOriginHasTheTag) {
     Source source;
-    source.refs.append("c1", tag("v1", "c1"));
-    source.refs.append("c1", tag("v2", "c1"));
+    source.refs.append(tag("v1", "c1"));
+    source.refs.append(tag("v2", "c1"));
     CommitDisplayStore store(source);
     EXPECT_EQ(chipStates(store.payload(commit("c1")).chips),
               (std::vector<std::pair<std::string, bool>>{{"v1", false}, {"v2", false}}));
@@ -191,7 +191,7 @@ TEST(CommitDisplayStoreTest, CommitContext) {
     source.add(local("feature", "tip"));
     source.add(remote("origin/feature", "tip"));
     source.add(remote("origin/old", "old"));
-    source.refs.append("tagged", tag("v1", "tagged"));
+    source.refs.append(tag("v1", "tagged"));
     source.lists->current = "main";
     source.stashList = {kelvane::Stash("s0", 0, "newest", {}), kelvane::Stash("s1", 1, "older", {})};
     source.add(local("wip", "s1"));
@@ -251,7 +251,7 @@ TEST(CommitDisplayStoreTest, Invalidation) {
     EXPECT_EQ(store.payload(commit("c1")).refs.size(), 1u);
 
     // The ref and stash lists change behind the store's back.
-    source.refs.append("c1", tag("v1", "c1"));
+    source.refs.append(tag("v1", "c1"));
     source.stashList = {kelvane::Stash("c1", 0, "stash", {})};
     EXPECT_FALSE(store.payload(commit("c1")).isStashCommit);  // cached
 

@@ -31,7 +31,7 @@ RepositoryContext& unusedContext() {
 
 kelvane::RefsByCommit localBranches(const std::vector<std::pair<std::string, std::string>>& branches) {
     kelvane::RefsByCommit refs;
-    for (const auto& [name, hash] : branches) refs.append(hash, kelvane::GitRef{name, hash, kelvane::RefType::localBranch});
+    for (const auto& [name, hash] : branches) refs.append(kelvane::GitRef{name, hash, kelvane::RefType::localBranch});
     return refs;
 }
 
@@ -218,7 +218,7 @@ TEST(RefManagerFakeTest, DeletedTagComesBackFromItsObjectElseLightweight) {
         SCOPED_TRACE(c.label);
         auto fake = std::make_shared<FakeGitRepository>();
         kelvane::RefsByCommit refs;
-        refs.append("c1", kelvane::GitRef{"v1", "c1", kelvane::RefType::tag});
+        refs.append(kelvane::GitRef{"v1", "c1", kelvane::RefType::tag});
         fake->on(&Protocol::getRefs).returns(refs);
         fake->on(&Protocol::resolveCommit).returns("c1");
         fake->on(&Protocol::getTagObject).returns("tagobject");

@@ -86,7 +86,7 @@ struct CommitListWorld : SessionWorld {
     }
     void ref(const std::string& commit, const std::string& name, kelvane::RefType type) {
         std::lock_guard lock(mutex);
-        refs.append(commit, kelvane::GitRef(name, commit, type));
+        refs.append(kelvane::GitRef(name, commit, type));
     }
     void tracks(const std::string& branch, const std::string& upstream, std::int64_t ahead, std::int64_t behind) {
         std::lock_guard lock(mutex);

@@ -23,10 +23,10 @@ const std::string head = "c0ffee";
 
 kelvane::RefsByCommit loadedRefs() {
     kelvane::RefsByCommit refs;
-    refs.append("a1", GitRef("main", "a1", RefType::localBranch));
-    refs.append("a1", GitRef("origin/main", "a1", RefType::remoteBranch));
-    refs.append("b2", GitRef("feature", "b2", RefType::localBranch));
-    refs.append("b2", GitRef("release-1", "b2", RefType::tag));
+    refs.append(GitRef("main", "a1", RefType::localBranch));
+    refs.append(GitRef("origin/main", "a1", RefType::remoteBranch));
+    refs.append(GitRef("feature", "b2", RefType::localBranch));
+    refs.append(GitRef("release-1", "b2", RefType::tag));
     return refs;
 }
 

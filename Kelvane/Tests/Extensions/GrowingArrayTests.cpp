@@ -1,0 +1,72 @@
+#include <kelvane/Extensions/GrowingArray.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace growing_array_tests {
+
+using namespace kelvane;
+
+// A size that divides no page, so item and page boundaries never line up.
+struct Record {
+    std::uint32_t a, b, c, d, e;
+};
+
+Record recordFor(std::uint32_t i) { return {i, i * 3, i ^ 0x5555u, ~i, i + 7}; }
+
+bool sameRecord(const Record& x, const Record& y) {
+    return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.e == y.e;
+}
+
+// Every item kept across the move from the heap to a mapping and the
+// mapping's moves, in the array, in a copy and after a move.
+TEST(GrowingArrayTest, KeepsEveryItemAcrossEachKindOfGrowth) {
+    constexpr std::uint32_t count = 200'000;  // 4 MB of records
+    GrowingArray<Record> grown, reserved;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        grown.push_back(recordFor(i));
+        reserved.reserveMore(1);
+        reserved.push_back(recordFor(i));
+    }
+    const GrowingArray<Record> copy = grown;
+    GrowingArray<Record> moved = std::move(reserved);
+    EXPECT_EQ(reserved.size(), 0u);
+    for (const GrowingArray<Record>* array : std::vector<const GrowingArray<Record>*>{&grown, &copy, &moved}) {
+        ASSERT_EQ(array->size(), count);
+        for (std::uint32_t i = 0; i < count; i += 997) ASSERT_TRUE(sameRecord((*array)[i], recordFor(i))) << i;
+        EXPECT_TRUE(sameRecord((*array)[count - 1], recordFor(count - 1)));
+    }
+
+    moved.resize(10);
+    moved.resize(20'000);
+    EXPECT_TRUE(sameRecord(moved[9], recordFor(9)));
+    EXPECT_TRUE(sameRecord(moved[10], Record{}));
+    EXPECT_TRUE(sameRecord(moved[19'999], Record{}));
+}
+
+// Room asked for is resident; the rest of a large block's mapping is not,
+// so a block mapped larger than it holds costs only what it holds.
+TEST(GrowingArrayTest, MakesResidentOnlyTheRoomAskedFor) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    GrowingArray<char> text;
+    text.reserve(std::size_t{1} << 20);
+    text.reserve((std::size_t{1} << 20) + 1);  // moves to a larger mapping
+    ASSERT_GE(text.capacity(), (std::size_t{1} << 20) + 1);
+    const std::size_t asked = (std::size_t{1} << 20) + page;
+    const std::size_t mapped = (text.capacity() + page - 1) / page * page;
+    std::vector<unsigned char> flags(mapped / page);
+    ASSERT_EQ(::mincore(text.data(), mapped, flags.data()), 0);
+    std::size_t resident = 0;
+    for (unsigned char flag : flags) resident += flag & 1;
+    EXPECT_GE(resident, (std::size_t{1} << 20) / page);
+    EXPECT_LE(resident, asked / page + 1);
+    EXPECT_GT(text.capacity(), asked * 2) << "the larger mapping grows the block fourfold";
+}
+
+}  // namespace growing_array_tests
