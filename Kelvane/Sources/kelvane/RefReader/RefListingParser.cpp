@@ -122,7 +122,7 @@ RefsByCommit RefListingParser::finish() {
     }
     std::vector<std::uint32_t> order(tags_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    auto nameOf = [&](std::uint32_t i) -> const std::string& { return tags_[i].refs.front().name; };
+    auto nameOf = [&](std::uint32_t i) -> const std::string& { return tags_[i].name; };
     const auto byName = [&](std::uint32_t a, std::uint32_t b) { return nameOf(a) < nameOf(b); };
     // git lists them by name already; checking that is a fraction of a sort,
     // which comes after git has ended.
@@ -132,19 +132,13 @@ RefsByCommit RefListingParser::finish() {
     kept.reserve(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i + 1 < order.size() && nameOf(order[i + 1]) == nameOf(order[i])) continue;
-        Tag& tag = tags_[order[i]];
-        GitRef& ref = tag.refs.front();
+        GitRef& ref = tags_[order[i]];
         // Annotated tags sit at the commit they peel to, not at the tag object.
-        if (auto peeled = peeledTargets.find(ref.name); peeled != peeledTargets.end()) {
-            tag.commit.assign(peeled->second);
-            ref.hash.assign(peeled->second);
-        }
+        if (auto peeled = peeledTargets.find(ref.name); peeled != peeledTargets.end()) ref.hash.assign(peeled->second);
         kept.push_back(order[i]);
     }
 
-    for (std::uint32_t i : kept) {
-        for (const GitRef& ref : tags_[i].refs) refs_.append(tags_[i].commit, ref.name, ref.type);
-    }
+    for (std::uint32_t i : kept) refs_.append(tags_[i]);
     return std::move(refs_);
 }
 
@@ -248,9 +242,7 @@ void RefListingParser::leaveTagOrder() {
 }
 
 void RefListingParser::holdTag(GitRef ref) {
-    Tag& tag = tags_.emplace_back();
-    tag.commit = ref.hash;
-    tag.refs.push_back(std::move(ref));
+    tags_.push_back(std::move(ref));
 }
 
 void RefListingParser::notePeeled(std::string_view name, std::string_view id) {

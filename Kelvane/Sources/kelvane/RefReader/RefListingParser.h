@@ -65,13 +65,8 @@ private:
     std::uint32_t pendingTagHash_ = 0;
     GitRef pendingTag_;
 
-    // Out of order, tags wait for the end. Each is kept with the one-ref list
-    // it will most likely take.
-    struct Tag {
-        std::string commit;
-        std::vector<GitRef> refs;
-    };
-    std::deque<Tag> tags_;
+    // Out of order, tags wait for the end.
+    std::deque<GitRef> tags_;
     std::string peeledText_;
     std::vector<Peeled> peeled_;
 };
