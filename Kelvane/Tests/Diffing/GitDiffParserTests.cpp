@@ -10,8 +10,13 @@
 #include <unicode/stringpiece.h>
 #include <unicode/utf8.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -50,6 +55,30 @@ std::vector<std::string> picture(const DiffHunk& hunk) {
         out.push_back(marker + render(line.segments));
     }
     return out;
+}
+
+// Three hunks with pairs enough for the parallel path: non-ASCII text,
+// ill-formed bytes, carriage returns, and a last line without a newline.
+std::string threeHunkDiff(bool identicalPair) {
+    std::string diff = "diff --git a/f b/f\n--- a/f\n+++ b/f\n";
+    for (int h = 0; h < 3; ++h) {
+        std::string body;
+        int counted = 0;
+        if (identicalPair && h == 1) {
+            body += "-same\n+same\n";
+            ++counted;
+        }
+        for (int i = 0; i < 4000; ++i, counted += 2) {
+            const std::string n = std::to_string(h * 10000 + i);
+            body += " context " + n + "\n";
+            body += "-old caf\u00e9 " + n + " and some words" + (i % 5 == 0 ? " \xff" : "") + (i % 3 == 0 ? "\r" : "") + "\n";
+            body += "+new caf\u00e9 " + n + " and other words \U0001F600\n";
+        }
+        const std::string count = std::to_string(counted);
+        diff += "@@ -" + std::to_string(1 + h * 10000) + "," + count + " +" + std::to_string(1 + h * 10000) + "," +
+                count + " @@\n" + body;
+    }
+    return diff + "\\ No newline at end of file\n";
 }
 
 std::vector<int> lineIds(const DiffHunk& hunk) {
@@ -420,29 +449,6 @@ TEST(GitDiffParserTest, HighlightsOfADiffReadInPiecesAreThoseOfThePlainCompariso
 }
 
 TEST(GitDiffParserTest, ACopyKeptWhileReadingIsWhatFinishGives) {
-    // Three hunks with pairs enough for the parallel path: non-ASCII text,
-    // ill-formed bytes, carriage returns, and a last line without a newline.
-    auto diffText = [](bool identicalPair) {
-        std::string diff = "diff --git a/f b/f\n--- a/f\n+++ b/f\n";
-        for (int h = 0; h < 3; ++h) {
-            std::string body;
-            int counted = 0;
-            if (identicalPair && h == 1) {
-                body += "-same\n+same\n";
-                ++counted;
-            }
-            for (int i = 0; i < 4000; ++i, counted += 2) {
-                const std::string n = std::to_string(h * 10000 + i);
-                body += " context " + n + "\n";
-                body += "-old caf\u00e9 " + n + " and some words" + (i % 5 == 0 ? " \xff" : "") + (i % 3 == 0 ? "\r" : "") + "\n";
-                body += "+new caf\u00e9 " + n + " and other words \U0001F600\n";
-            }
-            const std::string count = std::to_string(counted);
-            diff += "@@ -" + std::to_string(1 + h * 10000) + "," + count + " +" + std::to_string(1 + h * 10000) + "," +
-                    count + " @@\n" + body;
-        }
-        return diff + "\\ No newline at end of file\n";
-    };
     auto read = [](const std::string& diff, bool keepCopy) {
         GitDiffParser::Incremental reading;
         if (keepCopy) reading.keepCopy();
@@ -462,7 +468,7 @@ TEST(GitDiffParserTest, ACopyKeptWhileReadingIsWhatFinishGives) {
         return std::pair{std::move(hunks), std::move(copy)};
     };
 
-    const std::string diff = diffText(false);
+    const std::string diff = threeHunkDiff(false);
     ASSERT_GT(diff.size(), 900 * 1024u);
     auto [hunks, copy] = read(diff, true);
     ASSERT_EQ(hunks.size(), 3u);
@@ -482,7 +488,7 @@ TEST(GitDiffParserTest, ACopyKeptWhileReadingIsWhatFinishGives) {
     EXPECT_EQ(copy->hunks, expected);
 
     // Where a pair merges into one line, or the diff is small, the caller copies.
-    const std::string merging = diffText(true);
+    const std::string merging = threeHunkDiff(true);
     auto [merged, noCopy] = read(merging, true);
     EXPECT_EQ(merged, parse(merging));
     EXPECT_FALSE(noCopy);
@@ -493,6 +499,56 @@ TEST(GitDiffParserTest, ACopyKeptWhileReadingIsWhatFinishGives) {
     GitDiffParser::Incremental started;
     started.add("@@ -1 +1 @@\n");
     EXPECT_THROW(started.keepCopy(), std::logic_error);
+}
+
+TEST(GitDiffParserTest, PiecesReadInPlaceGiveWhatParseGivesAndKeepTheirFileMapped) {
+    // The start handed over in copies, the rest as pieces of a view of the
+    // file it lies in, cut inside lines and characters; the last line
+    // without a line feed.
+    std::string diff = threeHunkDiff(false);
+    diff.pop_back();
+    const int fd = ::memfd_create("diff", MFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, diff.data(), diff.size()), static_cast<ssize_t>(diff.size()));
+    const std::size_t copiedStart = 100001;
+    for (const bool keepCopy : {false, true}) {
+        SCOPED_TRACE(keepCopy ? "with a copy" : "alone");
+        auto mapping = FileMapping::map(fd, 0, diff.size() + (1 << 20));
+        ASSERT_TRUE(mapping);
+        const std::weak_ptr<const FileMapping> watched = mapping;
+        std::vector<DiffHunk> hunks;
+        std::optional<GitDiffParser::Incremental::Copy> copy;
+        {
+            GitDiffParser::Incremental reading;
+            if (keepCopy) reading.keepCopy();
+            std::string buffer;
+            for (std::size_t at = 0; at < copiedStart; at += 4093) {
+                buffer.assign(diff, at, std::min<std::size_t>(4093, copiedStart - at));
+                reading.add(buffer);
+            }
+            buffer.assign(buffer.size(), 'x');
+            for (std::size_t at = copiedStart, piece = 1; at < diff.size(); at += piece, piece = piece * 3 % 65521 + 1) {
+                reading.add(std::string_view(mapping->data() + at, std::min(piece, diff.size() - at)), mapping);
+            }
+            hunks = reading.finish();
+            copy = reading.takeCopy();
+        }
+        const std::string_view lastText = hunks.back().lines.back().segments.text();
+        EXPECT_TRUE(mapping->holds(lastText.data(), lastText.size()));
+        EXPECT_FALSE(mapping->holds(hunks.front().lines.front().segments.text().data(), 1));
+
+        mapping.reset();
+        EXPECT_FALSE(watched.expired());
+        EXPECT_EQ(hunks, parse(diff));
+        ASSERT_EQ(copy.has_value(), keepCopy);
+        if (copy) {
+            EXPECT_EQ(copy->hunks, hunks);
+        }
+        hunks.clear();
+        copy.reset();
+        EXPECT_TRUE(watched.expired());
+    }
+    ::close(fd);
 }
 
 TEST(GitDiffParserTest, TokensFollowTheUnicodeRules) {

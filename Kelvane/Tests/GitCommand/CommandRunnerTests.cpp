@@ -1,6 +1,7 @@
 #include <kelvane/GitCommand/CommandRunner.h>
 
 #include <kelvane/Extensions/CancellationError.h>
+#include <kelvane/Extensions/UsableCores.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/Models/CloneProgress.h>
 #include "Support/GitFixture.h"
@@ -224,13 +225,17 @@ TEST_F(CommandRunnerTest, DiffsReadWhileGitWritesArriveWholeHoweverGitWritesAndE
         {"seq 1 300000; echo bad >&2; exit 128", firstHalf, "bad\n", 128},
         {"true", "", "", 0},
     };
+    // Kept, the pieces past the first 256 KB lie in a view of the file git
+    // wrote, where they stay readable after the run.
     const GitCommand diff = GitCommand::Diff{"file.txt", false, false, false};
+    for (const bool keeping : {false, true}) {
     for (const bool oneCore : {false, true}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.body) + (oneCore ? " (one core)" : ""));
+            SCOPED_TRACE(std::string(c.body) + (oneCore ? " (one core)" : "") + (keeping ? " (kept)" : ""));
             auto runner = standIn(c.body);
             std::string streamed;
             std::size_t pieces = 0;
+            std::vector<std::pair<std::string_view, std::shared_ptr<const kelvane::FileMapping>>> kept;
             CommandResult result("", "", -1);
             std::thread reading([&] {
                 if (oneCore) {
@@ -242,6 +247,20 @@ TEST_F(CommandRunnerTest, DiffsReadWhileGitWritesArriveWholeHoweverGitWritesAndE
                     CPU_SET(first, &set);
                     ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof set, &set), 0);
                 }
+                if (keeping) {
+                    result = runner->runKeepingOutput(diff, CancellationToken::none(),
+                                                      [&](std::string_view bytes, const auto& mapping) {
+                                                          EXPECT_FALSE(bytes.empty());
+                                                          if (mapping) {
+                                                              EXPECT_TRUE(mapping->holds(bytes.data(), bytes.size()));
+                                                              kept.emplace_back(bytes, mapping);
+                                                          } else {
+                                                              streamed.append(bytes);
+                                                          }
+                                                          ++pieces;
+                                                      });
+                    return;
+                }
                 result = runner->runStreamingOutput(diff, CancellationToken::none(), [&](std::string_view bytes) {
                     EXPECT_FALSE(bytes.empty());
                     streamed.append(bytes);
@@ -249,13 +268,23 @@ TEST_F(CommandRunnerTest, DiffsReadWhileGitWritesArriveWholeHoweverGitWritesAndE
                 });
             });
             reading.join();
+            // In place only after the copied start, and one after another.
+            for (std::size_t i = 0; i < kept.size(); ++i) {
+                EXPECT_GE(streamed.size(), 256u << 10);
+                if (i > 0) {
+                    EXPECT_EQ(kept[i - 1].first.data() + kept[i - 1].first.size(), kept[i].first.data());
+                }
+                streamed.append(kept[i].first);
+            }
             EXPECT_TRUE(streamed == c.output) << streamed.size() << " bytes";
             EXPECT_EQ(result.standardError, c.error);
             EXPECT_EQ(result.exitCode, c.exitCode);
             if (c.output.size() > 1000000) {
                 EXPECT_GT(pieces, 1u);
+                EXPECT_EQ(!kept.empty(), keeping && !oneCore && kelvane::usableCores() > 2);
             }
         }
+    }
     }
 }
 

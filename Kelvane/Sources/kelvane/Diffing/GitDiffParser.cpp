@@ -1228,6 +1228,10 @@ struct GitDiffParser::Incremental::State {
     // Declared after what its threads read, so that it ends before them.
     SpeculativeWordDiff speculation;
     std::string partial;  // the start of a line whose end has not come yet
+    // The mapping the storage reads texts from in place, and the start of a
+    // line lying at its end there (then `partial` is empty).
+    std::shared_ptr<const FileMapping> mapping;
+    std::string_view mappedTail;
     std::size_t rawBytes = 0;
     std::size_t textBytes = 0;  // the diff as the lines read, ill-formed bytes replaced
     bool finished = false;
@@ -1237,10 +1241,26 @@ GitDiffParser::Incremental::Incremental(LineObserver onLine) : state_(std::make_
 
 GitDiffParser::Incremental::~Incremental() = default;
 
-void GitDiffParser::Incremental::add(std::string_view piece) {
+void GitDiffParser::Incremental::add(std::string_view piece) { add(piece, nullptr); }
+
+void GitDiffParser::Incremental::add(std::string_view piece, const std::shared_ptr<const FileMapping>& mapping) {
     State& s = *state_;
     if (s.finished) throw std::logic_error("a finished diff takes no more text");
     s.rawBytes += piece.size();
+    if (mapping && mapping != s.mapping) {
+        s.mapping = s.storage.get().adopt(mapping) ? mapping : nullptr;
+    }
+    const bool inPlace = mapping && mapping == s.mapping;
+    if (!s.mappedTail.empty()) {
+        // The start of a line lies just before this piece in the mapping:
+        // read on from there. Anywhere else it is copied like any partial line.
+        if (inPlace && s.mappedTail.data() + s.mappedTail.size() == piece.data()) {
+            piece = std::string_view(s.mappedTail.data(), s.mappedTail.size() + piece.size());
+        } else {
+            s.partial.assign(s.mappedTail);
+        }
+        s.mappedTail = {};
+    }
     if (!s.partial.empty()) {
         const auto cut = piece.find('\n');
         if (cut == std::string_view::npos) {
@@ -1253,24 +1273,27 @@ void GitDiffParser::Incremental::add(std::string_view piece) {
         piece.remove_prefix(cut + 1);
     }
     const auto last = piece.rfind('\n');
-    if (last == std::string_view::npos) {
-        s.partial.assign(piece);
-        return;
-    }
-    // Whole lines checked at once: a line break never falls inside a
-    // character, so text is well-formed exactly when each of its lines is.
-    std::string_view lines = piece.substr(0, last + 1);
-    const bool wellFormed = isValidUTF8(lines);
-    while (!lines.empty()) {
-        const auto cut = lines.find('\n');
-        if (wellFormed) {
-            s.take(lines.substr(0, cut));
-        } else {
-            s.rawLine(lines.substr(0, cut));
+    const std::string_view tail = last == std::string_view::npos ? piece : piece.substr(last + 1);
+    if (last != std::string_view::npos) {
+        // Whole lines checked at once: a line break never falls inside a
+        // character, so text is well-formed exactly when each of its lines is.
+        std::string_view lines = piece.substr(0, last + 1);
+        const bool wellFormed = isValidUTF8(lines);
+        while (!lines.empty()) {
+            const auto cut = lines.find('\n');
+            if (wellFormed) {
+                s.take(lines.substr(0, cut));
+            } else {
+                s.rawLine(lines.substr(0, cut));
+            }
+            lines.remove_prefix(cut + 1);
         }
-        lines.remove_prefix(cut + 1);
     }
-    s.partial.assign(piece.substr(last + 1));
+    if (inPlace) {
+        s.mappedTail = tail;
+    } else {
+        s.partial.assign(tail);
+    }
 }
 
 void GitDiffParser::Incremental::keepCopy() {
@@ -1287,7 +1310,11 @@ std::vector<DiffHunk> GitDiffParser::Incremental::finish() {
     if (s.finished) throw std::logic_error("a diff is finished once");
     s.finished = true;
     // A last line without a line feed; its length counts as in the text.
-    if (!s.partial.empty()) {
+    if (!s.mappedTail.empty()) {
+        s.rawLine(s.mappedTail);
+        --s.textBytes;
+        s.mappedTail = {};
+    } else if (!s.partial.empty()) {
         s.rawLine(s.partial);
         --s.textBytes;
         s.partial.clear();

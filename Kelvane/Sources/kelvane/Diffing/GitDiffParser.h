@@ -2,6 +2,7 @@
 
 #include <kelvane/Diffing/DiffHunk.h>
 #include <kelvane/Diffing/Segment.h>
+#include <kelvane/Extensions/FileMapping.h>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,10 @@ public:
         // holds what `finish` returns; before the first piece.
         void keepCopy();
         void add(std::string_view piece);
+        // A piece inside `mapping`, which holds the text after the call: the
+        // lines keep their texts where they lie there instead of a copy.
+        // Pieces of one mapping come in the order they lie in it.
+        void add(std::string_view piece, const std::shared_ptr<const FileMapping>& mapping);
         // The bytes added so far.
         std::size_t bytes() const;
         // The hunks of everything added; once, after the last piece.

@@ -29,12 +29,31 @@ void SegmentStorage::release(const SegmentStorage* storage, std::size_t count) n
 std::uint32_t SegmentStorage::appendText(std::string_view text) {
     // Any offset reads an empty text back.
     if (text.empty()) return 0;
+    textSize_ += text.size();
+    if (!mappings_.empty() && mappings_.back()->holds(text.data(), text.size())) {
+        return static_cast<std::uint32_t>(mappedStart_ + static_cast<std::size_t>(text.data() - mappings_.back()->data()));
+    }
     if (chunkEnd_ - end_ < text.size()) addChunk(text.size());
     const auto offset = static_cast<std::uint32_t>(end_);
-    std::memcpy(chunks_.back().data() + (end_ - (chunkEnd_ - chunks_.back().size)), text.data(), text.size());
+    std::memcpy(chunks_.back().data() + (end_ - lastChunkStart_), text.data(), text.size());
     end_ += text.size();
-    textSize_ += text.size();
     return offset;
+}
+
+bool SegmentStorage::adopt(std::shared_ptr<const FileMapping> mapping) {
+    constexpr std::size_t place = std::size_t{1} << placeBits;
+    const std::size_t start = (end_ + place - 1) / place * place;
+    if (!mapping || start + mapping->room() > std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1) return false;
+    const std::size_t lastPlace = (start + mapping->room() - 1) >> placeBits;
+    if (places_.size() <= lastPlace) places_.resize(lastPlace + 1, 0);
+    for (std::size_t p = start >> placeBits; p <= lastPlace; ++p) {
+        places_[p] = reinterpret_cast<std::uintptr_t>(mapping->data()) - start;
+    }
+    // Texts copied from now on go into chunks past the mapping's room.
+    end_ = chunkEnd_ = start + mapping->room();
+    mappedStart_ = start;
+    mappings_.push_back(std::move(mapping));
+    return true;
 }
 
 void SegmentStorage::addChunk(std::size_t minimum) {
@@ -49,6 +68,7 @@ void SegmentStorage::addChunk(std::size_t minimum) {
         throw std::length_error("diff text storage is full");
     }
     Chunk& chunk = chunks_.emplace_back(makeChunk(size));
+    lastChunkStart_ = start;
     // Texts fill a chunk from its start; one past half full is trimmed.
     populatePages(chunk.data(), size);
     const std::size_t lastPlace = (start + size - 1) >> placeBits;
@@ -63,7 +83,9 @@ void SegmentStorage::addChunk(std::size_t minimum) {
 void SegmentStorage::trimLastChunk() {
     if (chunks_.empty()) return;
     Chunk& last = chunks_.back();
-    const std::size_t start = chunkEnd_ - last.size;
+    const std::size_t start = lastChunkStart_;
+    // Texts go past a mapping taken after it: the chunk is no longer the last.
+    if (chunkEnd_ != start + last.size) return;
     const std::size_t used = end_ - start;
     if (used == 0 || used > last.size / 2) return;
     Chunk exact = makeChunk(used);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <kelvane/Extensions/FileMapping.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +28,13 @@ public:
     SegmentStorage(const SegmentStorage&) = delete;
     SegmentStorage& operator=(const SegmentStorage&) = delete;
 
-    // Appends `text`; returns its offset.
+    // Appends `text`; returns its offset. A text inside the mapping taken
+    // last by `adopt` is not copied: its offset reads it where it lies.
     std::uint32_t appendText(std::string_view text);
+    // Holds `mapping` for as long as this storage lives and reads the texts
+    // in it in place. False, and nothing held, when the offsets left cannot
+    // cover its room.
+    bool adopt(std::shared_ptr<const FileMapping> mapping);
     // Gives back the unused end of the last chunk when it is most of it, by
     // moving the texts there into a chunk of their size. Not while anyone
     // reads a text.
@@ -93,6 +100,11 @@ private:
     std::size_t firstChunk_ = 0;
     std::size_t end_ = 0;
     std::size_t chunkEnd_ = 0;
+    std::size_t lastChunkStart_ = 0;
+    // Mappings whose texts are read in place; the last one's room starts at
+    // offset `mappedStart_`.
+    std::vector<std::shared_ptr<const FileMapping>> mappings_;
+    std::size_t mappedStart_ = 0;
 
     // A line's ends: narrow ones are one slot (15 bits of offset, the top bit
     // the highlight); wide ones two (31 bits, the top bit of the first the

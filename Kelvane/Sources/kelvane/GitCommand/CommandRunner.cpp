@@ -1,6 +1,7 @@
 #include <kelvane/GitCommand/CommandRunner.h>
 
 #include <kelvane/Extensions/CancellationError.h>
+#include <kelvane/Extensions/FileMapping.h>
 #include <kelvane/Extensions/StringExtensions.h>
 #include <kelvane/Extensions/UsableCores.h>
 #include <kelvane/GitCommand/GitEnvironment.h>
@@ -506,12 +507,21 @@ public:
                info.si_pid == control_->pid;
     }
 
+    // Long output is kept where git wrote it, for a sink that keeps the bytes.
+    void keepOutput(const GitCommandable::KeptOutputSink& onKept) { onKept_ = &onKept; }
+
     // Hands on what git added to the file since the last look; returns the
     // bytes read. While git still writes (not `last`), the pages read go
-    // back to the system as the reading goes on rather than all at the end.
+    // back to the system as the reading goes on rather than all at the end,
+    // unless they are handed on in place.
     std::size_t readFile(bool last) {
         std::size_t total = 0;
         for (;;) {
+            if (onKept_ && fileRead_ >= keptFrom && !mappingRefused_) {
+                const std::size_t handed = readFileInPlace();
+                total += handed;
+                if (handed > 0 || !mappingRefused_) break;
+            }
             const ssize_t count =
                 ::pread(out_.readEnd.get(), chunk_.get(), chunkSize_, static_cast<off_t>(fileRead_));
             if (count < 0) {
@@ -526,13 +536,38 @@ public:
             if (static_cast<std::size_t>(count) < chunkSize_) break;
         }
         const std::size_t read = fileRead_ / fileReleaseStep * fileReleaseStep;
-        if (!last && read > fileReleased_) {
+        if (!last && !mapping_ && read > fileReleased_) {
             // Best effort: where no hole can be made the pages go with the file.
             ::fallocate(out_.readEnd.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
                         static_cast<off_t>(fileReleased_), static_cast<off_t>(read - fileReleased_));
             fileReleased_ = read;
         }
         return total;
+    }
+
+    // Hands on what git added as a view of the file: the sink keeps git's
+    // pages instead of copying them into fresh ones of its own. Past the
+    // mapping's room, or where the system refuses one, the bytes are read
+    // and copied as before (`mappingRefused_`).
+    std::size_t readFileInPlace() {
+        struct stat file {};
+        if (::fstat(out_.readEnd.get(), &file) != 0) throwErrno(errno, "reading git's output");
+        const auto size = static_cast<std::size_t>(file.st_size);
+        if (size <= fileRead_) return 0;
+        if (!mapping_) {
+            static const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+            mappedFrom_ = fileRead_ / pageSize * pageSize;
+            mapping_ = FileMapping::map(out_.readEnd.get(), mappedFrom_, keptRoom);
+        }
+        const std::size_t end = std::min(size, mappedFrom_ + keptRoom);
+        if (!mapping_ || fileRead_ >= end) {
+            mappingRefused_ = true;
+            return 0;
+        }
+        const std::size_t start = fileRead_;
+        fileRead_ = end;
+        (*onKept_)(std::string_view(mapping_->data() + (start - mappedFrom_), end - start), mapping_);
+        return end - start;
     }
 
     // git's wait status once it has exited; CancellationError when the run
@@ -689,6 +724,10 @@ private:
     static constexpr auto longestFileWait = std::chrono::microseconds(2000);
     static constexpr std::size_t fileReadChunk = std::size_t{256} << 10;
     static constexpr std::size_t fileReleaseStep = std::size_t{4} << 20;
+    // Output up to here is copied: a short diff keeps no mapping of its own.
+    static constexpr std::size_t keptFrom = fileReadChunk;
+    // Address space only, and within what a diff's text offsets can reach.
+    static constexpr std::size_t keptRoom = std::size_t{1} << 30;
 
     const CancellationToken& token_;
     const GitCommandable::OutputSink& onOutput_;
@@ -702,6 +741,10 @@ private:
     bool outIsFile_ = false;
     std::size_t fileRead_ = 0;
     std::size_t fileReleased_ = 0;
+    const GitCommandable::KeptOutputSink* onKept_ = nullptr;
+    std::shared_ptr<const FileMapping> mapping_;
+    std::size_t mappedFrom_ = 0;
+    bool mappingRefused_ = false;
     Pipe err_;
     Pipe in_;
     std::size_t outCapacity_ = OutputBuffer::readChunk;
@@ -800,9 +843,15 @@ CommandResult CommandRunner::runStreamingOutput(const GitCommand& command, const
     return execute(command, token, nullptr, onOutput);
 }
 
+CommandResult CommandRunner::runKeepingOutput(const GitCommand& command, const CancellationToken& token,
+                                             const KeptOutputSink& onOutput) {
+    const OutputSink copied = [&onOutput](std::string_view bytes) { onOutput(bytes, nullptr); };
+    return execute(command, token, nullptr, copied, {}, false, &onOutput);
+}
+
 CommandResult CommandRunner::execute(const GitCommand& command, const CancellationToken& token,
                                      const ProgressHandler& onProgress, const OutputSink& onOutput,
-                                     const std::function<void()>& onQuiet, bool paced) {
+                                     const std::function<void()>& onQuiet, bool paced, const KeptOutputSink* keeping) {
     command.validate();
     std::vector<std::string> arguments = command.arguments();
     // A listing used whole is read in bulk like the log.
@@ -814,6 +863,7 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     const fs::path git = gitLocation();
     GitRun run(token, onProgress, onOutput, onQuiet, paced);
     run.openPipes(command.stdinData(), isStreamedDiff(command, onOutput));
+    if (keeping) run.keepOutput(*keeping);
     run.spawn(git, argumentVector(git, std::move(arguments)), makeEnvironment(overrides), repoURL_);
     run.pump();
     const int status = run.waitForExit();

@@ -57,6 +57,10 @@ public:
     CommandResult run(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress);
     CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
                                      const OutputSink& onOutput) override;
+    // A streamed diff's output past its first 256 KB is handed over where git
+    // wrote it, when it goes into a file in memory (see execute).
+    CommandResult runKeepingOutput(const GitCommand& command, const CancellationToken& token,
+                                   const KeptOutputSink& onOutput) override;
 
     // Returns at once; the log runs on a thread of the runner. The producer
     // runs to its end even when the consumer stops reading.
@@ -76,7 +80,7 @@ private:
     // time, each wake of this thread costs git more than the bytes.
     CommandResult execute(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress,
                           const OutputSink& onOutput, const std::function<void()>& onQuiet = {},
-                          bool paced = false);
+                          bool paced = false, const KeptOutputSink* keeping = nullptr);
     // Parses the log while git still writes it; yields only once git exited 0.
     void produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
                     const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token);

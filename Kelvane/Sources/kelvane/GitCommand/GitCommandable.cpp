@@ -140,6 +140,11 @@ CommandResult GitCommandable::runStreamingOutput(const GitCommand& command, cons
     return result;
 }
 
+CommandResult GitCommandable::runKeepingOutput(const GitCommand& command, const CancellationToken& token,
+                                              const KeptOutputSink& onOutput) {
+    return runStreamingOutput(command, token, [&onOutput](std::string_view bytes) { onOutput(bytes, nullptr); });
+}
+
 AsyncStream<Commit> GitCommandable::streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {
     auto [stream, continuation] = AsyncStream<Commit>::makeStream();
     produceCommits(limit, std::move(additionalRefs), continuation, CancellationToken::none());

@@ -2,6 +2,7 @@
 
 #include <kelvane/Extensions/AsyncStream.h>
 #include <kelvane/Extensions/CancellationToken.h>
+#include <kelvane/Extensions/FileMapping.h>
 #include <kelvane/GitCommand/CommandResult.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/GitCommand/GitCommand.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,16 @@ public:
     // default runs to the end and hands over the whole (decoded) output once.
     virtual CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
                                              const OutputSink& onOutput);
+
+    // Receives standard output in pieces, in order, each with the mapping it
+    // lies in when it stays readable there after the call (else null).
+    using KeptOutputSink =
+        std::function<void(std::string_view bytes, const std::shared_ptr<const FileMapping>& mapping)>;
+    // Like `runStreamingOutput`, but a runner may hand long output over where
+    // git wrote it, so that a reader keeping the bytes need not copy them.
+    // This default hands every piece over as `runStreamingOutput` does.
+    virtual CommandResult runKeepingOutput(const GitCommand& command, const CancellationToken& token,
+                                           const KeptOutputSink& onOutput);
 
     // The commit list of `git log` (GitCommand::Log) as parsed commits. The
     // stream finishes normally, with the error the run threw, or with

@@ -70,9 +70,18 @@ CommandResult WriteSerialisingRunner::run(const GitCommand& command, const Cance
 
 CommandResult WriteSerialisingRunner::runStreamingOutput(const GitCommand& command, const CancellationToken& token,
                                                          const OutputSink& onOutput) {
-    auto runInner = [&] {
+    return serialised(command, [&] {
         return onOutput ? inner_->runStreamingOutput(command, token, onOutput) : inner_->run(command, token);
-    };
+    });
+}
+
+CommandResult WriteSerialisingRunner::runKeepingOutput(const GitCommand& command, const CancellationToken& token,
+                                                       const KeptOutputSink& onOutput) {
+    return serialised(command, [&] { return inner_->runKeepingOutput(command, token, onOutput); });
+}
+
+CommandResult WriteSerialisingRunner::serialised(const GitCommand& command,
+                                                 const std::function<CommandResult()>& runInner) {
     if (!writesLocalState(command)) return runInner();
     std::lock_guard guard(*lock_);
     CommandResult result = runInner();

@@ -38,12 +38,17 @@ public:
     CommandResult run(const GitCommand& command, const CancellationToken& token) override;
     CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
                                      const OutputSink& onOutput) override;
+    CommandResult runKeepingOutput(const GitCommand& command, const CancellationToken& token,
+                                   const KeptOutputSink& onOutput) override;
     AsyncStream<Commit> streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
     std::deque<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
 
     const std::shared_ptr<Lock>& lock() const { return lock_; }
 
 private:
+    // `runInner`, under the lock when `command` writes.
+    CommandResult serialised(const GitCommand& command, const std::function<CommandResult()>& runInner);
+
     const std::shared_ptr<GitCommandable> inner_;
     const std::shared_ptr<Lock> lock_;
     const std::function<void()> afterWrite_;

@@ -190,9 +190,12 @@ GitRepository::StreamedDiff GitRepository::streamDiff(const GitCommand& command,
     GitDiffParser::Incremental reading;
     if (keepCopy) reading.keepCopy();
     StreamedDiff diff;
-    diff.exitCode =
-        commandRunner_->runStreamingOutput(command, token, [&reading](std::string_view piece) { reading.add(piece); })
-            .exitCode;
+    diff.exitCode = commandRunner_
+                        ->runKeepingOutput(command, token,
+                                           [&reading](std::string_view piece, const auto& mapping) {
+                                               reading.add(piece, mapping);
+                                           })
+                        .exitCode;
     diff.bytes = reading.bytes();
     if (diff.exitCode == 0) {
         // Highlighting a diff nobody waits for any more would only hold the caller up.
@@ -278,9 +281,9 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
     // Read while git writes: by the time it exits only the word highlights are left.
     DiffMemo::Diff diff;
     GitDiffParser::Incremental reading([&diff](std::string_view line) { diff.readAnnouncement(line); });
-    const CommandResult result =
-        commandRunner_->runStreamingOutput(GitCommand::Diff{path, staged, untracked, false}, CancellationToken::none(),
-                                           [&reading](std::string_view piece) { reading.add(piece); });
+    const CommandResult result = commandRunner_->runKeepingOutput(
+        GitCommand::Diff{path, staged, untracked, false}, CancellationToken::none(),
+        [&reading](std::string_view piece, const auto& mapping) { reading.add(piece, mapping); });
     // "--no-index" exits with 1 when the files differ.
     if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) {
         if (failure) *failure = result;
