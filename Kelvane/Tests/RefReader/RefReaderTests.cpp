@@ -1,5 +1,6 @@
 #include <kelvane/RefReader/RefReader.h>
 
+#include <kelvane/GitCommand/CommandRunner.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
@@ -474,7 +475,9 @@ TEST(RefReaderGitTest, HandlesThousandsOfRefs) {
     }
     fixture.gitOK({"update-ref", "--stdin"}, updates);
 
-    RefReader reader(std::make_shared<SimpleGitRunner>(fixture.repo()), std::make_shared<ObjectCache>());
+    // The runner the program uses: on more than two cores, a listing past
+    // 256 KB is read where git wrote it.
+    RefReader reader(std::make_shared<CommandRunner>(fixture.repo()), std::make_shared<ObjectCache>());
     RefsByCommit refs = reader.getRefs();
     ASSERT_EQ(refs.commits(), (std::vector<std::string>{first, second}));
     const auto atFirst = refs.find(first).toGitRefs();
@@ -486,6 +489,15 @@ TEST(RefReaderGitTest, HandlesThousandsOfRefs) {
     const auto atSecond = refs.find(second).toGitRefs();
     ASSERT_EQ(atSecond.size(), 1u + 1250u);
     EXPECT_EQ(atSecond.front(), (GitRef{"main", second, RefType::localBranch}));
+
+    // As the whole output parsed, also in a copy added to and after it.
+    const std::string output = fixture.gitOK({"show-ref", "--dereference"});
+    ASSERT_GT(output.size(), 256u << 10);
+    RefsByCommit extended = refs;
+    extended.append(GitRef("late", second, RefType::localBranch));
+    EXPECT_EQ(extended.find(second).toGitRefs().back().name, "late");
+    EXPECT_EQ(listed(refs), listed(RefReader::parseRefs(output)));
+    EXPECT_EQ(extended.size(), refs.size());
 }
 
 TEST(RefReaderTest, ConcurrentReadersAgreeAndFillTheCacheOnce) {

@@ -358,14 +358,15 @@ public:
     GitRun(const GitRun&) = delete;
     GitRun& operator=(const GitRun&) = delete;
 
-    // Standard input is /dev/null unless there is `input`.
-    void openPipes(std::optional<std::string> input, bool streamedDiff) {
+    // Standard input is /dev/null unless there is `input`. Output `kept` in
+    // place goes into a file in memory like a diff's, however it is taken.
+    void openPipes(std::optional<std::string> input, bool streamedDiff, bool kept) {
         // A diff goes into a file in memory that is read while git writes it:
         // into a pipe git waited whenever the parse fell behind, and its
         // writes woke the reader. Not on two cores or fewer, which git, the
         // reading thread and a highlighting thread share: there the pipe's
         // waits hand git's core to the parse, and the whole run ends sooner.
-        if (streamedDiff && !paced_ && usableCores() > 2) {
+        if (((streamedDiff && !paced_) || kept) && usableCores() > 2) {
             if (std::optional<Pipe> file = makeMemoryFile()) {
                 out_ = std::move(*file);
                 outIsFile_ = true;
@@ -375,7 +376,7 @@ public:
         err_ = makePipe();
 #ifdef F_SETPIPE_SZ
         if (streamedDiff && !paced_ && !outIsFile_) ::fcntl(out_.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
-        if (paced_) {
+        if (paced_ && !outIsFile_) {
             // Refused past the user's pipe allowance; the pipe then stays as it was.
             int capacity = ::fcntl(out_.readEnd.get(), F_SETPIPE_SZ, largePipeBytes);
             if (capacity < 0) capacity = ::fcntl(out_.readEnd.get(), F_GETPIPE_SZ);
@@ -414,7 +415,7 @@ public:
         prepareInput();
         // A paced read takes all the pipe holds at once. Left uninitialised,
         // so only the pages a read fills are ever touched.
-        chunkSize_ = std::max(OutputBuffer::readChunk, paced_ ? outCapacity_ : outIsFile_ ? fileReadChunk : 0);
+        chunkSize_ = std::max(OutputBuffer::readChunk, outIsFile_ ? fileReadChunk : paced_ ? outCapacity_ : 0);
         chunk_ = std::make_unique_for_overwrite<char[]>(chunkSize_);
     }
 
@@ -862,7 +863,7 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
 
     const fs::path git = gitLocation();
     GitRun run(token, onProgress, onOutput, onQuiet, paced);
-    run.openPipes(command.stdinData(), isStreamedDiff(command, onOutput));
+    run.openPipes(command.stdinData(), isStreamedDiff(command, onOutput), keeping != nullptr);
     if (keeping) run.keepOutput(*keeping);
     run.spawn(git, argumentVector(git, std::move(arguments)), makeEnvironment(overrides), repoURL_);
     run.pump();

@@ -57,8 +57,8 @@ public:
     CommandResult run(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress);
     CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
                                      const OutputSink& onOutput) override;
-    // A streamed diff's output past its first 256 KB is handed over where git
-    // wrote it, when it goes into a file in memory (see execute).
+    // Where more than two cores run the program, git writes into a file in
+    // memory, and its output past the first 256 KB is handed over there.
     CommandResult runKeepingOutput(const GitCommand& command, const CancellationToken& token,
                                    const KeptOutputSink& onOutput) override;
 

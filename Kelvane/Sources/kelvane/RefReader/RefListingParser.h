@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     RefListingParser& operator=(const RefListingParser&) = delete;
 
     void feed(std::string_view text);
+    // Text fed from inside `mapping` is kept where it lies (see RefsByCommit).
+    void readInPlace(std::shared_ptr<const FileMapping> mapping) { refs_.readInPlace(std::move(mapping)); }
     RefsByCommit finish();
 
 private:

@@ -63,8 +63,15 @@ RefsByCommit RefReader::getRefs(const CancellationToken& token) {
     // whose name is not UTF-8 must reach git again as that branch.
     RefListingParser parser;
     DecodedOutputPieces pieces('\n', [&](std::string_view text) { parser.feed(text); }, true);
-    CommandResult result = commandRunner_->runStreamingOutput(GitCommand::ShowRef{}, token,
-                                                              [&](std::string_view bytes) { pieces.feed(bytes); });
+    bool inPlace = false;
+    CommandResult result = commandRunner_->runKeepingOutput(
+        GitCommand::ShowRef{}, token, [&](std::string_view bytes, const std::shared_ptr<const FileMapping>& mapping) {
+            if (mapping && !inPlace) {
+                parser.readInPlace(mapping);
+                inPlace = true;
+            }
+            pieces.feed(bytes);
+        });
     if (result.exitCode != 0) return {};
     pieces.finish();
     RefsByCommit refs = parser.finish();

@@ -110,9 +110,13 @@ RefsByCommit::CommitRecord* RefsByCommit::entryOrFreeSlot(Body& body, std::strin
 }
 
 std::uint32_t RefsByCommit::addText(Body& body, std::string_view text) {
+    if (body.mapping && body.mapping->holds(text.data(), text.size())) {
+        const auto at = static_cast<std::size_t>(text.data() - body.mapping->data());
+        if (at + text.size() < mappedBit) return static_cast<std::uint32_t>(at) | mappedBit;
+    }
     const std::size_t offset = body.text.size();
-    // Offsets are 32 bits: a listing of 4 GB of names is refused, not wrapped.
-    if (text.size() > std::numeric_limits<std::uint32_t>::max() - offset) throw std::length_error("ref listing too large");
+    // Offsets are 31 bits: a listing of 2 GB of names is refused, not wrapped.
+    if (text.size() >= mappedBit - offset) throw std::length_error("ref listing too large");
     body.text.reserveMore(text.size());
     body.text.append(text.data(), text.size());
     return static_cast<std::uint32_t>(offset);
@@ -148,6 +152,12 @@ void RefsByCommit::appendAt(std::string_view commit, std::uint32_t hash, std::st
     body.commits.push_back(CommitRecord{idOffset, static_cast<std::uint32_t>(commit.size()), 0, 0, 0});
     addRef(body, body.commits[body.commits.size() - 1], name, type);
     slot->position = static_cast<std::uint32_t>(body.commits.size());
+}
+
+void RefsByCommit::readInPlace(std::shared_ptr<const FileMapping> mapping) {
+    // Texts already read in an earlier mapping keep it: later ones are copied.
+    Body& body = mutableBody();
+    if (!body.mapping) body.mapping = std::move(mapping);
 }
 
 void RefsByCommit::append(std::string_view commit, std::string_view name, RefType type) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvane/Extensions/FileMapping.h>
 #include <kelvane/Extensions/GrowingArray.h>
 #include <kelvane/Models/GitRef.h>
 
@@ -147,6 +148,9 @@ private:
     // table costs more than the rest of a ref).
     static std::uint32_t commitHash(std::string_view commit);
     void prefetch(std::uint32_t hash) const;
+    // Names and ids inside `mapping` are read where they lie there from now
+    // on, not copied; the listing holds the mapping for as long as it lives.
+    void readInPlace(std::shared_ptr<const FileMapping> mapping);
     // `append` with the commit's hash known.
     void appendAt(std::string_view commit, std::uint32_t hash, std::string_view name, RefType type);
     // Moves the tags out again: the refs of the entries from `firstEntry` on
@@ -175,6 +179,7 @@ private:
         std::uint32_t position;
         std::uint32_t hash;
     };
+    static constexpr std::uint32_t mappedBit = std::uint32_t{1} << 31;
     struct Body {
         GrowingArray<char> text;
         GrowingArray<RefRecord> refs;
@@ -183,8 +188,11 @@ private:
         GrowingArray<Slot> positions;
         // What `reserve` asked room for.
         std::size_t reserved = 0;
+        // Texts read in place: their offsets have `mappedBit` set.
+        std::shared_ptr<const FileMapping> mapping;
 
         std::string_view textAt(std::uint32_t offset, std::uint32_t length) const {
+            if (offset & mappedBit) return {mapping->data() + (offset & ~mappedBit), length};
             return {text.data() + offset, length};
         }
         std::string_view commitAt(std::uint32_t index) const {
