@@ -23,7 +23,7 @@ std::size_t residentPages(void* data, std::size_t size) {
     return resident;
 }
 
-TEST(PagePopulationTest, FreshPagesBecomeResidentAndWrittenOnesKeepTheirBytes) {
+TEST(PagePopulationTest, FreshPagesBecomeResidentAndGoBackAndWrittenOnesKeepTheirBytes) {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t size = 64 * page;
     auto* fresh = static_cast<unsigned char*>(
@@ -42,6 +42,13 @@ TEST(PagePopulationTest, FreshPagesBecomeResidentAndWrittenOnesKeepTheirBytes) {
     bool zero = true;
     for (std::size_t i = 8 * page; i < size; ++i) zero = zero && fresh[i] == 0;
     EXPECT_TRUE(zero);
+
+    // Given back from inside a page: the whole pages after it only.
+    releasePages(fresh + 8 * page + 1, size - 8 * page - 1);
+    EXPECT_EQ(residentPages(fresh, size), 9u);
+    kept = true;
+    for (std::size_t i = 0; i < 8 * page; ++i) kept = kept && fresh[i] == static_cast<unsigned char>(i * 7 + 1);
+    EXPECT_TRUE(kept);
     ::munmap(fresh, size);
 }
 

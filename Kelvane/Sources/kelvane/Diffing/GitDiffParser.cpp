@@ -1023,11 +1023,11 @@ private:
             const auto reserved = static_cast<std::size_t>(std::min<std::uint64_t>(counts->oldCount + counts->newCount, bound));
             hunk_.lines.reserve(reserved);
             if (copyOut_) copyHunk_.lines.reserve(reserved);
-            // The body has at least as many lines as its longer side: those
-            // are made resident at once, the rest fault in if they come.
-            const std::size_t sure = std::min<std::size_t>(reserved, std::max(counts->oldCount, counts->newCount));
-            populatePages(hunk_.lines.data(), sure * sizeof(DiffLine));
-            if (copyOut_) populatePages(copyHunk_.lines.data(), sure * sizeof(DiffLine));
+            // All made resident at once: a page made so costs a small part
+            // of one that faults in. What the body leaves unused goes back
+            // when the hunk closes.
+            populatePages(hunk_.lines.data(), reserved * sizeof(DiffLine));
+            if (copyOut_) populatePages(copyHunk_.lines.data(), reserved * sizeof(DiffLine));
         }
         oldLeft_ = counts ? counts->oldCount : 0;
         newLeft_ = counts ? counts->newCount : 0;
@@ -1036,12 +1036,10 @@ private:
 
     void closeHunk() {
         if (!open_) return;
-        // A header announcing many more lines than came, or a body of mostly
-        // context (counted on both sides).
-        if (!bounded_ && hunk_.lines.capacity() > 2 * hunk_.lines.size() + 64) hunk_.lines.shrink_to_fit();
+        closeLines(hunk_.lines);
         hunk_.id = static_cast<int>(out_.size());
         if (copyOut_) {
-            if (!bounded_ && copyHunk_.lines.capacity() > 2 * copyHunk_.lines.size() + 64) copyHunk_.lines.shrink_to_fit();
+            closeLines(copyHunk_.lines);
             copyHunk_.id = hunk_.id;
             copyHunk_.header = hunk_.header;
             copyHunk_.hasNoNewlineAtEnd = hunk_.hasNoNewlineAtEnd;
@@ -1051,6 +1049,16 @@ private:
         }
         out_.push_back(std::move(hunk_));
         open_ = false;
+    }
+
+    // A header announcing many more lines than came, or a body of mostly
+    // context (counted on both sides), gives back the room it made resident.
+    void closeLines(std::vector<DiffLine>& lines) const {
+        if (!bounded_ && lines.capacity() > 2 * lines.size() + 64) {
+            lines.shrink_to_fit();
+        } else {
+            releasePages(lines.data() + lines.size(), (lines.capacity() - lines.size()) * sizeof(DiffLine));
+        }
     }
 
     // Inside the body a header announced: the counts say what may follow. A

@@ -13,4 +13,10 @@ namespace kelvane {
 // written, as without the call. Buffers under 64 KB are left to fault in.
 void populatePages(void* data, std::size_t size) noexcept;
 
+// Gives the whole pages inside [data, data + size) back to the system, for
+// the unused end of a buffer made resident for more than it took: their
+// bytes are gone, and they fault in afresh if written again. Under 64 KB
+// nothing is done.
+void releasePages(void* data, std::size_t size) noexcept;
+
 }  // namespace kelvane
