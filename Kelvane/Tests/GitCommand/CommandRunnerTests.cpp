@@ -223,6 +223,8 @@ TEST_F(CommandRunnerTest, DiffsReadWhileGitWritesArriveWholeHoweverGitWritesAndE
         // Error output closed while git goes on writing.
         {"exec 2>&-; seq 1 300000; sleep 0.05; seq 300001 600000", numbers, "", 0},
         {"seq 1 300000; echo bad >&2; exit 128", firstHalf, "bad\n", 128},
+        // What was written stays, also where it is read in place later.
+        {"seq 1 600000; truncate -s 0 /dev/stdout 2>/dev/null; true", numbers, "", 0},
         {"true", "", "", 0},
     };
     // Kept, the pieces past the first 256 KB lie in a view of the file git

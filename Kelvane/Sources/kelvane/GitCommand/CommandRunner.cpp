@@ -64,9 +64,12 @@ Pipe makePipe() {
 
 // A file in memory that git writes and this process reads behind it, each
 // through a descriptor of its own; nothing where the system has none.
-std::optional<Pipe> makeMemoryFile() {
-    FileDescriptor file(::memfd_create("git-output", MFD_CLOEXEC));
+// Sealed against shrinking where the system allows (`sealed`): a view of it
+// then never faults on bytes already read, whoever holds the file.
+std::optional<Pipe> makeMemoryFile(bool& sealed) {
+    FileDescriptor file(::memfd_create("git-output", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (!file) return std::nullopt;
+    sealed = ::fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK) == 0;
     FileDescriptor reader(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
     if (!reader) return std::nullopt;
     return Pipe{std::move(reader), std::move(file)};
@@ -367,7 +370,7 @@ public:
         // reading thread and a highlighting thread share: there the pipe's
         // waits hand git's core to the parse, and the whole run ends sooner.
         if (((streamedDiff && !paced_) || kept) && usableCores() > 2) {
-            if (std::optional<Pipe> file = makeMemoryFile()) {
+            if (std::optional<Pipe> file = makeMemoryFile(outIsSealed_)) {
                 out_ = std::move(*file);
                 outIsFile_ = true;
             }
@@ -518,7 +521,7 @@ public:
     std::size_t readFile(bool last) {
         std::size_t total = 0;
         for (;;) {
-            if (onKept_ && fileRead_ >= keptFrom && !mappingRefused_) {
+            if (onKept_ && outIsSealed_ && fileRead_ >= keptFrom && !mappingRefused_) {
                 const std::size_t handed = readFileInPlace();
                 total += handed;
                 if (handed > 0 || !mappingRefused_) break;
@@ -740,6 +743,7 @@ private:
     // given back.
     Pipe out_;
     bool outIsFile_ = false;
+    bool outIsSealed_ = false;
     std::size_t fileRead_ = 0;
     std::size_t fileReleased_ = 0;
     const GitCommandable::KeptOutputSink* onKept_ = nullptr;
