@@ -562,6 +562,13 @@ public:
             static const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
             mappedFrom_ = fileRead_ / pageSize * pageSize;
             mapping_ = FileMapping::map(out_.readEnd.get(), mappedFrom_, keptRoom);
+            // The whole pages before the view were handed over in copies:
+            // the file need not keep them too for as long as the view lives.
+            if (mapping_ && mappedFrom_ > fileReleased_) {
+                ::fallocate(out_.readEnd.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                            static_cast<off_t>(fileReleased_), static_cast<off_t>(mappedFrom_ - fileReleased_));
+                fileReleased_ = mappedFrom_;
+            }
         }
         const std::size_t end = std::min(size, mappedFrom_ + keptRoom);
         if (!mapping_ || fileRead_ >= end) {
