@@ -67,7 +67,7 @@ void BM_GitLogAlone(benchmark::State& state) {
 void BM_GetAllCommits(benchmark::State& state) {
     GitRepository repo(repository().root, std::make_shared<ObjectCache>());
     for (auto _ : state) {
-        std::deque<Commit> commits = repo.getAllCommits(state.range(0), {});
+        std::vector<Commit> commits = repo.getAllCommits(state.range(0), {});
         if (commits.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("short list");
         benchmark::DoNotOptimize(commits.size());
     }

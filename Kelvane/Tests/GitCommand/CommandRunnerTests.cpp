@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <future>
 #include <set>
@@ -657,7 +656,7 @@ TEST_F(CommandRunnerTest, TheWholeLogIsWhatTheStreamYields) {
     std::vector<Commit> expected = CommandRunner::commitsFromLog(runner->run(GitCommand::StashList{}).standardOutput);
     auto stream = runner->streamCommits(10, {});
     const std::vector<Commit> streamed = drain(stream);
-    const std::deque<Commit> whole = runner->allCommits(10, {});
+    const std::vector<Commit> whole = runner->allCommits(10, {});
     ASSERT_GT(expected.size(), 10000u);
     ASSERT_EQ(streamed.size(), expected.size());
     ASSERT_EQ(whole.size(), expected.size());

@@ -190,7 +190,7 @@ TEST(GitRepositoryCommitsTest, ListsCommitsNewestFirstWithExtraRefsAndALimit) {
     r.fixture.gitOK({"stash", "push", "-q", "-m", "wip"});
     const std::string stash = line(r.fixture.gitOK({"rev-parse", "stash@{0}"}));
 
-    std::deque<Commit> withStash = r.repo.getAllCommits(100, {"refs/stash"});
+    std::vector<Commit> withStash = r.repo.getAllCommits(100, {"refs/stash"});
     std::vector<std::string> ids;
     for (const Commit& commit : withStash) ids.push_back(commit.id);
     ASSERT_GE(ids.size(), 4u);
@@ -207,7 +207,7 @@ TEST(GitRepositoryCommitsTest, ListsCommitsNewestFirstWithExtraRefsAndALimit) {
         }
     }
 
-    std::deque<Commit> limited = r.repo.getAllCommits(2, {});
+    std::vector<Commit> limited = r.repo.getAllCommits(2, {});
     EXPECT_EQ(limited.size(), 2u);
 
     // The real runner streams from a thread of its own; same list, same failure.

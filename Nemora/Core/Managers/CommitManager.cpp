@@ -27,9 +27,10 @@ bool CommitManager::canRecord() const {
     return actionHistory_ && !actionHistory_->isPerformingUndoRedo();
 }
 
-std::vector<kelvane::Commit> CommitManager::withoutStashInternals(std::deque<kelvane::Commit> commits,
+std::vector<kelvane::Commit> CommitManager::withoutStashInternals(std::vector<kelvane::Commit> commits,
                                                                   const std::vector<std::string>& stashRefs) {
-    std::unordered_set<std::string_view> hidden;
+    // Own copies: the removal below moves the strings the ids lie in.
+    std::unordered_set<std::string> hidden;
     if (!stashRefs.empty()) {
         const std::unordered_set<std::string_view> stashes(stashRefs.begin(), stashRefs.end());
         std::unordered_map<std::string_view, const std::vector<std::string>*> parentsOf;
@@ -51,16 +52,12 @@ std::vector<kelvane::Commit> CommitManager::withoutStashInternals(std::deque<kel
             }
         }
     }
-    std::vector<kelvane::Commit> kept;
-    kept.reserve(commits.size());
-    for (kelvane::Commit& commit : commits) {
-        if (!hidden.contains(commit.id)) kept.push_back(std::move(commit));
-    }
-    return kept;
+    if (!hidden.empty()) std::erase_if(commits, [&](const kelvane::Commit& commit) { return hidden.contains(commit.id); });
+    return commits;
 }
 
 QCoro::Task<bool> CommitManager::loadCommits(std::int64_t limit, std::vector<std::string> stashRefs) {
-    std::deque<kelvane::Commit> loaded =
+    std::vector<kelvane::Commit> loaded =
         co_await engine_.call(&kelvane::CommitReadable::getAllCommits, limit, stashRefs);
     std::vector<kelvane::Commit> commits = withoutStashInternals(std::move(loaded), stashRefs);
 

@@ -61,7 +61,7 @@ public:
     QCoro::Task<void> revertCommit(std::string hash);
 
     // The load's rule for hiding stash internals, on its own.
-    static std::vector<kelvane::Commit> withoutStashInternals(std::deque<kelvane::Commit> commits,
+    static std::vector<kelvane::Commit> withoutStashInternals(std::vector<kelvane::Commit> commits,
                                                               const std::vector<std::string>& stashRefs);
 
 signals:

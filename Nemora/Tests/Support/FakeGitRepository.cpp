@@ -174,7 +174,7 @@ void FakeGitRepository::deleteBranch(const std::string& name, bool force) { call
 void FakeGitRepository::deleteRemoteBranch(const std::string& name, const std::optional<std::string>& expectedCommit) { call(NEMORA_FAKE_OPERATION(deleteRemoteBranch), name, expectedCommit); }
 void FakeGitRepository::cherryPick(const std::string& commitHash) { call(NEMORA_FAKE_OPERATION(cherryPick), commitHash); }
 std::optional<kelvane::Commit> FakeGitRepository::getCommit(const std::string& revision) { return call(NEMORA_FAKE_OPERATION(getCommit), revision); }
-std::deque<kelvane::Commit> FakeGitRepository::getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) { return call(NEMORA_FAKE_OPERATION(getAllCommits), limit, additionalRefs); }
+std::vector<kelvane::Commit> FakeGitRepository::getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) { return call(NEMORA_FAKE_OPERATION(getAllCommits), limit, additionalRefs); }
 std::optional<std::string> FakeGitRepository::getHEAD() { return call(NEMORA_FAKE_OPERATION(getHEAD)); }
 std::optional<std::string> FakeGitRepository::getHEADBranch() { return call(NEMORA_FAKE_OPERATION(getHEADBranch)); }
 kelvane::CommittedFiles FakeGitRepository::getCommittedFiles(const std::string& commitId) { return call(NEMORA_FAKE_OPERATION(getCommittedFiles), commitId); }

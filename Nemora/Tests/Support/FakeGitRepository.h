@@ -269,7 +269,7 @@ public:
     void cherryPick(const std::string& commitHash) override;
 
     std::optional<kelvane::Commit> getCommit(const std::string& revision) override;
-    std::deque<kelvane::Commit> getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) override;
+    std::vector<kelvane::Commit> getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) override;
     std::optional<std::string> getHEAD() override;
     std::optional<std::string> getHEADBranch() override;
     kelvane::CommittedFiles getCommittedFiles(const std::string& commitId) override;

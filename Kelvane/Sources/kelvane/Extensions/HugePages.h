@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <vector>
 
 namespace kelvane {
 
@@ -9,5 +12,18 @@ namespace kelvane {
 // a huge page takes one fault per 2 MB instead of one per 4 KB. Smaller
 // buffers, and memory around the buffer, are left as they are.
 void adviseHugePages(void* data, std::size_t size) noexcept;
+
+// Room for at least `wanted` items, at least doubling what there was. The
+// new room is advised before anything is written to it, so a list of many
+// megabytes fills in huge pages; the items move over.
+template <typename T>
+void reserveInHugePages(std::vector<T>& items, std::size_t wanted) {
+    if (wanted <= items.capacity()) return;
+    std::vector<T> grown;
+    grown.reserve(std::max(wanted, 2 * items.capacity()));
+    adviseHugePages(grown.data(), grown.capacity() * sizeof(T));
+    std::move(items.begin(), items.end(), std::back_inserter(grown));
+    items.swap(grown);
+}
 
 }  // namespace kelvane

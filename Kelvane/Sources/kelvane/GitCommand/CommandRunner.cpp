@@ -2,6 +2,7 @@
 
 #include <kelvane/Extensions/CancellationError.h>
 #include <kelvane/Extensions/FileMapping.h>
+#include <kelvane/Extensions/HugePages.h>
 #include <kelvane/Extensions/StringExtensions.h>
 #include <kelvane/Extensions/UsableCores.h>
 #include <kelvane/GitCommand/GitEnvironment.h>
@@ -46,6 +47,9 @@ constexpr int largePipeBytes = 1 << 20;
 // The least pipe for which pacing pays: a smaller pipe fills while the
 // reader waits.
 constexpr std::size_t minimumPacedPipeBytes = std::size_t{256} << 10;
+// The history's room before its first commit: a limit up to here is
+// reserved whole, a larger one grows from here.
+constexpr std::int64_t firstHistoryRoom = 65536;
 
 [[noreturn]] void throwErrno(int error, const char* what) {
     throw std::system_error(error, std::generic_category(), what);
@@ -931,8 +935,13 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
     }
 }
 
-std::deque<Commit> CommandRunner::allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {
-    std::deque<Commit> commits;
+std::vector<Commit> CommandRunner::allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {
+    // A commit holds a few hundred bytes of its own: tens of thousands of
+    // them filled in 4 KB pages cost a fault every dozen commits, and one
+    // every few thousand in huge pages. Room past what the log fills is
+    // address space only.
+    std::vector<Commit> commits;
+    reserveInHugePages(commits, static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, firstHistoryRoom)));
     LogPieces pieces([&](std::string_view piece) { appendCommitsFromLog(piece, commits); });
     auto onOutput = [&](std::string_view bytes) { pieces.feed(bytes); };
     const GitCommand log = GitCommand::Log{limit, std::move(additionalRefs)};

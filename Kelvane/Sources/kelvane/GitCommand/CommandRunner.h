@@ -67,7 +67,7 @@ public:
     AsyncStream<Commit> streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
     // Reads and parses on the calling thread while git writes: no hand-over
     // between threads, and the commits are built where they are kept.
-    std::deque<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
+    std::vector<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
 
     const std::filesystem::path& repoURL() const { return repoURL_; }
 

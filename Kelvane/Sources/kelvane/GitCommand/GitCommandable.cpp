@@ -1,5 +1,6 @@
 #include <kelvane/GitCommand/GitCommandable.h>
 
+#include <kelvane/Extensions/HugePages.h>
 #include <kelvane/Extensions/StringExtensions.h>
 #include <kelvane/GitCommand/GitError.h>
 
@@ -96,8 +97,13 @@ std::vector<Commit> GitCommandable::commitsFromLog(std::string_view output) {
     return commits;
 }
 
-void GitCommandable::appendCommitsFromLog(std::string_view output, std::deque<Commit>& commits) {
-    parseLogRecords(output, [&](Commit&& commit) { commits.push_back(std::move(commit)); });
+void GitCommandable::appendCommitsFromLog(std::string_view output, std::vector<Commit>& commits) {
+    // Grown only when full: room reserved for the log's limit is not moved
+    // for the lines a piece might hold.
+    parseLogRecords(output, [&](Commit&& commit) {
+        if (commits.size() == commits.capacity()) reserveInHugePages(commits, commits.size() + 1);
+        commits.push_back(std::move(commit));
+    });
 }
 
 GitError GitCommandable::logFailure(const CommandResult& result) {
@@ -151,9 +157,9 @@ AsyncStream<Commit> GitCommandable::streamCommits(std::int64_t limit, std::vecto
     return std::move(stream);
 }
 
-std::deque<Commit> GitCommandable::allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {
+std::vector<Commit> GitCommandable::allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {
     AsyncStream<Commit> stream = streamCommits(limit, std::move(additionalRefs));
-    std::deque<Commit> commits;
+    std::vector<Commit> commits;
     // A failed log throws from next() after the commits already yielded; those
     // are dropped with the local queue.
     while (std::optional<Commit> commit = stream.next()) commits.push_back(std::move(*commit));

@@ -9,7 +9,6 @@
 #include <kelvane/Models/Commit.h>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,7 +59,7 @@ public:
 
     // The same list whole, on the calling thread: what the stream yields, or
     // the error it ends with. This default drains streamCommits.
-    virtual std::deque<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs);
+    virtual std::vector<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs);
 
 protected:
     // Runs the log through `run` and feeds the outcome into `continuation`,
@@ -75,8 +74,8 @@ public:
     // The commits of a log's standard output: one record per line; blank lines
     // and lines that do not hold a whole record (later body lines) are skipped.
     static std::vector<Commit> commitsFromLog(std::string_view output);
-    // The same, appended to `commits`.
-    static void appendCommitsFromLog(std::string_view output, std::deque<Commit>& commits);
+    // The same, appended to `commits`; its room grows in huge pages.
+    static void appendCommitsFromLog(std::string_view output, std::vector<Commit>& commits);
     // The error of a failed log: notARepository when git found none,
     // else logFailed with git's untouched standard error.
     static GitError logFailure(const CommandResult& result);

@@ -96,7 +96,7 @@ AsyncStream<Commit> WriteSerialisingRunner::streamCommits(std::int64_t limit, st
     return inner_->streamCommits(limit, std::move(additionalRefs));
 }
 
-std::deque<Commit> WriteSerialisingRunner::allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {
+std::vector<Commit> WriteSerialisingRunner::allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {
     return inner_->allCommits(limit, std::move(additionalRefs));
 }
 

@@ -41,7 +41,7 @@ public:
     CommandResult runKeepingOutput(const GitCommand& command, const CancellationToken& token,
                                    const KeptOutputSink& onOutput) override;
     AsyncStream<Commit> streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
-    std::deque<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
+    std::vector<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
 
     const std::shared_ptr<Lock>& lock() const { return lock_; }
 

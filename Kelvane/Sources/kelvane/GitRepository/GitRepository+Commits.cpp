@@ -24,7 +24,7 @@ std::optional<Commit> GitRepository::getCommit(const std::string& revision) {
     return commit;
 }
 
-std::deque<Commit> GitRepository::getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) {
+std::vector<Commit> GitRepository::getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) {
     return commandRunner_->allCommits(limit, additionalRefs);
 }
 

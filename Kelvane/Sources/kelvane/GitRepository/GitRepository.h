@@ -65,7 +65,7 @@ public:
 
     // CommitReadable, CommitWritable: GitRepository+Commits.cpp
     std::optional<Commit> getCommit(const std::string& revision) override;
-    std::deque<Commit> getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) override;
+    std::vector<Commit> getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) override;
     std::optional<std::string> getHEAD() override;
     std::optional<std::string> getHEADBranch() override;
     CommittedFiles getCommittedFiles(const std::string& commitId) override;

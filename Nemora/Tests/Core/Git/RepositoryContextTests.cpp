@@ -40,8 +40,8 @@ struct Opened : nemora::testing::SessionReporters {
 
 kelvane::Stash stash(const std::string& hash) { return kelvane::Stash(hash, 0, "WIP", {}); }
 
-std::deque<kelvane::Commit> history(int count) {
-    std::deque<kelvane::Commit> commits;
+std::vector<kelvane::Commit> history(int count) {
+    std::vector<kelvane::Commit> commits;
     for (int i = 0; i < count; ++i) {
         kelvane::Commit commit;
         commit.id = "c" + std::to_string(i);

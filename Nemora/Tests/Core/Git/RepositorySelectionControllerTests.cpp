@@ -49,7 +49,7 @@ kelvane::Commit makeCommit(std::string id, std::string title, std::vector<std::s
 //   s1 stash entry <- c2
 //   c2 main, tag "release" <- c1
 //   c1 v1, branch "release" (root)
-std::deque<kelvane::Commit> history() {
+std::vector<kelvane::Commit> history() {
     return {makeCommit("t3", "Polish topic", {"t2"}), makeCommit("t2", "Start topic", {"c1"}),
             makeCommit("s1", "WIP on main", {"c2"}), makeCommit("c2", "Second", {"c1"}),
             makeCommit("c1", "Initial", {})};

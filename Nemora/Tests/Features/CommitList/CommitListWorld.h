@@ -14,7 +14,6 @@
 #include <kelvane/Models/WorkingTreeStatus.h>
 #include <kelvane/RefReader/RefsByCommit.h>
 
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,7 +33,7 @@ inline kelvane::Commit commitWithId(const std::string& id) {
 struct CommitListWorld : SessionWorld {
     // The repository as the engine reports it; read on the engine's threads.
     std::mutex mutex;
-    std::deque<kelvane::Commit> commits;
+    std::vector<kelvane::Commit> commits;
     kelvane::RefsByCommit refs;
     std::optional<std::string> headBranch;
     std::optional<std::string> head;
