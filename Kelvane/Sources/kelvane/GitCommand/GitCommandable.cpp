@@ -161,7 +161,7 @@ std::vector<Commit> GitCommandable::allCommits(std::int64_t limit, std::vector<s
     AsyncStream<Commit> stream = streamCommits(limit, std::move(additionalRefs));
     std::vector<Commit> commits;
     // A failed log throws from next() after the commits already yielded; those
-    // are dropped with the local queue.
+    // are dropped with the local list.
     while (std::optional<Commit> commit = stream.next()) commits.push_back(std::move(*commit));
     return commits;
 }
