@@ -4,6 +4,7 @@
 #include <kelvane/Diffing/MyersDiff.h>
 #include <kelvane/Diffing/SegmentStorage.h>
 #include <kelvane/Diffing/WordTokenizer.h>
+#include <kelvane/Extensions/HugePages.h>
 #include <kelvane/Extensions/PagePopulation.h>
 #include <kelvane/Extensions/StringExtensions.h>
 #include <kelvane/Extensions/UsableCores.h>
@@ -1024,10 +1025,15 @@ private:
             hunk_.lines.reserve(reserved);
             if (copyOut_) copyHunk_.lines.reserve(reserved);
             // All made resident at once: a page made so costs a small part
-            // of one that faults in. What the body leaves unused goes back
-            // when the hunk closes.
+            // of one that faults in, and a hunk of megabytes of lines is
+            // written sooner into huge pages than into a thousand small
+            // ones. What the body leaves unused goes back when it closes.
+            adviseHugePages(hunk_.lines.data(), reserved * sizeof(DiffLine));
             populatePages(hunk_.lines.data(), reserved * sizeof(DiffLine));
-            if (copyOut_) populatePages(copyHunk_.lines.data(), reserved * sizeof(DiffLine));
+            if (copyOut_) {
+                adviseHugePages(copyHunk_.lines.data(), reserved * sizeof(DiffLine));
+                populatePages(copyHunk_.lines.data(), reserved * sizeof(DiffLine));
+            }
         }
         oldLeft_ = counts ? counts->oldCount : 0;
         newLeft_ = counts ? counts->newCount : 0;
