@@ -501,6 +501,51 @@ TEST(GitDiffParserTest, ACopyKeptWhileReadingIsWhatFinishGives) {
     EXPECT_THROW(started.keepCopy(), std::logic_error);
 }
 
+// Megabytes in one piece, as git writes a big diff, are checked on several
+// threads; the copy's code points leave out those of the lines outside the
+// bodies (non-ASCII paths and function names here), and a stretch with an
+// ill-formed byte is read line by line.
+TEST(GitDiffParserTest, BigPiecesKeepACopyCountingTheCodePointsOfTheLineTextsAlone) {
+    auto bigDiff = [](bool illFormed) {
+        std::string diff;
+        for (int file = 0; file < 2; ++file) {
+            const std::string path = "caf\u00e9/" + std::to_string(file) + "-\u65e5.txt";
+            diff += "diff --git a/" + path + " b/" + path + "\n--- a/" + path + "\n+++ b/" + path + "\n";
+            std::string body;
+            const int pairs = 12000;
+            for (int i = 0; i < pairs; ++i) {
+                const std::string n = std::to_string(file * 100000 + i);
+                body += " na\u00efve context " + n + " \U0001F600\n";
+                body += "-old caf\u00e9 " + n + " and some words" + (illFormed && file == 1 && i == pairs / 2 ? " \xff" : "") + "\n";
+                body += "+new caf\u00e9 " + n + " and other words\n";
+            }
+            const std::string count = std::to_string(2 * pairs);
+            diff += "@@ -1," + count + " +1," + count + " @@ fonction \u00e9t\u00e9()\n" + body;
+        }
+        return diff;
+    };
+    for (const bool illFormed : {false, true}) {
+        const std::string diff = bigDiff(illFormed);
+        ASSERT_GT(diff.size(), 2u << 20);
+        for (const std::size_t piece : {diff.size(), std::size_t{1500001}}) {
+            SCOPED_TRACE(std::string(illFormed ? "ill-formed, " : "") + "pieces of " + std::to_string(piece));
+            GitDiffParser::Incremental reading;
+            reading.keepCopy();
+            for (std::size_t at = 0; at < diff.size(); at += piece) reading.add(std::string_view(diff).substr(at, piece));
+            const auto hunks = reading.finish();
+            const auto copy = reading.takeCopy();
+            EXPECT_EQ(hunks, parse(diff));
+            ASSERT_TRUE(copy);
+            EXPECT_EQ(copy->hunks, hunks);
+            std::size_t codePoints = 0;
+            for (const auto& hunk : hunks) {
+                for (const auto& line : hunk.lines) codePoints += codePointCount(line.segments.text());
+            }
+            EXPECT_EQ(copy->lineCodePoints, codePoints);
+        }
+    }
+}
+
 TEST(GitDiffParserTest, PiecesReadInPlaceGiveWhatParseGivesAndKeepTheirFileMapped) {
     // The start handed over in copies, the rest as pieces of a view of the
     // file it lies in, cut inside lines and characters; the last line

@@ -137,6 +137,9 @@ TEST(StringExtensionsTest, CodePointCountCountsEachCharacterOnceAndCrLfAsOne) {
             std::string text;
             for (std::size_t i = seed; text.size() < length; i = i * 5 + 3) text += pieces[i % pieces.size()];
             EXPECT_EQ(codePointCount(text), expected(text)) << length << " from " << seed;
+            const auto continuations = static_cast<std::size_t>(std::count_if(
+                text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }));
+            EXPECT_EQ(continuationByteCount(text), continuations) << length << " from " << seed;
         }
     }
     EXPECT_EQ(codePointCount("\r"), 1u);

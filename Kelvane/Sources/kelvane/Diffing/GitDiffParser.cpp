@@ -964,10 +964,13 @@ public:
     HunkBuilder& operator=(const HunkBuilder&) = delete;
 
     // `bytes`, when given, is the line as git printed it, `line` its text
-    // with ill-formed UTF-8 replaced.
-    void line(std::string_view line, std::string_view bytes = {}) {
+    // with ill-formed UTF-8 replaced. With `continuationsCounted` the copy's
+    // code points of a body line are counted as its bytes: the caller
+    // subtracts the continuation bytes of a whole stretch at once.
+    void line(std::string_view line, std::string_view bytes = {}, bool continuationsCounted = false) {
         if (linesLeft_ > 0) --linesLeft_;
         bytes_ = bytes;
+        continuationsCounted_ = continuationsCounted;
         lineInside(line);
         bytes_ = {};
     }
@@ -981,6 +984,10 @@ public:
     // text, and counts the code points of the line texts.
     void keepCopy(std::vector<DiffHunk>* copy) { copyOut_ = copy; }
     std::size_t copiedCodePoints() const { return copiedCodePoints_; }
+    // Continuation bytes, counted outside, of body lines given as counted.
+    void subtractContinuations(std::size_t bytes) { copiedCodePoints_ -= bytes; }
+    // Body lines so far, in every hunk.
+    std::size_t bodyLines() const { return bodyLines_; }
 
     DiffLine& lineAt(std::uint32_t hunk, std::uint32_t index, bool inCopy) override {
         std::vector<DiffHunk>& closed = inCopy ? *copyOut_ : out_;
@@ -1121,6 +1128,7 @@ private:
             speculation_->line(static_cast<std::uint32_t>(out_.size()), static_cast<std::uint32_t>(counter_), type,
                                storage.text(offset, static_cast<std::uint32_t>(text.size())), &storage);
         }
+        ++bodyLines_;
         DiffLine& added = hunk_.lines.emplace_back();
         added.id = counter_++;
         added.type = type;
@@ -1128,8 +1136,9 @@ private:
         added.segments = SegmentList::plainCounted(&storage, offset, static_cast<std::uint32_t>(text.size()));
         if (copyOut_) {
             // Counted now, while the text is fresh in the cache: after git
-            // exits, reading a big diff's text again costs milliseconds.
-            copiedCodePoints_ += codePointCount(text);
+            // exits, reading a big diff's text again costs milliseconds. A
+            // text holds no line feed, so no CR LF pair either.
+            copiedCodePoints_ += continuationsCounted_ ? text.size() : codePointCount(text);
             DiffLine& copied = copyHunk_.lines.emplace_back();
             copied.id = added.id;
             copied.type = type;
@@ -1163,6 +1172,8 @@ private:
     std::vector<DiffHunk>* copyOut_ = nullptr;
     DiffHunk copyHunk_;
     std::size_t copiedCodePoints_ = 0;
+    std::size_t bodyLines_ = 0;
+    bool continuationsCounted_ = false;
     std::optional<LineType> lastType_;
     int counter_ = 0;
     bool counted_ = false;
@@ -1213,6 +1224,38 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
     return highlighted(std::move(hunks), storage, diffBytes);
 }
 
+namespace {
+
+struct WholeLinesCheck {
+    bool wellFormed = true;
+    std::size_t continuations = 0;  // counted only when asked for
+};
+
+// Whole lines checked at once: a line break never falls inside a character,
+// so text is well-formed exactly when each of its lines is. git writes a big
+// diff's megabytes in a few milliseconds, and reading them for the first time
+// is most of checking them: a long stretch is read on several threads, cut
+// at line breaks.
+WholeLinesCheck checkedWholeLines(std::string_view lines, bool countContinuations) {
+    constexpr std::size_t stretch = std::size_t{512} << 10;
+    const auto lineStart = [&lines](std::size_t at) {
+        return at == 0 || at >= lines.size() ? std::min(at, lines.size()) : lines.find('\n', at) + 1;
+    };
+    std::atomic<bool> wellFormed{true};
+    std::atomic<std::size_t> continuations{0};
+    forEachRange(lines.size(), stretch, 4, [&](std::size_t begin, std::size_t end) {
+        const std::string_view part = lines.substr(lineStart(begin), lineStart(end) - lineStart(begin));
+        if (!isValidUTF8(part)) {
+            wellFormed.store(false, std::memory_order_relaxed);
+        } else if (countContinuations) {
+            continuations.fetch_add(continuationByteCount(part), std::memory_order_relaxed);
+        }
+    });
+    return {wellFormed.load(), continuations.load()};
+}
+
+}  // namespace
+
 struct GitDiffParser::Incremental::State {
     explicit State(LineObserver observer) : onLine(std::move(observer)) { speculation.placeAsDone(&builder); }
 
@@ -1229,6 +1272,24 @@ struct GitDiffParser::Incremental::State {
         textBytes += line.size() + 1;
         if (onLine) onLine(line);
         builder.line(line, bytes);
+    }
+
+    // Whole lines of well-formed text. The copy's code points are counted
+    // from the stretch's continuation bytes, less those of the lines that
+    // hold no body line, rather than line by line.
+    void takeWellFormed(std::string_view lines, std::size_t continuations) {
+        std::size_t outside = 0;
+        while (!lines.empty()) {
+            const auto cut = lines.find('\n');
+            const std::string_view line = lines.substr(0, cut);
+            textBytes += line.size() + 1;
+            if (onLine) onLine(line);
+            const std::size_t before = builder.bodyLines();
+            builder.line(line, {}, keepsCopy);
+            if (keepsCopy && builder.bodyLines() == before) outside += continuationByteCount(line);
+            lines.remove_prefix(cut + 1);
+        }
+        if (keepsCopy) builder.subtractContinuations(continuations - outside);
     }
 
     LineObserver onLine;
@@ -1289,18 +1350,17 @@ void GitDiffParser::Incremental::add(std::string_view piece, const std::shared_p
     const auto last = piece.rfind('\n');
     const std::string_view tail = last == std::string_view::npos ? piece : piece.substr(last + 1);
     if (last != std::string_view::npos) {
-        // Whole lines checked at once: a line break never falls inside a
-        // character, so text is well-formed exactly when each of its lines is.
+        // Lines of a stretch with ill-formed bytes are checked one by one.
         std::string_view lines = piece.substr(0, last + 1);
-        const bool wellFormed = isValidUTF8(lines);
-        while (!lines.empty()) {
-            const auto cut = lines.find('\n');
-            if (wellFormed) {
-                s.take(lines.substr(0, cut));
-            } else {
+        const WholeLinesCheck check = checkedWholeLines(lines, s.keepsCopy);
+        if (check.wellFormed) {
+            s.takeWellFormed(lines, check.continuations);
+        } else {
+            while (!lines.empty()) {
+                const auto cut = lines.find('\n');
                 s.rawLine(lines.substr(0, cut));
+                lines.remove_prefix(cut + 1);
             }
-            lines.remove_prefix(cut + 1);
         }
     }
     if (inPlace) {

@@ -331,37 +331,29 @@ bool isValidUTF8(std::string_view text) {
 
 // Sixteen bytes at a time, then eight: diff lines are short, and a big diff
 // has a hundred thousand of them.
-std::size_t codePointCount(std::string_view text) {
+std::size_t continuationByteCount(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
-    constexpr std::uint64_t topBits = 0x8080808080808080ull;
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
     std::size_t continuations = 0;
-    bool returns = false;
     std::size_t i = 0;
 #if defined(__SSE2__)
-    {
-        // 10xxxxxx: as signed bytes, exactly those below -64. Counted in
-        // byte lanes until they could overflow, as in countOf.
-        const __m128i belowLeads = _mm_set1_epi8(-64);
-        const __m128i carriageReturn = _mm_set1_epi8('\r');
-        __m128i returnsSeen = _mm_setzero_si128();
-        while (size - i >= 16) {
-            __m128i lanes = _mm_setzero_si128();
-            const std::size_t rounds = std::min<std::size_t>((size - i) / 16, 255);
-            for (std::size_t r = 0; r < rounds; ++r, i += 16) {
-                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-                lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(chunk, belowLeads));
-                returnsSeen = _mm_or_si128(returnsSeen, _mm_cmpeq_epi8(chunk, carriageReturn));
-            }
-            const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-            continuations += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
-                             static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    // 10xxxxxx: as signed bytes, exactly those below -64. Counted in byte
+    // lanes until they could overflow, as in countOf.
+    const __m128i belowLeads = _mm_set1_epi8(-64);
+    while (size - i >= 16) {
+        __m128i lanes = _mm_setzero_si128();
+        const std::size_t rounds = std::min<std::size_t>((size - i) / 16, 255);
+        for (std::size_t r = 0; r < rounds; ++r, i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(chunk, belowLeads));
         }
-        returns = _mm_movemask_epi8(returnsSeen) != 0;
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        continuations += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+                         static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
 #endif
-    std::uint64_t returnBits = 0;  // a top bit per carriage return
+    constexpr std::uint64_t topBits = 0x8080808080808080ull;
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, sizeof word);
@@ -369,15 +361,15 @@ std::size_t codePointCount(std::string_view text) {
         // the eight 0-or-1 bytes into the top byte.
         const std::uint64_t marks = (word & ~(word << 1) & topBits) >> 7;
         continuations += static_cast<std::size_t>((marks * ones) >> 56);
-        const std::uint64_t cr = word ^ (ones * '\r');
-        returnBits |= (cr - ones) & ~cr & topBits;
     }
-    for (; i < size; ++i) {
-        continuations += (bytes[i] & 0xC0) == 0x80;
-        returns = returns || bytes[i] == '\r';
-    }
-    std::size_t count = size - continuations;
-    if (!returns && !returnBits) return count;
+    for (; i < size; ++i) continuations += (bytes[i] & 0xC0) == 0x80;
+    return continuations;
+}
+
+std::size_t codePointCount(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t count = size - continuationByteCount(text);
     for (const void* found = std::memchr(bytes, '\r', size); found;) {
         const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
         if (at + 1 < size && bytes[at + 1] == '\n') --count;

@@ -46,6 +46,8 @@ std::size_t countOf(std::string_view text, char byte);
 // The code points of well-formed UTF-8, a CR LF pair counted once: close to
 // the character count, read from the bytes alone.
 std::size_t codePointCount(std::string_view text);
+// The bytes 10xxxxxx: in well-formed UTF-8, those that continue a code point.
+std::size_t continuationByteCount(std::string_view text);
 // Well-formed UTF-8 as it is; otherwise each ill-formed sequence becomes U+FFFD.
 std::string repairedUTF8(std::string bytes);
 
