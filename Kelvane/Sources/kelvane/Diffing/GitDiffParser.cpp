@@ -1268,10 +1268,10 @@ struct GitDiffParser::Incremental::State {
         }
     }
 
-    void take(std::string_view line, std::string_view bytes = {}) {
+    void take(std::string_view line, std::string_view bytes = {}, bool continuationsCounted = false) {
         textBytes += line.size() + 1;
         if (onLine) onLine(line);
-        builder.line(line, bytes);
+        builder.line(line, bytes, continuationsCounted);
     }
 
     // Whole lines of well-formed text. The copy's code points are counted
@@ -1282,10 +1282,8 @@ struct GitDiffParser::Incremental::State {
         while (!lines.empty()) {
             const auto cut = lines.find('\n');
             const std::string_view line = lines.substr(0, cut);
-            textBytes += line.size() + 1;
-            if (onLine) onLine(line);
             const std::size_t before = builder.bodyLines();
-            builder.line(line, {}, keepsCopy);
+            take(line, {}, keepsCopy);
             if (keepsCopy && builder.bodyLines() == before) outside += continuationByteCount(line);
             lines.remove_prefix(cut + 1);
         }
