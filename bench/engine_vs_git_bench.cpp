@@ -733,13 +733,15 @@ int main(int argc, char** argv) {
                              "stage_unstage_file", "stage_unstage_hunk"}) {
         const std::string row = name;
         for (const bool cold : {true, false}) {
-            // Ten pairs: the middle of five moved by a tenth from one run to
-            // the next, as much as a do-nothing launcher's own ratio did.
+            // Twenty pairs. Single runs of half a second vary by a fifth
+            // here, on either side; with ten pairs the middle still moved by
+            // a tenth from one run to the next, as much as the sink floor's
+            // own ratio to git did.
             benchmark::RegisterBenchmark(("process/" + row + (cold ? "/cold" : "/warm")).c_str(),
                                          [row, cold](benchmark::State& s) { processRow(s, row, cold); })
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(20);
+                ->Iterations(40);
         }
     }
     for (const auto& [name, measure] : memoryRows) {
