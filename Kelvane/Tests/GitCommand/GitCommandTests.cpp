@@ -52,7 +52,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"reset", GitCommand::Reset{"a b"}, {"reset", "HEAD", "--", "a b"}},
         {"resetPaths empty", GitCommand::ResetPaths{}, {"reset", "HEAD", "--"}},
         {"log", GitCommand::Log{100, {"HEAD", "refs/stash"}}, {"log", "--exclude=refs/stash", "--all", "--date-order", "-n", "100", kFormat, "HEAD", "refs/stash"}},
-        {"showCommit", GitCommand::ShowCommit{"abc"}, {"show", "-s", kFormat, "abc", "--"}},
+        {"showCommit", GitCommand::ShowCommit{"abc"}, {"log", "-1", "--no-walk", kFormat, "abc", "--"}},
         {"commit", GitCommand::Commit{"msg"}, {"commit", "-m", "msg"}},
         {"commit empty author", GitCommand::Commit{"", ""}, {"commit", "-m", "", "--author", ""}},
         {"checkout", GitCommand::Checkout{"dev"}, {"checkout", "dev", "--"}},

@@ -145,6 +145,12 @@ TEST(GitRepositoryCommitsTest, ReadsOneCommitWithItsWholeBody) {
     EXPECT_EQ(commit->author.name, "Test User");
     EXPECT_EQ(commit->parents.size(), 1u);
     EXPECT_EQ(r.repo.getCommit("HEAD~1")->title, "initial");
+    // An annotated tag names its commit; its own header and message are not the commit's.
+    r.fixture.gitOK({"tag", "-a", "v1", "-m", "Release one"});
+    const std::optional<Commit> tagged = r.repo.getCommit("v1");
+    ASSERT_TRUE(tagged.has_value());
+    EXPECT_EQ(tagged->id, head);
+    EXPECT_EQ(tagged->title, "Subject line");
 
     EXPECT_EQ(errorOf([&] { r.repo.getCommit(std::string(40, 'e')); }), GitError::Case::commitNotFound);
     EXPECT_EQ(errorOf([&] { r.repo.getCommit("no-such-branch"); }), GitError::Case::commitNotFound);

@@ -137,7 +137,12 @@ GitCommand::Texts GitCommand::Log::arguments() const {
 void GitCommand::Log::validate() const { for (const auto& ref : additionalRefs) refuseOptionLike({&ref}); }
 
 // "--" after a revision: a branch named like a folder ("docs") is no path.
-GitCommand::Texts GitCommand::ShowCommit::arguments() const { return Args{"show", "-s", commitFormatArgument, hash, "--"}; }
+// `log`, not `show -s`: show works out the commit's whole diff even when it
+// prints none of it, which on a commit of 100,000 files doubles the git work
+// the detail pane waits for. A tag is peeled to its commit either way.
+GitCommand::Texts GitCommand::ShowCommit::arguments() const {
+    return Args{"log", "-1", "--no-walk", commitFormatArgument, hash, "--"};
+}
 void GitCommand::ShowCommit::validate() const { refuseOptionLike({&hash}); }
 
 GitCommand::Texts GitCommand::Commit::arguments() const {

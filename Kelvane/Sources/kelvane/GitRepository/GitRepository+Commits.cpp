@@ -9,9 +9,7 @@ namespace kelvane {
 
 std::optional<Commit> GitRepository::getCommit(const std::string& revision) {
     // A commit named by its full hash never changes, so looking at it again
-    // (the detail pane going back to it) runs no git: `show -s` works out the
-    // commit's whole diff although it prints none of it, which on a commit of
-    // 100,000 files takes as long as listing them and runs beside the listing.
+    // (the detail pane going back to it) runs no git.
     const bool byHash = isValidSHA(revision);
     if (byHash) {
         if (auto cached = cache_->get<Commit>(CacheKey::commit(revision))) return *cached;
