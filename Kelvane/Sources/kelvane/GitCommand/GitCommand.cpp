@@ -139,7 +139,8 @@ void GitCommand::Log::validate() const { for (const auto& ref : additionalRefs) 
 // "--" after a revision: a branch named like a folder ("docs") is no path.
 // `log`, not `show -s`: show works out the commit's whole diff even when it
 // prints none of it, which on a commit of 100,000 files doubles the git work
-// the detail pane waits for. A tag is peeled to its commit either way.
+// the detail pane waits for, and prints an annotated tag's own header before
+// the commit it names; log reads the commit alone.
 GitCommand::Texts GitCommand::ShowCommit::arguments() const {
     return Args{"log", "-1", "--no-walk", commitFormatArgument, hash, "--"};
 }
