@@ -33,6 +33,12 @@ TEST(HugePagesTest, RoomGrowsAtLeastTwofoldMovingTheItemsAndEnoughRoomIsLeftAlon
     bool kept = numbers[0] == 1 && numbers[1] == 2 && numbers[2] == 3;
     for (std::size_t i = 3; kept && i < numbers.size(); ++i) kept = numbers[i] == (i + 1) * 2654435761u;
     EXPECT_TRUE(kept);
+
+    // Room made resident ahead keeps the items moved into it.
+    std::vector<std::string> resident{std::string(40, 'c')};
+    reserveInHugePages(resident, std::size_t{1} << 16, std::size_t{1} << 16);
+    EXPECT_GE(resident.capacity(), std::size_t{1} << 16);
+    EXPECT_EQ(resident, std::vector<std::string>{std::string(40, 'c')});
 }
 
 }  // namespace huge_pages_tests

@@ -56,4 +56,26 @@ TEST(NameStatusReaderTest, PiecesCutAnywhereReadAsTheWhole) {
     EXPECT_EQ(readInPieces("M\0a\0M\0b\0D\0a\0"s, {5}), (std::vector<std::string>{"a: deleted", "b: modified"}));
 }
 
+// A commit of many files: the reader's room grows many times over, in
+// stretches made resident ahead of the parse, and no file is lost or moved.
+// The reader starts afresh after `finish`.
+TEST(NameStatusReaderTest, ManyFilesKeepTheirOrderAcrossTheRoomGrowing) {
+    constexpr int count = 40000;
+    std::string output;
+    for (int i = 0; i < count; ++i) output += (i % 2 ? "A"s : "M"s) + '\0' + "dir/file-" + std::to_string(i) + ".txt" + '\0';
+    NameStatusReader reader;
+    for (std::size_t from = 0; from < output.size(); from += 4093) reader.add(std::string_view(output).substr(from, 4093));
+    const CommittedFiles files = reader.finish();
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(count));
+    bool inOrder = true;
+    for (int i = 0; i < count && inOrder; ++i) {
+        inOrder = files[i].first == "dir/file-" + std::to_string(i) + ".txt" &&
+                  files[i].second.changeType == (i % 2 ? GitChangeType::added() : GitChangeType::modified());
+    }
+    EXPECT_TRUE(inOrder);
+
+    reader.add("D\0gone\0"s);
+    EXPECT_EQ(describedFiles(reader.finish()), (std::vector<std::string>{"gone: deleted"}));
+}
+
 }  // namespace name_status_reader_tests

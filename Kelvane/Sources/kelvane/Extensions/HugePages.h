@@ -1,5 +1,7 @@
 #pragma once
 
+#include <kelvane/Extensions/PagePopulation.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -15,13 +17,15 @@ void adviseHugePages(void* data, std::size_t size) noexcept;
 
 // Room for at least `wanted` items, at least doubling what there was. The
 // new room is advised before anything is written to it, so a list of many
-// megabytes fills in huge pages; the items move over.
+// megabytes fills in huge pages; the items move over. The room for the
+// first `filledSoon` items is made resident in one call before they do.
 template <typename T>
-void reserveInHugePages(std::vector<T>& items, std::size_t wanted) {
+void reserveInHugePages(std::vector<T>& items, std::size_t wanted, std::size_t filledSoon = 0) {
     if (wanted <= items.capacity()) return;
     std::vector<T> grown;
     grown.reserve(std::max(wanted, 2 * items.capacity()));
     adviseHugePages(grown.data(), grown.capacity() * sizeof(T));
+    populatePages(grown.data(), std::min(filledSoon, grown.capacity()) * sizeof(T));
     std::move(items.begin(), items.end(), std::back_inserter(grown));
     items.swap(grown);
 }

@@ -1,8 +1,11 @@
 #include <kelvane/WorkingTree/NameStatusReader.h>
 
 #include <kelvane/Extensions/EndedFields.h>
+#include <kelvane/Extensions/HugePages.h>
+#include <kelvane/Extensions/PagePopulation.h>
 #include <kelvane/WorkingTree/WorkingTreeParser.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace kelvane {
@@ -19,6 +22,23 @@ CommittedFiles NameStatusReader::finish() {
     return files;
 }
 
+// git reads the commit's trees while this parse runs, and page faults are
+// costly on a virtual machine: the listing of 100,000 files filled a 4 KB
+// page at a time made git itself take half as long again. Room is made
+// resident a stretch at a time, doubling up to a megabyte or so, and grows
+// in huge pages.
+void NameStatusReader::makeRoom() {
+    constexpr std::size_t longestStretch = 16384;
+    const std::size_t stretch = std::clamp<std::size_t>(files_.size(), 64, longestStretch);
+    const std::size_t wanted = files_.size() + stretch;
+    if (wanted > files_.capacity()) {
+        reserveInHugePages(files_, wanted, wanted);
+    } else {
+        populatePages(files_.data() + files_.size(), stretch * sizeof(CommittedFile));
+    }
+    resident_ = std::min(wanted, files_.capacity());
+}
+
 void NameStatusReader::field(std::string_view text) {
     if (text.empty()) return;
     if (!status_) {
@@ -30,6 +50,7 @@ void NameStatusReader::field(std::string_view text) {
         from_.emplace(text);
         return;
     }
+    if (files_.size() == resident_) makeRoom();
     if (renameOrCopy) {
         files_.emplace_back(std::string(text), GitChangeType::renamed(std::move(*from_)));
     } else {

@@ -22,8 +22,11 @@ public:
 
 private:
     void field(std::string_view text);
+    void makeRoom();
 
     std::vector<CommittedFile> files_;
+    // Files below this have room made resident.
+    std::size_t resident_ = 0;
     // The part of a field that the last piece cut.
     std::string partial_;
     // The status and, for a rename or copy, the previous path of the record
