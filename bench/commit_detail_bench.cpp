@@ -324,13 +324,15 @@ int main(int argc, char** argv) {
     repository();
     // Even counts, so each side goes first as often as the others. A cold
     // iteration takes half a minute (git's counts read the commit's files
-    // from the work tree, from disk), a warm one three seconds.
+    // from the work tree, from disk), a warm one three seconds. Cold, each
+    // order runs twice: with each once, the middle of the list's ratio moved
+    // by a fifth between runs.
     for (const bool cold : {true, false}) {
         benchmark::RegisterBenchmark(cold ? "load/cold" : "load/warm",
                                      [cold](benchmark::State& state) { loadRow(state, cold); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(cold ? 6 : 16);
+            ->Iterations(cold ? 12 : 16);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
