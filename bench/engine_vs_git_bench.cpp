@@ -257,7 +257,7 @@ std::map<std::string, Row> rows() {
     const std::string parent = data.bigChangeParent();
     r["diff_commit_8mb"] = {[] { engine().cache->clear(); },
                             [commit] {
-                                auto hunks = engine().repository->getFileDiff(commit, LargeRepository::bigFile);
+                                auto hunks = engine().repository->getFileDiff(commit, LargeRepository::bigFile, std::nullopt);
                                 require(!hunks.empty(), "no commit diff");
                                 return kept(std::move(hunks));
                             },

@@ -65,7 +65,7 @@ bool run(const std::string& row, const fs::path& repository, const std::vector<s
     if (row == "branches") return done(!git.getBranches().local.empty());
     if (row == "status") return done(!git.getWorkingTreeStatus().files().empty());
     if (row == "history") return done(git.getAllCommits(std::stoll(argument(0)), {}).size() == std::stoull(argument(0)));
-    if (row == "diff_commit") return done(!git.getFileDiff(argument(0), argument(1)).empty());
+    if (row == "diff_commit") return done(!git.getFileDiff(argument(0), argument(1), std::nullopt).empty());
     if (row == "diff_unstaged") {
         return done(!git.getUnstagedDiff(WorkingTreeFile(argument(0), std::nullopt, GitChangeType::modified())).empty());
     }

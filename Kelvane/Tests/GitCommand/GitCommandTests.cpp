@@ -93,13 +93,22 @@ std::vector<ArgumentCase> argumentCases() {
         {"diff untracked dash", GitCommand::Diff{"-", false, true}, {"diff", "--no-ext-diff", "--no-textconv", "--no-index", "--", "/dev/null", "./-"}},
         {"diff staged+untracked", GitCommand::Diff{"a", true, true}, {"diff", "--no-ext-diff", "--no-textconv", "--cached", "--no-index", "--", "/dev/null", "a"}},
         {"diff deleted wins", GitCommand::Diff{"a", true, true, true}, {"diff", "--no-ext-diff", "--no-textconv", "HEAD", "--", "a"}},
+        {"diff staged renamed", GitCommand::Diff{"new", true, false, false, "old"},
+         {"diff", "--no-ext-diff", "--no-textconv", "--cached", "-C", "--find-copies-harder", "--diff-filter=RC", "--", "old", "new"}},
         {"numstat", GitCommand::Numstat{}, {"diff", "--numstat", "HEAD"}},
         {"numstat commit",
          GitCommand::Numstat{"abc"},
          {"diff-tree", "-r", "--numstat", "-M", "--no-commit-id", "--root", "--diff-merges=first-parent", "abc"}},
         {"showCommitFiles", GitCommand::ShowCommitFiles{"abc"}, {"show", "-z", "-M", "--diff-merges=first-parent", "--name-status", "--pretty=", "abc"}},
         {"diffCommits", GitCommand::DiffCommits{"a1", "b2", "p"}, {"diff", "--no-ext-diff", "--no-textconv", "a1", "b2", "--", "p"}},
-        {"diffFromEmpty", GitCommand::DiffFromEmpty{"b2", "p"}, {"diff", "--no-ext-diff", "--no-textconv", "4b825dc642cb6eb9a060e54bf8d69288fbee4904", "b2", "--", "p"}},
+        {"diffCommits renamed", GitCommand::DiffCommits{"a1", "b2", "new", "old"},
+         {"diff", "--no-ext-diff", "--no-textconv", "a1", "b2", "-C", "--find-copies-harder", "--diff-filter=RC", "--", "old", "new"}},
+        {"diffFromEmpty", GitCommand::DiffFromEmpty{"e0", "b2", "p"}, {"diff", "--no-ext-diff", "--no-textconv", "e0", "b2", "--", "p"}},
+        {"emptyTree", GitCommand::EmptyTree{}, {"hash-object", "-t", "tree", "--stdin"}},
+        {"rawDiff staged", GitCommand::RawDiff{std::nullopt, true, "a"}, {"diff", "-z", "--raw", "--cached", "--", "a"}},
+        {"rawDiff commit renamed", GitCommand::RawDiff{"abc", false, "new", "old"},
+         {"diff-tree", "-r", "-z", "--raw", "--no-commit-id", "--root", "--diff-merges=first-parent", "abc", "-C",
+          "--find-copies-harder", "--diff-filter=RC", "--", "old", "new"}},
         {"showFile", GitCommand::ShowFile{"abc", "dir/a"}, {"cat-file", "blob", "abc:dir/a"}},
         {"showIndexStage", GitCommand::ShowIndexStage{2, "dir/-a"}, {"cat-file", "blob", ":2:dir/-a"}},
         {"showIndexStage for the working tree", GitCommand::ShowIndexStage{3, "dir/-a", true}, {"cat-file", "--filters", ":3:dir/-a"}},
@@ -233,7 +242,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 96u);
+    EXPECT_EQ(seen, 98u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

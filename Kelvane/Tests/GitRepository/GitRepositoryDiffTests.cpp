@@ -1,5 +1,6 @@
 #include <kelvane/GitRepository/GitRepository.h>
 
+#include <kelvane/Extensions/StringExtensions.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/ObjectCache/CacheSizeEstimate.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
@@ -170,17 +171,16 @@ TEST(GitRepositoryDiffTest, FileContentAtARevision) {
 
 TEST(GitRepositoryDiffTest, CommitFileDiffsAreCachedWhenNotEmpty) {
     Counted s;
-    std::string root = s.fixture.commitFile("a.txt", "a\n", "base");
+    s.fixture.commitFile("a.txt", "a\n", "base");
     std::string second = s.fixture.commitFile("a.txt", "a\nb\n", "second");
-    EXPECT_TRUE(s.repo.getFileDiff(root, "a.txt").empty());
-    auto first = s.repo.getFileDiff(second, "a.txt");
+    auto first = s.repo.getFileDiff(second, "a.txt", std::nullopt);
     int runs = s.runner->runCount("diffCommits");
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(picture(first[0]), (std::vector<std::string>{" a", "+b"}));
-    EXPECT_EQ(s.repo.getFileDiff(second, "a.txt"), first);
+    EXPECT_EQ(s.repo.getFileDiff(second, "a.txt", std::nullopt), first);
     EXPECT_EQ(s.runner->runCount("diffCommits"), runs);
-    EXPECT_TRUE(s.repo.getFileDiff(second, "other.txt").empty());
-    s.repo.getFileDiff(second, "other.txt");
+    EXPECT_TRUE(s.repo.getFileDiff(second, "other.txt", std::nullopt).empty());
+    s.repo.getFileDiff(second, "other.txt", std::nullopt);
     EXPECT_GT(s.runner->runCount("diffCommits"), runs + 1);
 }
 
@@ -191,7 +191,7 @@ TEST(GitRepositoryDiffTest, ACommitsFileDiffReadsTheCommitOnlyWhereTheFirstParen
     Counted s;
     s.fixture.commitFile("a.txt", "a\n", "base");
     const std::string second = s.fixture.commitFile("a.txt", "a\nb\n", "second");
-    ASSERT_EQ(s.repo.getFileDiff(second, "a.txt").size(), 1u);
+    ASSERT_EQ(s.repo.getFileDiff(second, "a.txt", std::nullopt).size(), 1u);
     EXPECT_EQ(s.runner->runCount("diffCommits"), 1);
     EXPECT_EQ(s.runner->runCount("showCommit"), 0);
 
@@ -199,14 +199,170 @@ TEST(GitRepositoryDiffTest, ACommitsFileDiffReadsTheCommitOnlyWhereTheFirstParen
     s.fixture.write("u.txt", "untracked\n");
     s.fixture.gitOK({"stash", "push", "-q", "--include-untracked"});
     const std::string stash = s.fixture.gitOK({"rev-parse", "stash@{0}"}).substr(0, 40);
-    const auto tracked = s.repo.getFileDiff(stash, "a.txt");
+    const auto tracked = s.repo.getFileDiff(stash, "a.txt", std::nullopt);
     ASSERT_EQ(tracked.size(), 1u);
     EXPECT_EQ(picture(tracked[0]), (std::vector<std::string>{" a", " b", "+c"}));
     EXPECT_EQ(s.runner->runCount("showCommit"), 0);
-    const auto untracked = s.repo.getFileDiff(stash, "u.txt");
+    const auto untracked = s.repo.getFileDiff(stash, "u.txt", std::nullopt);
     ASSERT_EQ(untracked.size(), 1u);
     EXPECT_EQ(picture(untracked[0]), (std::vector<std::string>{"+untracked"}));
     EXPECT_GE(s.runner->runCount("showCommit"), 1);
+}
+
+// A commit without parents added every file it has: its files are diffed
+// against the empty tree of the repository's own object format, as is a
+// stash's untracked file (its third parent is such a commit too).
+TEST(GitRepositoryDiffTest, RootCommitsAndStashedUntrackedFilesShowTheirLinesInEitherObjectFormat) {
+    for (const std::string format : {"sha1", "sha256"}) {
+        SCOPED_TRACE(format);
+        GitFixture fixture(false);
+        if (fixture.git({"init", "-q", "--object-format=" + format}).exitCode != 0) {
+            GTEST_SKIP() << "this git makes no " << format << " repositories";
+        }
+        auto runner = std::make_shared<SimpleGitRunner>(fixture.repo());
+        GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>(), runner, runner};
+        const std::string first = fixture.commitFile("a.txt", "one\ntwo\n", "first");
+        fixture.gitOK({"checkout", "-q", "--orphan", "other"});
+        fixture.gitOK({"rm", "-q", "-r", "--cached", "."});
+        std::filesystem::remove(fixture.repo() / "a.txt");
+        const std::string orphan = fixture.commitFile("b.txt", "orphan\n", "orphan root");
+        fixture.write("u.txt", "untracked\n");
+        fixture.gitOK({"stash", "push", "-q", "--include-untracked"});
+        const std::string stash = trimmed(fixture.gitOK({"rev-parse", "stash@{0}"}));
+
+        const struct {
+            std::string commit, path;
+            std::vector<std::string> lines;
+        } cases[] = {{first, "a.txt", {"+one", "+two"}}, {orphan, "b.txt", {"+orphan"}}, {stash, "u.txt", {"+untracked"}}};
+        for (const auto& c : cases) {
+            const auto hunks = repo.getFileDiff(c.commit, c.path, std::nullopt);
+            ASSERT_EQ(hunks.size(), 1u) << c.path;
+            EXPECT_EQ(picture(hunks[0]), c.lines);
+        }
+    }
+}
+
+// Renamed with one line changed: git is given both paths, so it pairs them
+// and shows that line, on the staged side and in the commit, and a hunk of
+// it unstages onto the new path. A copy the list reports pairs the same way,
+// without the changes of its source.
+TEST(GitRepositoryDiffTest, ARenamedOrCopiedFileShowsOnlyItsChangedLines) {
+    Counted s;
+    std::string text;
+    for (int i = 1; i <= 10; ++i) text += "line " + std::to_string(i) + "\n";
+    std::string edited = text;
+    edited.replace(edited.find("line 5\n"), 7, "line five\n");
+    s.fixture.commitFile("old.txt", text, "base");
+    s.fixture.commitFile("kept.txt", text, "kept");
+    s.fixture.gitOK({"mv", "old.txt", "new.txt"});
+    s.fixture.write("new.txt", edited);
+    s.fixture.write("copy.txt", edited);
+    // The copy's source changed too: its own lines are no part of the copy's diff.
+    std::string kept = text;
+    kept.replace(kept.find("line 9\n"), 7, "line nine\n");
+    s.fixture.write("kept.txt", kept);
+    s.fixture.gitOK({"add", "new.txt", "copy.txt", "kept.txt"});
+    const std::vector<std::string> changed{"-line 5", "+line five"};
+    auto changedLines = [](const std::vector<DiffHunk>& hunks) {
+        std::vector<std::string> out;
+        for (const auto& hunk : hunks) {
+            for (const auto& line : picture(hunk)) {
+                if (line[0] != ' ') out.push_back(line);
+            }
+        }
+        return out;
+    };
+
+    const WorkingTreeFile renamed("new.txt", GitChangeType::renamed("old.txt"), std::nullopt);
+    const auto staged = s.repo.getStagedDiff(renamed);
+    EXPECT_EQ(changedLines(staged), changed);
+    EXPECT_EQ(changedLines(s.repo.getStagedDiff(WorkingTreeFile("new.txt", GitChangeType::renamed("gone.txt"),
+                                                                std::nullopt)))
+                  .size(),
+              10u);
+    EXPECT_EQ(changedLines(s.repo.getStagedDiff(WorkingTreeFile("copy.txt", GitChangeType::renamed("kept.txt"),
+                                                                std::nullopt))),
+              changed);
+
+    const std::string commit = s.fixture.commitFile("unrelated.txt", "u\n", "rename");
+    EXPECT_EQ(changedLines(s.repo.getFileDiff(commit, "new.txt", "old.txt")), changed);
+    EXPECT_EQ(changedLines(s.repo.getFileDiff(commit, "copy.txt", "kept.txt")), changed);
+    // Cached apart: without the pair the same file reads as added whole, as
+    // it does where git does not pair the two.
+    EXPECT_EQ(changedLines(s.repo.getFileDiff(commit, "new.txt", std::nullopt)).size(), 10u);
+    EXPECT_EQ(changedLines(s.repo.getFileDiff(commit, "new.txt", "unrelated.txt")).size(), 10u);
+
+    s.fixture.gitOK({"reset", "-q", "--soft", "HEAD~1"});
+    ASSERT_EQ(staged.size(), 1u);
+    s.repo.unstageHunk(staged[0], renamed);
+    EXPECT_EQ(s.fixture.gitOK({"show", ":new.txt"}), text);
+    EXPECT_EQ(s.fixture.read("new.txt"), edited);
+}
+
+// A diff git cannot produce is an error in git's words, never an empty
+// diff: here a partial clone whose origin, holding the blobs, is gone.
+TEST(GitRepositoryDiffTest, ADiffGitFailsToProduceIsAnErrorInGitsWords) {
+    GitFixture source;
+    source.commitFile("a.txt", "one\n", "base");
+    const std::string commit = source.commitFile("a.txt", "one\ntwo\n", "second");
+    const auto bare = source.root() / "origin.git";
+    source.gitOK({"clone", "-q", "--bare", source.repo().string(), bare.string()});
+    source.gitIn(bare, {"config", "uploadpack.allowFilter", "true"});
+    const auto clone = source.root() / "partial";
+    ASSERT_EQ(source.gitIn(source.root(), {"clone", "-q", "--no-checkout", "--filter=blob:none",
+                                           "file://" + bare.string(), clone.string()})
+                  .exitCode,
+              0);
+    std::filesystem::remove_all(bare);
+    auto runner = std::make_shared<SimpleGitRunner>(clone);
+    GitRepository repo{clone, std::make_shared<ObjectCache>(), runner, runner};
+    try {
+        repo.getFileDiff(commit, "a.txt", std::nullopt);
+        ADD_FAILURE() << "an empty diff for a file whose blobs are gone";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::diffFailed);
+        EXPECT_NE(error.gitMessage().find("promisor"), std::string::npos) << error.gitMessage();
+    }
+}
+
+// A mode-only change has no hunks; its two modes are read on each side and
+// in a commit. Added files and plain edits have none.
+TEST(GitRepositoryDiffTest, AModeOnlyChangeGivesItsTwoModes) {
+    Counted s;
+    const std::string root = s.fixture.commitFile("run.sh", "echo\n", "base");
+    s.fixture.commitFile("notes.txt", "a\n", "notes");
+    s.fixture.write("notes.txt", "b\n");
+    s.fixture.gitOK({"update-index", "--chmod=+x", "run.sh"});
+    const WorkingTreeFile file("run.sh", GitChangeType::modified(), GitChangeType::modified());
+    EXPECT_TRUE(s.repo.getStagedDiff(file).empty());
+    EXPECT_TRUE(s.repo.getUnstagedDiff(file).empty());
+    const FileModeChange toExecutable{"100644", "100755"};
+    EXPECT_EQ(s.repo.getModeChange("run.sh", std::nullopt, std::nullopt, true), toExecutable);
+    EXPECT_EQ(s.repo.getModeChange("run.sh", std::nullopt, std::nullopt, false),
+              (FileModeChange{"100755", "100644"}));
+    EXPECT_EQ(s.repo.getModeChange("notes.txt", std::nullopt, std::nullopt, false), std::nullopt);
+
+    const std::string commit = s.fixture.commitFile("other.txt", "o\n", "chmod");
+    EXPECT_TRUE(s.repo.getFileDiff(commit, "run.sh", std::nullopt).empty());
+    EXPECT_EQ(s.repo.getModeChange("run.sh", std::nullopt, commit, false), toExecutable);
+    EXPECT_EQ(s.repo.getModeChange("run.sh", std::nullopt, root, false), std::nullopt);
+}
+
+// "--no-index" looks into the folder an untracked link leads to and fails;
+// the link shows as git shows it once added: its target, as one line.
+TEST(GitRepositoryDiffTest, AnUntrackedLinkToAFolderShowsWhatGitShowsOnceItIsAdded) {
+    Counted s;
+    s.fixture.commitFile("dir/a.txt", "a\n", "base");
+    std::filesystem::create_directory_symlink("dir", s.fixture.repo() / "link");
+    const auto untracked = s.repo.getUnstagedDiff(WorkingTreeFile("link", std::nullopt, GitChangeType::untracked()));
+    s.fixture.gitOK({"add", "link"});
+    const auto added = s.repo.getStagedDiff(WorkingTreeFile("link", GitChangeType::added(), std::nullopt));
+    ASSERT_EQ(untracked.size(), 1u);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(picture(untracked[0]), (std::vector<std::string>{"+dir"}));
+    EXPECT_EQ(untracked[0].header, added[0].header);
+    EXPECT_EQ(untracked[0].hasNoNewlineAtEnd, added[0].hasNoNewlineAtEnd);
+    EXPECT_EQ(picture(untracked[0]), picture(added[0]));
 }
 
 TEST(GitRepositoryDiffTest, ABigCommitDiffIsCachedOnceWithTheSizeOfItsText) {
@@ -223,11 +379,11 @@ TEST(GitRepositoryDiffTest, ABigCommitDiffIsCachedOnceWithTheSizeOfItsText) {
     const std::string commit = s.fixture.commitFile("big.txt", after, "change");
     repo.getCommit(commit);
     const std::int64_t usage = cache->stats().memoryUsage;
-    const auto hunks = repo.getFileDiff(commit, "big.txt");
+    const auto hunks = repo.getFileDiff(commit, "big.txt", std::nullopt);
     ASSERT_FALSE(hunks.empty());
     EXPECT_EQ(cache->stats().memoryUsage - usage, estimatedCacheSize(hunks));
     const int runs = s.runner->runCount("diffCommits");
-    EXPECT_EQ(repo.getFileDiff(commit, "big.txt"), hunks);
+    EXPECT_EQ(repo.getFileDiff(commit, "big.txt", std::nullopt), hunks);
     EXPECT_EQ(s.runner->runCount("diffCommits"), runs);
 }
 
@@ -320,7 +476,7 @@ void expectReadAgainstTheFirstParent(GitRepository& repo, const GitFixture& fixt
     ASSERT_EQ(listed, names);
     for (const std::string& name : names) {
         std::vector<std::string> shown;
-        for (const DiffHunk& hunk : repo.getFileDiff(merge, name)) {
+        for (const DiffHunk& hunk : repo.getFileDiff(merge, name, std::nullopt)) {
             for (std::string& line : picture(hunk)) shown.push_back(std::move(line));
         }
         EXPECT_EQ(shown, pictureOfGitDiff(fixture.gitOK({"diff", merge + "^1", merge, "--", name}))) << name;
@@ -348,10 +504,10 @@ TEST(GitRepositoryDiffTest, AMergeIsReadAndRevertedAgainstItsFirstParent) {
 
     expectReadAgainstTheFirstParent(repo, fixture, merge);
     // Changed on the first parent's side only: the merge made no change to it.
-    EXPECT_TRUE(repo.getFileDiff(merge, "main.txt").empty());
+    EXPECT_TRUE(repo.getFileDiff(merge, "main.txt", std::nullopt).empty());
 
     // Reverting what the pane shows brings back the first parent's file.
-    const auto hunks = repo.getFileDiff(merge, "a.txt");
+    const auto hunks = repo.getFileDiff(merge, "a.txt", std::nullopt);
     ASSERT_EQ(hunks.size(), 1u);
     EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{"-1", "+one", " 2", " 3", " 4"}));
     repo.revertHunk(hunks[0], "a.txt");
@@ -368,7 +524,7 @@ TEST(GitRepositoryDiffTest, AMergeIsReadAndRevertedAgainstItsFirstParent) {
     fixture.write("x.txt", "d\n");
     fixture.gitOK({"commit", "-q", "-am", "merged"});
     expectReadAgainstTheFirstParent(repo, fixture, fixture.head());
-    const auto resolved = repo.getFileDiff(fixture.head(), "x.txt");
+    const auto resolved = repo.getFileDiff(fixture.head(), "x.txt", std::nullopt);
     ASSERT_EQ(resolved.size(), 1u);
     EXPECT_EQ(picture(resolved[0]), (std::vector<std::string>{"-b", "+d"}));
 }

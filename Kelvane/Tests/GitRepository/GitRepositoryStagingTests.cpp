@@ -183,7 +183,7 @@ TEST(GitRepositoryStagingTest, TheUsersDiffToolAndTextConversionNeverStandForThe
     EXPECT_EQ(s.index("a.txt"), "one\ntwo\n");
 
     const std::string commit = s.fixture.commitFile("a.txt", "one\n2\n", "change");
-    EXPECT_EQ(linesOf(s.repo.getFileDiff(commit, "a.txt")), change);
+    EXPECT_EQ(linesOf(s.repo.getFileDiff(commit, "a.txt", std::nullopt)), change);
 }
 
 struct LineCase {
@@ -588,7 +588,7 @@ TEST(GitRepositoryStagingTest, ACommittedHunkInAnotherEncodingIsRevertedByItsByt
     Scratch s;
     s.fixture.commitFile("caf\xE9.txt", "a\ncaf\xE9\n", "base");
     s.fixture.commitFile("caf\xE9.txt", "a\ncaf\xE8\nna\xEFve\n", "latin");
-    const auto hunks = s.repo.getFileDiff(s.fixture.head(), "caf\xE9.txt");
+    const auto hunks = s.repo.getFileDiff(s.fixture.head(), "caf\xE9.txt", std::nullopt);
     ASSERT_EQ(hunks.size(), 1u);
     s.repo.revertHunk(hunks[0], "caf\xE9.txt");
     EXPECT_EQ(s.fixture.read("caf\xE9.txt"), "a\ncaf\xE9\n");

@@ -271,7 +271,7 @@ TEST(GitRepositoryWorkingTreeTest, NamesThatAreNotUTF8ListAndDiffAsThemselves) {
     EXPECT_EQ(committed.size(), names.size());
     for (const auto& name : names) {
         ASSERT_NE(committed.find(name), nullptr) << name;
-        const auto hunks = r.repo.getFileDiff(commit, name);
+        const auto hunks = r.repo.getFileDiff(commit, name, std::nullopt);
         ASSERT_EQ(hunks.size(), 1u) << name;
         EXPECT_EQ(hunks[0].bytesOf(hunks[0].lines.at(0)), name);
     }

@@ -55,6 +55,7 @@ TEST(CacheKeyTest, EqualityAndHashingFollowCaseAndPayload) {
     EXPECT_NE(CacheKey::head(), CacheKey::stashes());
     EXPECT_EQ(CacheKey::fileDiff("c", "p"), CacheKey::fileDiff("c", "p"));
     EXPECT_NE(CacheKey::fileDiff("c", "p"), CacheKey::fileDiff("p", "c"));
+    EXPECT_NE(CacheKey::fileDiff("c", "p"), CacheKey::fileDiff("c", "p", "o"));
     EXPECT_EQ(CacheKey::indexSnapshot("/r/.git/index"), CacheKey::indexSnapshot("/r/.git/index"));
     EXPECT_NE(CacheKey::indexSnapshot("/r/.git/index"), CacheKey::indexSnapshot("/s/.git/index"));
     // A commit hash and a path with the same text are different keys.

@@ -37,11 +37,11 @@ constexpr int contentPadding = 12;
 
 // A notice in the secondary colour and a monospaced font, leading, in a
 // scroll view of its own.
-QScrollArea* addNotice(QStackedWidget& stack, const QString& key) {
+QScrollArea* addNotice(QStackedWidget& stack, const QString& text) {
     auto* scroll = new QScrollArea(&stack);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* label = new PlainLabel(Localized(key), scroll);
+    auto* label = new PlainLabel(text, scroll);
     label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -70,7 +70,7 @@ DiffView::DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening*
 
 // Notices, the image diff and the text diff, one page each.
 void DiffView::buildPages(FileOpening* opener) {
-    unchangedPage_ = addNotice(*stack_, QStringLiteral("diff.view.contentUnchanged"));
+    unchangedPage_ = addNotice(*stack_, Localized(QStringLiteral("diff.view.contentUnchanged")));
 
     imagePage_ = new QScrollArea(stack_);
     imagePage_->setWidgetResizable(true);
@@ -88,7 +88,9 @@ void DiffView::buildPages(FileOpening* opener) {
     table_->setSplitView(settings_.isSplitView());
     stack_->addWidget(table_);
 
-    emptyPage_ = addNotice(*stack_, QStringLiteral("diff.view.noContent"));
+    modePage_ = addNotice(*stack_, QString());
+    failurePage_ = addNotice(*stack_, QString());
+    emptyPage_ = addNotice(*stack_, Localized(QStringLiteral("diff.view.noContent")));
 }
 
 void DiffView::buildHeader() {
@@ -137,6 +139,8 @@ void DiffView::observeChanges() {
     connect(&viewModel_, &DiffViewModel::hunkModelsChanged, this, &DiffView::refresh);
     connect(&viewModel_, &DiffViewModel::isRenderedChanged, this, &DiffView::refresh);
     connect(&viewModel_, &DiffViewModel::imageChanged, this, &DiffView::refresh);
+    connect(&viewModel_, &DiffViewModel::modeChangeChanged, this, &DiffView::refresh);
+    connect(&viewModel_, &DiffViewModel::loadFailureChanged, this, &DiffView::refresh);
     connect(&viewModel_.session().selection(), &RepositorySelectionController::selectedFileChanged, this,
             &DiffView::refresh);
     connect(&settings_, &AppSettings::isSplitViewChanged, this, [this] {
@@ -152,10 +156,12 @@ void DiffView::observeChanges() {
 DiffView::~DiffView() = default;
 
 DiffView::Content DiffView::contentFor(bool shouldShowFileContentUnchanged, bool hasHunks, bool hasImage,
-                                       bool isRendered) {
+                                       bool isRendered, bool hasModeChange, bool hasFailure) {
     if (shouldShowFileContentUnchanged) return Content::unchanged;
     if (!hasHunks && hasImage) return Content::image;
     if (hasHunks || !isRendered) return Content::table;
+    if (hasFailure) return Content::failure;
+    if (hasModeChange) return Content::modeChange;
     return Content::noContent;
 }
 
@@ -164,6 +170,8 @@ DiffView::Content DiffView::content() const {
     if (page == imagePage_) return Content::image;
     if (page == table_) return Content::table;
     if (page == emptyPage_) return Content::noContent;
+    if (page == modePage_) return Content::modeChange;
+    if (page == failurePage_) return Content::failure;
     return Content::unchanged;
 }
 
@@ -179,8 +187,11 @@ HiddenShortcut& DiffView::hunkShortcut(char key) const {
 }
 
 void DiffView::refresh() {
+    const auto& modeChange = viewModel_.modeChange();
+    const auto& failure = viewModel_.loadFailure();
     const auto content = contentFor(viewModel_.shouldShowFileContentUnchanged(), !viewModel_.hunkModels().empty(),
-                                    viewModel_.image().has_value(), viewModel_.isRendered());
+                                    viewModel_.image().has_value(), viewModel_.isRendered(), modeChange.has_value(),
+                                    failure.has_value());
     QWidget* page = table_;
     switch (content) {
     case Content::unchanged: page = unchangedPage_; break;
@@ -189,6 +200,16 @@ void DiffView::refresh() {
         page = imagePage_;
         break;
     case Content::table: page = table_; break;
+    case Content::modeChange:
+        static_cast<QLabel*>(modePage_->widget())
+            ->setText(Localized(QStringLiteral("diff.view.modeChanged"), QString::fromStdString(modeChange->oldMode),
+                                QString::fromStdString(modeChange->newMode)));
+        page = modePage_;
+        break;
+    case Content::failure:
+        static_cast<QLabel*>(failurePage_->widget())->setText(*failure);
+        page = failurePage_;
+        break;
     case Content::noContent: page = emptyPage_; break;
     }
     stack_->setCurrentWidget(page);

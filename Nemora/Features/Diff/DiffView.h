@@ -21,13 +21,14 @@ class SectionedDiffView;
 // The diff of the selected file that is not conflicted: a floating header
 // (the file's label and the file buttons) over one content, chosen by the
 // view model's state: a notice that only the name changed, the image
-// preview, the diff tables (unified or split, by the setting), or a notice
-// that there is nothing to show. Alt+S/U/D/R act on the first hunk.
+// preview, the diff tables (unified or split, by the setting), a notice of
+// a changed file mode, why the diff could not be read, or a notice that
+// there is nothing to show. Alt+S/U/D/R act on the first hunk.
 class DiffView : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Content { unchanged, image, table, noContent };
+    enum class Content { unchanged, image, table, modeChange, failure, noContent };
 
     // The view model, the settings and the opener outlive the view.
     DiffView(DiffViewModel& viewModel, AppSettings& settings, FileOpening* opener, QWidget* parent = nullptr);
@@ -35,7 +36,8 @@ public:
 
     // While a file renders the table stays (empty for a new file), so the
     // empty notice never flashes.
-    static Content contentFor(bool shouldShowFileContentUnchanged, bool hasHunks, bool hasImage, bool isRendered);
+    static Content contentFor(bool shouldShowFileContentUnchanged, bool hasHunks, bool hasImage, bool isRendered,
+                              bool hasModeChange = false, bool hasFailure = false);
     Content content() const;
 
     SectionedDiffView& table() const { return *table_; }
@@ -69,6 +71,8 @@ private:
     QStackedWidget* stack_ = nullptr;
     QScrollArea* unchangedPage_ = nullptr;
     QScrollArea* emptyPage_ = nullptr;
+    QScrollArea* modePage_ = nullptr;
+    QScrollArea* failurePage_ = nullptr;
     QScrollArea* imagePage_ = nullptr;
     ImageDiffView* image_ = nullptr;
     SectionedDiffView* table_ = nullptr;

@@ -70,6 +70,11 @@ bool isRenamed(const kelvane::GitChangeType& change) {
     return change.kind() == kelvane::GitChangeType::Case::renamed;
 }
 
+// Only a file on both sides has a mode on both.
+bool mayChangeMode(const kelvane::GitChangeType& change) {
+    return change.kind() == kelvane::GitChangeType::Case::modified || isRenamed(change);
+}
+
 // The line number, on one side, at which line `index` of the hunk sits: its
 // own number when that side has it, else the number of the next line there.
 // None when the header carries no numbers.
@@ -162,6 +167,8 @@ QCoro::Task<void> DiffViewModel::hunksForSelectedFile(std::optional<GitFile> fil
         loadedSelectionKey_.reset();
         setHunkModels({});
         setImage(std::nullopt);
+        setModeChange(std::nullopt);
+        setLoadFailure(std::nullopt);
         setIsRendered(false);
         co_return;
     }
@@ -170,6 +177,8 @@ QCoro::Task<void> DiffViewModel::hunksForSelectedFile(std::optional<GitFile> fil
         loadedSelectionKey_ = key;
         setHunkModels({});
         setImage(std::nullopt);
+        setModeChange(std::nullopt);
+        setLoadFailure(std::nullopt);
         setIsRendered(false);
     }
     QPointer<DiffViewModel> self(this);
@@ -190,7 +199,8 @@ QCoro::Task<std::vector<DiffHunk>> DiffViewModel::loadHunks(GitFile file, Cancel
     case GitFile::Case::committed: {
         const auto commit = session_.selection().selectedCommitId();
         if (!commit) co_return std::vector<DiffHunk>{};
-        co_return co_await engine_.call(token, &kelvane::DiffReadable::getFileDiff, *commit, file.path());
+        co_return co_await engine_.call(token, &kelvane::DiffReadable::getFileDiff, *commit, file.path(),
+                                        file.changeType().previousPath());
     }
     case GitFile::Case::staged:
         co_return co_await engine_.call(token, &kelvane::DiffReadable::getStagedDiff, *file.workingTreeFile());
@@ -216,10 +226,20 @@ QCoro::Task<void> DiffViewModel::loadAndRender(GitFile file, CancellationToken t
         guard.throwIfGone();
         if (renderToken_ != load) co_return;
     }
+    // A diff without hunks may still say that the file's mode changed.
+    std::optional<kelvane::FileModeChange> modeChange;
+    if (hunks.empty() && !image && mayChangeMode(file.changeType())) {
+        auto reading = readModeChange(file, token);
+        modeChange = co_await std::move(reading);
+        guard.throwIfGone();
+        if (renderToken_ != load) co_return;
+    }
     // Lines still waiting for their git call stay hidden.
     hidePendingLines(models, selectionKey(file), hunks);
     setHunkModels(std::move(models));
     setImage(std::move(image));
+    setModeChange(std::move(modeChange));
+    setLoadFailure(std::nullopt);
     setIsRendered(true);
 }
 
@@ -228,6 +248,8 @@ void DiffViewModel::loadFailed(const std::exception_ptr& error, std::uint64_t lo
     if (renderToken_ != load) return;
     setHunkModels({});
     setImage(std::nullopt);
+    setModeChange(std::nullopt);
+    if (!isCancellation(error)) setLoadFailure(errorMessage(error));
     setIsRendered(true);
 }
 
@@ -277,6 +299,18 @@ QCoro::Task<std::optional<DiffImage>> DiffViewModel::readImage(GitFile file, Can
     co_return DiffImage{origin, file.path(), std::move(*bytes)};
 }
 
+QCoro::Task<std::optional<kelvane::FileModeChange>> DiffViewModel::readModeChange(GitFile file,
+                                                                                 CancellationToken token) {
+    std::optional<std::string> commit;
+    if (file.kind() == GitFile::Case::committed) {
+        commit = session_.selection().selectedCommitId();
+        if (!commit) co_return std::nullopt;
+    }
+    co_return co_await engine_.call(token, &kelvane::DiffReadable::getModeChange, file.path(),
+                                    file.changeType().previousPath(), commit,
+                                    file.kind() == GitFile::Case::staged);
+}
+
 std::filesystem::path DiffViewModel::fileURL() const {
     auto file = selectedFile();
     if (!file) return session_.context().repoURL();
@@ -299,9 +333,11 @@ bool DiffViewModel::isCommittedSelection() const {
            file->changeType().kind() == kelvane::GitChangeType::Case::modified;
 }
 
+// Only once its diff came back empty: a rename with changed lines shows them.
 bool DiffViewModel::shouldShowFileContentUnchanged() const {
     auto file = selectedFile();
-    return isWorkingTreeRow(file) && isRenamed(file->changeType());
+    return isWorkingTreeRow(file) && isRenamed(file->changeType()) && isRendered_ && hunkModels_.empty() &&
+           !modeChange_;
 }
 
 void DiffViewModel::trackDiffModeChanged(bool isSplitView) {
@@ -545,6 +581,14 @@ void DiffViewModel::setIsRendered(bool rendered) {
 
 void DiffViewModel::setImage(std::optional<DiffImage> image) {
     if (assignIfChanged(image_, std::move(image))) emit imageChanged();
+}
+
+void DiffViewModel::setModeChange(std::optional<kelvane::FileModeChange> change) {
+    if (assignIfChanged(modeChange_, std::move(change))) emit modeChangeChanged();
+}
+
+void DiffViewModel::setLoadFailure(std::optional<QString> failure) {
+    if (assignIfChanged(loadFailure_, std::move(failure))) emit loadFailureChanged();
 }
 
 }  // namespace nemora

@@ -9,9 +9,11 @@
 #include "Features/Diff/HunkRenderModel.h"
 
 #include <kelvane/Diffing/DiffHunk.h>
+#include <kelvane/Models/FileModeChange.h>
 
 #include <QCoroTask>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <exception>
@@ -53,6 +55,12 @@ public:
     // committed file).
     const std::optional<DiffImage>& image() const { return image_; }
     static bool isImagePath(const std::string& path);
+    // The file's old and new mode when its diff had no hunks because only
+    // its mode changed.
+    const std::optional<kelvane::FileModeChange>& modeChange() const { return modeChange_; }
+    // What went wrong when the last load failed (git's words where git
+    // failed): a diff that could not be read is not an empty one.
+    const std::optional<QString>& loadFailure() const { return loadFailure_; }
 
     // The session's selected file.
     std::optional<GitFile> selectedFile() const;
@@ -71,7 +79,8 @@ public:
     bool isUnstagedSelection() const;
     // A committed file whose change is a modification (hunks can be reverted).
     bool isCommittedSelection() const;
-    // A renamed working-tree row: the pane says the content is unchanged.
+    // A renamed working-tree row whose diff came back with no change at all:
+    // the pane says the content is unchanged.
     bool shouldShowFileContentUnchanged() const;
     void trackDiffModeChanged(bool isSplitView);
 
@@ -103,6 +112,8 @@ signals:
     void hunkModelsChanged();
     void isRenderedChanged();
     void imageChanged();
+    void modeChangeChanged();
+    void loadFailureChanged();
 
 private:
     enum class HunkAction { stage, unstage, discard };
@@ -124,6 +135,7 @@ private:
     void loadFailed(const std::exception_ptr& error, std::uint64_t load);
     // None when that version does not exist or cannot be read.
     QCoro::Task<std::optional<DiffImage>> readImage(GitFile file, CancellationToken token);
+    QCoro::Task<std::optional<kelvane::FileModeChange>> readModeChange(GitFile file, CancellationToken token);
 
     std::optional<GitFile> refreshedWorkingTreeSelection(const GitFile& file) const;
     void optimisticallyRemoveLine(const DiffLineModel& line, int hunkID);
@@ -143,6 +155,8 @@ private:
     void setHunkModels(std::vector<HunkRenderModel> models);
     void setIsRendered(bool rendered);
     void setImage(std::optional<DiffImage> image);
+    void setModeChange(std::optional<kelvane::FileModeChange> change);
+    void setLoadFailure(std::optional<QString> failure);
 
     RepositorySession& session_;
     ErrorReporting& errorReporter_;
@@ -156,6 +170,8 @@ private:
     std::vector<HunkRenderModel> hunkModels_;
     bool isRendered_ = false;
     std::optional<DiffImage> image_;
+    std::optional<kelvane::FileModeChange> modeChange_;
+    std::optional<QString> loadFailure_;
 
     std::vector<PendingLine> pendingLines_;
     std::uint64_t nextPendingLineId_ = 0;

@@ -191,7 +191,8 @@ std::optional<std::string> FakeGitRepository::rebaseOriginalHead() { return call
 void FakeGitRepository::abortOperation() { call(NEMORA_FAKE_OPERATION(abortOperation)); }
 void FakeGitRepository::continueOperation() { call(NEMORA_FAKE_OPERATION(continueOperation)); }
 void FakeGitRepository::skipOperation() { call(NEMORA_FAKE_OPERATION(skipOperation)); }
-std::vector<kelvane::DiffHunk> FakeGitRepository::getFileDiff(const std::string& commitId, const std::string& path) { return call(NEMORA_FAKE_OPERATION(getFileDiff), commitId, path); }
+std::vector<kelvane::DiffHunk> FakeGitRepository::getFileDiff(const std::string& commitId, const std::string& path, const std::optional<std::string>& previousPath) { return call(NEMORA_FAKE_OPERATION(getFileDiff), commitId, path, previousPath); }
+std::optional<kelvane::FileModeChange> FakeGitRepository::getModeChange(const std::string& path, const std::optional<std::string>& previousPath, const std::optional<std::string>& commitId, bool staged) { return call(NEMORA_FAKE_OPERATION(getModeChange), path, previousPath, commitId, staged); }
 std::vector<kelvane::DiffHunk> FakeGitRepository::getUnstagedDiff(const kelvane::WorkingTreeFile& file) { return call(NEMORA_FAKE_OPERATION(getUnstagedDiff), file); }
 std::vector<kelvane::DiffHunk> FakeGitRepository::getStagedDiff(const kelvane::WorkingTreeFile& file) { return call(NEMORA_FAKE_OPERATION(getStagedDiff), file); }
 std::string FakeGitRepository::getRawStagedDiff() { return call(NEMORA_FAKE_OPERATION(getRawStagedDiff)); }

@@ -290,8 +290,9 @@ public:
     void continueOperation() override;
     void skipOperation() override;
 
-    std::vector<kelvane::DiffHunk> getFileDiff(const std::string& commitId, const std::string& path) override;
+    std::vector<kelvane::DiffHunk> getFileDiff(const std::string& commitId, const std::string& path, const std::optional<std::string>& previousPath) override;
     std::vector<kelvane::DiffHunk> getUnstagedDiff(const kelvane::WorkingTreeFile& file) override;
+    std::optional<kelvane::FileModeChange> getModeChange(const std::string& path, const std::optional<std::string>& previousPath, const std::optional<std::string>& commitId, bool staged) override;
     std::vector<kelvane::DiffHunk> getStagedDiff(const kelvane::WorkingTreeFile& file) override;
     std::string getRawStagedDiff() override;
     kelvane::LineStats getLineStats(const std::optional<std::string>& commitId) override;

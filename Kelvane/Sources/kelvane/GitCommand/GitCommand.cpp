@@ -10,7 +10,6 @@ namespace kelvane {
 
 const std::string GitCommand::commitFormatArgument =
     "--format=%H%x00%P%x00%T%x00%an%x00%ae%x00%at%x00%cn%x00%ce%x00%ct%x00%s%x00%b";
-const std::string GitCommand::emptyTreeHash = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
 
 namespace {
 
@@ -41,6 +40,15 @@ std::string credentialLines(std::initializer_list<std::pair<const char*, const s
         out += '\n';
     }
     return out;
+}
+
+// Both paths of a rename or copy, paired by git: limited to the new path
+// alone, the file would read as added whole. Copies are looked for among
+// unchanged files too, where the source of a copy usually is; only the pair
+// is shown, not the source's own changes. Where git does not pair them it
+// shows nothing.
+void appendPairedPaths(Args& args, const std::string& previousPath, const std::string& path) {
+    args.insert(args.end(), {"-C", "--find-copies-harder", "--diff-filter=RC", "--", previousPath, path});
 }
 
 void refuseOptionLike(std::initializer_list<const std::string*> names) {
@@ -262,6 +270,10 @@ GitCommand::Texts GitCommand::Diff::arguments() const {
     Args a{"diff", "--no-ext-diff", "--no-textconv"};
     if (staged) a.emplace_back("--cached");
     if (untracked) a.emplace_back("--no-index");
+    if (previousPath && !untracked) {
+        appendPairedPaths(a, *previousPath, path);
+        return a;
+    }
     a.emplace_back("--");
     if (untracked) a.emplace_back("/dev/null");
     // Outside the index a bare "-" is standard input, even after "--".
@@ -284,11 +296,38 @@ void GitCommand::Numstat::validate() const { refuseOptionLike(commitId); }
 GitCommand::Texts GitCommand::ShowCommitFiles::arguments() const { return Args{"show", "-z", "-M", "--diff-merges=first-parent", "--name-status", "--pretty=", commitId}; }
 void GitCommand::ShowCommitFiles::validate() const { refuseOptionLike({&commitId}); }
 
-GitCommand::Texts GitCommand::DiffCommits::arguments() const { return Args{"diff", "--no-ext-diff", "--no-textconv", from, to, "--", path}; }
+GitCommand::Texts GitCommand::DiffCommits::arguments() const {
+    Args a{"diff", "--no-ext-diff", "--no-textconv", from, to};
+    if (previousPath) {
+        appendPairedPaths(a, *previousPath, path);
+        return a;
+    }
+    a.insert(a.end(), {"--", path});
+    return a;
+}
 void GitCommand::DiffCommits::validate() const { refuseOptionLike({&from, &to}); }
 
-GitCommand::Texts GitCommand::DiffFromEmpty::arguments() const { return Args{"diff", "--no-ext-diff", "--no-textconv", emptyTreeHash, to, "--", path}; }
-void GitCommand::DiffFromEmpty::validate() const { refuseOptionLike({&to}); }
+GitCommand::Texts GitCommand::DiffFromEmpty::arguments() const { return Args{"diff", "--no-ext-diff", "--no-textconv", emptyTree, to, "--", path}; }
+void GitCommand::DiffFromEmpty::validate() const { refuseOptionLike({&emptyTree, &to}); }
+
+// A root commit against the empty tree, a merge against its first parent,
+// as its file diffs are read.
+GitCommand::Texts GitCommand::RawDiff::arguments() const {
+    Args a = commitId ? Args{"diff-tree", "-r", "-z", "--raw", "--no-commit-id", "--root", "--diff-merges=first-parent",
+                             *commitId}
+                      : Args{"diff", "-z", "--raw"};
+    if (!commitId && staged) a.emplace_back("--cached");
+    if (previousPath) {
+        appendPairedPaths(a, *previousPath, path);
+    } else {
+        a.insert(a.end(), {"--", path});
+    }
+    return a;
+}
+void GitCommand::RawDiff::validate() const { refuseOptionLike(commitId); }
+
+// Nothing is written: the id is only worked out in the repository's format.
+GitCommand::Texts GitCommand::EmptyTree::arguments() const { return Args{"hash-object", "-t", "tree", "--stdin"}; }
 
 // Not "show": where "<rev>:<path>" names nothing, show reads the
 // argument as a pattern if it looks like one ("*.txt") and prints

@@ -239,6 +239,8 @@ public:
     };
     struct Diff {
         Text path; bool staged = false; bool untracked = false; bool deleted = false;
+        // The other path of a rename or copy, compared with `path`.
+        OptionalText previousPath = std::nullopt;
         static constexpr Traits traits{"diff", Paths::literal, Output::bytes, Pace::asWritten};
         Texts arguments() const;
         void validate() const {}
@@ -257,12 +259,15 @@ public:
     };
     struct DiffCommits {
         Text from; Text to; Text path;
+        // The other path of a rename or copy, compared with `path`.
+        OptionalText previousPath = std::nullopt;
         static constexpr Traits traits{"diffCommits", Paths::literal, Output::bytes, Pace::asWritten};
         Texts arguments() const;
         void validate() const;
     };
     struct DiffFromEmpty {
-        Text to; Text path;
+        // The empty tree's id in the repository's object format (EmptyTree).
+        Text emptyTree; Text to; Text path;
         static constexpr Traits traits{"diffFromEmpty", Paths::literal, Output::bytes, Pace::asWritten};
         Texts arguments() const;
         void validate() const;
@@ -366,6 +371,23 @@ public:
         static constexpr Traits traits{"revParseAbbrevUpstream", Paths::none, Output::bytes, Pace::asWritten};
         Texts arguments() const;
         void validate() const;
+    };
+    // One file's change as a raw record (modes, ids, status): a commit's
+    // against its first parent, the index's against HEAD (`staged`) or the
+    // working tree's against the index.
+    struct RawDiff {
+        OptionalText commitId; bool staged = false; Text path;
+        // The other path of a rename or copy, compared with `path`.
+        OptionalText previousPath = std::nullopt;
+        static constexpr Traits traits{"rawDiff", Paths::literal, Output::bytes, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const;
+    };
+    // The id of the empty tree, in the repository's object format.
+    struct EmptyTree {
+        static constexpr Traits traits{"emptyTree", Paths::none, Output::text, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const {}
     };
     struct ShowToplevel {
         static constexpr Traits traits{"showToplevel", Paths::none, Output::text, Pace::asWritten};
@@ -636,14 +658,13 @@ public:
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
         StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue,
-        RestoreBranch, ShowToplevel, ChmodIndex, LsFilesResolveUndo, IntentToAddCheck, RemoveCached,
+        RestoreBranch, RawDiff, EmptyTree, ShowToplevel, ChmodIndex, LsFilesResolveUndo, IntentToAddCheck, RemoveCached,
         AddIntentToAdd, HashObjects, CatBlob, UpdateIndexEntry, NestedHead, NestedCheckout, StagedNames>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 
     // The log format: NUL-separated hash, parents, tree, author, committer, subject, body.
     static const std::string commitFormatArgument;
-    static const std::string emptyTreeHash;
 
     template <typename Case, typename = std::enable_if_t<!std::is_same_v<std::decay_t<Case>, GitCommand>>>
     GitCommand(Case value) : value_(std::move(value)) {}

@@ -146,10 +146,36 @@ std::int64_t countLines(const fs::path& location) {
     return lines;
 }
 
+// git's diff of a new symbolic link that leads to a folder, which "--no-index"
+// cannot give (it looks into the folder): the link's target as the file's
+// text, as git shows any new link. None for anything else.
+std::optional<std::string> newLinkToFolderDiff(const fs::path& location) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(location, error)) || error) return std::nullopt;
+    if (!fs::is_directory(fs::status(location, error)) || error) return std::nullopt;
+    const fs::path target = fs::read_symlink(location, error);
+    if (error) return std::nullopt;
+    const std::string text = target.string();
+    std::string body;
+    std::size_t lines = 0;
+    for (std::string_view rest = text; !rest.empty(); ++lines) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        body += '+';
+        body += rest.substr(0, end);
+        body += '\n';
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    if (!text.ends_with('\n')) body += "\\ No newline at end of file\n";
+    const std::string count = lines == 1 ? "" : "," + std::to_string(lines);
+    // No name in the headers: nothing in it may read as a line of the diff.
+    return "new file mode 120000\n@@ -0,0 +1" + count + " @@\n" + body;
+}
+
 }  // namespace
 
-std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, const std::string& path) {
-    const CacheKey key = CacheKey::fileDiff(commitId, path);
+std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, const std::string& path,
+                                                 const std::optional<std::string>& previousPath) {
+    const CacheKey key = CacheKey::fileDiff(commitId, path, previousPath);
     if (auto cached = cache_->get<std::vector<DiffHunk>>(key)) return *cached;
     // Every commit but a root one is read against its first parent, so that
     // diff runs first. When git wrote it, it is the answer whatever the
@@ -163,12 +189,14 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
     std::optional<StreamedDiff> firstParent;
     if (isObjectId) {
         try {
-            firstParent = streamDiff(GitCommand::DiffCommits{commitId + "^", commitId, path}, CancellationToken::none(),
-                                     true);
+            firstParent = streamDiff(GitCommand::DiffCommits{commitId + "^", commitId, path, previousPath},
+                                     CancellationToken::none(), true);
         } catch (const std::exception&) {
             // Read again below the usual way, which reports what went wrong.
         }
         if (firstParent && firstParent->exitCode != 0) firstParent.reset();
+        // git did not pair the two paths: the file's own diff answers.
+        if (previousPath && firstParent && firstParent->bytes == 0) return getFileDiff(commitId, path, std::nullopt);
     }
     std::optional<GitDiffParser::Incremental::Copy> copy;
     std::vector<DiffHunk> hunks;
@@ -179,7 +207,7 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
         const std::optional<Commit> commit = getCommit(commitId);
         if (!commit) return {};
         if (commit->parents.empty()) firstParent.reset();
-        hunks = fetchFileDiff(*commit, path, std::move(firstParent));
+        hunks = fetchFileDiff(*commit, path, previousPath, std::move(firstParent));
     }
     if (!hunks.empty()) cacheFileDiff(*cache_, key, hunks, std::move(copy));
     return hunks;
@@ -209,20 +237,25 @@ GitRepository::StreamedDiff GitRepository::streamDiff(const GitCommand& command,
 // A merge too is read against its first parent: that is the change it made to
 // its branch, the one its file list and line counts show and that reverting a
 // hunk of it undoes. A stash's files come from its first parent as well, its
-// untracked ones from its third.
+// untracked ones from its third. A root commit added every file it has.
 std::vector<DiffHunk> GitRepository::fetchFileDiff(const Commit& commit, const std::string& path,
+                                                   const std::optional<std::string>& previousPath,
                                                    std::optional<StreamedDiff> firstParentDiff) {
-    if (commit.parents.empty()) return {};
-    if (!firstParentDiff) return getDiffForRegularCommit(commit.id, commit.parents[0], path);
+    if (commit.parents.empty()) return diffFromEmptyTree(commit.id, path);
+    if (!firstParentDiff) return getDiffForRegularCommit(commit.id, commit.parents[0], path, previousPath);
     if (firstParentDiff->bytes != 0) return std::move(firstParentDiff->hunks);
     if (commit.parents.size() < 3) return {};
     return getDiffForUntrackedStashFile(commit.id, path);
 }
 
 std::vector<DiffHunk> GitRepository::getDiffForRegularCommit(const std::string& commitId, const std::string& parentId,
-                                                             const std::string& path) {
-    CommandResult result = commandRunner_->run(GitCommand::DiffCommits{parentId, commitId, path});
+                                                             const std::string& path,
+                                                             const std::optional<std::string>& previousPath) {
+    CommandResult result = commandRunner_->run(GitCommand::DiffCommits{parentId, commitId, path, previousPath});
+    // A diff git could not produce (a partial clone's missing blob) is no "nothing changed".
+    if (!result.succeeded()) throw GitError::diffFailed().because(result);
     if (!result.standardOutput.empty()) return diffParser_.parse(result.standardOutput);
+    if (previousPath) return getDiffForRegularCommit(commitId, parentId, path, std::nullopt);
     return getDiffForUntrackedStashFile(commitId, path);
 }
 
@@ -230,9 +263,23 @@ std::vector<DiffHunk> GitRepository::getDiffForUntrackedStashFile(const std::str
                                                                   const std::string& path) {
     std::optional<Commit> commit = getCommit(commitId);
     if (!commit || commit->parents.size() <= 2) return {};
-    CommandResult result = commandRunner_->run(GitCommand::DiffFromEmpty{commit->parents[2], path});
-    if (!result.succeeded()) return {};
+    return diffFromEmptyTree(commit->parents[2], path);
+}
+
+std::vector<DiffHunk> GitRepository::diffFromEmptyTree(const std::string& commitId, const std::string& path) {
+    CommandResult result = commandRunner_->run(GitCommand::DiffFromEmpty{emptyTreeId(), commitId, path});
+    if (!result.succeeded()) throw GitError::diffFailed().because(result);
     return diffParser_.parse(result.standardOutput);
+}
+
+std::string GitRepository::emptyTreeId() {
+    const std::lock_guard lock(emptyTreeMutex_);
+    if (emptyTree_) return *emptyTree_;
+    const CommandResult result = commandRunner_->run(GitCommand::EmptyTree{});
+    const std::string id = trimmed(result.standardOutput);
+    if (!result.succeeded() || id.empty()) throw GitError::diffFailed().because(result);
+    emptyTree_ = id;
+    return id;
 }
 
 std::vector<DiffHunk> GitRepository::getUnstagedDiff(const WorkingTreeFile& file) {
@@ -244,7 +291,9 @@ std::vector<DiffHunk> GitRepository::getUnstagedDiff(const WorkingTreeFile& file
     // lines that are no longer in the index and could not be staged.
     std::vector<DiffHunk> hunks;
     std::optional<CommandResult> failure;
-    if (!readFileDiff(file.path(), false, untracked, &hunks, &failure)) throw GitError::diffFailed().because(*failure);
+    if (!readFileDiff(file.path(), false, untracked, change->previousPath(), &hunks, &failure)) {
+        throw GitError::diffFailed().because(*failure);
+    }
     return hunks;
 }
 
@@ -255,17 +304,27 @@ std::vector<DiffHunk> GitRepository::getStagedDiff(const WorkingTreeFile& file) 
     // tree, which may hold a new untracked file under the path.
     std::vector<DiffHunk> hunks;
     std::optional<CommandResult> failure;
-    if (!readFileDiff(file.path(), true, false, &hunks, &failure)) throw GitError::diffFailed().because(*failure);
+    if (!readFileDiff(file.path(), true, false, change->previousPath(), &hunks, &failure)) {
+        throw GitError::diffFailed().because(*failure);
+    }
     return hunks;
 }
 
 std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& path, bool staged, bool untracked,
+                                                          const std::optional<std::string>& previousPath,
                                                           std::vector<DiffHunk>* take,
                                                           std::optional<CommandResult>* failure) {
+    if (untracked) {
+        if (auto linkDiff = newLinkToFolderDiff(url_ / path)) {
+            DiffMemo::Diff diff = DiffMemo::Diff::read(diffParser_, *linkDiff);
+            if (take) *take = *diff.hunks;
+            return diff;
+        }
+    }
     // Read before git starts: a change during the run then shows in one of
     // the two readings. An untracked file's diff is never checked again.
     std::optional<DiffMemo::Outline> before;
-    if (!untracked) before = diffMemo_->outlineOf(path, staged, DiffMemo::Clock::now());
+    if (!untracked && !previousPath) before = diffMemo_->outlineOf(path, staged, DiffMemo::Clock::now());
     // The path's entries are looked up in the index while git runs, where the
     // diff will be small enough to keep: the lookup walks the whole index.
     std::future<void> entriesAhead;
@@ -282,13 +341,15 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
     DiffMemo::Diff diff;
     GitDiffParser::Incremental reading([&diff](std::string_view line) { diff.readAnnouncement(line); });
     const CommandResult result = commandRunner_->runKeepingOutput(
-        GitCommand::Diff{path, staged, untracked, false}, CancellationToken::none(),
+        GitCommand::Diff{path, staged, untracked, false, previousPath}, CancellationToken::none(),
         [&reading](std::string_view piece, const auto& mapping) { reading.add(piece, mapping); });
     // "--no-index" exits with 1 when the files differ.
     if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) {
         if (failure) *failure = result;
         return std::nullopt;
     }
+    // git did not pair the two paths: the file's own diff answers.
+    if (previousPath && reading.bytes() == 0) return readFileDiff(path, staged, untracked, std::nullopt, take, failure);
     std::vector<DiffHunk> hunks = reading.finish();
     if (entriesAhead.valid()) entriesAhead.wait();
     std::optional<std::string> state;
@@ -304,6 +365,28 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
     if (keep) diffMemo_->remember(path, staged, std::move(*state), diff);
     if (take) *take = std::move(hunks);
     return diff;
+}
+
+std::optional<FileModeChange> GitRepository::getModeChange(const std::string& path,
+                                                          const std::optional<std::string>& previousPath,
+                                                          const std::optional<std::string>& commitId, bool staged) {
+    const CommandResult result = commandRunner_->run(GitCommand::RawDiff{commitId, staged, path, previousPath});
+    if (!result.succeeded()) throw GitError::diffFailed().because(result);
+    if (previousPath && result.standardOutput.empty()) return getModeChange(path, std::nullopt, commitId, staged);
+    // ":<old mode> <new mode> <old id> <new id> <status>" and NUL-ended paths;
+    // an added or deleted file has a mode of zeros on its missing side.
+    const std::string_view output = result.standardOutput;
+    if (output.empty()) return std::nullopt;
+    const std::string_view record = output.substr(1, output.find('\0') - 1);
+    const std::size_t firstSpace = record.find(' ');
+    const std::size_t secondSpace =
+        firstSpace == std::string_view::npos ? std::string_view::npos : record.find(' ', firstSpace + 1);
+    if (!output.starts_with(':') || secondSpace == std::string_view::npos) throw GitError::diffFailed();
+    const std::string oldMode(record.substr(0, firstSpace));
+    const std::string newMode(record.substr(firstSpace + 1, secondSpace - firstSpace - 1));
+    const auto absent = [](const std::string& mode) { return mode.find_first_not_of('0') == std::string::npos; };
+    if (oldMode == newMode || absent(oldMode) || absent(newMode)) return std::nullopt;
+    return FileModeChange{oldMode, newMode};
 }
 
 std::string GitRepository::getRawStagedDiff() {

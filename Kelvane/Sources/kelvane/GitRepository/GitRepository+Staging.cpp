@@ -329,12 +329,13 @@ std::optional<DiffMemo::Diff> GitRepository::currentDiffHolding(const DiffHunk& 
     const auto& change = staged ? file.staged() : file.unstaged();
     if (!change) return std::nullopt;
     const bool untracked = !staged && change->is(GitChangeType::Case::untracked);
+    const std::optional<std::string> previousPath = change->previousPath();
     std::optional<DiffMemo::Diff> diff;
-    if (!untracked) {
+    if (!untracked && !previousPath) {
         if (auto state = diffMemo_->stateOf(file.path(), staged)) diff = diffMemo_->find(file.path(), staged, *state);
     }
     // The same runs as getStagedDiff and getUnstagedDiff.
-    if (!diff) diff = readFileDiff(file.path(), staged, untracked);
+    if (!diff) diff = readFileDiff(file.path(), staged, untracked, previousPath);
     return holding(std::move(diff), hunk);
 }
 

@@ -161,8 +161,11 @@ public:
     void stashRestoreFiles(const std::string& stash, const std::vector<std::string>& paths) override;
 
     // DiffReadable: GitRepository+Diff.cpp
-    std::vector<DiffHunk> getFileDiff(const std::string& commitId, const std::string& path) override;
+    std::vector<DiffHunk> getFileDiff(const std::string& commitId, const std::string& path,
+                                      const std::optional<std::string>& previousPath) override;
     std::vector<DiffHunk> getUnstagedDiff(const WorkingTreeFile& file) override;
+    std::optional<FileModeChange> getModeChange(const std::string& path, const std::optional<std::string>& previousPath,
+                                                const std::optional<std::string>& commitId, bool staged) override;
     std::vector<DiffHunk> getStagedDiff(const WorkingTreeFile& file) override;
     std::string getRawStagedDiff() override;
     LineStats getLineStats(const std::optional<std::string>& commitId) override;
@@ -246,10 +249,16 @@ private:
     StreamedDiff streamDiff(const GitCommand& command, const CancellationToken& token, bool keepCopy = false);
     // `firstParentDiff`: git's diff against the first parent, when already read.
     std::vector<DiffHunk> fetchFileDiff(const Commit& commit, const std::string& path,
+                                        const std::optional<std::string>& previousPath,
                                         std::optional<StreamedDiff> firstParentDiff = std::nullopt);
     std::vector<DiffHunk> getDiffForRegularCommit(const std::string& commitId, const std::string& parentId,
-                                                  const std::string& path);
+                                                  const std::string& path,
+                                                  const std::optional<std::string>& previousPath);
     std::vector<DiffHunk> getDiffForUntrackedStashFile(const std::string& commitId, const std::string& path);
+    // The file as added to the empty tree by `commitId`.
+    std::vector<DiffHunk> diffFromEmptyTree(const std::string& commitId, const std::string& path);
+    // The empty tree's id in this repository's object format, asked of git once.
+    std::string emptyTreeId();
     std::int64_t countUntrackedLines();
 
     // Private helpers of GitRepository+Staging.cpp.
@@ -264,7 +273,10 @@ private:
     // one when nothing it depends on changed around the run. None when git
     // fails (its result then goes to `failure`). With `take`, the hunks are moved there, and the result holds
     // them only when they were remembered.
+    // `previousPath`: the other path of a rename or copy; such a diff is
+    // never remembered, as the memo knows a path's state only by its own.
     std::optional<DiffMemo::Diff> readFileDiff(const std::string& path, bool staged, bool untracked,
+                                               const std::optional<std::string>& previousPath,
                                                std::vector<DiffHunk>* take = nullptr,
                                                std::optional<CommandResult>* failure = nullptr);
     std::optional<DiffMemo::Diff> stagedDiffHolding(const DiffHunk& hunk, const WorkingTreeFile& file);
@@ -288,6 +300,8 @@ private:
     std::shared_ptr<std::recursive_mutex> writeLock_;
     // The ignore file is read, compared and rewritten as one step.
     std::mutex ignoreMutex_;
+    std::mutex emptyTreeMutex_;
+    std::optional<std::string> emptyTree_;
 };
 
 }  // namespace kelvane

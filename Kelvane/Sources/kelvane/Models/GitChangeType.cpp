@@ -2,6 +2,11 @@
 
 namespace kelvane {
 
+std::optional<std::string> GitChangeType::previousPath() const {
+    if (kind_ != Case::renamed || from_.empty()) return std::nullopt;
+    return from_;
+}
+
 std::string describe(const GitChangeType& change) {
     switch (change.kind()) {
         case GitChangeType::Case::added: return "added";

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kelvane {
@@ -23,6 +24,9 @@ public:
     bool is(Case c) const { return kind_ == c; }
     // The previous path of a rename; empty for every other case.
     const std::string& renamedFrom() const { return from_; }
+    // The path a diff pairs with the file's own: the previous path of a
+    // rename or copy; none for every other case.
+    std::optional<std::string> previousPath() const;
 
     friend bool operator==(const GitChangeType&, const GitChangeType&) = default;
 

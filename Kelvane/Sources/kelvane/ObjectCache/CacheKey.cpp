@@ -23,6 +23,7 @@ std::size_t CacheKey::hashValue() const {
             } else if constexpr (std::is_same_v<Case, FileDiff>) {
                 seed = combine(seed, std::hash<std::string>{}(key.commitId));
                 seed = combine(seed, std::hash<std::string>{}(key.path));
+                seed = combine(seed, std::hash<std::optional<std::string>>{}(key.previousPath));
             }
         },
         value_);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -22,10 +23,12 @@ public:
     struct Stashes { friend bool operator==(const Stashes&, const Stashes&) = default; };
     // The parsed index listing of the index file at `url`.
     struct IndexSnapshot { std::filesystem::path url; friend bool operator==(const IndexSnapshot&, const IndexSnapshot&) = default; };
-    // The parsed hunks of one file in one commit.
+    // The parsed hunks of one file in one commit; a renamed or copied file's
+    // diff also depends on the path it came from.
     struct FileDiff {
         std::string commitId;
         std::string path;
+        std::optional<std::string> previousPath;
         friend bool operator==(const FileDiff&, const FileDiff&) = default;
     };
 
@@ -36,8 +39,9 @@ public:
     static CacheKey head() { return CacheKey(Head{}); }
     static CacheKey stashes() { return CacheKey(Stashes{}); }
     static CacheKey indexSnapshot(std::filesystem::path url) { return CacheKey(IndexSnapshot{std::move(url)}); }
-    static CacheKey fileDiff(std::string commitId, std::string path) {
-        return CacheKey(FileDiff{std::move(commitId), std::move(path)});
+    static CacheKey fileDiff(std::string commitId, std::string path,
+                             std::optional<std::string> previousPath = std::nullopt) {
+        return CacheKey(FileDiff{std::move(commitId), std::move(path), std::move(previousPath)});
     }
 
     template <typename Case, typename = std::enable_if_t<!std::is_same_v<std::decay_t<Case>, CacheKey>>>

@@ -2,6 +2,7 @@
 
 #include <kelvane/Diffing/DiffHunk.h>
 #include <kelvane/GitIndexReader/FileMode.h>
+#include <kelvane/Models/FileModeChange.h>
 #include <kelvane/Models/LineStats.h>
 #include <kelvane/Models/WorkingTreeFile.h>
 
@@ -16,8 +17,18 @@ class DiffReadable {
 public:
     virtual ~DiffReadable() = default;
 
-    virtual std::vector<DiffHunk> getFileDiff(const std::string& commitId, const std::string& path) = 0;
+    // `previousPath`: where a renamed or copied file came from, so that git
+    // pairs the two and shows what changed rather than a whole new file.
+    virtual std::vector<DiffHunk> getFileDiff(const std::string& commitId, const std::string& path,
+                                              const std::optional<std::string>& previousPath) = 0;
     virtual std::vector<DiffHunk> getUnstagedDiff(const WorkingTreeFile& file) = 0;
+    // The mode change of `path` (renamed or copied from `previousPath`): in
+    // `commitId` against its first parent, else in the index against HEAD
+    // (`staged`) or in the working tree against the index. None when its mode
+    // stayed, or it was added or deleted.
+    virtual std::optional<FileModeChange> getModeChange(const std::string& path,
+                                                        const std::optional<std::string>& previousPath,
+                                                        const std::optional<std::string>& commitId, bool staged) = 0;
     virtual std::vector<DiffHunk> getStagedDiff(const WorkingTreeFile& file) = 0;
     virtual std::string getRawStagedDiff() = 0;
     virtual LineStats getLineStats(const std::optional<std::string>& commitId) = 0;

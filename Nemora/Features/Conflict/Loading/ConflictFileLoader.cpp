@@ -329,7 +329,8 @@ QCoro::Task<std::optional<std::string>> ConflictFileLoader::incomingChangeDescri
     auto commitRead = engine.call(token, &kelvane::CommitReadable::getCommit, *commitHash);
     const std::optional<kelvane::Commit> commit = co_await valueOrEmpty(std::move(commitRead));
     token.throwIfCancelled();
-    auto diffRead = engine.call(token, &kelvane::DiffReadable::getFileDiff, *commitHash, path);
+    auto diffRead = engine.call(token, &kelvane::DiffReadable::getFileDiff, *commitHash, path,
+                                std::optional<std::string>());
     const std::vector<kelvane::DiffHunk> hunks = co_await valueOrEmpty(std::move(diffRead));
     token.throwIfCancelled();
     co_return IncomingChangeDescription::render(commit ? std::optional<std::string>(commit->title) : std::nullopt, hunks,

@@ -228,7 +228,7 @@ TEST(WorkingTreeManagerGitTest, DiscardsAreUndoneAndRedoneByteForByte) {
              s.fixture.commitFile("r.txt", changedLines, "change r");
          },
          [](Scratch& s) -> QCoro::Task<void> {
-             const auto hunks = s.repo->getFileDiff(s.fixture.head(), "r.txt");
+             const auto hunks = s.repo->getFileDiff(s.fixture.head(), "r.txt", std::nullopt);
              return s.manager.revertHunk(hunks.at(0), "r.txt");
          },
          changedLines, firstHunkOnly, "", std::nullopt},

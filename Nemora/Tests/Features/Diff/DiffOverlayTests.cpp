@@ -86,7 +86,8 @@ struct World : nemora::testing::SessionWorld {
         // Each file's diff names it; a commit's names the commit too.
         fake->on(&Protocol::getUnstagedDiff).answers([](const WorkingTreeFile& f) { return diffSaying(f.path()); });
         fake->on(&Protocol::getStagedDiff).answers([](const WorkingTreeFile& f) { return diffSaying(f.path()); });
-        fake->on(&Protocol::getFileDiff).answers([](const std::string& commit, const std::string& p) {
+        fake->on(&Protocol::getFileDiff).answers([](const std::string& commit, const std::string& p,
+                                                    const std::optional<std::string>&) {
             return diffSaying(commit + ":" + p);
         });
         // Bare screens: these tests follow which screen is chosen and what the

@@ -240,7 +240,7 @@ TEST(DiffViewModelTest, AskTheEngineForTheRightDiffOfEachKindOfFile) {
     w.load(staged("b.txt"));
     w.load(unstaged("c.txt"));
     w.load(std::nullopt);
-    EXPECT_EQ(w.fake->callLog(), (std::vector<std::string>{"getFileDiff(abc123, a.txt)",
+    EXPECT_EQ(w.fake->callLog(), (std::vector<std::string>{"getFileDiff(abc123, a.txt, none)",
                                                            "getStagedDiff(b.txt)", "getUnstagedDiff(c.txt)"}));
     EXPECT_FALSE(w.model.isRendered());
     EXPECT_TRUE(w.model.hunkModels().empty());
@@ -285,11 +285,11 @@ TEST(DiffViewModelTest, ThePreviewShowsTheVersionOfTheRowKind) {
         {staged("a.png"), std::nullopt, DiffImage::Origin::index,
          {"getStagedDiff(a.png)", "readIndexStage(a.png, 0)"}},
         {committed("a.png"), std::string("c1"), DiffImage::Origin::commit,
-         {"getFileDiff(c1, a.png)", "readBlob(c1, a.png)"}},
+         {"getFileDiff(c1, a.png, none)", "readBlob(c1, a.png)"}},
         {committed("a.png"), std::nullopt, std::nullopt, {}},
         {staged("gone.png"), std::nullopt, std::nullopt, {"getStagedDiff(gone.png)", "readIndexStage(gone.png, 0)"}},
         {committed("gone.png"), std::string("c1"), std::nullopt,
-         {"getFileDiff(c1, gone.png)", "readBlob(c1, gone.png)"}},
+         {"getFileDiff(c1, gone.png, none)", "readBlob(c1, gone.png)"}},
     };
     for (const auto& c : cases) {
         World w;
@@ -344,8 +344,10 @@ TEST(DiffViewModelTest, DerivesItsFlagsAndFileFromTheSelection) {
         {committed("a", GitChangeType::deleted()), false, false, false, false},
         {committed("a", GitChangeType::renamed("old")), false, false, false, false},
     };
+    // Each loaded with an empty diff: a renamed row then has nothing but its new name.
     for (const auto& c : cases) {
         w.select(c.file);
+        w.load(c.file);
         EXPECT_EQ(w.model.isStagedSelection(), c.staged) << c.file.id();
         EXPECT_EQ(w.model.isUnstagedSelection(), c.unstaged) << c.file.id();
         EXPECT_EQ(w.model.isCommittedSelection(), c.committed) << c.file.id();

@@ -19,7 +19,12 @@
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
+#include <kelvane/GitCommand/GitError.h>
+
 #include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,7 +122,10 @@ TEST(DiffViewTest, ChoosesItsContentFromTheModelsState) {
         Content content;
     };
     const std::vector<Case> cases{
-        {"renamed working-tree row", staged("b.md", GitChangeType::renamed("a.md")), true, true, Content::unchanged},
+        {"renamed working-tree row with changed lines", staged("b.md", GitChangeType::renamed("a.md")), true, true,
+         Content::table},
+        {"renamed working-tree row, nothing else changed", unstaged("b.md", GitChangeType::renamed("a.md")), false,
+         true, Content::unchanged},
         {"new image without text", unstaged("logo.png", GitChangeType::untracked()), false, true, Content::image},
         {"image with text hunks", unstaged("icon.svg"), true, true, Content::table},
         {"text file", unstaged("notes.txt"), true, true, Content::table},
@@ -149,6 +157,34 @@ TEST(DiffViewTest, TheTableStaysWhileANewFileRenders) {
     held.release();
     waitForTask(std::move(load));
     EXPECT_EQ(w.view.content(), Content::noContent);
+}
+
+// Neither a mode-only change nor a diff git failed to produce reads as "No
+// content to show.": the first names both modes, the second git's words.
+TEST(DiffViewTest, AModeChangeOrAFailedDiffSaysSoInsteadOfTheEmptyNotice) {
+    World w;
+    w.fake->on(&Protocol::getModeChange).returns(kelvane::FileModeChange{"100644", "100755"});
+    w.open(staged("run.sh"), {});
+    EXPECT_EQ(w.view.content(), Content::modeChange);
+    EXPECT_EQ(w.fake->callLog().back(), "getModeChange(run.sh, none, none, true)");
+    const auto shownText = [&w] {
+        const auto* page = qobject_cast<QScrollArea*>(w.view.findChild<QStackedWidget*>()->currentWidget());
+        return page ? qobject_cast<QLabel*>(page->widget())->text() : QString();
+    };
+    EXPECT_EQ(shownText(), QStringLiteral("File mode changed from 100644 to 100755."));
+
+    const std::string words = "fatal: could not fetch 5d41402a from promisor remote";
+    w.fake->on(&Protocol::getFileDiff).throws(kelvane::GitError::diffFailed().withGitMessage(words));
+    w.model.setSelectedFile(committed("a.txt"));
+    waitForTask(w.model.hunksForSelectedFile(committed("a.txt")));
+    EXPECT_EQ(w.view.content(), Content::failure);
+    EXPECT_TRUE(shownText().contains(QString::fromStdString(words))) << shownText().toStdString();
+    ASSERT_EQ(w.alerts.messages().size(), 1);
+    EXPECT_TRUE(w.alerts.messages().front().contains(QString::fromStdString(words)));
+
+    // A later diff that reads clears the failure.
+    w.open(unstaged("b.txt"), diffSaying("b"));
+    EXPECT_EQ(w.view.content(), Content::table);
 }
 
 TEST(DiffViewTest, TheHeaderNamesTheFileOrItsRename) {
