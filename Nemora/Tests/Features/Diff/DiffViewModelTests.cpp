@@ -240,8 +240,11 @@ TEST(DiffViewModelTest, AskTheEngineForTheRightDiffOfEachKindOfFile) {
     w.load(staged("b.txt"));
     w.load(unstaged("c.txt"));
     w.load(std::nullopt);
-    EXPECT_EQ(w.fake->callLog(), (std::vector<std::string>{"getFileDiff(abc123, a.txt, none)",
-                                                           "getStagedDiff(b.txt)", "getUnstagedDiff(c.txt)"}));
+    // Each diff came back empty, so each file's mode is asked for on the same side.
+    EXPECT_EQ(w.fake->callLog(),
+              (std::vector<std::string>{"getFileDiff(abc123, a.txt, none)", "getModeChange(a.txt, none, abc123, false)",
+                                        "getStagedDiff(b.txt)", "getModeChange(b.txt, none, none, true)",
+                                        "getUnstagedDiff(c.txt)", "getModeChange(c.txt, none, none, false)"}));
     EXPECT_FALSE(w.model.isRendered());
     EXPECT_TRUE(w.model.hunkModels().empty());
 }
@@ -287,9 +290,11 @@ TEST(DiffViewModelTest, ThePreviewShowsTheVersionOfTheRowKind) {
         {committed("a.png"), std::string("c1"), DiffImage::Origin::commit,
          {"getFileDiff(c1, a.png, none)", "readBlob(c1, a.png)"}},
         {committed("a.png"), std::nullopt, std::nullopt, {}},
-        {staged("gone.png"), std::nullopt, std::nullopt, {"getStagedDiff(gone.png)", "readIndexStage(gone.png, 0)"}},
+        // Without a picture an empty diff may still be a change of mode.
+        {staged("gone.png"), std::nullopt, std::nullopt,
+         {"getStagedDiff(gone.png)", "readIndexStage(gone.png, 0)", "getModeChange(gone.png, none, none, true)"}},
         {committed("gone.png"), std::string("c1"), std::nullopt,
-         {"getFileDiff(c1, gone.png, none)", "readBlob(c1, gone.png)"}},
+         {"getFileDiff(c1, gone.png, none)", "readBlob(c1, gone.png)", "getModeChange(gone.png, none, c1, false)"}},
     };
     for (const auto& c : cases) {
         World w;
