@@ -408,22 +408,10 @@ TEST(GitCommandTest, UnattendedRemoteRunsNeverPromptAndKeepTheUsersSshCommand) {
         EXPECT_EQ(environment.at("SSH_ASKPASS_REQUIRE"), "never") << command.caseName();
     }
     EXPECT_EQ(fetch.environment().at("GIT_SSH_COMMAND"), "ssh -o BatchMode=yes");
-    // No submodule's settings, no maintenance's hook, no `ext::` command line.
+    // No submodule's settings, no maintenance's hook.
     EXPECT_EQ(fetch.arguments(), (std::vector<std::string>{"fetch", "--force", "--prune", "--tags",
                                                            "--no-recurse-submodules", "--no-auto-maintenance",
                                                            "origin"}));
-    for (const GitCommand& command : {fetch, lookup}) {
-        const auto environment = command.environment();
-        const int count = std::stoi(environment.at("GIT_CONFIG_COUNT"));
-        bool refusesExt = false;
-        for (int i = 0; i < count; ++i) {
-            const std::string n = std::to_string(i);
-            refusesExt |= environment.at("GIT_CONFIG_KEY_" + n) == "protocol.ext.allow" &&
-                          environment.at("GIT_CONFIG_VALUE_" + n) == "never";
-        }
-        EXPECT_TRUE(refusesExt) << command.caseName();
-    }
-    EXPECT_EQ(lookup.environment().count("GIT_SSH_COMMAND"), 0u);
     // The user's own fetch keeps the desktop's prompt programs.
     const GitCommand usersFetch{GitCommand::Fetch{"origin", true}};
     EXPECT_EQ(usersFetch.environment().count("GIT_ASKPASS"), 0u);

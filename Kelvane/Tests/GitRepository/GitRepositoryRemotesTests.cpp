@@ -765,17 +765,6 @@ TEST(GitRepositoryRemotesTest, UnattendedWorkRunsNoProgramTheRepositoryNames) {
         errorOf([&] { r.repo->fetch(std::nullopt, true); });
         EXPECT_TRUE(fs::exists(ran));
     }
-
-    // The user's own settings allow `ext::`: still not for work nobody asked for.
-    Remote r;
-    const fs::path ran = r.fixture.root() / "ran";
-    const fs::path marker = r.fixture.root() / "marker";
-    std::ofstream(marker) << "#!/bin/sh\necho ran >> '" << ran.string() << "'\nexit 1\n";
-    fs::permissions(marker, fs::perms::owner_all);
-    r.fixture.gitOK({"config", "--global", "protocol.ext.allow", "always"});
-    r.fixture.gitOK({"remote", "set-url", "origin", "ext::" + marker.string()});
-    EXPECT_EQ(errorOf([&] { r.repo->fetchUnattended(std::nullopt, true); }), GitError::Case::fetchFailed);
-    EXPECT_FALSE(fs::exists(ran));
 }
 
 }  // namespace git_repository_remotes_tests

@@ -586,11 +586,8 @@ std::map<std::string, std::string> GitCommand::environment() const {
         ++index;
     };
     for (const auto& [key, value] : outputSettings) setting(key, value);
-    const Unattended* unattended = unattendedSettings(*this);
-    // An `ext::` address is a command line, whoever allowed the transport.
-    if (unattended) setting("protocol.ext.allow", "never");
     environment["GIT_CONFIG_COUNT"] = std::to_string(index);
-    if (unattended) {
+    if (const Unattended* unattended = unattendedSettings(*this)) {
         // git runs an askpass program even with terminal prompts off, and
         // ssh opens the desktop's one (or the terminal) for a passphrase or
         // a new host key: neither may appear for work nobody started. An

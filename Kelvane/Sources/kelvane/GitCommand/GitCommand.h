@@ -30,8 +30,8 @@ public:
 
     // A remote run nobody watches (automatic fetch, the tag lookup at open):
     // no prompt program, no terminal, SSH in batch mode, so a missing
-    // credential fails at once; no `ext::` transport, and a fetch recurses into
-    // no submodule and starts no maintenance. `sshCommand` is the command to
+    // credential fails at once; a fetch recurses into no submodule and starts
+    // no maintenance. `sshCommand` is the command to
     // give git in GIT_SSH_COMMAND (see unattendedSshCommand), none to leave
     // git's choice.
     struct Unattended { OptionalText sshCommand; };
