@@ -130,6 +130,8 @@ std::vector<ArgumentCase> argumentCases() {
         {"credentialApprove", GitCommand::CredentialApprove{"h", "u", "p"}, {"credential", "approve"}},
         {"credentialErase", GitCommand::CredentialErase{"h", "u"}, {"credential", "reject"}},
         {"lsRemoteTags", GitCommand::LsRemoteTags{"origin"}, {"ls-remote", "--tags", "origin"}},
+        {"configListing", GitCommand::ConfigListing{}, {"config", "--list", "--show-scope", "-z"}},
+        {"gitPath", GitCommand::GitPath{"hooks/x"}, {"rev-parse", "--git-path", "hooks/x"}},
         {"revParse", GitCommand::RevParse{"HEAD"}, {"rev-parse", "--verify", "HEAD"}},
         {"upstream current", GitCommand::RevParseAbbrevUpstream{}, {"rev-parse", "--abbrev-ref", "@{upstream}"}},
         {"upstream branch", GitCommand::RevParseAbbrevUpstream{"dev"}, {"rev-parse", "--abbrev-ref", "dev@{upstream}"}},
@@ -137,9 +139,11 @@ std::vector<ArgumentCase> argumentCases() {
         {"revListLeftRightCount", GitCommand::RevListLeftRightCount{"main", "origin/main"}, {"rev-list", "--left-right", "--count", "main...origin/main"}},
         {"mergeBase", GitCommand::MergeBase{"a", "b"}, {"merge-base", "a", "b"}},
         {"fileHistory", GitCommand::FileHistory{"HEAD", "p", 50}, {"log", "-n", "50", kFormat + "%x1e", "HEAD", "--", "p"}},
-        {"rangeDiff", GitCommand::RangeDiff{"b", "o", "n"}, {"range-diff", "--no-color", "--no-patch", "b", "o", "n"}},
-        {"rangeDiff factor 0 patches", GitCommand::RangeDiff{"b", "o", "n", 0, true}, {"range-diff", "--no-color", "--creation-factor=0", "b", "o", "n"}},
-        {"rangeDiff negative factor", GitCommand::RangeDiff{"b", "o", "n", -5, false}, {"range-diff", "--no-color", "--creation-factor=-5", "--no-patch", "b", "o", "n"}},
+        {"patchSeries", GitCommand::PatchSeries{"b", "t"},
+         {"log", "--no-color", "--no-merges", "--reverse", "--date-order", "--decorate=no", "--no-notes",
+          "--encoding=UTF-8", "-p", "--no-prefix", "--submodule=short", "--no-textconv", "--no-ext-diff",
+          "--output-indicator-new=>", "--output-indicator-old=<", "--output-indicator-context=#",
+          "--format=%x01%H%x00%h%x00%an <%ae>%x00%s%x00%B%x00", "b..t", "--"}},
         {"addAll", GitCommand::AddAll{}, {"add", "--all"}},
         {"resetAll", GitCommand::ResetAll{}, {"reset", "HEAD", "--", "."}},
         {"restoreAll", GitCommand::RestoreAll{}, {"restore", "."}},
@@ -324,7 +328,7 @@ TEST(GitCommandTest, NamesThatLookLikeOptionsAreRefused) {
         GitCommand::RevParse{"--git-dir"},
         GitCommand::ShowFile{"--output=x", "a"},
         GitCommand::LsRemoteTags{"--upload-pack=x"},
-        GitCommand::RangeDiff{"a", "--output=x", "c"},
+        GitCommand::PatchSeries{"a", "--output=x"},
         GitCommand::RevListLeftRightCount{"-n1", "x"},
         GitCommand::DeleteRemoteBranch{"origin", "--force"},
         GitCommand::AddRemote{"origin", "--mirror=fetch"},
@@ -413,7 +417,10 @@ TEST(GitCommandTest, UnattendedRemoteRunsNeverPromptAndKeepTheUsersSshCommand) {
         EXPECT_EQ(environment.at("SSH_ASKPASS_REQUIRE"), "never") << command.caseName();
     }
     EXPECT_EQ(fetch.environment().at("GIT_SSH_COMMAND"), "ssh -o BatchMode=yes");
-    EXPECT_EQ(lookup.environment().count("GIT_SSH_COMMAND"), 0u);
+    // No submodule's settings, no maintenance's hook.
+    EXPECT_EQ(fetch.arguments(), (std::vector<std::string>{"fetch", "--force", "--prune", "--tags",
+                                                           "--no-recurse-submodules", "--no-auto-maintenance",
+                                                           "origin"}));
     // The user's own fetch keeps the desktop's prompt programs.
     const GitCommand usersFetch{GitCommand::Fetch{"origin", true}};
     EXPECT_EQ(usersFetch.environment().count("GIT_ASKPASS"), 0u);

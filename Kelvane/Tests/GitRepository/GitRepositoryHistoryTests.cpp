@@ -122,4 +122,52 @@ TEST(GitRepositoryHistoryTest, RangeDiffAfterARebasePairsOldAndNewCommits) {
     EXPECT_EQ(error->kind(), GitError::Case::historyFailed);
 }
 
+// The comparison is made from patches git writes without text conversion;
+// where no conversion is set it reads as git's range-diff: the same pairs,
+// marks and titles, and a changed pair's patches side by side.
+TEST(GitRepositoryHistoryTest, RangeDiffAgreesWithGitsOwnWithoutConversion) {
+    GitFixture fixture;
+    std::string lines;
+    for (int i = 1; i <= 30; ++i) lines += std::to_string(i) + "\n";
+    const std::string base = fixture.commitFile("h", lines, "base");
+    fixture.gitOK({"checkout", "-q", "-b", "topic"});
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = lines;
+        text.replace(text.find("\n" + from + "\n") + 1, from.size(), to);
+        return text;
+    };
+    fixture.commitFile("h", replaced("10", "ten"), "edit ten");
+    fixture.commitFile("g", "kept\n", "add g");
+    fixture.commitFile("gone", "gone\n", "dropped later");
+    const std::string oldTip = fixture.commitFile("big", std::string(200, 'x') + "\n", "add big");
+    // The new run: ten edited differently, a reworded commit, one dropped,
+    // an unrelated one added, and big replaced by something else entirely.
+    fixture.gitOK({"checkout", "-q", "-b", "redone", base});
+    fixture.commitFile("h", replaced("10", "TEN"), "edit ten");
+    fixture.commitFile("g", "kept\n", "add g, reworded");
+    fixture.commitFile("new", "new\n", "brand new");
+    fixture.commitFile("big", std::string(200, 'y') + "\n", "add big");
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+
+    for (const std::int64_t factor : {std::int64_t(60), std::int64_t(100), std::int64_t(0)}) {
+        SCOPED_TRACE(factor);
+        const auto entries = repo.rangeDiff(base, oldTip, "HEAD", factor, true);
+        auto git = RangeDiffEntry::parse(fixture.gitOK(
+            {"range-diff", "--no-color", "--creation-factor=" + std::to_string(factor), base, oldTip, "HEAD"}));
+        ASSERT_EQ(entries.size(), git.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(git[i].subject);
+            EXPECT_EQ(entries[i].change, git[i].change);
+            EXPECT_EQ(entries[i].oldCommit, git[i].oldCommit);
+            EXPECT_EQ(entries[i].newCommit, git[i].newCommit);
+            EXPECT_EQ(entries[i].subject, git[i].subject);
+            EXPECT_EQ(entries[i].patch, git[i].patch);
+        }
+    }
+    const auto entries = repo.rangeDiff(base, oldTip, "HEAD", 100, false);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].change, RangeDiffEntry::Change::modified);
+    EXPECT_TRUE(entries[0].patch.empty());
+}
+
 }  // namespace git_repository_history_tests

@@ -27,6 +27,7 @@
 #include <iterator>
 #include <map>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace git_repository_remotes_tests {
@@ -129,6 +130,38 @@ TEST(GitRepositoryRemotesTest, RejectedPushCarriesGitsMessageAndForceOverwrites)
     r.repo->push("origin", "main", false, true);
     EXPECT_EQ(r.gitRev(r.bare, "main"), r.fixture.head());
     EXPECT_EQ(drainEventNames(events), (Names{"startPushing", "pushed"}));
+}
+
+// A server that turns a push away has its reasons, which a force push would
+// not change: the error carries its words, never the force-push question.
+TEST(GitRepositoryRemotesTest, PushRefusedByTheServerCarriesItsWordsForBranchesAndTags) {
+    struct Hook { const char* name; const char* says; const char* gitSays; };
+    const Hook hooks[] = {
+        {"pre-receive", "policy: main is frozen", "(pre-receive hook declined)"},
+        {"update", "policy: no tags here", "(hook declined)"},
+    };
+    for (const Hook& hook : hooks) {
+        SCOPED_TRACE(hook.name);
+        Remote r;
+        const fs::path script = r.bare / "hooks" / hook.name;
+        std::ofstream(script) << "#!/bin/sh\necho '" << hook.says << "' >&2\nexit 1\n";
+        fs::permissions(script, fs::perms::owner_all, fs::perm_options::add);
+        r.fixture.commitFile("f.txt", "two\n", "local");
+        r.fixture.gitOK({"tag", "v1"});
+
+        for (const bool tag : {false, true}) {
+            try {
+                if (tag) r.repo->pushTag("v1", "origin", false);
+                else r.repo->push("origin", "main", false, false);
+                ADD_FAILURE() << "the server took it";
+            } catch (const GitError& error) {
+                EXPECT_EQ(error.kind(), GitError::Case::pushFailed);
+                const std::string shown = error.what();
+                EXPECT_NE(shown.find(std::string("remote: ") + hook.says), std::string::npos) << shown;
+                EXPECT_NE(shown.find(hook.gitSays), std::string::npos) << shown;
+            }
+        }
+    }
 }
 
 TEST(GitRepositoryRemotesTest, FetchUpdatesSyncStateAndFailureKeepsRefsCached) {
@@ -324,7 +357,24 @@ TEST(GitRepositoryRemotesTest, ClassifiesPushAndRemoteDeletionFailuresByGitsWord
     const std::vector<Case> cases{
         {" ! [rejected] main -> main (fetch first)\nerror: failed to push some refs\n", "", C::pushRejected,
          C::deleteRemoteBranchFailed},
-        {"rejected\nAuthentication required\n", "", C::pushRejected, C::deleteRemoteBranchFailed},
+        {"To host\n ! [rejected]        main -> main (non-fast-forward)\nerror: failed to push some refs\n", "",
+         C::pushRejected, C::deleteRemoteBranchFailed},
+        // Refused by the server or for a reason a force push does not mend:
+        // shown in git's words, even where they mention permissions.
+        {"remote: Permission denied to push main\n ! [remote rejected] main -> main (pre-receive hook declined)\n"
+         "error: failed to push some refs\n",
+         "", C::pushFailed, C::authenticationFailed},
+        {" ! [remote rejected] main -> main (branch is currently checked out)\nerror: failed to push some refs\n", "",
+         C::pushFailed, C::deleteRemoteBranchFailed},
+        {" ! [rejected] main -> main (stale info)\nerror: failed to push some refs\n", "", C::pushFailed,
+         C::deleteRemoteBranchFailed},
+        // One ref behind and another refused by the server: forcing mends only one.
+        {" ! [rejected] main -> main (fetch first)\n ! [remote rejected] dev -> dev (hook declined)\n", "",
+         C::pushFailed, C::deleteRemoteBranchFailed},
+        // A hook's line that looks like git's own status asks nothing.
+        {"remote:  ! [rejected] main -> main (fetch first)\n ! [remote rejected] main -> main (hook declined)\n", "",
+         C::pushFailed, C::deleteRemoteBranchFailed},
+        {"rejected\nAuthentication required\n", "", C::pushFailed, C::deleteRemoteBranchFailed},
         {"fatal: The current branch x has no upstream branch.\n", "", C::noUpstream, C::deleteRemoteBranchFailed},
         {"", "use --set-upstream", C::noUpstream, C::deleteRemoteBranchFailed},
         {"fatal: authentication failed for 'https://host/'\n", "", C::authenticationFailed, C::authenticationFailed},
@@ -617,7 +667,8 @@ TEST(GitRepositoryRemotesTest, UnattendedRemoteWorkRunsSshInBatchModeAndStartsNo
     std::ofstream(prompt) << "#!/bin/sh\necho \"$*\" >> '" << promptLog.string() << "'\nexit 1\n";
     fs::permissions(ssh, fs::perms::owner_all);
     fs::permissions(prompt, fs::perms::owner_all);
-    fixture.gitOK({"config", "core.sshCommand", ssh.string()});
+    // The user's own setting: one in the repository's would skip the work.
+    fixture.gitOK({"config", "--global", "core.sshCommand", ssh.string()});
     fixture.gitOK({"remote", "add", "origin", "ssh://git@example.invalid/owner/repo.git"});
     setenv("SSH_ASKPASS", prompt.c_str(), 1);
     setenv("GIT_ASKPASS", prompt.c_str(), 1);
@@ -656,6 +707,64 @@ TEST(GitRepositoryRemotesTest, UnattendedRemoteWorkRunsSshInBatchModeAndStartsNo
     EXPECT_TRUE(fs::exists(promptLog));
     unsetenv("SSH_ASKPASS");
     unsetenv("GIT_ASKPASS");
+}
+
+// A folder someone else prepared must not run code because it was opened:
+// where the repository's own settings or hooks name a program that a fetch or
+// a listing of origin's refs would start, the work nobody asked for is
+// skipped, and the user's own fetch runs as git would.
+TEST(GitRepositoryRemotesTest, UnattendedWorkRunsNoProgramTheRepositoryNames) {
+    UnauthorizedHttpServer demandsCredentials;
+    const std::string refusing =
+        "http://127.0.0.1:" + std::to_string(demandsCredentials.port()) + "/owner/repo.git";
+    struct Case {
+        const char* name;
+        // Names the marker in the repository's settings (or hooks).
+        std::function<void(Remote&, const std::string& marker)> name_it;
+    };
+    const Case cases[] = {
+        {"upload-pack", [](Remote& r, const std::string& m) { r.fixture.gitOK({"config", "remote.origin.uploadpack", m}); }},
+        {"ext transport",
+         [](Remote& r, const std::string& m) {
+             r.fixture.gitOK({"config", "protocol.ext.allow", "always"});
+             r.fixture.gitOK({"remote", "set-url", "origin", "ext::" + m});
+         }},
+        {"ssh command",
+         [](Remote& r, const std::string& m) {
+             r.fixture.gitOK({"config", "core.sshCommand", m});
+             r.fixture.gitOK({"remote", "set-url", "origin", "ssh://git@example.invalid/owner/repo.git"});
+         }},
+        {"credential helper, in an included file",
+         [&](Remote& r, const std::string& m) {
+             std::ofstream(r.fixture.root() / "more.cfg") << "[credential]\n\thelper = " << m << "\n";
+             r.fixture.gitOK({"config", "include.path", (r.fixture.root() / "more.cfg").string()});
+             r.fixture.gitOK({"remote", "set-url", "origin", refusing});
+         }},
+        {"reference-transaction hook",
+         [](Remote& r, const std::string& m) {
+             const fs::path hook = r.fixture.repo() / ".git" / "hooks" / "reference-transaction";
+             std::ofstream(hook) << "#!/bin/sh\nexec '" << m << "'\n";
+             fs::permissions(hook, fs::perms::owner_all, fs::perm_options::add);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Remote r;
+        r.commitElsewhere("x.txt", "x\n");
+        const fs::path ran = r.fixture.root() / "ran";
+        const fs::path marker = r.fixture.root() / "marker";
+        std::ofstream(marker) << "#!/bin/sh\necho ran >> '" << ran.string() << "'\nexit 1\n";
+        fs::permissions(marker, fs::perms::owner_all);
+        c.name_it(r, marker.string());
+
+        EXPECT_EQ(errorOf([&] { r.repo->fetchUnattended(std::nullopt, true); }), std::nullopt);
+        EXPECT_EQ(r.repo->getRemoteTagNames("origin"), std::unordered_set<std::string>{});
+        EXPECT_FALSE(fs::exists(ran));
+
+        // The user's fetch runs what git runs, failing or not.
+        errorOf([&] { r.repo->fetch(std::nullopt, true); });
+        EXPECT_TRUE(fs::exists(ran));
+    }
 }
 
 }  // namespace git_repository_remotes_tests

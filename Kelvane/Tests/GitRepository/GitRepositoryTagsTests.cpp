@@ -230,8 +230,9 @@ TEST(GitRepositoryTagsTest, PushesListsAndDeletesTagsOnTheRemote) {
         repo.pushTag("nightly", "origin");
         FAIL() << "the origin's tag was overwritten";
     } catch (const GitError& error) {
-        EXPECT_EQ(error.kind(), GitError::Case::pushRejected);
-        EXPECT_NE(error.value().find("rejected"), std::string::npos) << error.value();
+        // Said in git's words: the force-push question would push the branch.
+        EXPECT_EQ(error.kind(), GitError::Case::pushFailed);
+        EXPECT_NE(std::string(error.what()).find("(already exists)"), std::string::npos) << error.what();
     }
     repo.pushTag("nightly", "origin", true);
     EXPECT_EQ(firstLine(fixture.gitIn(bare, {"rev-parse", "nightly"}).out), first);
@@ -251,13 +252,14 @@ TEST(GitRepositoryTagsTest, PushesListsAndDeletesTagsOnTheRemote) {
                            "deleted nightly"}));
 }
 
-TEST(GitRepositoryTagsTest, ClassifiesTagPushAndRemoteDeletionFailuresAuthenticationFirst) {
+TEST(GitRepositoryTagsTest, ClassifiesTagPushAndRemoteDeletionFailures) {
     struct Case { std::string standardError; GitError::Case push; GitError::Case deletion; };
     using C = GitError::Case;
     const std::vector<Case> cases{
-        {" ! [rejected] v1 -> v1 (already exists)\nremote: Permission denied\n", C::authenticationFailed,
-         C::authenticationFailed},
-        {" ! [rejected] v1 -> v1 (already exists)\n", C::pushRejected, C::tagDeletionFailed},
+        // A refused tag is listed only after git signed in: the server's words say why.
+        {"remote: Permission denied\n ! [remote rejected] v1 -> v1 (pre-receive hook declined)\n",
+         C::pushFailed, C::authenticationFailed},
+        {" ! [rejected] v1 -> v1 (already exists)\n", C::pushFailed, C::tagDeletionFailed},
         {"fatal: authentication failed\n", C::authenticationFailed, C::authenticationFailed},
         // git's own words for a refused sign-in, in any letter case.
         {"fatal: Authentication failed for 'https://host/'\n", C::authenticationFailed, C::authenticationFailed},
@@ -283,6 +285,8 @@ TEST(GitRepositoryTagsTest, RemoteTagNamesSkipPeeledAndMalformedLines) {
                                       "\trefs/tags/nightly\nno-tab-here\n\trefs/tags/no-hash\n" + a + "\t\n" + a +
                                       "\trefs/heads/odd\n",
                                   "", 0));
+    runner->respond("configListing", CommandResult(std::string("global\0user.name\nA\0", 19), "", 0));
+    runner->respond("gitPath", CommandResult(".git/hooks/reference-transaction\n", "", 0));
     GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
     EXPECT_EQ(repo.getRemoteTagNames("origin"), (NameSet{"release-1.0", "nightly", "refs/heads/odd"}));
 }

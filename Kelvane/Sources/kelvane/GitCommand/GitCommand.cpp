@@ -89,6 +89,9 @@ GitCommand::Texts GitCommand::Fetch::arguments() const {
     Args a{"fetch", "--force"};
     if (prune) a.emplace_back("--prune");
     a.emplace_back("--tags");
+    // A submodule's fetch reads the index (running core.fsmonitor) and the
+    // submodule's own settings; maintenance may run the pre-auto-gc hook.
+    if (unattended) a.insert(a.end(), {"--no-recurse-submodules", "--no-auto-maintenance"});
     append(a, remote);
     return a;
 }
@@ -420,14 +423,15 @@ void GitCommand::MergeBase::validate() const { refuseOptionLike({&first, &second
 GitCommand::Texts GitCommand::FileHistory::arguments() const { return Args{"log", "-n", std::to_string(limit), commitFormatArgument + "%x1e", range, "--", path}; }
 void GitCommand::FileHistory::validate() const { refuseOptionLike({&range}); }
 
-GitCommand::Texts GitCommand::RangeDiff::arguments() const {
-    Args a{"range-diff", "--no-color"};
-    if (creationFactor) a.push_back("--creation-factor=" + std::to_string(*creationFactor));
-    if (!includePatches) a.emplace_back("--no-patch");
-    a.insert(a.end(), {base, oldTip, newTip});
-    return a;
+GitCommand::Texts GitCommand::PatchSeries::arguments() const {
+    // git's range-diff would show each patch through the repository's text
+    // conversion, whatever it is told: the series is read here instead.
+    return Args{"log", "--no-color", "--no-merges", "--reverse", "--date-order", "--decorate=no", "--no-notes",
+                "--encoding=UTF-8", "-p", "--no-prefix", "--submodule=short", "--no-textconv", "--no-ext-diff",
+                "--output-indicator-new=>", "--output-indicator-old=<", "--output-indicator-context=#",
+                "--format=%x01%H%x00%h%x00%an <%ae>%x00%s%x00%B%x00", base + ".." + tip, "--"};
 }
-void GitCommand::RangeDiff::validate() const { refuseOptionLike({&base, &oldTip, &newTip}); }
+void GitCommand::PatchSeries::validate() const { refuseOptionLike({&base, &tip}); }
 
 GitCommand::Texts GitCommand::AddAll::arguments() const { return Args{"add", "--all"}; }
 
@@ -512,6 +516,13 @@ GitCommand::Texts GitCommand::Renames::arguments() const {
 
 GitCommand::Texts GitCommand::ShowBlob::arguments() const { return Args{"cat-file", "blob", commitId + ":" + path}; }
 void GitCommand::ShowBlob::validate() const { refuseOptionLike({&commitId}); }
+
+GitCommand::Texts GitCommand::ConfigListing::arguments() const {
+    return Args{"config", "--list", "--show-scope", "-z"};
+}
+
+GitCommand::Texts GitCommand::GitPath::arguments() const { return Args{"rev-parse", "--git-path", path}; }
+void GitCommand::GitPath::validate() const { refuseOptionLike({&path}); }
 
 GitCommand::Texts GitCommand::ConfigValue::arguments() const { return Args{"config", "--get", key}; }
 void GitCommand::ConfigValue::validate() const { refuseOptionLike({&key}); }
@@ -608,11 +619,12 @@ std::map<std::string, std::string> GitCommand::environment() const {
     // or merge keep the user's pattern rules.
     if (traits().paths == Paths::literal) environment["GIT_LITERAL_PATHSPECS"] = "1";
     std::size_t index = 0;
-    for (const auto& [key, value] : outputSettings) {
+    auto setting = [&](const char* key, const char* value) {
         environment["GIT_CONFIG_KEY_" + std::to_string(index)] = key;
         environment["GIT_CONFIG_VALUE_" + std::to_string(index)] = value;
         ++index;
-    }
+    };
+    for (const auto& [key, value] : outputSettings) setting(key, value);
     environment["GIT_CONFIG_COUNT"] = std::to_string(index);
     if (const Unattended* unattended = unattendedSettings(*this)) {
         // git runs an askpass program even with terminal prompts off, and

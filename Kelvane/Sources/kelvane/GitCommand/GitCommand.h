@@ -30,8 +30,10 @@ public:
 
     // A remote run nobody watches (automatic fetch, the tag lookup at open):
     // no prompt program, no terminal, SSH in batch mode, so a missing
-    // credential fails at once. `sshCommand` is the command to give git in
-    // GIT_SSH_COMMAND (see unattendedSshCommand), none to leave git's choice.
+    // credential fails at once; a fetch recurses into no submodule and starts
+    // no maintenance. `sshCommand` is the command to
+    // give git in GIT_SSH_COMMAND (see unattendedSshCommand), none to leave
+    // git's choice.
     struct Unattended { OptionalText sshCommand; };
 
     // Each case also has `arguments()` (the complete wire format) and
@@ -352,6 +354,20 @@ public:
         Texts arguments() const;
         void validate() const;
     };
+    // Every setting git reads here, included files among them, each with the
+    // scope of the file it came from: "scope NUL key LF value NUL".
+    struct ConfigListing {
+        static constexpr Traits traits{"configListing", Paths::none, Output::text, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const {}
+    };
+    // Where git keeps `path` of the git directory (hooks follow core.hooksPath).
+    struct GitPath {
+        Text path;
+        static constexpr Traits traits{"gitPath", Paths::none, Output::bytes, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const;
+    };
     // One value of git's configuration as git resolves it (all files, includes).
     struct ConfigValue {
         Text key;
@@ -412,9 +428,15 @@ public:
         Texts arguments() const;
         void validate() const;
     };
-    struct RangeDiff {
-        Text base; Text oldTip; Text newTip; std::optional<std::int64_t> creationFactor; bool includePatches = false;
-        static constexpr Traits traits{"rangeDiff", Paths::none, Output::text, Pace::asWritten};
+    // The commits of `base`..`tip` (no merges, oldest first), each with its
+    // patch, for comparing two runs of commits (RangeDiff). Each starts with
+    // a line "\x01<id>\0<short id>\0<author>\0<subject>\0<message>\0";
+    // its patch lines start with "<", ">" and "#" (removed, added, context)
+    // or are git's headers, so none is taken for the next commit. No text
+    // conversion or external diff runs.
+    struct PatchSeries {
+        Text base; Text tip;
+        static constexpr Traits traits{"patchSeries", Paths::none, Output::text, Pace::inBatches};
         Texts arguments() const;
         void validate() const;
     };
@@ -653,13 +675,14 @@ public:
         CherryPick, Revert, Rebase, Diff, Numstat, ShowCommitFiles, DiffCommits, DiffFromEmpty,
         ShowFile, StashShow, ApplyPatch, Status, CreateTag, DeleteTag, DeleteRemoteTag, PushTag, MoveTag, TagInfo,
         CredentialApprove, CredentialErase, LsRemoteTags, RevParse, RevParseAbbrevUpstream,
-        RevListLeftRightCount, MergeBase, FileHistory, RangeDiff,
+        RevListLeftRightCount, MergeBase, FileHistory, PatchSeries,
         AddAll, ResetAll, RestoreAll, ResetHardHEAD, CherryPickSkip, CherryPickContinue, MergeContinue,
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
         StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue,
         RestoreBranch, RawDiff, EmptyTree, ShowToplevel, ChmodIndex, LsFilesResolveUndo, IntentToAddCheck, RemoveCached,
-        AddIntentToAdd, HashObjects, CatBlob, UpdateIndexEntry, NestedHead, NestedCheckout, StagedNames>;
+        AddIntentToAdd, HashObjects, CatBlob, UpdateIndexEntry, NestedHead, NestedCheckout, StagedNames,
+        ConfigListing, GitPath>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 

@@ -1,5 +1,6 @@
 #include <kelvane/GitRepository/GitRepository.h>
 
+#include <kelvane/Diffing/RangeDiff.h>
 #include <kelvane/Extensions/StringExtensions.h>
 #include <kelvane/GitCommand/GitError.h>
 
@@ -50,10 +51,14 @@ std::vector<Commit> GitRepository::fileHistory(const std::string& path, const st
 std::vector<RangeDiffEntry> GitRepository::rangeDiff(const std::string& base, const std::string& oldTip,
                                                       const std::string& newTip, std::optional<std::int64_t> creationFactor,
                                                       bool includePatches) {
-    const CommandResult result =
-        commandRunner_->run(GitCommand::RangeDiff{base, oldTip, newTip, creationFactor, includePatches});
-    if (result.exitCode != 0) throw GitError::historyFailed(result.standardError);
-    return RangeDiffEntry::parse(result.standardOutput);
+    const GitCommand oldRun = GitCommand::PatchSeries{base, oldTip};
+    const GitCommand newRun = GitCommand::PatchSeries{base, newTip};
+    const CommandResult before = commandRunner_->run(oldRun);
+    if (before.exitCode != 0) throw GitError::historyFailed(before.standardError);
+    const CommandResult after = commandRunner_->run(newRun);
+    if (after.exitCode != 0) throw GitError::historyFailed(after.standardError);
+    return RangeDiff::compare(before.standardOutput, after.standardOutput,
+                              creationFactor.value_or(RangeDiff::defaultCreationFactor), includePatches);
 }
 
 }  // namespace kelvane

@@ -3,12 +3,16 @@
 #include <kelvane/Extensions/StringExtensions.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/GitRepository/BackgroundThreads.h>
+#include <kelvane/GitRepository/RepositoryOwnPrograms.h>
 #include <kelvane/ObjectCache/CacheKey.h>
 
 #include <cstdlib>
 #include <exception>
 #include <initializer_list>
+#include <string_view>
 #include <thread>
+
+#include <unistd.h>
 
 namespace kelvane {
 
@@ -26,7 +30,10 @@ void GitRepository::push(const std::optional<std::string>& remote, const std::op
     eventPublisher_->send(GitEvent{GitEvent::StartPushing{remoteOrOrigin(remote), branch}});
     const CommandResult result = backgroundRunner_->run(command, token);
     if (result.exitCode != 0) {
-        if (result.outputContainsAny({"failed to push", "rejected"})) throw GitError::pushRejected(result.standardError);
+        // Only a remote that moved on is answered with a force push; any other
+        // refusal is the server's to explain, in its own words.
+        if (pushRefusedAsBehind(result)) throw GitError::pushRejected(result.standardError);
+        if (pushRefused(result)) throw GitError::pushFailed().because(result);
         if (result.outputContainsAny({"no upstream", "set-upstream"})) {
             throw GitError::noUpstream().because(result);
         }
@@ -41,6 +48,29 @@ void GitRepository::push(const std::optional<std::string>& remote, const std::op
     }
     cache_->remove(CacheKey::refs());
     eventPublisher_->send(GitEvent{GitEvent::Pushed{remoteOrOrigin(remote), branch}});
+}
+
+bool GitRepository::pushRefusedAsBehind(const CommandResult& result) {
+    // git's status lines for refused refs start with " ! "; what a hook
+    // prints comes after "remote: " and cannot pose as one.
+    bool sawRefusal = false;
+    std::string_view rest(result.standardError);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+        if (!line.starts_with(" ! ")) continue;
+        sawRefusal = true;
+        const bool behind = line.starts_with(" ! [rejected]") &&
+                            (line.ends_with("(fetch first)") || line.ends_with("(non-fast-forward)"));
+        if (!behind) return false;
+    }
+    return sawRefusal;
+}
+
+bool GitRepository::pushRefused(const CommandResult& result) {
+    return result.outputContainsAny({"failed to push", "rejected"});
 }
 
 void GitRepository::deleteRemoteBranch(const std::string& name, const std::optional<std::string>& expectedCommit) {
@@ -73,24 +103,36 @@ void GitRepository::fetch(const std::optional<std::string>& remote, bool prune, 
 
 void GitRepository::fetchUnattended(const std::optional<std::string>& remote, bool prune,
                                     const CancellationToken& token) {
-    runFetch(GitCommand::Fetch{remote, prune, unattended()}, token);
+    // Skipped, not failed: nothing is wrong until the user fetches.
+    std::optional<GitCommand::Unattended> settings = unattended();
+    if (!settings) return;
+    runFetch(GitCommand::Fetch{remote, prune, std::move(settings)}, token);
 }
 
-GitCommand::Unattended GitRepository::unattended() {
+std::optional<GitCommand::Unattended> GitRepository::unattended() {
     auto variable = [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
         if (!value) return std::nullopt;
         return std::string(value);
     };
-    std::optional<std::string> configured;
-    try {
-        const CommandResult setting = commandRunner_->run(GitCommand::ConfigValue{"core.sshCommand"});
-        if (setting.exitCode == 0) configured = trimmed(setting.standardOutput);
-    } catch (const std::exception&) {
-        // Unreadable settings leave plain ssh, still in batch mode.
+    // Settings git cannot list, or a hooks folder it cannot name, are taken
+    // as naming a program: such a run could not be told safe.
+    const CommandResult listing = commandRunner_->run(GitCommand::ConfigListing{});
+    if (listing.exitCode != 0) return std::nullopt;
+    const auto settings = RepositoryOwnPrograms::parse(listing.standardOutput);
+    if (!settings || RepositoryOwnPrograms::namedProgram(*settings)) return std::nullopt;
+    // A fetch that moves refs runs this hook; none other of the folder's.
+    if (!RepositoryOwnPrograms::hooksChosenByUser(*settings)) {
+        const CommandResult hook = commandRunner_->run(GitCommand::GitPath{"hooks/reference-transaction"});
+        if (hook.exitCode != 0) return std::nullopt;
+        std::string text = hook.standardOutput;
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        const std::filesystem::path path = url_ / text;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0) return std::nullopt;
     }
-    return GitCommand::Unattended{
-        GitCommand::unattendedSshCommand(variable("GIT_SSH_COMMAND"), configured, variable("GIT_SSH"))};
+    return GitCommand::Unattended{GitCommand::unattendedSshCommand(
+        variable("GIT_SSH_COMMAND"), RepositoryOwnPrograms::sshCommand(*settings), variable("GIT_SSH"))};
 }
 
 void GitRepository::runFetch(const GitCommand& command, const CancellationToken& token) {

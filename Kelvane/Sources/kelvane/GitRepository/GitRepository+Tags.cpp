@@ -51,8 +51,11 @@ void GitRepository::dropCachedRefs() {
 }
 
 std::unordered_set<std::string> GitRepository::getRemoteTagNames(const std::string& remote) {
-    // Only ever read in the background: it never asks for credentials.
-    const CommandResult result = backgroundRunner_->run(GitCommand::LsRemoteTags{remote, unattended()});
+    // Only ever read in the background: it never asks for credentials, and
+    // where the folder names a program it would start, none is known.
+    std::optional<GitCommand::Unattended> settings = unattended();
+    if (!settings) return {};
+    const CommandResult result = backgroundRunner_->run(GitCommand::LsRemoteTags{remote, std::move(settings)});
     if (result.exitCode != 0) {
         if (result.indicatesAuthenticationFailure()) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
@@ -110,11 +113,14 @@ void GitRepository::deleteRemoteTag(const std::string& name, const std::string& 
 void GitRepository::pushTag(const std::string& name, const std::string& remote, bool force) {
     const CommandResult result = backgroundRunner_->run(GitCommand::PushTag{remote, name, force});
     if (result.exitCode != 0) {
-        // Unlike a branch push, the authentication words are tested first.
+        // git lists refused refs only after signing in, so a refusal is the
+        // server's (a hook, a protected tag) or the tag's being there already
+        // ("already exists", never a fast-forward), and its words say which.
+        // The force-push question would push the branch, not the tag.
+        if (pushRefused(result)) throw GitError::pushFailed().because(result);
         if (result.outputContainsAny({"authentication", "denied"}) || result.indicatesAuthenticationFailure()) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
         }
-        if (result.outputContainsAny({"rejected"})) throw GitError::pushRejected(result.standardError);
         throw GitError::pushFailed().because(result);
     }
     eventPublisher_->send(GitEvent{GitEvent::TagPushed{name, remote}});

@@ -203,12 +203,21 @@ public:
 
 private:
     void runFetch(const GitCommand& command, const CancellationToken& token);
+    // A push git refused only because the remote's branch moved on: every
+    // ref git reports as refused is "[rejected]" for "(fetch first)" or
+    // "(non-fast-forward)", so a force push would go through. Refusals by
+    // the server itself (hooks, protected or checked-out branches) are not.
+    static bool pushRefusedAsBehind(const CommandResult& result);
+    // git reported refs the remote did not take, for any reason.
+    static bool pushRefused(const CommandResult& result);
     // Whether the entry was added with intent only (`add -N`).
     bool isIntentToAdd(const IndexEntry& entry);
     // Moves a submodule back to the commit its index entry records.
     void checkOutRecordedCommit(const std::string& path, const IndexEntry& entry);
-    // The settings of a run nobody watches, with the user's ssh command read now.
-    GitCommand::Unattended unattended();
+    // The settings of a run nobody watches, with the user's ssh command read
+    // now; none when the repository's own settings or hooks name a program
+    // the run would start (RepositoryOwnPrograms), and it is then skipped.
+    std::optional<GitCommand::Unattended> unattended();
     // Drops what any change of HEAD, refs or the index makes stale.
     void invalidateHeadRefsAndIndex();
     // The same, plus every cached commit: for runs that may rewrite history.

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace questions_in_window_git_tests {
@@ -273,6 +275,58 @@ TEST(QuestionsInWindowGitTest, CheckoutAndResetDropsOnlyWhatTheQuestionShowed) {
             EXPECT_EQ(s.currentBranch(), "feature");
             EXPECT_EQ(s.w.takeAlert(), QString());
         }
+    }
+}
+
+// Push asks about forcing only when the remote has commits the branch lacks;
+// a push the server refuses (here its hooks) is an alert in the server's
+// words, since a force push would be refused again.
+TEST(QuestionsInWindowGitTest, PushAsksAboutForcingOnlyWhenTheRemoteMovedOn) {
+    struct Case { const char* hook; const char* says; const char* gitSays; };
+    const Case cases[] = {
+        {"pre-receive", "policy: main is frozen", "(pre-receive hook declined)"},
+        {"update", "policy: ask the release team", "hook declined"},
+        {nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hook ? c.hook : "non-fast-forward");
+        Scene s;
+        s.git.commitFile("a.txt", "one\n", "first");
+        const std::filesystem::path bare = s.git.addBareOrigin();
+        s.git.gitOK({"push", "-q", "-u", "origin", "main"});
+        if (c.hook) {
+            const std::filesystem::path script = bare / "hooks" / c.hook;
+            std::ofstream(script) << "#!/bin/sh\necho '" << c.says << "'\nexit 1\n";
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+        } else {
+            const std::filesystem::path other = s.git.root() / "other";
+            s.git.gitIn(s.git.root(), {"clone", "-q", bare.string(), other.string()});
+            std::ofstream(other / "b.txt") << "theirs\n";
+            s.git.gitIn(other, {"add", "b.txt"});
+            s.git.gitIn(other, {"commit", "-q", "-m", "theirs"});
+            s.git.gitIn(other, {"push", "-q", "origin", "main"});
+        }
+        s.git.commitFile("a.txt", "mine\n", "mine");
+        s.open();
+        auto* push = s.window->findChild<QAbstractButton*>(QStringLiteral("pushButton"));
+        ASSERT_TRUE(push);
+        ASSERT_TRUE(processEventsUntil([&] { return push->isEnabled(); }));
+
+        const qsizetype before = s.operations();
+        ASSERT_TRUE(clickThroughWindow(push));
+        ASSERT_TRUE(s.waitForOperation(before));
+        nemora::testing::drainEvents();
+        if (!c.hook) {
+            ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<ConfirmationDialog*>(s.question()) != nullptr; }));
+            EXPECT_EQ(s.question()->text(), Localized(QStringLiteral("confirmDialog.forcePush.title")));
+            EXPECT_EQ(s.w.takeAlert(), QString());
+            continue;
+        }
+        const QString alert = s.w.takeAlert();
+        EXPECT_TRUE(alert.contains(QStringLiteral("remote: ") + QString::fromUtf8(c.says))) << alert.toStdString();
+        EXPECT_TRUE(alert.contains(QString::fromUtf8(c.gitSays))) << alert.toStdString();
+        EXPECT_FALSE(s.session().uiState().showForcePush());
+        EXPECT_EQ(qobject_cast<ConfirmationDialog*>(s.question()), nullptr);
     }
 }
 

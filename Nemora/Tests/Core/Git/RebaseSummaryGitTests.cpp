@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace rebase_summary_git_tests {
@@ -85,6 +87,41 @@ TEST(RebaseSummaryGitTest, StoppedRebaseHasItsRangeInProgressAndUnresolvableRefs
 
     EXPECT_EQ(waitForTask(rebaseRange(s.repo, std::string("no-such-branch"), s.base)), std::nullopt);
     EXPECT_EQ(waitForTask(rebaseRange(s.repo, std::nullopt, "no-such-target")), std::nullopt);
+}
+
+// A conversion program named by the folder is someone else's code, and what
+// it prints may hide a change: the summary reads the patches as stored.
+TEST(RebaseSummaryGitTest, TextConversionIsNeitherRunNorTrusted) {
+    Scratch s;
+    std::string lines;
+    for (int i = 1; i <= 20; ++i) lines += std::to_string(i) + "\n";
+    s.fixture.commitFile("data.txt", lines, "data");
+    s.fixture.gitOK({"checkout", "-q", "topic"});
+    s.fixture.gitOK({"rebase", "-q", s.base});
+    std::string mine = lines;
+    mine.replace(mine.find("\n10\n") + 1, 2, "ten");
+    s.fixture.commitFile("data.txt", mine, "edit ten");
+    s.fixture.gitOK({"checkout", "-q", s.base});
+    // Near the edit, so that its patch must change in the rebase.
+    std::string theirs = lines;
+    theirs.replace(theirs.find("\n12\n") + 1, 2, "twelve");
+    s.fixture.commitFile("data.txt", theirs, "edit twelve");
+
+    const std::filesystem::path ran = s.fixture.root() / "ran";
+    const std::filesystem::path convert = s.fixture.root() / "convert";
+    std::ofstream(convert) << "#!/bin/sh\necho ran >> '" << ran.string() << "'\necho same\n";
+    std::filesystem::permissions(convert, std::filesystem::perms::owner_all);
+    s.fixture.write(".git/info/attributes", "*.txt diff=hide\n");
+    s.fixture.gitOK({"config", "diff.hide.textconv", convert.string()});
+
+    const auto range = s.rangeBefore();
+    ASSERT_TRUE(range.has_value());
+    const auto summary = s.summaryAfterRebase(*range);
+    EXPECT_FALSE(std::filesystem::exists(ran));
+    ASSERT_TRUE(summary.has_value());
+    ASSERT_EQ(summary->changed().size(), 1u);
+    EXPECT_EQ(summary->changed()[0].subject, "edit ten");
+    EXPECT_NE(summary->changed()[0].patch.find("twelve"), std::string::npos) << summary->changed()[0].patch;
 }
 
 TEST(RebaseSummaryTest, AddedEntryNeedsReviewButIsNeitherChangedNorDropped) {

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -118,13 +119,13 @@ struct NoAccount : nemora::testing::SessionReporters {
         actions = ownActions.get();
     }
     // As the window opens it: a started session, whose event router keeps
-    // the lists in step with what git did. No automatic fetch.
-    void openWindow() {
+    // the lists in step with what git did. No automatic fetch unless asked.
+    void openWindow(int autoFetchInterval = 0) {
         repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
         session = std::make_unique<RepositorySession>(
             std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts, &analytics,
             &crashes, [this] { ++signIn.requests; }, clock);
-        waitForTask(session->start(1000, 0));
+        waitForTask(session->start(1000, autoFetchInterval));
         context = &session->context();
         actions = &session->actions();
     }
@@ -360,6 +361,81 @@ TEST(RemoteWorkWithoutAccountGitTest, SignInIsOfferedOnlyWhereAnAccountCouldHelp
         EXPECT_FALSE(waitForTask(s.actions->fetch(AnalyticsSource::toolbar)));
         EXPECT_EQ(s.signIn.requests, c.offersSignIn ? 1 : 0);
         EXPECT_EQ(s.alerts.shownCount(), c.offersSignIn ? 0 : 1);
+    }
+}
+
+// Opening a folder someone else prepared runs none of the programs its own
+// settings or hooks name: the automatic fetch and the tag lookup are skipped
+// there. The user's own Fetch runs as git would, and works.
+TEST(RemoteWorkWithoutAccountGitTest, OpeningRunsNoProgramTheRepositoryNames) {
+    RefusingOrigin server;
+    const std::string refusing = server.address();
+    struct Case {
+        const char* name;
+        std::function<void(NoAccount&, const std::string& marker)> setUp;
+        bool usersFetchWorks;
+    };
+    const Case cases[] = {
+        // Runs git's own upload-pack after noting that it ran.
+        {"upload-pack",
+         [](NoAccount& s, const std::string& m) {
+             s.fixture.gitOK({"config", "remote.origin.uploadpack", m + " git upload-pack"});
+         },
+         true},
+        {"ext transport",
+         [](NoAccount& s, const std::string& m) {
+             s.fixture.gitOK({"config", "protocol.ext.allow", "always"});
+             s.fixture.gitOK({"remote", "set-url", "origin", "ext::" + m});
+         },
+         false},
+        {"ssh command",
+         [](NoAccount& s, const std::string& m) {
+             s.fixture.gitOK({"config", "core.sshCommand", m});
+             s.fixture.gitOK({"remote", "set-url", "origin", "ssh://git@example.invalid/owner/repo.git"});
+         },
+         false},
+        {"credential helper, against an origin that asks for credentials",
+         [&](NoAccount& s, const std::string& m) {
+             s.fixture.gitOK({"config", "credential.helper", m});
+             s.fixture.gitOK({"remote", "set-url", "origin", refusing});
+         },
+         false},
+        {"reference-transaction hook",
+         [](NoAccount& s, const std::string& m) {
+             const fs::path hook = s.fixture.repo() / ".git" / "hooks" / "reference-transaction";
+             std::ofstream(hook) << "#!/bin/sh\nexec '" << m << "' true\n";
+             ::chmod(hook.c_str(), 0755);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoAccount s(false);
+        const std::string gained = s.commitElsewhere("b.txt", "b\n");
+        const fs::path ran = s.fixture.root() / "ran";
+        const fs::path marker = s.fixture.root() / "marker";
+        // Notes that it ran, then runs what it was given, or fails.
+        std::ofstream(marker) << "#!/bin/sh\necho \"$*\" >> '" << ran.string() << "'\n"
+                              << "case \"$1\" in git|true) exec \"$@\";; esac\nexit 1\n";
+        ::chmod(marker.c_str(), 0755);
+        c.setUp(s, marker.string());
+
+        // Opened with the automatic fetch on: its first check and the tag
+        // lookup run at once; each runs once more here, awaited.
+        s.openWindow(5);
+        ASSERT_TRUE(processEventsUntil([&] { return !s.remote().isFetching(); }));
+        s.clock.advance(std::chrono::hours(1));
+        waitForTask(s.remote().fetchIfNeeded());
+        waitForTask(s.context->refManager().loadRemoteTagNames());
+        EXPECT_FALSE(fs::exists(ran)) << contentsOf(ran);
+        EXPECT_NE(s.rev("origin/main"), gained);
+        EXPECT_EQ(s.crashes.count(), 0u);
+
+        EXPECT_EQ(waitForTask(s.actions->fetch(AnalyticsSource::toolbar)), c.usersFetchWorks);
+        EXPECT_TRUE(fs::exists(ran));
+        if (c.usersFetchWorks) {
+            EXPECT_EQ(s.rev("origin/main"), gained);
+        }
     }
 }
 
