@@ -373,4 +373,25 @@ TEST(GitRepositoryDiffTest, AMergeIsReadAndRevertedAgainstItsFirstParent) {
     EXPECT_EQ(picture(resolved[0]), (std::vector<std::string>{"-b", "+d"}));
 }
 
+// Empty lines are sized for the cache like any other, on the way a staged
+// diff takes and on the way of a root commit's file diff.
+TEST(GitRepositoryDiffTest, DiffsOfEmptyLinesAreCached) {
+    Counted s;
+    const std::string root = s.fixture.commitFile("blank.txt", "\n\n", "empty lines");
+    s.fixture.write("blank.txt", "\n\n\n");
+    s.fixture.gitOK({"add", "blank.txt"});
+    const WorkingTreeFile staged("blank.txt", GitChangeType::modified(), std::nullopt);
+    const auto hunks = s.repo.getStagedDiff(staged);
+    ASSERT_EQ(hunks.size(), 1u);
+    EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{" ", " ", "+"}));
+    EXPECT_EQ(s.repo.getStagedDiff(staged), hunks);
+
+    const auto rootDiff = s.repo.getFileDiff(root, "blank.txt");
+    ASSERT_EQ(rootDiff.size(), 1u);
+    EXPECT_EQ(picture(rootDiff[0]), (std::vector<std::string>{"+", "+"}));
+    const int runs = s.runner->runCount();
+    EXPECT_EQ(s.repo.getFileDiff(root, "blank.txt"), rootDiff);
+    EXPECT_EQ(s.runner->runCount(), runs);
+}
+
 }  // namespace git_repository_diff_tests
