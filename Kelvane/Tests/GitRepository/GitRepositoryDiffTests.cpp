@@ -374,10 +374,10 @@ TEST(GitRepositoryDiffTest, AMergeIsReadAndRevertedAgainstItsFirstParent) {
 }
 
 // Empty lines are sized for the cache like any other, on the way a staged
-// diff takes and on the way of a root commit's file diff.
+// diff takes and on the way of a commit's file diff.
 TEST(GitRepositoryDiffTest, DiffsOfEmptyLinesAreCached) {
     Counted s;
-    const std::string root = s.fixture.commitFile("blank.txt", "\n\n", "empty lines");
+    s.fixture.commitFile("blank.txt", "\n\n", "empty lines");
     s.fixture.write("blank.txt", "\n\n\n");
     s.fixture.gitOK({"add", "blank.txt"});
     const WorkingTreeFile staged("blank.txt", GitChangeType::modified(), std::nullopt);
@@ -386,11 +386,15 @@ TEST(GitRepositoryDiffTest, DiffsOfEmptyLinesAreCached) {
     EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{" ", " ", "+"}));
     EXPECT_EQ(s.repo.getStagedDiff(staged), hunks);
 
-    const auto rootDiff = s.repo.getFileDiff(root, "blank.txt");
-    ASSERT_EQ(rootDiff.size(), 1u);
-    EXPECT_EQ(picture(rootDiff[0]), (std::vector<std::string>{"+", "+"}));
+    // A stash's untracked file is read from the commit, and sized once read.
+    s.fixture.write("u.txt", "\n\n");
+    s.fixture.gitOK({"stash", "push", "-q", "--include-untracked"});
+    const std::string stash = s.fixture.gitOK({"rev-parse", "stash@{0}"}).substr(0, 40);
+    const auto untracked = s.repo.getFileDiff(stash, "u.txt");
+    ASSERT_EQ(untracked.size(), 1u);
+    EXPECT_EQ(picture(untracked[0]), (std::vector<std::string>{"+", "+"}));
     const int runs = s.runner->runCount();
-    EXPECT_EQ(s.repo.getFileDiff(root, "blank.txt"), rootDiff);
+    EXPECT_EQ(s.repo.getFileDiff(stash, "u.txt"), untracked);
     EXPECT_EQ(s.runner->runCount(), runs);
 }
 
