@@ -59,7 +59,8 @@ namespace {
 constexpr int wholeHistory = FixtureRepository::largeHistoryCommitCount;
 
 std::vector<std::string> gitLog(int limit) {
-    return {"log", "--all", "--date-order", "-n", std::to_string(limit), kelvane::GitCommand::commitFormatArgument};
+    return {"log", "-z", "--encoding=UTF-8", "--all", "--date-order", "-n", std::to_string(limit),
+            kelvane::GitCommand::commitFormatArgument};
 }
 
 // One open repository and its history widget, as a window shows it.

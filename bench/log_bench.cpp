@@ -204,7 +204,7 @@ void measureAgainstGit(benchmark::State& state, Body body) {
     state.counters["our_cpu_pct"] = ourCpu / gitCpu * 100;
 }
 
-// The whole path the commit list takes: run, decode, cut into lines, parse, stream.
+// The whole path the commit list takes: run, decode, cut into records, parse, stream.
 void BM_RunnerStreamCommits(benchmark::State& state) {
     measureAgainstGit(state, [](const fs::path& repo, benchmark::State& s) {
         CommandRunner runner(repo);

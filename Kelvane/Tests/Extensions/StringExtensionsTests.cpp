@@ -144,6 +144,9 @@ TEST(StringExtensionsTest, CodePointCountCountsEachCharacterOnceAndCrLfAsOne) {
     }
     EXPECT_EQ(codePointCount("\r"), 1u);
     EXPECT_EQ(codePointCount(std::string(40, '\r') + "\n"), 40u);
+    // An empty line's view may hold no pointer at all.
+    EXPECT_EQ(codePointCount(std::string_view{}), 0u);
+    EXPECT_EQ(continuationByteCount(std::string_view{}), 0u);
 }
 
 }  // namespace string_extensions_tests

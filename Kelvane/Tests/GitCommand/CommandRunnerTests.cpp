@@ -104,6 +104,12 @@ std::vector<Commit> drain(kelvane::AsyncStream<Commit>& stream) {
     return commits;
 }
 
+// A full-length object id made of `kind` and the number.
+std::string objectId(char kind, int n) {
+    const std::string digits = std::to_string(n);
+    return std::string(1, kind) + std::string(39 - digits.size(), '0') + digits;
+}
+
 std::string largeText(std::size_t size) {
     std::string text;
     text.reserve(size);
@@ -595,24 +601,41 @@ TEST_F(CommandRunnerTest, ARepositoryFolderThatWentAwayIsReportedAsSuchNotAsAMis
     EXPECT_FALSE(fs::exists(standInPath().string() + ".ran"));
 }
 
-TEST_F(CommandRunnerTest, BlankLogOutputGivesAnEmptyStreamThatFinishesNormally) {
-    auto runner = standIn(R"(printf '\n  \n\r\n')");
+TEST_F(CommandRunnerTest, AnEmptyLogGivesAnEmptyStreamAndOutputThatIsNoRecordAnError) {
+    auto runner = standIn("exit 0");
     auto stream = runner->streamCommits(10, {});
     EXPECT_TRUE(drain(stream).empty());
     EXPECT_TRUE(stream.isFinished());
+
+    writeStandInGit(standInPath(), R"(printf '\n  \n\r\n')");
+    auto blank = runner->streamCommits(10, {});
+    for (int way = 0; way < 2; ++way) {
+        try {
+            if (way == 0) {
+                drain(blank);
+            } else {
+                runner->allCommits(10, {});
+            }
+            ADD_FAILURE() << "blank output read as an empty history";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), GitError::Case::logFailed);
+        }
+    }
 }
 
 TEST_F(CommandRunnerTest, ALogReadInPiecesParsesLikeTheWholeOutput) {
     // Over a megabyte of records dense with multi-byte characters, line
     // separators and ill-formed bytes, so pipe reads end inside all of them.
+    using namespace std::string_literals;
     std::string log;
     for (int i = 0; log.size() < 1200000; ++i) {
         const std::string n = std::to_string(i);
-        log += "id" + n + std::string("\0p\0t\0Zoë Ünicode\0z@example.org\0", 33) + n +
-               std::string("\0Jürgen\0j@example.de\0", 22) + n + std::string("\0", 1) + "Ünïcödé 題名 " + n +
-               std::string("\0", 1) + (i % 7 == 0 ? "bad \xC3 byte" : "body ✓") + (i % 5 == 0 ? "\r\n" : "\n");
+        log += objectId('a', i) + "\0"s + objectId('b', i) + "\0"s + objectId('e', i) + "\0Zoë Ünicode\0z@example.org\0"s +
+               n + "\0Jürgen\0j@example.de\0"s + n + "\0Ünïcödé 題名 "s + n + (i % 11 == 0 ? "\xE2\x80\xA8 split" : "") +
+               "\0"s + (i % 7 == 0 ? "bad \xC3 byte" : "body ✓") + (i % 5 == 0 ? "\r\n" : "\n");
         if (i % 3 == 0) log += "second body line ✓\n";
         if (i % 11 == 0) log += "split \xE2\x80\xA8 by a separator\n";
+        log += "\0"s;
     }
     auto runner = standIn("cat \"$0.log\"");
     std::ofstream(standInPath().string() + ".log", std::ios::binary) << log;
@@ -643,12 +666,16 @@ TEST_F(CommandRunnerTest, TheWholeLogIsWhatTheStreamYields) {
     std::string log;
     for (int i = 0; log.size() < 3000000; ++i) {
         const std::string n = std::to_string(i);
-        const std::string parents = i % 13 == 0 ? "" : i % 4 == 0 ? "p" + n + " q" + n : "p" + n;
-        log += "c" + n + "\0"s + parents + "\0t\0Zoë\0z@example.org\0"s + std::to_string(1700000000 + i) +
-               "\0Jürgen Ünicode Committer\0j@example.de\0"s + n + (i % 9 == 0 ? ".5" : "") + "\0Ünïcödé 題名 "s + n +
-               "\0"s + (i % 7 == 0 ? "bad \xC3 byte" : "body ✓  ") + (i % 5 == 0 ? "\r\n" : "\n");
+        const std::string parents = i % 13 == 0   ? ""
+                                    : i % 4 == 0 ? objectId('b', i) + " " + objectId('d', i)
+                                                 : objectId('b', i);
+        log += objectId('c', i) + "\0"s + parents + "\0"s + objectId('e', i) + "\0Zoë\rZed\0z@example.org\0"s +
+               std::to_string(1700000000 + i) + "\0Jürgen Ünicode Committer\0j@example.de\0"s + n +
+               (i % 9 == 0 ? ".5" : "") + "\0Ünïcödé 題名 "s + n + "\0"s + (i % 7 == 0 ? "bad \xC3 byte" : "body ✓  ") +
+               (i % 5 == 0 ? "\r\n" : "\n");
         if (i % 3 == 0) log += "second body line ✓\n";
         if (i % 11 == 0) log += "split \xE2\x80\xA8 by a separator\n";
+        log += "\0"s;
     }
     auto runner = standIn("cat \"$0.log\"");
     std::ofstream(standInPath().string() + ".log", std::ios::binary) << log;
@@ -678,7 +705,8 @@ TEST_F(CommandRunnerTest, TheWholeLogIsWhatTheStreamYields) {
     EXPECT_EQ(expected[0].body, "bad \xEF\xBF\xBD byte");
     EXPECT_EQ(expected[1].committer.timestamp, 1);
 
-    writeStandInGit(standInPath(), R"(printf 'c\0p\0t\0A\0a@x\0001\0C\0c@x\0002\0T\0B\n'; printf 'fatal: bad\n' >&2; exit 128)");
+    writeStandInGit(standInPath(), "printf '" + objectId('c', 1) + "\\0\\0" + objectId('e', 1) +
+                                         R"(\0A\0a@x\0001\0C\0c@x\0002\0T\0B\0'; printf 'fatal: bad\n' >&2; exit 128)");
     try {
         runner->allCommits(10, {});
         ADD_FAILURE() << "a failed log returned its commits";
@@ -698,19 +726,21 @@ TEST_F(CommandRunnerTest, DestroyingTheRunnerStopsTheLogsItStreams) {
 // Commits reach the consumer while git still runs, and a consumer that goes
 // away stops git rather than waiting for it.
 TEST_F(CommandRunnerTest, TheLogStreamsWhileGitRunsAndStopsWhenTheConsumerGoes) {
-    const std::string record = R"(printf 'id%s\0p\0t\0A\0a@x\0001\0C\0c@x\0002\0Title\0Body\n' )";
-    auto runner = standIn(record + "first; i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; " +
-                          "[ -e \"$0.go\" ] && " + record + "second; exit 0");
+    const std::string record =
+        "printf '%s\\0\\0" + objectId('e', 0) + R"(\0A\0a@x\0001\0C\0c@x\0002\0Title\0Body\n\0' )";
+    const std::string firstId = objectId('a', 1), secondId = objectId('a', 2);
+    auto runner = standIn(record + firstId + "; i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; " +
+                          "[ -e \"$0.go\" ] && " + record + secondId + "; exit 0");
     auto stream = runner->streamCommits(10, {});
     auto first = stream.next();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->id, "idfirst");
+    EXPECT_EQ(first->id, firstId);
     std::ofstream(standInPath().string() + ".go") << "";
     std::vector<Commit> rest = drain(stream);
     ASSERT_EQ(rest.size(), 1u);
-    EXPECT_EQ(rest[0].id, "idsecond");
+    EXPECT_EQ(rest[0].id, secondId);
 
-    auto sleeper = standIn("echo $$ > \"$0.pid\"; " + record + "first; exec sleep 30");
+    auto sleeper = standIn("echo $$ > \"$0.pid\"; " + record + firstId + "; exec sleep 30");
     {
         auto dropped = sleeper->streamCommits(10, {});
         ASSERT_TRUE(dropped.next());

@@ -31,6 +31,13 @@ Args d3(Args rest) {
     return a;
 }
 
+// Messages we write are stored as UTF-8 whatever the repository declares.
+Args utf8(Args rest) {
+    Args a{"-c", "i18n.commitEncoding=UTF-8"};
+    a.insert(a.end(), rest.begin(), rest.end());
+    return a;
+}
+
 std::vector<ArgumentCase> argumentCases() {
     return {
         {"push bare", GitCommand::Push{}, {"push"}},
@@ -42,8 +49,8 @@ std::vector<ArgumentCase> argumentCases() {
         {"pull full", GitCommand::Pull{"origin", "main"}, d3({"pull", "origin", "main"})},
         {"addRemote", GitCommand::AddRemote{"origin", "https://h/r.git"}, {"remote", "add", "origin", "https://h/r.git"}},
         {"clone", GitCommand::Clone{"https://h/r.git", "/tmp/d"}, {"clone", "--progress", "--", "https://h/r.git", "/tmp/d"}},
-        {"merge", GitCommand::Merge{"feature", false}, d3({"merge", "feature", "-m", "Merge branch 'feature'"})},
-        {"merge no-ff", GitCommand::Merge{"f", true}, d3({"merge", "f", "--no-ff", "-m", "Merge branch 'f'"})},
+        {"merge", GitCommand::Merge{"feature", false}, utf8(d3({"merge", "feature", "-m", "Merge branch 'feature'"}))},
+        {"merge no-ff", GitCommand::Merge{"f", true}, utf8(d3({"merge", "f", "--no-ff", "-m", "Merge branch 'f'"}))},
         {"add", GitCommand::Add{"-n"}, {"add", "--", "-n"}},
         {"addPaths", GitCommand::AddPaths{{"b", "a"}}, {"add", "--", "b", "a"}},
         {"addPaths empty", GitCommand::AddPaths{}, {"add", "--"}},
@@ -51,10 +58,10 @@ std::vector<ArgumentCase> argumentCases() {
         {"chmodIndex -x", GitCommand::ChmodIndex{"a"}, {"update-index", "--chmod=-x", "--", "a"}},
         {"reset", GitCommand::Reset{"a b"}, {"reset", "HEAD", "--", "a b"}},
         {"resetPaths empty", GitCommand::ResetPaths{}, {"reset", "HEAD", "--"}},
-        {"log", GitCommand::Log{100, {"HEAD", "refs/stash"}}, {"log", "--exclude=refs/stash", "--all", "--date-order", "-n", "100", kFormat, "HEAD", "refs/stash"}},
-        {"showCommit", GitCommand::ShowCommit{"abc"}, {"log", "-1", "--no-walk", kFormat, "abc", "--"}},
-        {"commit", GitCommand::Commit{"msg"}, {"commit", "-m", "msg"}},
-        {"commit empty author", GitCommand::Commit{"", ""}, {"commit", "-m", "", "--author", ""}},
+        {"log", GitCommand::Log{100, {"HEAD", "refs/stash"}}, {"log", "-z", "--encoding=UTF-8", "--exclude=refs/stash", "--all", "--date-order", "-n", "100", kFormat, "HEAD", "refs/stash"}},
+        {"showCommit", GitCommand::ShowCommit{"abc"}, {"log", "-1", "-z", "--encoding=UTF-8", "--no-walk", kFormat, "abc", "--"}},
+        {"commit", GitCommand::Commit{"msg"}, utf8({"commit", "-m", "msg"})},
+        {"commit empty author", GitCommand::Commit{"", ""}, utf8({"commit", "-m", "", "--author", ""})},
         {"checkout", GitCommand::Checkout{"dev"}, {"checkout", "dev", "--"}},
         {"checkout create", GitCommand::Checkout{"dev", true}, {"checkout", "-b", "dev", "--"}},
         {"checkout create at", GitCommand::Checkout{"dev", true, "abc1"}, {"checkout", "-b", "dev", "abc1", "--"}},
@@ -67,10 +74,10 @@ std::vector<ArgumentCase> argumentCases() {
         {"restore", GitCommand::Restore{"a"}, {"restore", "--", "a"}},
         {"clean none", GitCommand::Clean{}, {"clean"}},
         {"clean fd", GitCommand::Clean{true, true}, {"clean", "-f", "-d"}},
-        {"stashPush", GitCommand::StashPush{}, {"stash", "push", "--include-untracked"}},
-        {"stashPush empty msg", GitCommand::StashPush{""}, {"stash", "push", "--include-untracked", "-m", ""}},
-        {"stashPushFile", GitCommand::StashPushFile{"a", "m"}, {"stash", "push", "--include-untracked", "-m", "m", "--", "a"}},
-        {"stashPushFiles empty", GitCommand::StashPushFiles{}, {"stash", "push", "--include-untracked", "--"}},
+        {"stashPush", GitCommand::StashPush{}, utf8({"stash", "push", "--include-untracked"})},
+        {"stashPush empty msg", GitCommand::StashPush{""}, utf8({"stash", "push", "--include-untracked", "-m", ""})},
+        {"stashPushFile", GitCommand::StashPushFile{"a", "m"}, utf8({"stash", "push", "--include-untracked", "-m", "m", "--", "a"})},
+        {"stashPushFiles empty", GitCommand::StashPushFiles{}, utf8({"stash", "push", "--include-untracked", "--"})},
         {"stashPop 0", GitCommand::StashPop{0}, d3({"stash", "pop", "stash@{0}"})},
         {"stashPop index", GitCommand::StashPop{0, true}, d3({"stash", "pop", "--index", "stash@{0}"})},
         {"stashApply", GitCommand::StashApply{"c0ffee"}, d3({"stash", "apply", "c0ffee"})},
@@ -138,7 +145,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"work tree top", GitCommand::ShowToplevel{}, {"rev-parse", "--show-toplevel"}},
         {"revListLeftRightCount", GitCommand::RevListLeftRightCount{"main", "origin/main"}, {"rev-list", "--left-right", "--count", "main...origin/main"}},
         {"mergeBase", GitCommand::MergeBase{"a", "b"}, {"merge-base", "a", "b"}},
-        {"fileHistory", GitCommand::FileHistory{"HEAD", "p", 50}, {"log", "-n", "50", kFormat + "%x1e", "HEAD", "--", "p"}},
+        {"fileHistory", GitCommand::FileHistory{"HEAD", "p", 50}, {"log", "-z", "--encoding=UTF-8", "-n", "50", kFormat, "HEAD", "--", "p"}},
         {"patchSeries", GitCommand::PatchSeries{"b", "t"},
          {"log", "--no-color", "--no-merges", "--reverse", "--date-order", "--decorate=no", "--no-notes",
           "--encoding=UTF-8", "-p", "--no-prefix", "--submodule=short", "--no-textconv", "--no-ext-diff",
@@ -166,7 +173,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"stagedNames", GitCommand::StagedNames{}, {"diff", "--cached", "-z", "--name-only", "--no-renames"}},
         {"showRef", GitCommand::ShowRef{}, {"show-ref", "--dereference"}},
         {"symbolicRef", GitCommand::SymbolicRef{}, {"symbolic-ref", "HEAD"}},
-        {"stashList", GitCommand::StashList{}, {"stash", "list", "--format=%gd%x00%H%x00%at%x00%gs"}},
+        {"stashList", GitCommand::StashList{}, {"stash", "list", "--encoding=UTF-8", "--format=%gd%x00%H%x00%at%x00%gs"}},
         {"branchSyncState", GitCommand::BranchSyncState{}, {"for-each-ref", "--format=%(refname)%00%(upstream:remotename)%00%(upstream)%00%(upstream:track)", "refs/heads"}},
         {"resetKeep", GitCommand::ResetKeep{"abc"}, {"reset", "--keep", "abc", "--"}},
         // Undo data is kept undeflated; a path that reads as an option is a file.
@@ -252,7 +259,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {
     EXPECT_EQ(GitCommand::commitFormatArgument.size(), 77u);
     auto history = GitCommand{GitCommand::FileHistory{"HEAD", "p", 1}}.arguments();
-    EXPECT_EQ(history[3].size(), 81u);
+    EXPECT_EQ(history[5], GitCommand::commitFormatArgument);
 }
 
 TEST(GitCommandTest, StandardInputIsPresentForThreeCasesOnly) {

@@ -31,12 +31,14 @@ private:
 }  // namespace
 
 TEST(GitCommandableTest, TheDefaultCommitStreamRunsTheLogAndParsesIt) {
-    const std::string record = std::string("abc\0\0tree\0A\0a@x\0001\0C\0c@x\0002\0Title\0Body", 36);
-    CannedRunner runner(CommandResult(record + "\nmore body\n", "", 0));
+    using namespace std::string_literals;
+    const std::string id(40, 'a');
+    const std::string record = id + "\0\0"s + std::string(40, 'e') + "\0A\0a@x\0001\0C\0c@x\0002\0Title\0Body\nmore body\n\0"s;
+    CannedRunner runner(CommandResult(record, "", 0));
     auto stream = runner.streamCommits(5, {"refs/stash"});
     auto commit = stream.next();
     ASSERT_TRUE(commit);
-    EXPECT_EQ(commit->id, "abc");
+    EXPECT_EQ(commit->id, id);
     EXPECT_EQ(commit->body, "Body");
     EXPECT_EQ(stream.next(), std::nullopt);
     EXPECT_EQ(runner.arguments, GitCommand(GitCommand::Log{5, {"refs/stash"}}).arguments());

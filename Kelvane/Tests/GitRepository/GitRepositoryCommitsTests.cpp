@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
+
 namespace git_repository_commits_tests {
 
 using namespace kelvane;
@@ -112,7 +116,8 @@ TEST(GitRepositoryCommitsTest, TheMessageIsPassedUnchangedAndAFailedHeadReadAfte
 
     EXPECT_EQ(errorOf([&] { repo.commit("\n  Title  \n\n"); }), GitError::Case::gitNotFound);
     ASSERT_FALSE(runner->arguments().empty());
-    EXPECT_EQ(runner->arguments()[0], (std::vector<std::string>{"commit", "-m", "\n  Title  \n\n"}));
+    EXPECT_EQ(runner->arguments()[0],
+              (std::vector<std::string>{"-c", "i18n.commitEncoding=UTF-8", "commit", "-m", "\n  Title  \n\n"}));
     EXPECT_FALSE(events.tryNext().has_value()) << "no event when HEAD cannot be read";
     EXPECT_FALSE(cache->contains(CacheKey::head()));
     EXPECT_FALSE(cache->contains(CacheKey::refs()));
@@ -230,6 +235,95 @@ TEST(GitRepositoryCommitsTest, ListsCommitsNewestFirstWithExtraRefsAndALimit) {
             EXPECT_NE(error.value().find("no-such-ref"), std::string::npos) << error.value();
         }
     }
+}
+
+// Whoever can push can put any of these in a subject or an author's name:
+// none may hide a commit, or the branch chip at it, from the history.
+TEST(GitRepositoryCommitsTest, NoLineBreakInASubjectOrAnAuthorHidesACommitOrItsBranch) {
+    CountedRepository r;
+    r.fixture.commitFile("f", "base\n", "base");
+    const std::pair<std::string, std::string> breaks[] = {
+        {"cr", "\r"}, {"vt", "\v"}, {"ff", "\f"}, {"nel", "\xC2\x85"},
+        {"line-separator", "\xE2\x80\xA8"}, {"paragraph-separator", "\xE2\x80\xA9"}, {"record-separator", "\x1E"},
+    };
+    std::map<std::string, std::string> tips;
+    for (const auto& [name, lineBreak] : breaks) {
+        r.fixture.write("f", name + "\n");
+        r.fixture.gitOK({"add", "f"});
+        r.fixture.gitOK({"-c", "user.name=Mal" + lineBreak + "lory", "commit", "-q", "-m", "sub" + lineBreak + "ject",
+                         "-m", "body" + lineBreak + "more"});
+        tips[name] = r.fixture.head();
+        r.fixture.gitOK({"branch", name});
+    }
+    const std::size_t all = std::stoul(r.fixture.gitOK({"rev-list", "--all", "--count"}));
+    const std::size_t touchingF = std::stoul(r.fixture.gitOK({"rev-list", "--count", "HEAD", "--", "f"}));
+    std::vector<std::string> branchTips;
+    std::istringstream listing(r.fixture.gitOK({"for-each-ref", "--format=%(objectname)", "refs/heads"}));
+    for (std::string tip; std::getline(listing, tip);) branchTips.push_back(tip);
+    ASSERT_EQ(branchTips.size(), std::size(breaks) + 1);
+
+    GitRepository real(r.fixture.repo(), std::make_shared<ObjectCache>());
+    for (GitRepository* repo : {&r.repo, &real}) {
+        const std::vector<Commit> commits = repo->getAllCommits(100, {});
+        EXPECT_EQ(commits.size(), all);
+        std::map<std::string, const Commit*> byId;
+        for (const Commit& commit : commits) byId[commit.id] = &commit;
+        for (const std::string& tip : branchTips) EXPECT_TRUE(byId.contains(tip)) << "no row for the chip at " << tip;
+        for (const auto& [name, lineBreak] : breaks) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(byId.contains(tips[name]));
+            EXPECT_EQ(byId[tips[name]]->title, "sub" + lineBreak + "ject");
+            EXPECT_EQ(byId[tips[name]]->author.name, "Mal" + lineBreak + "lory");
+        }
+    }
+    const std::vector<Commit> history = r.repo.fileHistory("f", "HEAD", 100);
+    EXPECT_EQ(history.size(), touchingF);
+    for (const auto& [name, lineBreak] : breaks) {
+        SCOPED_TRACE(name);
+        const std::optional<Commit> detail = r.repo.getCommit(tips[name]);
+        ASSERT_TRUE(detail.has_value());
+        EXPECT_EQ(detail->title, "sub" + lineBreak + "ject");
+        EXPECT_EQ(detail->body, "body" + lineBreak + "more");
+        EXPECT_TRUE(std::any_of(history.begin(), history.end(), [&](const Commit& commit) {
+            return commit.id == tips[name] && commit.body == "body" + lineBreak + "more";
+        }));
+    }
+}
+
+// git writes messages in the repository's declared encoding unless asked for
+// UTF-8; a message typed here is stored so that it reads back as typed.
+TEST(GitRepositoryCommitsTest, InALatin1RepositoryMessagesReadAsWrittenAndOursAsTyped) {
+    CountedRepository r;
+    r.fixture.gitOK({"config", "i18n.commitEncoding", "ISO-8859-1"});
+    r.fixture.write("f", "one\n");
+    r.fixture.gitOK({"add", "f"});
+    r.fixture.gitOK({"-c", "user.name=J\xFCrgen", "commit", "-q", "-m", "R\xE9sum\xE9", "-m", "Caf\xE9 cr\xE8me"});
+    const std::string latin1 = r.fixture.head();
+
+    const std::vector<Commit> commits = r.repo.getAllCommits(10, {});
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0].title, "Résumé");
+    EXPECT_EQ(commits[0].author.name, "Jürgen");
+    EXPECT_EQ(commits[0].body, "Café crème");
+    const std::optional<Commit> detail = r.repo.getCommit(latin1);
+    ASSERT_TRUE(detail.has_value());
+    EXPECT_EQ(detail->title, "Résumé");
+    EXPECT_EQ(detail->body, "Café crème");
+    const std::vector<Commit> history = r.repo.fileHistory("f", "HEAD", 10);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].title, "Résumé");
+    EXPECT_EQ(history[0].author.name, "Jürgen");
+
+    // Characters Latin-1 has and one it lacks.
+    const std::string typed = "Noël à la crème ✓\n\nDéjà vu: naïve café";
+    r.fixture.write("f", "two\n");
+    r.fixture.gitOK({"add", "f"});
+    r.repo.commit(typed);
+    EXPECT_EQ(r.fixture.gitOK({"log", "-1", "--encoding=UTF-8", "--format=%B"}), typed + "\n\n");
+    EXPECT_EQ(r.repo.getCommit("HEAD")->title, "Noël à la crème ✓");
+    r.fixture.write("f", "three\n");
+    ASSERT_TRUE(r.repo.stashPush(std::string("Été ✓")).has_value());
+    EXPECT_EQ(r.fixture.gitOK({"log", "-1", "--encoding=UTF-8", "--format=%s", "stash@{0}"}), "On main: Été ✓\n");
 }
 
 TEST(GitRepositoryCommitsTest, HeadAndBranchFollowTheRepository) {

@@ -529,4 +529,29 @@ TEST(GitRepositoryDiffTest, AMergeIsReadAndRevertedAgainstItsFirstParent) {
     EXPECT_EQ(picture(resolved[0]), (std::vector<std::string>{"-b", "+d"}));
 }
 
+// Empty lines are sized for the cache like any other, on the way a staged
+// diff takes and on the way of a commit's file diff.
+TEST(GitRepositoryDiffTest, DiffsOfEmptyLinesAreCached) {
+    Counted s;
+    s.fixture.commitFile("blank.txt", "\n\n", "empty lines");
+    s.fixture.write("blank.txt", "\n\n\n");
+    s.fixture.gitOK({"add", "blank.txt"});
+    const WorkingTreeFile staged("blank.txt", GitChangeType::modified(), std::nullopt);
+    const auto hunks = s.repo.getStagedDiff(staged);
+    ASSERT_EQ(hunks.size(), 1u);
+    EXPECT_EQ(picture(hunks[0]), (std::vector<std::string>{" ", " ", "+"}));
+    EXPECT_EQ(s.repo.getStagedDiff(staged), hunks);
+
+    // A stash's untracked file is read from the commit, and sized once read.
+    s.fixture.write("u.txt", "\n\n");
+    s.fixture.gitOK({"stash", "push", "-q", "--include-untracked"});
+    const std::string stash = s.fixture.gitOK({"rev-parse", "stash@{0}"}).substr(0, 40);
+    const auto untracked = s.repo.getFileDiff(stash, "u.txt");
+    ASSERT_EQ(untracked.size(), 1u);
+    EXPECT_EQ(picture(untracked[0]), (std::vector<std::string>{"+", "+"}));
+    const int runs = s.runner->runCount();
+    EXPECT_EQ(s.repo.getFileDiff(stash, "u.txt"), untracked);
+    EXPECT_EQ(s.runner->runCount(), runs);
+}
+
 }  // namespace git_repository_diff_tests

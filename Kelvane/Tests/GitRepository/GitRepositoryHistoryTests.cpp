@@ -71,21 +71,28 @@ TEST(GitRepositoryHistoryTest, FileHistoryKeepsWholeBodiesAndHonoursTheLimit) {
     EXPECT_FALSE(error->value().empty());
 }
 
-TEST(GitRepositoryHistoryTest, FileHistorySkipsRecordsThatDoNotParse) {
+// A record git could not have written is an error, never a shorter history.
+TEST(GitRepositoryHistoryTest, FileHistoryFailsOnARecordItCannotRead) {
     auto runner = std::make_shared<ScriptedGitRunner>();
-    std::string good = "h1";
-    for (const char* field : {"p1", "t1", "A", "a@x", "1", "C", "c@x", "2", "subject", "body\n\nmore"}) {
-        good += '\0';
+    const std::string id(40, 'a');
+    std::string good = id + '\0';
+    for (const char* field : {"", "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee", "A", "a@x", "1", "C", "c@x", "2", "subject",
+                              "body\n\nmore\n"}) {
         good += field;
+        good += '\0';
     }
-    const std::string shortRecord("short\0record", 12);
-    runner->respond("fileHistory", CommandResult("\n" + good + "\x1e\n" + shortRecord + "\x1e\n\x1e", "", 0));
+    runner->respond("fileHistory", CommandResult(good, "", 0));
     GitRepository repo("/nonexistent", std::make_shared<ObjectCache>(), runner, runner);
-
     const auto commits = repo.fileHistory("f", "HEAD", 3);
     ASSERT_EQ(commits.size(), 1u);
-    EXPECT_EQ(commits[0].id, "h1");
+    EXPECT_EQ(commits[0].id, id);
     EXPECT_EQ(commits[0].body, "body\n\nmore");
+
+    const std::string shortRecord("short\0record\0", 14);
+    runner->respond("fileHistory", CommandResult(good + shortRecord, "", 0));
+    const auto error = caughtGitError([&] { repo.fileHistory("f", "HEAD", 3); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), GitError::Case::logFailed);
 }
 
 TEST(GitRepositoryHistoryTest, RangeDiffAfterARebasePairsOldAndNewCommits) {

@@ -367,6 +367,8 @@ std::size_t continuationByteCount(std::string_view text) {
 }
 
 std::size_t codePointCount(std::string_view text) {
+    // An empty line's view may hold no pointer at all, which memchr must not see.
+    if (text.empty()) return 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t count = size - continuationByteCount(text);

@@ -5,6 +5,8 @@
 #include <kelvane/Extensions/HugePages.h>
 #include <kelvane/Extensions/StringExtensions.h>
 #include <kelvane/Extensions/UsableCores.h>
+#include <kelvane/GitCommand/CommitRecordReader.h>
+#include <kelvane/GitCommand/DecodedOutputPieces.h>
 #include <kelvane/GitCommand/GitEnvironment.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/GitCommand/OutputBuffer.h>
@@ -265,54 +267,6 @@ bool yieldPiece(std::vector<Commit> piece, const AsyncStream<Commit>::Continuati
     }
     return true;
 }
-
-// Parses git's log as it arrives, in pieces that end just after a line feed:
-// such a cut never splits a line break, a character or an ill-formed
-// sequence, so the pieces decode and parse as the whole would. `parse` takes
-// each piece as valid UTF-8.
-template <typename Parse>
-class LogPieces {
-public:
-    explicit LogPieces(Parse parse) : parse_(std::move(parse)) {}
-
-    void feed(std::string_view bytes) {
-        const std::size_t last = bytes.rfind('\n');
-        if (last == std::string_view::npos) {
-            pending_.append(bytes);
-            return;
-        }
-        // The line begun in an earlier piece is completed on its own, so the
-        // rest is parsed where it lies rather than copied.
-        std::size_t start = 0;
-        if (!pending_.empty()) {
-            start = bytes.find('\n') + 1;
-            pending_.append(bytes.substr(0, start));
-            parseValid(pending_);
-        }
-        parseValid(bytes.substr(start, last + 1 - start));
-        pending_.assign(bytes.substr(last + 1));
-    }
-
-    // Parses what follows the last line feed.
-    void finish() {
-        parseValid(pending_);
-        pending_.clear();
-    }
-
-private:
-    void parseValid(std::string_view piece) {
-        if (piece.empty()) return;
-        if (isValidUTF8(piece)) {
-            parse_(piece);
-        } else {
-            parse_(std::string_view(repairedUTF8(std::string(piece))));
-        }
-    }
-
-    Parse parse_;
-    std::string pending_;
-};
-
 
 // posix_spawn would silently cut such a value short.
 void refuseNulCharacters(const GitCommand& command, const std::vector<std::string>& arguments,
@@ -907,14 +861,17 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
             if (!yieldPiece(std::move(held), continuation)) throw ConsumerGone{};
             held.clear();
         };
-        LogPieces pieces([&](std::string_view piece) {
-            std::vector<Commit> parsed = commitsFromLog(piece);
-            if (held.empty()) {
-                held = std::move(parsed);
-                heldSince = std::chrono::steady_clock::now();
-            } else {
-                held.insert(held.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
-            }
+        // Pieces end after a NUL, so none splits a character or an
+        // ill-formed sequence: each decodes as the whole output would.
+        CommitRecordReader records(CommitRecordReader::Body::firstLine);
+        DecodedOutputPieces pieces('\0', [&](std::string_view text) {
+            records.read(text, [&](Commit&& commit) {
+                if (held.empty()) {
+                    heldSince = std::chrono::steady_clock::now();
+                    held.reserve(heldBatch);
+                }
+                held.push_back(std::move(commit));
+            });
             if (held.size() >= heldBatch || std::chrono::steady_clock::now() - heldSince >= heldTime) handOver();
         });
         auto onOutput = [&](std::string_view bytes) { pieces.feed(bytes); };
@@ -926,6 +883,7 @@ void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> addi
             return;
         }
         pieces.finish();
+        records.finish();
         handOver();
         continuation.finish();
     } catch (const ConsumerGone&) {
@@ -942,12 +900,20 @@ std::vector<Commit> CommandRunner::allCommits(std::int64_t limit, std::vector<st
     // address space only.
     std::vector<Commit> commits;
     reserveInHugePages(commits, static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, firstHistoryRoom)));
-    LogPieces pieces([&](std::string_view piece) { appendCommitsFromLog(piece, commits); });
+    CommitRecordReader records(CommitRecordReader::Body::firstLine);
+    DecodedOutputPieces pieces('\0', [&](std::string_view text) {
+        records.read(text, [&](Commit&& commit) {
+            // Grown only when full: room reserved for the log's limit is not moved.
+            if (commits.size() == commits.capacity()) reserveInHugePages(commits, commits.size() + 1);
+            commits.push_back(std::move(commit));
+        });
+    });
     auto onOutput = [&](std::string_view bytes) { pieces.feed(bytes); };
     const GitCommand log = GitCommand::Log{limit, std::move(additionalRefs)};
     CommandResult result = execute(log, CancellationToken::none(), nullptr, onOutput, {}, true);
     if (result.exitCode != 0) throw logFailure(result);
     pieces.finish();
+    records.finish();
     return commits;
 }
 

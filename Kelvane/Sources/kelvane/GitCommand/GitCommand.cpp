@@ -22,6 +22,20 @@ Args diff3(std::initializer_list<std::string> rest) {
     return args;
 }
 
+// git re-encodes messages it prints into the repository's
+// i18n.logOutputEncoding (by default its commit encoding); ours are
+// read as UTF-8.
+constexpr const char messagesInUTF8[] = "--encoding=UTF-8";
+
+// A message we hand git is UTF-8, whatever encoding the repository declares
+// for its commits: under its header (i18n.commitEncoding) the same bytes
+// would read as another text for good.
+Args typedMessage(Args command) {
+    Args args{"-c", "i18n.commitEncoding=UTF-8"};
+    args.insert(args.end(), std::make_move_iterator(command.begin()), std::make_move_iterator(command.end()));
+    return args;
+}
+
 void append(Args& args, const std::optional<std::string>& value) {
     if (value) args.push_back(*value);
 }
@@ -112,7 +126,7 @@ void GitCommand::AddRemote::validate() const { refuseOptionLike({&name, &url}); 
 GitCommand::Texts GitCommand::Clone::arguments() const { return Args{"clone", "--progress", "--", url, destination}; }
 
 GitCommand::Texts GitCommand::Merge::arguments() const {
-    Args a = diff3({"merge", branch});
+    Args a = typedMessage(diff3({"merge", branch}));
     if (noFastForward) a.emplace_back("--no-ff");
     a.emplace_back("-m");
     a.push_back("Merge branch '" + branch + "'");
@@ -140,7 +154,7 @@ GitCommand::Texts GitCommand::ResetPaths::arguments() const {
 // lists: through refs/stash, a stash made since would bring its
 // index and untracked-files commits into the history unrecognised.
 GitCommand::Texts GitCommand::Log::arguments() const {
-    Args a{"log", "--exclude=refs/stash", "--all", "--date-order", "-n", std::to_string(limit),
+    Args a{"log", "-z", messagesInUTF8, "--exclude=refs/stash", "--all", "--date-order", "-n", std::to_string(limit),
            commitFormatArgument};
     a.insert(a.end(), additionalRefs.begin(), additionalRefs.end());
     return a;
@@ -153,12 +167,12 @@ void GitCommand::Log::validate() const { for (const auto& ref : additionalRefs) 
 // the detail pane waits for, and prints an annotated tag's own header before
 // the commit it names; log reads the commit alone.
 GitCommand::Texts GitCommand::ShowCommit::arguments() const {
-    return Args{"log", "-1", "--no-walk", commitFormatArgument, hash, "--"};
+    return Args{"log", "-1", "-z", messagesInUTF8, "--no-walk", commitFormatArgument, hash, "--"};
 }
 void GitCommand::ShowCommit::validate() const { refuseOptionLike({&hash}); }
 
 GitCommand::Texts GitCommand::Commit::arguments() const {
-    Args a{"commit", "-m", message};
+    Args a = typedMessage({"commit", "-m", message});
     if (author) {
         a.emplace_back("--author");
         a.push_back(*author);
@@ -205,20 +219,20 @@ GitCommand::Texts GitCommand::Clean::arguments() const {
 }
 
 GitCommand::Texts GitCommand::StashPush::arguments() const {
-    Args a{"stash", "push", "--include-untracked"};
+    Args a = typedMessage({"stash", "push", "--include-untracked"});
     if (message) a.insert(a.end(), {"-m", *message});
     return a;
 }
 
 GitCommand::Texts GitCommand::StashPushFile::arguments() const {
-    Args a{"stash", "push", "--include-untracked"};
+    Args a = typedMessage({"stash", "push", "--include-untracked"});
     if (message) a.insert(a.end(), {"-m", *message});
     a.insert(a.end(), {"--", path});
     return a;
 }
 
 GitCommand::Texts GitCommand::StashPushFiles::arguments() const {
-    Args a{"stash", "push", "--include-untracked"};
+    Args a = typedMessage({"stash", "push", "--include-untracked"});
     if (message) a.insert(a.end(), {"-m", *message});
     appendPaths(a, paths);
     return a;
@@ -420,7 +434,9 @@ void GitCommand::RevListLeftRightCount::validate() const { refuseOptionLike({&lo
 GitCommand::Texts GitCommand::MergeBase::arguments() const { return Args{"merge-base", first, second}; }
 void GitCommand::MergeBase::validate() const { refuseOptionLike({&first, &second}); }
 
-GitCommand::Texts GitCommand::FileHistory::arguments() const { return Args{"log", "-n", std::to_string(limit), commitFormatArgument + "%x1e", range, "--", path}; }
+GitCommand::Texts GitCommand::FileHistory::arguments() const {
+    return Args{"log", "-z", messagesInUTF8, "-n", std::to_string(limit), commitFormatArgument, range, "--", path};
+}
 void GitCommand::FileHistory::validate() const { refuseOptionLike({&range}); }
 
 GitCommand::Texts GitCommand::PatchSeries::arguments() const {
@@ -479,7 +495,9 @@ GitCommand::Texts GitCommand::ShowRef::arguments() const { return Args{"show-ref
 
 GitCommand::Texts GitCommand::SymbolicRef::arguments() const { return Args{"symbolic-ref", "HEAD"}; }
 
-GitCommand::Texts GitCommand::StashList::arguments() const { return Args{"stash", "list", "--format=%gd%x00%H%x00%at%x00%gs"}; }
+GitCommand::Texts GitCommand::StashList::arguments() const {
+    return Args{"stash", "list", messagesInUTF8, "--format=%gd%x00%H%x00%at%x00%gs"};
+}
 
 GitCommand::Texts GitCommand::BranchSyncState::arguments() const {
     return Args{"for-each-ref",

@@ -686,7 +686,8 @@ public:
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
 
-    // The log format: NUL-separated hash, parents, tree, author, committer, subject, body.
+    // The log format: hash, parents, tree, author, committer, subject, body,
+    // each ended by a NUL under "-z" (see CommitRecordReader).
     static const std::string commitFormatArgument;
 
     template <typename Case, typename = std::enable_if_t<!std::is_same_v<std::decay_t<Case>, GitCommand>>>

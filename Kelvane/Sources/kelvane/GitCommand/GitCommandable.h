@@ -71,11 +71,10 @@ protected:
     static void yieldInBatches(std::vector<Commit> commits, const AsyncStream<Commit>::Continuation& continuation);
 
 public:
-    // The commits of a log's standard output: one record per line; blank lines
-    // and lines that do not hold a whole record (later body lines) are skipped.
+    // The commits of a log's whole standard output, each with the first line
+    // of its body. Throws GitError::logFailed for a record git could not have
+    // written (see CommitRecordReader).
     static std::vector<Commit> commitsFromLog(std::string_view output);
-    // The same, appended to `commits`; its room grows in huge pages.
-    static void appendCommitsFromLog(std::string_view output, std::vector<Commit>& commits);
     // The error of a failed log: notARepository when git found none,
     // else logFailed with git's untouched standard error.
     static GitError logFailure(const CommandResult& result);

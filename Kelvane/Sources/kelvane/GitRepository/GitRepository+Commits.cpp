@@ -1,6 +1,7 @@
 #include <kelvane/GitRepository/GitRepository.h>
 
 #include <kelvane/Extensions/StringExtensions.h>
+#include <kelvane/GitCommand/CommitRecordReader.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/ObjectCache/CacheKey.h>
 #include <kelvane/WorkingTree/NameStatusReader.h>
@@ -17,9 +18,10 @@ std::optional<Commit> GitRepository::getCommit(const std::string& revision) {
     CommandResult result = commandRunner_->run(GitCommand::ShowCommit{revision});
     if (result.exitCode != 0) throw GitError::commitNotFound().because(result);
     // One record; the body keeps all its lines.
-    std::optional<Commit> commit = Commit::parse(trimmed(result.standardOutput));
-    if (byHash && commit && commit->id == revision) cache_->set(CacheKey::commit(revision), *commit);
-    return commit;
+    std::vector<Commit> commits = CommitRecordReader::readAll(result.standardOutput, CommitRecordReader::Body::whole);
+    if (commits.size() != 1) throw GitError::commitNotFound().because(result);
+    if (byHash && commits[0].id == revision) cache_->set(CacheKey::commit(revision), commits[0]);
+    return std::move(commits[0]);
 }
 
 std::vector<Commit> GitRepository::getAllCommits(std::int64_t limit, const std::vector<std::string>& additionalRefs) {

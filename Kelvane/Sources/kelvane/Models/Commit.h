@@ -10,12 +10,13 @@
 
 namespace kelvane {
 
-// One commit as git's log record format describes it. Commits are identified
-// by their hash alone: two values with the same id are equal whatever else differs.
+// One commit as git's log record format describes it (CommitRecordReader
+// reads the records). Commits are identified by their hash alone: two values
+// with the same id are equal whatever else differs.
 struct Commit {
     std::string id;
     std::string title;
-    // The message without its subject. A commit from the log stream carries
+    // The message without its subject. A commit of the history list carries
     // only the first body line; a single-commit read carries all of it.
     std::string body;
     Author author;
@@ -25,17 +26,6 @@ struct Commit {
     std::string tree;
 
     bool isMerge() const { return parents.size() > 1; }
-
-    // Builds a commit from one NUL-separated record of eleven fields (hash,
-    // parents, tree, author name, e-mail, time, committer name, e-mail, time,
-    // subject, body). Fields are taken untrimmed, extra fields are ignored and
-    // a time that is not a number reads as the epoch. Throws
-    // GitError::nothingToCommit when the record has fewer than eleven fields.
-    static Commit parse(std::string_view record);
-
-    // The same without the exception: nothing for a record of fewer than
-    // eleven fields. For readers that skip such records by the thousand.
-    static std::optional<Commit> tryParse(std::string_view record);
 
     friend bool operator==(const Commit& lhs, const Commit& rhs) { return lhs.id == rhs.id; }
 };

@@ -8,6 +8,7 @@
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/BranchManager.h"
+#include "Core/Managers/CommitDisplayStore.h"
 #include "Core/Managers/CommitManager.h"
 #include "Core/Managers/RefManager.h"
 #include "Core/Managers/StashManager.h"
@@ -239,6 +240,29 @@ TEST(RepositorySessionGitTest, ATerminalCommitRightAfterTheWindowsOwnWorkReaches
         EXPECT_EQ(open.alerts.shownCount(), 0);
         EXPECT_EQ(open.crashes.count(), 0u);
     }
+}
+
+// Whoever can push can put a line break in a subject or a name: the commit
+// still shows, and so does its branch's chip.
+TEST(RepositorySessionGitTest, ABranchTipWithALineBreakInItsSubjectShowsWithItsChip) {
+    GitFixture git;
+    git.commitFile("a.txt", "one\n", "first");
+    git.gitOK({"checkout", "-q", "-b", "hidden"});
+    git.write("a.txt", "two\n");
+    git.gitOK({"-c", "user.name=Mal\xE2\x80\xA8lory", "commit", "-q", "-am", "sub\rject"});
+    const std::string tip = git.head();
+    git.gitOK({"checkout", "-q", "main"});
+    Open open(git.repo());
+    waitForTask(open.session.start(300, 0));
+
+    ASSERT_TRUE(processEventsUntil([&] { return open.historyHas(tip); }));
+    EXPECT_EQ(open.context().commitManager().commitIDs().size(), 2u);
+    const kelvane::Commit* commit = open.context().commitManager().commitFor(tip);
+    ASSERT_NE(commit, nullptr);
+    EXPECT_EQ(commit->title, "sub\rject");
+    const auto& chips = open.context().displayStore().payload(*commit).chips;
+    EXPECT_TRUE(std::any_of(chips.begin(), chips.end(), [](const auto& chip) { return chip.id() == "hidden"; }));
+    EXPECT_EQ(open.alerts.shownCount(), 0);
 }
 
 // Push, drop of an older entry (only the stash's reflog changes) and pop, all
