@@ -372,6 +372,13 @@ public:
         Texts arguments() const;
         void validate() const {}
     };
+    // What a folder is to git: "true"/"false" (bare), "true"/"false" (inside
+    // the git folder), then the work tree's top when there is one.
+    struct LocateWorkTree {
+        static constexpr Traits traits{"locateWorkTree", Paths::none, Output::bytes, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const {}
+    };
     struct RevListLeftRightCount {
         Text local; Text upstream;
         static constexpr Traits traits{"revListLeftRightCount", Paths::none, Output::text, Pace::asWritten};
@@ -636,7 +643,7 @@ public:
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
         StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue,
-        RestoreBranch, ShowToplevel, ChmodIndex, LsFilesResolveUndo, IntentToAddCheck, RemoveCached,
+        RestoreBranch, ShowToplevel, LocateWorkTree, ChmodIndex, LsFilesResolveUndo, IntentToAddCheck, RemoveCached,
         AddIntentToAdd, HashObjects, CatBlob, UpdateIndexEntry, NestedHead, NestedCheckout, StagedNames>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
