@@ -55,7 +55,9 @@ TEST(ApplicationOptionsTest, OpenTakesTheWorkTreeGitFindsAndSaysWhyThereIsNone) 
         EXPECT_TRUE(error.contains(test.saying)) << error.toStdString();
         EXPECT_TRUE(error.contains(test.saying == none ? test.folder : QStringLiteral("Git repository")));
         // git finds a repository in each but the first two refused.
-        if (test.saying != none) EXPECT_FALSE(error.contains(QStringLiteral("not a Git repository")));
+        if (test.saying != none) {
+            EXPECT_FALSE(error.contains(QStringLiteral("not a Git repository")));
+        }
     }
 }
 

@@ -274,7 +274,9 @@ TEST(ManagerUndoTest, MergeIsRevertedAndPickedAgainstItsFirstParentAndUndone) {
         EXPECT_EQ(scratch.line({"rev-list", "--no-walk", "--parents", "HEAD"}).size(), 81u);
         EXPECT_EQ(scratch.line({"rev-parse", "--abbrev-ref", "HEAD"}), c.branch);
         EXPECT_EQ(QFile::exists(scratch.path() + "/g"), c.fileG != nullptr);
-        if (c.fileG) EXPECT_EQ(scratch.read("g"), QByteArray(c.fileG));
+        if (c.fileG) {
+            EXPECT_EQ(scratch.read("g"), QByteArray(c.fileG));
+        }
         EXPECT_EQ(scratch.read("f"), QByteArray(c.fileF));
         ASSERT_EQ(model.history.undoStack().size(), 1);
 
