@@ -89,9 +89,9 @@ std::vector<ArgumentCase> argumentCases() {
         {"reset soft", GitCommand::ResetToCommit{ResetMode::soft, "HEAD~1"}, {"reset", "--soft", "HEAD~1", "--"}},
         {"reset mixed", GitCommand::ResetToCommit{ResetMode::mixed, "x"}, {"reset", "--mixed", "x", "--"}},
         {"reset hard", GitCommand::ResetToCommit{ResetMode::hard, "x"}, {"reset", "--hard", "x", "--"}},
-        {"cherryPick", GitCommand::CherryPick{"abc"}, d3({"cherry-pick", "abc"})},
-        {"revert", GitCommand::Revert{"abc"}, d3({"revert", "abc"})},
-        {"revert no-commit", GitCommand::Revert{"abc", true}, d3({"revert", "--no-commit", "abc"})},
+        {"cherryPick", GitCommand::CherryPick{"abc"}, d3({"cherry-pick", "-m", "1", "abc"})},
+        {"revert", GitCommand::Revert{"abc"}, d3({"revert", "-m", "1", "abc"})},
+        {"revert no-commit", GitCommand::Revert{"abc", true}, d3({"revert", "-m", "1", "--no-commit", "abc"})},
         {"rebase", GitCommand::Rebase{std::nullopt, "main"}, d3({"rebase", "main"})},
         {"rebase branch", GitCommand::Rebase{"topic", "main"}, d3({"rebase", "main", "topic"})},
         {"diff", GitCommand::Diff{"a"}, {"diff", "--no-ext-diff", "--no-textconv", "--", "a"}},
@@ -143,6 +143,8 @@ std::vector<ArgumentCase> argumentCases() {
         {"upstream current", GitCommand::RevParseAbbrevUpstream{}, {"rev-parse", "--abbrev-ref", "@{upstream}"}},
         {"upstream branch", GitCommand::RevParseAbbrevUpstream{"dev"}, {"rev-parse", "--abbrev-ref", "dev@{upstream}"}},
         {"work tree top", GitCommand::ShowToplevel{}, {"rev-parse", "--show-toplevel"}},
+        {"locate work tree", GitCommand::LocateWorkTree{},
+         {"rev-parse", "--is-bare-repository", "--is-inside-git-dir", "--show-toplevel"}},
         {"revListLeftRightCount", GitCommand::RevListLeftRightCount{"main", "origin/main"}, {"rev-list", "--left-right", "--count", "main...origin/main"}},
         {"mergeBase", GitCommand::MergeBase{"a", "b"}, {"merge-base", "a", "b"}},
         {"fileHistory", GitCommand::FileHistory{"HEAD", "p", 50}, {"log", "-z", "--encoding=UTF-8", "-n", "50", kFormat, "HEAD", "--", "p"}},
@@ -253,7 +255,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 98u);
+    EXPECT_EQ(seen, 99u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

@@ -109,6 +109,7 @@ AppCoordinator::AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings&
       appSettings_(appSettings),
       sessions_(std::move(dependencies.sessions)),
       cloner_(std::move(dependencies.cloner)),
+      workTreeTop_(std::move(dependencies.workTreeTop)),
       chooseFolder_(std::move(dependencies.chooseFolder)),
       openTerminal_(std::move(dependencies.openTerminal)),
       clock_(dependencies.clock ? *dependencies.clock : Clock::steady()),
@@ -117,6 +118,7 @@ AppCoordinator::AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings&
         sessions_ = [env = env_](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
             return realSession(env, folder, std::move(onNeedsAuth));
         };
+        if (!workTreeTop_) workTreeTop_ = engineWorkTreeTop;
     }
     if (!cloner_) {
         cloner_ = [](const std::string& url, const std::filesystem::path& to, const CancellationToken& token) {
@@ -129,6 +131,12 @@ AppCoordinator::AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings&
     env_->setShowSignIn([self] {
         if (self) self->openSettings(SettingsTab::accounts);
     });
+}
+
+QUrl AppCoordinator::engineWorkTreeTop(const QUrl& folder) {
+    const std::filesystem::path top =
+        kelvane::GitRepository::workTreeTop(QDir::cleanPath(folder.toLocalFile()).toStdString());
+    return QUrl::fromLocalFile(QString::fromStdString(top.string()));
 }
 
 AppCoordinator::~AppCoordinator() {
@@ -263,15 +271,37 @@ void AppCoordinator::addOrSelectWorkspace(const FolderChoice& choice, AnalyticsS
     runDetached(addAndOpen(folder, source));
 }
 
-QCoro::Task<void> AppCoordinator::addAndOpen(QUrl folder, AnalyticsSource source) {
+QCoro::Task<void> AppCoordinator::addAndOpen(QUrl chosen, AnalyticsSource source) {
+    LifetimeGuard guard(this);
+    QUrl folder = chosen;
+    if (workTreeTop_) {
+        // A folder inside a work tree opens (and is remembered as) the work
+        // tree's top; where git finds a repository but no work tree to show,
+        // its words are the refusal. Any other failure is the open's to meet.
+        try {
+            auto locating = runBlocking([locate = workTreeTop_, chosen] { return locate(chosen); });
+            folder = co_await std::move(locating);
+        } catch (const GitError& error) {
+            if (guard.isAlive() && refusesWorkTree(error)) {
+                handleFailedOpen(std::current_exception(),
+                                 Workspace{QString(), WorkspaceService::folderURL(chosen), QByteArray()}.id(), chosen);
+                co_return;
+            }
+        } catch (...) {
+        }
+        if (!guard.isAlive()) co_return;
+    }
     const QString id = Workspace{QString(), WorkspaceService::folderURL(folder), QByteArray()}.id();
+    if (folder != chosen && isOnScreenOrOpening(id)) {
+        if (route_ != Route::loading) routeToScreen();
+        co_return;
+    }
     try {
         env_->workspaceService().addOrSelectWorkspace(folder);
     } catch (...) {
         handleFailedOpen(std::current_exception(), id, folder);
         co_return;
     }
-    LifetimeGuard guard(this);
     std::exception_ptr failure;
     try {
         auto opening = open(folder, source, env_->workspaceService().currentWorkspace());
@@ -449,6 +479,16 @@ void AppCoordinator::handleFailedOpen(std::exception_ptr error, const QString& f
     routeToScreen();
     record(error, CrashReportArea::workspaceOpen);
     env_->errorPresenter().showAlert(error);
+}
+
+bool AppCoordinator::refusesWorkTree(const GitError& error) {
+    switch (error.kind()) {
+    case GitError::Case::bareRepository:
+    case GitError::Case::insideGitFolder:
+    case GitError::Case::notWorkTreeTop:
+    case GitError::Case::workTreeElsewhere: return true;
+    default: return false;
+    }
 }
 
 bool AppCoordinator::isNotRepositoryOpenError(const std::exception_ptr& error) {

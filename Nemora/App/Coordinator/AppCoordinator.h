@@ -10,6 +10,7 @@
 #include "Features/Settings/SettingsTab.h"
 
 #include <kelvane/Extensions/AsyncStream.h>
+#include <kelvane/GitCommand/GitError.h>
 #include <kelvane/Models/CloneProgress.h>
 
 #include <QCoroTask>
@@ -62,6 +63,11 @@ public:
         SessionFactory sessions;
         // GitRepository::clone.
         Cloner cloner;
+        // The folder a chosen one opens (the top of its work tree); throws
+        // where git finds none to show. Blocks; runs on the blocking pool.
+        // engineWorkTreeTop with the engine's own sessions; with sessions of
+        // its own and none of this, a chosen folder opens as it is.
+        std::function<QUrl(const QUrl& folder)> workTreeTop;
         // The folder panel; an empty result means cancelled.
         std::function<QString()> chooseFolder;
         // TerminalLauncher::open: false when no terminal program was found
@@ -80,6 +86,8 @@ public:
     };
 
     AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings& appSettings, QObject* parent = nullptr);
+    // GitRepository::workTreeTop of a folder's URL.
+    static QUrl engineWorkTreeTop(const QUrl& folder);
     AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings& appSettings, Dependencies dependencies,
                    QObject* parent = nullptr);
     ~AppCoordinator() override;
@@ -176,11 +184,14 @@ private:
     qint64 millisecondsSince(Clock::TimePoint start) const;
 
     static bool isNotRepositoryOpenError(const std::exception_ptr& error);
+    // A repository git finds, with no work tree it can show there.
+    static bool refusesWorkTree(const kelvane::GitError& error);
 
     std::shared_ptr<AppEnvironment> env_;
     AppSettings& appSettings_;
     SessionFactory sessions_;
     Cloner cloner_;
+    std::function<QUrl(const QUrl&)> workTreeTop_;
     std::function<QString()> chooseFolder_;
     std::function<bool(const QString&)> openTerminal_;
     Clock& clock_;

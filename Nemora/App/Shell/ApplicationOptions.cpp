@@ -2,6 +2,9 @@
 
 #include "Core/Services/SoftwareUpdate/CurrentAppVersion.h"
 
+#include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitRepository/GitRepository.h>
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -78,23 +81,31 @@ std::optional<ApplicationOptions> ApplicationOptions::parse(const QStringList& a
     if (!positional.isEmpty()) options.openedURL = positional.first();
     options.reportFirstPaint = parser.isSet(reportFirstPaint);
     if (parser.isSet(open)) {
-        options.repositoryPath = repositoryFolder(parser.value(open));
-        if (!options.repositoryPath) {
-            error = QStringLiteral("No Git repository in %1").arg(parser.value(open));
-            return std::nullopt;
-        }
+        options.repositoryPath = repositoryFolder(parser.value(open), error);
+        if (!options.repositoryPath) return std::nullopt;
     }
     return options;
 }
 
-std::optional<QString> ApplicationOptions::repositoryFolder(const QString& path) {
-    if (path.isEmpty()) return std::nullopt;
+std::optional<QString> ApplicationOptions::repositoryFolder(const QString& path, QString& error) {
     const QFileInfo folder(path);
-    // A work tree's top folder holds ".git" (a folder, or a file in linked work trees).
-    if (!folder.isDir() || !QFileInfo::exists(QDir(folder.absoluteFilePath()).filePath(QStringLiteral(".git")))) {
+    const QString none = QStringLiteral("No Git repository in %1").arg(path);
+    if (path.isEmpty() || !folder.isDir()) {
+        error = none;
         return std::nullopt;
     }
-    return folder.canonicalFilePath();
+    try {
+        const std::filesystem::path top =
+            kelvane::GitRepository::workTreeTop(folder.absoluteFilePath().toStdString());
+        return QFileInfo(QString::fromStdString(top.string())).canonicalFilePath();
+    } catch (const kelvane::GitError& gitError) {
+        // Where git found a repository without a work tree to show, the
+        // engine's words say which (a bare one, say).
+        error = gitError.kind() == kelvane::GitError::Case::notARepository ? none : QString::fromUtf8(gitError.what());
+    } catch (const std::exception& failure) {
+        error = QStringLiteral("%1: %2").arg(none, QString::fromUtf8(failure.what()));
+    }
+    return std::nullopt;
 }
 
 }  // namespace nemora

@@ -36,9 +36,10 @@ struct ApplicationOptions {
     // As given: the scheme's letter case matters to who takes it.
     std::optional<QString> openedURL;
 
-    // The top folder of the work tree at `path`, canonical; nothing when
-    // `path` is no such folder.
-    static std::optional<QString> repositoryFolder(const QString& path);
+    // The top folder of the work tree git finds at `path` (the folder or one
+    // above it), canonical; nothing, with the reason in `error`, when git
+    // finds no work tree to show there. Runs git.
+    static std::optional<QString> repositoryFolder(const QString& path, QString& error);
 
     // The options, or an error message for the user in `error`. `arguments`
     // starts with the program name, as QCoreApplication::arguments() does.

@@ -236,7 +236,11 @@ void CallbackServer::dispatch(const QByteArray& message) {
     if (message.startsWith(handoverOpenPrefix)) {
         const QUrl url = QUrl::fromEncoded(message.mid(qstrlen(handoverOpenPrefix)), QUrl::StrictMode);
         if (!url.isValid() || !url.isLocalFile()) return;
-        if (const auto folder = ApplicationOptions::repositoryFolder(url.toLocalFile())) emit openRequested(*folder);
+        // The sender found the work tree already; a folder that is none by now is dropped.
+        QString refused;
+        if (const auto folder = ApplicationOptions::repositoryFolder(url.toLocalFile(), refused)) {
+            emit openRequested(*folder);
+        }
         return;
     }
     const auto text = QString::fromUtf8(message);

@@ -1,5 +1,7 @@
 #include "Core/Utilities/GitRefExtensions.h"
 
+#include <string_view>
+
 namespace nemora {
 
 std::string shortName(const kelvane::GitRef& ref) {
@@ -15,6 +17,20 @@ std::string shortName(const kelvane::GitRef& ref) {
         start = i + 1;
     }
     return name;
+}
+
+bool namesSeveralRemotes(const std::vector<kelvane::GitRef>& remoteBranches) {
+    std::optional<std::string_view> seen;
+    for (const kelvane::GitRef& branch : remoteBranches) {
+        const std::string_view name = branch.name;
+        const std::string_view remote = name.substr(0, name.find('/'));
+        if (!seen) {
+            seen = remote;
+        } else if (*seen != remote) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<std::string> localBranchTip(const std::optional<kelvane::Branches>& branches, const std::string& name) {

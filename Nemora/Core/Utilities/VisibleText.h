@@ -14,6 +14,10 @@ enum class LineBreaks { show, keep };
 // cannot. Other text, backslashes included, is unchanged.
 QString visibleText(const QString& text, LineBreaks breaks = LineBreaks::show);
 
+// Outside text on a button or in a menu: made visible, each "&" doubled so
+// that it shows as written and no key (Alt+D for "R&D") presses it.
+QString textWithoutMnemonics(const QString& text);
+
 // A tooltip of outside text, with its controls made visible. Qt reads a
 // tooltip as markup when it looks like markup (loading images, even from a
 // named pipe that never answers), so any text with "<", ">", "&" or a line

@@ -11,6 +11,7 @@
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/ElidedLabel.h"
 #include "DesignSystem/PlainLabel.h"
 
 #include <QDir>
@@ -51,34 +52,6 @@ QFont captionFont(const QFont& base) {
     font.setPointSizeF(font.pointSizeF() - 2);
     return font;
 }
-
-// One line that shortens itself as the width asks, where `mode` says.
-class ElidedLabel : public PlainLabel {
-public:
-    ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : PlainLabel(parent), mode_(mode) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip(plainToolTip(mode_ == Qt::ElideMiddle ? text : QString()));
-        updateText();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        updateText();
-    }
-
-private:
-    void updateText() {
-        const int room = contentsRect().width();
-        setText(room > 0 ? fontMetrics().elidedText(full_, mode_, room) : full_);
-    }
-
-    Qt::TextElideMode mode_;
-    QString full_;
-};
 
 // The chosen folder's path on a soft rounded fill.
 class FolderField : public ElidedLabel {

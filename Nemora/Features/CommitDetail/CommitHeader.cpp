@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/AvatarImage.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 #include "DesignSystem/HoverCursor.h"
+#include "DesignSystem/ElidedLabel.h"
 #include "DesignSystem/PlainLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 
@@ -27,6 +28,7 @@ namespace {
 constexpr int headerMinimumHeight = 120;
 constexpr int headerMaximumHeight = 320;
 constexpr int avatarSide = 40;
+constexpr int titleLines = 3;
 
 // An icon and a title, 6 points apart, as the hash rows label themselves.
 QWidget* symbolLabel(const QString& titleKey, const QString& symbol, QWidget* parent) {
@@ -115,7 +117,13 @@ QWidget* CommitHeader::buildMessage() {
     auto* messageLayout = new QVBoxLayout(message);
     messageLayout->setContentsMargins(12, 4, 12, 8);
     messageLayout->setSpacing(16);
-    title_ = selectableText(message);
+    // A subject is one line by git's habit; one of any length stays a few
+    // lines high, whole in its tooltip.
+    title_ = new ElidedLabel(Qt::ElideRight, message);
+    title_->setMaximumLines(titleLines);
+    title_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     QFont titleFont = title_->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
     titleFont.setBold(true);
@@ -160,7 +168,7 @@ void CommitHeader::setCommit(const kelvane::Commit& commit) {
     hashButton_->setText(shortHash(commit.id));
     parentBlock_->setVisible(!commit.parents.empty());
     if (!commit.parents.empty()) parentButton_->setText(shortHash(commit.parents.front()));
-    title_->setText(visibleText(QString::fromStdString(commit.title)));
+    title_->setFullText(QString::fromStdString(commit.title));
     body_->setText(visibleText(QString::fromStdString(commit.body), LineBreaks::keep));
     body_->setVisible(!commit.body.empty());
     const QString email = QString::fromStdString(commit.author.email);
@@ -194,6 +202,8 @@ void CommitHeader::selectParent() {
 QString CommitHeader::isoTimestamp(double secondsSinceEpoch) {
     return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(secondsSinceEpoch), Qt::UTC).toString(Qt::ISODate);
 }
+
+QLabel* CommitHeader::titleLabel() const { return title_; }
 
 QString CommitHeader::shortHash(const std::string& id) { return QString::fromStdString(id.substr(0, 7)); }
 

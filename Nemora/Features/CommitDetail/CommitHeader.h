@@ -18,6 +18,7 @@ namespace nemora {
 
 class AvatarImage;
 class AvatarLoader;
+class ElidedLabel;
 
 // The top of the commit detail pane: the short hash (a click copies the full
 // id), the first parent's short hash (a click selects that commit; a root
@@ -38,7 +39,7 @@ public:
     void refreshDate();
 
     // Hidden for a root commit.
-    QLabel* titleLabel() const { return title_; }
+    QLabel* titleLabel() const;
 
     // "2024-03-05T14:07:09Z": seconds, always UTC, whatever the local zone.
     static QString isoTimestamp(double secondsSinceEpoch);
@@ -62,7 +63,7 @@ private:
     QPushButton* hashButton_;
     QWidget* parentBlock_;
     QPushButton* parentButton_;
-    QLabel* title_;
+    ElidedLabel* title_;
     QLabel* body_;
     AvatarImage* avatar_ = nullptr;
     QLabel* author_;

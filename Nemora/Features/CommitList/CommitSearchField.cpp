@@ -1,6 +1,7 @@
 #include "Features/CommitList/CommitSearchField.h"
 
 #include "Core/Utilities/Localized.h"
+#include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 
 #include <QAbstractItemView>
@@ -53,7 +54,7 @@ void CommitSearchField::setSuggestions(const std::vector<SearchToken>& suggestio
     QStringList titles;
     for (const SearchToken& token : suggestions_) {
         const QString label = SearchToken{token.kind, std::nullopt}.displayName();
-        titles << (token.value ? label + QStringLiteral(": ") + *token.value : label);
+        titles << (token.value ? label + QStringLiteral(": ") + visibleText(*token.value) : label);
     }
     suggestionModel_->setStringList(titles);
     // Only while the user types: focusing the field alone opens no popup.
@@ -83,7 +84,7 @@ void CommitSearchField::rebuildTokenButtons() {
     for (int index = 0; index < tokens_.size(); ++index) {
         const SearchToken& token = tokens_[index];
         auto* button = new QToolButton(this);
-        button->setText(token.displayName() + QStringLiteral("  ×"));
+        button->setText(textWithoutMnemonics(token.displayName()) + QStringLiteral("  ×"));
         button->setIcon(SystemSymbol::icon(token.systemImage()));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);

@@ -19,7 +19,7 @@ void MenuBuilder::fill(QMenu& menu, const std::vector<MenuItem>& items) {
         case MenuItem::Kind::separator: menu.addSeparator(); break;
         case MenuItem::Kind::submenu: {
             auto* submenu = new ContextMenu(&menu);
-            submenu->setTitle(QString(visibleText(item.title.content)).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            submenu->setTitle(textWithoutMnemonics(item.title.content));
             fill(*submenu, item.children);
             submenu->setEnabled(item.enabled);
             menu.addMenu(submenu);
@@ -28,8 +28,7 @@ void MenuBuilder::fill(QMenu& menu, const std::vector<MenuItem>& items) {
         case MenuItem::Kind::action: {
             // Shown after the tab in the shortcut column, never bound here: a
             // second binding of the window's key would make Qt fire neither.
-            QString text = visibleText(item.title.content);
-            text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            QString text = textWithoutMnemonics(item.title.content);
             if (item.shortcut) text += QLatin1Char('\t') + item.shortcut->nativeText();
             auto* action = menu.addAction(text);
             action->setEnabled(item.enabled);

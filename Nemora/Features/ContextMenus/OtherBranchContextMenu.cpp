@@ -40,6 +40,14 @@ std::vector<MenuItem> OtherBranchContextMenu::items() const {
     const std::string local = rules.localBranchName();
     PendingConfirmationStore* store = &pending;
 
+    // Beside another remote's branch of the same name, the items that act on
+    // this one say whose it is.
+    const bool namesRemote = rules.isRemote() && session && session->context().branchManager().branches() &&
+                             namesSeveralRemotes(session->context().branchManager().branches()->remote);
+    const auto named = [&](const char* key, const QString& fallbackKey) {
+        return namesRemote ? LocalizedKey(QString::fromLatin1(key), ref.name) : LocalizedKey(fallbackKey);
+    };
+
     std::vector<MenuItem> items;
     if (rules.showsBranchSyncActions()) {
         items.push_back(SharedActions::pushBranch(session, local, rules.canPush()));
@@ -47,12 +55,20 @@ std::vector<MenuItem> OtherBranchContextMenu::items() const {
         items.push_back(MenuItem::separator());
     }
     items.push_back(SharedActions::mergeBranch(currentBranch, ref.name, session));
+    if (namesRemote) items.back().title = LocalizedKey(QStringLiteral("contextMenu.remoteBranch.merge"), ref.name);
     items.push_back(SharedActions::rebaseBranch(currentBranch, ref.name, session));
+    if (namesRemote) {
+        items.back().title =
+            currentBranch.empty()
+                ? LocalizedKey(QStringLiteral("gitAction.rebaseOnto"), std::string("HEAD"), ref.name)
+                : LocalizedKey(QStringLiteral("contextMenu.remoteBranch.rebaseCurrentOnto"), ref.name);
+    }
     items.push_back(MenuItem::separator());
 
     std::vector<MenuItem> checkout;
     if (rules.isRemote() && shortName(ref) == currentBranch) {
-        checkout.push_back(MenuItem::button(LocalizedKey(QStringLiteral("contextMenu.otherBranch.resetCurrentToRemote")),
+        checkout.push_back(MenuItem::button(named("contextMenu.remoteBranch.resetCurrentTo",
+                                                  QStringLiteral("contextMenu.otherBranch.resetCurrentToRemote")),
                                             [store, head = headRef, currentBranch] {
                                                 store->pend(Pending::ResetToRemote{head, currentBranch});
                                             }));
@@ -74,7 +90,8 @@ std::vector<MenuItem> OtherBranchContextMenu::items() const {
     }
     checkout.push_back(
         SharedActions::checkoutCommit(headRef, session, LocalizedKey(QStringLiteral("contextMenu.shared.thisCommit"))));
-    items.push_back(MenuItem::submenu(LocalizedKey(QStringLiteral("contextMenu.shared.checkout")), std::move(checkout)));
+    items.push_back(MenuItem::submenu(named("contextMenu.remoteBranch.checkout", QStringLiteral("contextMenu.shared.checkout")),
+                                      std::move(checkout)));
     items.push_back(MenuItem::separator());
 
     const std::string createAt = rules.isRemote() ? headRef : ref.name;
@@ -104,7 +121,7 @@ std::vector<MenuItem> OtherBranchContextMenu::items() const {
         }
         if (seenAt && seenAt->empty()) seenAt.reset();
         items.push_back(MenuItem::button(
-            LocalizedKey(QStringLiteral("contextMenu.otherBranch.deleteRemote")),
+            named("contextMenu.remoteBranch.delete", QStringLiteral("contextMenu.otherBranch.deleteRemote")),
             [store, remote, seenAt] { store->pend(Pending::DeleteRemoteBranch{remote, seenAt}); },
             MenuItem::Role::destructive));
     }

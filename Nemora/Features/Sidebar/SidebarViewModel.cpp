@@ -143,9 +143,14 @@ void SidebarViewModel::rebuildSources() {
         s.local = branches ? SidebarBranchIndex(sortedByName(branches->local),
                                                 [](const GitRef& ref) { return fromStd(ref.name); })
                            : SidebarBranchIndex();
-        // A remote branch shows without its remote.
+        // A remote branch shows without its remote while there is one remote;
+        // with several, "main" would be listed once for each, so each keeps its
+        // remote's name and the branches group by remote.
+        const bool severalRemotes = branches && namesSeveralRemotes(branches->remote);
         s.remote = branches ? SidebarBranchIndex(sortedByName(branches->remote),
-                                                 [](const GitRef& ref) { return fromStd(shortName(ref)); })
+                                                 [severalRemotes](const GitRef& ref) {
+                                                     return fromStd(severalRemotes ? ref.name : shortName(ref));
+                                                 })
                             : SidebarBranchIndex();
     }
     if (s.stashesDirty) {

@@ -36,7 +36,7 @@ RecentWorkspaceRow::RecentWorkspaceRow(Workspace workspace, QWidget* parent)
     setObjectName(QStringLiteral("recentWorkspace"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setText(workspace_.name);
+    setText(textWithoutMnemonics(workspace_.name));
     setToolTip(plainToolTip(pathText()));
     setAccessibleName(workspace_.name);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -53,7 +53,7 @@ QSize RecentWorkspaceRow::sizeHint() const {
 }
 
 QRect RecentWorkspaceRow::pathRect() const {
-    const int nameWidth = QFontMetrics(nameFont(font())).horizontalAdvance(workspace_.name);
+    const int nameWidth = QFontMetrics(nameFont(font())).horizontalAdvance(visibleText(workspace_.name));
     const int left = horizontalPadding + rowSymbolSide + spacing + nameWidth + spacing;
     return QRect(left, 0, std::max(0, width() - horizontalPadding - left), height());
 }

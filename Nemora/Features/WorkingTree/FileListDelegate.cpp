@@ -31,10 +31,8 @@ void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
-QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const GitFile* file = model_.file(index.row());
-    const int width = file ? FileRowPainter::sizeHint(*file, option.font).width() + 20 : 0;
-    return {width, rowHeight};
-}
+// A row is as wide as its list: a long path is elided within it (the whole
+// path is the tooltip), never a reason to scroll the list sideways.
+QSize FileListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return {0, rowHeight}; }
 
 }  // namespace nemora

@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
     ApplicationShell shell(GitHubConfig::callbackScheme(), false);
     shell.appearance().apply(shell.settings().appearance());
 
-    ScreenshotContext context{shell.window(),
-                              ApplicationOptions::repositoryFolder(QString::fromStdString(fixture->repository().string()))};
+    QString refused;
+    ScreenshotContext context{shell.window(), ApplicationOptions::repositoryFolder(
+                                                  QString::fromStdString(fixture->repository().string()), refused)};
     const QStringList failures = ScreenshotWriter(folder).write(screenshotCatalog(), context);
     for (const QString& failure : failures) std::fprintf(stderr, "nemora-screenshots: %s\n", qPrintable(failure));
     closeStandaloneScenes(shell.window());

@@ -261,11 +261,14 @@ void GitCommand::StashRestoreFiles::validate() const { refuseOptionLike({&stash}
 GitCommand::Texts GitCommand::ResetToCommit::arguments() const { return Args{"reset", rawValue(mode), target, "--"}; }
 void GitCommand::ResetToCommit::validate() const { refuseOptionLike({&target}); }
 
-GitCommand::Texts GitCommand::CherryPick::arguments() const { return diff3({"cherry-pick", commitHash}); }
+// A merge is read against its first parent everywhere the window shows it, so
+// it is picked and reverted against that parent too; git takes the same
+// option for a commit of one parent.
+GitCommand::Texts GitCommand::CherryPick::arguments() const { return diff3({"cherry-pick", "-m", "1", commitHash}); }
 void GitCommand::CherryPick::validate() const { refuseOptionLike({&commitHash}); }
 
 GitCommand::Texts GitCommand::Revert::arguments() const {
-    Args a = diff3({"revert"});
+    Args a = diff3({"revert", "-m", "1"});
     if (noCommit) a.emplace_back("--no-commit");
     a.push_back(commitHash);
     return a;
@@ -549,6 +552,9 @@ GitCommand::Texts GitCommand::RestoreBranch::arguments() const { return Args{"br
 void GitCommand::RestoreBranch::validate() const { refuseOptionLike({&name, &commit}); }
 
 GitCommand::Texts GitCommand::ShowToplevel::arguments() const { return Args{"rev-parse", "--show-toplevel"}; }
+GitCommand::Texts GitCommand::LocateWorkTree::arguments() const {
+    return Args{"rev-parse", "--is-bare-repository", "--is-inside-git-dir", "--show-toplevel"};
+}
 
 GitCommand::Texts GitCommand::ChmodIndex::arguments() const { return Args{"update-index", executable ? "--chmod=+x" : "--chmod=-x", "--", path}; }
 GitCommand::Texts GitCommand::IntentToAddCheck::arguments() const {

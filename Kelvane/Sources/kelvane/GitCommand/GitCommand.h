@@ -410,6 +410,13 @@ public:
         Texts arguments() const;
         void validate() const {}
     };
+    // What a folder is to git: "true"/"false" (bare), "true"/"false" (inside
+    // the git folder), then the work tree's top when there is one.
+    struct LocateWorkTree {
+        static constexpr Traits traits{"locateWorkTree", Paths::none, Output::bytes, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const {}
+    };
     struct RevListLeftRightCount {
         Text local; Text upstream;
         static constexpr Traits traits{"revListLeftRightCount", Paths::none, Output::text, Pace::asWritten};
@@ -680,8 +687,8 @@ public:
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
         RebaseAbort, LsFilesStaged, LsFilesUntracked, ShowRef, SymbolicRef, StashList, BranchSyncState,
         StashRestoreUntrackedFiles, ShowIndexStage, ResetKeep, RestoreTag, Renames, ShowBlob, ConfigValue,
-        RestoreBranch, RawDiff, EmptyTree, ShowToplevel, ChmodIndex, LsFilesResolveUndo, IntentToAddCheck, RemoveCached,
-        AddIntentToAdd, HashObjects, CatBlob, UpdateIndexEntry, NestedHead, NestedCheckout, StagedNames,
+        RestoreBranch, RawDiff, EmptyTree, ShowToplevel, LocateWorkTree, ChmodIndex, LsFilesResolveUndo, IntentToAddCheck,
+        RemoveCached, AddIntentToAdd, HashObjects, CatBlob, UpdateIndexEntry, NestedHead, NestedCheckout, StagedNames,
         ConfigListing, GitPath>;
 
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;

@@ -107,6 +107,12 @@ GitError GitError::repositoryFolderMissing(std::string path) {
     return GitError(Case::repositoryFolderMissing, std::move(path));
 }
 GitError GitError::cannotDiscardFolder(std::string path) { return GitError(Case::cannotDiscardFolder, std::move(path)); }
+GitError GitError::bareRepository(std::string path) { return GitError(Case::bareRepository, std::move(path)); }
+GitError GitError::insideGitFolder(std::string path) { return GitError(Case::insideGitFolder, std::move(path)); }
+GitError GitError::notWorkTreeTop(std::string top) { return GitError(Case::notWorkTreeTop, std::move(top)); }
+GitError GitError::workTreeElsewhere(std::string workTree) {
+    return GitError(Case::workTreeElsewhere, std::move(workTree));
+}
 GitError GitError::invalidName(std::string name) { return GitError(Case::invalidName, std::move(name)); }
 
 std::string GitError::describe(Case kind, const std::string& value, const std::string& second,
@@ -208,6 +214,16 @@ std::string GitError::describe(Case kind, const std::string& value, const std::s
         return "The repository folder '" + value + "' is gone: it was moved, renamed or deleted.";
     case Case::cannotDiscardFolder:
         return "'" + value + "' is a folder, not a file (a nested repository or a submodule, say). Nothing was discarded.";
+    case Case::bareRepository:
+        return "'" + value + "' is a bare Git repository: it has no working tree to show. "
+               "Open a clone of it, or one of its work trees.";
+    case Case::insideGitFolder:
+        return "'" + value + "' is the inside of a Git repository's own folder, not a working tree. "
+               "Open the folder that holds it.";
+    case Case::notWorkTreeTop: return "This folder is inside the work tree at '" + value + "': open that folder.";
+    case Case::workTreeElsewhere:
+        return "This Git repository keeps its working tree in another folder ('" + value +
+               "'), which cannot be opened on its own.";
     }
     return {};
 }
@@ -294,6 +310,10 @@ const char* caseName(GitError::Case kind) {
     case GitError::Case::localChangesWouldBeOverwritten: return "localChangesWouldBeOverwritten";
     case GitError::Case::repositoryFolderMissing: return "repositoryFolderMissing";
     case GitError::Case::cannotDiscardFolder: return "cannotDiscardFolder";
+    case GitError::Case::bareRepository: return "bareRepository";
+    case GitError::Case::insideGitFolder: return "insideGitFolder";
+    case GitError::Case::notWorkTreeTop: return "notWorkTreeTop";
+    case GitError::Case::workTreeElsewhere: return "workTreeElsewhere";
     }
     return "";
 }

@@ -106,6 +106,14 @@ public:
         // A folder in the work tree's place of a file (a repository of its
         // own, a submodule): discarding would delete another history.
         cannotDiscardFolder,
+        // Folders git finds a repository in that have no working tree to show
+        // there: a bare repository, and the git folder itself.
+        bareRepository,
+        insideGitFolder,
+        // A folder below the top of its work tree (the value: the top).
+        notWorkTreeTop,
+        // A repository whose working tree (core.worktree) is another folder.
+        workTreeElsewhere,
     };
 
     static GitError pushRejected(std::string reason);
@@ -191,6 +199,10 @@ public:
     static GitError localChangesWouldBeOverwritten();
     static GitError repositoryFolderMissing(std::string path);
     static GitError cannotDiscardFolder(std::string path);
+    static GitError bareRepository(std::string path);
+    static GitError insideGitFolder(std::string path);
+    static GitError notWorkTreeTop(std::string top);
+    static GitError workTreeElsewhere(std::string workTree);
 
     // The same error carrying git's own words for the failure of `result`
     // (see CommandResult::failureReason).

@@ -74,21 +74,75 @@ WorkingTreeStatus GitRepository::getWorkingTreeStatus() {
     return workingTree_->workingTreeStatus();
 }
 
+namespace {
+
+struct Located {
+    bool bare = false;
+    bool insideGitFolder = false;
+    std::optional<fs::path> top;
+};
+
+// What git makes of the folder `runner` runs it in: its answers come a line
+// each, as far as it got.
+Located locate(GitCommandable& runner) {
+    const CommandResult result = runner.run(GitCommand::LocateWorkTree{});
+    std::vector<std::string> lines;
+    std::string_view rest = result.standardOutput;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        lines.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    Located located;
+    located.bare = !lines.empty() && lines[0] == "true";
+    located.insideGitFolder = lines.size() > 1 && lines[1] == "true";
+    if (located.bare || located.insideGitFolder) return located;
+    if (result.exitCode != 0 || lines.size() < 3 || lines[2].empty()) {
+        if (result.indicatesNotARepository()) throw GitError::notARepository();
+        // A repository git will not trust, say: git's words say why.
+        throw GitError::workingTreeStatusFailed().because(result);
+    }
+    located.top = fs::path(lines[2]);
+    return located;
+}
+
+}  // namespace
+
+fs::path GitRepository::workTreeTop(const fs::path& folder, const CommandRunner::GitLookup& lookup) {
+    CommandRunner runner(folder, lookup);
+    const Located located = locate(runner);
+    if (located.bare) throw GitError::bareRepository(folder.string());
+    if (located.insideGitFolder) throw GitError::insideGitFolder(folder.string());
+    const fs::path& top = *located.top;
+    std::error_code error;
+    // The folder as the user named it (through a link, say) when it is the top.
+    if (fs::equivalent(top, folder, error)) return folder;
+    // Git names the top from the repository's settings (core.worktree): the
+    // session runs git there, so git must find the same repository from it.
+    try {
+        CommandRunner there(top, lookup);
+        const Located again = locate(there);
+        if (again.top && fs::equivalent(*again.top, top, error)) return top;
+    } catch (const GitError&) {
+    }
+    throw GitError::workTreeElsewhere(top.string());
+}
+
 void GitRepository::requireWorkTreeTop() {
     // A bare repository, a folder inside a work tree, its git folder, or one
     // whose work tree is set elsewhere: every path git reports would be read,
-    // restored or removed against the wrong folder.
-    const CommandResult result = commandRunner_->run(GitCommand::ShowToplevel{});
-    if (result.exitCode != 0) {
-        // Anything else (a repository git will not trust, say) fails as the
-        // status read would, leaving the workspace remembered.
-        if (result.indicatesNotARepository()) throw GitError::notARepository();
-        throw GitError::workingTreeStatusFailed().because(result);
-    }
-    std::string top = result.standardOutput;
-    if (!top.empty() && top.back() == '\n') top.pop_back();
+    // restored or removed against the wrong folder. Anything git fails on
+    // otherwise (a repository it will not trust, say) fails as the status
+    // read would, leaving the workspace remembered.
+    const Located located = locate(*commandRunner_);
+    if (located.bare) throw GitError::bareRepository(url_.string());
+    if (located.insideGitFolder) throw GitError::insideGitFolder(url_.string());
     std::error_code error;
-    if (top.empty() || !fs::equivalent(fs::path(top), url_, error)) throw GitError::notARepository();
+    const fs::path& top = *located.top;
+    if (fs::equivalent(top, url_, error)) return;
+    const fs::path inside = fs::weakly_canonical(url_, error).lexically_relative(fs::weakly_canonical(top, error));
+    if (!inside.empty() && *inside.begin() != "..") throw GitError::notWorkTreeTop(top.string());
+    throw GitError::workTreeElsewhere(top.string());
 }
 
 void GitRepository::ignore(const std::string& pattern) {

@@ -60,6 +60,14 @@ public:
     static AsyncStream<CloneProgress> clone(const std::string& url, const std::filesystem::path& to,
                                             const CancellationToken& token = CancellationToken::none(),
                                             CommandRunner::GitLookup lookup = CommandRunner::GitLookup::standard());
+    // The top of the work tree git finds for `folder` (the folder itself, or
+    // the one above it that holds the repository). Throws GitError
+    // notARepository where git finds none, bareRepository and insideGitFolder
+    // where the repository has no work tree there to show, and
+    // workTreeElsewhere where its work tree is a folder git finds no
+    // repository from. Runs git; blocks.
+    static std::filesystem::path workTreeTop(const std::filesystem::path& folder,
+                                             const CommandRunner::GitLookup& lookup = CommandRunner::GitLookup::standard());
     // The repository's name in a remote address: the last path piece without ".git".
     static std::optional<std::string> repoName(const std::string& from);
 

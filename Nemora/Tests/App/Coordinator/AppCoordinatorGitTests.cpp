@@ -167,7 +167,7 @@ TEST_F(AppCoordinatorGitTest, AFolderThatIsNoRepositoryIsForgottenAndTheErrorSho
     QDir().mkpath(plain);
 
     coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(plain)}, nullptr}, AnalyticsSource::button);
-    ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() != Route::loading; }));
+    ASSERT_TRUE(processEventsUntil([&] { return w.alerts->isShowing(); }));
 
     const QString alert = w.takeAlert();
     EXPECT_FALSE(alert.isEmpty());
@@ -176,6 +176,45 @@ TEST_F(AppCoordinatorGitTest, AFolderThatIsNoRepositoryIsForgottenAndTheErrorSho
     EXPECT_TRUE(w.workspaceService->recentWorkspaces().isEmpty());
     EXPECT_EQ(w.workspaceName(), "(none)");
     EXPECT_EQ(coordinator.route(), Route::welcome);
+}
+
+TEST_F(AppCoordinatorGitTest, AFolderInsideAWorkTreeOpensItsTopAndOnesWithoutAWorkTreeSayWhy) {
+    git.commitFile("src/a.txt", "a\n", "first");
+    git.gitIn(git.root(), {"clone", "-q", "--bare", git.repo().string(), "bare.git"});
+    git.gitIn(git.root(), {"clone", "-q", git.repo().string(), "moved"});
+    std::filesystem::create_directories(git.root() / "elsewhere");
+    git.gitIn(git.root() / "moved", {"config", "core.worktree", (git.root() / "elsewhere").string()});
+    auto& coordinator = makeCoordinator();
+    const auto choose = [&](const std::filesystem::path& folder) {
+        coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(QString::fromStdString(folder.string()))}, nullptr},
+                                         AnalyticsSource::button);
+    };
+
+    choose(git.repo() / "src");
+    ASSERT_TRUE(processEventsUntil([&] { return coordinator.route() == Route::repository; }));
+    EXPECT_EQ(w.workspaceNames(), QStringList{QStringLiteral("repo")});
+    EXPECT_EQ(QDir::cleanPath(coordinator.currentWorkspace()->path.toLocalFile()),
+              QString::fromStdString(git.repo().string()));
+    EXPECT_EQ(w.takeAlert(), QString());
+
+    const struct {
+        std::filesystem::path folder;
+        const char* saying;
+    } refused[] = {
+        {git.root() / "bare.git", "is a bare Git repository"},
+        {git.root() / "moved", "keeps its working tree in another folder"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.folder.string());
+        choose(c.folder);
+        ASSERT_TRUE(processEventsUntil([&] { return w.alerts->isShowing(); }));
+        const QString alert = w.takeAlert();
+        EXPECT_TRUE(alert.contains(QString::fromLatin1(c.saying))) << alert.toStdString();
+        EXPECT_FALSE(alert.contains(QStringLiteral("not a git repository"), Qt::CaseInsensitive)) << alert.toStdString();
+        // The repository on screen stays; the refused folder is not remembered.
+        EXPECT_EQ(coordinator.route(), Route::repository);
+        EXPECT_EQ(w.workspaceNames(), QStringList{QStringLiteral("repo")});
+    }
 }
 
 TEST_F(AppCoordinatorGitTest, APlainFolderOpenedOverARepositoryIsNamedInTheAlertAndTheRepositoryKeepsItsName) {

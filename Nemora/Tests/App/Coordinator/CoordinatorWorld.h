@@ -160,6 +160,7 @@ public:
                                                        std::move(onNeedsAuth), clock);
         };
         dependencies.cloner = std::move(cloner);
+        dependencies.workTreeTop = AppCoordinator::engineWorkTreeTop;
         return makeCoordinator(std::move(dependencies));
     }
 

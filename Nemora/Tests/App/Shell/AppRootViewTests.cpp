@@ -9,10 +9,13 @@
 #include "DesignSystem/AccentSpinner.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
 #include "Features/Shortcuts/KeyboardShortcutsView.h"
+#include "Features/CommitList/CommitSearchField.h"
 #include "Features/Toolbar/CountBadgeToolbarButton.h"
 #include "Features/Toolbar/ToolbarView.h"
+#include "Features/Welcome/RecentWorkspaceRow.h"
 
 #include <kelvane/GitCommand/GitError.h>
+#include "Support/PaintedText.h"
 #include "Support/WindowClick.h"
 
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QTest>
 
@@ -341,6 +345,60 @@ TEST(MainWindowTest, TheTitleNamesTheWorkspaceOnScreenMarkedWhileItHasChanges) {
     w.coordinator->closeRepo(AnalyticsWorkspaceCloseReason::user);
     EXPECT_EQ(window.windowTitle(), name);
     EXPECT_TRUE(window.windowFilePath().isEmpty());
+}
+
+TEST(MainWindowTest, ARecentWorkspaceNamedWithAnAmpersandShowsItAsWrittenAndBindsNoKey) {
+    RootWorld w;
+    w.addFolder(QStringLiteral("R&D"));
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    MainWindow window(*w.coordinator, std::move(dependencies));
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    RecentWorkspaceRow* row = nullptr;
+    for (RecentWorkspaceRow* shown : window.findChildren<RecentWorkspaceRow*>()) {
+        if (shown->isVisible() && shown->workspace().name == QStringLiteral("R&D")) row = shown;
+    }
+    ASSERT_TRUE(row);
+    const auto drawn = paintedLine(row, row->rect());
+    EXPECT_TRUE(drawn.text.startsWith(QStringLiteral("R&D"))) << drawn.text.toStdString();
+
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    drainEvents();
+    EXPECT_TRUE(w.sessions.empty());
+    EXPECT_EQ(w.coordinator->route(), AppCoordinator::Route::welcome);
+}
+
+TEST(MainWindowTest, ASearchTokenFromTheRepositoryShowsItsTextAsWrittenAndBindsNoKey) {
+    RootWorld w;
+    const Workspace a = w.addFolder(QStringLiteral("alpha"));
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    MainWindow window(*w.coordinator, std::move(dependencies));
+    window.resize(1400, 900);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    w.open(a);
+    CommitSearchField* field = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (field = window.findChild<CommitSearchField*>()) && field->isVisible(); }));
+    field->setTokens({SearchToken{SearchToken::Kind::author, QStringLiteral("R&D\u200B")}});
+    drainEvents();
+    QToolButton* token = nullptr;
+    for (QToolButton* button : field->findChildren<QToolButton*>()) {
+        if (button->isVisible() && button->text().contains(QChar(0x00D7))) token = button;
+    }
+    ASSERT_TRUE(token);
+    const auto drawn = paintedLine(token, token->rect());
+    EXPECT_TRUE(drawn.text.startsWith(QStringLiteral("R&D\\u200B"))) << drawn.text.toStdString();
+
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    drainEvents();
+    EXPECT_EQ(field->tokens().size(), 1);
 }
 
 TEST(MainWindowTest, TheRepositoryScreenBringsItsToolbarAndTakesItAwayWhenItGoes) {

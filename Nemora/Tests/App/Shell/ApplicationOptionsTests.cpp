@@ -1,5 +1,6 @@
 #include "App/Shell/ApplicationOptions.h"
 #include "Core/Services/SoftwareUpdate/CurrentAppVersion.h"
+#include "Support/GitFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,42 +13,50 @@ namespace application_options_tests {
 
 using namespace nemora;
 
-TEST(ApplicationOptionsTest, OpenTakesTheTopFolderOfARepositoryOnly) {
-    QTemporaryDir dir;
-    const QString repository = dir.filePath(QStringLiteral("repo"));
-    const QString linkedWorkTree = dir.filePath(QStringLiteral("linked"));
-    const QString plain = dir.filePath(QStringLiteral("plain"));
-    QDir().mkpath(repository + QStringLiteral("/.git"));
-    QDir().mkpath(repository + QStringLiteral("/src"));
-    QDir().mkpath(linkedWorkTree);
-    QDir().mkpath(plain);
-    {
-        QFile gitFile(linkedWorkTree + QStringLiteral("/.git"));
-        ASSERT_TRUE(gitFile.open(QIODevice::WriteOnly));
-        gitFile.write("gitdir: /somewhere/.git/worktrees/linked\n");
-    }
+TEST(ApplicationOptionsTest, OpenTakesTheWorkTreeGitFindsAndSaysWhyThereIsNone) {
+    kelvane::testing::GitFixture git;
+    git.commitFile("src/a.txt", "a\n", "first");
+    const QString root = QString::fromStdString(git.root().string());
+    const QString repository = QString::fromStdString(git.repo().string());
+    git.gitOK({"worktree", "add", "-q", "-b", "side", (git.root() / "linked").string()});
+    git.gitIn(git.root(), {"clone", "-q", "--bare", git.repo().string(), "bare.git"});
+    git.gitIn(git.root(), {"clone", "-q", git.repo().string(), "moved"});
+    QDir().mkpath(root + QStringLiteral("/elsewhere"));
+    git.gitIn(git.root() / "moved", {"config", "core.worktree", (git.root() / "elsewhere").string()});
+    QDir().mkpath(root + QStringLiteral("/plain"));
 
     struct Case {
         QString folder;
-        bool accepted;
+        QString opened;  // empty: refused
+        QString saying;  // in the refusal
     };
+    const QString none = QStringLiteral("No Git repository in ");
     const Case cases[] = {
-        {repository, true},
-        {repository + QStringLiteral("/"), true},
-        {linkedWorkTree, true},
-        {plain, false},
-        {repository + QStringLiteral("/src"), false},
-        {dir.filePath(QStringLiteral("missing")), false},
+        {repository, repository, {}},
+        {repository + QStringLiteral("/"), repository, {}},
+        {repository + QStringLiteral("/src"), repository, {}},
+        {root + QStringLiteral("/linked"), root + QStringLiteral("/linked"), {}},
+        {root + QStringLiteral("/plain"), {}, none},
+        {root + QStringLiteral("/missing"), {}, none},
+        {root + QStringLiteral("/bare.git"), {}, QStringLiteral("is a bare Git repository")},
+        {repository + QStringLiteral("/.git"), {}, QStringLiteral("own folder")},
+        {root + QStringLiteral("/moved"), {}, QStringLiteral("keeps its working tree in another folder")},
     };
     for (const Case& test : cases) {
+        SCOPED_TRACE(test.folder.toStdString());
         QString error;
         const auto options =
             ApplicationOptions::parse({QStringLiteral("nemora"), QStringLiteral("--open"), test.folder}, error);
-        EXPECT_EQ(options.has_value(), test.accepted) << test.folder.toStdString();
+        ASSERT_EQ(options.has_value(), !test.opened.isEmpty()) << error.toStdString();
         if (options) {
-            EXPECT_EQ(options->repositoryPath, QFileInfo(test.folder).canonicalFilePath());
-        } else {
-            EXPECT_TRUE(error.contains(test.folder)) << error.toStdString();
+            EXPECT_EQ(options->repositoryPath, QFileInfo(test.opened).canonicalFilePath());
+            continue;
+        }
+        EXPECT_TRUE(error.contains(test.saying)) << error.toStdString();
+        EXPECT_TRUE(error.contains(test.saying == none ? test.folder : QStringLiteral("Git repository")));
+        // git finds a repository in each but the first two refused.
+        if (test.saying != none) {
+            EXPECT_FALSE(error.contains(QStringLiteral("not a Git repository")));
         }
     }
 }

@@ -38,6 +38,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -49,6 +50,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -286,6 +288,85 @@ TEST_F(HostileTextWindowTest, EveryListDrawsNamesOnOneLineWithTheirControlsVisib
         EXPECT_TRUE(line.oneBaseline);
         EXPECT_EQ(line.text, QStringLiteral("\\u202Etxt.exe"));
     }
+}
+
+TEST_F(HostileTextWindowTest, LookAlikeNamesAreDrawnWithTheirInvisibleCharactersWritten) {
+    // One file and one branch per character the fixture hides in "README.md" and "main".
+    const QStringList escapes{"\\u200B", "\\u200C", "\\u200D", "\\u2060", "\\u2061", "\\u2062",
+                              "\\u2063", "\\u2064", "\\uFEFF", "\\u00AD", "\\u180E", "\\U000E0041"};
+    // Every row's painted line, across the views.
+    const auto drawnRows = [](const std::vector<QAbstractItemView*>& views) {
+        QStringList drawn;
+        for (QAbstractItemView* view : views) {
+            std::vector<QModelIndex> pending;
+            for (int row = 0; row < view->model()->rowCount(); ++row) pending.push_back(view->model()->index(row, 0));
+            while (!pending.empty()) {
+                const QModelIndex index = pending.back();
+                pending.pop_back();
+                for (int row = 0; row < view->model()->rowCount(index); ++row) {
+                    pending.push_back(view->model()->index(row, 0, index));
+                }
+                view->scrollTo(index);
+                drawn << paintedLine(view->viewport(), rowBand(view, index)).text;
+            }
+        }
+        return drawn;
+    };
+    const QStringList files = drawnRows(viewsOver<FileListModel>(window.get()));
+    auto sidebar = viewsOver<SidebarTreeModel>(window.get());
+    ASSERT_EQ(sidebar.size(), 1u);
+    static_cast<QTreeView*>(sidebar.front())->expandAll();
+    QCoreApplication::processEvents();
+    const QStringList branches = drawnRows(sidebar);
+    for (const QString& escape : escapes) {
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const QString& line) {
+            return line.contains(QStringLiteral("README") + escape + QStringLiteral(".md"));
+        })) << escape.toStdString() << " in " << files.join(" | ").toStdString();
+        EXPECT_TRUE(std::any_of(branches.begin(), branches.end(), [&](const QString& line) {
+            return line.contains(QStringLiteral("ma") + escape + QStringLiteral("in"));
+        }))
+            << escape.toStdString() << " in " << branches.join(" | ").toStdString();
+    }
+}
+
+TEST_F(HostileTextWindowTest, AHugeSubjectAndAHugePathStayInsideTheDetailPane) {
+    const QString subject = QString::fromStdString(fixture->git({"log", "-1", "--format=%s", "long-names"})).trimmed();
+    ASSERT_EQ(subject.size(), 100000);
+    selectCommit("long-names");
+    CommitHeader* header = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        header = window->findChild<CommitHeader*>();
+        return header && header->isVisible() && header->titleLabel()->text().startsWith(QStringLiteral("subject-"));
+    }));
+    QLabel* title = header->titleLabel();
+    // A few lines, each within the pane, the last cut short; the whole subject in the tooltip.
+    EXPECT_LE(title->text().count(QLatin1Char('\n')), 2);
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().right(40).toStdString();
+    for (const QString& line : title->text().split(QLatin1Char('\n'))) {
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(line), title->contentsRect().width());
+    }
+    EXPECT_LE(title->height(), header->height());
+    EXPECT_EQ(shownToolTip(title->toolTip()), subject);
+
+    QAbstractItemView* list = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QAbstractItemView* view : viewsOver<FileListModel>(window.get())) {
+            if (view->model()->rowCount() == 1 &&
+                view->model()->index(0, 0).data(Qt::DisplayRole).toString().endsWith(QStringLiteral("file.txt"))) {
+                list = view;
+            }
+        }
+        return list != nullptr;
+    }));
+    const QModelIndex row = list->model()->index(0, 0);
+    const QString path = QString::fromStdString(static_cast<FileListModel*>(list->model())->file(0)->path());
+    ASSERT_GT(path.size(), 3700);
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(list->visualRect(row).width(), list->viewport()->width());
+    const auto drawn = paintedLine(list->viewport(), rowBand(list, row));
+    EXPECT_TRUE(drawn.text.contains(QChar(0x2026))) << drawn.text.size();
+    EXPECT_TRUE(drawn.text.contains(QStringLiteral("file.txt"))) << drawn.text.right(40).toStdString();
+    EXPECT_EQ(shownToolTip(hoverToolTip(list, row)), path);
 }
 
 TEST_F(HostileTextWindowTest, TooltipsAndTheCommitHeaderShowMarkupAsWritten) {

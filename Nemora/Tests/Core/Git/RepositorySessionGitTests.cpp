@@ -403,14 +403,16 @@ TEST(RepositorySessionGitTest, AFolderThatIsNotTheTopOfItsWorkTreeIsRefused) {
     std::filesystem::create_directories(elsewhere);
     git.gitIn(git.root() / "moved", {"config", "core.worktree", elsewhere.string()});
 
+    using Case = kelvane::GitError::Case;
     const struct {
         const char* label;
         std::filesystem::path folder;
+        Case refusal;
     } cases[] = {
-        {"subfolder", git.repo() / "sub"},
-        {"bare repository", git.root() / "bare.git"},
-        {"git folder", git.repo() / ".git"},
-        {"work tree elsewhere", git.root() / "moved"},
+        {"subfolder", git.repo() / "sub", Case::notWorkTreeTop},
+        {"bare repository", git.root() / "bare.git", Case::bareRepository},
+        {"git folder", git.repo() / ".git", Case::insideGitFolder},
+        {"work tree elsewhere", git.root() / "moved", Case::workTreeElsewhere},
     };
     for (const auto& c : cases) {
         Open open(c.folder);
@@ -427,7 +429,7 @@ TEST(RepositorySessionGitTest, AFolderThatIsNotTheTopOfItsWorkTreeIsRefused) {
         try {
             std::rethrow_exception(failure);
         } catch (const kelvane::GitError& error) {
-            EXPECT_EQ(error.kind(), kelvane::GitError::Case::notARepository) << c.label;
+            EXPECT_EQ(error.kind(), c.refusal) << c.label;
         } catch (...) {
             ADD_FAILURE() << c.label << ": not a git error";
         }

@@ -244,6 +244,47 @@ TEST(ManagerUndoTest, EveryEntryIsUndoneAndRedoneExactly) {
     }
 }
 
+TEST(ManagerUndoTest, MergeIsRevertedAndPickedAgainstItsFirstParentAndUndone) {
+    struct MergeCase {
+        const char* label;
+        const char* branch;  // checked out before the action
+        Action action;
+        const char* fileG;   // g afterwards: what the merge brought in from feature, or nothing
+        const char* fileF;
+    };
+    // The merge on main brings g in from feature; its first parent is two.
+    const std::vector<MergeCase> cases{
+        {"revert", "main", [](Model& m, const Base&) { return m.commits.revertCommit("main"); }, nullptr, "two\n"},
+        {"cherry-pick", "atOne", [](Model& m, const Base&) { return m.commits.cherryPick("main"); }, "feature\n",
+         "one\n"},
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const Base base = makeBase(scratch);
+        scratch.git({"merge", "-q", "--no-ff", "-m", "Merge feature", "feature"});
+        scratch.git({"branch", "atOne", base.one});
+        scratch.git({"checkout", "-q", c.branch});
+        Model model(scratch);
+        model.refresh();
+        const std::string before = scratch.snapshot();
+
+        waitForTask(c.action(model, base));
+        // One new commit of one parent on the branch, with the first parent's side of the change.
+        EXPECT_EQ(scratch.line({"rev-list", "--no-walk", "--parents", "HEAD"}).size(), 81u);
+        EXPECT_EQ(scratch.line({"rev-parse", "--abbrev-ref", "HEAD"}), c.branch);
+        EXPECT_EQ(QFile::exists(scratch.path() + "/g"), c.fileG != nullptr);
+        if (c.fileG) {
+            EXPECT_EQ(scratch.read("g"), QByteArray(c.fileG));
+        }
+        EXPECT_EQ(scratch.read("f"), QByteArray(c.fileF));
+        ASSERT_EQ(model.history.undoStack().size(), 1);
+
+        model.undo();
+        EXPECT_EQ(scratch.snapshot(), before);
+    }
+}
+
 TEST(ManagerUndoTest, RestoredAnnotatedTagIsTheSameObject) {
     Scratch scratch;
     makeBase(scratch);

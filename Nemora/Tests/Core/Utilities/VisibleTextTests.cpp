@@ -28,6 +28,46 @@ TEST(VisibleTextTest, WritesOutWhatWouldReorderOrBreakARow) {
     for (const auto& [input, expected] : cases) EXPECT_EQ(visibleText(input), expected) << input.toStdString();
 }
 
+TEST(VisibleTextTest, WritesOutCharactersDrawnAsNothing) {
+    // Each would make a name read as another ("ma?in" as "main").
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("README\u200B.md"), QStringLiteral("README\\u200B.md")},
+        {QStringLiteral("ma\u200Cin"), QStringLiteral("ma\\u200Cin")},
+        {QStringLiteral("ma\u200Din"), QStringLiteral("ma\\u200Din")},
+        {QStringLiteral("\u2060\u2061\u2062\u2063\u2064main"),
+         QStringLiteral("\\u2060\\u2061\\u2062\\u2063\\u2064main")},
+        {QStringLiteral("\uFEFFmain"), QStringLiteral("\\uFEFFmain")},
+        {QStringLiteral("ma\u00ADin"), QStringLiteral("ma\\u00ADin")},
+        {QStringLiteral("ma\u180Ein"), QStringLiteral("ma\\u180Ein")},
+        {QStringLiteral("main\U000E0041\U000E007F"), QStringLiteral("main\\U000E0041\\U000E007F")},
+        // A joiner with nothing to join on either side.
+        {QStringLiteral("\u200Dmain\u200C"), QStringLiteral("\\u200Dmain\\u200C")},
+        // A joiner between Arabic letters that do not join that way.
+        {QStringLiteral("\u0627\u200C\u0628"), QStringLiteral("\u0627\\u200C\u0628")},
+        // A lone surrogate (an ill-formed byte of a path) is kept as it is.
+        {QStringLiteral("a") + QChar(0xDC80) + QStringLiteral("\u200B"),
+         QStringLiteral("a") + QChar(0xDC80) + QStringLiteral("\\u200B")},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(visibleText(input), expected) << input.toStdString();
+}
+
+TEST(VisibleTextTest, KeepsJoinersWhereAScriptNeedsThem) {
+    const QString cases[] = {
+        // Persian: a non-joiner between two joining letters ("mi-khaham").
+        QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0645"),
+        // ...with a vowel mark between the letter and the non-joiner.
+        QStringLiteral("\u0628\u064E\u200C\u0628"),
+        // Devanagari: a joiner and a non-joiner after a virama.
+        QStringLiteral("\u0915\u094D\u200D\u0937"),
+        QStringLiteral("\u0915\u094D\u200C\u0937"),
+        // Emoji sequences: family, a skin-toned and a coloured one.
+        QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+        QStringLiteral("\U0001F469\U0001F3FD\u200D\U0001F4BB"),
+        QStringLiteral("\u2764\uFE0F\u200D\U0001F525"),
+    };
+    for (const QString& input : cases) EXPECT_EQ(visibleText(input), input) << input.toStdString();
+}
+
 TEST(VisibleTextTest, KeepsLineBreaksOfAMessageOnlyWhenAsked) {
     EXPECT_EQ(visibleText(QStringLiteral("one\ntwo\tthree\u202E"), LineBreaks::keep),
               QStringLiteral("one\ntwo\tthree\\u202E"));

@@ -178,6 +178,26 @@ TEST(CloneViewTest, CountsWithoutAPercentLeaveTheBarEmpty) {
     drainEvents();
 }
 
+TEST(CloneViewTest, TheServersProgressAndTheFolderShowTheirControlsWritten) {
+    nemora::testing::ManualEvent gate;
+    StubClone stub;
+    stub.gate = &gate;
+    stub.lines = {line("remote: Counting \x1B[31mobjects\xE2\x80\xAE\xE2\x80\x8B")};
+    CloneView form(stub.operation());
+    form.resize(900, 400);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.urlField()->setText(QStringLiteral("https://github.com/o/r.git"));
+    form.setDestination(QStringLiteral("/tmp/evil\u202Efdp.exe\u200B"));
+    form.startClone();
+    EXPECT_EQ(form.statusLabel()->text(), QStringLiteral("Counting \\033[31mobjects\\u202E\\u200B\u2026"));
+    QStringList shown;
+    for (QLabel* label : form.findChildren<QLabel*>()) shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("/tmp/evil\\u202Efdp.exe\\u200B"))) << shown.join(" | ").toStdString();
+    gate.set();
+    drainEvents();
+}
+
 class CloneViewGitTest : public ::testing::Test {
 protected:
     kelvane::testing::GitFixture git;

@@ -237,6 +237,12 @@ void buildMergeConflict(const FixtureRepository& fixture, Builder& b) {
     b.write("TODO.txt", "Write the manual.\n");
 }
 
+std::vector<std::string> lookAlikeCharacters() {
+    return {"\xE2\x80\x8B", "\xE2\x80\x8C", "\xE2\x80\x8D", "\xE2\x81\xA0", "\xE2\x81\xA1",
+            "\xE2\x81\xA2", "\xE2\x81\xA3", "\xE2\x81\xA4", "\xEF\xBB\xBF", "\xC2\xAD",
+            "\xE1\xA0\x8E", "\xF3\xA0\x81\x81"};
+}
+
 // Names, messages and authors as a stranger's repository could carry them.
 // The texts are the ones the display must show as written.
 void buildHostile(const FixtureRepository& fixture, Builder& b) {
@@ -260,6 +266,17 @@ void buildHostile(const FixtureRepository& fixture, Builder& b) {
     b.git({"branch", "<h1>release"});
     b.git({"branch", "fix-" + rlo + "gnp.exe"});
     b.git({"tag", "v2&<b>"});
+    // On a branch of its own: a subject of 100,000 characters without a
+    // space, and a path of some 3,800 bytes.
+    b.git({"checkout", "-q", "-b", "long-names"});
+    std::string deep;
+    for (int level = 0; level < 18; ++level) deep += std::string(210, static_cast<char>('a' + level)) + "/";
+    b.write(deep + "file.txt", "deep\n");
+    b.git({"add", "-A"});
+    std::string subject;
+    while (subject.size() < 100000) subject += "subject-";
+    b.gitIn(fixture.repository(), {"commit", "-q", "-F", "-"}, subject.substr(0, 100000));
+    b.git({"checkout", "-q", "main"});
 
     // The working tree: hostile names among the changes, beside the change
     // to src/app.c that the diff screens show.
@@ -267,6 +284,14 @@ void buildHostile(const FixtureRepository& fixture, Builder& b) {
     b.write(rlo + "txt.exe", "changed\n");
     b.write("a\nb.txt", "changed\n");
     b.write("<b>new</b> " + rli + "txt.exe", "untracked\n");
+    // Look-alikes: an untracked file and a branch per character drawn as
+    // nothing (zero-width space, non-joiner, joiner, word joiner, the
+    // invisible operators, byte-order mark, soft hyphen, Mongolian vowel
+    // separator, a tag character), each reading "README.md" and "main".
+    for (const std::string& invisible : lookAlikeCharacters()) {
+        b.write("README" + invisible + ".md", "look-alike\n");
+        b.git({"branch", "ma" + invisible + "in"});
+    }
 
     // A remote whose server answers with markup on its error output.
     b.gitIn(fixture.root(), {"init", "-q", "--bare", "hostile.git"});

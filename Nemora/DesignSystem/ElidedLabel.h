@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DesignSystem/PlainLabel.h"
+
+namespace nemora {
+
+// Outside text that shortens itself to its width, where `mode` says; the
+// whole text, controls written out, is its tooltip. One line unless told
+// to wrap over more: then words wrap, a word wider than a line breaks
+// anywhere, and only the last line is cut short (at its end).
+class ElidedLabel : public PlainLabel {
+    Q_OBJECT
+
+public:
+    explicit ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
+
+    void setFullText(const QString& text);
+    const QString& fullText() const { return full_; }
+    void setMaximumLines(int lines);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateText();
+    QString wrapped(const QString& shown, int width) const;
+
+    Qt::TextElideMode mode_;
+    int maximumLines_ = 1;
+    QString full_;
+};
+
+}  // namespace nemora
