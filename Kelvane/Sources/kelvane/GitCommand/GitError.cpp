@@ -107,6 +107,7 @@ GitError GitError::repositoryFolderMissing(std::string path) {
     return GitError(Case::repositoryFolderMissing, std::move(path));
 }
 GitError GitError::cannotDiscardFolder(std::string path) { return GitError(Case::cannotDiscardFolder, std::move(path)); }
+GitError GitError::remoteStalled(std::string remote) { return GitError(Case::remoteStalled, std::move(remote)); }
 GitError GitError::invalidName(std::string name) { return GitError(Case::invalidName, std::move(name)); }
 
 std::string GitError::describe(Case kind, const std::string& value, const std::string& second,
@@ -208,6 +209,7 @@ std::string GitError::describe(Case kind, const std::string& value, const std::s
         return "The repository folder '" + value + "' is gone: it was moved, renamed or deleted.";
     case Case::cannotDiscardFolder:
         return "'" + value + "' is a folder, not a file (a nested repository or a submodule, say). Nothing was discarded.";
+    case Case::remoteStalled: return "The remote stopped answering.";
     }
     return {};
 }
@@ -294,6 +296,7 @@ const char* caseName(GitError::Case kind) {
     case GitError::Case::localChangesWouldBeOverwritten: return "localChangesWouldBeOverwritten";
     case GitError::Case::repositoryFolderMissing: return "repositoryFolderMissing";
     case GitError::Case::cannotDiscardFolder: return "cannotDiscardFolder";
+    case GitError::Case::remoteStalled: return "remoteStalled";
     }
     return "";
 }

@@ -106,6 +106,9 @@ public:
         // A folder in the work tree's place of a file (a repository of its
         // own, a submodule): discarding would delete another history.
         cannotDiscardFolder,
+        // Nothing came from the remote for the runner's stall bound: git
+        // gave up waiting (value() is the remote).
+        remoteStalled,
     };
 
     static GitError pushRejected(std::string reason);
@@ -191,6 +194,7 @@ public:
     static GitError localChangesWouldBeOverwritten();
     static GitError repositoryFolderMissing(std::string path);
     static GitError cannotDiscardFolder(std::string path);
+    static GitError remoteStalled(std::string remote);
 
     // The same error carrying git's own words for the failure of `result`
     // (see CommandResult::failureReason).

@@ -50,9 +50,10 @@ void GitRepository::dropCachedRefs() {
     cache_->remove(CacheKey::stashes());
 }
 
-std::unordered_set<std::string> GitRepository::getRemoteTagNames(const std::string& remote) {
+std::unordered_set<std::string> GitRepository::getRemoteTagNames(const std::string& remote,
+                                                                const CancellationToken& token) {
     // Only ever read in the background: it never asks for credentials.
-    const CommandResult result = backgroundRunner_->run(GitCommand::LsRemoteTags{remote, unattended()});
+    const CommandResult result = backgroundRunner_->run(GitCommand::LsRemoteTags{remote, unattended()}, token);
     if (result.exitCode != 0) {
         if (result.indicatesAuthenticationFailure()) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
@@ -98,6 +99,7 @@ void GitRepository::deleteTag(const std::string& name) {
 void GitRepository::deleteRemoteTag(const std::string& name, const std::string& remote) {
     const CommandResult result = backgroundRunner_->run(GitCommand::DeleteRemoteTag{remote, name});
     if (result.exitCode != 0) {
+        refuseStall(result, remote);
         if (result.outputContainsAny({"authentication", "denied"}) || result.indicatesAuthenticationFailure()) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
         }
@@ -110,6 +112,7 @@ void GitRepository::deleteRemoteTag(const std::string& name, const std::string& 
 void GitRepository::pushTag(const std::string& name, const std::string& remote, bool force) {
     const CommandResult result = backgroundRunner_->run(GitCommand::PushTag{remote, name, force});
     if (result.exitCode != 0) {
+        refuseStall(result, remote);
         // Unlike a branch push, the authentication words are tested first.
         if (result.outputContainsAny({"authentication", "denied"}) || result.indicatesAuthenticationFailure()) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
