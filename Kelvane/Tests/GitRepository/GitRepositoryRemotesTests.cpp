@@ -580,16 +580,21 @@ TEST(GitRepositoryRemotesTest, NetworkOperationsAndClonesStopWhenCancelled) {
     });
 }
 
+// One commit on main, which tracks main of an origin that never answers.
+void trackSilentOrigin(GitFixture& fixture, const SilentRemote& remote) {
+    fixture.commitFile("f.txt", "one\n", "first");
+    fixture.gitOK({"remote", "add", "origin", remote.url()});
+    fixture.gitOK({"config", "branch.main.remote", "origin"});
+    fixture.gitOK({"config", "branch.main.merge", "refs/heads/main"});
+}
+
 // A remote that accepts and never answers: runs give up after the runner's
 // stall bound, cancelled ones at once, and nothing they started stays
 // connected to it.
 TEST(GitRepositoryRemotesTest, RunsOnASilentRemoteEndAfterTheStallBound) {
     GitFixture fixture;
-    fixture.commitFile("f.txt", "one\n", "first");
     SilentRemote remote;
-    fixture.gitOK({"remote", "add", "origin", remote.url()});
-    fixture.gitOK({"config", "branch.main.remote", "origin"});
-    fixture.gitOK({"config", "branch.main.merge", "refs/heads/main"});
+    trackSilentOrigin(fixture, remote);
     fixture.gitOK({"tag", "v1"});
     auto runner = std::make_shared<CommandRunner>(fixture.repo(), CommandRunner::GitLookup::standard(),
                                                   std::chrono::seconds(1));
@@ -619,9 +624,8 @@ TEST(GitRepositoryRemotesTest, RunsOnASilentRemoteEndAfterTheStallBound) {
 
 TEST(GitRepositoryRemotesTest, ACancelledRemoteRunLeavesNothingConnected) {
     GitFixture fixture;
-    fixture.commitFile("f.txt", "one\n", "first");
     SilentRemote remote;
-    fixture.gitOK({"remote", "add", "origin", remote.url()});
+    trackSilentOrigin(fixture, remote);
     GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
 
     CancellationToken token;
@@ -645,11 +649,8 @@ TEST(GitRepositoryRemotesTest, ACancelledRemoteRunLeavesNothingConnected) {
 // beside it goes through at once.
 TEST(GitRepositoryRemotesTest, APullWaitingOnTheRemoteHoldsUpNoStaging) {
     GitFixture fixture;
-    fixture.commitFile("f.txt", "one\n", "first");
     SilentRemote remote;
-    fixture.gitOK({"remote", "add", "origin", remote.url()});
-    fixture.gitOK({"config", "branch.main.remote", "origin"});
-    fixture.gitOK({"config", "branch.main.merge", "refs/heads/main"});
+    trackSilentOrigin(fixture, remote);
     GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
 
     CancellationToken token;
