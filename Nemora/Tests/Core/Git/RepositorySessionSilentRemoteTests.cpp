@@ -134,6 +134,9 @@ TEST(RepositorySessionSilentRemoteTest, StagingGoesThroughWhileAPullWaitsOnTheRe
     World w;
     auto session = w.session(10s);
     waitForTask(session->context().loadInitialData(100), 30s);
+    // The tag lookup the load began is not what this test waits on.
+    session->context().cancelBackgroundWork();
+    ASSERT_TRUE(SilentRemote::waitUntil([&] { return w.remote.open() == 0; }, 10s));
     w.fixture.write("g.txt", "new\n");
 
     bool pulled = false;
