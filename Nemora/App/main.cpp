@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 using namespace nemora;
@@ -99,6 +100,14 @@ void show(ApplicationShell& shell, const ApplicationOptions& options) {
     if (options.openedURL) shell.window().rootView().openURL(*options.openedURL);
 }
 
+// A git run the user started still waits on a remote past the bound. Its
+// git ends by itself once the remote has been silent for the stall bound;
+// the process does not wait, nor tear down what that run's thread still uses.
+[[noreturn]] void leaveWithoutWaiting(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,9 +136,12 @@ int main(int argc, char** argv) {
     show(shell, *options);
 
     const int code = QApplication::exec();
-    shell.close();
+    // A start from here on shows a window of its own, however long the rest takes.
+    callbacks.stopListening();
+    const bool settled = shell.close();
     // A sign-out or session save made just before quitting must reach the
     // keyring while the application (and its bus connection) still exists.
     KeychainService::waitForPendingWrites();
+    if (!settled) leaveWithoutWaiting(code);
     return code;
 }

@@ -94,6 +94,18 @@ TEST(CommandResultTest, RefusalsTheApplicationActsOnAreToldApartHere) {
     }
 }
 
+TEST(CommandResultTest, AStalledRemoteIsToldApartFromOtherNetworkFailures) {
+    const std::vector<std::pair<CommandResult, bool>> cases{
+        {{"", "fatal: unable to access 'http://h/r.git/': Operation too slow. Less than 1 bytes/sec transferred "
+              "the last 60 seconds", 128}, true},
+        {{"", "error: RPC failed; curl 28 Operation timed out after 60000 milliseconds", 128}, true},
+        {{"", "Timeout, server example.com not responding.\nfatal: Could not read from remote repository.", 128}, true},
+        {{"", "fatal: unable to access 'https://127.0.0.1:1/r.git/': Failed to connect to 127.0.0.1 port 1", 128}, false},
+        {{"", "fatal: Authentication failed for 'https://h/r.git/'", 128}, false},
+    };
+    for (const auto& [result, stalled] : cases) EXPECT_EQ(result.indicatesStall(), stalled) << result.standardError;
+}
+
 TEST(CommandResultTest, CaseFoldingWorksOnNonAsciiText) {
     CommandResult result{"Ärger: KONFLIKT — CONFLICT in straße.txt", "", 1};
     EXPECT_TRUE(result.indicatesConflict());

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -391,6 +392,32 @@ TEST_F(CommandRunnerTest, VariablesThatLocateARepositoryAreNotPassedOn) {
     std::string output = runner->run(GitCommand::Status{}).standardOutput;
     for (const char* name : locating) EXPECT_EQ(output.find(std::string(name) + "="), std::string::npos) << name;
     EXPECT_NE(output.find("GIT_AUTHOR_NAME=kept"), std::string::npos);
+}
+
+// Runs that reach a remote give up once it has sent nothing for the bound:
+// the user's own settings cannot lift it, and local runs are left alone.
+TEST_F(CommandRunnerTest, RemoteRunsAreBoundedAgainstAStallAndLocalOnesAreNot) {
+    ScopedEnvironment environment;
+    environment.set("GIT_HTTP_LOW_SPEED_TIME", "0");
+    const fs::path git = writeStandInGit(standInPath(), "env");
+    CommandRunner runner(fixture.repo(), CommandRunner::GitLookup{{git}, ""}, std::chrono::seconds(9));
+    const GitCommand::Unattended unattended{"ssh -o BatchMode=yes"};
+
+    const std::set<std::string> fetched = linesOf(runner.run(GitCommand::Fetch{"origin", false, unattended}).standardOutput);
+    EXPECT_TRUE(fetched.count("GIT_HTTP_LOW_SPEED_LIMIT=1"));
+    EXPECT_TRUE(fetched.count("GIT_HTTP_LOW_SPEED_TIME=9"));
+    EXPECT_TRUE(fetched.count("GIT_SSH_COMMAND=ssh -o BatchMode=yes -o ServerAliveInterval=3 -o ServerAliveCountMax=3 "
+                              "-o ConnectTimeout=9"));
+    // Where the user's ssh command is in charge, it runs as the user set it.
+    const std::set<std::string> pushed = linesOf(runner.run(GitCommand::Push{"origin", "main"}).standardOutput);
+    EXPECT_TRUE(pushed.count("GIT_HTTP_LOW_SPEED_TIME=9"));
+    EXPECT_FALSE(std::any_of(pushed.begin(), pushed.end(), [](const std::string& line) {
+        return line.starts_with("GIT_SSH_COMMAND=");
+    }));
+
+    const std::set<std::string> local = linesOf(runner.run(GitCommand::Status{}).standardOutput);
+    EXPECT_TRUE(local.count("GIT_HTTP_LOW_SPEED_TIME=0"));
+    EXPECT_FALSE(local.count("GIT_HTTP_LOW_SPEED_LIMIT=1"));
 }
 
 TEST(CommandRunnerGitTest, AHardResetStaysInTheRunnersRepositoryWhateverGitDirSays) {

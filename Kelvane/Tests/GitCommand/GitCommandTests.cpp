@@ -142,6 +142,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"revParse", GitCommand::RevParse{"HEAD"}, {"rev-parse", "--verify", "HEAD"}},
         {"upstream current", GitCommand::RevParseAbbrevUpstream{}, {"rev-parse", "--abbrev-ref", "@{upstream}"}},
         {"upstream branch", GitCommand::RevParseAbbrevUpstream{"dev"}, {"rev-parse", "--abbrev-ref", "dev@{upstream}"}},
+        {"upstream ref", GitCommand::UpstreamRefName{}, {"rev-parse", "--symbolic-full-name", "@{upstream}"}},
         {"work tree top", GitCommand::ShowToplevel{}, {"rev-parse", "--show-toplevel"}},
         {"locate work tree", GitCommand::LocateWorkTree{},
          {"rev-parse", "--is-bare-repository", "--is-inside-git-dir", "--show-toplevel"}},
@@ -255,7 +256,7 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 99u);
+    EXPECT_EQ(seen, 100u);
 }
 
 TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {

@@ -10,6 +10,7 @@
 #include "Support/GitFixture.h"
 #include "Support/RemoteScenario.h"
 #include "Support/ScriptedGitRunner.h"
+#include "Support/SilentRemote.h"
 #include "Support/StandInGit.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ using kelvane::testing::drainEventNames;
 using kelvane::testing::GitFixture;
 using kelvane::testing::gitOKIn;
 using kelvane::testing::ScriptedGitRunner;
+using kelvane::testing::SilentRemote;
 using kelvane::testing::UnauthorizedHttpServer;
 
 namespace {
@@ -204,6 +206,39 @@ TEST(GitRepositoryRemotesTest, PullFastForwardsAndClearsHeadRefsAndCommits) {
     EXPECT_FALSE(r.cache->contains(CacheKey::refs()));
     EXPECT_FALSE(r.cache->contains(CacheKey::commit("c")));
     EXPECT_EQ(drainEventNames(events), (Names{"startPulling", "pulled"}));
+}
+
+TEST(GitRepositoryRemotesTest, PullOfTheCurrentBranchKeepsGitsOwnPullSettings) {
+    // The fetched upstream is integrated by git's pull, so its settings still choose.
+    {
+        Remote r;
+        const std::string theirs = r.commitElsewhere("x.txt", "x\n");
+        r.fixture.commitFile("f.txt", "ours\n", "local");
+        r.fixture.gitOK({"config", "pull.rebase", "true"});
+        r.repo->pull(std::nullopt, std::nullopt);
+        EXPECT_EQ(r.gitRev(r.fixture.repo(), "HEAD~1"), theirs) << "rebased onto the fetched tip";
+        EXPECT_EQ(r.fixture.read("f.txt"), "ours\n");
+    }
+    {
+        Remote r;
+        r.commitElsewhere("f.txt", "theirs\n");
+        r.fixture.commitFile("f.txt", "ours\n", "local");
+        r.fixture.gitOK({"config", "pull.rebase", "false"});
+        EXPECT_EQ(errorOf([&] { r.repo->pull(std::nullopt, std::nullopt); }), GitError::Case::pullConflict);
+        EXPECT_TRUE(fs::exists(r.fixture.repo() / ".git" / "MERGE_HEAD"));
+    }
+    {
+        // Without an upstream git says why, as its own pull does.
+        Remote r;
+        r.fixture.gitOK({"checkout", "-q", "-b", "alone"});
+        try {
+            r.repo->pull(std::nullopt, std::nullopt);
+            FAIL() << "pull went through";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), GitError::Case::pullFailed);
+            EXPECT_NE(error.gitMessage().find("no tracking information"), std::string::npos) << error.gitMessage();
+        }
+    }
 }
 
 TEST(GitRepositoryRemotesTest, DivergedPullIsRejectedAndConflictingMergeStaysInProgress) {
@@ -593,6 +628,91 @@ TEST(GitRepositoryRemotesTest, NetworkOperationsAndClonesStopWhenCancelled) {
         while (stream.next()) {
         }
     });
+}
+
+// One commit on main, which tracks main of an origin that never answers.
+void trackSilentOrigin(GitFixture& fixture, const SilentRemote& remote) {
+    fixture.commitFile("f.txt", "one\n", "first");
+    fixture.gitOK({"remote", "add", "origin", remote.url()});
+    fixture.gitOK({"config", "branch.main.remote", "origin"});
+    fixture.gitOK({"config", "branch.main.merge", "refs/heads/main"});
+}
+
+// A remote that accepts and never answers: runs give up after the runner's
+// stall bound, cancelled ones at once, and nothing they started stays
+// connected to it.
+TEST(GitRepositoryRemotesTest, RunsOnASilentRemoteEndAfterTheStallBound) {
+    GitFixture fixture;
+    SilentRemote remote;
+    trackSilentOrigin(fixture, remote);
+    fixture.gitOK({"tag", "v1"});
+    auto runner = std::make_shared<CommandRunner>(fixture.repo(), CommandRunner::GitLookup::standard(),
+                                                  std::chrono::seconds(1));
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>(), runner, runner);
+
+    auto attempts = std::async(std::launch::async, [&] {
+        std::vector<std::optional<GitError::Case>> kinds;
+        kinds.push_back(errorOf([&] { repo.fetch(std::nullopt, true); }));
+        kinds.push_back(errorOf([&] { repo.fetchUnattended(std::nullopt, true); }));
+        kinds.push_back(errorOf([&] { repo.pull(std::nullopt, std::nullopt); }));
+        kinds.push_back(errorOf([&] { repo.push("origin", "main", false, false); }));
+        kinds.push_back(errorOf([&] { repo.pushTag("v1", "origin", false); }));
+        // The tag lookup runs unseen: a silent remote leaves it without names.
+        kinds.push_back(errorOf([&] { EXPECT_TRUE(repo.getRemoteTagNames("origin").empty()); }));
+        return kinds;
+    });
+    if (attempts.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "a run on a silent remote did not end";
+        std::_Exit(1);
+    }
+    using C = GitError::Case;
+    EXPECT_EQ(attempts.get(), (std::vector<std::optional<C>>{C::remoteStalled, C::remoteStalled, C::remoteStalled,
+                                                              C::remoteStalled, C::remoteStalled, std::nullopt}));
+    EXPECT_GE(remote.accepted(), 6);
+    EXPECT_TRUE(SilentRemote::waitUntil([&] { return remote.open() == 0; }, std::chrono::seconds(10)));
+}
+
+TEST(GitRepositoryRemotesTest, ACancelledRemoteRunLeavesNothingConnected) {
+    GitFixture fixture;
+    SilentRemote remote;
+    trackSilentOrigin(fixture, remote);
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+
+    CancellationToken token;
+    auto lookup = std::async(std::launch::async, [&] {
+        try {
+            repo.getRemoteTagNames("origin", token);
+            return false;
+        } catch (const CancellationError&) {
+            return true;
+        }
+    });
+    ASSERT_TRUE(SilentRemote::waitUntil([&] { return remote.open() == 1; }, std::chrono::seconds(20)));
+    token.cancel();
+    ASSERT_EQ(lookup.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(lookup.get());
+    // The connection is git's remote helper's, not git's own: it ends with git.
+    EXPECT_TRUE(SilentRemote::waitUntil([&] { return remote.open() == 0; }, std::chrono::seconds(5)));
+}
+
+// A pull waits on the remote without the repository's write lock: staging
+// beside it goes through at once.
+TEST(GitRepositoryRemotesTest, APullWaitingOnTheRemoteHoldsUpNoStaging) {
+    GitFixture fixture;
+    SilentRemote remote;
+    trackSilentOrigin(fixture, remote);
+    GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+
+    CancellationToken token;
+    auto pulling = std::async(std::launch::async, [&] { return errorOf([&] { repo.pull(std::nullopt, std::nullopt, token); }); });
+    ASSERT_TRUE(SilentRemote::waitUntil([&] { return remote.open() == 1; }, std::chrono::seconds(20)));
+    fixture.write("g.txt", "new\n");
+    auto staging = std::async(std::launch::async, [&] { repo.stageFile("g.txt"); });
+    EXPECT_EQ(staging.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "staging waited for the pull";
+    token.cancel();
+    ASSERT_EQ(pulling.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    staging.get();
+    EXPECT_EQ(fixture.gitOK({"diff", "--cached", "--name-only"}), "g.txt\n");
 }
 
 // Threads nobody waits for are cancelled and joined with their owner.

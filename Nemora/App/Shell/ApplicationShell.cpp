@@ -10,6 +10,10 @@
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThreadPool>
+
+#include <algorithm>
 
 namespace nemora {
 
@@ -47,19 +51,26 @@ ApplicationShell::ApplicationShell(const QString& callbackScheme, bool live)
 
 ApplicationShell::~ApplicationShell() { close(); }
 
-void ApplicationShell::close() {
-    if (!window_ && !coordinator_) return;
+bool ApplicationShell::close() {
+    if (!window_ && !coordinator_) return true;
     window_.reset();
     coordinator_.reset();
-    settle();
+    return settle();
 }
 
-void ApplicationShell::settle() {
+bool ApplicationShell::settle(std::chrono::milliseconds bound) {
+    const QDeadlineTimer deadline(bound);
+    auto waitFor = [&deadline](QThreadPool& pool) {
+        return pool.waitForDone(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+    };
+    bool idle = false;
     for (int round = 0; round < settleRounds; ++round) {
-        blockingCallPool().waitForDone();
+        idle = waitFor(blockingCallPool()) && waitFor(remoteCallPool());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!idle && deadline.hasExpired()) return false;
     }
+    return idle;
 }
 
 }  // namespace nemora

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace nemora {
@@ -35,12 +36,19 @@ public:
     AppCoordinator& coordinator() { return *coordinator_; }
     MainWindow& window() { return *window_; }
 
+    // How long closing waits for the git runs the sessions started: their
+    // background runs are ended, and one the user started may be waiting on
+    // a silent remote.
+    static constexpr std::chrono::milliseconds settleBound{2000};
+
     // The window, then the coordinator and its sessions; nothing once closed.
-    void close();
+    // False when work was still running at the bound.
+    bool close();
 
     // Lets the work the closed sessions still had in flight end (each await
-    // then sees its cancellation).
-    static void settle();
+    // then sees its cancellation), for at most `bound`; false when some still
+    // runs then.
+    static bool settle(std::chrono::milliseconds bound = settleBound);
 
 private:
     ShortcutHintMonitor hintMonitor_;

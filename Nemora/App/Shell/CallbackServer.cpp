@@ -140,6 +140,8 @@ bool CallbackServer::listen() {
     return server_->listen(path);
 }
 
+void CallbackServer::stopListening() { server_->close(); }
+
 CallbackServer::Start CallbackServer::listenOrHandOver(const QList<QByteArray>& messages, QString* reason,
                                                        const HandoverTrust& trust) {
     auto refuse = [reason](const QString& why) {

@@ -77,6 +77,10 @@ public:
     // replaced; false while another instance answers on it, or when the
     // socket cannot be made.
     bool listen();
+    // Stops listening and takes the socket away, so that a start from now on
+    // opens a window of its own rather than handing over to a process that
+    // is quitting.
+    void stopListening();
     QString serverPath() const;
 
     // The start of the program, under a lock beside the socket so that two

@@ -52,6 +52,21 @@ public:
     template <typename Class, typename Result, typename... Params, typename... Args>
     QCoro::Task<Result> call(const CancellationToken& token, Result (Class::*operation)(Params...),
                              Args&&... args) const {
+        return callOn(blockingCallPool(), token, operation, std::forward<Args>(args)...);
+    }
+
+    // The same for an operation that waits on a remote: it runs on the
+    // remote pool, so local work never queues behind a silent server.
+    template <typename Class, typename Result, typename... Params, typename... Args>
+    QCoro::Task<Result> callRemote(const CancellationToken& token, Result (Class::*operation)(Params...),
+                                   Args&&... args) const {
+        return callOn(remoteCallPool(), token, operation, std::forward<Args>(args)...);
+    }
+
+private:
+    template <typename Class, typename Result, typename... Params, typename... Args>
+    QCoro::Task<Result> callOn(QThreadPool& pool, const CancellationToken& token,
+                               Result (Class::*operation)(Params...), Args&&... args) const {
         static_assert(std::is_base_of_v<Class, Repository>, "not an operation of the git engine");
         static_assert(sizeof...(Params) == sizeof...(Args), "wrong number of arguments for this operation");
         std::tuple<std::decay_t<Params>...> arguments(std::forward<Args>(args)...);
@@ -60,16 +75,16 @@ public:
             return std::apply([&](auto&... values) -> Result { return ((*repository).*operation)(values...); },
                               arguments);
         };
-        return finish<Result>(std::move(work), owned_ ? LifetimeGuard(owner_, token) : LifetimeGuard(nullptr, token));
+        return finish<Result>(pool, std::move(work),
+                              owned_ ? LifetimeGuard(owner_, token) : LifetimeGuard(nullptr, token));
     }
 
-private:
     // Decides after the await: an owner gone or a cancelled token outranks
     // both the value and the failure.
     template <typename Result, typename Work>
-    static QCoro::Task<Result> finish(Work work, LifetimeGuard guard) {
+    static QCoro::Task<Result> finish(QThreadPool& pool, Work work, LifetimeGuard guard) {
         guard.throwIfGone();
-        auto task = runBlocking(std::move(work));
+        auto task = runBlockingOn(pool, std::move(work));
         std::exception_ptr failure;
         if constexpr (std::is_void_v<Result>) {
             try {

@@ -40,6 +40,19 @@ bool isFolderMissing(const std::exception_ptr& error) {
     return false;
 }
 
+// The remote went silent and git gave up waiting: said in our words, with
+// git's own line under them.
+std::exception_ptr stalledRemoteAlert(const std::exception_ptr& error) {
+    std::string text = Localized(QStringLiteral("errors.remoteStalled")).toStdString();
+    try {
+        std::rethrow_exception(error);
+    } catch (const kelvane::GitError& git) {
+        if (!git.gitMessage().empty()) text += "\n\n" + git.gitMessage();
+    } catch (...) {
+    }
+    return std::make_exception_ptr(std::runtime_error(text));
+}
+
 }  // namespace
 
 RepositoryActionErrorRouter::RepositoryActionErrorRouter(RepositoryContext& context, RepositoryUIState& uiState,
@@ -112,6 +125,7 @@ RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const s
             // git's own credentials failed: say so, unless signing in is a way out.
             return signInCouldHelp() ? Route::authentication : Route::alert;
         case Git::pushRejected: return Route::forcePush;
+        case Git::remoteStalled: return Route::remoteStalled;
         case Git::pullRejected: return Route::pullRejected;
         case Git::rebaseConflict:
         case Git::cherryPickConflict:
@@ -185,6 +199,10 @@ QCoro::Task<void> RepositoryActionErrorRouter::route(std::exception_ptr error) {
         co_await std::move(reload);
         break;
     }
+    case Route::remoteStalled:
+        record(type, CrashReportOutcome::presented);
+        errorReporter_.showAlert(stalledRemoteAlert(error));
+        co_return;
     case Route::noRemoteWithoutBackend:
         record(type, CrashReportOutcome::presented);
         errorReporter_.showAlert(

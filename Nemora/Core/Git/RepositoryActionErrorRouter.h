@@ -52,6 +52,7 @@ private:
         continueFailed,
         carryPrompt,
         carriedIntoConflict,
+        remoteStalled,
         alert,
     };
 

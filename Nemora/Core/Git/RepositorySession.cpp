@@ -132,6 +132,7 @@ void RepositorySession::shutdown() {
         eventRouter_.reset();
     }
     context_->remoteOperationsManager().stopAutoFetch();
+    context_->remoteOperationsManager().stopBackgroundRuns();
     context_->cancelBackgroundWork();
 }
 

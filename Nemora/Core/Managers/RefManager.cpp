@@ -44,7 +44,8 @@ QCoro::Task<bool> RefManager::loadRefs() {
 QCoro::Task<void> RefManager::loadRemoteTagNames(CancellationToken token) {
     TagNames names;
     try {
-        names = co_await engine_.call(token, &kelvane::RefReadable::getRemoteTagNames, std::string("origin"));
+        names = co_await engine_.callRemote(token, &kelvane::RefReadable::getRemoteTagNames, std::string("origin"),
+                                            token);
     } catch (const kelvane::GitError& error) {
         if (error.kind() == kelvane::GitError::Case::authenticationFailed) throw;
         co_return;

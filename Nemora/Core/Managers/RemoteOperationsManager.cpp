@@ -51,6 +51,12 @@ RemoteOperationsManager::RemoteOperationsManager(std::shared_ptr<kelvane::GitRep
 RemoteOperationsManager::~RemoteOperationsManager() {
     // A loop without its manager has nothing left to do.
     stopAutoFetch();
+    stopBackgroundRuns();
+}
+
+void RemoteOperationsManager::stopBackgroundRuns() {
+    backgroundRuns_.cancel();
+    backgroundRuns_ = CancellationToken();
 }
 
 void RemoteOperationsManager::setBranchManager(BranchManager* manager) { branchManager_ = manager; }
@@ -185,9 +191,12 @@ QCoro::Task<void> RemoteOperationsManager::performFetch(bool unattended) {
         co_return;
     }
     if (unattended) {
-        co_await engine_.call(&kelvane::RemoteWritable::fetchUnattended, RemoteName(), true, CancellationToken::none());
+        // Ends with the session, which does not wait for it.
+        co_await engine_.callRemote(backgroundRuns_, &kelvane::RemoteWritable::fetchUnattended, RemoteName(), true,
+                                    backgroundRuns_);
     } else {
-        co_await engine_.call(&kelvane::RemoteWritable::fetch, RemoteName(), true, CancellationToken::none());
+        co_await engine_.callRemote(CancellationToken::none(), &kelvane::RemoteWritable::fetch, RemoteName(), true,
+                                    CancellationToken::none());
     }
     lastFetchDate_ = clock_.now();
 }
@@ -203,7 +212,8 @@ QCoro::Task<void> RemoteOperationsManager::pull() {
 
 QCoro::Task<void> RemoteOperationsManager::pullBody() {
     authorizeRemoteOperation();
-    co_await engine_.call(&kelvane::RemoteWritable::pull, RemoteName(), BranchName(), CancellationToken::none());
+    co_await engine_.callRemote(CancellationToken::none(), &kelvane::RemoteWritable::pull, RemoteName(), BranchName(),
+                                CancellationToken::none());
 }
 
 QCoro::Task<void> RemoteOperationsManager::push() { return trackedPush(currentBranch(), false); }
@@ -225,8 +235,8 @@ QCoro::Task<void> RemoteOperationsManager::trackedPush(std::optional<std::string
 QCoro::Task<void> RemoteOperationsManager::pushBranch(std::optional<std::string> branch, bool force) {
     if (!branch) {
         // No current branch: git decides by its own defaults.
-        co_await engine_.call(&kelvane::BranchWritable::push, RemoteName(), BranchName(), false, force,
-                              CancellationToken::none());
+        co_await engine_.callRemote(CancellationToken::none(), &kelvane::BranchWritable::push, RemoteName(),
+                                    BranchName(), false, force, CancellationToken::none());
         co_return;
     }
     std::optional<kelvane::Upstream> upstream;
@@ -239,12 +249,13 @@ QCoro::Task<void> RemoteOperationsManager::pushBranch(std::optional<std::string>
     if (upstream) {
         // This branch onto its upstream's branch, which may have another name.
         const std::string refspec = localBranchRef(*branch) + ":" + localBranchRef(upstream->branch);
-        co_await engine_.call(&kelvane::BranchWritable::push, RemoteName(upstream->remote), BranchName(refspec), false,
-                              force, CancellationToken::none());
+        co_await engine_.callRemote(CancellationToken::none(), &kelvane::BranchWritable::push,
+                                    RemoteName(upstream->remote), BranchName(refspec), false, force,
+                                    CancellationToken::none());
         co_return;
     }
-    co_await engine_.call(&kelvane::BranchWritable::push, RemoteName(origin), BranchName(localBranchRef(*branch)), true,
-                          force, CancellationToken::none());
+    co_await engine_.callRemote(CancellationToken::none(), &kelvane::BranchWritable::push, RemoteName(origin),
+                                BranchName(localBranchRef(*branch)), true, force, CancellationToken::none());
 }
 
 QCoro::Task<void> RemoteOperationsManager::pushTag(std::string name, bool force) {
@@ -257,9 +268,11 @@ QCoro::Task<void> RemoteOperationsManager::pushTag(std::string name, bool force)
 
 QCoro::Task<void> RemoteOperationsManager::pushTagBody(std::string name, bool force) {
     authorizeRemoteOperation();
-    co_await engine_.call(static_cast<void (kelvane::TagWritable::*)(const std::string&, const std::string&, bool)>(
-                              &kelvane::TagWritable::pushTag),
-                          name, std::string(origin), force);
+    co_await engine_.callRemote(
+        CancellationToken::none(),
+        static_cast<void (kelvane::TagWritable::*)(const std::string&, const std::string&, bool)>(
+            &kelvane::TagWritable::pushTag),
+        name, std::string(origin), force);
     if (refManager_) refManager_->insertRemoteTagName(name);
 }
 
@@ -273,7 +286,8 @@ QCoro::Task<void> RemoteOperationsManager::deleteRemoteTag(std::string name) {
 
 QCoro::Task<void> RemoteOperationsManager::deleteRemoteTagBody(std::string name) {
     authorizeRemoteOperation();
-    co_await engine_.call(&kelvane::TagWritable::deleteRemoteTag, name, std::string(origin));
+    co_await engine_.callRemote(CancellationToken::none(), &kelvane::TagWritable::deleteRemoteTag, name,
+                                std::string(origin));
     if (refManager_) refManager_->removeRemoteTagName(name);
 }
 
@@ -289,7 +303,8 @@ QCoro::Task<void> RemoteOperationsManager::deleteRemoteBranch(std::string name,
 QCoro::Task<void> RemoteOperationsManager::deleteRemoteBranchBody(std::string name,
                                                                    std::optional<std::string> expectedCommit) {
     authorizeRemoteOperation();
-    co_await engine_.call(&kelvane::BranchWritable::deleteRemoteBranch, name, expectedCommit);
+    co_await engine_.callRemote(CancellationToken::none(), &kelvane::BranchWritable::deleteRemoteBranch, name,
+                                expectedCommit);
 }
 
 QCoro::Task<void> RemoteOperationsManager::createAndPush(QString name, bool isPrivate) {
@@ -319,8 +334,8 @@ QCoro::Task<void> RemoteOperationsManager::createAndPushBody(QString name, bool 
                           repoURL_);
     BranchName target;
     if (branch) target = localBranchRef(*branch);
-    co_await engine_.call(&kelvane::BranchWritable::push, RemoteName(origin), target, true, false,
-                          CancellationToken::none());
+    co_await engine_.callRemote(CancellationToken::none(), &kelvane::BranchWritable::push, RemoteName(origin), target,
+                                true, false, CancellationToken::none());
 }
 
 bool RemoteOperationsManager::isAcceptedCloneURL(const QString& url, GitAuthProvider provider) {

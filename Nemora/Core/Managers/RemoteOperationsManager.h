@@ -88,6 +88,9 @@ public:
     // (Re)starts the loop: the first check comes one full period later.
     void startAutoFetch();
     void stopAutoFetch();
+    // Ends the automatic fetch's git, if one runs (its session ends); later
+    // checks run as before.
+    void stopBackgroundRuns();
 
     // Fetches, without asking for credentials, when no fetch completed yet or
     // the last one is at least one interval old, unless background work is
@@ -152,6 +155,7 @@ private:
     RefOperationTracker& refOperations_;
     Clock& clock_;
     std::optional<CancellationToken> autoFetchTask_;
+    CancellationToken backgroundRuns_;
     std::optional<Clock::TimePoint> lastFetchDate_;
     QPointer<BranchManager> branchManager_;
     QPointer<RefManager> refManager_;

@@ -13,4 +13,16 @@ QThreadPool& blockingCallPool() {
     return *pool;
 }
 
+QThreadPool& remoteCallPool() {
+    // Each run ends after the engine's stall bound or with its session, so
+    // the workers a silent remote holds stay few.
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool();
+        created->setMaxThreadCount(16);
+        created->setExpiryTimeout(30000);
+        return created;
+    }();
+    return *pool;
+}
+
 }  // namespace nemora

@@ -18,6 +18,10 @@ namespace nemora {
 // The pool on which blocking engine and HTTP calls run. Separate from Qt's
 // global pool so that long git runs never starve other concurrent work.
 QThreadPool& blockingCallPool();
+// The pool of engine calls that wait on a remote (fetch, pull, push, the
+// remote tag listing): a remote that never answers holds only these
+// workers, never those of local work.
+QThreadPool& remoteCallPool();
 
 namespace detail {
 
@@ -47,6 +51,12 @@ QCoro::Task<T> awaitUnwrapped(QFuture<T> future) {
 
 }  // namespace detail
 
+// Runs a blocking call on `pool`; runBlocking below, on the blocking pool.
+template <typename Work>
+auto runBlockingOn(QThreadPool& pool, Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
+    return detail::awaitUnwrapped(QtConcurrent::run(&pool, std::move(work)));
+}
+
 // Runs a blocking call (an HTTP request, a keyring lookup) on the blocking
 // pool and resumes the awaiting coroutine on the thread that awaited it (the
 // GUI thread) with the call's value, or with the exception it threw, as is.
@@ -60,7 +70,7 @@ QCoro::Task<T> awaitUnwrapped(QFuture<T> future) {
 // The callable is moved to the worker; capture by value.
 template <typename Work>
 auto runBlocking(Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
-    return detail::awaitUnwrapped(QtConcurrent::run(&blockingCallPool(), std::move(work)));
+    return runBlockingOn(blockingCallPool(), std::move(work));
 }
 
 // The same, checking the token before the call and after the await, so a

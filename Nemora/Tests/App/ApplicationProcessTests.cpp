@@ -5,9 +5,11 @@
 #include "Core/Services/SoftwareUpdate/CurrentAppVersion.h"
 #include "Core/Services/WorkspaceService.h"
 #include "Support/Fixtures/FixtureRepository.h"
+#include "Support/SilentRemote.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 
 namespace application_process_tests {
 
@@ -240,6 +243,60 @@ TEST(ApplicationProcessTest, ALaterStartOfAnyKindHandsOverToTheRunningInstanceAn
     EXPECT_TRUE(waitUntilRemembered(home, {repository})) << rememberedWorkspaces(home).join(u' ').toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
     quitWithSignal(first);
+}
+
+// The program quits at once while its gits wait on a remote that accepts and
+// never answers, ends them, and a start right after shows its own window.
+TEST(ApplicationProcessTest, QuittingWhileGitWaitsOnASilentRemoteEndsAtOnceAndTheNextStartShowsAWindow) {
+    QTemporaryDir dir;
+    const auto fixture = FixtureRepository::create(FixtureKind::standard, dir.path().toStdString() + "/fixture");
+    const QString repository = QFileInfo(QString::fromStdString(fixture.repository().string())).canonicalFilePath();
+    const QString home = dir.filePath(QStringLiteral("home"));
+    kelvane::testing::SilentRemote remote;
+    for (const QStringList& setting : {QStringList{QStringLiteral("remote.origin.url"), QString::fromStdString(remote.url())},
+                                       QStringList{QStringLiteral("remote.origin.fetch"),
+                                                   QStringLiteral("+refs/heads/*:refs/remotes/origin/*")}}) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("git"), QStringList{QStringLiteral("-C"), repository,
+                                                                        QStringLiteral("config")} + setting),
+                  0);
+    }
+    // git working in the repository: the program's own, and what they started.
+    const auto gitsLeft = [wanted = std::filesystem::path(repository.toStdString())] {
+        int count = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+            if (std::filesystem::read_symlink(entry.path() / "cwd", error) == wanted && !error) ++count;
+        }
+        return count;
+    };
+
+    QProcess app;
+    startApplication(app, {QStringLiteral("--report-first-paint"), QStringLiteral("--open"), repository}, home);
+    ASSERT_TRUE(app.waitForStarted()) << app.errorString().toStdString();
+    QByteArray seen;
+    ASSERT_TRUE(waitForLine(app, ApplicationOptions::firstPaintLine, seen)) << seen.toStdString();
+    // The automatic fetch and the tag lookup are waiting on the remote.
+    ASSERT_TRUE(kelvane::testing::SilentRemote::waitUntil([&] { return remote.open() >= 2; },
+                                                          std::chrono::milliseconds(startBoundMs)))
+        << remote.open();
+
+    QElapsedTimer quitting;
+    quitting.start();
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(quitBoundMs));
+    EXPECT_LT(quitting.elapsed(), 5000);
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+    EXPECT_TRUE(kelvane::testing::SilentRemote::waitUntil([&] { return gitsLeft() == 0 && remote.open() == 0; },
+                                                          std::chrono::milliseconds(2000)))
+        << gitsLeft() << " processes left in the repository, " << remote.open() << " connections";
+
+    QProcess next;
+    startApplication(next, {QStringLiteral("--report-first-paint")}, home);
+    ASSERT_TRUE(next.waitForStarted()) << next.errorString().toStdString();
+    QByteArray nextSeen;
+    EXPECT_TRUE(waitForLine(next, ApplicationOptions::firstPaintLine, nextSeen)) << nextSeen.toStdString();
+    quitWithSignal(next);
 }
 
 TEST(ApplicationProcessTest, TwoInstancesStartedTogetherKeepBothWorkspaces) {

@@ -220,7 +220,7 @@ void FakeGitRepository::ignore(const std::string& pattern) { call(NEMORA_FAKE_OP
 void FakeGitRepository::merge(const std::string& branch, bool noFastForward) { call(NEMORA_FAKE_OPERATION(merge), branch, noFastForward); }
 void FakeGitRepository::rebase(const std::optional<std::string>& branch, const std::string& onto) { call(NEMORA_FAKE_OPERATION(rebase), branch, onto); }
 kelvane::RefsByCommit FakeGitRepository::getRefs() { return call(NEMORA_FAKE_OPERATION(getRefs)); }
-std::unordered_set<std::string> FakeGitRepository::getRemoteTagNames(const std::string& remote) { return call(NEMORA_FAKE_OPERATION(getRemoteTagNames), remote); }
+std::unordered_set<std::string> FakeGitRepository::getRemoteTagNames(const std::string& remote, const ::base::CancellationToken& token) { return call(NEMORA_FAKE_OPERATION(getRemoteTagNames), remote, token); }
 std::optional<std::string> FakeGitRepository::getTagObject(const std::string& name) { return call(NEMORA_FAKE_OPERATION(getTagObject), name); }
 std::optional<std::string> FakeGitRepository::resolveCommit(const std::string& revision) { return call(NEMORA_FAKE_OPERATION(resolveCommit), revision); }
 void FakeGitRepository::dropCachedRefs() { call(NEMORA_FAKE_OPERATION(dropCachedRefs)); }

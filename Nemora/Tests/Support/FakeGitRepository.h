@@ -325,7 +325,8 @@ public:
     void rebase(const std::optional<std::string>& branch, const std::string& onto) override;
 
     kelvane::RefsByCommit getRefs() override;
-    std::unordered_set<std::string> getRemoteTagNames(const std::string& remote) override;
+    std::unordered_set<std::string> getRemoteTagNames(const std::string& remote,
+                                                      const ::base::CancellationToken& token = ::base::CancellationToken::none()) override;
     std::optional<std::string> getTagObject(const std::string& name) override;
     std::optional<std::string> resolveCommit(const std::string& revision) override;
     void dropCachedRefs() override;

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -77,7 +78,9 @@ int main(int argc, char** argv) {
     const QStringList failures = ScreenshotWriter(folder).write(screenshotCatalog(), context);
     for (const QString& failure : failures) std::fprintf(stderr, "nemora-screenshots: %s\n", qPrintable(failure));
     closeStandaloneScenes(shell.window());
-    ApplicationShell::settle();
+    // The scenes run only local git: their work ends, however long the
+    // sanitizers make it.
+    ApplicationShell::settle(std::chrono::minutes(5));
     shell.close();
     return failures.isEmpty() ? 0 : 1;
 }

@@ -98,6 +98,10 @@ std::string CommandResult::authenticationFailureReason() const {
     return lines.empty() ? std::string() : lines.back();
 }
 
+bool CommandResult::indicatesStall() const {
+    return combinedContainsAny({"Operation too slow", "Operation timed out", "Timeout, server"});
+}
+
 bool CommandResult::indicatesPullReject() const {
     return combinedContainsAny({"diverg", "non-fast-forward", "would clobber", "need to specify how to reconcile",
                                 "not possible to fast-forward"});

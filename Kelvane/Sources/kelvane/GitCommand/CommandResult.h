@@ -33,6 +33,9 @@ struct CommandResult {
     bool indicatesConflict() const;
     bool indicatesEmptyCherryPick() const;
     bool indicatesPullReject() const;
+    // git gave up on a remote that sent nothing for the runner's stall bound
+    // (curl's low-speed limit, ssh's keep-alive).
+    bool indicatesStall() const;
     // git could not sign in: no credentials to give (prompts are off) or the
     // server refused them. Any letter case.
     bool indicatesMissingCredentials() const;

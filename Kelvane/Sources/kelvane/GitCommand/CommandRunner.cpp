@@ -147,9 +147,17 @@ struct ChildControl {
     void cancel() {
         std::lock_guard lock(mutex);
         cancelled = true;
-        if (pid > 0 && !reaped) ::kill(pid, SIGKILL);
+        if (pid > 0 && !reaped) killGroup();
         const std::uint64_t one = 1;
         [[maybe_unused]] ssize_t ignored = ::write(wake.get(), &one, sizeof one);
+    }
+
+    // git leads a session of its own, so its group holds what it started (a
+    // remote helper, ssh), which would otherwise wait on the network on its
+    // own. Only while git is unreaped: until then no other group can have
+    // its number.
+    void killGroup() {
+        if (::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
     }
 
     bool wasCancelled() {
@@ -183,7 +191,7 @@ struct ChildControl {
         {
             std::lock_guard lock(mutex);
             if (reaped) return;
-            ::kill(pid, SIGKILL);
+            killGroup();
         }
         try {
             reap();
@@ -219,13 +227,32 @@ bool locatesARepository(std::string_view name) {
     return false;
 }
 
+// A run that reaches a remote ends once nothing has come for `stallBound`:
+// a server or proxy that accepts and never answers would otherwise hold
+// git, and whatever waits on it, for good. The variables outrank the user's
+// own http.lowSpeed settings. ssh gets its keep-alive only where the runner
+// names the ssh command anyway (a run nobody watches): elsewhere the user's
+// own command stays as it is.
+void boundStalls(std::map<std::string, std::string>& overrides, std::chrono::seconds stallBound) {
+    const auto seconds = std::max<std::chrono::seconds::rep>(1, stallBound.count());
+    overrides["GIT_HTTP_LOW_SPEED_LIMIT"] = "1";
+    overrides["GIT_HTTP_LOW_SPEED_TIME"] = std::to_string(seconds);
+    const auto ssh = overrides.find("GIT_SSH_COMMAND");
+    if (ssh == overrides.end()) return;
+    const auto interval = std::max<std::chrono::seconds::rep>(1, seconds / 3);
+    ssh->second += " -o ServerAliveInterval=" + std::to_string(interval) + " -o ServerAliveCountMax=3" +
+                   " -o ConnectTimeout=" + std::to_string(seconds);
+}
+
 // What a run of `command` lays over the inherited environment. git writes
 // out each record as it finishes it unless told otherwise; read in bulk
 // (`paced`), full buffers save it most of its write calls.
-std::map<std::string, std::string> overridesFor(const GitCommand& command, bool paced) {
+std::map<std::string, std::string> overridesFor(const GitCommand& command, bool paced,
+                                                std::chrono::seconds stallBound) {
     std::map<std::string, std::string> overrides{{"GIT_PAGER", ""}, {"GIT_EDITOR", "true"}};
     for (auto& [name, value] : command.environment()) overrides[name] = std::move(value);
     if (paced) overrides["GIT_FLUSH"] = "0";
+    if (command.reachesRemote()) boundStalls(overrides, stallBound);
     return overrides;
 }
 
@@ -742,7 +769,8 @@ private:
 
 std::map<std::string, std::string> gitEnvironmentFor(const GitCommand& command) {
     // The runner reads the log in bulk too (allCommits, streamCommits).
-    return overridesFor(command, command.outputIsTakenInBatches() || command.is<GitCommand::Log>());
+    return overridesFor(command, command.outputIsTakenInBatches() || command.is<GitCommand::Log>(),
+                        CommandRunner::defaultStallBound);
 }
 
 CommandRunner::GitLookup CommandRunner::GitLookup::standard() {
@@ -751,8 +779,8 @@ CommandRunner::GitLookup CommandRunner::GitLookup::standard() {
 
 CommandRunner::CommandRunner(fs::path repoURL) : CommandRunner(std::move(repoURL), GitLookup::standard()) {}
 
-CommandRunner::CommandRunner(fs::path repoURL, GitLookup lookup)
-    : repoURL_(std::move(repoURL)), lookup_(std::move(lookup)) {}
+CommandRunner::CommandRunner(fs::path repoURL, GitLookup lookup, std::chrono::seconds stallBound)
+    : repoURL_(std::move(repoURL)), lookup_(std::move(lookup)), stallBound_(stallBound) {}
 
 CommandRunner::~CommandRunner() {
     std::list<Producer> producers;
@@ -826,7 +854,7 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
     std::vector<std::string> arguments = command.arguments();
     // A listing used whole is read in bulk like the log.
     paced = paced || command.outputIsTakenInBatches();
-    const std::map<std::string, std::string> overrides = overridesFor(command, paced);
+    const std::map<std::string, std::string> overrides = overridesFor(command, paced, stallBound_);
     refuseNulCharacters(command, arguments, overrides);
     token.throwIfCancelled();
 

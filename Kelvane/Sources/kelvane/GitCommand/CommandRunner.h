@@ -3,6 +3,7 @@
 #include <kelvane/GitCommand/GitCommandable.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -37,8 +38,14 @@ public:
         static GitLookup standard();
     };
 
+    // How long a run that reaches a remote may receive nothing before git
+    // gives up on it (HTTP's low-speed limit; the keep-alive of the ssh
+    // command the runner hands git).
+    static constexpr std::chrono::seconds defaultStallBound{60};
+
     explicit CommandRunner(std::filesystem::path repoURL);
-    CommandRunner(std::filesystem::path repoURL, GitLookup lookup);
+    CommandRunner(std::filesystem::path repoURL, GitLookup lookup,
+                  std::chrono::seconds stallBound = defaultStallBound);
     // Stops (kills) the logs still being streamed and waits for their threads.
     ~CommandRunner() override;
 
@@ -94,6 +101,7 @@ private:
 
     const std::filesystem::path repoURL_;
     const GitLookup lookup_;
+    const std::chrono::seconds stallBound_;
 
     std::mutex gitMutex_;
     std::optional<std::filesystem::path> cachedGitPath_;

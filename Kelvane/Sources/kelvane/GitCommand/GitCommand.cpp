@@ -431,6 +431,10 @@ void GitCommand::RevParse::validate() const { refuseOptionLike({&rev}); }
 GitCommand::Texts GitCommand::RevParseAbbrevUpstream::arguments() const { return Args{"rev-parse", "--abbrev-ref", branch ? *branch + "@{upstream}" : "@{upstream}"}; }
 void GitCommand::RevParseAbbrevUpstream::validate() const { refuseOptionLike(branch); }
 
+GitCommand::Texts GitCommand::UpstreamRefName::arguments() const {
+    return Args{"rev-parse", "--symbolic-full-name", "@{upstream}"};
+}
+
 GitCommand::Texts GitCommand::RevListLeftRightCount::arguments() const { return Args{"rev-list", "--left-right", "--count", local + "..." + upstream}; }
 void GitCommand::RevListLeftRightCount::validate() const { refuseOptionLike({&local, &upstream}); }
 
@@ -607,6 +611,11 @@ const GitCommand::Traits& GitCommand::traits() const {
 bool GitCommand::outputIsBytes() const { return traits().output == Output::bytes; }
 
 bool GitCommand::outputIsTakenInBatches() const { return traits().pace == Pace::inBatches; }
+
+bool GitCommand::reachesRemote() const {
+    return is<Push>() || is<Fetch>() || is<Pull>() || is<Clone>() || is<DeleteRemoteBranch>() ||
+           is<DeleteRemoteTag>() || is<PushTag>() || is<LsRemoteTags>();
+}
 
 std::optional<std::string> GitCommand::stdinData() const {
     if (const auto* c = as<ApplyPatch>()) return c->patch;

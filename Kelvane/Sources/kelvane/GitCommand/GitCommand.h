@@ -405,6 +405,12 @@ public:
         Texts arguments() const;
         void validate() const {}
     };
+    // The full name of the current branch's upstream ref ("refs/remotes/origin/main").
+    struct UpstreamRefName {
+        static constexpr Traits traits{"upstreamRefName", Paths::none, Output::bytes, Pace::asWritten};
+        Texts arguments() const;
+        void validate() const {}
+    };
     struct ShowToplevel {
         static constexpr Traits traits{"showToplevel", Paths::none, Output::text, Pace::asWritten};
         Texts arguments() const;
@@ -681,7 +687,7 @@ public:
         StashPushFiles, StashPop, StashApply, StashDrop, StashRestoreFile, StashRestoreFiles, ResetToCommit,
         CherryPick, Revert, Rebase, Diff, Numstat, ShowCommitFiles, DiffCommits, DiffFromEmpty,
         ShowFile, StashShow, ApplyPatch, Status, CreateTag, DeleteTag, DeleteRemoteTag, PushTag, MoveTag, TagInfo,
-        CredentialApprove, CredentialErase, LsRemoteTags, RevParse, RevParseAbbrevUpstream,
+        CredentialApprove, CredentialErase, LsRemoteTags, RevParse, RevParseAbbrevUpstream, UpstreamRefName,
         RevListLeftRightCount, MergeBase, FileHistory, PatchSeries,
         AddAll, ResetAll, RestoreAll, ResetHardHEAD, CherryPickSkip, CherryPickContinue, MergeContinue,
         RevertContinue, RebaseContinue, RebaseSkip, RevertSkip, MergeAbort, CherryPickAbort, RevertAbort,
@@ -734,6 +740,10 @@ public:
     // True for listings that are used whole, never shown as they arrive: the
     // runner may take their output in batches rather than at every write.
     bool outputIsTakenInBatches() const;
+
+    // True for the cases that talk to a remote (fetch, pull, push, clone,
+    // the remote tag listing): the runner bounds how long they may stall.
+    bool reachesRemote() const;
 
     // The case's name, for logs.
     const char* caseName() const;

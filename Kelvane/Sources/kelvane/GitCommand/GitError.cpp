@@ -113,6 +113,7 @@ GitError GitError::notWorkTreeTop(std::string top) { return GitError(Case::notWo
 GitError GitError::workTreeElsewhere(std::string workTree) {
     return GitError(Case::workTreeElsewhere, std::move(workTree));
 }
+GitError GitError::remoteStalled(std::string remote) { return GitError(Case::remoteStalled, std::move(remote)); }
 GitError GitError::invalidName(std::string name) { return GitError(Case::invalidName, std::move(name)); }
 
 std::string GitError::describe(Case kind, const std::string& value, const std::string& second,
@@ -224,6 +225,7 @@ std::string GitError::describe(Case kind, const std::string& value, const std::s
     case Case::workTreeElsewhere:
         return "This Git repository keeps its working tree in another folder ('" + value +
                "'), which cannot be opened on its own.";
+    case Case::remoteStalled: return "The remote stopped answering.";
     }
     return {};
 }
@@ -314,6 +316,7 @@ const char* caseName(GitError::Case kind) {
     case GitError::Case::insideGitFolder: return "insideGitFolder";
     case GitError::Case::notWorkTreeTop: return "notWorkTreeTop";
     case GitError::Case::workTreeElsewhere: return "workTreeElsewhere";
+    case GitError::Case::remoteStalled: return "remoteStalled";
     }
     return "";
 }

@@ -114,6 +114,9 @@ public:
         notWorkTreeTop,
         // A repository whose working tree (core.worktree) is another folder.
         workTreeElsewhere,
+        // Nothing came from the remote for the runner's stall bound: git
+        // gave up waiting (value() is the remote).
+        remoteStalled,
     };
 
     static GitError pushRejected(std::string reason);
@@ -203,6 +206,7 @@ public:
     static GitError insideGitFolder(std::string path);
     static GitError notWorkTreeTop(std::string top);
     static GitError workTreeElsewhere(std::string workTree);
+    static GitError remoteStalled(std::string remote);
 
     // The same error carrying git's own words for the failure of `result`
     // (see CommandResult::failureReason).

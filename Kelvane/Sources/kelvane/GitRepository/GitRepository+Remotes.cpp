@@ -22,6 +22,10 @@ std::string remoteOrOrigin(const std::optional<std::string>& remote) { return re
 
 }  // namespace
 
+void GitRepository::refuseStall(const CommandResult& result, const std::string& remote) {
+    if (result.indicatesStall()) throw GitError::remoteStalled(remote).because(result);
+}
+
 void GitRepository::push(const std::optional<std::string>& remote, const std::optional<std::string>& branch,
                          bool setUpstream, bool force, const CancellationToken& token) {
     const GitCommand command = GitCommand::Push{remote, branch, setUpstream, force};
@@ -30,6 +34,7 @@ void GitRepository::push(const std::optional<std::string>& remote, const std::op
     eventPublisher_->send(GitEvent{GitEvent::StartPushing{remoteOrOrigin(remote), branch}});
     const CommandResult result = backgroundRunner_->run(command, token);
     if (result.exitCode != 0) {
+        refuseStall(result, remoteOrOrigin(remote));
         // Only a remote that moved on is answered with a force push; any other
         // refusal is the server's to explain, in its own words.
         if (pushRefusedAsBehind(result)) throw GitError::pushRejected(result.standardError);
@@ -88,6 +93,7 @@ void GitRepository::deleteRemoteBranch(const std::string& name, const std::optio
     eventPublisher_->send(GitEvent{GitEvent::StartDeletingRemoteBranch{name}});
     const CommandResult result = backgroundRunner_->run(command);
     if (result.exitCode != 0) {
+        refuseStall(result, remote);
         if (result.indicatesAuthenticationFailure() || result.outputContainsAny({"authentication", "denied"})) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
         }
@@ -141,6 +147,7 @@ void GitRepository::runFetch(const GitCommand& command, const CancellationToken&
     eventPublisher_->send(GitEvent{GitEvent::StartFetching{remoteOrOrigin(remote)}});
     const CommandResult result = backgroundRunner_->run(command, token);
     if (result.exitCode != 0) {
+        refuseStall(result, remoteOrOrigin(remote));
         if (result.indicatesAuthenticationFailure()) {
             throw GitError::authenticationFailed(remoteOrOrigin(remote), result.authenticationFailureReason());
         }
@@ -155,21 +162,47 @@ void GitRepository::pull(const std::optional<std::string>& remote, const std::op
     const GitCommand command = GitCommand::Pull{remote, branch};
     command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartPulling{remoteOrOrigin(remote)}});
-    const CommandResult result = backgroundRunner_->run(command, token);
+    // The network part runs without the repository's write lock, so staging
+    // and committing beside a silent remote need not wait for it; only the
+    // merge or rebase of what came is held under the lock.
+    const std::optional<GitCommand> integration = fetchForPull(remote, branch, token);
+    const CommandResult result = backgroundRunner_->run(integration.value_or(command), token);
     if (result.exitCode != 0) {
         if (result.indicatesConflict()) {
             // The merge stays in progress and HEAD, refs and the index moved.
             invalidateHeadRefsAndIndex();
             throw GitError::pullConflict().because(result);
         }
-        if (result.indicatesPullReject()) throw GitError::pullRejected(result.standardError);
-        if (result.indicatesAuthenticationFailure()) {
-            throw GitError::authenticationFailed(remoteOrOrigin(remote), result.authenticationFailureReason());
-        }
-        throw GitError::pullFailed().because(result);
+        throwPullFailure(result, remote);
     }
     invalidateHeadRefsCommitsAndIndex();
     eventPublisher_->send(GitEvent{GitEvent::Pulled{remoteOrOrigin(remote)}});
+}
+
+std::optional<GitCommand> GitRepository::fetchForPull(const std::optional<std::string>& remote,
+                                                      const std::optional<std::string>& branch,
+                                                      const CancellationToken& token) {
+    // A named remote or branch is pulled by git in one run, as asked.
+    if (remote || branch) return std::nullopt;
+    const CommandResult fetched = backgroundRunner_->run(GitCommand::Fetch{std::nullopt, false, std::nullopt}, token);
+    if (fetched.exitCode != 0) throwPullFailure(fetched, remote);
+    // The current branch's upstream as the fetch left it, pulled from this
+    // repository itself: git's own pull settings (rebase, fast-forward only,
+    // the refusal of divergent branches) apply as they would have. Without an
+    // upstream git's one-run pull says why.
+    const CommandResult upstream = commandRunner_->run(GitCommand::UpstreamRefName{}, token);
+    const std::string name = trimmed(upstream.standardOutput);
+    if (upstream.exitCode != 0 || name.empty() || looksLikeOption(name)) return std::nullopt;
+    return GitCommand(GitCommand::Pull{std::string("."), name});
+}
+
+void GitRepository::throwPullFailure(const CommandResult& result, const std::optional<std::string>& remote) {
+    refuseStall(result, remoteOrOrigin(remote));
+    if (result.indicatesPullReject()) throw GitError::pullRejected(result.standardError);
+    if (result.indicatesAuthenticationFailure()) {
+        throw GitError::authenticationFailed(remoteOrOrigin(remote), result.authenticationFailureReason());
+    }
+    throw GitError::pullFailed().because(result);
 }
 
 void GitRepository::addRemote(const std::string& name, const std::string& url, const std::filesystem::path&) {

@@ -50,12 +50,13 @@ void GitRepository::dropCachedRefs() {
     cache_->remove(CacheKey::stashes());
 }
 
-std::unordered_set<std::string> GitRepository::getRemoteTagNames(const std::string& remote) {
+std::unordered_set<std::string> GitRepository::getRemoteTagNames(const std::string& remote,
+                                                                const CancellationToken& token) {
     // Only ever read in the background: it never asks for credentials, and
     // where the folder names a program it would start, none is known.
     std::optional<GitCommand::Unattended> settings = unattended();
     if (!settings) return {};
-    const CommandResult result = backgroundRunner_->run(GitCommand::LsRemoteTags{remote, std::move(settings)});
+    const CommandResult result = backgroundRunner_->run(GitCommand::LsRemoteTags{remote, std::move(settings)}, token);
     if (result.exitCode != 0) {
         if (result.indicatesAuthenticationFailure()) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
@@ -101,6 +102,7 @@ void GitRepository::deleteTag(const std::string& name) {
 void GitRepository::deleteRemoteTag(const std::string& name, const std::string& remote) {
     const CommandResult result = backgroundRunner_->run(GitCommand::DeleteRemoteTag{remote, name});
     if (result.exitCode != 0) {
+        refuseStall(result, remote);
         if (result.outputContainsAny({"authentication", "denied"}) || result.indicatesAuthenticationFailure()) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
         }
@@ -113,6 +115,7 @@ void GitRepository::deleteRemoteTag(const std::string& name, const std::string& 
 void GitRepository::pushTag(const std::string& name, const std::string& remote, bool force) {
     const CommandResult result = backgroundRunner_->run(GitCommand::PushTag{remote, name, force});
     if (result.exitCode != 0) {
+        refuseStall(result, remote);
         // git lists refused refs only after signing in, so a refusal is the
         // server's (a hook, a protected tag) or the tag's being there already
         // ("already exists", never a fast-forward), and its words say which.

@@ -110,7 +110,8 @@ public:
     // RefReadable, TagWritable: GitRepository+Tags.cpp
     using TagWritable::pushTag;
     RefsByCommit getRefs() override;
-    std::unordered_set<std::string> getRemoteTagNames(const std::string& remote) override;
+    std::unordered_set<std::string> getRemoteTagNames(const std::string& remote,
+                                                      const CancellationToken& token = CancellationToken::none()) override;
     void createTag(const std::string& name, const std::string& ref, const std::optional<std::string>& message) override;
     void deleteTag(const std::string& name) override;
     void deleteRemoteTag(const std::string& name, const std::string& remote) override;
@@ -218,6 +219,13 @@ private:
     static bool pushRefusedAsBehind(const CommandResult& result);
     // git reported refs the remote did not take, for any reason.
     static bool pushRefused(const CommandResult& result);
+    // Throws remoteStalled when git gave up on a silent remote.
+    static void refuseStall(const CommandResult& result, const std::string& remote);
+    // Fetches what a pull of the current branch needs, without the write
+    // lock; returns the run that then integrates it, none to pull in one run.
+    std::optional<GitCommand> fetchForPull(const std::optional<std::string>& remote,
+                                           const std::optional<std::string>& branch, const CancellationToken& token);
+    [[noreturn]] static void throwPullFailure(const CommandResult& result, const std::optional<std::string>& remote);
     // Whether the entry was added with intent only (`add -N`).
     bool isIntentToAdd(const IndexEntry& entry);
     // Moves a submodule back to the commit its index entry records.

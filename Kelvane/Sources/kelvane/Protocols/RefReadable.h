@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvane/Extensions/CancellationToken.h>
 #include <kelvane/RefReader/RefsByCommit.h>
 
 #include <cstdint>
@@ -15,7 +16,9 @@ public:
     virtual ~RefReadable() = default;
 
     virtual RefsByCommit getRefs() = 0;
-    virtual std::unordered_set<std::string> getRemoteTagNames(const std::string& remote) = 0;
+    // Cancelling `token` kills git and throws CancellationError.
+    virtual std::unordered_set<std::string> getRemoteTagNames(
+        const std::string& remote, const CancellationToken& token = CancellationToken::none()) = 0;
     // The object refs/tags/<name> holds, unpeeled: the tag object of an
     // annotated tag, the commit of a lightweight one; none without the tag.
     virtual std::optional<std::string> getTagObject(const std::string& name) = 0;
