@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -76,18 +77,17 @@ int writeFailureCause(const QString& folder, qint64 size) {
     std::string probe = where.toStdString() + "/.defaults-probe-XXXXXX";
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0) return errno;
-    int cause = 0;
-    const std::string bytes(static_cast<std::size_t>(std::max<qint64>(size, 1)), ' ');
-    for (std::size_t done = 0; done < bytes.size() && cause == 0;) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno != EINTR) cause = errno;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int cause = errno;
+        ::unlink(probe.c_str());
+        return cause;
     }
-    if (cause == 0 && ::fsync(fd) != 0) cause = errno;
-    ::close(fd);
+    const std::string bytes(static_cast<std::size_t>(std::max<qint64>(size, 1)), ' ');
+    int cause = 0;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) cause = errno;
+    if (std::fclose(file) != 0 && cause == 0) cause = errno;
     ::unlink(probe.c_str());
     return cause;
 }
