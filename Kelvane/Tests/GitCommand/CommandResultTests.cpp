@@ -22,6 +22,14 @@ TEST(CommandResultTest, FailureDescriptionPrefersTrimmedStderrThenStdout) {
         {{"\u00a0\u2028", "\u3000", 2}, "Git exited with status 2."},
     };
     for (const auto& c : cases) EXPECT_EQ(c.result.failureDescription(), c.expected);
+
+    // Ended by a signal: said so, after whatever git managed to say.
+    CommandResult killed("", "", 137);
+    killed.stopSignal = 9;
+    EXPECT_EQ(killed.failureDescription(), "Git was stopped by signal 9 (Killed).");
+    CommandResult halfway("", "Counting objects: 10%\n", 143);
+    halfway.stopSignal = 15;
+    EXPECT_EQ(halfway.failureDescription(), "Counting objects: 10%\nGit was stopped by signal 15 (Terminated).");
 }
 
 TEST(CommandResultTest, PhraseTestsLookAtBothStreamsIgnoringCase) {

@@ -474,6 +474,19 @@ TEST_F(CommandRunnerTest, GitGetsDefaultSignalHandlingWhateverTheCallerSet) {
     }
 }
 
+TEST_F(CommandRunnerTest, AGitEndedByASignalIsToldAsStoppedByItNotByAnExitStatus) {
+    auto runner = standIn("kill -KILL $$");
+    const CommandResult result = runner->run(GitCommand::StashPush{std::nullopt});
+    EXPECT_EQ(result.stopSignal, SIGKILL);
+    EXPECT_FALSE(result.succeeded());
+    const std::string shown = GitError::stashFailed().because(result).what();
+    EXPECT_NE(shown.find("Git was stopped by signal 9"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("status"), std::string::npos) << shown;
+
+    auto exiting = standIn("exit 137");
+    EXPECT_EQ(exiting->run(GitCommand::Status{}).stopSignal, 0);
+}
+
 TEST_F(CommandRunnerTest, GitHasNoTerminalToPromptOn) {
     // ssh and credential prompts open /dev/tty; without a controlling terminal
     // they fail at once instead of waiting for a user who only sees a window.

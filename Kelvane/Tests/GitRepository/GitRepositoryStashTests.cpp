@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace git_repository_stash_tests {
@@ -61,6 +63,45 @@ TEST(GitRepositoryStashTest, PushStashesTheWholeTreeOrTheNamedFiles) {
         ASSERT_EQ(eventNames(events), std::vector<std::string>{"stashed"}) << c.label;
         EXPECT_EQ(events[0].as<GitEvent::Stashed>()->id, *hash) << c.label;
         EXPECT_EQ(statusOf(fixture), c.statusAfter) << c.label;
+    }
+}
+
+TEST(GitRepositoryStashTest, AStashUnderAnotherGitsIndexLockNamesTheLock) {
+    // git's stash fails on a held lock without a word; a merge that stashes
+    // first only says the stash failed.
+    struct Case {
+        std::string label;
+        std::function<void(GitRepository&)> action;
+        GitError::Case failure;
+    };
+    const std::vector<Case> cases{
+        {"stash", [](GitRepository& r) { r.stashPush(std::nullopt); }, GitError::Case::stashFailed},
+        {"stash a file", [](GitRepository& r) { r.stashFile("a", std::nullopt); }, GitError::Case::stashFailed},
+        {"merge", [](GitRepository& r) { r.merge("feature", true); }, GitError::Case::mergeFailed},
+        {"cherry-pick", [](GitRepository& r) { r.cherryPick("feature"); }, GitError::Case::stashFailed},
+    };
+    for (const auto& c : cases) {
+        GitFixture fixture;
+        makeDirtyTree(fixture);
+        fixture.gitOK({"stash", "-q"});
+        fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        fixture.commitFile("g", "g\n", "g");
+        fixture.gitOK({"checkout", "-q", "main"});
+        fixture.gitOK({"stash", "pop", "-q"});
+        const std::filesystem::path lock = fixture.repo() / ".git" / "index.lock";
+        { std::ofstream(lock) << ""; }
+        GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
+
+        const auto error = caughtGitError([&] { c.action(repo); });
+        ASSERT_TRUE(error) << c.label;
+        EXPECT_EQ(error->kind(), c.failure) << c.label;
+        const std::string shown = error->what();
+        EXPECT_NE(shown.find("Another git process holds the index: '" + lock.string() + "' exists."),
+                  std::string::npos)
+            << c.label << ": " << shown;
+        EXPECT_EQ(shown.find("exited with status"), std::string::npos) << c.label << ": " << shown;
+        std::filesystem::remove(lock);
+        EXPECT_EQ(statusOf(fixture), " M a\n M b\n?? u\n") << c.label << ": nothing was lost";
     }
 }
 

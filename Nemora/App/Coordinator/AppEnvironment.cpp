@@ -27,16 +27,23 @@ AppEnvironment::AppEnvironment(Services services) {
     // A given manager comes with its own account session (tests keep theirs
     // away from the process's stored one).
     if (buildsAuthManager) authManager_->setSupabaseTokenProvider(SupabaseTokenProvider::shared());
-    workspaceService_ = services.workspaceService
-                            ? std::move(services.workspaceService)
-                            : std::make_shared<WorkspaceService>(services.defaults ? *services.defaults
-                                                                                   : UserDefaults::standard());
+    UserDefaults& defaults = services.defaults ? *services.defaults : UserDefaults::standard();
+    workspaceService_ = services.workspaceService ? std::move(services.workspaceService)
+                                                  : std::make_shared<WorkspaceService>(defaults);
     updateManager_ =
         services.updateManager ? std::move(services.updateManager) : std::make_shared<SoftwareUpdateManager>();
     errorPresenter_ = services.errorPresenter ? std::move(services.errorPresenter) : std::make_shared<ErrorPresenter>();
     crashReporter_ = services.crashReporter ? std::move(services.crashReporter) : observabilityReporter_;
     signInPrompt_ = std::make_unique<SignInPrompt>(*authManager_, [this] {
         if (showSignIn_) showSignIn_();
+    });
+    // Settings and workspaces that cannot be saved would come back changed
+    // at the next start; the user hears of it when it happens.
+    defaults.setSaveFailureHandler([presenter = std::weak_ptr<ErrorPresenter>(errorPresenter_)](const QString& message) {
+        if (auto shown = presenter.lock()) {
+            shown->setMessage(message);
+            shown->setIsShowing(true);
+        }
     });
     signInPrompt_->setShowUnavailable([presenter = errorPresenter_.get()] {
         presenter->setMessage(Localized(QStringLiteral("errors.accountBackendNotConfigured")));

@@ -204,10 +204,11 @@ QCoro::Task<void> WorkingTreeManager::discardFile(std::string path) {
         withEntry->staged = std::move(entry);
         snapshot = std::move(withEntry);
     }
-    co_await engine_.call(&kelvane::DiscardWritable::discardFile, path);
-    LeftFiles left;
-    if (mayRecord()) left = co_await leftFiles(std::vector<std::string>(1, path));
-    recordDiscardFileAction(path, false, std::move(snapshot), std::move(left));
+    const bool indexTouched = snapshot->staged.has_value();
+    auto discarding = discardKeepingUndo(
+        path, snapshot, indexTouched, [this, path] { return engine_.call(&kelvane::DiscardWritable::discardFile, path); },
+        [this, path, snapshot](LeftFiles left) { recordDiscardFileAction(path, false, snapshot, std::move(left)); });
+    co_await std::move(discarding);
 }
 
 QCoro::Task<void> WorkingTreeManager::discardStagedFile(std::string path) {
@@ -216,26 +217,71 @@ QCoro::Task<void> WorkingTreeManager::discardStagedFile(std::string path) {
     auto readEntry = engine_.call(&kelvane::DiscardWritable::stagedEntry, path);
     withIndex->staged = co_await std::move(readEntry);
     SharedSnapshot snapshot = std::move(withIndex);
-    co_await engine_.call(&kelvane::DiscardWritable::discardStagedFile, path);
-    LeftFiles left;
-    if (mayRecord()) left = co_await leftFiles(std::vector<std::string>(1, path));
-    recordDiscardFileAction(path, true, std::move(snapshot), std::move(left));
+    auto discarding = discardKeepingUndo(
+        path, snapshot, true, [this, path] { return engine_.call(&kelvane::DiscardWritable::discardStagedFile, path); },
+        [this, path, snapshot](LeftFiles left) { recordDiscardFileAction(path, true, snapshot, std::move(left)); });
+    co_await std::move(discarding);
 }
 
 QCoro::Task<void> WorkingTreeManager::discardHunk(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file) {
     SharedSnapshot snapshot = co_await discardSnapshot(file.path(), true);
-    co_await engine_.call(&kelvane::DiscardWritable::discardHunk, hunk, file);
-    LeftFiles left;
-    if (mayRecord()) left = co_await leftFiles(std::vector<std::string>(1, file.path()));
-    recordDiscardHunkAction(std::move(hunk), std::move(file), std::move(snapshot), std::move(left));
+    auto discarding = discardKeepingUndo(
+        file.path(), snapshot, false,
+        [this, hunk, file] { return engine_.call(&kelvane::DiscardWritable::discardHunk, hunk, file); },
+        [this, hunk, file, snapshot](LeftFiles left) { recordDiscardHunkAction(hunk, file, snapshot, std::move(left)); });
+    co_await std::move(discarding);
 }
 
 QCoro::Task<void> WorkingTreeManager::revertHunk(kelvane::DiffHunk hunk, std::string path) {
     SharedSnapshot snapshot = co_await discardSnapshot(path, true);
-    co_await engine_.call(&kelvane::RevertWritable::revertHunk, hunk, path);
-    LeftFiles left;
-    if (mayRecord()) left = co_await leftFiles(std::vector<std::string>(1, path));
-    recordRevertHunkAction(std::move(hunk), path, std::move(snapshot), std::move(left));
+    auto reverting = discardKeepingUndo(
+        path, snapshot, false, [this, hunk, path] { return engine_.call(&kelvane::RevertWritable::revertHunk, hunk, path); },
+        [this, hunk, path, snapshot](LeftFiles left) { recordRevertHunkAction(hunk, path, snapshot, std::move(left)); });
+    co_await std::move(reverting);
+}
+
+QCoro::Task<void> WorkingTreeManager::discardKeepingUndo(std::string path, SharedSnapshot snapshot, bool indexTouched,
+                                                         std::function<QCoro::Task<void>()> discard,
+                                                         std::function<void(LeftFiles)> record) {
+    LifetimeGuard guard(this);
+    std::exception_ptr failure;
+    try {
+        auto discarding = discard();
+        co_await std::move(discarding);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    guard.throwIfGone();
+    if (!failure) {
+        LeftFiles left;
+        if (mayRecord()) left = co_await leftFiles(std::vector<std::string>(1, path));
+        guard.throwIfGone();
+        record(std::move(left));
+        co_return;
+    }
+    // git may have stopped halfway (a full disk leaves the file cut short, and
+    // a staged row's index step done): the undo is kept so that the user's
+    // bytes come back once there is room. A discard that changed nothing
+    // leaves nothing to undo.
+    if (mayRecord()) {
+        LeftFiles left;
+        bool changed = false;
+        try {
+            left = co_await leftFiles(std::vector<std::string>(1, path));
+            changed = !left->front()->holdsSameAs(*snapshot);
+            if (!changed && indexTouched) {
+                auto reading = engine_.call(&kelvane::DiscardWritable::stagedEntry, path);
+                changed = co_await std::move(reading) != snapshot->staged;
+            }
+        } catch (...) {
+            // What is there cannot be read now; the discard's own failure is
+            // what the user hears about.
+            left = nullptr;
+        }
+        guard.throwIfGone();
+        if (left && changed) record(std::move(left));
+    }
+    std::rethrow_exception(failure);
 }
 
 WorkingTreeManager::DiscardSnapshot::Kind WorkingTreeManager::kindAt(const fs::path& location,

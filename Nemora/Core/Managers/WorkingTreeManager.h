@@ -175,6 +175,13 @@ private:
     // holds what `expected` saw.
     QCoro::Task<void> requireUnchanged(std::vector<SharedSnapshot> expected);
 
+    // Runs a discard of the one file `snapshot` saw, then hands `record` what
+    // it left (nothing without a history). A discard that fails after
+    // changing the file, or the index when `indexTouched`, is recorded all
+    // the same before its failure goes on.
+    QCoro::Task<void> discardKeepingUndo(std::string path, SharedSnapshot snapshot, bool indexTouched,
+                                         std::function<QCoro::Task<void>()> discard,
+                                         std::function<void(LeftFiles)> record);
     bool mayRecord() const;
     void recordDiscardFileAction(const std::string& path, bool wasStaged, SharedSnapshot snapshot, LeftFiles left);
     void recordDiscardHunkAction(kelvane::DiffHunk hunk, kelvane::WorkingTreeFile file, SharedSnapshot snapshot,

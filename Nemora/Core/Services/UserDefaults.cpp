@@ -11,7 +11,17 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "Core/Utilities/Localized.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace nemora {
 
@@ -55,6 +65,31 @@ bool isNumber(const QVariant& value) {
     default:
         return false;
     }
+}
+
+// Why a file of about `size` bytes cannot be written into `folder`: the errno
+// a write there meets now (0 when it goes through). QSettings says only that
+// it failed.
+int writeFailureCause(const QString& folder, qint64 size) {
+    const QByteArray where = QFile::encodeName(folder);
+    struct statvfs disk {};
+    if (::statvfs(where.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY)) return EROFS;
+    std::string probe = where.toStdString() + "/.defaults-probe-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int cause = errno;
+        ::unlink(probe.c_str());
+        return cause;
+    }
+    const std::string bytes(static_cast<std::size_t>(std::max<qint64>(size, 1)), ' ');
+    int cause = 0;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) cause = errno;
+    if (std::fclose(file) != 0 && cause == 0) cause = errno;
+    ::unlink(probe.c_str());
+    return cause;
 }
 
 }  // namespace
@@ -102,6 +137,52 @@ QString UserDefaults::filePath() const {
 
 void UserDefaults::synchronize() {
     settings_->sync();
+    if (settings_->status() == QSettings::AccessError) noticeFailedSave();
+}
+
+void UserDefaults::setSaveFailureHandler(std::function<void(const QString& message)> handler) {
+    saveFailureHandler_ = std::move(handler);
+    if (saveFailureHandler_ && untoldFailure_) saveFailureHandler_(*std::exchange(untoldFailure_, std::nullopt));
+}
+
+void UserDefaults::checkSavedSoon() {
+    if (checkScheduled_ || filePath().isEmpty()) return;
+    checkScheduled_ = true;
+    // Queued behind the write QSettings posted for this change.
+    QMetaObject::invokeMethod(
+        settings_.get(),
+        [this] {
+            checkScheduled_ = false;
+            synchronize();
+        },
+        Qt::QueuedConnection);
+}
+
+void UserDefaults::noticeFailedSave() {
+    // QSettings keeps its first error: one failure is told, once.
+    if (failureNoticed_) return;
+    failureNoticed_ = true;
+    const QString path = filePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    const int cause = writeFailureCause(folder, std::max<qint64>(QFileInfo(path).size(), 4096));
+    qWarning("The settings file %s could not be saved: %s.", qUtf8Printable(path),
+             cause ? std::strerror(cause) : "the write failed though the folder takes files now");
+    QString message;
+    switch (cause) {
+    case ENOSPC:
+    case EDQUOT: message = Localized(QStringLiteral("errors.settingsNoSpace"), folder); break;
+    case EROFS: message = Localized(QStringLiteral("errors.settingsReadOnly"), folder); break;
+    case 0: message = Localized(QStringLiteral("errors.settingsNotSavedUnknown"), folder); break;
+    default:
+        message = Localized(QStringLiteral("errors.settingsNotSaved"), folder,
+                            QString::fromLocal8Bit(std::strerror(cause)));
+        break;
+    }
+    if (saveFailureHandler_) {
+        saveFailureHandler_(message);
+    } else {
+        untoldFailure_ = message;
+    }
 }
 
 bool UserDefaults::contains(const QString& key) const {
@@ -151,10 +232,12 @@ void UserDefaults::setBool(const QString& key, bool value) {
 void UserDefaults::setObject(const QString& key, const QVariant& value) {
     // QSettings writes at the next event-loop turn, once for all changes of this one.
     settings_->setValue(key, value);
+    checkSavedSoon();
 }
 
 void UserDefaults::remove(const QString& key) {
     settings_->remove(key);
+    checkSavedSoon();
 }
 
 void UserDefaults::update(const QStringList& keys, const std::function<void(QVariantMap& values)>& change) {
@@ -165,8 +248,15 @@ void UserDefaults::update(const QStringList& keys, const std::function<void(QVar
         // A holder that died leaves its lock behind; it is taken over once stale.
         lock->setStaleLockTime(defaultsUpdateLockStaleMs);
         if (!lock->tryLock(defaultsUpdateLockWaitMs)) {
-            qWarning("The settings file %s stayed locked; updating it from what this program read.",
-                     qUtf8Printable(path));
+            if (lock->error() == QLockFile::LockFailedError) {
+                qWarning("The settings file %s stayed locked; updating it from what this program read.",
+                         qUtf8Printable(path));
+            } else {
+                // No lock could be made at all: the folder takes no files.
+                const int cause = writeFailureCause(QFileInfo(path).absolutePath(), 1);
+                qWarning("The settings file %s could not be locked (%s); updating it from what this program read.",
+                         qUtf8Printable(path), cause ? std::strerror(cause) : "cause unknown");
+            }
         }
         // Our own pending changes first, so that the file is the whole truth.
         settings_->sync();
@@ -192,7 +282,7 @@ void UserDefaults::update(const QStringList& keys, const std::function<void(QVar
             settings_->remove(key);
         }
     }
-    if (!path.isEmpty()) settings_->sync();
+    if (!path.isEmpty()) synchronize();
 }
 
 }  // namespace nemora

@@ -21,6 +21,10 @@ namespace nemora {
 //
 // A file that cannot be read is never overwritten: it is moved aside (see
 // damagedFileCopy()) and the store starts from defaults.
+//
+// A write that fails (a full or read-only disk) is logged with its cause and
+// told once to the save-failure handler; the values stay in memory and are
+// written again with the next change and at exit.
 class UserDefaults {
 public:
     // A store on the given file (tests pass a temporary one).
@@ -40,6 +44,10 @@ public:
 
     // Writes pending changes now.
     void synchronize();
+
+    // Receives, once, the user's text for the first write that failed, with
+    // its cause; at once when one has failed already and was not told.
+    void setSaveFailureHandler(std::function<void(const QString& message)> handler);
 
     bool contains(const QString& key) const;
     // The stored value as it is (invalid when absent).
@@ -70,8 +78,16 @@ public:
     void update(const QStringList& keys, const std::function<void(QVariantMap& values)>& change);
 
 private:
+    // Runs after the write QSettings makes at the end of this turn.
+    void checkSavedSoon();
+    void noticeFailedSave();
+
     std::unique_ptr<QSettings> settings_;
     QString damagedFileCopy_;
+    bool checkScheduled_ = false;
+    bool failureNoticed_ = false;
+    std::optional<QString> untoldFailure_;
+    std::function<void(const QString& message)> saveFailureHandler_;
 };
 
 }  // namespace nemora

@@ -2,13 +2,21 @@
 
 #include <kelvane/Extensions/StringExtensions.h>
 
+#include <cstring>
 #include <vector>
 
 namespace kelvane {
 
 std::string CommandResult::failureDescription() const {
-    if (auto err = trimmed(standardError); !err.empty()) return err;
-    if (auto out = trimmed(standardOutput); !out.empty()) return out;
+    std::string words = trimmed(standardError);
+    if (words.empty()) words = trimmed(standardOutput);
+    if (stopSignal != 0) {
+        std::string stop = "Git was stopped by signal " + std::to_string(stopSignal);
+        if (const char* name = strsignal(stopSignal)) stop += std::string(" (") + name + ")";
+        stop += ".";
+        return words.empty() ? stop : words + "\n" + stop;
+    }
+    if (!words.empty()) return words;
     return "Git exited with status " + std::to_string(exitCode) + ".";
 }
 

@@ -14,6 +14,9 @@ struct CommandResult {
     std::string standardOutput;
     std::string standardError;
     int exitCode = 0;
+    // The signal that ended git (its exit code is then 128 plus it); 0 when
+    // git exited by itself.
+    int stopSignal = 0;
 
     CommandResult() = default;
     CommandResult(std::string out, std::string err, int code)
@@ -21,7 +24,8 @@ struct CommandResult {
 
     bool succeeded() const { return exitCode == 0; }
 
-    // Trimmed standard error, else trimmed standard output, else a generic text.
+    // Trimmed standard error, else trimmed standard output, else a generic
+    // text; a git ended by a signal is said to have been stopped by it.
     std::string failureDescription() const;
     // What the user is shown of git's words for a failure: failureDescription
     // with each progress meter reduced to its last redraw, and a long text

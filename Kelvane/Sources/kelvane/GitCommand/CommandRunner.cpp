@@ -582,7 +582,9 @@ public:
     CommandResult result(int status, bool outputIsBytes) {
         std::string output = standardOutput_.take();
         if (!outputIsBytes) output = repairedUTF8(std::move(output));
-        return CommandResult(std::move(output), repairedUTF8(std::move(standardError_)), exitCodeFromStatus(status));
+        CommandResult result(std::move(output), repairedUTF8(std::move(standardError_)), exitCodeFromStatus(status));
+        if (WIFSIGNALED(status)) result.stopSignal = WTERMSIG(status);
+        return result;
     }
 
 private:

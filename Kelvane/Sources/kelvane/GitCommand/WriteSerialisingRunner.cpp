@@ -61,8 +61,9 @@ bool WriteSerialisingRunner::writesLocalState(const GitCommand& command) {
 }
 
 WriteSerialisingRunner::WriteSerialisingRunner(std::shared_ptr<GitCommandable> inner, std::shared_ptr<Lock> lock,
-                                               std::function<void()> afterWrite)
-    : inner_(std::move(inner)), lock_(std::move(lock)), afterWrite_(std::move(afterWrite)) {}
+                                               std::function<void()> afterWrite, std::filesystem::path indexLock)
+    : inner_(std::move(inner)), lock_(std::move(lock)), afterWrite_(std::move(afterWrite)),
+      indexLock_(std::move(indexLock)) {}
 
 CommandResult WriteSerialisingRunner::run(const GitCommand& command, const CancellationToken& token) {
     return runStreamingOutput(command, token, nullptr);
@@ -80,6 +81,19 @@ CommandResult WriteSerialisingRunner::runKeepingOutput(const GitCommand& command
     return serialised(command, [&] { return inner_->runKeepingOutput(command, token, onOutput); });
 }
 
+void WriteSerialisingRunner::nameHeldIndexLock(CommandResult& result) const {
+    // Most commands say so themselves; a stash (also the one a merge makes
+    // first) fails on the lock without a word.
+    if (indexLock_.empty() || result.outputContainsAny({"index.lock"})) return;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(indexLock_, error))) return;
+    std::string words = "Another git process holds the index: '" + indexLock_.string() +
+                        "' exists. Make sure no other git is running in this repository, then try again; if none "
+                        "is, one that crashed left the file behind: remove it to continue.";
+    if (!result.standardError.empty() && result.standardError.back() != '\n') result.standardError.push_back('\n');
+    result.standardError += words;
+}
+
 CommandResult WriteSerialisingRunner::serialised(const GitCommand& command,
                                                  const std::function<CommandResult()>& runInner) {
     if (!writesLocalState(command)) return runInner();
@@ -89,6 +103,7 @@ CommandResult WriteSerialisingRunner::serialised(const GitCommand& command,
     // only on success); the operations that change it while failing, such as
     // a merge stopped on conflicts, drop the cached listing themselves.
     if (result.succeeded() && afterWrite_ && writesIndex(command)) afterWrite_();
+    if (!result.succeeded() && writesIndex(command)) nameHeldIndexLock(result);
     return result;
 }
 

@@ -31,8 +31,10 @@ public:
     static bool writesLocalState(const GitCommand& command);
 
     // `afterWrite` runs after each successful index write, the lock still held.
+    // `indexLock` is the repository's `index.lock`: an index write that fails
+    // while another git holds it is told so in its words.
     WriteSerialisingRunner(std::shared_ptr<GitCommandable> inner, std::shared_ptr<Lock> lock,
-                           std::function<void()> afterWrite = {});
+                           std::function<void()> afterWrite = {}, std::filesystem::path indexLock = {});
 
     using GitCommandable::run;
     CommandResult run(const GitCommand& command, const CancellationToken& token) override;
@@ -48,10 +50,12 @@ public:
 private:
     // `runInner`, under the lock when `command` writes.
     CommandResult serialised(const GitCommand& command, const std::function<CommandResult()>& runInner);
+    void nameHeldIndexLock(CommandResult& result) const;
 
     const std::shared_ptr<GitCommandable> inner_;
     const std::shared_ptr<Lock> lock_;
     const std::function<void()> afterWrite_;
+    const std::filesystem::path indexLock_;
 };
 
 }  // namespace kelvane

@@ -35,8 +35,11 @@ GitRepository::GitRepository(fs::path url, std::shared_ptr<ObjectCacheProtocol> 
     auto afterWrite = [this] {
         if (workingTree_) workingTree_->invalidateIndexCache();
     };
-    commandRunner_ = std::make_shared<WriteSerialisingRunner>(std::move(commandRunner), writeLock_, afterWrite);
-    backgroundRunner_ = std::make_shared<WriteSerialisingRunner>(std::move(backgroundRunner), writeLock_, afterWrite);
+    const fs::path indexLock = gitURL() / "index.lock";
+    commandRunner_ =
+        std::make_shared<WriteSerialisingRunner>(std::move(commandRunner), writeLock_, afterWrite, indexLock);
+    backgroundRunner_ =
+        std::make_shared<WriteSerialisingRunner>(std::move(backgroundRunner), writeLock_, afterWrite, indexLock);
     refReader_ = std::make_shared<RefReader>(commandRunner_, cache_);
     workingTree_ = std::make_shared<WorkingTreeReader>(url_, commandRunner_, std::make_shared<WorkingTreeParser>(),
                                                        cache_, std::make_shared<GitIndexReader>(commandRunner_));

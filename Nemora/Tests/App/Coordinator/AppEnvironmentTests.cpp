@@ -7,6 +7,7 @@
 #include "Core/Services/UserDefaults.h"
 #include "Core/Services/WorkspaceService.h"
 #include "Support/FakeSecretStore.h"
+#include "Support/SmallDisk.h"
 #include "Support/TaskWait.h"
 
 #include "Core/Services/Authentication/KeychainService.h"
@@ -53,6 +54,33 @@ TEST(AppEnvironmentTest, WithoutTheHostedServiceOneNoOpReporterServesAllThreeRol
         EXPECT_EQ(shown, 0);
         EXPECT_TRUE(env.errorPresenter().isShowing());
         EXPECT_TRUE(env.errorPresenter().message().contains(QStringLiteral("defaults.json")))
+            << env.errorPresenter().message().toStdString();
+    }
+    auth.reset();
+    nemora::testing::drainEvents();
+    KeychainService::setSecretStore(nullptr);
+}
+
+// The workspace list is written back at every start: on a full disk that
+// write fails, and the application's alert says so, naming the cause.
+TEST(AppEnvironmentTest, SettingsThatCannotBeSavedAreToldInTheAlert) {
+    QTemporaryDir scratch;
+    nemora::testing::SmallDisk disk(scratch.filePath("config").toStdString(), "64k");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    UserDefaults defaults(scratch.filePath("config/defaults.json"));
+    disk.fillLeaving(0);
+    KeychainService::setSecretStore(std::make_shared<nemora::testing::FakeSecretStore>());
+    GitHubAuthManager::Dependencies dependencies;
+    dependencies.defaults = &defaults;
+    dependencies.apiConfig = APIConfig{"", "", {}};
+    auto auth = std::make_shared<GitHubAuthManager>(std::move(dependencies));
+    {
+        AppEnvironment::Services services;
+        services.authManager = auth;
+        services.defaults = &defaults;
+        AppEnvironment env(std::move(services));
+        ASSERT_TRUE(nemora::testing::processEventsUntil([&] { return env.errorPresenter().isShowing(); }));
+        EXPECT_TRUE(env.errorPresenter().message().contains(QStringLiteral("is full")))
             << env.errorPresenter().message().toStdString();
     }
     auth.reset();

@@ -9,6 +9,7 @@
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
+#include "Support/SmallDisk.h"
 #include "Support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -29,6 +31,7 @@ namespace working_tree_manager_git_tests {
 
 using namespace nemora;
 using kelvane::testing::GitFixture;
+using nemora::testing::SmallDisk;
 using nemora::testing::waitForTask;
 namespace fs = std::filesystem;
 
@@ -67,6 +70,15 @@ std::set<std::string> paths(const std::vector<GitFile>& rows) {
     std::set<std::string> out;
     for (const auto& row : rows) out.insert(row.path());
     return out;
+}
+
+
+// Bytes that no disk compresses: a fixed seed keeps each run alike.
+std::string noise(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() & 0xff);
+    return bytes;
 }
 
 }  // namespace
@@ -258,6 +270,62 @@ TEST(WorkingTreeManagerGitTest, DiscardsAreUndoneAndRedoneByteForByte) {
         // The redo ran the discard again without recording a second entry.
         EXPECT_EQ(s.history.undoStack().size(), 1);
         EXPECT_EQ(s.history.redoStack().size(), 0);
+    }
+}
+
+// A discard whose committed version does not fit on the disk stops with git's
+// file cut short (and for a staged row the index step done): the user's
+// version is still there, or the undo brings it back once there is room.
+TEST(WorkingTreeManagerGitTest, ADiscardThatRunsOutOfDiskKeepsTheUsersBytes) {
+    // 600 KB committed; the user's 20 KB; 100 KB of room left.
+    const std::string committed = noise(600 * 1024, 1);
+    const std::string mine = noise(20 * 1024, 2);
+    std::string lines;
+    for (int i = 0; lines.size() < 600 * 1024; ++i) lines += "line " + std::to_string(i) + " " + std::string(60, 'x') + "\n";
+    // The hunk: all but the first and last lines deleted.
+    const std::size_t firstEnd = lines.find('\n') + 1;
+    const std::size_t lastStart = lines.rfind('\n', lines.size() - 2) + 1;
+    const std::string fewLines = lines.substr(0, firstEnd) + lines.substr(lastStart);
+
+    struct Case {
+        std::string label;
+        std::string base, edited;
+        bool staged;
+        std::function<QCoro::Task<void>(Scratch&)> discard;
+        std::string stagedAfterUndo;
+    };
+    const std::string path = "disk/f";
+    const std::vector<Case> cases{
+        {"a file", committed, mine, false, [&](Scratch& s) { return s.manager.discardFile(path); }, ""},
+        {"a staged file", committed, mine, true, [&](Scratch& s) { return s.manager.discardStagedFile(path); },
+         "M\t" + path + "\n"},
+        {"a hunk", lines, fewLines, false,
+         [&](Scratch& s) -> QCoro::Task<void> {
+             const auto status = s.repo->getWorkingTreeStatus();
+             const kelvane::WorkingTreeFile file = *status.files().find(path);
+             const auto hunks = s.repo->getUnstagedDiff(file);
+             return s.manager.discardHunk(hunks.at(0), file);
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        // The work tree's folder is a disk of its own; .git stays roomy.
+        SmallDisk disk(s.fixture.repo() / "disk", "1m");
+        if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+        s.fixture.commitFile(path, c.base, "base");
+        s.fixture.write(path, c.edited);
+        if (c.staged) s.fixture.gitOK({"add", "--", path});
+        disk.fillLeaving(100 * 1024);
+
+        EXPECT_ANY_THROW(waitForTask(c.discard(s)));
+        if (s.content(path) == c.edited) continue;
+        ASSERT_EQ(s.history.undoStack().size(), 1) << "the user's bytes are neither there nor kept";
+        disk.makeRoom();
+        waitForTask(s.history.undo(unusedContext()));
+        EXPECT_TRUE(s.content(path) == c.edited) << "the undo put back other bytes";
+        EXPECT_EQ(s.stagedStatus(path), c.stagedAfterUndo);
     }
 }
 

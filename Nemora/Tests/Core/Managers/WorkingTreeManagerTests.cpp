@@ -285,6 +285,9 @@ TEST(WorkingTreeManagerTest, ADiscardRecordsOnlyAfterGitSucceededAndNeverWithout
     const std::vector<std::string> oneDiscard{"workingFileObjectIds([a.txt], true)", "stagedEntry(a.txt)",
                                               "discardStagedFile(a.txt)"};
     std::vector<std::string> expected = oneDiscard;
+    // The failed one looked at what it left: unchanged, so nothing to undo.
+    expected.push_back("workingFileObjectIds([a.txt], false)");
+    expected.push_back("stagedEntry(a.txt)");
     expected.insert(expected.end(), oneDiscard.begin(), oneDiscard.end());
     // The entry notes what the discard left, to refuse an undo over later work.
     expected.push_back("workingFileObjectIds([a.txt], false)");

@@ -9,7 +9,13 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "Support/SmallDisk.h"
+#include "Support/TaskWait.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 namespace user_defaults_tests {
 
@@ -152,6 +158,83 @@ TEST(UserDefaultsTest, AnUpdateSeesWhatAnotherProgramWroteAndWritesAtOnce) {
     // A key the change drops is removed.
     defaults.update({"other"}, [](QVariantMap& values) { values.remove("other"); });
     EXPECT_FALSE(QJsonDocument::fromJson(contents(path)).object().contains("other"));
+}
+
+namespace {
+
+QStringList* gatheredLog = nullptr;
+void gatherLog(QtMsgType, const QMessageLogContext&, const QString& message) { gatheredLog->append(message); }
+
+// What the store logs while it lives in `body`.
+QStringList logOf(const std::function<void()>& body) {
+    QStringList log;
+    gatheredLog = &log;
+    const QtMessageHandler previous = qInstallMessageHandler(gatherLog);
+    body();
+    qInstallMessageHandler(previous);
+    gatheredLog = nullptr;
+    return log;
+}
+
+}  // namespace
+
+// A save the disk refuses is told once, naming why, and the log says the
+// same; the values stay in memory for the next try.
+TEST(UserDefaultsTest, ASaveThatFailsIsToldOnceWithItsCause) {
+    struct Case {
+        std::string label;
+        bool readOnly;
+        QString told;
+        QString logged;
+    };
+    const std::vector<Case> cases{
+        {"full disk", false, "is full", "No space left on device"},
+        {"read-only disk", true, "is read-only", "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir scratch;
+        const std::filesystem::path folder = scratch.filePath("config").toStdString();
+        nemora::testing::SmallDisk disk(folder, "64k");
+        if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+        const QString path = QString::fromStdString((folder / "defaults.json").string());
+        UserDefaults defaults(path);
+        defaults.setString("first", "saved");
+        defaults.synchronize();
+        if (c.readOnly) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        } else {
+            disk.fillLeaving(0);
+        }
+
+        QStringList told;
+        const QStringList log = logOf([&] {
+            defaults.setString("workspaces", QString(8192, 'w'));
+            nemora::testing::drainEvents();
+            // Told at once to a handler that comes after the failure.
+            defaults.setSaveFailureHandler([&](const QString& message) { told.append(message); });
+            defaults.setBool("welcomeShown", true);
+            defaults.update({"count"}, [](QVariantMap& values) { values.insert("count", 1); });
+            nemora::testing::drainEvents();
+        });
+        ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
+        EXPECT_TRUE(told.front().contains(c.told)) << told.front().toStdString();
+        EXPECT_TRUE(told.front().contains(QString::fromStdString(folder.string()))) << told.front().toStdString();
+        EXPECT_TRUE(log.join("\n").contains(c.logged)) << log.join("\n").toStdString();
+        EXPECT_FALSE(log.join("\n").contains("stayed locked")) << log.join("\n").toStdString();
+        EXPECT_EQ(defaults.string("workspaces"), QString(8192, 'w'));
+
+        // Once there is room again the next write takes them all.
+        if (!c.readOnly) {
+            disk.makeRoom();
+            defaults.setString("later", "too");
+            defaults.synchronize();
+            UserDefaults reread(path);
+            EXPECT_EQ(reread.string("workspaces"), QString(8192, 'w'));
+            EXPECT_EQ(reread.boolean("welcomeShown"), true);
+            EXPECT_EQ(told.size(), 1);
+        }
+    }
 }
 
 }  // namespace user_defaults_tests
