@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include "Core/Utilities/Localized.h"
+#include <kelvane/WorkingTree/FileDescriptor.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -75,19 +76,17 @@ int writeFailureCause(const QString& folder, qint64 size) {
     struct statvfs disk {};
     if (::statvfs(where.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY)) return EROFS;
     std::string probe = where.toStdString() + "/.defaults-probe-XXXXXX";
-    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        const int cause = errno;
-        ::unlink(probe.c_str());
-        return cause;
-    }
+    kelvane::FileDescriptor fd(::mkostemp(probe.data(), O_CLOEXEC));
+    if (!fd) return errno;
     const std::string bytes(static_cast<std::size_t>(std::max<qint64>(size, 1)), ' ');
     int cause = 0;
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) cause = errno;
-    if (std::fclose(file) != 0 && cause == 0) cause = errno;
+    for (std::size_t at = 0; at < bytes.size() && cause == 0;) {
+        const ssize_t wrote = ::write(fd.get(), bytes.data() + at, bytes.size() - at);
+        if (wrote < 0 && errno != EINTR) cause = errno;
+        if (wrote == 0) cause = ENOSPC;
+        if (wrote > 0) at += static_cast<std::size_t>(wrote);
+    }
+    if (fd.close() != 0 && cause == 0) cause = errno;
     ::unlink(probe.c_str());
     return cause;
 }
