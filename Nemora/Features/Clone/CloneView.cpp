@@ -8,9 +8,11 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/VisibleText.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/PlainLabel.h"
 
 #include <QDir>
@@ -27,7 +29,6 @@ namespace nemora {
 
 namespace {
 
-const QColor blue(0x0a, 0x84, 0xff);
 constexpr int progressSteps = 1000;
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
@@ -51,34 +52,6 @@ QFont captionFont(const QFont& base) {
     font.setPointSizeF(font.pointSizeF() - 2);
     return font;
 }
-
-// One line that shortens itself as the width asks, where `mode` says.
-class ElidedLabel : public PlainLabel {
-public:
-    ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : PlainLabel(parent), mode_(mode) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip(plainToolTip(mode_ == Qt::ElideMiddle ? text : QString()));
-        updateText();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        updateText();
-    }
-
-private:
-    void updateText() {
-        const int room = contentsRect().width();
-        setText(room > 0 ? fontMetrics().elidedText(full_, mode_, room) : full_);
-    }
-
-    Qt::TextElideMode mode_;
-    QString full_;
-};
 
 // The chosen folder's path on a soft rounded fill.
 class FolderField : public ElidedLabel {
@@ -157,7 +130,7 @@ void CloneView::buildFeedback(QVBoxLayout* layout) {
     error_->setFont(captionFont(font()));
     error_->setWordWrap(true);
     QPalette red = error_->palette();
-    red.setColor(QPalette::WindowText, QColor(0xff, 0x3b, 0x30));
+    red.setColor(QPalette::WindowText, DesignKit::Color::red(palette()));
     error_->setPalette(red);
     error_->setContentsMargins(0, 10, 0, 0);
     layout->addWidget(error_);
@@ -188,7 +161,7 @@ void CloneView::buildButtons(QVBoxLayout* layout, Clock& clock) {
     cancel_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
     clone_ = new PrimaryButton(this, clock);
     clone_->setObjectName(QStringLiteral("cloneButton"));
-    clone_->setColor(blue);
+    clone_->setColor(DesignKit::Color::blue());
     clone_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
     buttons->addWidget(cancel_);
     buttons->addWidget(clone_);
