@@ -110,10 +110,6 @@ TEST_F(ContextMenusInWindowGitTest, EveryListsMenuIsTheRowsTheUserSees) {
         if (n <= 3) git.gitOK({"tag", "t" + std::to_string(n)});
     }
     for (const char* branch : {"b-one", "b-three", "b-two"}) git.gitOK({"branch", branch, "HEAD~6"});
-    for (const char* file : {"f1.txt", "f2.txt", "f3.txt"}) {
-        git.write(file, std::string("stashed ") + file + "\n");
-        git.gitOK({"stash", "push", "-q", "-m", file});
-    }
     const std::vector<std::string> stashedFiles{"f1.txt", "f2.txt", "f3.txt"};
 
     GitWindowWorld world(git);
@@ -165,7 +161,11 @@ TEST_F(ContextMenusInWindowGitTest, EveryListsMenuIsTheRowsTheUserSees) {
         }
     }
 
-    // The sidebar.
+    // The sidebar, with stashes made now: the history lists them as rows too.
+    for (const std::string& file : stashedFiles) {
+        git.write(file, "stashed " + file + "\n");
+        git.gitOK({"stash", "push", "-q", "-m", file});
+    }
     auto* sidebar = shown<SidebarView>(window);
     ASSERT_TRUE(sidebar);
     SidebarTreeView& tree = *sidebar->treeView();

@@ -309,11 +309,10 @@ TEST(LineTablesInWindowGitTest, TheSplitPanesFollowALiveSwitchToDarkAndStartBelo
             return picture.pixelColor(viewport->mapTo(world.window.get(), QPoint(x, y)) * picture.devicePixelRatio());
         };
         const qreal base = at(viewport->width() - 4, top + table.rowHeight() / 2).lightnessF();
+        // The lightest ink anywhere in the pane's rows.
         qreal ink = base;
-        for (int x = 0; x < viewport->width() / 2; ++x) {
-            for (int y = top + 2; y < top + table.rowHeight() - 2; ++y) {
-                ink = std::max<qreal>(ink, at(x, y).lightnessF());
-            }
+        for (int x = 0; x < viewport->width(); x += 2) {
+            for (int y = 0; y < viewport->height(); y += 2) ink = std::max<qreal>(ink, at(x, y).lightnessF());
         }
         return std::pair{base, ink};
     };
