@@ -481,7 +481,9 @@ TEST(MainWindowTest, TheShortcutReferenceShowsEveryRowWithinTheSheet) {
             EXPECT_GE(inSheet.left(), visible.left());
             EXPECT_LE(inSheet.right(), visible.right());
             // The keys fit their cap: nothing cut at its edge.
-            if (!label->wordWrap()) EXPECT_LE(label->sizeHint().width(), label->width());
+            if (!label->wordWrap()) {
+                EXPECT_LE(label->sizeHint().width(), label->width());
+            }
         }
     }
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
