@@ -1,5 +1,6 @@
 #include "DesignSystem/DesignKit.h"
 
+#include "DesignSystem/ColorResource.h"
 #include "DesignSystem/DampedSpring.h"
 
 namespace nemora::DesignKit {
@@ -26,6 +27,31 @@ QColor Color::glassTint(const QPalette& palette) {
     color.setAlphaF(0.3f);
     return color;
 }
+
+namespace {
+
+QColor signalColor(const char* name, bool dark) { return ColorResource::named(QString::fromLatin1(name), dark); }
+
+}  // namespace
+
+QColor Color::red() { return signalColor("SignalRed", false); }
+QColor Color::red(const QPalette& palette) { return signalColor("SignalRed", ColorResource::isDark(palette)); }
+QColor Color::green() { return signalColor("SignalGreen", false); }
+QColor Color::green(const QPalette& palette) { return signalColor("SignalGreen", ColorResource::isDark(palette)); }
+QColor Color::blue() { return signalColor("SignalBlue", false); }
+QColor Color::blue(const QPalette& palette) { return signalColor("SignalBlue", ColorResource::isDark(palette)); }
+QColor Color::orange() { return signalColor("SignalOrange", false); }
+QColor Color::orange(const QPalette& palette) { return signalColor("SignalOrange", ColorResource::isDark(palette)); }
+QColor Color::purple() { return signalColor("SignalPurple", false); }
+QColor Color::purple(const QPalette& palette) { return signalColor("SignalPurple", ColorResource::isDark(palette)); }
+QColor Color::yellow() { return signalColor("SignalYellow", false); }
+QColor Color::yellow(const QPalette& palette) { return signalColor("SignalYellow", ColorResource::isDark(palette)); }
+QColor Color::pink() { return signalColor("SignalPink", false); }
+QColor Color::pink(const QPalette& palette) { return signalColor("SignalPink", ColorResource::isDark(palette)); }
+QColor Color::gray() { return signalColor("SignalGray", false); }
+QColor Color::gray(const QPalette& palette) { return signalColor("SignalGray", ColorResource::isDark(palette)); }
+QColor Color::danger() { return signalColor("SignalDanger", false); }
+QColor Color::danger(const QPalette& palette) { return signalColor("SignalDanger", ColorResource::isDark(palette)); }
 
 const DesignAnimation& Animation::bouncy200() {
     static const DesignAnimation animation = [] {

@@ -17,6 +17,29 @@ namespace DesignKit {
 namespace Color {
 // The window background of `palette` at 30 % opacity, behind glass panes.
 QColor glassTint(const QPalette& palette = QGuiApplication::palette());
+
+// The signal colours. Without a palette, the light value: controls that take
+// a colour once show it through ColorResource::forPalette when they paint,
+// so it follows the appearance. With one, the value `palette` shows.
+QColor red();
+QColor red(const QPalette& palette);
+QColor green();
+QColor green(const QPalette& palette);
+QColor blue();
+QColor blue(const QPalette& palette);
+QColor orange();
+QColor orange(const QPalette& palette);
+QColor purple();
+QColor purple(const QPalette& palette);
+QColor yellow();
+QColor yellow(const QPalette& palette);
+QColor pink();
+QColor pink(const QPalette& palette);
+QColor gray();
+QColor gray(const QPalette& palette);
+// Destructive actions and error texts.
+QColor danger();
+QColor danger(const QPalette& palette);
 }  // namespace Color
 
 namespace Animation {

@@ -1,5 +1,7 @@
 #include "DesignSystem/MaterialBackground.h"
 
+#include "DesignSystem/DesignKit.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,7 +14,6 @@ namespace {
 // The desktop has no live blur behind windows; a mostly opaque window fill
 // reads as the thinnest frosted material.
 constexpr qreal materialOpacity = 0.72;
-const QColor systemGray(0x8E, 0x8E, 0x93);
 
 QColor withOpacity(QColor color, qreal opacity) {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
@@ -48,7 +49,7 @@ void MaterialBackground::paint(QPainter& painter, const QPainterPath& shape, con
     painter.fillPath(shape, withOpacity(palette.color(QPalette::Active, QPalette::Window), materialOpacity));
     if (tint) painter.fillPath(shape, withOpacity(*tint, tintOpacity));
     // A 2-point pen clipped to the shape leaves a 1-point border inside it.
-    painter.setPen(QPen(withOpacity(systemGray, borderOpacity), 2));
+    painter.setPen(QPen(withOpacity(DesignKit::Color::gray(palette), borderOpacity), 2));
     painter.setBrush(Qt::NoBrush);
     painter.setClipPath(shape);
     painter.drawPath(shape);

@@ -1,5 +1,6 @@
 #include "DesignSystem/RainbowStroke.h"
 
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/MaterialBackground.h"
 
 #include <QConicalGradient>
@@ -67,7 +68,8 @@ void RainbowStroke::paintEvent(QPaintEvent*) {
     // Qt turns gradients anticlockwise; negating the angle keeps the colours
     // going round clockwise.
     QConicalGradient gradient(area.center(), -startAngle(clock_.now()));
-    const QColor colors[] = {Qt::red, QColor(255, 149, 0), Qt::yellow, Qt::green, Qt::blue, QColor(175, 82, 222)};
+    const QColor colors[] = {DesignKit::Color::red(),    DesignKit::Color::orange(), DesignKit::Color::yellow(),
+                             DesignKit::Color::green(),  DesignKit::Color::blue(),   DesignKit::Color::purple()};
     const int count = static_cast<int>(std::size(colors));
     for (int i = 0; i < count; ++i) gradient.setColorAt(static_cast<qreal>(i) / count, colors[i]);
     gradient.setColorAt(1, colors[0]);

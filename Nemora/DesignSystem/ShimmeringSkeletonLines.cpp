@@ -1,5 +1,7 @@
 #include "DesignSystem/ShimmeringSkeletonLines.h"
 
+#include "DesignSystem/DesignKit.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,7 +38,7 @@ void ShimmeringSkeletonLines::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double sweep = phase(clock_.now());
-    QColor fill(0x8E, 0x8E, 0x93);
+    QColor fill = DesignKit::Color::gray(palette());
     fill.setAlphaF(0.2f);
     QColor light(Qt::white);
     light.setAlphaF(0.6f);

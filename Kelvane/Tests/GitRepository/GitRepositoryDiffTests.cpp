@@ -546,7 +546,7 @@ TEST(GitRepositoryDiffTest, DiffsOfEmptyLinesAreCached) {
     s.fixture.write("u.txt", "\n\n");
     s.fixture.gitOK({"stash", "push", "-q", "--include-untracked"});
     const std::string stash = s.fixture.gitOK({"rev-parse", "stash@{0}"}).substr(0, 40);
-    const auto untracked = s.repo.getFileDiff(stash, "u.txt");
+    const auto untracked = s.repo.getFileDiff(stash, "u.txt", std::nullopt);
     ASSERT_EQ(untracked.size(), 1u);
     EXPECT_EQ(picture(untracked[0]), (std::vector<std::string>{"+", "+"}));
     const int runs = s.runner->runCount();

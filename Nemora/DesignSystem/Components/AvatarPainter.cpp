@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/AvatarPainter.h"
 
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/DesignKit.h"
 
 #include <QCache>
 #include <QPaintDevice>
@@ -72,7 +73,7 @@ void AvatarPainter::paint(QPainter& painter, const QRect& rect, const std::optio
             paintPicture(painter, rect, *image);
         }
     } else {
-        painter.setBrush(QColor(142, 142, 147));
+        painter.setBrush(DesignKit::Color::gray());
         painter.drawEllipse(QRectF(rect));
         // The padded square lies inside the circle.
         const QRect inner = rect.adjusted(placeholderPadding, placeholderPadding, -placeholderPadding,

@@ -1,5 +1,7 @@
 #include "DesignSystem/Components/LineStatsPainter.h"
 
+#include "DesignSystem/DesignKit.h"
+
 #include <QFontDatabase>
 #include <QPainter>
 
@@ -44,11 +46,11 @@ void LineStatsPainter::paint(QPainter& painter, const QRect& rect, const Stats& 
     const QSize size = sizeHint(stats, painter.font());
     QRect area(rect.left(), rect.top(), metrics.horizontalAdvance(added), rect.height());
     area.moveLeft(rect.left() + std::max(0, (rect.width() - size.width()) / 2));
-    painter.setPen(QColor(52, 199, 89));
+    painter.setPen(DesignKit::Color::green());
     painter.drawText(area, Qt::AlignCenter, added);
     const QString removed = removedText(stats);
     area = QRect(area.right() + 1 + spacing, rect.top(), metrics.horizontalAdvance(removed), rect.height());
-    painter.setPen(QColor(255, 59, 48));
+    painter.setPen(DesignKit::Color::red());
     painter.drawText(area, Qt::AlignCenter, removed);
     painter.restore();
 }

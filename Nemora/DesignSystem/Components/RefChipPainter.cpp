@@ -3,8 +3,10 @@
 #include "Core/Utilities/GitRefExtensions.h"
 #include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/AccentSpinner.h"
+#include "DesignSystem/ColorResource.h"
 #include "DesignSystem/Components/CapsuleStripCache.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/DesignKit.h"
 
 #include <QFontDatabase>
 #include <QLinearGradient>
@@ -30,17 +32,27 @@ QMargins RefChipPainter::padding(Style style) {
     return {style == Style::checkedOut ? 6 : 8, 4, 8, 4};
 }
 
+namespace {
+
+QColor whiteAt(int alpha) {
+    QColor white(Qt::white);
+    white.setAlpha(alpha);
+    return white;
+}
+
+}  // namespace
+
 QColor RefChipPainter::foreground(Style style) {
     // The platform's pink.
-    return style == Style::deleted ? QColor(255, 45, 85) : QColor(Qt::white);
+    return style == Style::deleted ? DesignKit::Color::pink() : QColor(Qt::white);
 }
 
 QColor RefChipPainter::tint(Style style, const QColor& accentColor, bool isDark) {
     QColor color;
     switch (style) {
-    case Style::regular: color = isDark ? QColor(85, 85, 85) : QColor(142, 142, 147); break;
+    case Style::regular: color = ColorResource::named(QStringLiteral("ChipRegular"), isDark); break;
     case Style::checkedOut: color = accentColor; break;
-    case Style::deleted: color = QColor(Qt::red); break;
+    case Style::deleted: color = DesignKit::Color::red(); break;
     }
     color.setAlphaF(0.9f);
     return color;
@@ -83,7 +95,7 @@ void RefChipPainter::paintBackground(QPainter& painter, const QRect& rect, const
     capsule.addRoundedRect(area, area.height() / 2, area.height() / 2);
     if (chip.backgroundStyle == BackgroundStyle::solid) {
         painter.setPen(Qt::NoPen);
-        QColor shadow(0, 0, 0);
+        QColor shadow(Qt::black);
         shadow.setAlphaF(0.15f);
         painter.fillPath(capsule.translated(0, shadowOffset), shadow);
         painter.fillPath(capsule, chipTint);
@@ -94,8 +106,8 @@ void RefChipPainter::paintBackground(QPainter& painter, const QRect& rect, const
         painter.fillPath(capsule, chipTint);
         if (!reduceGlass) {
             QLinearGradient rim(area.topLeft(), area.bottomLeft());
-            rim.setColorAt(0, QColor(255, 255, 255, chip.isDark ? 70 : 150));
-            rim.setColorAt(1, QColor(255, 255, 255, chip.isDark ? 15 : 40));
+            rim.setColorAt(0, whiteAt(chip.isDark ? 70 : 150));
+            rim.setColorAt(1, whiteAt(chip.isDark ? 15 : 40));
             painter.setClipPath(capsule);
             painter.setPen(QPen(QBrush(rim), 2));
             painter.setBrush(Qt::NoBrush);

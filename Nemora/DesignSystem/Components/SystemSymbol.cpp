@@ -84,6 +84,19 @@ QString SystemSymbol::themeName(const QString& symbol) {
         {"square.split.2x1", "nemora-split-view"},
         {"sidebar.right", "nemora-sidebar-right"},
         {"square.text.square", "nemora-unified-view"},
+        {"checkmark", "nemora-checkmark"},
+        {"lightbulb", "nemora-lightbulb"},
+        {"text.page.fill", "nemora-text-page"},
+        // Search tokens.
+        {"book", "nemora-book"},
+        {"number", "nemora-number"},
+        {"tray.full", "mail-inbox"},
+        // The image diff's captions.
+        {"photo", "image-x-generic"},
+        {"ruler", "nemora-ruler"},
+        {"doc", "text-x-generic"},
+        // Settings tabs.
+        {"user-identity", "avatar-default"},
     };
     return names.value(symbol, symbol);
 }

@@ -1,11 +1,14 @@
 #include "DesignSystem/GeneratedText/GeneratedTextRevealStyle.h"
 
+#include "DesignSystem/DesignKit.h"
+
 namespace nemora {
 
 const GeneratedTextRevealStyle& GeneratedTextRevealStyle::standard() {
     static const GeneratedTextRevealStyle style = [] {
         GeneratedTextRevealStyle s;
-        s.accentColors = {QColor(175, 82, 222), QColor(255, 59, 48), QColor(255, 149, 0), QColor(255, 204, 0)};
+        s.accentColors = {DesignKit::Color::purple(), DesignKit::Color::red(), DesignKit::Color::orange(),
+                           DesignKit::Color::yellow()};
         return s;
     }();
     return style;

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QtMath>
 
 #include <algorithm>
@@ -30,6 +31,9 @@ HoverTableView::HoverTableView(int rowHeight, QWidget* parent)
     horizontalHeader()->setStretchLastSection(false);
     setItemDelegate(delegate_);
     viewport()->setMouseTracking(true);
+    if (QWidget* container = verticalScrollBar()->parentWidget(); container && container != this) {
+        container->installEventFilter(this);
+    }
 }
 
 HoverTableView::~HoverTableView() = default;
@@ -127,7 +131,28 @@ void HoverTableView::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() != Qt::NoButton) QTableView::mouseMoveEvent(event);
 }
 
+void HoverTableView::placeScrollBarBesideRows() {
+    // The scroll area lays its scroll bar out over the whole height, under a
+    // bar laid over the top edge, where its up arrow cannot be reached: it
+    // starts where the rows do.
+    QWidget* container = verticalScrollBar()->parentWidget();
+    if (!container || container == this) return;
+    const int top = viewport()->geometry().top();
+    const QRect placed = container->geometry();
+    if (placed.top() >= top || placed.bottom() <= top) return;
+    container->setGeometry(QRect(QPoint(placed.left(), top), placed.bottomRight()));
+}
+
+bool HoverTableView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == verticalScrollBar()->parentWidget() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        placeScrollBarBesideRows();
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
 bool HoverTableView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) placeScrollBarBesideRows();
     if (event->type() == QEvent::Leave) {
         if (HoverTableCoordinating* coordinator = liveCoordinator()) coordinator->handleMouseExited();
         return true;

@@ -58,9 +58,11 @@ protected:
     // column header that is shown.
     void updateGeometries() override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointF contentPoint(QPointF viewportPoint) const;
+    void placeScrollBarBesideRows();
     HoverTableCoordinating* liveCoordinator() const;
 
     int rowHeight_;

@@ -1,5 +1,7 @@
 #include "DesignSystem/Tables/TableSelectionStyle.h"
 
+#include "DesignSystem/ColorResource.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QWidget>
@@ -12,7 +14,7 @@ constexpr qreal activeAlpha = 0.4;
 constexpr qreal tertiaryAlpha = 0.26;
 
 QColor& storedAccent() {
-    static QColor accent(0x0a, 0x84, 0xff);
+    static QColor accent = ColorResource::named(QStringLiteral("SignalBlue"), true);
     return accent;
 }
 

@@ -8,10 +8,11 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/VisibleText.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
-#include "DesignSystem/ElidedLabel.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/PlainLabel.h"
 
 #include <QDir>
@@ -28,7 +29,6 @@ namespace nemora {
 
 namespace {
 
-const QColor blue(0x0a, 0x84, 0xff);
 constexpr int progressSteps = 1000;
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
@@ -130,7 +130,7 @@ void CloneView::buildFeedback(QVBoxLayout* layout) {
     error_->setFont(captionFont(font()));
     error_->setWordWrap(true);
     QPalette red = error_->palette();
-    red.setColor(QPalette::WindowText, QColor(0xff, 0x3b, 0x30));
+    red.setColor(QPalette::WindowText, DesignKit::Color::red(palette()));
     error_->setPalette(red);
     error_->setContentsMargins(0, 10, 0, 0);
     layout->addWidget(error_);
@@ -161,7 +161,7 @@ void CloneView::buildButtons(QVBoxLayout* layout, Clock& clock) {
     cancel_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
     clone_ = new PrimaryButton(this, clock);
     clone_->setObjectName(QStringLiteral("cloneButton"));
-    clone_->setColor(blue);
+    clone_->setColor(DesignKit::Color::blue());
     clone_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
     buttons->addWidget(cancel_);
     buttons->addWidget(clone_);

@@ -5,7 +5,7 @@
 #include "DesignSystem/Components/AvatarImage.h"
 #include "DesignSystem/Components/SystemSymbol.h"
 #include "DesignSystem/HoverCursor.h"
-#include "DesignSystem/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/PlainLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 

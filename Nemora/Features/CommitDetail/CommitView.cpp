@@ -8,6 +8,8 @@
 #include "DesignSystem/Components/LineStatsView.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/DesignKit.h"
+#include "DesignSystem/ItemViewContextMenu.h"
 #include "DesignSystem/PlainLabel.h"
 #include "Features/CommitDetail/CommitHeader.h"
 #include "Features/CommitDetail/CommitViewModel.h"
@@ -35,7 +37,6 @@ namespace nemora {
 
 namespace {
 
-const QColor accentBlue(0x0a, 0x84, 0xff);
 constexpr int filterWidth = 160;
 
 std::string rowId(const std::string& path) {
@@ -108,7 +109,6 @@ QWidget* CommitView::buildFilesPane() {
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     filesLayout->addWidget(list_, 1);
     noFiles_ = new PlainLabel(list_->viewport());
@@ -139,7 +139,9 @@ void CommitView::connectControls() {
     connect(filter_, &QLineEdit::textEdited, this, [this](const QString& text) { viewModel_.setFileSearchQuery(text); });
     connect(filter_, &QLineEdit::returnPressed, this, &CommitView::submitFilter);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CommitView::rowSelectionChanged);
-    connect(list_, &QWidget::customContextMenuRequested, this, &CommitView::showContextMenu);
+    ItemViewContextMenu::install(*list_, [this](const ItemViewContextMenu::Target& target) {
+        showContextMenu(target.index, target.globalPoint);
+    });
 }
 
 void CommitView::observeViewModel() {
@@ -277,7 +279,7 @@ void CommitView::refreshSearchControls() {
     if (!isSearching_ && filter_->hasFocus()) list_->setFocus(Qt::OtherFocusReason);
     filter_->setVisible(isSearching_);
     searchButton_->setIconName(isSearching_ ? QStringLiteral("xmark") : QStringLiteral("magnifyingglass"));
-    searchButton_->setColor(isSearching_ ? QColor(Qt::transparent) : accentBlue);
+    searchButton_->setColor(isSearching_ ? QColor(Qt::transparent) : DesignKit::Color::blue());
     refreshNoFiles();
 }
 
@@ -316,15 +318,15 @@ std::vector<MenuItem> CommitView::contextMenuItems(const std::string& path) cons
     return FileContextMenu{GitFile::committed(*file), nullptr, &viewModel_, &opener_}.items();
 }
 
-void CommitView::showContextMenu(const QPoint& at) {
-    const GitFile* file = model_->file(list_->indexAt(at).row());
+void CommitView::showContextMenu(const QModelIndex& index, const QPoint& globalPosition) {
+    const GitFile* file = index.isValid() ? model_->file(index.row()) : nullptr;
     if (!file) return;
     auto items = contextMenuItems(file->path());
     if (items.empty()) return;
     auto* menu = new ContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     MenuBuilder::fill(*menu, items);
-    menu->popup(list_->viewport()->mapToGlobal(at));
+    menu->popup(globalPosition);
 }
 
 void CommitView::hideEvent(QHideEvent* event) {

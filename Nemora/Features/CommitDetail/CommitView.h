@@ -88,7 +88,7 @@ private:
     void selectedFileChanged();
     void refreshSearchControls();
     void refreshNoFiles();
-    void showContextMenu(const QPoint& at);
+    void showContextMenu(const QModelIndex& index, const QPoint& globalPosition);
     // The visible files whose rows are selected, in list order.
     std::vector<std::string> selectedVisiblePaths() const;
 

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/ColorResource.h"
 #include "DesignSystem/Components/CapsuleStripCache.h"
+#include "DesignSystem/DesignKit.h"
 #include "Features/CommitList/BranchRowConfiguration.h"
 #include "Features/CommitList/CommitTableRow.h"
 
@@ -104,7 +105,7 @@ void BranchChipCell::paintBadge(QPainter& painter, const QRect& rect, int count,
 void BranchChipCell::paint(QPainter& painter, const QPalette& palette, const QColor& accent) const {
     if (!shown) return;
     RefChipPainter::Chip painted = chip;
-    painted.accentColor = isDestructiveLoading ? QColor(Qt::red) : accent;
+    painted.accentColor = isDestructiveLoading ? DesignKit::Color::red() : accent;
     painted.isDark = ColorResource::isDark(palette);
     RefChipPainter::paint(painter, chipRect, painted, palette);
     if (!badgeRect.isEmpty()) paintBadge(painter, badgeRect, badgeCount, palette);

@@ -117,7 +117,7 @@ void BranchPopoverOverlay::paintEvent(QPaintEvent*) {
     for (int index = 0; index < static_cast<int>(chips_.size()); ++index) {
         const BranchChipDisplay& chip = chips_[static_cast<std::size_t>(index)];
         RefChipPainter::Chip look = BranchChipCell::chipFor(chip, *commitID_, config);
-        look.accentColor = config.isDestructiveLoading(chip) ? QColor(Qt::red) : accent;
+        look.accentColor = config.isDestructiveLoading(chip) ? DesignKit::Color::red() : accent;
         look.isDark = ColorResource::isDark(palette());
         RefChipPainter::paint(painter, chipRect(index), look, palette());
     }

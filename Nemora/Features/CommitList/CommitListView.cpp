@@ -10,6 +10,7 @@
 #include "DesignSystem/Components/AvatarLoader.h"
 #include "DesignSystem/Components/BannerButton.h"
 #include "DesignSystem/ConfirmationDialog.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/HiddenShortcut.h"
 #include "DesignSystem/WarningTapeBackground.h"
 #include "Features/CommitList/BranchChipActions.h"
@@ -157,7 +158,7 @@ CommitListView::~CommitListView() {
 }
 
 QWidget* CommitListView::makeBanner(bool isConflicts) {
-    const QColor base = isConflicts ? QColor(Qt::red) : QColor(Qt::yellow);
+    const QColor base = isConflicts ? DesignKit::Color::red() : DesignKit::Color::yellow();
     const QColor stripe = isConflicts ? ColorResource::conflict() : ColorResource::banner();
     auto* tape = new WarningTapeBackground(base, stripe, clock_, this);
     auto* layout = new QVBoxLayout(tape);
@@ -165,7 +166,7 @@ QWidget* CommitListView::makeBanner(bool isConflicts) {
     auto* button = new BannerButton(
         Localized(isConflicts ? QStringLiteral("commitList.banner.conflicts") : QStringLiteral("commitList.banner.workingTree")),
         isConflicts ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("text.page.fill"),
-        isConflicts ? QColor(Qt::white) : QColor(Qt::red), [](QPainter&, const QRect&) {}, tape);
+        isConflicts ? QColor(Qt::white) : DesignKit::Color::red(), [](QPainter&, const QRect&) {}, tape);
     layout->addWidget(button);
     connect(button, &QAbstractButton::clicked, this, [this] { viewModel_.showWorkingTreeIfNeeded(); });
     tape->hide();

@@ -1,6 +1,7 @@
 #include "Features/CommitList/CommitTableView.h"
 
 #include "DesignSystem/DesignKit.h"
+#include "DesignSystem/ItemViewContextMenu.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Features/CommitList/BranchChipActions.h"
 #include "Features/CommitList/BranchChipCell.h"
@@ -146,16 +147,16 @@ void CommitTableView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CommitTableView::contextMenuEvent(QContextMenuEvent* event) {
-    const QPoint point = viewport()->mapFromGlobal(event->globalPos());
-    const QModelIndex index = indexAt(point);
-    if (!index.isValid()) return;
-    const std::string id = model_.row(index.row()).id();
-    const int chipRow = chipRowAt(point);
+    const ItemViewContextMenu::Target target = ItemViewContextMenu::target(*this, *event);
+    if (!target.index.isValid()) return;
+    const std::string id = model_.row(target.index.row()).id();
+    // The menu key means the row; only the pointer can be on a chip.
+    const int chipRow = target.byKeyboard ? -1 : chipRowAt(target.viewportPoint);
     if (chipRow >= 0) {
         const BranchChipCell cell = chipCellAt(chipRow);
-        actions_.showChipMenu(*cell.shown, id, delegate_->configuration(), event->globalPos(), this);
+        actions_.showChipMenu(*cell.shown, id, delegate_->configuration(), target.globalPoint, this);
     } else {
-        actions_.showRowMenu(id, event->globalPos(), this);
+        actions_.showRowMenu(id, target.globalPoint, this);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Features/ContextMenus/ContextMenu.h"
 
+#include "DesignSystem/DesignKit.h"
+
 
 #include <QAction>
 #include <QStyleOptionMenuItem>
@@ -9,7 +11,7 @@ namespace nemora {
 void ContextMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
     QMenu::initStyleOption(option, action);
     if (!action || !action->property(destructiveProperty).toBool() || !action->isEnabled()) return;
-    const QColor red(0xff, 0x3b, 0x30);
+    const QColor red = DesignKit::Color::red(option->palette);
     option->palette.setColor(QPalette::Text, red);
     option->palette.setColor(QPalette::ButtonText, red);
     option->palette.setColor(QPalette::WindowText, red);

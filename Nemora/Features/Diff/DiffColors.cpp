@@ -1,5 +1,6 @@
 #include "Features/Diff/DiffColors.h"
 
+#include "DesignSystem/ColorResource.h"
 #include "DesignSystem/Tables/RowBackground.h"
 
 namespace nemora {
@@ -11,8 +12,8 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
-QColor green(bool dark) { return dark ? QColor(48, 209, 88) : QColor(52, 199, 89); }
-QColor red(bool dark) { return dark ? QColor(255, 69, 58) : QColor(255, 59, 48); }
+QColor green(bool dark) { return ColorResource::named(QStringLiteral("SignalGreen"), dark); }
+QColor red(bool dark) { return ColorResource::named(QStringLiteral("SignalRed"), dark); }
 
 }  // namespace
 
@@ -26,9 +27,9 @@ QColor resolveDiffColor(DiffColorRole role, const QPalette& palette) {
     case DiffColorRole::removedAccent: return red(dark);
     case DiffColorRole::addedRow: return withAlpha(green(dark), 0.12);
     case DiffColorRole::removedRow: return withAlpha(red(dark), 0.12);
-    case DiffColorRole::addedText: return dark ? QColor::fromRgbF(0.75f, 1.0f, 0.8f) : QColor::fromRgbF(0, 0.32f, 0.07f);
+    case DiffColorRole::addedText: return ColorResource::named(QStringLiteral("DiffAddedText"), dark);
     case DiffColorRole::removedText:
-        return dark ? QColor::fromRgbF(1.0f, 0.75f, 0.75f) : QColor::fromRgbF(0.42f, 0.04f, 0.04f);
+        return ColorResource::named(QStringLiteral("DiffRemovedText"), dark);
     case DiffColorRole::addedHighlight: return withAlpha(green(dark), 0.25);
     case DiffColorRole::removedHighlight: return withAlpha(red(dark), 0.25);
     case DiffColorRole::labelHighlight: return withAlpha(label, 0.25);

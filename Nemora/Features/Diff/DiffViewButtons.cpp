@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/PrimaryButton.h"
+#include "DesignSystem/DesignKit.h"
 
 #include <QHBoxLayout>
 #include <QShortcut>
@@ -9,19 +10,6 @@
 namespace nemora {
 
 namespace {
-
-QColor red() {
-    return QColor(255, 59, 48);
-}
-
-QColor green() {
-    return QColor(52, 199, 89);
-}
-
-QColor blue() {
-    return QColor(0, 122, 255);
-}
-
 
 KeyboardShortcut ctrl(Qt::Key key) {
     return {key, Qt::ControlModifier};
@@ -36,22 +24,22 @@ std::vector<DiffViewButtons::Button> DiffViewButtons::buttonsFor(const std::opti
     std::vector<Button> buttons;
     if (!shouldShowFileContentUnchanged) {
         buttons.push_back(isSplitView ? Button{Action::toggleSplit, QStringLiteral("diff.buttons.hunkView"),
-                                               QStringLiteral("square.text.square"), blue(), ctrl(Qt::Key_Y)}
+                                               QStringLiteral("square.text.square"), DesignKit::Color::blue(), ctrl(Qt::Key_Y)}
                                       : Button{Action::toggleSplit, QStringLiteral("diff.buttons.splitView"),
-                                               QStringLiteral("square.split.2x1"), blue(), ctrl(Qt::Key_Y)});
+                                               QStringLiteral("square.split.2x1"), DesignKit::Color::blue(), ctrl(Qt::Key_Y)});
     }
     const bool isUnstaged = file && file->kind() == GitFile::Case::unstaged;
     const bool isStaged = file && file->kind() == GitFile::Case::staged;
     if (isUnstaged) {
         buttons.push_back({Action::discardFile, QStringLiteral("contextMenu.unstagedFile.discard"),
-                           QStringLiteral("trash.fill"), red(), ctrl(Qt::Key_D)});
+                           QStringLiteral("trash.fill"), DesignKit::Color::red(), ctrl(Qt::Key_D)});
     } else if (isStaged) {
         buttons.push_back({Action::unstageFile, QStringLiteral("diff.buttons.unstageFile"),
-                           QStringLiteral("tray.and.arrow.up.fill"), red(), ctrl(Qt::Key_U)});
+                           QStringLiteral("tray.and.arrow.up.fill"), DesignKit::Color::red(), ctrl(Qt::Key_U)});
     }
     if (isUnstaged) {
         buttons.push_back({Action::stageFile, QStringLiteral("diff.buttons.stageFile"),
-                           QStringLiteral("tray.and.arrow.down.fill"), green(), ctrl(Qt::Key_S)});
+                           QStringLiteral("tray.and.arrow.down.fill"), DesignKit::Color::green(), ctrl(Qt::Key_S)});
     }
     buttons.push_back({Action::cancel, std::nullopt, QStringLiteral("xmark"), QColor(Qt::transparent), escape});
     return buttons;

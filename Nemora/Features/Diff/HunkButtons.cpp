@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/DesignKit.h"
 
 #include <QHBoxLayout>
 
@@ -10,11 +11,11 @@ namespace nemora {
 namespace {
 
 QColor hunkRed() {
-    return QColor(255, 59, 48);
+    return DesignKit::Color::red();
 }
 
 QColor hunkGreen() {
-    return QColor(52, 199, 89);
+    return DesignKit::Color::green();
 }
 
 

@@ -129,7 +129,9 @@ void ImageDiffView::paintEvent(QPaintEvent*) {
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(picture), cornerRadius, cornerRadius);
     // A soft shadow below the picture.
-    painter.fillPath(rounded.translated(0, 2), QColor(0, 0, 0, 26));
+    QColor shadow(Qt::black);
+    shadow.setAlpha(26);
+    painter.fillPath(rounded.translated(0, 2), shadow);
     painter.save();
     painter.setClipPath(rounded);
     painter.drawImage(QRectF(picture), *shown_.image);

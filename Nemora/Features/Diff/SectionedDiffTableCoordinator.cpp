@@ -2,8 +2,11 @@
 
 #include "Core/Services/FileOpening.h"
 #include "Core/Utilities/Localized.h"
+#include "DesignSystem/ColorResource.h"
 #include "DesignSystem/Components/HoverActionButton.h"
 #include "DesignSystem/Components/HoverActionButtonController.h"
+#include "DesignSystem/DesignKit.h"
+#include "DesignSystem/ItemViewContextMenu.h"
 #include "DesignSystem/Tables/BoundsChangeObservation.h"
 #include "DesignSystem/Tables/HoverTableView.h"
 #include "DesignSystem/Tables/LineTableMetrics.h"
@@ -55,21 +58,13 @@ SectionedDiffTableCoordinator::SectionedDiffTableCoordinator(SectionedDiffTableP
     // Rows keep the heights they are given; nothing is measured from the content.
     table_.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    const QColor background = paneBackgroundColor(pane);
-    if (background.alpha() > 0) {
-        QPalette palette = table_.viewport()->palette();
-        QColor base = palette.color(QPalette::Base);
-        const float alpha = background.alphaF();
-        base.setRgbF(base.redF() * (1 - alpha) + background.redF() * alpha,
-                     base.greenF() * (1 - alpha) + background.greenF() * alpha,
-                     base.blueF() * (1 - alpha) + background.blueF() * alpha);
-        palette.setColor(QPalette::Base, base);
-        table_.viewport()->setPalette(palette);
-    }
+    applyPaneBackground();
     table_.setHoverCoordinator(this);
+    table_.installEventFilter(this);
     table_.viewport()->installEventFilter(this);
-    table_.setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(&table_, &QWidget::customContextMenuRequested, this, &SectionedDiffTableCoordinator::showMenu);
+    ItemViewContextMenu::install(table_, [this](const ItemViewContextMenu::Target& target) {
+        showMenu(target.index.isValid() ? target.index.row() : -1, target.globalPoint);
+    });
     connect(hoverButton_, &HoverActionButtonController::clicked, this, [this] {
         auto line = actionableLine(hoveredRow_);
         if (line && actions_.lineAction) actions_.lineAction(line->first, line->second);
@@ -79,6 +74,7 @@ SectionedDiffTableCoordinator::SectionedDiffTableCoordinator(SectionedDiffTableP
 SectionedDiffTableCoordinator::~SectionedDiffTableCoordinator() {
     table_.setHoverCoordinator(nullptr);
     table_.viewport()->removeEventFilter(this);
+    table_.removeEventFilter(this);
     for (SectionedDiffHunkHeader* header : headers_) delete header;
 }
 
@@ -250,9 +246,9 @@ void SectionedDiffTableCoordinator::updateActionButtonPosition() {
     const QRect frame(0, middle - hoverButtonSide / 2, hoverButtonSide, hoverButtonSide);
     const bool staged = selectedFile && selectedFile->kind() == GitFile::Case::staged;
     if (staged) {
-        hoverButton_->show(frame, QStringLiteral("-"), QColor(255, 59, 48), Localized(QStringLiteral("diff.hoverButton.unstageLine")));
+        hoverButton_->show(frame, QStringLiteral("-"), DesignKit::Color::red(), Localized(QStringLiteral("diff.hoverButton.unstageLine")));
     } else {
-        hoverButton_->show(frame, QStringLiteral("+"), QColor(52, 199, 89), Localized(QStringLiteral("diff.hoverButton.stageLine")));
+        hoverButton_->show(frame, QStringLiteral("+"), DesignKit::Color::green(), Localized(QStringLiteral("diff.hoverButton.stageLine")));
     }
 }
 
@@ -278,11 +274,11 @@ std::vector<MenuItem> SectionedDiffTableCoordinator::menuItems(int row) {
                  KeyboardShortcut{Qt::Key_R, Qt::ControlModifier})};
 }
 
-void SectionedDiffTableCoordinator::showMenu(const QPoint& viewportPosition) {
-    const std::vector<MenuItem> items = menuItems(table_.rowAt(viewportPosition.y()));
+void SectionedDiffTableCoordinator::showMenu(int row, const QPoint& globalPosition) {
+    const std::vector<MenuItem> items = menuItems(row);
     QMenu* menu = MenuBuilder::build(items, &table_);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(table_.viewport()->mapToGlobal(viewportPosition));
+    menu->popup(globalPosition);
 }
 
 std::vector<DiffLineModel> SectionedDiffTableCoordinator::lineModels() const {
@@ -334,7 +330,27 @@ void SectionedDiffTableCoordinator::editInExternalEditor() {
     if (opener_ && !filePath.isEmpty()) opener_->open({filePath});
 }
 
+void SectionedDiffTableCoordinator::applyPaneBackground() {
+    const QColor tint = paneBackgroundColor(pane_);
+    if (tint.alpha() == 0) return;
+    // Mixed from the table's own palette, which follows the appearance; the
+    // viewport's keeps the mixed base it was given.
+    const QColor background = ColorResource::forPalette(tint, table_.palette());
+    QPalette palette = table_.viewport()->palette();
+    QColor base = table_.palette().color(QPalette::Base);
+    const float alpha = background.alphaF();
+    base.setRgbF(base.redF() * (1 - alpha) + background.redF() * alpha,
+                 base.greenF() * (1 - alpha) + background.greenF() * alpha,
+                 base.blueF() * (1 - alpha) + background.blueF() * alpha);
+    palette.setColor(QPalette::Base, base);
+    table_.viewport()->setPalette(palette);
+}
+
 bool SectionedDiffTableCoordinator::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &table_) {
+        if (event->type() == QEvent::PaletteChange) applyPaneBackground();
+        return false;
+    }
     if (watched == table_.viewport()) {
         if (event->type() == QEvent::Resize) {
             resizeTextColumn();

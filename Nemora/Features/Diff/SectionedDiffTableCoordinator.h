@@ -102,7 +102,9 @@ signals:
 
 private:
     void applyRowLayout();
-    void showMenu(const QPoint& viewportPosition);
+    void showMenu(int row, const QPoint& globalPosition);
+    // The split panes' tinted base, mixed again whenever the appearance changes.
+    void applyPaneBackground();
     void copyLines(const std::vector<std::string>& prefixes);
     SectionedDiffHunkHeader* takeHeader(int row, std::vector<SectionedDiffHunkHeader*>& spare);
     void runHunkAction(HunkButtons::Action action, int hunkIndex);

@@ -1,8 +1,18 @@
 #include "Features/Diff/SectionedDiffTablePane.h"
 
+#include "DesignSystem/DesignKit.h"
 #include "Features/Diff/HunkRenderModel.h"
 
 namespace nemora {
+
+namespace {
+
+QColor withAlpha(QColor color, int alpha) {
+    color.setAlpha(alpha);
+    return color;
+}
+
+}  // namespace
 
 const std::vector<DiffTableColumn>& diffTableColumns(SectionedDiffTablePane pane) {
     using enum DiffTableColumn;
@@ -40,9 +50,9 @@ QColor paneBackgroundColor(SectionedDiffTablePane pane) {
     case SectionedDiffTablePane::unified:
         return Qt::transparent;
     case SectionedDiffTablePane::splitLeft:
-        return QColor(255, 59, 48, 13);
+        return withAlpha(DesignKit::Color::red(), 13);
     case SectionedDiffTablePane::splitRight:
-        return QColor(52, 199, 89, 13);
+        return withAlpha(DesignKit::Color::green(), 13);
     }
     return Qt::transparent;
 }

@@ -3,11 +3,11 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Utilities/PathText.h"
 #include "Core/Git/RepositorySession.h"
+#include "DesignSystem/Components/PaneDivider.h"
 #include "DesignSystem/Tables/ScrollSyncGroup.h"
 #include "Features/Diff/DiffViewModel.h"
 #include "Features/Diff/SectionedDiffTableView.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 
 namespace nemora {
@@ -34,12 +34,14 @@ void SectionedDiffView::setSplitView(bool split) {
 void SectionedDiffView::setTopInset(int inset) {
     if (inset == topInset_) return;
     topInset_ = inset;
+    if (divider_) divider_->setTopInset(inset);
     refresh();
 }
 
 void SectionedDiffView::rebuild() {
     delete content_;
     unified_ = left_ = right_ = nullptr;
+    divider_ = nullptr;
     content_ = new QWidget(this);
     auto* row = new QHBoxLayout(content_);
     row->setContentsMargins(0, 0, 0, 0);
@@ -47,13 +49,11 @@ void SectionedDiffView::rebuild() {
     if (isSplitView_) {
         left_ = new SectionedDiffTableView(SectionedDiffTablePane::splitLeft, syncGroup_, false, opener_, content_);
         right_ = new SectionedDiffTableView(SectionedDiffTablePane::splitRight, syncGroup_, true, opener_, content_);
-        auto* divider = new QFrame(content_);
-        divider->setFrameShape(QFrame::VLine);
-        divider->setFrameShadow(QFrame::Plain);
-        divider->setForegroundRole(QPalette::Mid);
-        divider->setFixedWidth(1);
+        divider_ = new PaneDivider(content_);
+        divider_->setForegroundRole(QPalette::Mid);
+        divider_->setTopInset(topInset_);
         row->addWidget(left_, 1);
-        row->addWidget(divider);
+        row->addWidget(divider_);
         row->addWidget(right_, 1);
     } else {
         unified_ = new SectionedDiffTableView(SectionedDiffTablePane::unified, nullptr, true, opener_, content_);

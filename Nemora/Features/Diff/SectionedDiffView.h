@@ -9,6 +9,7 @@ namespace nemora {
 
 class DiffViewModel;
 class FileOpening;
+class PaneDivider;
 class ScrollSyncGroup;
 class SectionedDiffTableView;
 
@@ -37,6 +38,8 @@ public:
     // The unified table, or the split panes; null where not shown.
     SectionedDiffTableView* unifiedTable() const { return unified_; }
     SectionedDiffTableView* leftTable() const { return left_; }
+    // The line between the split panes; none in the unified view.
+    PaneDivider* divider() const { return divider_; }
     SectionedDiffTableView* rightTable() const { return right_; }
     ScrollSyncGroup& syncGroup() const { return *syncGroup_; }
 
@@ -55,6 +58,7 @@ private:
     QWidget* content_ = nullptr;
     SectionedDiffTableView* unified_ = nullptr;
     SectionedDiffTableView* left_ = nullptr;
+    PaneDivider* divider_ = nullptr;
     SectionedDiffTableView* right_ = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/PlainLabel.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,6 @@ namespace nemora {
 
 namespace {
 
-const QColor blue(0x0a, 0x84, 0xff);
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* label = new PlainLabel(text, parent);
@@ -97,7 +97,7 @@ void CreateRemoteRepoView::buildFields(QVBoxLayout* layout, const QString& defau
 
     error_ = caption(this);
     QPalette red = error_->palette();
-    red.setColor(QPalette::WindowText, QColor(0xff, 0x3b, 0x30));
+    red.setColor(QPalette::WindowText, DesignKit::Color::red(palette()));
     error_->setPalette(red);
     error_->setContentsMargins(0, 10, 0, 0);
     layout->addWidget(error_);
@@ -112,7 +112,7 @@ void CreateRemoteRepoView::buildButtons(QVBoxLayout* layout, Clock& clock) {
     cancel_->setColor(Qt::transparent);
     cancel_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
     confirm_ = new PrimaryButton(this, clock);
-    confirm_->setColor(blue);
+    confirm_->setColor(DesignKit::Color::blue());
     confirm_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
     buttons->addWidget(cancel_);
     buttons->addWidget(confirm_);

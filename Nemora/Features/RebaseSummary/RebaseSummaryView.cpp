@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/PlainLabel.h"
 #include "Features/RebaseSummary/RangeDiffPatchLine.h"
 
@@ -28,9 +29,6 @@ enum Role {
     lineKindRole,
 };
 
-const QColor summaryOrange(0xff, 0x9f, 0x0a);
-const QColor summaryRed(0xff, 0x45, 0x3a);
-const QColor summaryGreen(0x30, 0xd1, 0x58);
 
 QString changeTitle(Change change) {
     switch (change) {
@@ -44,9 +42,9 @@ QString changeTitle(Change change) {
 
 QColor changeColor(Change change, const QPalette& palette) {
     switch (change) {
-    case Change::modified: return summaryOrange;
-    case Change::removed: return summaryRed;
-    case Change::added: return summaryGreen;
+    case Change::modified: return DesignKit::Color::orange(palette);
+    case Change::removed: return DesignKit::Color::red(palette);
+    case Change::added: return DesignKit::Color::green(palette);
     case Change::unchanged: break;
     }
     return palette.color(QPalette::PlaceholderText);
@@ -93,6 +91,8 @@ private:
         const QPalette& palette = option.palette;
         QColor foreground = palette.color(QPalette::Text);
         QColor background = Qt::transparent;
+        const QColor summaryRed = DesignKit::Color::red(palette);
+        const QColor summaryGreen = DesignKit::Color::green(palette);
         switch (kind) {
         case Kind::removed: foreground = summaryRed; background = withAlpha(summaryRed, 0.12); break;
         case Kind::added: foreground = summaryGreen; background = withAlpha(summaryGreen, 0.12); break;

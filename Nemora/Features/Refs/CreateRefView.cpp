@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/PlainLabel.h"
 #include "Features/Confirmations/PendingConfirmationAction.h"
 #include "Features/Refs/RefNameRules.h"
@@ -21,7 +22,6 @@ namespace nemora {
 namespace {
 
 constexpr int iconColumn = 20;
-const QColor createBlue(0x0a, 0x84, 0xff);
 
 QString nameSymbol(CreateRefKind kind) {
     return kind == CreateRefKind::branch ? QStringLiteral("point.topleft.filled.down.to.point.bottomright.curvepath")
@@ -148,7 +148,7 @@ void CreateRefView::buildButtons(QVBoxLayout* layout, Clock& clock) {
     cancel_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
     create_ = new PrimaryButton(this, clock);
     create_->setTitle(Localized(QStringLiteral("createRef.create")));
-    create_->setColor(createBlue);
+    create_->setColor(DesignKit::Color::blue());
     create_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
     buttons->addWidget(cancel_);
     buttons->addWidget(create_);

@@ -22,6 +22,8 @@ public:
     virtual bool isAuthenticated() const = 0;
     virtual std::optional<GitHubUser> currentUser() const = 0;
     virtual bool isLoading() const = 0;
+    // Whether this build has an account service to sign in to.
+    virtual bool canSignIn() const { return true; }
     virtual QCoro::Task<void> fetchCurrentUser() = 0;
     // Throws when no account backend is configured.
     virtual void startOAuthFlow(GitAuthProvider provider) = 0;

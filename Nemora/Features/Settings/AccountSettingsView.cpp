@@ -8,6 +8,7 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/DesignKit.h"
 #include "Features/Settings/AccountSession.h"
 #include "Features/Settings/AccountSettingsRows.h"
 #include "Features/Settings/SettingsRowsSection.h"
@@ -44,7 +45,7 @@ AccountSettingsView::AccountSettingsView(AccountSession& session, ErrorReporting
     signOut_->setObjectName(QStringLiteral("signOut"));
     signOut_->setTitle(Localized(QStringLiteral("settings.account.signOut")));
     signOut_->setIconName(QStringLiteral("system-log-out"));
-    signOut_->setColor(QColor(0xE5, 0x48, 0x4D));
+    signOut_->setColor(DesignKit::Color::danger());
     actions->addWidget(signOut_);
     column->addLayout(actions);
     column->addStretch(1);

@@ -1,6 +1,7 @@
 #include "Features/Settings/AppearanceCard.h"
 
 #include "Core/Utilities/Localized.h"
+#include "DesignSystem/ColorResource.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QPainter>
@@ -34,7 +35,7 @@ QSize AppearanceCard::sizeHint() const {
 
 void AppearanceCard::paintMockup(QPainter& painter, const QRectF& rect, bool dark) const {
     // Drawn in its own theme whatever the application's is.
-    painter.fillRect(rect, dark ? QColor(0x2b, 0x2b, 0x2e) : QColor(0xf2, 0xf2, 0xf4));
+    painter.fillRect(rect, ColorResource::named(QStringLiteral("AppearancePreview"), dark));
     const QColor text = dark ? QColor(Qt::white) : QColor(Qt::black);
     QColor secondary = text;
     secondary.setAlphaF(0.5);

@@ -15,6 +15,8 @@ bool GitHubAccountSession::isAuthenticated() const { return manager_.isAuthentic
 std::optional<GitHubUser> GitHubAccountSession::currentUser() const { return manager_.currentUser(); }
 bool GitHubAccountSession::isLoading() const { return manager_.isLoading(); }
 QCoro::Task<void> GitHubAccountSession::fetchCurrentUser() { return manager_.fetchCurrentUser(); }
+bool GitHubAccountSession::canSignIn() const { return manager_.canSignIn(); }
+
 void GitHubAccountSession::startOAuthFlow(GitAuthProvider provider) { manager_.startOAuthFlow(provider); }
 void GitHubAccountSession::signOut() { manager_.signOut(); }
 

@@ -16,6 +16,7 @@ public:
     bool isAuthenticated() const override;
     std::optional<GitHubUser> currentUser() const override;
     bool isLoading() const override;
+    bool canSignIn() const override;
     QCoro::Task<void> fetchCurrentUser() override;
     void startOAuthFlow(GitAuthProvider provider) override;
     void signOut() override;

@@ -4,6 +4,7 @@
 #include "Core/Services/Analytics/SettingsAnalyticsEvent.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Utilities/Localized.h"
+#include "DesignSystem/Components/SystemSymbol.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QEvent>
@@ -55,16 +56,26 @@ SettingsView::SettingsView(UserDefaults& defaults, AnalyticsReporting& analytics
     tabs_->setStyleSheet(style.arg(accent.red()).arg(accent.green()).arg(accent.blue()));
     for (std::size_t i = 0; i < tabOrder.size(); ++i) {
         const SettingsTab tab = tabOrder[i];
-        auto* item = new QListWidgetItem(QIcon::fromTheme(iconName(tab)), Localized(titleKey(tab)), tabs_);
+        auto* item = new QListWidgetItem(Localized(titleKey(tab)), tabs_);
         item->setData(Qt::UserRole, rawValue(tab));
         stack_->addWidget(panes[i]);
     }
+    paintTabIcons();
     tabs_->setCurrentRow(0);
     connect(tabs_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row < static_cast<int>(tabOrder.size())) selectTab(tabOrder[static_cast<std::size_t>(row)]);
     });
     layout->addWidget(tabs_);
     layout->addWidget(stack_, 1);
+}
+
+void SettingsView::paintTabIcons() {
+    // Our drawings are tinted with the text colour, so they follow the appearance.
+    const QColor tint = palette().color(QPalette::Text);
+    for (int row = 0; row < tabs_->count() && row < static_cast<int>(tabOrder.size()); ++row) {
+        const QString symbol = iconName(tabOrder[static_cast<std::size_t>(row)]);
+        tabs_->item(row)->setIcon(SystemSymbol::pixmap(symbol, tabs_->iconSize().height(), tint, devicePixelRatioF()));
+    }
 }
 
 QString SettingsView::iconName(SettingsTab tab) {
@@ -134,6 +145,7 @@ void SettingsView::changeEvent(QEvent* event) {
     // list and the section boxes would keep the old appearance's colours:
     // applying each sheet again reads the new ones.
     restyling_ = true;
+    paintTabIcons();
     for (QWidget* child : findChildren<QWidget*>()) {
         if (!child->styleSheet().isEmpty()) child->setStyleSheet(child->styleSheet());
     }

@@ -47,6 +47,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void paintTabIcons();
     void setTab(SettingsTab tab, bool report);
     void applyInitialTab(bool report);
     void trackSelectedTab();

@@ -45,7 +45,11 @@ SignInAccountView::SignInAccountView(AccountSession& session, AnalyticsReporting
     heading->setFont(headingFont);
     heading->setAlignment(Qt::AlignCenter);
     texts->addWidget(heading);
-    QLabel* subtitle = SettingsForm::secondaryLabel(Localized(QStringLiteral("settings.account.signInSubtitle")), this);
+    // Without an account service the promise of password-free pushes would be false.
+    const QString subtitleKey = session_.canSignIn() ? QStringLiteral("settings.account.signInSubtitle")
+                                                     : QStringLiteral("settings.account.noServiceSubtitle");
+    QLabel* subtitle = SettingsForm::secondaryLabel(Localized(subtitleKey), this);
+    subtitle->setObjectName(QStringLiteral("signInSubtitle"));
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     // Centred in its column, a wrapped label would get its one-line height

@@ -8,10 +8,12 @@
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/PlainLabel.h"
 #include "Features/Settings/SettingsForm.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -22,10 +24,6 @@ namespace {
 
 constexpr qint64 justNowSeconds = 60;
 constexpr int statusIconSide = 32;
-const QColor green(0x34, 0xC7, 0x59);
-const QColor blue(0x0A, 0x84, 0xFF);
-const QColor orange(0xFF, 0x9F, 0x0A);
-const QColor red(0xE5, 0x48, 0x4D);
 
 QLabel* valueLabel(QWidget* parent) {
     QLabel* label = SettingsForm::secondaryLabel(QString(), parent);
@@ -104,21 +102,18 @@ QHBoxLayout* UpdatesSettingsView::buildStatusRow(SettingsForm* form) {
     error_ = new PlainLabel(form);
     error_->setObjectName(QStringLiteral("updateError"));
     error_->setWordWrap(true);
-    QPalette errorPalette = error_->palette();
-    errorPalette.setColor(QPalette::WindowText, red);
-    error_->setPalette(errorPalette);
     texts->addWidget(error_);
     statusRow->addLayout(texts, 1);
     check_ = new SecondaryButton(form);
     check_->setObjectName(QStringLiteral("checkForUpdates"));
     check_->setTitle(Localized(QStringLiteral("settings.updates.checkButton")));
     check_->setIconName(QStringLiteral("arrow.clockwise"));
-    check_->setColor(blue);
+    check_->setColor(DesignKit::Color::blue());
     install_ = new PrimaryButton(form);
     install_->setObjectName(QStringLiteral("installUpdate"));
     install_->setTitle(Localized(QStringLiteral("settings.updates.installButton")));
     install_->setIconName(QStringLiteral("arrow.down"));
-    install_->setColor(green);
+    install_->setColor(DesignKit::Color::green());
     statusRow->addWidget(check_);
     statusRow->addWidget(install_);
     return statusRow;
@@ -170,15 +165,15 @@ QString UpdatesSettingsView::statusSymbol(UpdateStatus status) {
     return {};
 }
 
-QColor UpdatesSettingsView::statusColor(UpdateStatus status) {
+QColor UpdatesSettingsView::statusColor(UpdateStatus status, const QPalette& palette) {
     switch (status) {
-    case UpdateStatus::available: return blue;
-    case UpdateStatus::failed: return orange;
+    case UpdateStatus::available: return DesignKit::Color::blue(palette);
+    case UpdateStatus::failed: return DesignKit::Color::orange(palette);
     case UpdateStatus::notChecked:
     case UpdateStatus::checking:
-    case UpdateStatus::upToDate: return green;
+    case UpdateStatus::upToDate: return DesignKit::Color::green(palette);
     }
-    return green;
+    return DesignKit::Color::green(palette);
 }
 
 void UpdatesSettingsView::showEvent(QShowEvent* event) {
@@ -187,7 +182,16 @@ void UpdatesSettingsView::showEvent(QShowEvent* event) {
     refresh();
 }
 
+void UpdatesSettingsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The status icon and the error take the appearance's tints (a hidden pane refreshes when shown).
+    if (event->type() == QEvent::PaletteChange && isVisible()) refresh();
+}
+
 void UpdatesSettingsView::refresh() {
+    QPalette errorPalette = error_->palette();
+    errorPalette.setColor(QPalette::WindowText, DesignKit::Color::danger(palette()));
+    error_->setPalette(errorPalette);
     // Without a release feed nothing is checked: the pane says so, and
     // offers no check and no automatic checks.
     const bool hasSource = manager_.hasUpdateSource();
@@ -210,7 +214,7 @@ void UpdatesSettingsView::refresh() {
     }
     const UpdateStatus status = manager_.status();
     statusIcon_->setPixmap(
-        SystemSymbol::pixmap(statusSymbol(status), statusIconSide, statusColor(status), devicePixelRatioF()));
+        SystemSymbol::pixmap(statusSymbol(status), statusIconSide, statusColor(status, palette()), devicePixelRatioF()));
     statusIcon_->setProperty("symbol", statusSymbol(status));
     statusTitle_->setText(status == UpdateStatus::available
                               ? Localized(textKey(status), manager_.availableVersion().value_or(QString()))

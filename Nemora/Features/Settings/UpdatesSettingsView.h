@@ -35,9 +35,9 @@ public:
 
     // "Just now" within a minute either side of `now`, else a relative phrase.
     static QString lastCheckedText(const QDateTime& date, const QDateTime& now);
-    // The status's symbol name and colour.
+    // The status's symbol name, and its colour as `palette` shows it.
     static QString statusSymbol(UpdateStatus status);
-    static QColor statusColor(UpdateStatus status);
+    static QColor statusColor(UpdateStatus status, const QPalette& palette);
 
     QLabel* errorLabel() const { return error_; }
     // Shown while no release feed is configured: how the application is updated instead.
@@ -49,6 +49,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildStatusSection(SettingsForm* form);
@@ -64,7 +65,7 @@ private:
     QLabel* statusIcon_;
     QLabel* statusTitle_;
     QLabel* noSource_;
-    QLabel* error_;
+    QLabel* error_ = nullptr;
     SecondaryButton* check_;
     PrimaryButton* install_;
     QLabel* installedVersion_;

@@ -60,9 +60,16 @@ QWidget* sectionWidget(const KeyboardShortcutsView::Section& section, QWidget* p
     layout->addWidget(title);
     for (const auto& row : section.rows) {
         auto* line = new QHBoxLayout;
-        line->addWidget(new PlainLabel(Localized(row.titleKey), widget));
-        line->addStretch(1);
-        line->addWidget(new KeyCap(KeyboardShortcutsView::keyText(row.keys), widget));
+        // A long title wraps rather than widening its column past the sheet's edge.
+        auto* rowTitle = new PlainLabel(Localized(row.titleKey), widget);
+        rowTitle->setObjectName(QStringLiteral("shortcutTitle"));
+        rowTitle->setWordWrap(true);
+        rowTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        line->addWidget(rowTitle, 1);
+        auto* keys = new KeyCap(KeyboardShortcutsView::keyText(row.keys), widget);
+        keys->setObjectName(QStringLiteral("shortcutKeys"));
+        keys->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        line->addWidget(keys, 0, Qt::AlignVCenter);
         layout->addLayout(line);
     }
     return widget;

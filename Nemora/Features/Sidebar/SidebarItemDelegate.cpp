@@ -74,8 +74,9 @@ void SidebarItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         style.selectedBackground = QBrush(fill);
         style.selectedForeground = palette.brush(QPalette::Active, QPalette::WindowText);
     }
-    // An inert row shows no hover.
-    const bool showsHover = hovered && !(isWorkspace && workspaceLoading_);
+    // The row the keyboard is on shows as hovered. An inert row shows no hover.
+    const bool keyboardRow = option.state.testFlag(QStyle::State_HasFocus);
+    const bool showsHover = (hovered || keyboardRow) && !(isWorkspace && workspaceLoading_);
     style.paintBackground(*painter, row, showsHover, accent, palette);
 
     int x = row.left() + horizontalPadding + (nested ? nestedIndent : 0);
@@ -120,6 +121,10 @@ void SidebarItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 void SidebarItemDelegate::paintSection(QPainter& painter, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) const {
     const QRect row = option.rect.adjusted(4, 0, -4, 0);
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        SidebarItemStyle().paintBackground(painter, row.adjusted(0, 1, 0, -1), true,
+                                           ViewEnvironment::appAccentColor(option.widget), option.palette);
+    }
     QFont font = option.font;
     font.setBold(true);
     font.setPointSizeF(option.font.pointSizeF() * 0.9);

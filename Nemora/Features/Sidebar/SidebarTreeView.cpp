@@ -2,6 +2,7 @@
 
 #include "Features/Sidebar/SidebarItemDelegate.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace nemora {
@@ -14,11 +15,12 @@ SidebarTreeView::SidebarTreeView(QWidget* parent) : QTreeView(parent) {
     setItemsExpandable(true);
     setExpandsOnDoubleClick(false);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab from the filter, not taken by a click: a click in the
+    // sidebar leaves the keyboard where the user was working.
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setContextMenuPolicy(Qt::CustomContextMenu);
     setAnimated(false);
 }
 
@@ -44,6 +46,16 @@ void SidebarTreeView::mousePressEvent(QMouseEvent* event) {
 void SidebarTreeView::mouseReleaseEvent(QMouseEvent* event) {
     lastClick_ = event->position().toPoint();
     QTreeView::mouseReleaseEvent(event);
+}
+
+void SidebarTreeView::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+        emit rowActivatedByKey(currentIndex());
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void SidebarTreeView::leaveEvent(QEvent* event) {

@@ -6,7 +6,8 @@
 
 namespace nemora {
 
-// The sidebar's list: one column, rows of one height, no selection; it tracks
+// The sidebar's list: one column, rows of one height, no selection, reached
+// by Tab and walked with the arrow keys; it tracks
 // the hovered row (repainting only the rows concerned) and where the last
 // click landed.
 class SidebarTreeView : public QTreeView {
@@ -25,11 +26,14 @@ public:
 
 signals:
     void hoveredIndexChanged();
+    // Return or Enter on the current row: what a click on it does.
+    void rowActivatedByKey(const QModelIndex& index);
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/ConfirmationDialog.h"
 #include "DesignSystem/HiddenShortcut.h"
+#include "DesignSystem/ItemViewContextMenu.h"
 #include "DesignSystem/KeyboardShortcut.h"
 #include "Features/Confirmations/ConfirmationDialogsController.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
@@ -66,9 +67,13 @@ SidebarView::SidebarView(SidebarViewModel& viewModel, PendingConfirmationStore& 
     connect(search_, &QLineEdit::textChanged, this, &SidebarView::searchChanged);
     connect(tree_, &SidebarTreeView::hoveredIndexChanged, this,
             [this] { delegate_->setHoveredIndex(tree_->hoveredIndex()); });
-    connect(tree_, &QTreeView::clicked, this, &SidebarView::rowClicked);
+    connect(tree_, &QTreeView::clicked, this, [this](const QModelIndex& index) { activateRow(index, true); });
+    connect(tree_, &SidebarTreeView::rowActivatedByKey, this,
+            [this](const QModelIndex& index) { activateRow(index, false); });
     connect(tree_, &QTreeView::doubleClicked, this, &SidebarView::rowDoubleClicked);
-    connect(tree_, &QWidget::customContextMenuRequested, this, &SidebarView::showContextMenu);
+    ItemViewContextMenu::install(*tree_, [this](const ItemViewContextMenu::Target& target) {
+        showContextMenu(target.index, target.globalPoint);
+    });
     connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) { userExpansionChanged(index, true); });
     connect(tree_, &QTreeView::collapsed, this,
             [this](const QModelIndex& index) { userExpansionChanged(index, false); });
@@ -163,7 +168,7 @@ void SidebarView::userExpansionChanged(const QModelIndex& index, bool expanded) 
     }
 }
 
-void SidebarView::rowClicked(const QModelIndex& index) {
+void SidebarView::activateRow(const QModelIndex& index, bool byMouse) {
     const SidebarRow* row = model_->row(index);
     if (!row) return;
     switch (row->kind) {
@@ -172,7 +177,7 @@ void SidebarView::rowClicked(const QModelIndex& index) {
     case Kind::workspace: {
         if (loading_ || !row->workspace) return;
         const Workspace workspace = *row->workspace;
-        const bool onClose = QModelIndex(tree_->hoveredIndex()) == index &&
+        const bool onClose = byMouse && QModelIndex(tree_->hoveredIndex()) == index &&
                              SidebarItemDelegate::closeButtonRect(tree_->visualRect(index))
                                  .contains(tree_->lastClickPosition());
         if (onClose) {
@@ -246,14 +251,13 @@ std::vector<MenuItem> SidebarView::contextMenuItems(const QModelIndex& index) {
     }
 }
 
-void SidebarView::showContextMenu(const QPoint& position) {
-    const QModelIndex index = tree_->indexAt(position);
+void SidebarView::showContextMenu(const QModelIndex& index, const QPoint& globalPosition) {
     if (loading_ && model_->row(index) && model_->row(index)->kind == Kind::workspace) return;
     const auto items = contextMenuItems(index);
     if (items.empty()) return;
     QMenu* menu = MenuBuilder::build(items, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(tree_->viewport()->mapToGlobal(position));
+    menu->popup(globalPosition);
 }
 
 void SidebarView::updateSpinner() {

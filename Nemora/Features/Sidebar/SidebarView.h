@@ -71,9 +71,10 @@ private:
     void setExpanded(const QModelIndex& index, bool expanded);
     void rowsInserted(const QModelIndex& parent, int first, int last);
     void userExpansionChanged(const QModelIndex& index, bool expanded);
-    void rowClicked(const QModelIndex& index);
+    // A click (or Return) on the row; only a click can land on a close button.
+    void activateRow(const QModelIndex& index, bool byMouse);
     void rowDoubleClicked(const QModelIndex& index);
-    void showContextMenu(const QPoint& position);
+    void showContextMenu(const QModelIndex& index, const QPoint& globalPosition);
     void updateSpinner();
     bool isSearchActive() const;
 

@@ -1,5 +1,7 @@
 #include "Features/Toolbar/CountBadgeToolbarButton.h"
 
+#include "DesignSystem/DesignKit.h"
+
 #include <QLocale>
 #include <QPainter>
 
@@ -9,7 +11,6 @@ namespace nemora {
 
 namespace {
 
-const QColor badgeFill(0xff, 0x45, 0x3a);
 
 }  // namespace
 
@@ -43,7 +44,7 @@ void CountBadgeToolbarButton::paintEvent(QPaintEvent* event) {
     const int width = std::max(height, painter.fontMetrics().horizontalAdvance(text) + 7);
     const QRectF capsule(this->width() - width - 1, 1, width, height);
     painter.setPen(Qt::NoPen);
-    QColor fill = badgeFill;
+    QColor fill = DesignKit::Color::red(palette());
     if (!isEnabled()) fill.setAlphaF(0.5);
     painter.setBrush(fill);
     painter.drawRoundedRect(capsule, height / 2.0, height / 2.0);

@@ -33,11 +33,6 @@ namespace nemora {
 
 namespace {
 
-const QColor purple(175, 82, 222);
-const QColor blue(0, 122, 255);
-const QColor orange(255, 149, 0);
-const QColor green(52, 199, 89);
-const QColor red(255, 59, 48);
 
 constexpr int editorInset = 6;
 const char* const fadeName = "handoffFade";
@@ -165,7 +160,7 @@ void CommitSectionView::buildActionBar(Clock& clock) {
 
     verbosity_ = new SecondaryButton(this, clock);
     verbosity_->setObjectName(QStringLiteral("verbosityButton"));
-    verbosity_->setColor(blue);
+    verbosity_->setColor(DesignKit::Color::blue());
     verbosity_->setIconName(verbosityIcon(settings_.commitMessageVerbosity()));
     popover_ = new CommitVerbosityPopover(settings_, this);
     connect(verbosity_, &QAbstractButton::clicked, this, [this] {
@@ -179,7 +174,7 @@ void CommitSectionView::buildActionBar(Clock& clock) {
     compose_ = new PrimaryButton(this, clock);
     compose_->setObjectName(QStringLiteral("composeButton"));
     compose_->setIconName(QStringLiteral("sparkles.2"));
-    compose_->setColor(purple);
+    compose_->setColor(DesignKit::Color::purple());
     compose_->setShortcutHint(KeyboardShortcut{Qt::Key_C, Qt::ControlModifier});
     connect(compose_, &QAbstractButton::clicked, this, &CommitSectionView::startCompose);
     stroke_ = new RainbowStroke(compose_, clock);
@@ -190,7 +185,7 @@ void CommitSectionView::buildActionBar(Clock& clock) {
     commit_ = new PrimaryButton(this, clock);
     commit_->setObjectName(QStringLiteral("commitButton"));
     commit_->setIconName(QStringLiteral("dot.radiowaves.right"));
-    commit_->setColor(blue);
+    commit_->setColor(DesignKit::Color::blue());
     commit_->setShortcutHint(KeyboardShortcut{Qt::Key_V, Qt::ControlModifier});
     commit_->setShiftAlternateHint(KeyboardShortcut{Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier});
     // A click commits only, even while the title offers to push.
@@ -203,18 +198,18 @@ void CommitSectionView::buildActionBar(Clock& clock) {
     skip_->setObjectName(QStringLiteral("skipButton"));
     skip_->setTitle(Localized(QStringLiteral("workingTree.commitSection.skipCommit")));
     skip_->setIconName(QStringLiteral("forward.fill"));
-    skip_->setColor(orange);
+    skip_->setColor(DesignKit::Color::orange());
     connect(skip_, &QAbstractButton::clicked, this,
             [this, failure] { startDetached(this, viewModel_.skipOperation(AnalyticsSource::button), failure); });
     continue_ = new PrimaryButton(this, clock);
     continue_->setIconName(QStringLiteral("play.fill"));
-    continue_->setColor(green);
+    continue_->setColor(DesignKit::Color::green());
     connect(continue_, &QAbstractButton::clicked, this,
             [this, failure] { startDetached(this, viewModel_.continueOperation(AnalyticsSource::button), failure); });
     abort_ = new PrimaryButton(this, clock);
     abort_->setObjectName(QStringLiteral("abortButton"));
     abort_->setIconName(QStringLiteral("arrow.uturn.left"));
-    abort_->setColor(red);
+    abort_->setColor(DesignKit::Color::red());
     connect(abort_, &QAbstractButton::clicked, this,
             [this, failure] { startDetached(this, viewModel_.abortOperation(AnalyticsSource::button), failure); });
 

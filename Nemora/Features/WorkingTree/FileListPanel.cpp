@@ -7,6 +7,7 @@
 #include "DesignSystem/Components/HoverActionButton.h"
 #include "DesignSystem/Components/HoverActionButtonController.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/ItemViewContextMenu.h"
 #include "Features/ContextMenus/ContextMenu.h"
 #include "Features/ContextMenus/FileContextMenu.h"
 #include "Features/ContextMenus/FileURL.h"
@@ -186,16 +187,13 @@ void FileListPanel::runDetached(QCoro::Task<void> task) const {
 }
 
 void FileListPanel::contextMenuEvent(QContextMenuEvent* event) {
-    // A mouse's menu event reaches us through the viewport, in the viewport's
-    // coordinates already; the menu key's comes to the list itself and means
-    // the current row.
-    const int row = event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos().y()) : currentIndex().row();
-    auto items = contextMenuItems(row);
+    const ItemViewContextMenu::Target target = ItemViewContextMenu::target(*this, *event);
+    auto items = contextMenuItems(target.index.isValid() ? target.index.row() : -1);
     if (items.empty()) return;
     auto* menu = new ContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     MenuBuilder::fill(*menu, items);
-    menu->popup(event->globalPos());
+    menu->popup(target.globalPoint);
     event->accept();
 }
 

@@ -1,6 +1,7 @@
 #include "Features/WorkingTree/ListHeader.h"
 
 #include "Core/Utilities/Localized.h"
+#include "DesignSystem/ColorResource.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/PlainLabel.h"
 
@@ -34,7 +35,8 @@ void ListHeader::setContent(const Content& content) {
     label_->setText(countText());
     QPalette palette = label_->palette();
     palette.setColor(QPalette::WindowText,
-                     content_.titleColor.isValid() ? content_.titleColor : QWidget::palette().color(QPalette::WindowText));
+                     content_.titleColor.isValid() ? ColorResource::forPalette(content_.titleColor, QWidget::palette())
+                                                   : QWidget::palette().color(QPalette::WindowText));
     label_->setPalette(palette);
     button_->setTitle(content_.buttonTitle);
     button_->setIconName(content_.buttonIcon.isEmpty() ? std::nullopt : std::optional<QString>(content_.buttonIcon));

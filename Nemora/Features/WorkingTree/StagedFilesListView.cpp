@@ -1,17 +1,18 @@
 #include "Features/WorkingTree/StagedFilesListView.h"
 
+#include "DesignSystem/DesignKit.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
 
 namespace nemora {
 
 FileListPanel::Configuration StagedFilesListView::configuration(bool hasConflicts, qint64 fileCount) {
-    const QColor red(255, 59, 48);
+    const QColor red = DesignKit::Color::red();
     Configuration configuration;
     configuration.panel = FilesPanel::staged;
     const bool one = fileCount == 1;
     if (hasConflicts) {
         configuration.title = one ? QStringLiteral("workingTree.resolvedFile") : QStringLiteral("workingTree.resolvedFiles");
-        configuration.titleColor = QColor(52, 199, 89);
+        configuration.titleColor = DesignKit::Color::green();
     } else {
         configuration.title = one ? QStringLiteral("workingTree.stagedFile") : QStringLiteral("workingTree.stagedFiles");
     }

@@ -1,5 +1,6 @@
 #include "Features/WorkingTree/UnstagedFilesListView.h"
 
+#include "DesignSystem/DesignKit.h"
 #include "Features/WorkingTree/FileListPanel.h"
 #include "Features/WorkingTree/WorkingTreeHeader.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
@@ -81,7 +82,7 @@ void UnstagedFilesListView::showEvent(QShowEvent* event) {
 
 void UnstagedFilesListView::reconfigure() {
     const bool conflicts = viewModel_.hasUnmergedFiles();
-    const QColor green(52, 199, 89);
+    const QColor green = DesignKit::Color::green();
     const bool one = viewModel_.unstaged().size() == 1;
     FileListPanel::Configuration configuration;
     configuration.panel = FilesPanel::unstaged;
@@ -94,10 +95,10 @@ void UnstagedFilesListView::reconfigure() {
     if (conflicts) {
         configuration.title =
             one ? QStringLiteral("workingTree.conflictedFile") : QStringLiteral("workingTree.conflictedFiles");
-        configuration.titleColor = QColor(255, 149, 0);
+        configuration.titleColor = DesignKit::Color::orange();
         configuration.bulkAction = {QStringLiteral("workingTree.autoResolveAll"),
                                     QStringLiteral("workingTree.autoResolveAll"), QStringLiteral("sparkles.2"),
-                                    QColor(175, 82, 222), Qt::Key_R, true};
+                                    DesignKit::Color::purple(), Qt::Key_R, true};
         configuration.showsHoverAction = [](const GitFile& file) {
             return !file.changeType().is(kelvane::GitChangeType::Case::conflicted);
         };

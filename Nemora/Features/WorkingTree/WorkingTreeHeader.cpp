@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/LineStatsView.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/ConfirmationDialog.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/HiddenShortcut.h"
 #include "DesignSystem/ModifierKeyMonitor.h"
 #include "DesignSystem/PlainLabel.h"
@@ -21,10 +22,6 @@ namespace nemora {
 
 namespace {
 
-const QColor headerOrange(255, 149, 0);
-const QColor headerGreen(52, 199, 89);
-const QColor headerRed(255, 59, 48);
-const QColor headerBlue(0, 122, 255);
 
 QLabel* statusLabel(QWidget* parent) {
     auto* label = new PlainLabel(parent);
@@ -34,7 +31,7 @@ QLabel* statusLabel(QWidget* parent) {
 
 void setColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText, ColorResource::forPalette(color, label->palette()));
     label->setPalette(palette);
 }
 
@@ -66,7 +63,7 @@ WorkingTreeHeader::WorkingTreeHeader(WorkingTreeViewModel& viewModel, QWidget* p
       discardButton_(new SecondaryButton(this)),
       discardAllShortcut_(nullptr) {
     detachedLabel_->setText(Localized(QStringLiteral("workingTree.detachedHead")));
-    setColor(detachedLabel_, headerOrange);
+    setColor(detachedLabel_, DesignKit::Color::orange());
     buildLayout();
     setUpStashButton();
     setUpDiscardButton();
@@ -103,14 +100,14 @@ void WorkingTreeHeader::buildLayout() {
 }
 
 void WorkingTreeHeader::setUpStashButton() {
-    stashButton_->setColor(headerBlue);
+    stashButton_->setColor(DesignKit::Color::blue());
     stashButton_->setIconName(QStringLiteral("tray.full.fill"));
     stashButton_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_S, Qt::ControlModifier | Qt::AltModifier});
     connect(stashButton_, &QAbstractButton::clicked, this, &WorkingTreeHeader::stash);
 }
 
 void WorkingTreeHeader::setUpDiscardButton() {
-    discardButton_->setColor(headerRed);
+    discardButton_->setColor(DesignKit::Color::red());
     discardButton_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier});
     discardButton_->setShiftAlternateHint(KeyboardShortcut{Qt::Key_Backspace, Qt::ControlModifier});
     connect(discardButton_, &QAbstractButton::clicked, this, &WorkingTreeHeader::toggleDiscard);
@@ -162,7 +159,7 @@ void WorkingTreeHeader::refresh() {
     stateLabel_->setVisible(labelled);
     if (labelled) {
         stateLabel_->setText(Localized(content_.labelKey));
-        setColor(stateLabel_, content_.labelIsResolved ? headerGreen : headerOrange);
+        setColor(stateLabel_, content_.labelIsResolved ? DesignKit::Color::green() : DesignKit::Color::orange());
     }
     rebaseRow_->setVisible(content_.line == WorkingTreeHeaderContent::Line::rebase);
     rebaseHeadPill_->setText(visibleText(content_.rebaseHead));

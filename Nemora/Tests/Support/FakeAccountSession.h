@@ -22,12 +22,14 @@ public:
     int fetches = 0;
     std::vector<GitAuthProvider> signInsStarted;
     int signOuts = 0;
+    bool accountServiceConfigured = true;
     // Called inside signOut before the state changes (tests look at what was reported by then).
     std::function<void()> onSignOut;
 
     bool isAuthenticated() const override { return signedIn_; }
     std::optional<GitHubUser> currentUser() const override { return user_; }
     bool isLoading() const override { return loading_; }
+    bool canSignIn() const override { return accountServiceConfigured; }
 
     QCoro::Task<void> fetchCurrentUser() override {
         ++fetches;

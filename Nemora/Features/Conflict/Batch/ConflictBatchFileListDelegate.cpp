@@ -5,6 +5,7 @@
 #include "Core/Utilities/StringExtensions.h"
 #include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/DesignKit.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListModel.h"
 
 #include <QAbstractItemView>
@@ -28,9 +29,9 @@ constexpr int buttonSpacing = 6;
 
 QColor colorOf(Tint tint, const QPalette& palette) {
     switch (tint) {
-    case Tint::green: return QColor(0x30, 0xd1, 0x58);
-    case Tint::orange: return QColor(0xff, 0x9f, 0x0a);
-    case Tint::red: return QColor(0xff, 0x45, 0x3a);
+    case Tint::green: return DesignKit::Color::green(palette);
+    case Tint::orange: return DesignKit::Color::orange(palette);
+    case Tint::red: return DesignKit::Color::red(palette);
     case Tint::secondary: break;
     }
     return palette.color(QPalette::PlaceholderText);

@@ -4,6 +4,7 @@
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/PlainLabel.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListDelegate.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListModel.h"
@@ -31,8 +32,6 @@ constexpr int barWidth = 320;
 constexpr int listMaximumWidth = 560;
 constexpr int listMaximumHeight = 360;
 
-const QColor green(0x30, 0xd1, 0x58);
-const QColor red(0xff, 0x45, 0x3a);
 
 QString subtitleText(const ConflictBatchResolveProgress& progress) {
     const Phase phase = progress.phase();
@@ -134,9 +133,9 @@ void ConflictBatchProgressView::buildFileList(QVBoxLayout* layout) {
 void ConflictBatchProgressView::buildButtons(QVBoxLayout* layout) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    cancel_ = makeButton(this, QStringLiteral("global.cancel"), QStringLiteral("xmark"), red);
+    cancel_ = makeButton(this, QStringLiteral("global.cancel"), QStringLiteral("xmark"), DesignKit::Color::red());
     close_ = makeButton(this, QStringLiteral("conflict.batch.close"), QStringLiteral("xmark"), Qt::transparent);
-    resume_ = makeButton(this, QStringLiteral("conflict.batch.resume"), QStringLiteral("play.fill"), green);
+    resume_ = makeButton(this, QStringLiteral("conflict.batch.resume"), QStringLiteral("play.fill"), DesignKit::Color::green());
     resume_->setObjectName(QStringLiteral("resumeButton"));
     // One Escape for the page: it cancels while running and closes after.
     cancel_->setShortcutHint(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});

@@ -1,6 +1,7 @@
 #include "Features/Conflict/Suggestions/ConflictConfidenceBadge.h"
 
 #include "Core/Utilities/Localized.h"
+#include "DesignSystem/DesignKit.h"
 
 #include <QPainter>
 
@@ -29,7 +30,7 @@ QString ConflictConfidenceBadge::text() const {
 }
 
 QColor ConflictConfidenceBadge::color() const {
-    return isLow(confidence_) ? QColor(0xff, 0x9f, 0x0a) : palette().color(QPalette::PlaceholderText);
+    return isLow(confidence_) ? DesignKit::Color::orange(palette()) : palette().color(QPalette::PlaceholderText);
 }
 
 QFont ConflictConfidenceBadge::badgeFont() const {

@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/PlainLabel.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/Suggestions/ConflictSuggestionPage.h"
@@ -23,7 +24,6 @@ namespace nemora {
 
 namespace {
 
-const QColor green(0x30, 0xd1, 0x58);
 
 SecondaryButton* iconButton(QWidget* parent, const QString& icon, Qt::Key key) {
     auto* button = new SecondaryButton(parent);
@@ -126,7 +126,7 @@ void ConflictSuggestionsSheet::buildFooter() {
     show_->setFocusPolicy(Qt::NoFocus);
     apply_ = new PrimaryButton(footer_);
     apply_->setObjectName(QStringLiteral("applyButton"));
-    apply_->setColor(green);
+    apply_->setColor(DesignKit::Color::green());
     apply_->setShortcutHint(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
     apply_->setFocusPolicy(Qt::NoFocus);
     footer->addWidget(show_);

@@ -1,5 +1,7 @@
 #include "Features/Conflict/View/ConflictPalette.h"
 
+#include "DesignSystem/ColorResource.h"
+
 namespace nemora {
 
 namespace {
@@ -10,6 +12,8 @@ QColor withAlpha(QColor color, qreal alpha) {
 }
 
 // The system colours in their light and dark forms; tints at 20 %.
+QColor signal(const char* name, bool dark) { return ColorResource::named(QString::fromLatin1(name), dark); }
+
 RowBackground tint(QColor light, QColor dark) {
     return {withAlpha(light, 0.2), withAlpha(dark, 0.2)};
 }
@@ -17,32 +21,32 @@ RowBackground tint(QColor light, QColor dark) {
 }  // namespace
 
 RowBackground ConflictPalette::oursTint() {
-    static const RowBackground color = tint(QColor(0, 122, 255), QColor(10, 132, 255));
+    static const RowBackground color = tint(signal("SignalBlue", false), signal("SignalBlue", true));
     return color;
 }
 
 RowBackground ConflictPalette::theirsTint() {
-    static const RowBackground color = tint(QColor(255, 204, 0), QColor(255, 214, 10));
+    static const RowBackground color = tint(signal("SignalYellow", false), signal("SignalYellow", true));
     return color;
 }
 
 RowBackground ConflictPalette::unresolvedTint() {
-    static const RowBackground color = tint(QColor(175, 82, 222), QColor(191, 90, 242));
+    static const RowBackground color = tint(signal("SignalPurple", false), signal("SignalPurple", true));
     return color;
 }
 
 RowBackground ConflictPalette::suggestedTint() {
-    static const RowBackground color = tint(QColor(52, 199, 89), QColor(48, 209, 88));
+    static const RowBackground color = tint(signal("SignalGreen", false), signal("SignalGreen", true));
     return color;
 }
 
 RowBackground ConflictPalette::addAction() {
-    static const RowBackground color{QColor(52, 199, 89), QColor(48, 209, 88)};
+    static const RowBackground color{signal("SignalGreen", false), signal("SignalGreen", true)};
     return color;
 }
 
 RowBackground ConflictPalette::removeAction() {
-    static const RowBackground color{QColor(255, 59, 48), QColor(255, 69, 58)};
+    static const RowBackground color{signal("SignalRed", false), signal("SignalRed", true)};
     return color;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/VisibleText.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/DesignKit.h"
 #include "DesignSystem/GlassBackground.h"
 #include "DesignSystem/PlainLabel.h"
@@ -70,7 +71,11 @@ void ConflictSideToggleBar::setOrigin(const ConflictSideOrigin& origin) {
         originLayout_->addWidget(hash);
         if (origin.branch()) {
             originLayout_->addWidget(label(Localized(QStringLiteral("conflict.toggleAction.on")), originLabels_));
-            auto* branch = label(visibleText(QString::fromStdString(*origin.branch())), originLabels_);
+            // The one place naming the side: shortened in the middle when the pane is narrow, whole in the tooltip.
+            auto* branch = new ElidedLabel(Qt::ElideMiddle, originLabels_);
+            branch->setObjectName(QStringLiteral("conflictSideBranch"));
+            branch->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            branch->setFullText(visibleText(QString::fromStdString(*origin.branch())));
             QFont bold = branch->font();
             bold.setBold(true);
             branch->setFont(bold);
@@ -92,7 +97,12 @@ void ConflictSideToggleBar::setOrigin(const ConflictSideOrigin& origin) {
 QStringList ConflictSideToggleBar::originTexts() const {
     QStringList texts;
     for (int i = 0; i < originLayout_->count(); ++i) {
-        if (auto* shown = qobject_cast<QLabel*>(originLayout_->itemAt(i)->widget())) texts << shown->text();
+        QWidget* widget = originLayout_->itemAt(i)->widget();
+        if (auto* elided = qobject_cast<ElidedLabel*>(widget)) {
+            texts << elided->fullText();
+        } else if (auto* shown = qobject_cast<QLabel*>(widget)) {
+            texts << shown->text();
+        }
     }
     return texts;
 }

@@ -5,6 +5,7 @@
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/AccentSpinner.h"
 #include "DesignSystem/Components/FileRow.h"
+#include "DesignSystem/Components/PaneDivider.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/DesignKit.h"
@@ -16,7 +17,6 @@
 #include "Features/Conflict/View/ConflictCompareView.h"
 #include "Features/Conflict/View/ConflictOutputView.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QSplitter>
@@ -74,11 +74,9 @@ void ConflictView::buildPanes() {
     auto* sidesLayout = new QHBoxLayout(sides);
     sidesLayout->setContentsMargins(0, 0, 0, 0);
     sidesLayout->setSpacing(0);
-    auto* divider = new QFrame(sides);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
+    divider_ = new PaneDivider(sides);
     sidesLayout->addWidget(ours_, 1);
-    sidesLayout->addWidget(divider);
+    sidesLayout->addWidget(divider_);
     sidesLayout->addWidget(theirs_, 1);
     sides->setMinimumHeight(paneMinimumHeight);
     output_->setMinimumHeight(paneMinimumHeight);
@@ -106,12 +104,12 @@ void ConflictView::buildTopBar() {
     barLayout->addStretch(1);
     resolveWithAI_->setTitle(Localized(QStringLiteral("conflict.autoResolve.title")));
     resolveWithAI_->setIconName(QStringLiteral("sparkles.2"));
-    resolveWithAI_->setColor(QColor(175, 82, 222));
+    resolveWithAI_->setColor(DesignKit::Color::purple());
     suggestions_->setIconName(QStringLiteral("lightbulb"));
-    suggestions_->setColor(QColor(0, 122, 255));
+    suggestions_->setColor(DesignKit::Color::blue());
     save_->setTitle(Localized(QStringLiteral("conflict.view.save")));
     save_->setIconName(QStringLiteral("checkmark"));
-    save_->setColor(QColor(52, 199, 89));
+    save_->setColor(DesignKit::Color::green());
     // The keys belong to the editor (below), not to the window: the diff
     // view's Ctrl+S is never on screen at the same time.
     save_->setShortcutHint(KeyboardShortcut{Qt::Key_S, Qt::ControlModifier});
@@ -261,6 +259,7 @@ void ConflictView::layoutTopBar() {
     }
     ours_->setTopInset(height);
     theirs_->setTopInset(height);
+    if (divider_) divider_->setTopInset(height);
 }
 
 void ConflictView::resizeEvent(QResizeEvent* event) {

@@ -21,6 +21,7 @@ class ConflictCompareView;
 class ConflictOutputView;
 class ConflictViewModel;
 class GlassBackground;
+class PaneDivider;
 class PrimaryButton;
 class ScrollSyncGroup;
 class ScrollSyncState;
@@ -52,6 +53,8 @@ public:
     ScrollSyncState& scrollState() const { return *scrollState_; }
     ScrollSyncGroup& syncGroup() const { return *syncGroup_; }
     ConflictCompareView& compareView(bool theirs) const { return theirs ? *theirs_ : *ours_; }
+    // The line between ours and theirs.
+    PaneDivider* sidesDivider() const { return divider_; }
     ConflictOutputView& outputView() const { return *output_; }
     SecondaryButton& closeButton() const { return *close_; }
     QSplitter& splitter() const { return *splitter_; }
@@ -102,6 +105,7 @@ private:
     QSplitter* splitter_;
     ConflictCompareView* ours_;
     ConflictCompareView* theirs_;
+    PaneDivider* divider_ = nullptr;
     ConflictOutputView* output_;
     GlassBackground* topBar_;
     QWidget* fileRow_ = nullptr;

@@ -22,6 +22,9 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QMessageBox>
@@ -500,6 +503,50 @@ TEST(MainWindowTest, SettingsQuitAndTheShortcutReferenceAnswerTheirKeys) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(window.isVisible());
+}
+
+// Opened from the Help menu over the window at its default size, the
+// reference shows every row's title and keys inside the sheet: a long title
+// wraps instead of pushing the last column past the edge.
+TEST(MainWindowTest, TheShortcutReferenceShowsEveryRowWithinTheSheet) {
+    RootWorld w;
+    AppRootView::Dependencies dependencies;
+    dependencies.defaults = &w.defaults;
+    dependencies.launchOnShow = false;
+    MainWindow window(*w.coordinator, std::move(dependencies));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QAction*>(QStringLiteral("keyboardShortcutsAction"))->trigger();
+    auto* reference = window.findChild<KeyboardShortcutsView*>();
+    ASSERT_TRUE(reference);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reference));
+    drainEvents();
+    auto* scroll = reference->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    const QRect visible(scroll->viewport()->mapTo(reference, QPoint(0, 0)), scroll->viewport()->size());
+    const auto titles = reference->findChildren<QLabel*>(QStringLiteral("shortcutTitle"));
+    const auto keys = reference->findChildren<QLabel*>(QStringLiteral("shortcutKeys"));
+    std::size_t rows = 0;
+    for (const auto& column : KeyboardShortcutsView::columns()) {
+        for (const auto& section : column) rows += section.rows.size();
+    }
+    ASSERT_EQ(static_cast<std::size_t>(titles.size()), rows);
+    ASSERT_EQ(static_cast<std::size_t>(keys.size()), rows);
+    for (const QList<QLabel*>& labels : {titles, keys}) {
+        for (const QLabel* label : labels) {
+            SCOPED_TRACE(label->text().toStdString());
+            const QRect inSheet(label->mapTo(reference, QPoint(0, 0)), label->size());
+            EXPECT_GE(inSheet.left(), visible.left());
+            EXPECT_LE(inSheet.right(), visible.right());
+            // The keys fit their cap: nothing cut at its edge.
+            if (!label->wordWrap()) {
+                EXPECT_LE(label->sizeHint().width(), label->width());
+            }
+        }
+    }
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    reference->close();
+    drainEvents();
 }
 
 }  // namespace app_root_view_tests

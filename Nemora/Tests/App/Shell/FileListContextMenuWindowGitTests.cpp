@@ -12,6 +12,7 @@
 #include "Features/CommitDetail/CommitView.h"
 #include "Features/ContextMenus/GitignorePattern.h"
 #include "Features/WorkingTree/FileListPanel.h"
+#include "Support/ContextMenuPicking.h"
 #include "Support/WindowClick.h"
 
 #include <QAbstractItemView>
@@ -44,75 +45,12 @@ QString text(const char* key, Argument argument) {
     return LocalizedKey(QString::fromLatin1(key), argument).content;
 }
 
-// An action's title without the shortcut shown after the tab.
-QString titleOf(const QAction* action) { return action->text().section(QLatin1Char('\t'), 0, 0).replace("&&", "&"); }
-
-QAction* actionTitled(const QMenu& menu, const QString& title) {
-    for (QAction* action : menu.actions()) {
-        if (titleOf(action) == title) return action;
-    }
-    return nullptr;
-}
-
-QStringList titles(const QMenu& menu) {
-    QStringList list;
-    for (const QAction* action : menu.actions()) {
-        if (!action->isSeparator()) list << titleOf(action);
-    }
-    return list;
-}
-
-// The open popup menu, if any.
-QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-
-void closeMenus() {
-    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    drainEvents();
-}
-
-// A right click as Qt delivers it: the window's hit test finds the item
-// view's viewport at the row's centre, which gets the context-menu event in
-// its own coordinates.
-::testing::AssertionResult rightClickRow(QAbstractItemView& view, int row) {
-    QWidget* viewport = view.viewport();
-    const QPoint centre = view.visualRect(view.model()->index(row, 0)).center();
-    if (auto reached = reachesThroughWindow(viewport, centre); !reached) return reached;
-    QContextMenuEvent event(QContextMenuEvent::Mouse, centre, viewport->mapToGlobal(centre));
-    QApplication::sendEvent(viewport, &event);
-    drainEvents();
-    if (!openMenu()) return ::testing::AssertionFailure() << "no menu opened on row " << row;
-    return ::testing::AssertionSuccess();
-}
-
-// Picks the item at `titles` (through submenus) with the mouse.
-::testing::AssertionResult choose(const QStringList& path) {
-    QMenu* menu = openMenu();
-    for (const QString& title : path) {
-        if (!menu) return ::testing::AssertionFailure() << "no menu to pick " << title.toStdString() << " from";
-        QAction* action = actionTitled(*menu, title);
-        if (!action) {
-            return ::testing::AssertionFailure() << "no " << title.toStdString() << " in "
-                                                 << titles(*menu).join(", ").toStdString();
-        }
-        // A chosen item closes (and deletes) its menu: the submenu is read first.
-        QMenu* submenu = action->menu();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        drainEvents();
-        menu = submenu;
-        if (menu && !processEventsUntil([&] { return menu->isVisible(); })) {
-            return ::testing::AssertionFailure() << "the submenu " << title.toStdString() << " did not open";
-        }
-    }
-    closeMenus();
-    return ::testing::AssertionSuccess();
-}
-
 // The first item of the open menu's Ignore submenu: it names the row's file.
 QString ignoreItemOfOpenMenu() {
     QMenu* menu = openMenu();
-    QAction* ignore = menu ? actionTitled(*menu, text("contextMenu.file.ignoreMenu")) : nullptr;
+    QAction* ignore = menu ? menuActionTitled(*menu, text("contextMenu.file.ignoreMenu")) : nullptr;
     if (!ignore || !ignore->menu() || ignore->menu()->actions().isEmpty()) return {};
-    return titleOf(ignore->menu()->actions().front());
+    return menuTitleOf(ignore->menu()->actions().front());
 }
 
 QStringList paths(const FileListPanel& panel) {
@@ -231,7 +169,7 @@ TEST_F(FileListContextMenuWindowGitTest, EachRowsMenuActsOnThatRowsFilesOnlyInBo
             EXPECT_EQ(ignoreItemOfOpenMenu(), text("contextMenu.file.ignoreFile", step.file.toStdString()))
                 << "the menu is the clicked row's";
         }
-        ASSERT_TRUE(choose(step.item));
+        ASSERT_TRUE(chooseFromMenu(step.item));
         EXPECT_TRUE(processEventsUntil([&] { return status() == step.statusAfter; }))
             << "git shows:\n" << status() << "alert: " << world.w.takeAlert().toStdString();
         EXPECT_EQ(git.exists(".gitignore") ? git.read(".gitignore") : std::string(), step.ignoredAfter);
@@ -276,7 +214,7 @@ TEST_F(FileListContextMenuWindowGitTest, TheCommitDetailsFileListAnswersOnTheRow
         const QString name = list.model()->index(row, 0).data().toString();
         QGuiApplication::clipboard()->clear();
         ASSERT_TRUE(rightClickRow(list, row));
-        ASSERT_TRUE(choose({text("contextMenu.file.copyPath")}));
+        ASSERT_TRUE(chooseFromMenu({text("contextMenu.file.copyPath")}));
         EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("/") + QStringLiteral("abc")[row] +
                                                                   QStringLiteral(".txt")))
             << QGuiApplication::clipboard()->text().toStdString() << " for the row showing " << name.toStdString();

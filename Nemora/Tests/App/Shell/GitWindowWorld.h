@@ -36,8 +36,9 @@ struct GitWindowWorld {
         drainEvents();
     }
 
-    // Opens the repository in a window of `size` and lays the sidebar at 600 px.
-    void open(QSize size = {1800, 900}) {
+    // Opens the repository in a window of `size` and lays the sidebar at 600 px
+    // (or leaves the window's own widths).
+    void open(QSize size = {1800, 900}, bool wideSidebar = true) {
         AppRootView::Dependencies dependencies;
         dependencies.defaults = &w.defaults;
         dependencies.launchOnShow = false;
@@ -51,7 +52,7 @@ struct GitWindowWorld {
             return w.coordinator->route() == AppCoordinator::Route::repository && window->rootView().mainView();
         }));
         drainEvents();
-        layOutSidebar(*window);
+        if (wideSidebar) layOutSidebar(*window);
     }
 
     // Widens the repository screen's sidebar to 600 px, the middle column giving way.

@@ -6,13 +6,19 @@
 // end; a word highlight covers its run's columns and no others.
 #include "App/Shell/GitWindowWorld.h"
 
+#include "App/Shell/AppearanceController.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/WorkingTreeManager.h"
+#include "DesignSystem/Components/PaneDivider.h"
 #include "DesignSystem/Tables/HoverTableView.h"
 #include "DesignSystem/Tables/LineColumnWindow.h"
 #include "DesignSystem/Tables/LineTableMetrics.h"
+#include "Features/Conflict/View/ConflictCompareView.h"
+#include "Features/Conflict/View/ConflictLineTable.h"
+#include "Features/Conflict/View/ConflictOutputView.h"
 #include "Features/Conflict/View/ConflictPaneModel.h"
+#include "Features/Conflict/View/ConflictSideToggleBar.h"
 #include "Features/Conflict/View/ConflictView.h"
 #include "Features/Diff/DiffOverlay.h"
 #include "Features/Diff/DiffView.h"
@@ -20,9 +26,11 @@
 #include "Features/Diff/SectionedDiffTableModel.h"
 #include "Features/Diff/SectionedDiffTableView.h"
 #include "Features/Diff/SectionedDiffView.h"
+#include "Support/WindowClick.h"
 #include "Support/FakeGitRepository.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <QtMath>
@@ -260,6 +268,85 @@ TEST(LineTablesInWindowGitTest, TheDiffPanesDrawEveryRunBesideAWideSidebar) {
     drainEvents();
 }
 
+// A split diff on screen when the appearance turns dark: both panes are
+// drawn dark with light text, not left in the light tints they were mixed
+// in; the line between them and their scroll bars start below the glass
+// header, clear of its buttons.
+TEST(LineTablesInWindowGitTest, TheSplitPanesFollowALiveSwitchToDarkAndStartBelowTheHeader) {
+    kelvane::testing::GitFixture git;
+    std::string before;
+    std::string after;
+    for (int n = 0; n < 80; ++n) {
+        before += "line " + std::to_string(n) + " of the file\n";
+        after += (n % 10 == 3 ? "changed " : "line ") + std::to_string(n) + " of the file\n";
+    }
+    git.commitFile("code.txt", before, "Code");
+    git.write("code.txt", after);
+    AppearanceController appearance(false);
+    appearance.apply(AppearanceSetting::light);
+    GitWindowWorld world(git);
+    world.open();
+    world.w.settings.setIsSplitView(true);
+    const auto& unstaged = world.session().context().workingTreeManager().unstaged();
+    ASSERT_EQ(unstaged.size(), 1u);
+    world.session().selection().setSelectedFile(unstaged.front());
+    auto* overlay = world.window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
+    ASSERT_TRUE(overlay);
+    SectionedDiffView& diff = overlay->diffView().table();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return overlay->isVisible() && diff.leftTable() && diff.rightTable() &&
+               diff.rightTable()->coordinator().model().rowCount() > 20;
+    }));
+    drainEvents();
+
+    // Lightness of a pane's base right of its text, and its lightest ink, on the first row in view.
+    const auto drawn = [&](HoverTableView& table) {
+        const QImage picture = world.window->grab().toImage();
+        QWidget* viewport = table.viewport();
+        const auto [first, last] = table.visibleRowRange();
+        const int top = table.rowViewportPosition(std::max((first + last) / 2, 0));
+        const auto at = [&](int x, int y) {
+            return picture.pixelColor(viewport->mapTo(world.window.get(), QPoint(x, y)) * picture.devicePixelRatio());
+        };
+        const qreal base = at(viewport->width() - 4, top + table.rowHeight() / 2).lightnessF();
+        // The lightest ink anywhere in the pane's rows.
+        qreal ink = base;
+        for (int x = 0; x < viewport->width(); x += 2) {
+            for (int y = 0; y < viewport->height(); y += 2) ink = std::max<qreal>(ink, at(x, y).lightnessF());
+        }
+        return std::pair{base, ink};
+    };
+    for (SectionedDiffTableView* pane : {diff.leftTable(), diff.rightTable()}) {
+        EXPECT_GT(drawn(pane->table()).first, 0.8) << "light before the switch";
+    }
+
+    appearance.apply(AppearanceSetting::dark);
+    drainEvents();
+    for (SectionedDiffTableView* pane : {diff.leftTable(), diff.rightTable()}) {
+        SCOPED_TRACE(pane == diff.leftTable() ? "left" : "right");
+        const auto [base, ink] = drawn(pane->table());
+        EXPECT_LT(base, 0.3) << "the pane's base is dark";
+        EXPECT_GT(ink - base, 0.4) << "its text stands out";
+    }
+
+    // Nothing of the panes runs under the header.
+    const QWidget& header = overlay->diffView().header();
+    const int headerBottom = header.mapTo(world.window.get(), QPoint(0, header.height())).y();
+    ASSERT_TRUE(diff.divider());
+    EXPECT_GE(diff.divider()->mapTo(world.window.get(), QPoint(0, diff.divider()->topInset())).y(), headerBottom);
+    int scrollBars = 0;
+    for (SectionedDiffTableView* pane : {diff.leftTable(), diff.rightTable()}) {
+        const QScrollBar* bar = pane->table().verticalScrollBar();
+        if (!bar->isVisible()) continue;
+        ++scrollBars;
+        EXPECT_GE(bar->mapTo(world.window.get(), QPoint(0, 0)).y(), headerBottom);
+    }
+    EXPECT_GT(scrollBars, 0);
+    world.session().selection().setSelectedFile(std::nullopt);
+    drainEvents();
+    appearance.apply(AppearanceSetting::system);
+}
+
 TEST(LineTablesInWindowGitTest, LongLinesWithWordHighlightsAtBothEndsDrawEveryRun) {
     // git pairs no words in lines this long: the engine is scripted here.
     using Protocol = kelvane::GitRepositoryProtocol;
@@ -352,6 +439,75 @@ TEST(LineTablesInWindowGitTest, TheConflictPanesDrawEveryLineBesideAWideSidebar)
     for (HoverTableView* pane : panes) {
         checkTable(*world.window, *pane, 0, [pane] { return paneRows(*pane); }, "conflict pane", Highlights::none);
     }
+    world.session().selection().setSelectedFile(std::nullopt);
+    drainEvents();
+}
+
+// The conflict editor in a window of the default size: each side's bar names
+// its branch whole or shortened in the middle with the whole name as its
+// tooltip, and the line between the sides and every pane's scroll bar start
+// below the bars floating over the panes, where the scroll bars' arrows can
+// be clicked.
+TEST(LineTablesInWindowGitTest, TheConflictPanesKeepTheirBarsClearAtTheDefaultSize) {
+    kelvane::testing::GitFixture git;
+    std::string common;
+    for (int n = 0; n < 80; ++n) common += "line " + std::to_string(n) + "\n";
+    git.commitFile("story.txt", common + "middle\n" + common, "Base");
+    git.gitOK({"checkout", "-q", "-b", "feature/greeting-card"});
+    git.commitFile("story.txt", common + "theirs middle\n" + common, "Theirs");
+    git.gitOK({"checkout", "-q", "main"});
+    git.commitFile("story.txt", common + "ours middle\n" + common, "Ours");
+    EXPECT_NE(git.git({"merge", "-q", "feature/greeting-card"}).exitCode, 0);
+    GitWindowWorld world(git);
+    world.open({1280, 800}, false);
+    const auto& unstaged = world.session().context().workingTreeManager().unstaged();
+    ASSERT_EQ(unstaged.size(), 1u);
+    world.session().selection().setSelectedFile(unstaged.front());
+    auto* overlay = world.window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return overlay->isVisible() && overlay->findChild<QWidget*>(QStringLiteral("conflictScreen")); }));
+    auto* editor = qobject_cast<ConflictView*>(overlay->findChild<QWidget*>(QStringLiteral("conflictScreen")));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(processEventsUntil([&] { return !editor->isLoadRunning(); }));
+    drainEvents();
+    QWidget* window = world.window.get();
+    const auto top = [window](const QWidget& widget, int y = 0) { return widget.mapTo(window, QPoint(0, y)).y(); };
+
+    // The incoming side names its branch.
+    auto* bar = editor->compareView(true).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
+    ASSERT_TRUE(bar);
+    auto* branch = bar->findChild<QLabel*>(QStringLiteral("conflictSideBranch"));
+    ASSERT_TRUE(branch);
+    const QString whole = QStringLiteral("feature/greeting-card");
+    if (branch->text() != whole) {
+        EXPECT_TRUE(branch->text().contains(QChar(0x2026))) << branch->text().toStdString();
+        EXPECT_EQ(branch->toolTip(), whole);
+    }
+    EXPECT_LE(branch->fontMetrics().horizontalAdvance(branch->text()), branch->contentsRect().width());
+    EXPECT_TRUE(bar->rect().contains(QRect(branch->mapTo(bar, QPoint(0, 0)), branch->size())));
+
+    // Nothing runs under the editor's bar; each side's scroll bar starts below its own bar too.
+    const int barsBottom = top(editor->compareView(false), editor->compareView(false).topInset());
+    ASSERT_TRUE(editor->sidesDivider());
+    EXPECT_GE(top(*editor->sidesDivider(), editor->sidesDivider()->topInset()), barsBottom);
+    int scrollBars = 0;
+    for (const bool theirs : {false, true}) {
+        SCOPED_TRACE(theirs ? "theirs" : "ours");
+        ConflictCompareView& side = editor->compareView(theirs);
+        const QWidget& sideBar = *side.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
+        QScrollBar* scroll = side.table().verticalScrollBar();
+        if (!scroll->isVisible()) continue;
+        ++scrollBars;
+        EXPECT_GE(top(*scroll), top(sideBar, sideBar.height()));
+        EXPECT_TRUE(reachesThroughWindow(scroll, QPoint(scroll->width() / 2, 3)));
+    }
+    QScrollBar* output = editor->outputView().table().verticalScrollBar();
+    if (output->isVisible()) {
+        ++scrollBars;
+        EXPECT_TRUE(reachesThroughWindow(output, QPoint(output->width() / 2, 3)));
+    }
+    EXPECT_GT(scrollBars, 0);
     world.session().selection().setSelectedFile(std::nullopt);
     drainEvents();
 }

@@ -8,7 +8,7 @@ namespace system_symbol_tests {
 
 using nemora::SystemSymbol;
 
-// The controls name these; whatever the desktop's theme, each must show.
+// Every name a screen uses; whatever the desktop's theme (or none), each must show.
 TEST(SystemSymbolTest, EveryNamedSymbolHasABundledDrawing) {
     for (const char* symbol :
          {"checkmark.circle.fill", "display", "antenna.radiowaves.left.and.right", "tag", "tag.fill",
@@ -17,7 +17,18 @@ TEST(SystemSymbolTest, EveryNamedSymbolHasABundledDrawing) {
           "pencil", "circle.fill", "point.topleft.filled.down.to.point.bottomright.curvepath",
           "point.topleft.down.to.point.bottomright.filled.curvepath", "square.split.2x1", "square.text.square",
           // Change types of file rows come by their theme names.
-          "document-new", "document-edit", "edit-delete", "dialog-warning"}) {
+          "document-new", "document-edit", "edit-delete", "dialog-warning",
+          // Buttons, banners, search tokens, image captions and settings tabs.
+          "checkmark", "lightbulb", "text.page.fill", "book", "number", "tray.full", "system-log-out", "photo",
+          "ruler", "doc", "preferences-system", "user-identity", "preferences-desktop-theme",
+          "system-software-update", "sparkles.2", "doc.text.magnifyingglass", "magnifyingglass", "arrow.uturn.left",
+          "arrow.uturn.right", "arrow.uturn.backward", "checkmark.circle.fill", "folder", "folder.fill", "plus.rectangle",
+          "icloud.and.arrow.down", "icloud.and.arrow.up", "tray.and.arrow.down", "tray.and.arrow.up", "tray.full.fill",
+          "cloud", "terminal", "keyboard", "chevron.left", "play.fill", "circle.dotted", "sidebar.right",
+          "plus.capsule", "arrow.triangle.2.circlepath", "xmark.bin", "trash.fill", "plus.circle.fill",
+          "minus.circle.fill", "arrow.right.circle.fill", "forward.fill", "dot.radiowaves.right",
+          "gauge.with.dots.needle.0percent", "gauge.with.dots.needle.50percent", "gauge.with.dots.needle.100percent",
+          "avatar-default", "figure.2.arms.open"}) {
         SCOPED_TRACE(symbol);
         EXPECT_TRUE(SystemSymbol::hasBundledIcon(symbol));
         EXPECT_FALSE(SystemSymbol::icon(symbol).isNull());

@@ -12,6 +12,7 @@
 #include "Support/SettingsRows.h"
 #include "Support/TaskWait.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
@@ -150,6 +151,23 @@ TEST(SignInAccountViewTest, StartsTheProviderSignInAndRestsWhileOneIsLoading) {
     EXPECT_TRUE(errors.isShowing());
     EXPECT_EQ(errors.message(), QStringLiteral("No account service is configured."));
     EXPECT_EQ(session.signInsStarted.size(), 2u);
+}
+
+// A build with an account service promises password-free pushes; one without
+// says there is none and that push and pull do not need it.
+TEST(SignInAccountViewTest, TheSubtitleSaysWhetherAnAccountServiceIsConfigured) {
+    for (const bool configured : {true, false}) {
+        SCOPED_TRACE(configured);
+        FakeAccountSession session;
+        session.accountServiceConfigured = configured;
+        ErrorPresenter errors;
+        RecordingAnalyticsReporter analytics;
+        SignInAccountView view(session, analytics, errors);
+        const QLabel* subtitle = view.findChild<QLabel*>(QStringLiteral("signInSubtitle"));
+        ASSERT_TRUE(subtitle);
+        EXPECT_EQ(subtitle->text().contains(QStringLiteral("without typing a password")), configured);
+        EXPECT_EQ(subtitle->text().contains(QStringLiteral("No account service is configured")), !configured);
+    }
 }
 
 }  // namespace account_settings_view_tests

@@ -99,7 +99,11 @@ TEST(UpdatesSettingsViewTest, ShowsEachStatusWithItsSymbolTitleAndAction) {
     w.backend.delegate->foundValidUpdate(UpdateItem{QStringLiteral("1.5.0")});
     EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("updateStatusTitle"))->text(),
               QStringLiteral("Version 1.5.0 is available"));
-    EXPECT_EQ(UpdatesSettingsView::statusColor(w.manager.status()), QColor(0x0A, 0x84, 0xFF));
+    // Blue, as the appearance shows it.
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(Qt::black));
+    EXPECT_EQ(UpdatesSettingsView::statusColor(w.manager.status(), dark), QColor(0x0A, 0x84, 0xFF));
+    EXPECT_EQ(UpdatesSettingsView::statusColor(w.manager.status(), QPalette(QColor(Qt::white))), QColor(0x00, 0x7A, 0xFF));
     EXPECT_FALSE(w.view.installButton()->isHidden());
     EXPECT_TRUE(w.view.checkButton()->isHidden());
 

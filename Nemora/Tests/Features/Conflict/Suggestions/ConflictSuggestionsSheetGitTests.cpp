@@ -10,6 +10,7 @@
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
+#include "DesignSystem/DesignKit.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/Suggestions/ConflictConfidenceBadge.h"
 #include "Features/Conflict/Suggestions/ConflictSuggestionPage.h"
@@ -291,7 +292,8 @@ TEST(ConflictConfidenceBadgeTest, PercentRoundsHalvesAwayFromZeroAndOrangeStarts
         EXPECT_EQ(ConflictConfidenceBadge::percent(c.confidence), c.percent);
         ConflictConfidenceBadge badge(c.confidence);
         EXPECT_EQ(badge.text(), Localized(QStringLiteral("conflict.suggestion.confidence"), c.percent));
-        EXPECT_EQ(badge.color() == QColor(0xff, 0x9f, 0x0a), c.low);
+        // Orange as the badge's appearance shows it.
+        EXPECT_EQ(badge.color() == DesignKit::Color::orange(badge.palette()), c.low);
     }
 }
 

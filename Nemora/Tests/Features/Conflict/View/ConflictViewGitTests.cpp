@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -89,14 +90,14 @@ struct Screen : nemora::testing::GitSessionWorld {
     std::unique_ptr<ConflictView> view;
     std::vector<std::optional<GitFile>> hostSelections;
 
-    Screen() {
+    explicit Screen(const std::string& incoming = "feature") {
         fixture.gitOK({"config", "merge.conflictStyle", "diff3"});
         commitAll("", "base", true);
-        fixture.gitOK({"checkout", "-q", "-b", "feature"});
+        fixture.gitOK({"checkout", "-q", "-b", incoming});
         commitAll("theirs", "theirs", false);
         fixture.gitOK({"checkout", "-q", "main"});
         commitAll("ours", "ours", false);
-        EXPECT_NE(fixture.git({"merge", "feature"}).exitCode, 0);
+        EXPECT_NE(fixture.git({"merge", incoming}).exitCode, 0);
         EXPECT_NE(fixture.read("f").find("|||||||"), std::string::npos) << "a diff3 conflict";
 
         openLoaded(rounds->factory());
@@ -437,6 +438,43 @@ TEST(ConflictViewGitTest, ASidesCheckboxChoosesItEverywhereAndATallerBarPushesTh
     const int grown = ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->sizeHint().height() - before;
     ASSERT_GT(grown, 0);
     EXPECT_EQ(ours.table().contentTopInset(), inset + grown);
+}
+
+// The incoming side's bar names its branch whole, or shortened in the middle
+// with the whole name as its tooltip: never clipped at the pane's edge.
+TEST(ConflictViewGitTest, TheSideBarsShowTheBranchWholeOrElidedWithATooltip) {
+    Screen s("feature/greeting-card");
+    s.open("f");
+    // Wide, middling and narrow editors: the narrowest must shorten the name.
+    for (const int width : {1000, 760, 560}) {
+        SCOPED_TRACE(width);
+        s.view->resize(width, 760);
+        nemora::testing::drainEvents();
+        auto* bar = s.view->compareView(true).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->originTexts().value(3), QStringLiteral("feature/greeting-card"));
+        auto* branch = bar->findChild<QLabel*>(QStringLiteral("conflictSideBranch"));
+        ASSERT_TRUE(branch);
+        ASSERT_TRUE(branch->isVisible());
+        const QString shown = branch->text();
+        if (shown == QStringLiteral("feature/greeting-card")) {
+            EXPECT_TRUE(branch->toolTip().isEmpty());
+        } else {
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("fea")) && shown.endsWith(QStringLiteral("ard")) &&
+                        shown.contains(QChar(0x2026)))
+                << shown.toStdString();
+            EXPECT_EQ(branch->toolTip(), QStringLiteral("feature/greeting-card"));
+        }
+        // Drawn within the label, and the label within the bar's capsule.
+        EXPECT_LE(branch->fontMetrics().horizontalAdvance(shown), branch->contentsRect().width());
+        const QRect inBar(branch->mapTo(bar, QPoint(0, 0)), branch->size());
+        EXPECT_TRUE(bar->rect().contains(inBar)) << inBar.right() << " past " << bar->rect().right();
+    }
+    s.view->resize(560, 760);
+    nemora::testing::drainEvents();
+    EXPECT_NE(s.view->compareView(true).findChild<QLabel*>(QStringLiteral("conflictSideBranch"))->text(),
+              QStringLiteral("feature/greeting-card"))
+        << "a narrow pane shortens the name";
 }
 
 }  // namespace

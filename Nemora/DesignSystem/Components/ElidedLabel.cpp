@@ -1,7 +1,8 @@
-#include "DesignSystem/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 
 #include "Core/Utilities/VisibleText.h"
 
+#include <QEvent>
 #include <QStringList>
 #include <QTextLayout>
 #include <QTextOption>
@@ -26,7 +27,7 @@ ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : PlainLabel(p
 
 void ElidedLabel::setFullText(const QString& text) {
     full_ = text;
-    setToolTip(plainToolTip(text));
+    updateGeometry();
     updateText();
 }
 
@@ -36,21 +37,45 @@ void ElidedLabel::setMaximumLines(int lines) {
     updateText();
 }
 
+QSize ElidedLabel::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    const int width = fontMetrics().horizontalAdvance(visibleText(full_.left(laidOutLength)));
+    return {width + margins.left() + margins.right() + 2 * margin(), PlainLabel::sizeHint().height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + margins.left() + margins.right() + 2 * margin(),
+            PlainLabel::minimumSizeHint().height()};
+}
+
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
+    PlainLabel::resizeEvent(event);
     updateText();
 }
 
-void ElidedLabel::updateText() {
-    const int room = contentsRect().width();
-    const QString shown = visibleText(full_);
-    if (room <= 0) {
-        setText(shown.left(laidOutLength));
-    } else if (maximumLines_ == 1) {
-        setText(fontMetrics().elidedText(shown.left(laidOutLength), mode_, room));
-    } else {
-        setText(wrapped(shown, room));
+void ElidedLabel::changeEvent(QEvent* event) {
+    PlainLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+        updateText();
     }
+}
+
+void ElidedLabel::updateText() {
+    const int room = contentsRect().width() - 2 * margin();
+    const QString whole = visibleText(full_);
+    QString shown;
+    if (room <= 0) {
+        shown = whole.left(laidOutLength);
+    } else if (maximumLines_ == 1) {
+        shown = fontMetrics().elidedText(whole.left(laidOutLength), mode_, room);
+    } else {
+        shown = wrapped(whole, room);
+    }
+    setText(shown);
+    const bool shortened = shown.size() < whole.size() || shown.contains(QChar(0x2026));
+    setToolTip(room > 0 && shortened ? plainToolTip(full_) : QString());
 }
 
 // The text as the label wraps it, unchanged while it fits in the lines and
