@@ -7,6 +7,7 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/CommitManager.h"
+#include "Core/Managers/RefManager.h"
 #include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitRepository.h"
 #include "Support/SessionReporters.h"

@@ -6,6 +6,7 @@
 
 #include "Core/Git/RepositoryActions.h"
 #include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositoryEventRouter.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/BranchManager.h"
 #include "Core/Managers/CommitManager.h"
