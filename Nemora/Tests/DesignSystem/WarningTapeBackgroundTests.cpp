@@ -70,6 +70,8 @@ TEST(WarningTapeBackgroundTest, FramesRepaintOnlyTheTapeAndNoneAreDueWhileInacti
     (new QWidget(&window))->setGeometry(0, 24, 320, 176);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The first paint of the whole window is not a frame's.
+    nemora::testing::drainEvents();
     nemora::testing::WindowPaintCounter paints(window, *tape);
     const auto frames = [&](int count) {
         for (int frame = 0; frame < count; ++frame) {
