@@ -2,6 +2,7 @@
 
 #include "Core/Services/AppActivationMonitor.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -13,13 +14,15 @@ namespace nemora {
 WarningTapeBackground::WarningTapeBackground(const QColor& baseColor, const QColor& stripeColor, Clock& clock,
                                              QWidget* parent)
     : QWidget(parent), baseColor_(baseColor), stripeColor_(stripeColor), clock_(clock), start_(clock.now()) {
-    frames_.setInterval(frameInterval);
-    connect(&frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // Every frame fills the whole view: what lies beneath is never repainted for it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&AppActivationMonitor::shared(), &AppActivationMonitor::isActiveChanged, this, [this] {
         updateAnimation();
         update();
     });
 }
+
+WarningTapeBackground::~WarningTapeBackground() { stopFrames(); }
 
 qreal WarningTapeBackground::stripeOffset() const {
     const double seconds = std::chrono::duration<double>(clock_.now() - start_).count();
@@ -30,16 +33,20 @@ bool WarningTapeBackground::showsStripes() const {
     return AppActivationMonitor::shared().isActive();
 }
 
-void WarningTapeBackground::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), baseColor_);
-    if (!showsStripes()) return;
+const QPixmap& WarningTapeBackground::tile(qreal devicePixelRatio) {
+    const int period = static_cast<int>(bandThickness + bandSpacing);
+    const QSize size(period, height());
+    if (tile_.deviceIndependentSize().toSize() == size && tile_.devicePixelRatio() == devicePixelRatio) return tile_;
+    tile_ = QPixmap(size * devicePixelRatio);
+    tile_.setDevicePixelRatio(devicePixelRatio);
+    tile_.fill(baseColor_);
+    QPainter painter(&tile_);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal period = bandThickness + bandSpacing;
     const qreal h = height();
-    // Bands leaning 45°, entering from the left as the offset grows.
+    // Bands leaning 45°; those reaching in from the tile's left edge repeat
+    // on its right, so the tiles join without a seam.
     QPainterPath bands;
-    for (qreal x = stripeOffset() - period - h; x < width() + period; x += period) {
+    for (qreal x = -period - h; x < period; x += period) {
         QPolygonF band;
         band << QPointF(x, h) << QPointF(x + bandThickness, h) << QPointF(x + bandThickness + h, 0)
              << QPointF(x + h, 0);
@@ -47,6 +54,18 @@ void WarningTapeBackground::paintEvent(QPaintEvent*) {
         bands.closeSubpath();
     }
     painter.fillPath(bands, stripeColor_);
+    return tile_;
+}
+
+void WarningTapeBackground::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    if (!showsStripes()) {
+        painter.fillRect(event->rect(), baseColor_);
+        return;
+    }
+    // The stripes enter from the left as the offset grows.
+    const QPixmap& pattern = tile(devicePixelRatioF());
+    painter.drawTiledPixmap(QRectF(event->rect()), pattern, QPointF(event->rect().left() - stripeOffset(), 0));
 }
 
 void WarningTapeBackground::showEvent(QShowEvent* event) {
@@ -61,10 +80,24 @@ void WarningTapeBackground::hideEvent(QHideEvent* event) {
 
 void WarningTapeBackground::updateAnimation() {
     if (isVisible() && showsStripes()) {
-        if (!frames_.isActive()) frames_.start();
+        if (!nextFrame_) scheduleFrame();
     } else {
-        frames_.stop();
+        stopFrames();
     }
+}
+
+void WarningTapeBackground::scheduleFrame() {
+    nextFrame_ = clock_.singleShot(frameInterval, this, [this] {
+        nextFrame_.reset();
+        update();
+        scheduleFrame();
+    });
+}
+
+void WarningTapeBackground::stopFrames() {
+    if (!nextFrame_) return;
+    nextFrame_->cancel();
+    nextFrame_.reset();
 }
 
 }  // namespace nemora

@@ -218,6 +218,22 @@ QCoro::Task<void> RepositoryContext::refreshRefsMovedOutside() {
     co_await std::move(commits);
 }
 
+QCoro::Task<void> RepositoryContext::refreshAfterFetch() {
+    LifetimeGuard guard(this);
+    auto refs = refManager_->loadRefs();
+    const bool refsChanged = co_await std::move(refs);
+    guard.throwIfGone();
+    if (!refsChanged && !historyLacksANewTip()) co_return;
+    // Its own ref read finds them loaded already, so the display data is
+    // published here whatever it reports.
+    auto branches = refreshBranches();
+    co_await std::move(branches);
+    guard.throwIfGone();
+    invalidateRefsAndBranches();
+    auto commits = refreshCommits();
+    co_await std::move(commits);
+}
+
 QCoro::Task<void> RepositoryContext::refreshStashes() {
     LifetimeGuard guard(this);
     auto load = stashManager_->loadStashes();

@@ -100,6 +100,10 @@ public:
     // stashes and branches reload; the history reloads only when the refs,
     // HEAD or stashes read differ from what the window showed.
     QCoro::Task<void> refreshRefsMovedOutside();
+    // After a fetch: the refs are read and compared with what the window
+    // shows; only when they differ do the branches and the history reload.
+    // A fetch that brought nothing costs one ref read.
+    QCoro::Task<void> refreshAfterFetch();
     QCoro::Task<bool> refreshWorkingTree();
     // Cancels the background work (the tag-name load) and forgets it.
     void cancelBackgroundWork();

@@ -84,7 +84,10 @@ RepositoryEventRouter::Step RepositoryEventRouter::refreshWorkingTreeAndShow() {
 void RepositoryEventRouter::receive(const Event& event) {
     auto* commits = commits_.get();
     auto* stashes = stashes_.get();
-    if (event.is<Event::Fetched>() || event.is<Event::BranchDeleted>()) {
+    if (event.is<Event::Fetched>()) {
+        // Most automatic fetches bring nothing; the history read is the dear part.
+        queue({[refs = refs_.get()](CancellationToken token) { return refs->refreshAfterFetch(token); }});
+    } else if (event.is<Event::BranchDeleted>()) {
         queue({refreshRefs(), refreshCommits()});
     } else if (event.is<Event::Pulled>()) {
         queue({refreshWorkingTreeAndHideIfClean()});

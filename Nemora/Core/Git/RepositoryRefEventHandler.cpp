@@ -14,4 +14,11 @@ QCoro::Task<void> RepositoryRefEventHandler::refresh(CancellationToken token) {
     guard.throwIfGone();
 }
 
+QCoro::Task<void> RepositoryRefEventHandler::refreshAfterFetch(CancellationToken token) {
+    LifetimeGuard guard(this, token);
+    auto refreshing = context_.refreshAfterFetch();
+    co_await std::move(refreshing);
+    guard.throwIfGone();
+}
+
 }  // namespace nemora

@@ -19,6 +19,8 @@ public:
         : QObject(parent), context_(context) {}
 
     QCoro::Task<void> refresh(CancellationToken token);
+    // Branches and history, only where the fetch moved a ref.
+    QCoro::Task<void> refreshAfterFetch(CancellationToken token);
 
 private:
     RepositoryContext& context_;

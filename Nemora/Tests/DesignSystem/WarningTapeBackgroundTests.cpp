@@ -2,10 +2,14 @@
 
 #include "Core/Services/AppActivationMonitor.h"
 #include "Support/ManualClock.h"
+#include "Support/TaskWait.h"
+#include "Support/WindowPaintCounter.h"
 
 #include <QGuiApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
 
 namespace warning_tape_background_tests {
 
@@ -51,6 +55,52 @@ TEST(WarningTapeBackgroundTest, StripesMoveOnlyWhileActiveAndVisible) {
 
     tape.hide();
     EXPECT_FALSE(tape.isAnimating());
+}
+
+// Each frame of the clock repaints the tape alone, not the window beneath it
+// nor its neighbour; inactive or hidden, no frame is due and nothing paints.
+TEST(WarningTapeBackgroundTest, FramesRepaintOnlyTheTapeAndNoneAreDueWhileInactiveOrHidden) {
+    ManualClock clock;
+    setApplicationActive(true);
+    QWidget window;
+    window.resize(320, 200);
+    auto* tape = new WarningTapeBackground(Qt::yellow, Qt::black, clock, &window);
+    tape->setGeometry(0, 0, 320, 24);
+    // A neighbour below the tape.
+    (new QWidget(&window))->setGeometry(0, 24, 320, 176);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The first paint of the whole window is not a frame's.
+    nemora::testing::drainEvents();
+    nemora::testing::WindowPaintCounter paints(window, *tape);
+    const auto frames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            clock.advance(WarningTapeBackground::frameInterval);
+            nemora::testing::drainEvents(2);
+        }
+    };
+
+    frames(10);
+    EXPECT_EQ(paints.partPaints, 10);
+    EXPECT_EQ(paints.otherPaints, QStringList());
+
+    const auto quiet = [&](const char* state) {
+        SCOPED_TRACE(state);
+        nemora::testing::drainEvents();
+        paints.reset();
+        EXPECT_EQ(clock.pendingTimerCount(), 0u);
+        frames(10);
+        EXPECT_EQ(paints.partPaints, 0);
+        EXPECT_EQ(paints.otherPaints, QStringList());
+    };
+    setApplicationActive(false);
+    quiet("inactive");
+    setApplicationActive(true);
+    window.hide();
+    quiet("hidden");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(tape->isAnimating());
 }
 
 }  // namespace warning_tape_background_tests

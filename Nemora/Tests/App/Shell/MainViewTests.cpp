@@ -1,12 +1,16 @@
-// The repository screen: its columns, the inspector and the workspace keys.
+// The repository screen: its columns, the inspector, the workspace keys, and
+// what the changes banner repaints while the window is idle.
 #include "App/Shell/MainView.h"
 #include "App/Coordinator/CoordinatorWorld.h"
+#include "App/Shell/GitWindowWorld.h"
+#include "App/Shell/MainWindow.h"
 #include "App/Shell/InspectorPanel.h"
 #include "App/Shell/WorkspaceShortcuts.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Utilities/Localized.h"
 #include "DesignSystem/HiddenShortcut.h"
+#include "DesignSystem/WarningTapeBackground.h"
 #include "DesignSystem/Components/ToolbarButton.h"
 #include "Features/CommitList/BranchPopoverController.h"
 #include "Features/CommitList/CommitListView.h"
@@ -15,12 +19,14 @@
 #include "Features/Diff/DiffOverlay.h"
 #include "Features/Publish/CreateRemoteRepoView.h"
 #include "Features/RebaseSummary/RebaseSummaryView.h"
+#include "Support/WindowPaintCounter.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QUuid>
 #include <QSplitterHandle>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -324,6 +330,69 @@ TEST(AppCoordinatorSidebarSelectionTest, OnlyAnotherWorkspaceIsOpened) {
                                                 w.coordinator->currentWorkspaceID() == w.beta.id(); }));
     EXPECT_EQ(w.sessions.size(), sessions + 1);
     EXPECT_EQ(w.coordinator->sidebarSelectedWorkspace()->id(), w.beta.id());
+}
+
+namespace {
+
+// Paint counting for the banner left alone in the window over real git.
+
+void setApplicationActive(bool active) {
+    emit qApp->applicationStateChanged(active ? Qt::ApplicationActive : Qt::ApplicationInactive);
+}
+
+// Runs the event loop through `frames` of the tape's frame intervals.
+bool waitFrames(int frames) {
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(WarningTapeBackground::frameInterval);
+    return processEventsUntil([&] { return ticks >= frames; });
+}
+
+}  // namespace
+
+// The uncommitted-changes banner left alone in the window over real git: its
+// stripes repaint the banner and nothing else of the window; in the
+// background or hidden nothing paints.
+TEST(MainViewGitTest, TheChangesBannerRepaintsAloneAndNotAtAllInTheBackgroundOrHidden) {
+    kelvane::testing::GitFixture git;
+    git.commitFile("a.txt", "one\n", "a");
+    git.write("a.txt", "two\n");
+    GitWindowWorld world(git);
+    setApplicationActive(true);
+    world.open();
+    if (HasFatalFailure()) return;
+    WarningTapeBackground* banner = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (auto* tape : world.window->findChildren<WarningTapeBackground*>()) {
+            if (tape->isVisible()) banner = tape;
+        }
+        return banner != nullptr;
+    }));
+    nemora::testing::drainEvents();
+    WindowPaintCounter paints(*world.window, *banner);
+
+    ASSERT_TRUE(processEventsUntil([&] { return paints.partPaints >= 10; }));
+    EXPECT_EQ(paints.otherPaints, QStringList());
+
+    const auto quiet = [&](const char* state) {
+        SCOPED_TRACE(state);
+        nemora::testing::drainEvents();
+        paints.reset();
+        EXPECT_FALSE(banner->isAnimating());
+        ASSERT_TRUE(waitFrames(10));
+        EXPECT_EQ(paints.partPaints, 0);
+        EXPECT_EQ(paints.otherPaints, QStringList());
+    };
+    setApplicationActive(false);
+    quiet("in the background");
+    setApplicationActive(true);
+    world.window->hide();
+    quiet("hidden");
+
+    world.window->show();
+    setApplicationActive(true);
+    EXPECT_TRUE(processEventsUntil([&] { return banner->isAnimating() && paints.partPaints > 0; }));
 }
 
 }  // namespace main_view_tests

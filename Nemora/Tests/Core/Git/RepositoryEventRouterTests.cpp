@@ -7,6 +7,7 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/CommitManager.h"
+#include "Core/Managers/RefManager.h"
 #include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitRepository.h"
 #include "Support/SessionReporters.h"
@@ -93,7 +94,8 @@ TEST(RepositoryEventRouterTest, EachEventRefreshesWhatItChangedInOrder) {
         {Event::StartReverting{"abc"}, {}},
         {Event::StartDeletingRemoteBranch{"origin/topic"}, {}},
         {Event::Pushed{"origin", "main"}, {}},
-        {Event::Fetched{"origin"}, {"refs", "commits"}},
+        // The fake's refs are the window's (none): the fetch brought nothing.
+        {Event::Fetched{"origin"}, {"refs"}},
         {Event::Pulled{"origin"}, {"tree"}},
         {Event::RemoteAdded{"origin"}, {"refs"}},
         {Event::FileStaged{"a.txt"}, {}},
@@ -143,6 +145,25 @@ TEST(RepositoryEventRouterTest, EachEventRefreshesWhatItChangedInOrder) {
         EXPECT_EQ(r.refreshes(), row.refreshes);
         EXPECT_EQ(r.alerts.shownCount(), 0);
     }
+}
+
+TEST(RepositoryEventRouterTest, AFetchReloadsBranchesAndHistoryOnlyWhenItMovedARef) {
+    Routed r;
+    kelvane::RefsByCommit fetched;
+    fetched.append(kelvane::GitRef("origin/main", "c2", kelvane::RefType::remoteBranch));
+    r.fake->on(&Protocol::getRefs).returns(fetched);
+    r.router.receive(Event::Fetched{"origin"});
+    ASSERT_TRUE(r.settle());
+    EXPECT_EQ(r.refreshes(), Areas({"refs", "commits"}));
+
+    EXPECT_TRUE(r.context.refManager().refsByCommit().contains("c2"));
+
+    // The same refs again: one ref read, nothing else.
+    r.fake->clearCalls();
+    r.router.receive(Event::Fetched{"origin"});
+    ASSERT_TRUE(r.settle());
+    EXPECT_EQ(r.fake->callLog(), std::vector<std::string>{"getRefs()"});
+    EXPECT_EQ(r.alerts.shownCount(), 0);
 }
 
 TEST(RepositoryEventRouterTest, CommitListAndWorkingTreeViewFollowCommitsAndStashes) {

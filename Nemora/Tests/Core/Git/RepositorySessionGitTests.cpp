@@ -6,6 +6,7 @@
 
 #include "Core/Git/RepositoryActions.h"
 #include "Core/Git/RepositoryContext.h"
+#include "Core/Git/RepositoryEventRouter.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/BranchManager.h"
 #include "Core/Managers/CommitDisplayStore.h"
@@ -99,6 +100,28 @@ struct Open : nemora::testing::OpenRepositorySession {
 };
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// origin: a bare repository behind a GitHub URL holding main; returns a clone
+// of it to push from, as from another machine.
+std::filesystem::path addOrigin(GitFixture& git) {
+    const auto bare = git.root() / "origin.git";
+    const auto other = git.root() / "other";
+    git.gitIn(git.root(), {"init", "-q", "--bare", bare.string()});
+    git.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", originURL});
+    git.gitOK({"remote", "add", "origin", originURL});
+    git.gitOK({"push", "-q", "-u", "origin", "main"});
+    git.gitIn(git.root(), {"clone", "-q", bare.string(), other.string()});
+    return other;
+}
+
+// A commit on origin's main that the repository has not fetched; its id.
+std::string pushElsewhere(GitFixture& git, const std::filesystem::path& other) {
+    std::ofstream(other / "elsewhere.txt") << "elsewhere\n";
+    git.gitIn(other, {"add", "elsewhere.txt"});
+    git.gitIn(other, {"commit", "-q", "-m", "elsewhere"});
+    git.gitIn(other, {"push", "-q", "origin", "HEAD:main"});
+    return firstLine(git.gitIn(other, {"rev-parse", "HEAD"}).out);
+}
 
 // Counts the git processes started while it lives, the application's and the
 // test's alike, through git's own trace.
@@ -203,21 +226,7 @@ TEST(RepositorySessionGitTest, ATerminalCommitRightAfterTheWindowsOwnWorkReaches
         GitFixture git;
         git.commitFile("a.txt", "one\n", "first");
         std::string fetched;
-        if (afterFetch) {
-            // origin is a bare repository behind a GitHub URL, one commit ahead.
-            const auto bare = git.root() / "origin.git";
-            const auto other = git.root() / "other";
-            git.gitIn(git.root(), {"init", "-q", "--bare", bare.string()});
-            git.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", originURL});
-            git.gitOK({"remote", "add", "origin", originURL});
-            git.gitOK({"push", "-q", "-u", "origin", "main"});
-            git.gitIn(git.root(), {"clone", "-q", bare.string(), other.string()});
-            std::ofstream(other / "elsewhere.txt") << "elsewhere\n";
-            git.gitIn(other, {"add", "elsewhere.txt"});
-            git.gitIn(other, {"commit", "-q", "-m", "elsewhere"});
-            git.gitIn(other, {"push", "-q", "origin", "HEAD:main"});
-            fetched = firstLine(git.gitIn(other, {"rev-parse", "HEAD"}).out);
-        }
+        if (afterFetch) fetched = pushElsewhere(git, addOrigin(git));
         git.write("b.txt", "b\n");
         Open open(git.repo());
         waitForTask(open.session.start(300, afterFetch ? 1 : 0));
@@ -263,6 +272,39 @@ TEST(RepositorySessionGitTest, ABranchTipWithALineBreakInItsSubjectShowsWithItsC
     const auto& chips = open.context().displayStore().payload(*commit).chips;
     EXPECT_TRUE(std::any_of(chips.begin(), chips.end(), [](const auto& chip) { return chip.id() == "hidden"; }));
     EXPECT_EQ(open.alerts.shownCount(), 0);
+}
+
+// The fetch at open: one that brought nothing leaves the history as read
+// once; one that brought a commit shows it in the history and the sidebar.
+TEST(RepositorySessionGitTest, TheFetchAtOpenReadsTheHistoryAgainOnlyWhenItBroughtSomething) {
+    for (const bool originMoved : {false, true}) {
+        SCOPED_TRACE(originMoved ? "origin one commit ahead" : "origin as fetched");
+        GitFixture git;
+        git.commitFile("a.txt", "one\n", "first");
+        const auto other = addOrigin(git);
+        const std::string tip = originMoved ? pushElsewhere(git, other) : git.head();
+        GitRunCounter runs(git.root() / "trace");
+        Open open(git.repo());
+        waitForTask(open.session.start(300, 1));
+        ASSERT_TRUE(processEventsUntil([&] { return runs.count("fetch ") == 1 && !open.context().isFetching(); }));
+        ASSERT_TRUE(runs.settles());
+        ASSERT_TRUE(processEventsUntil([&] { return !open.session.eventRouter()->isBusy(); }));
+
+        const int historyReads = runs.count("log --exclude=refs/stash");
+        if (originMoved) {
+            EXPECT_GE(historyReads, 2);
+        } else {
+            EXPECT_EQ(historyReads, 1);
+        }
+        EXPECT_TRUE(open.historyHas(tip));
+        const auto& branches = open.context().branches();
+        ASSERT_TRUE(branches.has_value());
+        EXPECT_TRUE(std::any_of(branches->remote.begin(), branches->remote.end(), [&](const auto& ref) {
+            return ref.name == "origin/main" && ref.hash == tip;
+        }));
+        EXPECT_EQ(open.alerts.shownCount(), 0);
+        EXPECT_EQ(open.crashes.count(), 0u);
+    }
 }
 
 // Push, drop of an older entry (only the stash's reflog changes) and pop, all
