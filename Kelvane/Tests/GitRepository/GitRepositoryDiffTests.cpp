@@ -550,7 +550,7 @@ TEST(GitRepositoryDiffTest, DiffsOfEmptyLinesAreCached) {
     ASSERT_EQ(untracked.size(), 1u);
     EXPECT_EQ(picture(untracked[0]), (std::vector<std::string>{"+", "+"}));
     const int runs = s.runner->runCount();
-    EXPECT_EQ(s.repo.getFileDiff(stash, "u.txt"), untracked);
+    EXPECT_EQ(s.repo.getFileDiff(stash, "u.txt", std::nullopt), untracked);
     EXPECT_EQ(s.runner->runCount(), runs);
 }
 
