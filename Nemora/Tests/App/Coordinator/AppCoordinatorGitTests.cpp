@@ -127,9 +127,10 @@ TEST_F(AppCoordinatorGitTest, AFailedCloneIsReportedAndRethrown) {
 TEST_F(AppCoordinatorGitTest, TheEventLoopKeepsTurningWhileAClonePassesItsProgressOn) {
     auto [stream, continuation] = kelvane::AsyncStream<kelvane::CloneProgress>::makeStream();
     auto pending = std::make_shared<kelvane::AsyncStream<kelvane::CloneProgress>>(std::move(stream));
-    auto& coordinator = makeCoordinator([pending](const std::string&, const std::filesystem::path& to,
-                                                  const CancellationToken&) {
-        std::filesystem::create_directories(to / ".git");
+    auto& coordinator = makeCoordinator([this, pending](const std::string&, const std::filesystem::path& to,
+                                                        const CancellationToken&) {
+        // What the clone leaves: a repository git finds, as the open checks.
+        git.gitIn(to.parent_path(), {"init", "-q", to.filename().string()});
         return std::move(*pending);
     });
     int ticks = 0;
@@ -158,7 +159,8 @@ TEST_F(AppCoordinatorGitTest, TheEventLoopKeepsTurningWhileAClonePassesItsProgre
     waitForTask(std::move(task));
 
     EXPECT_EQ(stages, std::vector<std::string>{"Receiving objects"});
-    EXPECT_EQ(w.workspaceName(), "slow");
+    // Git is asked where the repository's top is before it is remembered.
+    EXPECT_TRUE(processEventsUntil([&] { return w.workspaceName() == "slow"; })) << w.workspaceName().toStdString();
 }
 
 TEST_F(AppCoordinatorGitTest, AFolderThatIsNoRepositoryIsForgottenAndTheErrorShown) {

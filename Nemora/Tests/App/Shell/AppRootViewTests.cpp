@@ -538,8 +538,10 @@ TEST(MainWindowTest, TheShortcutReferenceShowsEveryRowWithinTheSheet) {
             const QRect inSheet(label->mapTo(reference, QPoint(0, 0)), label->size());
             EXPECT_GE(inSheet.left(), visible.left());
             EXPECT_LE(inSheet.right(), visible.right());
-            // The keys fit their cap: nothing cut at its edge.
-            if (!label->wordWrap()) {
+            // The whole text fits the label: nothing cut at its edge.
+            if (label->wordWrap()) {
+                EXPECT_LE(label->heightForWidth(label->width()), label->height());
+            } else {
                 EXPECT_LE(label->sizeHint().width(), label->width());
             }
         }

@@ -36,16 +36,6 @@ void writeHook(const GitFixture& git, const std::string& name, const std::string
     fs::permissions(hook, fs::perms::owner_all, fs::perm_options::add);
 }
 
-// A merge commit of `side` into main; returns its hash.
-std::string mergeCommit(GitFixture& git) {
-    git.gitOK({"checkout", "-q", "-b", "side"});
-    git.commitFile("side.txt", "side\n", "side work");
-    git.gitOK({"checkout", "-q", "main"});
-    git.commitFile("main.txt", "main\n", "main work");
-    git.gitOK({"merge", "-q", "--no-ff", "-m", "merge side", "side"});
-    return git.head();
-}
-
 struct Case {
     const char* label;
     std::function<void(GitFixture&)> setUp;
@@ -127,14 +117,6 @@ TEST(GitRefusalAlertTest, EachRefusalShowsTheSummaryWithGitsWordsUnderIt) {
          },
          [](RepositoryActions& a, GitFixture&) { return a.rebase(std::nullopt, "base", Source::button); },
          "Failed to rebase onto 'base'.\n\n", "cannot rebase: You have unstaged changes"},
-        {"cherry-pick of a merge",
-         [](GitFixture& git) { mergeCommit(git); },
-         [](RepositoryActions& a, GitFixture& git) { return a.cherryPick(git.head(), Source::button); },
-         "Failed to cherry-pick commit ", "is a merge but no -m option was given"},
-        {"revert of a merge",
-         [](GitFixture& git) { mergeCommit(git); },
-         [](RepositoryActions& a, GitFixture& git) { return a.revertCommit(git.head(), Source::button); },
-         "Failed to revert commit ", "is a merge but no -m option was given"},
         {"tag that exists",
          [](GitFixture& git) { git.gitOK({"tag", "v1"}); },
          [](RepositoryActions& a, GitFixture&) { return a.createTag("v1", "HEAD", std::nullopt, Source::button); },

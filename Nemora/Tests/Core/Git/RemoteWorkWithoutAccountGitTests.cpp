@@ -427,6 +427,8 @@ TEST(RemoteWorkWithoutAccountGitTest, OpeningRunsNoProgramTheRepositoryNames) {
         s.clock.advance(std::chrono::hours(1));
         waitForTask(s.remote().fetchIfNeeded());
         waitForTask(s.context->refManager().loadRemoteTagNames());
+        // The advanced clock also wakes the automatic fetch's own loop.
+        ASSERT_TRUE(processEventsUntil([&] { return !s.remote().isFetching(); }));
         EXPECT_FALSE(fs::exists(ran)) << contentsOf(ran);
         EXPECT_NE(s.rev("origin/main"), gained);
         EXPECT_EQ(s.crashes.count(), 0u);

@@ -134,13 +134,14 @@ public:
     GitRunCounter(const GitRunCounter&) = delete;
     GitRunCounter& operator=(const GitRunCounter&) = delete;
 
-    // Runs of `command`, or of any command.
-    int count(const std::string& command = {}) const {
-        const std::string marker = "trace: built-in: git " + command;
+    // Runs whose arguments hold `words`, or of any command.
+    int count(const std::string& words = {}) const {
+        static const std::string marker = "trace: built-in: git ";
         std::ifstream in(file_);
         int runs = 0;
         for (std::string line; std::getline(in, line);) {
-            if (line.find(marker) != std::string::npos) ++runs;
+            const std::size_t at = line.find(marker);
+            if (at != std::string::npos && line.find(words, at + marker.size()) != std::string::npos) ++runs;
         }
         return runs;
     }
@@ -290,7 +291,7 @@ TEST(RepositorySessionGitTest, TheFetchAtOpenReadsTheHistoryAgainOnlyWhenItBroug
         ASSERT_TRUE(runs.settles());
         ASSERT_TRUE(processEventsUntil([&] { return !open.session.eventRouter()->isBusy(); }));
 
-        const int historyReads = runs.count("log --exclude=refs/stash");
+        const int historyReads = runs.count("--exclude=refs/stash --all --date-order");
         if (originMoved) {
             EXPECT_GE(historyReads, 2);
         } else {

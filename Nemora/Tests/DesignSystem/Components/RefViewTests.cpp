@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/RefView.h"
 
 #include "DesignSystem/AccentSpinner.h"
+#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include "Support/ManualClock.h"
@@ -71,7 +72,7 @@ TEST(RefChipPainterTest, StylesChooseColoursPaddingAndMark) {
     for (const Case& c : {Case{Style::regular, false, Qt::white, QColor(142, 142, 147), 8, ""},
                           Case{Style::checkedOut, false, Qt::white, accent, 6, "checkmark.circle.fill"},
                           Case{Style::checkedOut, true, Qt::white, accent, 6, "spinner"},
-                          Case{Style::deleted, false, QColor(255, 45, 85), Qt::red, 8, ""}}) {
+                          Case{Style::deleted, false, QColor(255, 45, 85), nemora::DesignKit::Color::red(), 8, ""}}) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.style) << c.loading);
         RefChipPainter::Chip chip;
         chip.style = c.style;

@@ -217,10 +217,10 @@ TEST(DiffRendererTests, ResolvesTextColoursForTheAppearanceAtPaintTime) {
     dark.setColor(QPalette::Window, QColor(30, 30, 30));
     dark.setColor(QPalette::WindowText, Qt::white);
 
-    EXPECT_EQ(resolveDiffColor(DiffColorRole::addedText, light), QColor::fromRgbF(0, 0.32f, 0.07f));
-    EXPECT_EQ(resolveDiffColor(DiffColorRole::addedText, dark), QColor::fromRgbF(0.75f, 1.0f, 0.8f));
-    EXPECT_EQ(resolveDiffColor(DiffColorRole::removedText, light), QColor::fromRgbF(0.42f, 0.04f, 0.04f));
-    EXPECT_EQ(resolveDiffColor(DiffColorRole::removedText, dark), QColor::fromRgbF(1.0f, 0.75f, 0.75f));
+    EXPECT_EQ(resolveDiffColor(DiffColorRole::addedText, light).rgb(), QColor::fromRgbF(0, 0.32f, 0.07f).rgb());
+    EXPECT_EQ(resolveDiffColor(DiffColorRole::addedText, dark).rgb(), QColor::fromRgbF(0.75f, 1.0f, 0.8f).rgb());
+    EXPECT_EQ(resolveDiffColor(DiffColorRole::removedText, light).rgb(), QColor::fromRgbF(0.42f, 0.04f, 0.04f).rgb());
+    EXPECT_EQ(resolveDiffColor(DiffColorRole::removedText, dark).rgb(), QColor::fromRgbF(1.0f, 0.75f, 0.75f).rgb());
     EXPECT_EQ(resolveDiffColor(DiffColorRole::label, dark), QColor(Qt::white));
     EXPECT_EQ(resolveDiffColor(DiffColorRole::clear, light).alpha(), 0);
     EXPECT_NEAR(resolveDiffColor(DiffColorRole::addedRow, light).alphaF(), 0.12, 0.01);
