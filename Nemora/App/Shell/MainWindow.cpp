@@ -23,6 +23,8 @@ MainWindow::MainWindow(AppCoordinator& coordinator, AppRootView::Dependencies de
     buildMenus();
     connect(rootView_, &AppRootView::titleChanged, this, &MainWindow::updateTitle);
     connect(rootView_, &AppRootView::screenChanged, this, [this] { setToolbar(rootView_->toolbar()); });
+    // A window made over a repository already open has its screen already.
+    setToolbar(rootView_->toolbar());
     updateTitle();
 }
 

@@ -63,8 +63,9 @@ QWidget* sectionWidget(const KeyboardShortcutsView::Section& section, QWidget* p
         // A long title wraps rather than widening its column past the sheet's edge.
         auto* rowTitle = new PlainLabel(Localized(row.titleKey), widget);
         rowTitle->setObjectName(QStringLiteral("shortcutTitle"));
-        rowTitle->setWordWrap(true);
+        // Word wrap marks the policy as height-for-width: set it after the policy.
         rowTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        rowTitle->setWordWrap(true);
         line->addWidget(rowTitle, 1);
         auto* keys = new KeyCap(KeyboardShortcutsView::keyText(row.keys), widget);
         keys->setObjectName(QStringLiteral("shortcutKeys"));

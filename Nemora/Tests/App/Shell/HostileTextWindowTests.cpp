@@ -17,6 +17,7 @@
 #include "DesignSystem/Components/FileRow.h"
 #include "DesignSystem/ConfirmationDialog.h"
 #include "Features/Clone/CloneDialog.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Features/CommitDetail/CommitHeader.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListModel.h"
 #include "Features/Confirmations/PendingConfirmationAction.h"
@@ -402,8 +403,17 @@ TEST_F(HostileTextWindowTest, TooltipsAndTheCommitHeaderShowMarkupAsWritten) {
         header = window->findChild<CommitHeader*>();
         return header && header->isVisible() && header->titleLabel()->text().startsWith(QStringLiteral("<h1>"));
     }));
-    EXPECT_EQ(header->titleLabel()->text(),
-              QStringLiteral("<h1>release</h1> & <a href='https://example.com'>click here</a>"));
+    const QString title = QStringLiteral("<h1>release</h1> & <a href='https://example.com'>click here</a>");
+    auto* titleLabel = qobject_cast<ElidedLabel*>(header->titleLabel());
+    ASSERT_TRUE(titleLabel);
+    EXPECT_EQ(titleLabel->fullText(), title);
+    // Wrapped over its lines, maybe cut at its end, but the characters as written.
+    const auto withoutBreaks = [](QString text) {
+        return text.remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+    };
+    QString shown = withoutBreaks(titleLabel->text());
+    if (shown.endsWith(QChar(0x2026))) shown.chop(1);
+    EXPECT_TRUE(withoutBreaks(title).startsWith(shown)) << titleLabel->text().toStdString();
     EXPECT_EQ(header->titleLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(shownToolTip(header->findChild<QLabel*>(QStringLiteral("authorLabel"))->toolTip()),
               QStringLiteral("eve&amp;&lt;b&gt;@example.com"));

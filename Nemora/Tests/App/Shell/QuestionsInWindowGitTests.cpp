@@ -308,9 +308,11 @@ TEST(QuestionsInWindowGitTest, PushAsksAboutForcingOnlyWhenTheRemoteMovedOn) {
         }
         s.git.commitFile("a.txt", "mine\n", "mine");
         s.open();
-        auto* push = s.window->findChild<QAbstractButton*>(QStringLiteral("pushButton"));
-        ASSERT_TRUE(push);
-        ASSERT_TRUE(processEventsUntil([&] { return push->isEnabled(); }));
+        QAbstractButton* push = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            push = s.window->findChild<QAbstractButton*>(QStringLiteral("pushButton"));
+            return push && push->isEnabled();
+        }));
 
         const qsizetype before = s.operations();
         ASSERT_TRUE(clickThroughWindow(push));
