@@ -278,18 +278,23 @@ QCoro::Task<void> AppCoordinator::addAndOpen(QUrl chosen, AnalyticsSource source
         // A folder inside a work tree opens (and is remembered as) the work
         // tree's top; where git finds a repository but no work tree to show,
         // its words are the refusal. Any other failure is the open's to meet.
+        // While git is asked, start-up leaves the last workspace unread.
+        ++foldersBeingLocated_;
+        std::exception_ptr refusal;
         try {
             auto locating = runBlocking([locate = workTreeTop_, chosen] { return locate(chosen); });
             folder = co_await std::move(locating);
         } catch (const GitError& error) {
-            if (guard.isAlive() && refusesWorkTree(error)) {
-                handleFailedOpen(std::current_exception(),
-                                 Workspace{QString(), WorkspaceService::folderURL(chosen), QByteArray()}.id(), chosen);
-                co_return;
-            }
+            if (refusesWorkTree(error)) refusal = std::current_exception();
         } catch (...) {
         }
         if (!guard.isAlive()) co_return;
+        --foldersBeingLocated_;
+        if (refusal) {
+            handleFailedOpen(refusal, Workspace{QString(), WorkspaceService::folderURL(chosen), QByteArray()}.id(),
+                             chosen);
+            co_return;
+        }
     }
     const QString id = Workspace{QString(), WorkspaceService::folderURL(folder), QByteArray()}.id();
     if (folder != chosen && isOnScreenOrOpening(id)) {
@@ -567,7 +572,7 @@ QCoro::Task<void> AppCoordinator::bootstrap() {
     startUpdater();
     // A folder asked for at start-up (--open) is already opening or open:
     // the last workspace would be loaded in full only to be replaced.
-    if (loadingRequests_.contains(openRequestID_) || currentSession_) co_return;
+    if (loadingRequests_.contains(openRequestID_) || currentSession_ || foldersBeingLocated_ > 0) co_return;
     const auto workspace = env_->workspaceService().currentWorkspace();
     if (!workspace) co_return;
 

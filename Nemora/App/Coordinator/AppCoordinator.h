@@ -202,6 +202,8 @@ private:
     int openRequestID_ = 0;
     // Requests whose session is still starting.
     std::set<int> loadingRequests_;
+    // Chosen folders whose work tree git is still being asked for.
+    int foldersBeingLocated_ = 0;
     // The workspace the newest open brings on screen.
     QString openingWorkspaceID_;
     bool shouldOpenSettings_ = false;

@@ -193,7 +193,8 @@ TEST(CallbackServerTest, LaterStartsHandOverTheirMessagesToTheRunningInstance) {
     PrivateRuntimeFolder runtime;
     QTemporaryDir scratch;
     const QString repository = scratch.filePath(QStringLiteral("repo"));
-    ASSERT_TRUE(QDir().mkpath(repository + QStringLiteral("/.git")));
+    // A repository git finds: the running instance asks git before opening.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), repository}), 0);
     const QString notARepository = scratch.filePath(QStringLiteral("plain"));
     ASSERT_TRUE(QDir().mkpath(notARepository));
 
