@@ -94,6 +94,9 @@ void GitRepository::deleteRemoteBranch(const std::string& name, const std::optio
     const CommandResult result = backgroundRunner_->run(command);
     if (result.exitCode != 0) {
         refuseStall(result, remote);
+        // A refusal comes after signing in ("deletion of the current branch
+        // prohibited", a hook): its words, never a sign-in question.
+        if (pushRefused(result)) throw GitError::deleteRemoteBranchFailed(name).because(result);
         if (result.indicatesAuthenticationFailure() || result.outputContainsAny({"authentication", "denied"})) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
         }

@@ -103,6 +103,7 @@ void GitRepository::deleteRemoteTag(const std::string& name, const std::string& 
     const CommandResult result = backgroundRunner_->run(GitCommand::DeleteRemoteTag{remote, name});
     if (result.exitCode != 0) {
         refuseStall(result, remote);
+        if (pushRefused(result)) throw GitError::tagDeletionFailed(name).because(result);
         if (result.outputContainsAny({"authentication", "denied"}) || result.indicatesAuthenticationFailure()) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
         }

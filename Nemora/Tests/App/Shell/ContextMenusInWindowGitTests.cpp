@@ -170,7 +170,9 @@ TEST_F(ContextMenusInWindowGitTest, EveryListsMenuIsTheRowsTheUserSees) {
     ASSERT_TRUE(sidebar);
     SidebarTreeView& tree = *sidebar->treeView();
     auto* model = static_cast<SidebarTreeModel*>(tree.model());
+    // The window's clock is the test's: the watcher's quiet period passes when it moves.
     ASSERT_TRUE(processEventsUntil([&] {
+        world.w.clock.advance(std::chrono::seconds(1));
         return sidebarRows(tree, SidebarSection::local, Kind::branch).size() == 4 &&
                sidebarRows(tree, SidebarSection::tags, Kind::tag).size() == 3 &&
                sidebarRows(tree, SidebarSection::stashes, Kind::stash).size() == 3 &&

@@ -173,20 +173,42 @@ TEST(RemoteBranchesWindowGitTest, EachRemotesBranchIsNamedOnItsRowAndInItsMenu) 
     QMenu* menu = s.menuOf(s.rowOf("upstream/main"));
     Scene::choose(menu, itemOf(menu, Localized(QStringLiteral("contextMenu.remoteBranch.merge"),
                                                QStringLiteral("upstream/main"))));
-    ASSERT_TRUE(processEventsUntil([&] { return s.rev("HEAD") == s.upstreamMain; }, std::chrono::seconds(30)));
+    // A merge commit, as every merge from a menu makes, whose other parent is upstream's.
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return trimmed(s.git.git({"rev-parse", "--verify", "-q", "HEAD^2"}).out) == s.upstreamMain; },
+        std::chrono::seconds(30)))
+        << s.world.w.takeAlert().toStdString();
     EXPECT_EQ(s.rev("origin/main"), s.originMain);
 
-    // Deleting origin's row deletes origin's branch only.
-    menu = s.menuOf(s.rowOf("origin/main"));
-    Scene::choose(menu, itemOf(menu, Localized(QStringLiteral("contextMenu.remoteBranch.delete"),
-                                               QStringLiteral("origin/main"))));
-    ASSERT_TRUE(processEventsUntil([&] { return s.question() != nullptr; }));
-    ASSERT_TRUE(clickThroughWindow(s.question()->confirmButton()));
+    // Deleting origin's row deletes origin's branch only. Origin first
+    // refuses to delete its current branch, in its own words.
     const std::string originBare = (s.git.root() / "origin.git").string();
     const std::string upstreamBare = (s.git.root() / "upstream.git").string();
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return s.git.git({"--git-dir", originBare, "rev-parse", "-q", "--verify", "refs/heads/main"}).exitCode != 0; },
-        std::chrono::seconds(30)));
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "allowed");
+        if (!refused) s.git.gitOK({"--git-dir", originBare, "config", "receive.denyDeleteCurrent", "ignore"});
+        const qsizetype failures = s.world.w.analytics->count(QStringLiteral("git_operation_failed"));
+        menu = s.menuOf(s.rowOf("origin/main"));
+        Scene::choose(menu, itemOf(menu, Localized(QStringLiteral("contextMenu.remoteBranch.delete"),
+                                                   QStringLiteral("origin/main"))));
+        ASSERT_TRUE(processEventsUntil([&] { return s.question() != nullptr; }));
+        ASSERT_TRUE(clickThroughWindow(s.question()->confirmButton()));
+        if (refused) {
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return s.world.w.analytics->count(QStringLiteral("git_operation_failed")) > failures; },
+                std::chrono::seconds(30)));
+            const std::string alert = s.world.w.takeAlert().toStdString();
+            EXPECT_NE(alert.find("deletion of the current branch prohibited"), std::string::npos) << alert;
+            EXPECT_EQ(alert.find("authenticate"), std::string::npos) << alert;
+            continue;
+        }
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return s.git.git({"--git-dir", originBare, "rev-parse", "-q", "--verify", "refs/heads/main"}).exitCode != 0;
+            },
+            std::chrono::seconds(30)))
+            << s.world.w.takeAlert().toStdString();
+    }
     EXPECT_EQ(trimmed(s.git.gitOK({"--git-dir", upstreamBare, "rev-parse", "refs/heads/main"})), s.upstreamMain);
     EXPECT_EQ(s.rev("upstream/main"), s.upstreamMain);
     EXPECT_EQ(s.world.w.takeAlert(), QString());

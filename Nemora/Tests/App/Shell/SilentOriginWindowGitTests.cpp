@@ -52,6 +52,12 @@ TEST(SilentOriginWindowGitTest, TheWindowsStageGoesThroughWhileItsPullWaits) {
     git.gitOK({"remote", "add", "origin", remote.url()});
     git.gitOK({"config", "branch.main.remote", "origin"});
     git.gitOK({"config", "branch.main.merge", "refs/heads/main"});
+    // origin/main one commit ahead, as a fetch last week left it: Pull is offered.
+    git.gitOK({"checkout", "-q", "-b", "theirs"});
+    const std::string theirs = git.commitFile("t.txt", "theirs\n", "theirs");
+    git.gitOK({"checkout", "-q", "main"});
+    git.gitOK({"branch", "-q", "-D", "theirs"});
+    git.gitOK({"update-ref", "refs/remotes/origin/main", theirs});
     git.write("g.txt", "new\n");
 
     GitWindowWorld world(git);
