@@ -35,8 +35,8 @@ struct StallRequest : wirehaul::Requestable {
 }  // namespace
 
 // The engine, the HTTP client and the application share one token and one error.
-static_assert(std::is_same_v<CancellationToken, ::base::CancellationToken>);
-static_assert(std::is_same_v<CancellationError, ::base::CancellationError>);
+static_assert(std::is_same_v<base::CancellationToken, ::base::CancellationToken>);
+static_assert(std::is_same_v<base::CancellationError, ::base::CancellationError>);
 
 TEST(CancellationTest, BothPackagesCancellationsAreCancellationsAndNothingElseIs) {
     struct Case {
@@ -45,7 +45,7 @@ TEST(CancellationTest, BothPackagesCancellationsAreCancellationsAndNothingElseIs
         bool expected;
     };
     const Case cases[] = {
-        {"engine", std::make_exception_ptr(CancellationError()), true},
+        {"engine", std::make_exception_ptr(base::CancellationError()), true},
         {"http", std::make_exception_ptr(::base::CancellationError()), true},
         {"wrapped http",
          std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(::base::CancellationError()))), true},
@@ -66,7 +66,7 @@ TEST(CancellationTest, ACancelledHTTPCallEndsAtOnceAndShowsNothing) {
     auto service = std::make_shared<wirehaul::Network::Service>(
         wirehaul::ServerConfig::basic(*wirehaul::URL::parse(stub.url("/api"))));
 
-    CancellationToken token;
+    base::CancellationToken token;
     // The application's token goes to the HTTP client as it is.
     auto call = runBlocking([service, token] { return service->data(StallRequest(), false, token); });
     QTimer::singleShot(200, [token] { token.cancel(); });
