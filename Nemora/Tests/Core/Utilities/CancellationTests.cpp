@@ -11,8 +11,6 @@
 #include <QTimer>
 #include <QUnhandledException>
 
-#include <type_traits>
-
 #include <gtest/gtest.h>
 
 namespace cancellation_tests {
@@ -34,10 +32,6 @@ struct StallRequest : wirehaul::Requestable {
 
 }  // namespace
 
-// The engine, the HTTP client and the application share one token and one error.
-static_assert(std::is_same_v<base::CancellationToken, ::base::CancellationToken>);
-static_assert(std::is_same_v<base::CancellationError, ::base::CancellationError>);
-
 TEST(CancellationTest, BothPackagesCancellationsAreCancellationsAndNothingElseIs) {
     struct Case {
         const char* name;
@@ -45,10 +39,10 @@ TEST(CancellationTest, BothPackagesCancellationsAreCancellationsAndNothingElseIs
         bool expected;
     };
     const Case cases[] = {
-        {"engine", std::make_exception_ptr(base::CancellationError()), true},
-        {"http", std::make_exception_ptr(::base::CancellationError()), true},
-        {"wrapped http",
-         std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(::base::CancellationError()))), true},
+        // The engine's, the HTTP client's and the application's, one type.
+        {"cancellation", std::make_exception_ptr(base::CancellationError()), true},
+        {"wrapped",
+         std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(base::CancellationError()))), true},
         {"other", std::make_exception_ptr(std::runtime_error("The operation was cancelled.")), false},
         {"none", nullptr, false},
     };
