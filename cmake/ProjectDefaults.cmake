@@ -15,6 +15,17 @@ function(nemora_target_defaults target)
   endif()
 endfunction()
 
+# The test program of a package whose tests live in its Tests folder, which
+# is also their include root (for Support/...).
+function(nemora_add_package_tests target)
+  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.h)
+  nemora_add_test_program(${target} SOURCES ${sources} LIBRARIES ${ARG_LIBRARIES})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
+endfunction()
+
 # One test program per package; every suite becomes its own CTest test.
 function(nemora_add_test_program target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})

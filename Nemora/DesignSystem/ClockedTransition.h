@@ -47,7 +47,7 @@ private:
     DesignAnimation motion_;
     std::function<void()> onFrame_;
     std::optional<Clock::TimePoint> start_;
-    std::optional<CancellationToken> frame_;
+    std::optional<base::CancellationToken> frame_;
 };
 
 }  // namespace nemora

@@ -46,7 +46,7 @@ bool HoverCursor::eventFilter(QObject* watched, QEvent* event) {
 
 void HoverCursor::cancelPending() {
     pendingPush_.cancel();
-    pendingPush_ = CancellationToken::none();
+    pendingPush_ = base::CancellationToken::none();
 }
 
 void HoverCursor::push() {

@@ -44,7 +44,7 @@ private:
     Qt::CursorShape cursor_;
     std::optional<Clock::Duration> delay_;
     Clock& clock_;
-    CancellationToken pendingPush_ = CancellationToken::none();
+    base::CancellationToken pendingPush_ = base::CancellationToken::none();
     bool isPushed_ = false;
     // What the view showed before the push.
     std::optional<QCursor> previousCursor_;

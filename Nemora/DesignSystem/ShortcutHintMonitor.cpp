@@ -43,7 +43,7 @@ void ShortcutHintMonitor::updateKey(DelayedKey& key, bool down) {
     if (key.physicallyDown == down) return;
     key.physicallyDown = down;
     key.activation.cancel();
-    key.activation = CancellationToken::none();
+    key.activation = base::CancellationToken::none();
     if (down) {
         scheduleActivation(key);
     } else {
@@ -68,7 +68,7 @@ void ShortcutHintMonitor::setShiftHeld(bool held) {
 void ShortcutHintMonitor::reset() {
     for (DelayedKey* key : {&command_, &option_}) {
         key->activation.cancel();
-        key->activation = CancellationToken::none();
+        key->activation = base::CancellationToken::none();
         key->physicallyDown = false;
         setHeld(*key, false);
     }

@@ -49,7 +49,7 @@ private:
     struct DelayedKey {
         bool physicallyDown = false;
         bool held = false;
-        CancellationToken activation = CancellationToken::none();
+        base::CancellationToken activation = base::CancellationToken::none();
         void (ShortcutHintMonitor::*heldChanged)() = nullptr;
     };
 

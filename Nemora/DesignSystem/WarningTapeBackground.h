@@ -50,7 +50,7 @@ private:
     QColor stripeColor_;
     Clock& clock_;
     Clock::TimePoint start_;
-    std::optional<CancellationToken> nextFrame_;
+    std::optional<base::CancellationToken> nextFrame_;
     QPixmap tile_;
 };
 

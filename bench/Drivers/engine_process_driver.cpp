@@ -49,7 +49,7 @@ bool run(const std::string& row, const fs::path& repository, const std::vector<s
                                                          : GitCommand{GitCommand::LsFilesStaged{}};
         std::size_t bytes = 0;
         CommandRunner runner(repository);
-        const auto result = runner.runStreamingOutput(command, CancellationToken::none(),
+        const auto result = runner.runStreamingOutput(command, base::CancellationToken::none(),
                                                       [&](std::string_view chunk) { bytes += chunk.size(); });
         return done(result.succeeded() && bytes > 0);
     }

@@ -106,17 +106,39 @@ TEST(StringExtensionsTest, ValidUTF8AgreesWithTheDefinitionOnMixedText) {
     }
 }
 
+namespace {
+
+// Every body of each count, so that the one a build does not choose is held
+// to the same answers.
+struct CountBody {
+    const char* name;
+    std::size_t (*countOf)(std::string_view, char);
+    std::size_t (*continuations)(std::string_view);
+};
+const std::vector<CountBody> countBodies{
+    {"chosen", countOf, continuationByteCount},
+    {"scalar", countOfScalar, continuationByteCountScalar},
+#if defined(__SSE2__)
+    {"vector", countOfVector, continuationByteCountVector},
+#endif
+};
+
+}  // namespace
+
 TEST(StringExtensionsTest, CountOfCountsEveryOccurrence) {
-    // Lengths around the sixteen-byte steps and the 255-step flush of the byte lanes.
-    for (std::size_t length : {0, 1, 15, 16, 17, 4079, 4080, 4081, 8176, 8177, 10000}) {
-        std::string sparse(length, 'x');
-        for (std::size_t i = 0; i < length; i += 7) sparse[i] = '\n';
-        std::string dense(length, '\n');
-        for (const std::string& text : {sparse, dense}) {
-            EXPECT_EQ(countOf(text, '\n'), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))) << length;
+    for (const CountBody& body : countBodies) {
+        // Lengths around the sixteen-byte steps and the 255-step flush of the byte lanes.
+        for (std::size_t length : {0, 1, 15, 16, 17, 4079, 4080, 4081, 8176, 8177, 10000}) {
+            std::string sparse(length, 'x');
+            for (std::size_t i = 0; i < length; i += 7) sparse[i] = '\n';
+            std::string dense(length, '\n');
+            for (const std::string& text : {sparse, dense}) {
+                EXPECT_EQ(body.countOf(text, '\n'), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')))
+                    << body.name << " " << length;
+            }
         }
+        EXPECT_EQ(body.countOf("\xff\xfe\xff", '\xff'), 2u) << body.name;
     }
-    EXPECT_EQ(countOf("\xff\xfe\xff", '\xff'), 2u);
 }
 
 TEST(StringExtensionsTest, CodePointCountCountsEachCharacterOnceAndCrLfAsOne) {
@@ -139,14 +161,16 @@ TEST(StringExtensionsTest, CodePointCountCountsEachCharacterOnceAndCrLfAsOne) {
             EXPECT_EQ(codePointCount(text), expected(text)) << length << " from " << seed;
             const auto continuations = static_cast<std::size_t>(std::count_if(
                 text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }));
-            EXPECT_EQ(continuationByteCount(text), continuations) << length << " from " << seed;
+            for (const CountBody& body : countBodies) {
+                EXPECT_EQ(body.continuations(text), continuations) << body.name << " " << length << " from " << seed;
+            }
         }
     }
     EXPECT_EQ(codePointCount("\r"), 1u);
     EXPECT_EQ(codePointCount(std::string(40, '\r') + "\n"), 40u);
     // An empty line's view may hold no pointer at all.
     EXPECT_EQ(codePointCount(std::string_view{}), 0u);
-    EXPECT_EQ(continuationByteCount(std::string_view{}), 0u);
+    for (const CountBody& body : countBodies) EXPECT_EQ(body.continuations(std::string_view{}), 0u) << body.name;
 }
 
 }  // namespace string_extensions_tests

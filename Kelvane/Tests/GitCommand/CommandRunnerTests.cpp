@@ -1,6 +1,6 @@
 #include <kelvane/GitCommand/CommandRunner.h>
 
-#include <kelvane/Extensions/CancellationError.h>
+#include <base/CancellationError.h>
 #include <kelvane/Extensions/UsableCores.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/Models/CloneProgress.h>
@@ -25,8 +25,6 @@
 
 namespace command_runner_tests {
 
-using kelvane::CancellationError;
-using kelvane::CancellationToken;
 using kelvane::CommandResult;
 using kelvane::CommandRunner;
 using kelvane::Commit;
@@ -136,7 +134,7 @@ TEST_F(CommandRunnerTest, ProgressLinesSplitAtCarriageReturnsAndLineFeeds) {
     auto runner = standIn(R"(printf 'a\r\rb\n' >&2; printf 'c\r\ne\377\n' >&2; printf 'last' >&2)");
     std::vector<std::string> lines;
     CommandResult result =
-        runner->run(GitCommand::Status{}, CancellationToken::none(), [&](const std::string& line) { lines.push_back(line); });
+        runner->run(GitCommand::Status{}, base::CancellationToken::none(), [&](const std::string& line) { lines.push_back(line); });
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "e\xEF\xBF\xBD", "last"}));
     const std::string rawError = "a\r\rb\nc\r\ne\xEF\xBF\xBD\nlast";
     EXPECT_EQ(result.standardError, rawError);
@@ -144,7 +142,7 @@ TEST_F(CommandRunnerTest, ProgressLinesSplitAtCarriageReturnsAndLineFeeds) {
 
     writeStandInGit(standInPath(), "exit 0");
     lines.clear();
-    runner->run(GitCommand::Status{}, CancellationToken::none(), [&](const std::string& line) { lines.push_back(line); });
+    runner->run(GitCommand::Status{}, base::CancellationToken::none(), [&](const std::string& line) { lines.push_back(line); });
     EXPECT_TRUE(lines.empty());
 }
 
@@ -155,7 +153,7 @@ i=0; while [ ! -e "$0.seen" ]; do i=$((i+1)); [ $i -gt 1000 ] && exit 1; sleep 0
 printf 'Receiving objects: 100%% (10/10), done.\n' >&2)");
     const fs::path seen = standInPath().string() + ".seen";
     std::vector<std::string> lines;
-    CommandResult result = runner->run(GitCommand::Status{}, CancellationToken::none(), [&](const std::string& line) {
+    CommandResult result = runner->run(GitCommand::Status{}, base::CancellationToken::none(), [&](const std::string& line) {
         lines.push_back(line);
         std::ofstream{seen};
     });
@@ -199,7 +197,7 @@ TEST_F(CommandRunnerTest, ListingsTakenInBatchesArriveWholeHoweverGitWritesAndEn
         ASSERT_TRUE(GitCommand(GitCommand::ShowRef{}).outputIsTakenInBatches());
         std::string streamed;
         const CommandResult result = runner->runStreamingOutput(
-            GitCommand::ShowRef{}, CancellationToken::none(), [&](std::string_view bytes) { streamed.append(bytes); });
+            GitCommand::ShowRef{}, base::CancellationToken::none(), [&](std::string_view bytes) { streamed.append(bytes); });
         EXPECT_TRUE(streamed == c.output) << streamed.size() << " bytes";
         EXPECT_EQ(result.standardError, c.error);
         EXPECT_EQ(result.exitCode, std::string_view(c.body).ends_with("exit 5") ? 5 : 0);
@@ -256,7 +254,7 @@ TEST_F(CommandRunnerTest, DiffsReadWhileGitWritesArriveWholeHoweverGitWritesAndE
                     ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof set, &set), 0);
                 }
                 if (keeping) {
-                    result = runner->runKeepingOutput(diff, CancellationToken::none(),
+                    result = runner->runKeepingOutput(diff, base::CancellationToken::none(),
                                                       [&](std::string_view bytes, const auto& mapping) {
                                                           EXPECT_FALSE(bytes.empty());
                                                           if (mapping) {
@@ -269,7 +267,7 @@ TEST_F(CommandRunnerTest, DiffsReadWhileGitWritesArriveWholeHoweverGitWritesAndE
                                                       });
                     return;
                 }
-                result = runner->runStreamingOutput(diff, CancellationToken::none(), [&](std::string_view bytes) {
+                result = runner->runStreamingOutput(diff, base::CancellationToken::none(), [&](std::string_view bytes) {
                     EXPECT_FALSE(bytes.empty());
                     streamed.append(bytes);
                     ++pieces;
@@ -298,7 +296,7 @@ TEST_F(CommandRunnerTest, DiffsReadWhileGitWritesArriveWholeHoweverGitWritesAndE
 
 TEST_F(CommandRunnerTest, CancellingADiffReadWhileGitWritesStopsGitAtOnce) {
     auto runner = standIn("seq 1 100000; echo $$ > \"$0.pid\"; exec sleep 600");
-    CancellationToken token;
+    base::CancellationToken token;
     std::size_t bytes = 0;
     auto running = std::async(std::launch::async, [&] {
         return runner->runStreamingOutput(GitCommand::Diff{"file.txt", false, false, false}, token,
@@ -307,21 +305,21 @@ TEST_F(CommandRunnerTest, CancellingADiffReadWhileGitWritesStopsGitAtOnce) {
     const pid_t pid = std::stoi(waitForFile(standInPath().string() + ".pid"));
     const auto start = std::chrono::steady_clock::now();
     token.cancel();
-    EXPECT_THROW(running.get(), CancellationError);
+    EXPECT_THROW(running.get(), base::CancellationError);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(kill(pid, 0), -1);
 }
 
 TEST_F(CommandRunnerTest, CancellingABatchedListingStopsGitAtOnce) {
     auto runner = standIn("seq 1 1000; echo $$ > \"$0.pid\"; exec sleep 600");
-    CancellationToken token;
+    base::CancellationToken token;
     auto running = std::async(std::launch::async, [&] {
         return runner->runStreamingOutput(GitCommand::ShowRef{}, token, [](std::string_view) {});
     });
     const pid_t pid = std::stoi(waitForFile(standInPath().string() + ".pid"));
     const auto start = std::chrono::steady_clock::now();
     token.cancel();
-    EXPECT_THROW(running.get(), CancellationError);
+    EXPECT_THROW(running.get(), base::CancellationError);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(kill(pid, 0), -1);
 }
@@ -505,21 +503,21 @@ TEST_F(CommandRunnerTest, RefusedCommandsNeverStartGit) {
     } catch (const GitError& error) {
         EXPECT_EQ(error.kind(), GitError::Case::invalidName);
     }
-    CancellationToken cancelled;
+    base::CancellationToken cancelled;
     cancelled.cancel();
-    EXPECT_THROW(runner->run(GitCommand::Status{}, cancelled), CancellationError);
+    EXPECT_THROW(runner->run(GitCommand::Status{}, cancelled), base::CancellationError);
     EXPECT_FALSE(fs::exists(standInPath().string() + ".ran"));
 }
 
 TEST_F(CommandRunnerTest, CancellingKillsAndReapsGitEvenWhileItsChildHoldsThePipes) {
     auto runner = standIn("sleep 600 &\necho $! > \"$0.grandchild\"\necho $$ > \"$0.pid\"\nwait");
-    CancellationToken token;
+    base::CancellationToken token;
     auto running = std::async(std::launch::async, [&] { return runner->run(GitCommand::Status{}, token); });
     const pid_t pid = std::stoi(waitForFile(standInPath().string() + ".pid"));
     const pid_t grandchild = std::stoi(waitForFile(standInPath().string() + ".grandchild"));
 
     token.cancel();
-    EXPECT_THROW(running.get(), CancellationError);
+    EXPECT_THROW(running.get(), base::CancellationError);
     // Reaped, not a zombie: the pid no longer exists at all.
     EXPECT_EQ(kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
@@ -530,7 +528,7 @@ TEST_F(CommandRunnerTest, CancellingAtAnyMomentLeavesNoChildBehind) {
     auto runner = standIn("echo out; echo err >&2");
     int finished = 0;
     for (int i = 0; i < 40; ++i) {
-        CancellationToken token;
+        base::CancellationToken token;
         std::thread canceller([&token, i] {
             std::this_thread::sleep_for(std::chrono::microseconds(i * 400));
             token.cancel();
@@ -539,7 +537,7 @@ TEST_F(CommandRunnerTest, CancellingAtAnyMomentLeavesNoChildBehind) {
             CommandResult result = runner->run(GitCommand::Status{}, token);
             EXPECT_EQ(result.standardOutput, "out\n");
             ++finished;
-        } catch (const CancellationError&) {
+        } catch (const base::CancellationError&) {
         }
         canceller.join();
     }
@@ -760,7 +758,7 @@ TEST_F(CommandRunnerTest, DestroyingTheRunnerStopsTheLogsItStreams) {
     auto runner = standIn("exec sleep 600");
     auto stream = runner->streamCommits(10, {});
     runner.reset();
-    EXPECT_THROW(drain(stream), CancellationError);
+    EXPECT_THROW(drain(stream), base::CancellationError);
 }
 
 // Commits reach the consumer while git still runs, and a consumer that goes
@@ -895,7 +893,7 @@ TEST(CommandRunnerGitTest, CloneProgressLinesOfRealGitParse) {
     CommandRunner runner(fixture.root());
     std::vector<kelvane::CloneProgress> progress;
     CommandResult result = runner.run(GitCommand::Clone{"file://" + fixture.repo().string(), "copy"},
-                                      CancellationToken::none(), [&](const std::string& line) {
+                                      base::CancellationToken::none(), [&](const std::string& line) {
                                           if (auto parsed = kelvane::CloneProgress::parse(line)) progress.push_back(*parsed);
                                       });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;

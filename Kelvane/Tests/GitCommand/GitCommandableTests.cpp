@@ -6,7 +6,6 @@
 
 namespace git_commandable_tests {
 
-using kelvane::CancellationToken;
 using kelvane::CommandResult;
 using kelvane::GitCommand;
 using kelvane::GitCommandable;
@@ -18,7 +17,7 @@ namespace {
 class CannedRunner : public GitCommandable {
 public:
     explicit CannedRunner(CommandResult result) : result_(std::move(result)) {}
-    CommandResult run(const GitCommand& command, const CancellationToken&) override {
+    CommandResult run(const GitCommand& command, const base::CancellationToken&) override {
         arguments = command.arguments();
         return result_;
     }

@@ -1,7 +1,7 @@
 #include <kelvane/GitRepository/GitRepository.h>
 
 #include <kelvane/Extensions/StringExtensions.h>
-#include <kelvane/Extensions/CancellationError.h>
+#include <base/CancellationError.h>
 #include <kelvane/GitCommand/CommandRunner.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/GitRepository/BackgroundThreads.h>
@@ -542,7 +542,7 @@ TEST(GitRepositoryRemotesTest, CloneFailuresFinishTheStreamWithAClearError) {
     EXPECT_EQ(std::distance(fs::directory_iterator(fixture.root() / "taken"), fs::directory_iterator()), 1);
 
     // A git that cannot be found ends the stream with the runner's own error.
-    auto stream = GitRepository::clone(bare.string(), fixture.root() / "b", CancellationToken::none(), CommandRunner::GitLookup{{}, ""});
+    auto stream = GitRepository::clone(bare.string(), fixture.root() / "b", base::CancellationToken::none(), CommandRunner::GitLookup{{}, ""});
     try {
         EXPECT_EQ(stream.next(), std::nullopt);
         ADD_FAILURE() << "no error";
@@ -583,7 +583,7 @@ TEST(GitRepositoryRemotesTest, RepoNameTakesTheLastPathPiece) {
 }
 
 // Cancelling a network operation or a clone kills git at once, whatever the
-// network does; the operation ends with CancellationError.
+// network does; the operation ends with base::CancellationError.
 TEST(GitRepositoryRemotesTest, NetworkOperationsAndClonesStopWhenCancelled) {
     GitFixture fixture;
     const fs::path git =
@@ -593,15 +593,15 @@ TEST(GitRepositoryRemotesTest, NetworkOperationsAndClonesStopWhenCancelled) {
     auto runner = std::make_shared<CommandRunner>(fixture.repo(), lookup);
     GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>(), runner, runner);
 
-    const auto stopsWhenCancelled = [&](const char* name, const std::function<void(const CancellationToken&)>& operation) {
+    const auto stopsWhenCancelled = [&](const char* name, const std::function<void(const base::CancellationToken&)>& operation) {
         SCOPED_TRACE(name);
         fs::remove(pidFile);
-        CancellationToken token;
+        base::CancellationToken token;
         auto running = std::async(std::launch::async, [&] {
             try {
                 operation(token);
                 return false;
-            } catch (const CancellationError&) {
+            } catch (const base::CancellationError&) {
                 return true;
             }
         });
@@ -620,10 +620,10 @@ TEST(GitRepositoryRemotesTest, NetworkOperationsAndClonesStopWhenCancelled) {
         EXPECT_TRUE(running.get());
         EXPECT_NE(::kill(std::stoi(pid), 0), 0) << "git is still there";
     };
-    stopsWhenCancelled("push", [&](const CancellationToken& t) { repo.push("origin", "main", false, false, t); });
-    stopsWhenCancelled("fetch", [&](const CancellationToken& t) { repo.fetch("origin", false, t); });
-    stopsWhenCancelled("pull", [&](const CancellationToken& t) { repo.pull("origin", "main", t); });
-    stopsWhenCancelled("clone", [&](const CancellationToken& t) {
+    stopsWhenCancelled("push", [&](const base::CancellationToken& t) { repo.push("origin", "main", false, false, t); });
+    stopsWhenCancelled("fetch", [&](const base::CancellationToken& t) { repo.fetch("origin", false, t); });
+    stopsWhenCancelled("pull", [&](const base::CancellationToken& t) { repo.pull("origin", "main", t); });
+    stopsWhenCancelled("clone", [&](const base::CancellationToken& t) {
         auto stream = GitRepository::clone("https://example.invalid/x.git", fixture.root() / "copy", t, lookup);
         while (stream.next()) {
         }
@@ -678,12 +678,12 @@ TEST(GitRepositoryRemotesTest, ACancelledRemoteRunLeavesNothingConnected) {
     trackSilentOrigin(fixture, remote);
     GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
 
-    CancellationToken token;
+    base::CancellationToken token;
     auto lookup = std::async(std::launch::async, [&] {
         try {
             repo.getRemoteTagNames("origin", token);
             return false;
-        } catch (const CancellationError&) {
+        } catch (const base::CancellationError&) {
             return true;
         }
     });
@@ -703,7 +703,7 @@ TEST(GitRepositoryRemotesTest, APullWaitingOnTheRemoteHoldsUpNoStaging) {
     trackSilentOrigin(fixture, remote);
     GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
 
-    CancellationToken token;
+    base::CancellationToken token;
     auto pulling = std::async(std::launch::async, [&] { return errorOf([&] { repo.pull(std::nullopt, std::nullopt, token); }); });
     ASSERT_TRUE(SilentRemote::waitUntil([&] { return remote.open() == 1; }, std::chrono::seconds(20)));
     fixture.write("g.txt", "new\n");
@@ -721,13 +721,13 @@ TEST(BackgroundThreadsTest, DestructionCancelsAndJoinsWhatStillRuns) {
     {
         BackgroundThreads threads;
         for (int i = 0; i < 3; ++i) {
-            threads.start(CancellationToken::none(), [&](const CancellationToken& token) {
+            threads.start(base::CancellationToken::none(), [&](const base::CancellationToken& token) {
                 while (!token.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 ++ended;
             });
         }
-        CancellationToken caller;
-        threads.start(caller, [&](const CancellationToken& token) {
+        base::CancellationToken caller;
+        threads.start(caller, [&](const base::CancellationToken& token) {
             while (!token.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ended += 10;
         });

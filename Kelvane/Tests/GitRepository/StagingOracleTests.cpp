@@ -294,7 +294,7 @@ public:
         : repo_(std::move(repo)), runner_(std::make_shared<CommandRunner>(repo_)) {}
 
     using GitCommandable::run;
-    CommandResult run(const GitCommand& command, const CancellationToken& token) override {
+    CommandResult run(const GitCommand& command, const base::CancellationToken& token) override {
         if (std::string_view(command.caseName()) != "diff") return runner_->run(command, token);
         std::string state;
         for (const auto& argument : command.arguments()) state += argument + '\0';

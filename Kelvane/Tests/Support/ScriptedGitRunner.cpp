@@ -14,7 +14,7 @@ void ScriptedGitRunner::fail(const std::string& caseName, std::exception_ptr err
     errors_[caseName] = std::move(error);
 }
 
-CommandResult ScriptedGitRunner::run(const GitCommand& command, const CancellationToken&) {
+CommandResult ScriptedGitRunner::run(const GitCommand& command, const base::CancellationToken&) {
     std::lock_guard lock(mutex_);
     const std::string name = command.caseName();
     ++runs_[name];
@@ -30,7 +30,7 @@ void ScriptedGitRunner::streamInPiecesOf(std::size_t bytes) {
     pieceSize_ = bytes;
 }
 
-CommandResult ScriptedGitRunner::runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+CommandResult ScriptedGitRunner::runStreamingOutput(const GitCommand& command, const base::CancellationToken& token,
                                                     const OutputSink& onOutput) {
     std::size_t pieceSize = 0;
     {

@@ -22,8 +22,8 @@ public:
     void streamInPiecesOf(std::size_t bytes);
 
     using GitCommandable::run;
-    CommandResult run(const GitCommand& command, const CancellationToken& token) override;
-    CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+    CommandResult run(const GitCommand& command, const base::CancellationToken& token) override;
+    CommandResult runStreamingOutput(const GitCommand& command, const base::CancellationToken& token,
                                      const OutputSink& onOutput) override;
 
     int runCount() const;

@@ -4,7 +4,7 @@
 
 namespace kelvane::testing {
 
-CommandResult SimpleGitRunner::run(const GitCommand& command, const CancellationToken& token) {
+CommandResult SimpleGitRunner::run(const GitCommand& command, const base::CancellationToken& token) {
     token.throwIfCancelled();
     command.validate();
     {

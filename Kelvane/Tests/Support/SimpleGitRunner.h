@@ -16,7 +16,7 @@ public:
     explicit SimpleGitRunner(std::filesystem::path repository) : repository_(std::move(repository)) {}
 
     using GitCommandable::run;
-    CommandResult run(const GitCommand& command, const CancellationToken& token) override;
+    CommandResult run(const GitCommand& command, const base::CancellationToken& token) override;
 
     int runCount() const;
     int runCount(const std::string& caseName) const;

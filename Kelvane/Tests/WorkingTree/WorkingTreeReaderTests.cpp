@@ -72,7 +72,7 @@ TEST(WorkingTreeReaderTest, AListingThatOverlapsAnInvalidationIsNotCached) {
     struct InterruptedRunner : ScriptedGitRunner {
         std::function<void()> during;
         using GitCommandable::run;
-        CommandResult run(const GitCommand& command, const CancellationToken& token) override {
+        CommandResult run(const GitCommand& command, const base::CancellationToken& token) override {
             CommandResult result = ScriptedGitRunner::run(command, token);
             if (std::string(command.caseName()) == "lsFilesStaged" && during) std::exchange(during, nullptr)();
             return result;

@@ -121,7 +121,7 @@ AppCoordinator::AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings&
         if (!workTreeTop_) workTreeTop_ = engineWorkTreeTop;
     }
     if (!cloner_) {
-        cloner_ = [](const std::string& url, const std::filesystem::path& to, const CancellationToken& token) {
+        cloner_ = [](const std::string& url, const std::filesystem::path& to, const base::CancellationToken& token) {
             return kelvane::GitRepository::clone(url, to, token);
         };
     }
@@ -145,7 +145,7 @@ AppCoordinator::~AppCoordinator() {
     currentViewModels_.reset();
     if (currentSession_) currentSession_->shutdown();
     currentSession_.reset();
-    // Their starts end with CancellationError.
+    // Their starts end with base::CancellationError.
     for (auto& session : opening_) session->shutdown();
     opening_.clear();
     destroyRetired();
@@ -404,7 +404,7 @@ QCoro::Task<void> AppCoordinator::open(QUrl url, AnalyticsSource source, std::op
         failure = std::current_exception();
     }
     // Gone with the coordinator, session and all.
-    if (!guard.isAlive()) throw CancellationError();
+    if (!guard.isAlive()) throw base::CancellationError();
 
     loadingRequests_.erase(request);
     auto startedSession = releaseOpening(session);

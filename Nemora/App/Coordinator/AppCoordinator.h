@@ -54,7 +54,7 @@ public:
     using SessionFactory = std::function<std::unique_ptr<RepositorySession>(
         const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth)>;
     using Cloner = std::function<kelvane::AsyncStream<kelvane::CloneProgress>(
-        const std::string& url, const std::filesystem::path& to, const CancellationToken& token)>;
+        const std::string& url, const std::filesystem::path& to, const base::CancellationToken& token)>;
     using CloneProgressHandler = std::function<void(const kelvane::CloneProgress&)>;
 
     // Every empty member is the application's own.
@@ -197,7 +197,7 @@ private:
     Clock& clock_;
     UserDefaults& defaults_;
     // Cancelled when the coordinator goes: stops a clone in progress.
-    CancellationToken lifetime_;
+    base::CancellationToken lifetime_;
 
     int openRequestID_ = 0;
     // Requests whose session is still starting.

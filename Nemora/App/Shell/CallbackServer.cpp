@@ -3,7 +3,7 @@
 #include "App/Shell/ApplicationOptions.h"
 #include "App/Shell/CallbackURLFilter.h"
 
-#include <kelvane/WorkingTree/FileDescriptor.h>
+#include <base/FileDescriptor.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -77,7 +77,7 @@ public:
     HandoverClaimLock& operator=(const HandoverClaimLock&) = delete;
 
 private:
-    kelvane::FileDescriptor fd_;
+    base::FileDescriptor fd_;
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "App/Shell/QuitSignalWatcher.h"
 
-#include <kelvane/WorkingTree/FileDescriptor.h>
+#include <base/FileDescriptor.h>
 
 #include <QSocketNotifier>
 
@@ -49,8 +49,8 @@ QuitSignalWatcher::~QuitSignalWatcher() {
     delete notifier_;
     // Plain numbers while the handler may write to them; closed by an owner now
     // that the handlers are gone.
-    kelvane::FileDescriptor(std::exchange(pipeFds[0], -1)).reset();
-    kelvane::FileDescriptor(std::exchange(pipeFds[1], -1)).reset();
+    base::FileDescriptor(std::exchange(pipeFds[0], -1)).reset();
+    base::FileDescriptor(std::exchange(pipeFds[1], -1)).reset();
 }
 
 void QuitSignalWatcher::readSignal() {

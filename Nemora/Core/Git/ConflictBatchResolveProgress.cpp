@@ -30,7 +30,7 @@ void ConflictBatchResolveProgress::setIsPresented(bool presented) {
     if (assignIfChanged(isPresented_, presented)) emit isPresentedChanged();
 }
 
-void ConflictBatchResolveProgress::setTask(std::optional<CancellationToken> task) {
+void ConflictBatchResolveProgress::setTask(std::optional<base::CancellationToken> task) {
     task_ = std::move(task);
     emit taskChanged();
 }

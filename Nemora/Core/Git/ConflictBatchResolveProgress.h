@@ -68,7 +68,7 @@ public:
     int round() const { return round_; }
     Phase phase() const { return phase_; }
     bool isPresented() const { return isPresented_; }
-    const std::optional<CancellationToken>& task() const { return task_; }
+    const std::optional<base::CancellationToken>& task() const { return task_; }
 
     void setFiles(std::vector<FileProgress> files);
     // Replaces one entry of the round; an index outside the list changes nothing.
@@ -76,7 +76,7 @@ public:
     void setRound(int round);
     void setPhase(Phase phase);
     void setIsPresented(bool presented);
-    void setTask(std::optional<CancellationToken> task);
+    void setTask(std::optional<base::CancellationToken> task);
 
     bool isRunning() const { return phase_.kind != Phase::Case::finished; }
     // The shown sheet of a batch that stopped on files needing attention
@@ -109,7 +109,7 @@ private:
     int round_ = 1;
     Phase phase_;
     bool isPresented_ = true;
-    std::optional<CancellationToken> task_;
+    std::optional<base::CancellationToken> task_;
 };
 
 }  // namespace nemora

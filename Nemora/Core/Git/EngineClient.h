@@ -30,9 +30,9 @@ namespace nemora {
 // temporaries at the call site need not live across the await.
 //
 // An owned client (constructed with the owning QObject, usually `this`)
-// resumes with CancellationError instead of the result or failure once that
+// resumes with base::CancellationError instead of the result or failure once that
 // owner is destroyed; with a token, also once the token is cancelled. So code
-// after the await may touch `this`. CancellationError is never shown.
+// after the await may touch `this`. base::CancellationError is never shown.
 class EngineClient {
 public:
     using Repository = kelvane::GitRepositoryProtocol;
@@ -46,11 +46,11 @@ public:
 
     template <typename Class, typename Result, typename... Params, typename... Args>
     QCoro::Task<Result> call(Result (Class::*operation)(Params...), Args&&... args) const {
-        return call(CancellationToken::none(), operation, std::forward<Args>(args)...);
+        return call(base::CancellationToken::none(), operation, std::forward<Args>(args)...);
     }
 
     template <typename Class, typename Result, typename... Params, typename... Args>
-    QCoro::Task<Result> call(const CancellationToken& token, Result (Class::*operation)(Params...),
+    QCoro::Task<Result> call(const base::CancellationToken& token, Result (Class::*operation)(Params...),
                              Args&&... args) const {
         return callOn(blockingCallPool(), token, operation, std::forward<Args>(args)...);
     }
@@ -58,20 +58,20 @@ public:
     // The same for an operation that waits on a remote: it runs on the
     // remote pool, so local work never queues behind a silent server.
     template <typename Class, typename Result, typename... Params, typename... Args>
-    QCoro::Task<Result> callRemote(const CancellationToken& token, Result (Class::*operation)(Params...),
+    QCoro::Task<Result> callRemote(const base::CancellationToken& token, Result (Class::*operation)(Params...),
                                    Args&&... args) const {
         return callOn(remoteCallPool(), token, operation, std::forward<Args>(args)...);
     }
 
 private:
     template <typename Class, typename Result, typename... Params, typename... Args>
-    QCoro::Task<Result> callOn(QThreadPool& pool, const CancellationToken& token,
+    QCoro::Task<Result> callOn(QThreadPool& pool, const base::CancellationToken& token,
                                Result (Class::*operation)(Params...), Args&&... args) const {
         static_assert(std::is_base_of_v<Class, Repository>, "not an operation of the git engine");
         static_assert(sizeof...(Params) == sizeof...(Args), "wrong number of arguments for this operation");
         std::tuple<std::decay_t<Params>...> arguments(std::forward<Args>(args)...);
         auto work = [repository = repository_, operation, arguments = std::move(arguments)]() mutable -> Result {
-            if (!repository) throw CancellationError();
+            if (!repository) throw base::CancellationError();
             return std::apply([&](auto&... values) -> Result { return ((*repository).*operation)(values...); },
                               arguments);
         };

@@ -85,7 +85,7 @@ QCoro::Task<bool> RepositoryActionErrorRouter::run(Body body) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired()) throw CancellationError();
+    if (alive.expired()) throw base::CancellationError();
     if (!failure) co_return true;
     auto routing = route(failure);
     co_await std::move(routing);

@@ -36,7 +36,7 @@ public:
     RepositoryActionErrorRouter& operator=(const RepositoryActionErrorRouter&) = delete;
 
     // True when the body returned normally, false when it threw, whatever
-    // became of the error. Throws CancellationError when the router went
+    // became of the error. Throws base::CancellationError when the router went
     // while the body ran.
     QCoro::Task<bool> run(Body body);
 

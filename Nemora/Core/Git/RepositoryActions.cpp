@@ -670,7 +670,7 @@ std::shared_ptr<RepositoryActions::Progress> RepositoryActions::beginBatchResolv
     if (!resolveFlows_) return nullptr;
     if (const auto* current = uiState_.batchResolve(); current && current->isRunning()) return nullptr;
     auto progress = std::make_shared<Progress>();
-    progress->setTask(CancellationToken());
+    progress->setTask(base::CancellationToken());
     batchResolve_ = progress;
     uiState_.setBatchResolve(progress.get());
     return progress;
@@ -719,7 +719,7 @@ void RepositoryActions::startResolveConflicts(kelvane::WorkingTreeFile file, Ana
 // Round after round, continuing the operation in between, until it finished
 // or a round needs the user.
 QCoro::Task<void> RepositoryActions::resolveAllConflicts(std::unique_ptr<Flow> flow,
-                                                         std::shared_ptr<Progress> progress, CancellationToken token,
+                                                         std::shared_ptr<Progress> progress, base::CancellationToken token,
                                                          AnalyticsSource source) {
     LifetimeGuard guard(this);
     auto reading = rebaseInProgressRange(context_.repository());
@@ -761,7 +761,7 @@ QCoro::Task<void> RepositoryActions::resolveAllConflicts(std::unique_ptr<Flow> f
 }
 
 QCoro::Task<std::optional<RepositoryActions::Progress::Finish>> RepositoryActions::resolveRound(
-    Flow& flow, std::vector<kelvane::WorkingTreeFile> files, Progress& progress, CancellationToken token) {
+    Flow& flow, std::vector<kelvane::WorkingTreeFile> files, Progress& progress, base::CancellationToken token) {
     LifetimeGuard guard(this);
     std::optional<Flow::RoundOutcome> outcome;
     try {
@@ -804,7 +804,7 @@ QCoro::Task<RepositoryActions::Advance> RepositoryActions::advanceBatch(Progress
 
 // One round over one file, never continuing.
 QCoro::Task<void> RepositoryActions::resolveConflicts(std::unique_ptr<Flow> flow, kelvane::WorkingTreeFile file,
-                                                      std::shared_ptr<Progress> progress, CancellationToken token) {
+                                                      std::shared_ptr<Progress> progress, base::CancellationToken token) {
     LifetimeGuard guard(this);
     auto resolving = resolveRound(*flow, std::vector<kelvane::WorkingTreeFile>(1, file), *progress, token);
     const auto end = co_await std::move(resolving);

@@ -34,7 +34,7 @@ class RepositoryUIState;
 
 // The one way the repository screen runs a user's git action: each action is
 // timed, its start and outcome reported, and its failure handed to the error
-// router. No action throws, except CancellationError when the facade went
+// router. No action throws, except base::CancellationError when the facade went
 // (the repository closed) while its git work ran; each returns whether its
 // git work succeeded (false also for an action that ended before running
 // anything). Actions are not serialised. GUI thread; the collaborators must outlive it.
@@ -209,7 +209,7 @@ private:
     // The commit HEAD names; nothing when it cannot be read.
     QCoro::Task<std::optional<std::string>> readHead();
 
-    // The batch resolutions. Each coroutine below ends with CancellationError
+    // The batch resolutions. Each coroutine below ends with base::CancellationError
     // once this object is gone (LifetimeGuard after every await).
     using Progress = ConflictBatchResolveProgress;
     using Flow = ConflictBatchResolveFlowProtocol;
@@ -220,13 +220,13 @@ private:
     // A new flow; none, with the progress ended as failed, when none can be made.
     std::unique_ptr<Flow> makeFlow(Progress& progress);
     QCoro::Task<void> resolveAllConflicts(std::unique_ptr<Flow> flow, std::shared_ptr<Progress> progress,
-                                          CancellationToken token, AnalyticsSource source);
+                                          base::CancellationToken token, AnalyticsSource source);
     QCoro::Task<void> resolveConflicts(std::unique_ptr<Flow> flow, kelvane::WorkingTreeFile file,
-                                       std::shared_ptr<Progress> progress, CancellationToken token);
+                                       std::shared_ptr<Progress> progress, base::CancellationToken token);
     // One round over `files`: how the batch ends because of it, or nothing
     // when all of them were resolved.
     QCoro::Task<std::optional<Progress::Finish>> resolveRound(Flow& flow, std::vector<kelvane::WorkingTreeFile> files,
-                                                              Progress& progress, CancellationToken token);
+                                                              Progress& progress, base::CancellationToken token);
     // Where the operation stands once the batch continued past a resolved stop.
     enum class Advance { finished, stoppedAgain, failed };
     QCoro::Task<Advance> advanceBatch(Progress& progress, AnalyticsSource source);

@@ -23,9 +23,9 @@ public:
     explicit RepositoryCommitEventHandler(RepositoryContext& context, QObject* parent = nullptr);
 
     // Adds the commit in front; a commit the engine cannot read adds nothing.
-    QCoro::Task<void> append(std::string id, CancellationToken token);
+    QCoro::Task<void> append(std::string id, base::CancellationToken token);
     void remove(const std::string& id);
-    QCoro::Task<void> refresh(CancellationToken token);
+    QCoro::Task<void> refresh(base::CancellationToken token);
 
 private:
     RepositoryContext& context_;

@@ -136,7 +136,7 @@ QCoro::Task<bool> RepositoryContext::loadStashesThenCommits(std::int64_t commitL
 }
 
 void RepositoryContext::startRemoteTagNameLoad() {
-    CancellationToken token;
+    base::CancellationToken token;
     backgroundTasks_.track(token);
     emit backgroundTasksChanged();
     // The load keeps the names it had on any failure; a cancellation means
@@ -144,7 +144,7 @@ void RepositoryContext::startRemoteTagNameLoad() {
     startDetached(this, loadRemoteTagNames(token), logUnexpectedFailure);
 }
 
-QCoro::Task<void> RepositoryContext::loadRemoteTagNames(CancellationToken token) {
+QCoro::Task<void> RepositoryContext::loadRemoteTagNames(base::CancellationToken token) {
     // Background work that origin turned away waits for the user's next
     // successful remote operation.
     if (token.isCancelled() || remoteOperationsManager_->isBackgroundWorkPaused()) co_return;

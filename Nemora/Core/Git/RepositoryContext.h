@@ -156,7 +156,7 @@ private:
     QCoro::Task<bool> loadStashesThenCommits(std::int64_t commitLimit);
     void startRemoteTagNameLoad();
 
-    QCoro::Task<void> loadRemoteTagNames(CancellationToken token);
+    QCoro::Task<void> loadRemoteTagNames(base::CancellationToken token);
     QCoro::Task<void> refreshRefsAfterRemoteWork();
 
     // Declaration order is construction order; the tracker and the history

@@ -18,7 +18,7 @@ RepositoryEventRouter::RepositoryEventRouter(RepositoryContext& context, Reposit
                                              ErrorReporting& errorReporter, QObject* parent)
     : QObject(parent),
       context_(context),
-      processor_([&errorReporter](Work work, CancellationToken token) {
+      processor_([&errorReporter](Work work, base::CancellationToken token) {
           return runReporting(errorReporter, std::move(work), std::move(token));
       }),
       commits_(std::make_unique<RepositoryCommitEventHandler>(context)),
@@ -43,7 +43,7 @@ void RepositoryEventRouter::stop() {
     processor_.cancel();
 }
 
-QCoro::Task<void> RepositoryEventRouter::runSteps(Work work, CancellationToken token) {
+QCoro::Task<void> RepositoryEventRouter::runSteps(Work work, base::CancellationToken token) {
     for (auto& step : work) {
         token.throwIfCancelled();
         auto running = step(token);
@@ -52,7 +52,7 @@ QCoro::Task<void> RepositoryEventRouter::runSteps(Work work, CancellationToken t
 }
 
 QCoro::Task<void> RepositoryEventRouter::runReporting(ErrorReporting& errorReporter, Work work,
-                                                    CancellationToken token) {
+                                                    base::CancellationToken token) {
     // Cancellations stay silent; any other failure is an alert.
     ErrorReporting::Work body = [work = std::move(work), token] { return runSteps(work, token); };
     auto running = errorReporter.runCatching(ErrorPresentationPolicy::alert, std::move(body));
@@ -62,23 +62,23 @@ QCoro::Task<void> RepositoryEventRouter::runReporting(ErrorReporting& errorRepor
 void RepositoryEventRouter::queue(Work work) { processor_.send(std::move(work)); }
 
 RepositoryEventRouter::Step RepositoryEventRouter::refreshRefs() {
-    return [refs = refs_.get()](CancellationToken token) { return refs->refresh(token); };
+    return [refs = refs_.get()](base::CancellationToken token) { return refs->refresh(token); };
 }
 
 RepositoryEventRouter::Step RepositoryEventRouter::refreshCommits() {
-    return [commits = commits_.get()](CancellationToken token) { return commits->refresh(token); };
+    return [commits = commits_.get()](base::CancellationToken token) { return commits->refresh(token); };
 }
 
 RepositoryEventRouter::Step RepositoryEventRouter::refreshWorkingTree() {
-    return [tree = workingTree_.get()](CancellationToken token) { return tree->refresh(token); };
+    return [tree = workingTree_.get()](base::CancellationToken token) { return tree->refresh(token); };
 }
 
 RepositoryEventRouter::Step RepositoryEventRouter::refreshWorkingTreeAndHideIfClean() {
-    return [tree = workingTree_.get()](CancellationToken token) { return tree->refreshAndHideIfClean(token); };
+    return [tree = workingTree_.get()](base::CancellationToken token) { return tree->refreshAndHideIfClean(token); };
 }
 
 RepositoryEventRouter::Step RepositoryEventRouter::refreshWorkingTreeAndShow() {
-    return [tree = workingTree_.get()](CancellationToken token) { return tree->refreshAndShow(token); };
+    return [tree = workingTree_.get()](base::CancellationToken token) { return tree->refreshAndShow(token); };
 }
 
 void RepositoryEventRouter::receive(const Event& event) {
@@ -86,7 +86,7 @@ void RepositoryEventRouter::receive(const Event& event) {
     auto* stashes = stashes_.get();
     if (event.is<Event::Fetched>()) {
         // Most automatic fetches bring nothing; the history read is the dear part.
-        queue({[refs = refs_.get()](CancellationToken token) { return refs->refreshAfterFetch(token); }});
+        queue({[refs = refs_.get()](base::CancellationToken token) { return refs->refreshAfterFetch(token); }});
     } else if (event.is<Event::BranchDeleted>()) {
         queue({refreshRefs(), refreshCommits()});
     } else if (event.is<Event::Pulled>()) {
@@ -98,7 +98,7 @@ void RepositoryEventRouter::receive(const Event& event) {
         queue({refreshWorkingTreeAndShow()});
     } else if (const auto* committed = event.as<Event::Committed>()) {
         // The new row first, then what the commit changed around it.
-        Step append = [commits, hash = committed->hash](CancellationToken token) {
+        Step append = [commits, hash = committed->hash](base::CancellationToken token) {
             return commits->append(hash, token);
         };
         queue({std::move(append), refreshWorkingTreeAndHideIfClean(), refreshRefs()});
@@ -107,15 +107,15 @@ void RepositoryEventRouter::receive(const Event& event) {
     } else if (event.is<Event::ResetCompleted>() || event.is<Event::OperationCompleted>()) {
         queue({refreshWorkingTree(), refreshRefs(), refreshCommits()});
     } else if (const auto* stashed = event.as<Event::Stashed>()) {
-        queue({[stashes, id = stashed->id](CancellationToken token) { return stashes->stashed(id, token); }});
+        queue({[stashes, id = stashed->id](base::CancellationToken token) { return stashes->stashed(id, token); }});
     } else if (const auto* popped = event.as<Event::StashPopped>()) {
-        queue({[stashes, id = popped->id](CancellationToken token) { return stashes->popped(id, token); }});
+        queue({[stashes, id = popped->id](base::CancellationToken token) { return stashes->popped(id, token); }});
     } else if (const auto* dropped = event.as<Event::StashDropped>()) {
-        queue({[stashes, id = dropped->id](CancellationToken token) { return stashes->dropped(id, token); }});
+        queue({[stashes, id = dropped->id](base::CancellationToken token) { return stashes->dropped(id, token); }});
     } else if (event.is<Event::IgnoreUpdated>()) {
         queue({refreshWorkingTree()});
     } else if (event.is<Event::StashApplied>()) {
-        queue({[stashes](CancellationToken token) { return stashes->applied(token); }});
+        queue({[stashes](base::CancellationToken token) { return stashes->applied(token); }});
     }
     // Every other event (starts, pushes, staging, continue/skip/abort) needs
     // no refresh here: the action that caused it reloads what it changed.

@@ -56,12 +56,12 @@ signals:
 
 private:
     // One step of an event's work; each sees the cancellation of stop().
-    using Step = std::function<QCoro::Task<void>(CancellationToken)>;
+    using Step = std::function<QCoro::Task<void>(base::CancellationToken)>;
     using Work = std::vector<Step>;
 
     void queue(Work work);
-    static QCoro::Task<void> runSteps(Work work, CancellationToken token);
-    static QCoro::Task<void> runReporting(ErrorReporting& errorReporter, Work work, CancellationToken token);
+    static QCoro::Task<void> runSteps(Work work, base::CancellationToken token);
+    static QCoro::Task<void> runReporting(ErrorReporting& errorReporter, Work work, base::CancellationToken token);
 
     Step refreshRefs();
     Step refreshCommits();

@@ -7,14 +7,14 @@
 
 namespace nemora {
 
-QCoro::Task<void> RepositoryRefEventHandler::refresh(CancellationToken token) {
+QCoro::Task<void> RepositoryRefEventHandler::refresh(base::CancellationToken token) {
     LifetimeGuard guard(this, token);
     auto refreshing = context_.refreshBranches();
     co_await std::move(refreshing);
     guard.throwIfGone();
 }
 
-QCoro::Task<void> RepositoryRefEventHandler::refreshAfterFetch(CancellationToken token) {
+QCoro::Task<void> RepositoryRefEventHandler::refreshAfterFetch(base::CancellationToken token) {
     LifetimeGuard guard(this, token);
     auto refreshing = context_.refreshAfterFetch();
     co_await std::move(refreshing);

@@ -18,9 +18,9 @@ public:
     explicit RepositoryRefEventHandler(RepositoryContext& context, QObject* parent = nullptr)
         : QObject(parent), context_(context) {}
 
-    QCoro::Task<void> refresh(CancellationToken token);
+    QCoro::Task<void> refresh(base::CancellationToken token);
     // Branches and history, only where the fetch moved a ref.
-    QCoro::Task<void> refreshAfterFetch(CancellationToken token);
+    QCoro::Task<void> refreshAfterFetch(base::CancellationToken token);
 
 private:
     RepositoryContext& context_;

@@ -89,7 +89,7 @@ QCoro::Task<void> RepositorySession::start(std::int64_t commitLimit, int autoFet
     // even the tag-name load the initial load just began.
     if (shutDown_) {
         context_->cancelBackgroundWork();
-        throw CancellationError();
+        throw base::CancellationError();
     }
 
     const bool hasChanges = context_->hasChanges();
@@ -115,7 +115,7 @@ QCoro::Task<void> RepositorySession::start(std::int64_t commitLimit, int autoFet
             Qt::QueuedConnection);
     auto watching = workingTreeWatcher_->start(pathText(context_->repoURL().native()));
     // A shutdown meanwhile destroys the watcher, whose start then ends with
-    // CancellationError.
+    // base::CancellationError.
     co_await std::move(watching);
     guard.throwIfGone();
 }

@@ -56,7 +56,7 @@ public:
     // The initial load, then the automatic fetch (minutes; below 1 is off),
     // the event router, the observation of the working tree's change flag and
     // the folder watcher, in that order. A failed load is rethrown with nothing
-    // started. A shutdown meanwhile ends it with CancellationError.
+    // started. A shutdown meanwhile ends it with base::CancellationError.
     QCoro::Task<void> start(std::int64_t commitLimit, int autoFetchInterval);
     // Stops the watcher, the event router, the automatic fetch and the
     // context's background work. Harmless when repeated.
@@ -124,7 +124,7 @@ private:
     std::unique_ptr<RepositoryEventRouter> eventRouter_;
     std::unique_ptr<WorkingTreeWatcher> workingTreeWatcher_;
 
-    CancellationToken folderCheck_ = CancellationToken::none();
+    base::CancellationToken folderCheck_ = base::CancellationToken::none();
     int autoFetchInterval_ = 0;
     bool autoFetchPaused_ = false;
     bool observing_ = false;

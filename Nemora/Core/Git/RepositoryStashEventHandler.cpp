@@ -9,14 +9,14 @@
 
 namespace nemora {
 
-QCoro::Task<void> RepositoryStashEventHandler::refreshStashes(CancellationToken token) {
+QCoro::Task<void> RepositoryStashEventHandler::refreshStashes(base::CancellationToken token) {
     LifetimeGuard guard(this, token);
     auto refreshing = context_.refreshStashes();
     co_await std::move(refreshing);
     guard.throwIfGone();
 }
 
-QCoro::Task<void> RepositoryStashEventHandler::stashed(std::string id, CancellationToken token) {
+QCoro::Task<void> RepositoryStashEventHandler::stashed(std::string id, base::CancellationToken token) {
     auto appending = commits_.append(id, token);
     co_await std::move(appending);
     auto refreshing = refreshStashes(token);
@@ -25,13 +25,13 @@ QCoro::Task<void> RepositoryStashEventHandler::stashed(std::string id, Cancellat
     co_await std::move(tree);
 }
 
-QCoro::Task<void> RepositoryStashEventHandler::dropped(std::string id, CancellationToken token) {
+QCoro::Task<void> RepositoryStashEventHandler::dropped(std::string id, base::CancellationToken token) {
     commits_.remove(id);
     auto refreshing = refreshStashes(token);
     co_await std::move(refreshing);
 }
 
-QCoro::Task<void> RepositoryStashEventHandler::popped(std::string id, CancellationToken token) {
+QCoro::Task<void> RepositoryStashEventHandler::popped(std::string id, base::CancellationToken token) {
     commits_.remove(id);
     auto refreshing = refreshStashes(token);
     co_await std::move(refreshing);
@@ -39,7 +39,7 @@ QCoro::Task<void> RepositoryStashEventHandler::popped(std::string id, Cancellati
     co_await std::move(tree);
 }
 
-QCoro::Task<void> RepositoryStashEventHandler::applied(CancellationToken token) {
+QCoro::Task<void> RepositoryStashEventHandler::applied(base::CancellationToken token) {
     auto refreshing = refreshStashes(token);
     co_await std::move(refreshing);
     auto tree = workingTree_.refreshAndShow(token);

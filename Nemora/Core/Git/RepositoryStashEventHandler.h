@@ -25,14 +25,14 @@ public:
                                 RepositoryWorkingTreeEventHandler& workingTree, QObject* parent = nullptr)
         : QObject(parent), context_(context), commits_(commits), workingTree_(workingTree) {}
 
-    QCoro::Task<void> stashed(std::string id, CancellationToken token);
-    QCoro::Task<void> dropped(std::string id, CancellationToken token);
-    QCoro::Task<void> popped(std::string id, CancellationToken token);
+    QCoro::Task<void> stashed(std::string id, base::CancellationToken token);
+    QCoro::Task<void> dropped(std::string id, base::CancellationToken token);
+    QCoro::Task<void> popped(std::string id, base::CancellationToken token);
     // The entry stays, so its commit stays in the list.
-    QCoro::Task<void> applied(CancellationToken token);
+    QCoro::Task<void> applied(base::CancellationToken token);
 
 private:
-    QCoro::Task<void> refreshStashes(CancellationToken token);
+    QCoro::Task<void> refreshStashes(base::CancellationToken token);
 
     RepositoryContext& context_;
     RepositoryCommitEventHandler& commits_;

@@ -7,8 +7,8 @@
 #include "Core/Utilities/PathText.h"
 
 #include <kelvane/GitRepository/GitRepository.h>
-#include <kelvane/WorkingTree/FileDescriptor.h>
-#include <kelvane/WorkingTree/WholeFile.h>
+#include <base/FileDescriptor.h>
+#include <base/WholeFile.h>
 
 #include <QSocketNotifier>
 #include <QtGlobal>
@@ -109,7 +109,7 @@ constexpr std::size_t maxDeferredEvents = 16384;
 struct RepositoryWatcher::Instance {
     explicit Instance(int descriptor) : owner(descriptor), descriptor(descriptor) {}
 
-    const kelvane::FileDescriptor owner;
+    const base::FileDescriptor owner;
     const int descriptor;
     std::atomic<bool> stopped{false};
 };
@@ -130,9 +130,9 @@ QCoro::Task<WalkResult> walkOffThread(std::shared_ptr<const void> keepOpen, int 
 
 // A small file of the git folder, trimmed; empty when unreadable.
 QString firstLineOf(const std::filesystem::path& file) {
-    std::optional<kelvane::WholeFile> contents;
+    std::optional<base::WholeFile> contents;
     try {
-        contents = kelvane::WholeFile::read(file, kelvane::WholeFile::Link::follow);
+        contents = base::WholeFile::read(file, base::WholeFile::Link::follow);
     } catch (const std::exception&) {
         return {};
     }

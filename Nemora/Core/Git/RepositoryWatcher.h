@@ -109,7 +109,7 @@ private:
 
     QSet<QString> pendingPaths_;
     bool pendingEverything_ = false;
-    CancellationToken pendingDelivery_;
+    base::CancellationToken pendingDelivery_;
     bool deliveryScheduled_ = false;
     bool deliveryDue_ = false;  // the latency passed while walks were running
 };

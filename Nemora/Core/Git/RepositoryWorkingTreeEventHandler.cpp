@@ -8,20 +8,20 @@
 
 namespace nemora {
 
-QCoro::Task<void> RepositoryWorkingTreeEventHandler::refresh(CancellationToken token) {
+QCoro::Task<void> RepositoryWorkingTreeEventHandler::refresh(base::CancellationToken token) {
     LifetimeGuard guard(this, token);
     auto refreshing = context_.refreshWorkingTree();
     co_await std::move(refreshing);
     guard.throwIfGone();
 }
 
-QCoro::Task<void> RepositoryWorkingTreeEventHandler::refreshAndHideIfClean(CancellationToken token) {
+QCoro::Task<void> RepositoryWorkingTreeEventHandler::refreshAndHideIfClean(base::CancellationToken token) {
     auto refreshing = refresh(token);
     co_await std::move(refreshing);
     selection_.hideWorkingTreeIfClean();
 }
 
-QCoro::Task<void> RepositoryWorkingTreeEventHandler::refreshAndShow(CancellationToken token) {
+QCoro::Task<void> RepositoryWorkingTreeEventHandler::refreshAndShow(base::CancellationToken token) {
     auto refreshing = refresh(token);
     co_await std::move(refreshing);
     selection_.showWorkingTreeIfNeeded();

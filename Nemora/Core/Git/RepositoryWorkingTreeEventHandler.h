@@ -20,11 +20,11 @@ public:
                                       QObject* parent = nullptr)
         : QObject(parent), context_(context), selection_(selection) {}
 
-    QCoro::Task<void> refresh(CancellationToken token);
+    QCoro::Task<void> refresh(base::CancellationToken token);
     // Hides the view when the tree became clean and no operation is stopped.
-    QCoro::Task<void> refreshAndHideIfClean(CancellationToken token);
+    QCoro::Task<void> refreshAndHideIfClean(base::CancellationToken token);
     // Brings the view and the inspector forward.
-    QCoro::Task<void> refreshAndShow(CancellationToken token);
+    QCoro::Task<void> refreshAndShow(base::CancellationToken token);
 
 private:
     RepositoryContext& context_;

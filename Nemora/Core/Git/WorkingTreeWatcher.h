@@ -79,7 +79,7 @@ private:
     ReferencesRefresh referencesRefresh_;
 
     QPointer<RepositoryWatcher> repositoryWatcher_;
-    CancellationToken debounce_ = CancellationToken::none();
+    base::CancellationToken debounce_ = base::CancellationToken::none();
     std::uint64_t generation_ = 0;
     bool refreshRunning_ = false;
     bool needsFollowUpRefresh_ = false;

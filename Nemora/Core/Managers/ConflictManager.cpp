@@ -4,7 +4,7 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Observable.h"
 #include <kelvane/GitCommand/GitError.h>
-#include <kelvane/WorkingTree/AtomicWrite.h>
+#include <base/AtomicWrite.h>
 #include <kelvane/WorkingTree/WorkingTreePath.h>
 
 #include <array>
@@ -229,10 +229,10 @@ QCoro::Task<void> ConflictManager::writeAndStage(std::string filePath, std::opti
     const bool keepsFile = bytes.has_value();
     auto write = runBlocking([root, filePath, bytes = std::move(bytes), expected = std::move(expected), mode] {
         if (bytes && mode && kelvane::isSymlink(*mode)) {
-            kelvane::linkAtomically(kelvane::replaceableWorkingTreeFile(root, filePath), *bytes);
+            base::linkAtomically(kelvane::replaceableWorkingTreeFile(root, filePath), *bytes);
         } else if (bytes) {
             const fs::path location = kelvane::writableWorkingTreeFile(root, filePath);
-            kelvane::writeFileAtomically(location, *bytes,
+            base::writeFileAtomically(location, *bytes,
                                          mode ? permissionsForIndexMode(location, *mode) : std::nullopt, expected ? std::optional<std::string_view>(*expected) : std::nullopt);
         } else {
             const fs::path location = kelvane::replaceableWorkingTreeFile(root, filePath);

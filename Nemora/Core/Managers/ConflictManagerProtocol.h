@@ -64,7 +64,7 @@ public:
     // Writes the resolved text (UTF-8, as given) and stages it. With
     // `loadedText`, the bytes the resolution was made from, a working file
     // that holds anything else by then is left alone and nothing is staged
-    // (FileChangedError): it was changed outside meanwhile.
+    // (base::FileChangedError): it was changed outside meanwhile.
     virtual QCoro::Task<void> saveResolution(std::string filePath, std::string content,
                                              std::optional<std::string> loadedText) = 0;
 

@@ -41,7 +41,7 @@ QCoro::Task<bool> RefManager::loadRefs() {
     co_return changed;
 }
 
-QCoro::Task<void> RefManager::loadRemoteTagNames(CancellationToken token) {
+QCoro::Task<void> RefManager::loadRemoteTagNames(base::CancellationToken token) {
     TagNames names;
     try {
         names = co_await engine_.callRemote(token, &kelvane::RefReadable::getRemoteTagNames, std::string("origin"),

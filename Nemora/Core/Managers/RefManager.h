@@ -40,8 +40,8 @@ public:
     // Asks `origin`; any failure keeps the names it had, and one to sign in
     // (GitError authenticationFailed) is rethrown for the caller to record.
     // A cancelled token keeps them too (git's answer is dropped) and ends in
-    // CancellationError.
-    QCoro::Task<void> loadRemoteTagNames(CancellationToken token = CancellationToken::none());
+    // base::CancellationError.
+    QCoro::Task<void> loadRemoteTagNames(base::CancellationToken token = base::CancellationToken::none());
     bool hasRemoteTag(const std::string& name) const { return remoteTagNames_.contains(name); }
     // After a tag was pushed to, or deleted from, `origin`.
     void insertRemoteTagName(const std::string& name);

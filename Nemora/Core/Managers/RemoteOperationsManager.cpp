@@ -56,7 +56,7 @@ RemoteOperationsManager::~RemoteOperationsManager() {
 
 void RemoteOperationsManager::stopBackgroundRuns() {
     backgroundRuns_.cancel();
-    backgroundRuns_ = CancellationToken();
+    backgroundRuns_ = base::CancellationToken();
 }
 
 void RemoteOperationsManager::setBranchManager(BranchManager* manager) { branchManager_ = manager; }
@@ -125,7 +125,7 @@ void RemoteOperationsManager::stopAutoFetch() {
 void RemoteOperationsManager::restartAutoFetchTimer() {
     stopAutoFetch();
     if (autoFetchInterval_ < 1) return;
-    CancellationToken token;
+    base::CancellationToken token;
     autoFetchTask_ = token;
     const Clock::Duration period = std::chrono::minutes(autoFetchInterval_);
     startDetached(this, autoFetchLoop(period, token), [this](std::exception_ptr error) {
@@ -136,7 +136,7 @@ void RemoteOperationsManager::restartAutoFetchTimer() {
     });
 }
 
-QCoro::Task<void> RemoteOperationsManager::autoFetchLoop(Clock::Duration period, CancellationToken token) {
+QCoro::Task<void> RemoteOperationsManager::autoFetchLoop(Clock::Duration period, base::CancellationToken token) {
     LifetimeGuard guard(this, token);
     while (guard) {
         co_await clock_.sleep(period, token);
@@ -195,8 +195,8 @@ QCoro::Task<void> RemoteOperationsManager::performFetch(bool unattended) {
         co_await engine_.callRemote(backgroundRuns_, &kelvane::RemoteWritable::fetchUnattended, RemoteName(), true,
                                     backgroundRuns_);
     } else {
-        co_await engine_.callRemote(CancellationToken::none(), &kelvane::RemoteWritable::fetch, RemoteName(), true,
-                                    CancellationToken::none());
+        co_await engine_.callRemote(base::CancellationToken::none(), &kelvane::RemoteWritable::fetch, RemoteName(), true,
+                                    base::CancellationToken::none());
     }
     lastFetchDate_ = clock_.now();
 }
@@ -212,8 +212,8 @@ QCoro::Task<void> RemoteOperationsManager::pull() {
 
 QCoro::Task<void> RemoteOperationsManager::pullBody() {
     authorizeRemoteOperation();
-    co_await engine_.callRemote(CancellationToken::none(), &kelvane::RemoteWritable::pull, RemoteName(), BranchName(),
-                                CancellationToken::none());
+    co_await engine_.callRemote(base::CancellationToken::none(), &kelvane::RemoteWritable::pull, RemoteName(), BranchName(),
+                                base::CancellationToken::none());
 }
 
 QCoro::Task<void> RemoteOperationsManager::push() { return trackedPush(currentBranch(), false); }
@@ -235,8 +235,8 @@ QCoro::Task<void> RemoteOperationsManager::trackedPush(std::optional<std::string
 QCoro::Task<void> RemoteOperationsManager::pushBranch(std::optional<std::string> branch, bool force) {
     if (!branch) {
         // No current branch: git decides by its own defaults.
-        co_await engine_.callRemote(CancellationToken::none(), &kelvane::BranchWritable::push, RemoteName(),
-                                    BranchName(), false, force, CancellationToken::none());
+        co_await engine_.callRemote(base::CancellationToken::none(), &kelvane::BranchWritable::push, RemoteName(),
+                                    BranchName(), false, force, base::CancellationToken::none());
         co_return;
     }
     std::optional<kelvane::Upstream> upstream;
@@ -249,13 +249,13 @@ QCoro::Task<void> RemoteOperationsManager::pushBranch(std::optional<std::string>
     if (upstream) {
         // This branch onto its upstream's branch, which may have another name.
         const std::string refspec = localBranchRef(*branch) + ":" + localBranchRef(upstream->branch);
-        co_await engine_.callRemote(CancellationToken::none(), &kelvane::BranchWritable::push,
+        co_await engine_.callRemote(base::CancellationToken::none(), &kelvane::BranchWritable::push,
                                     RemoteName(upstream->remote), BranchName(refspec), false, force,
-                                    CancellationToken::none());
+                                    base::CancellationToken::none());
         co_return;
     }
-    co_await engine_.callRemote(CancellationToken::none(), &kelvane::BranchWritable::push, RemoteName(origin),
-                                BranchName(localBranchRef(*branch)), true, force, CancellationToken::none());
+    co_await engine_.callRemote(base::CancellationToken::none(), &kelvane::BranchWritable::push, RemoteName(origin),
+                                BranchName(localBranchRef(*branch)), true, force, base::CancellationToken::none());
 }
 
 QCoro::Task<void> RemoteOperationsManager::pushTag(std::string name, bool force) {
@@ -269,7 +269,7 @@ QCoro::Task<void> RemoteOperationsManager::pushTag(std::string name, bool force)
 QCoro::Task<void> RemoteOperationsManager::pushTagBody(std::string name, bool force) {
     authorizeRemoteOperation();
     co_await engine_.callRemote(
-        CancellationToken::none(),
+        base::CancellationToken::none(),
         static_cast<void (kelvane::TagWritable::*)(const std::string&, const std::string&, bool)>(
             &kelvane::TagWritable::pushTag),
         name, std::string(origin), force);
@@ -286,7 +286,7 @@ QCoro::Task<void> RemoteOperationsManager::deleteRemoteTag(std::string name) {
 
 QCoro::Task<void> RemoteOperationsManager::deleteRemoteTagBody(std::string name) {
     authorizeRemoteOperation();
-    co_await engine_.callRemote(CancellationToken::none(), &kelvane::TagWritable::deleteRemoteTag, name,
+    co_await engine_.callRemote(base::CancellationToken::none(), &kelvane::TagWritable::deleteRemoteTag, name,
                                 std::string(origin));
     if (refManager_) refManager_->removeRemoteTagName(name);
 }
@@ -303,7 +303,7 @@ QCoro::Task<void> RemoteOperationsManager::deleteRemoteBranch(std::string name,
 QCoro::Task<void> RemoteOperationsManager::deleteRemoteBranchBody(std::string name,
                                                                    std::optional<std::string> expectedCommit) {
     authorizeRemoteOperation();
-    co_await engine_.callRemote(CancellationToken::none(), &kelvane::BranchWritable::deleteRemoteBranch, name,
+    co_await engine_.callRemote(base::CancellationToken::none(), &kelvane::BranchWritable::deleteRemoteBranch, name,
                                 expectedCommit);
 }
 
@@ -334,8 +334,8 @@ QCoro::Task<void> RemoteOperationsManager::createAndPushBody(QString name, bool 
                           repoURL_);
     BranchName target;
     if (branch) target = localBranchRef(*branch);
-    co_await engine_.callRemote(CancellationToken::none(), &kelvane::BranchWritable::push, RemoteName(origin), target,
-                                true, false, CancellationToken::none());
+    co_await engine_.callRemote(base::CancellationToken::none(), &kelvane::BranchWritable::push, RemoteName(origin), target,
+                                true, false, base::CancellationToken::none());
 }
 
 bool RemoteOperationsManager::isAcceptedCloneURL(const QString& url, GitAuthProvider provider) {

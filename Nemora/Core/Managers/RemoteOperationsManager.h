@@ -94,7 +94,7 @@ public:
 
     // Fetches, without asking for credentials, when no fetch completed yet or
     // the last one is at least one interval old, unless background work is
-    // paused. A failure is only recorded; only CancellationError (the
+    // paused. A failure is only recorded; only base::CancellationError (the
     // manager went away meanwhile) leaves it.
     QCoro::Task<void> fetchIfNeeded();
     // Fetches now unless a fetch runs. Without an origin, fetches nothing and
@@ -146,7 +146,7 @@ private:
     void recordRefreshFailure(const std::exception_ptr& error, CrashReportOutcome outcome, AnalyticsGitOperation operation);
 
     // Until the token is cancelled or this is gone.
-    QCoro::Task<void> autoFetchLoop(Clock::Duration period, CancellationToken token);
+    QCoro::Task<void> autoFetchLoop(Clock::Duration period, base::CancellationToken token);
 
     EngineClient engine_;
     std::filesystem::path repoURL_;
@@ -154,8 +154,8 @@ private:
     CrashReporting& crashReporter_;
     RefOperationTracker& refOperations_;
     Clock& clock_;
-    std::optional<CancellationToken> autoFetchTask_;
-    CancellationToken backgroundRuns_;
+    std::optional<base::CancellationToken> autoFetchTask_;
+    base::CancellationToken backgroundRuns_;
     std::optional<Clock::TimePoint> lastFetchDate_;
     QPointer<BranchManager> branchManager_;
     QPointer<RefManager> refManager_;

@@ -11,7 +11,7 @@
 #include "Core/Utilities/PathOrder.h"
 
 #include <kelvane/GitCommand/GitError.h>
-#include <kelvane/WorkingTree/AtomicWrite.h>
+#include <base/AtomicWrite.h>
 #include <kelvane/WorkingTree/WorkingTreePath.h>
 
 #include <algorithm>
@@ -412,7 +412,7 @@ std::vector<WorkingTreeManager::BlobWrite> WorkingTreeManager::restore(const Dis
     switch (snapshot.kind) {
         case DiscardSnapshot::Kind::link:
             fs::create_directories(location.parent_path());
-            kelvane::linkAtomically(location, snapshot.linkTarget->string());
+            base::linkAtomically(location, snapshot.linkTarget->string());
             return {};
         case DiscardSnapshot::Kind::file:
             fs::create_directories(location.parent_path());
@@ -427,7 +427,7 @@ std::vector<WorkingTreeManager::BlobWrite> WorkingTreeManager::restore(const Dis
                 const fs::path inside = kelvane::replaceableWorkingTreeFile(repoURL, entry.path);
                 switch (entry.kind) {
                     case DiscardSnapshot::Kind::folder: fs::create_directories(inside); break;
-                    case DiscardSnapshot::Kind::link: kelvane::linkAtomically(inside, entry.linkTarget.string()); break;
+                    case DiscardSnapshot::Kind::link: base::linkAtomically(inside, entry.linkTarget.string()); break;
                     case DiscardSnapshot::Kind::file:
                         writes.push_back(BlobWrite{entry.path, entry.objectId, entry.mode});
                         break;

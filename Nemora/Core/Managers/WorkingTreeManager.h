@@ -190,7 +190,7 @@ private:
                                 LeftFiles left);
 
     // The bodies of the recorded operations, which the history reaches
-    // weakly; each ends with CancellationError once this manager is gone.
+    // weakly; each ends with base::CancellationError once this manager is gone.
     // An undo runs only over the files as `left` saw them, a redo only over
     // the files as the undo put them back, and a redo notes what it left.
     QCoro::Task<void> undoDiscard(SharedSnapshot snapshot, bool restage, LeftFiles left);

@@ -12,7 +12,7 @@
 #include <QStandardPaths>
 
 #include "Core/Utilities/Localized.h"
-#include <kelvane/WorkingTree/FileDescriptor.h>
+#include <base/FileDescriptor.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -76,7 +76,7 @@ int writeFailureCause(const QString& folder, qint64 size) {
     struct statvfs disk {};
     if (::statvfs(where.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY)) return EROFS;
     std::string probe = where.toStdString() + "/.defaults-probe-XXXXXX";
-    kelvane::FileDescriptor fd(::mkostemp(probe.data(), O_CLOEXEC));
+    base::FileDescriptor fd(::mkostemp(probe.data(), O_CLOEXEC));
     if (!fd) return errno;
     const std::string bytes(static_cast<std::size_t>(std::max<qint64>(size, 1)), ' ');
     int cause = 0;

@@ -74,9 +74,9 @@ auto runBlocking(Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
 }
 
 // The same, checking the token before the call and after the await, so a
-// cancelled caller resumes with CancellationError even when the call finished.
+// cancelled caller resumes with base::CancellationError even when the call finished.
 template <typename Work>
-auto runBlocking(CancellationToken token, Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
+auto runBlocking(base::CancellationToken token, Work work) -> QCoro::Task<std::invoke_result_t<Work&>> {
     token.throwIfCancelled();
     auto task = runBlocking(std::move(work));
     if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {

@@ -8,7 +8,7 @@ bool isCancellation(const std::exception_ptr& error) {
     if (!error) return false;
     try {
         std::rethrow_exception(error);
-    } catch (const CancellationError&) {
+    } catch (const base::CancellationError&) {
         return true;
     } catch (const QUnhandledException& wrapped) {
         return isCancellation(wrapped.exception());

@@ -7,10 +7,6 @@
 
 namespace nemora {
 
-// One cancellation type crosses the engine, the HTTP client and the application.
-using CancellationToken = ::base::CancellationToken;
-using CancellationError = ::base::CancellationError;
-
 // Whether a failure only means that the work was cancelled; such failures are
 // never shown to the user. Looks through QUnhandledException.
 bool isCancellation(const std::exception_ptr& error);

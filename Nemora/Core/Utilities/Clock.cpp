@@ -18,9 +18,9 @@ struct SleepState {
     std::coroutine_handle<> sleeper;
     bool resumed = false;
     bool cancelled = false;
-    CancellationToken timer;
-    CancellationToken token;
-    CancellationToken::CallbackId cancelCallback = 0;
+    base::CancellationToken timer;
+    base::CancellationToken token;
+    base::CancellationToken::CallbackId cancelCallback = 0;
 };
 
 struct SleepAwaiter {
@@ -56,13 +56,13 @@ struct SleepAwaiter {
     }
 
     void await_resume() const {
-        if (state->cancelled || state->token.isCancelled()) throw CancellationError();
+        if (state->cancelled || state->token.isCancelled()) throw base::CancellationError();
     }
 };
 
 }  // namespace
 
-QCoro::Task<void> Clock::sleep(Duration delay, CancellationToken token) {
+QCoro::Task<void> Clock::sleep(Duration delay, base::CancellationToken token) {
     auto state = std::make_shared<SleepState>();
     state->token = token;
     SleepAwaiter awaiter{this, delay, std::move(state)};

@@ -25,11 +25,11 @@ public:
 
     // Calls `action` once, `delay` from now, unless the returned token is
     // cancelled first or `context` is destroyed.
-    virtual CancellationToken singleShot(Duration delay, const QObject* context, std::function<void()> action) = 0;
+    virtual base::CancellationToken singleShot(Duration delay, const QObject* context, std::function<void()> action) = 0;
 
-    // Resumes `delay` from now; throws CancellationError as soon as `token` is
+    // Resumes `delay` from now; throws base::CancellationError as soon as `token` is
     // cancelled, without waiting for the delay to pass.
-    QCoro::Task<void> sleep(Duration delay, CancellationToken token = CancellationToken::none());
+    QCoro::Task<void> sleep(Duration delay, base::CancellationToken token = base::CancellationToken::none());
 
     // The process-wide steady clock.
     static Clock& steady();

@@ -2,10 +2,10 @@
 
 namespace nemora {
 
-LifetimeGuard::LifetimeGuard(const QObject* owner, CancellationToken token)
+LifetimeGuard::LifetimeGuard(const QObject* owner, base::CancellationToken token)
     : owner_(owner), hadOwner_(owner != nullptr), token_(std::move(token)) {}
 
-LifetimeGuard::LifetimeGuard(const QPointer<const QObject>& owner, CancellationToken token)
+LifetimeGuard::LifetimeGuard(const QPointer<const QObject>& owner, base::CancellationToken token)
     : owner_(owner), hadOwner_(true), token_(std::move(token)) {}
 
 bool LifetimeGuard::isAlive() const {
@@ -14,7 +14,7 @@ bool LifetimeGuard::isAlive() const {
 }
 
 void LifetimeGuard::throwIfGone() const {
-    if (!isAlive()) throw CancellationError();
+    if (!isAlive()) throw base::CancellationError();
 }
 
 }  // namespace nemora

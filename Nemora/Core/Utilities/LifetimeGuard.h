@@ -13,30 +13,30 @@ namespace nemora {
 //
 //   LifetimeGuard guard(this, token);
 //   auto value = co_await std::move(task);
-//   guard.throwIfGone();   // CancellationError when destroyed or cancelled
+//   guard.throwIfGone();   // base::CancellationError when destroyed or cancelled
 //   use(value);            // `this` is alive here
 //
 // Calls made through EngineClient do this check themselves.
 class LifetimeGuard {
 public:
     // A null owner means no object to watch: only the token counts.
-    explicit LifetimeGuard(const QObject* owner, CancellationToken token = CancellationToken::none());
+    explicit LifetimeGuard(const QObject* owner, base::CancellationToken token = base::CancellationToken::none());
     // Always watches an owner: one already destroyed counts as gone.
-    LifetimeGuard(const QPointer<const QObject>& owner, CancellationToken token);
+    LifetimeGuard(const QPointer<const QObject>& owner, base::CancellationToken token);
 
     // True while the owner exists and the token is not cancelled.
     bool isAlive() const;
     explicit operator bool() const { return isAlive(); }
 
-    // Throws CancellationError once the owner is gone or the token cancelled.
+    // Throws base::CancellationError once the owner is gone or the token cancelled.
     void throwIfGone() const;
 
-    const CancellationToken& token() const { return token_; }
+    const base::CancellationToken& token() const { return token_; }
 
 private:
     QPointer<const QObject> owner_;
     bool hadOwner_;
-    CancellationToken token_;
+    base::CancellationToken token_;
 };
 
 }  // namespace nemora

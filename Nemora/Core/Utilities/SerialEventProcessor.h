@@ -22,14 +22,14 @@ template <typename Item>
 class SerialEventProcessor {
 public:
     // The handler may watch the token to stop early after cancel().
-    using Process = std::function<QCoro::Task<void>(Item, CancellationToken)>;
+    using Process = std::function<QCoro::Task<void>(Item, base::CancellationToken)>;
     using SimpleProcess = std::function<QCoro::Task<void>(Item)>;
 
     explicit SerialEventProcessor(Process process) : state_(std::make_shared<State>()) {
         state_->process = std::move(process);
     }
     explicit SerialEventProcessor(SimpleProcess process)
-        : SerialEventProcessor(Process([process = std::move(process)](Item item, CancellationToken) {
+        : SerialEventProcessor(Process([process = std::move(process)](Item item, base::CancellationToken) {
               return process(std::move(item));
           })) {}
 
@@ -42,7 +42,7 @@ public:
     void send(Item item) {
         state_->pending.push_back(std::move(item));
         if (state_->drainToken) return;  // the running drain reaches it
-        CancellationToken token;
+        base::CancellationToken token;
         state_->drainToken = token;
         const std::uint64_t drainId = ++state_->lastDrainId;
         drain(std::weak_ptr<State>(state_), token, drainId);
@@ -64,14 +64,14 @@ public:
 private:
     struct State {
         std::deque<Item> pending;
-        std::optional<CancellationToken> drainToken;
+        std::optional<base::CancellationToken> drainToken;
         std::uint64_t lastDrainId = 0;
         Process process;
     };
 
     // Holds the processor weakly until it starts: a processor released before
     // then is not kept alive. Once started it keeps the state until done.
-    static QCoro::Task<void> drain(std::weak_ptr<State> weakState, CancellationToken token, std::uint64_t drainId) {
+    static QCoro::Task<void> drain(std::weak_ptr<State> weakState, base::CancellationToken token, std::uint64_t drainId) {
         co_await yieldToEventLoop();
         std::shared_ptr<State> state = weakState.lock();
         if (!state) co_return;

@@ -8,8 +8,8 @@ Clock::TimePoint SteadyClock::now() const {
     return std::chrono::steady_clock::now();
 }
 
-CancellationToken SteadyClock::singleShot(Duration delay, const QObject* context, std::function<void()> action) {
-    CancellationToken handle;
+base::CancellationToken SteadyClock::singleShot(Duration delay, const QObject* context, std::function<void()> action) {
+    base::CancellationToken handle;
     QTimer::singleShot(delay, context, [handle, action = std::move(action)] {
         if (!handle.isCancelled()) action();
     });

@@ -8,7 +8,7 @@ namespace nemora {
 class SteadyClock : public Clock {
 public:
     TimePoint now() const override;
-    CancellationToken singleShot(Duration delay, const QObject* context, std::function<void()> action) override;
+    base::CancellationToken singleShot(Duration delay, const QObject* context, std::function<void()> action) override;
 };
 
 }  // namespace nemora

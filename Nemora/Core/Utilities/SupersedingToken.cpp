@@ -2,9 +2,9 @@
 
 namespace nemora {
 
-CancellationToken SupersedingToken::next() {
+base::CancellationToken SupersedingToken::next() {
     cancel();
-    CancellationToken token;
+    base::CancellationToken token;
     current_ = token;
     return token;
 }

@@ -8,7 +8,7 @@ namespace nemora {
 
 // For work where only the newest run counts (a reload, a diff for the file
 // selected now): each run takes a token from next(), which cancels the token
-// of the run before it. A superseded run resumes with CancellationError and
+// of the run before it. A superseded run resumes with base::CancellationError and
 // shows nothing.
 class SupersedingToken {
 public:
@@ -17,11 +17,11 @@ public:
     SupersedingToken& operator=(const SupersedingToken&) = delete;
     ~SupersedingToken() { cancel(); }
 
-    CancellationToken next();
+    base::CancellationToken next();
     void cancel();
 
 private:
-    std::optional<CancellationToken> current_;
+    std::optional<base::CancellationToken> current_;
 };
 
 }  // namespace nemora

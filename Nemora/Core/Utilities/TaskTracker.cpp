@@ -2,8 +2,8 @@
 
 namespace nemora {
 
-void TaskTracker::track(CancellationToken task) {
-    tasks_.removeIf([](const CancellationToken& tracked) { return tracked.isCancelled(); });
+void TaskTracker::track(base::CancellationToken task) {
+    tasks_.removeIf([](const base::CancellationToken& tracked) { return tracked.isCancelled(); });
     tasks_.append(std::move(task));
 }
 

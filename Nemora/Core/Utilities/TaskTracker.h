@@ -11,13 +11,13 @@ namespace nemora {
 class TaskTracker {
 public:
     // Forgets tasks already cancelled, then remembers this one.
-    void track(CancellationToken task);
+    void track(base::CancellationToken task);
     void cancelAll();
 
-    const QList<CancellationToken>& tasks() const { return tasks_; }
+    const QList<base::CancellationToken>& tasks() const { return tasks_; }
 
 private:
-    QList<CancellationToken> tasks_;
+    QList<base::CancellationToken> tasks_;
 };
 
 }  // namespace nemora

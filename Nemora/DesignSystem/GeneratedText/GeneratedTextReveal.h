@@ -112,8 +112,8 @@ private:
 
     State state_;
     Animations animations_;
-    std::optional<CancellationToken> stepTimer_;
-    std::optional<CancellationToken> frameTimer_;
+    std::optional<base::CancellationToken> stepTimer_;
+    std::optional<base::CancellationToken> frameTimer_;
 };
 
 }  // namespace nemora

@@ -27,23 +27,23 @@ namespace {
 // Cancelled with `parent`, or on its own; stops listening when destroyed.
 class ChildToken {
 public:
-    explicit ChildToken(const CancellationToken& parent)
+    explicit ChildToken(const base::CancellationToken& parent)
         : parent_(parent), callback_(parent.onCancel([token = token_] { token.cancel(); })) {}
     ~ChildToken() { parent_.removeCallback(callback_); }
     ChildToken(const ChildToken&) = delete;
     ChildToken& operator=(const ChildToken&) = delete;
 
-    const CancellationToken& token() const { return token_; }
+    const base::CancellationToken& token() const { return token_; }
 
 private:
-    CancellationToken token_;
-    CancellationToken parent_;
-    CancellationToken::CallbackId callback_;
+    base::CancellationToken token_;
+    base::CancellationToken parent_;
+    base::CancellationToken::CallbackId callback_;
 };
 
 // Awaits `task`, keeping its failure in `failure` unless one is there already.
 template <typename T>
-QCoro::Task<std::optional<T>> settle(QCoro::Task<T> task, std::exception_ptr& failure, const CancellationToken& siblings) {
+QCoro::Task<std::optional<T>> settle(QCoro::Task<T> task, std::exception_ptr& failure, const base::CancellationToken& siblings) {
     try {
         co_return co_await std::move(task);
     } catch (...) {
@@ -112,7 +112,7 @@ bool CommitViewModel::isStashCommit() const {
 
 QCoro::Task<void> CommitViewModel::selectCommit() {
     // Taken first, so even a load that ends at once makes older ones stale.
-    const CancellationToken token = loads_.next();
+    const base::CancellationToken token = loads_.next();
     const std::optional<std::string> id = session_.context().commitManager().selectedCommitId();
     if (!id) {
         showList(std::nullopt, {});
@@ -125,14 +125,14 @@ QCoro::Task<void> CommitViewModel::selectCommit() {
     try {
         auto loading = load(token, *id, isStash);
         co_await std::move(loading);
-    } catch (const CancellationError&) {
+    } catch (const base::CancellationError&) {
         // Superseded, cleared or closed: nothing more to show.
     } catch (...) {
         if (guard) session_.errorReporter().showAlert(std::current_exception());
     }
 }
 
-QCoro::Task<void> CommitViewModel::load(CancellationToken token, std::string id, bool isStash) {
+QCoro::Task<void> CommitViewModel::load(base::CancellationToken token, std::string id, bool isStash) {
     const ChildToken reads(token);
     auto commitCall = engine_.call(reads.token(), &kelvane::CommitReadable::getCommit, id);
     auto filesCall = engine_.call(reads.token(),
@@ -233,13 +233,13 @@ QCoro::Task<void> CommitViewModel::applyStashFiles(std::vector<std::string> path
         co_return;
     }
     WorkingTreeManager& tree = session_.context().workingTreeManager();
-    LifetimeGuard guard(this, CancellationToken::none());
+    LifetimeGuard guard(this, base::CancellationToken::none());
     const QPointer<RepositorySession> session(&session_);
     ErrorReporting& alerts = session_.errorReporter();
     try {
         auto restoring = tree.restoreFromStash(std::move(stash), std::move(paths));
         co_await std::move(restoring);
-    } catch (const CancellationError&) {
+    } catch (const base::CancellationError&) {
         co_return;
     } catch (...) {
         // The session's reporter, not this model's: the alert is wanted even

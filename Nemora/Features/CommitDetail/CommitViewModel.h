@@ -86,7 +86,7 @@ signals:
     void lineStatsChanged();
 
 private:
-    QCoro::Task<void> load(CancellationToken token, std::string id, bool isStash);
+    QCoro::Task<void> load(base::CancellationToken token, std::string id, bool isStash);
     void showList(std::optional<kelvane::Commit> commit, kelvane::CommittedFiles files);
     void setLineStats(kelvane::LineStats stats, bool pending);
     void setChangedFiles(kelvane::CommittedFiles files);

@@ -103,7 +103,7 @@ private:
     const DesignAnimation* stateAnimation_ = nullptr;
     std::unordered_map<std::string, QRectF> rowChipFrames_;
     std::unordered_map<std::string, QRectF> popoverChipFrames_;
-    CancellationToken delayedClose_;
+    base::CancellationToken delayedClose_;
     bool closesInstantly_ = false;
     int pulseSequence_ = 0;
     std::optional<std::string> pendingSyncCompletionBranch_;

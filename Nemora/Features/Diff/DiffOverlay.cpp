@@ -244,7 +244,7 @@ void DiffOverlay::scheduleRefresh() {
     });
 }
 
-void DiffOverlay::schedule(CancellationToken token, std::function<QCoro::Task<void>()> work) {
+void DiffOverlay::schedule(base::CancellationToken token, std::function<QCoro::Task<void>()> work) {
     // Started on the next turn of the event loop: of a burst of triggers only
     // the last of each slot is still uncancelled by then.
     QTimer::singleShot(0, this, [this, token, work = std::move(work)] {

@@ -70,7 +70,7 @@ private:
     void trackSelectionChange(const std::optional<GitFile>& old, const std::optional<GitFile>& current);
     void scheduleLoad(std::optional<GitFile> file);
     void scheduleRefresh();
-    void schedule(CancellationToken token, std::function<QCoro::Task<void>()> work);
+    void schedule(base::CancellationToken token, std::function<QCoro::Task<void>()> work);
     ConflictBatchProgressArguments makeBatchArguments(ConflictBatchResolveProgress* progress);
 
     RepositorySession& session_;

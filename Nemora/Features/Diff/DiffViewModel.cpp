@@ -16,7 +16,7 @@
 #include "Core/Utilities/SerialGate.h"
 #include "Features/Diff/DiffRenderer.h"
 
-#include <kelvane/WorkingTree/WholeFile.h>
+#include <base/WholeFile.h>
 
 #include <QFile>
 #include <QPointer>
@@ -30,6 +30,7 @@
 #include <cctype>
 #include <functional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace nemora {
@@ -44,16 +45,31 @@ constexpr std::array<std::string_view, 13> imageExtensions{"png", "jpg",  "jpeg"
 
 QCoro::Task<void> completed() { co_return; }
 
-// The file's bytes; none when it is missing or not a readable regular file.
-// Opened by its bytes: as text, a name that is not UTF-8 would name another file.
-std::optional<QByteArray> fileBytes(const std::filesystem::path& path) {
+// The working file's preview; none when it is missing or not a readable
+// regular file. Opened by its bytes: as text, a name that is not UTF-8 would
+// name another file. A link or a file over the limit is refused unread.
+std::optional<DiffImage> workingCopyImage(const std::filesystem::path& location, const std::string& path) {
+    DiffImage image{DiffImage::Origin::workingCopy, path, {}};
     try {
-        const auto contents = kelvane::WholeFile::read(path, kelvane::WholeFile::Link::follow);
+        const auto contents = base::WholeFile::read(location, base::WholeFile::Link::refuse, DiffImage::maxBytes);
         if (!contents) return std::nullopt;
-        return QByteArray(contents->bytes.data(), static_cast<qsizetype>(contents->bytes.size()));
-    } catch (const std::filesystem::filesystem_error&) {
-        return std::nullopt;
+        image.bytes = QByteArray(contents->bytes.data(), static_cast<qsizetype>(contents->bytes.size()));
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.code() == std::errc::too_many_symbolic_link_levels) {
+            image.refusal = DiffImage::Refusal::link;
+        } else if (error.code() == std::errc::file_too_large) {
+            image.refusal = DiffImage::Refusal::tooLarge;
+        } else {
+            return std::nullopt;
+        }
     }
+    return image;
+}
+
+// A blob's preview: its bytes, or refused when over the limit.
+DiffImage blobImage(DiffImage::Origin origin, const std::string& path, const std::string& blob) {
+    if (blob.size() > DiffImage::maxBytes) return DiffImage{origin, path, {}, DiffImage::Refusal::tooLarge};
+    return DiffImage{origin, path, QByteArray(blob.data(), static_cast<qsizetype>(blob.size()))};
 }
 
 QCoro::Task<void> ignoringResult(QCoro::Task<bool> task) { co_await std::move(task); }
@@ -161,7 +177,7 @@ std::string DiffViewModel::selectionKey(const GitFile& file) const {
     return file.path() + "::committed@" + commit.value_or("");
 }
 
-QCoro::Task<void> DiffViewModel::hunksForSelectedFile(std::optional<GitFile> file, CancellationToken token) {
+QCoro::Task<void> DiffViewModel::hunksForSelectedFile(std::optional<GitFile> file, base::CancellationToken token) {
     const std::uint64_t load = ++renderToken_;
     if (!file) {
         loadedSelectionKey_.reset();
@@ -194,7 +210,7 @@ QCoro::Task<void> DiffViewModel::hunksForSelectedFile(std::optional<GitFile> fil
     co_await std::move(running);
 }
 
-QCoro::Task<std::vector<DiffHunk>> DiffViewModel::loadHunks(GitFile file, CancellationToken token) {
+QCoro::Task<std::vector<DiffHunk>> DiffViewModel::loadHunks(GitFile file, base::CancellationToken token) {
     switch (file.kind()) {
     case GitFile::Case::committed: {
         const auto commit = session_.selection().selectedCommitId();
@@ -210,7 +226,7 @@ QCoro::Task<std::vector<DiffHunk>> DiffViewModel::loadHunks(GitFile file, Cancel
     co_return std::vector<DiffHunk>{};
 }
 
-QCoro::Task<void> DiffViewModel::loadAndRender(GitFile file, CancellationToken token, std::uint64_t load) {
+QCoro::Task<void> DiffViewModel::loadAndRender(GitFile file, base::CancellationToken token, std::uint64_t load) {
     auto loading = loadHunks(file, token);
     auto hunks = co_await std::move(loading);
     token.throwIfCancelled();
@@ -261,46 +277,42 @@ bool DiffViewModel::isImagePath(const std::string& path) {
     return std::find(imageExtensions.begin(), imageExtensions.end(), extension) != imageExtensions.end();
 }
 
-QCoro::Task<std::optional<DiffImage>> DiffViewModel::readImage(GitFile file, CancellationToken token) {
-    std::optional<QByteArray> bytes;
-    DiffImage::Origin origin = DiffImage::Origin::workingCopy;
+QCoro::Task<std::optional<DiffImage>> DiffViewModel::readImage(GitFile file, base::CancellationToken token) {
+    std::optional<DiffImage> image;
     try {
         switch (file.kind()) {
         case GitFile::Case::unstaged: {
-            auto reading = runBlocking(token, [path = session_.context().repoURL() / file.path()] {
-                return fileBytes(path);
+            auto reading = runBlocking(token, [location = session_.context().repoURL() / file.path(), path = file.path()] {
+                return workingCopyImage(location, path);
             });
-            bytes = co_await std::move(reading);
+            image = co_await std::move(reading);
             break;
         }
         case GitFile::Case::staged: {
-            origin = DiffImage::Origin::index;
             const std::int64_t stage = 0;
             auto blob = co_await engine_.call(token, &kelvane::DiffReadable::readIndexStage, file.path(), stage);
-            if (blob) bytes = QByteArray(blob->data(), static_cast<qsizetype>(blob->size()));
+            if (blob) image = blobImage(DiffImage::Origin::index, file.path(), *blob);
             break;
         }
         case GitFile::Case::committed: {
-            origin = DiffImage::Origin::commit;
             const auto commit = session_.selection().selectedCommitId();
             if (!commit) break;
             auto blob = co_await engine_.call(token, &kelvane::DiffReadable::readBlob, *commit, file.path());
-            if (blob) bytes = QByteArray(blob->data(), static_cast<qsizetype>(blob->size()));
+            if (blob) image = blobImage(DiffImage::Origin::commit, file.path(), *blob);
             break;
         }
         }
-    } catch (const CancellationError&) {
+    } catch (const base::CancellationError&) {
         throw;
     } catch (...) {
         // A version that cannot be read gets no preview; the diff itself loaded.
-        bytes.reset();
+        image.reset();
     }
-    if (!bytes) co_return std::nullopt;
-    co_return DiffImage{origin, file.path(), std::move(*bytes)};
+    co_return image;
 }
 
 QCoro::Task<std::optional<kelvane::FileModeChange>> DiffViewModel::readModeChange(GitFile file,
-                                                                                 CancellationToken token) {
+                                                                                 base::CancellationToken token) {
     std::optional<std::string> commit;
     if (file.kind() == GitFile::Case::committed) {
         commit = session_.selection().selectedCommitId();
@@ -356,7 +368,7 @@ std::optional<GitFile> DiffViewModel::refreshedWorkingTreeSelection(const GitFil
     return *found;
 }
 
-QCoro::Task<void> DiffViewModel::refreshForWorkingTreeChange(CancellationToken token) {
+QCoro::Task<void> DiffViewModel::refreshForWorkingTreeChange(base::CancellationToken token) {
     auto file = selectedFile();
     if (!file) co_return;
     if (file->changeType().kind() == kelvane::GitChangeType::Case::conflicted) co_return;
@@ -495,7 +507,7 @@ QCoro::Task<void> DiffViewModel::runLineAction(PendingLine pending, AnalyticsSou
     std::vector<DiffHunk> hunks;
     std::exception_ptr failure;
     try {
-        auto loading = loadHunks(*file, CancellationToken::none());
+        auto loading = loadHunks(*file, base::CancellationToken::none());
         hunks = co_await std::move(loading);
     } catch (...) {
         failure = std::current_exception();

@@ -71,7 +71,7 @@ public:
     // superseded load changes nothing. Reloading the file shown keeps its
     // hunks on screen until the new ones arrive.
     QCoro::Task<void> hunksForSelectedFile(std::optional<GitFile> file,
-                                           CancellationToken token = CancellationToken::none());
+                                           base::CancellationToken token = base::CancellationToken::none());
 
     // The selected file in the working copy; the repository folder when none.
     std::filesystem::path fileURL() const;
@@ -86,7 +86,7 @@ public:
 
     // Selects and reloads the selected working-tree row again after the
     // working tree changed, or clears the selection when its path left its list.
-    QCoro::Task<void> refreshForWorkingTreeChange(CancellationToken token = CancellationToken::none());
+    QCoro::Task<void> refreshForWorkingTreeChange(base::CancellationToken token = base::CancellationToken::none());
 
     // The actions return at once; their work runs on its own.
     void stageSelectedFile(AnalyticsSource source);
@@ -130,12 +130,12 @@ private:
     };
 
     std::string selectionKey(const GitFile& file) const;
-    QCoro::Task<std::vector<kelvane::DiffHunk>> loadHunks(GitFile file, CancellationToken token);
-    QCoro::Task<void> loadAndRender(GitFile file, CancellationToken token, std::uint64_t load);
+    QCoro::Task<std::vector<kelvane::DiffHunk>> loadHunks(GitFile file, base::CancellationToken token);
+    QCoro::Task<void> loadAndRender(GitFile file, base::CancellationToken token, std::uint64_t load);
     void loadFailed(const std::exception_ptr& error, std::uint64_t load);
     // None when that version does not exist or cannot be read.
-    QCoro::Task<std::optional<DiffImage>> readImage(GitFile file, CancellationToken token);
-    QCoro::Task<std::optional<kelvane::FileModeChange>> readModeChange(GitFile file, CancellationToken token);
+    QCoro::Task<std::optional<DiffImage>> readImage(GitFile file, base::CancellationToken token);
+    QCoro::Task<std::optional<kelvane::FileModeChange>> readModeChange(GitFile file, base::CancellationToken token);
 
     std::optional<GitFile> refreshedWorkingTreeSelection(const GitFile& file) const;
     void optimisticallyRemoveLine(const DiffLineModel& line, int hunkID);

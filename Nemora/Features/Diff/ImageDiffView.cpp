@@ -28,6 +28,9 @@ constexpr int cornerRadius = 8;
 
 QString extensionOf(const std::string& path) { return QFileInfo(QString::fromStdString(path)).suffix(); }
 
+// The symbol shown in place of a picture.
+QRect symbolRect(int width) { return QRect(width / 2 - 24, verticalPadding, 48, 48); }
+
 struct Caption {
     QString symbol;
     QString text;
@@ -37,12 +40,31 @@ struct Caption {
 
 ImageDiffView::ImageDiffView(QWidget* parent) : ImageDiffView(&ImageDiffView::decode, parent) {}
 
-ImageDiffView::ImageDiffView(Decoder decoder, QWidget* parent) : QWidget(parent), decoder_(std::move(decoder)) {}
+ImageDiffView::ImageDiffView(Decoder decoder, QWidget* parent)
+    : QWidget(parent), decoder_(std::move(decoder)), notice_(new PlainLabel(this)) {
+    notice_->setObjectName(QStringLiteral("imageNotice"));
+    notice_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    notice_->setForegroundRole(QPalette::PlaceholderText);
+    shown_.notice = Localized(QStringLiteral("diff.image.unableToLoad"));
+    placeNotice();
+}
 
 ImageDiffView::~ImageDiffView() = default;
 
 ImageDiffView::Decoded ImageDiffView::decode(const DiffImage& image) {
     Decoded result;
+    switch (image.refusal) {
+    case DiffImage::Refusal::link:
+        result.notice = Localized(QStringLiteral("diff.image.link"));
+        return result;
+    case DiffImage::Refusal::tooLarge:
+        result.notice = Localized(QStringLiteral("diff.image.tooLarge"),
+                                  QLocale().formattedDataSize(static_cast<qint64>(DiffImage::maxBytes), 0,
+                                                              QLocale::DataSizeSIFormat));
+        return result;
+    case DiffImage::Refusal::none:
+        break;
+    }
     result.fileSize = QLocale().formattedDataSize(image.bytes.size(), 1, QLocale::DataSizeSIFormat);
     QBuffer buffer;
     buffer.setData(image.bytes);
@@ -58,7 +80,10 @@ ImageDiffView::Decoded ImageDiffView::decode(const DiffImage& image) {
         reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio));
     }
     QImage decoded = reader.read();
-    if (decoded.isNull()) return result;
+    if (decoded.isNull()) {
+        result.notice = Localized(QStringLiteral("diff.image.unableToLoad"));
+        return result;
+    }
     result.size = full.isValid() ? full : decoded.size();
     result.image = std::move(decoded);
     return result;
@@ -71,13 +96,14 @@ void ImageDiffView::setImage(const DiffImage& image) {
     startDetached(load(image, token), logUnexpectedFailure);
 }
 
-QCoro::Task<void> ImageDiffView::load(DiffImage image, CancellationToken token) {
+QCoro::Task<void> ImageDiffView::load(DiffImage image, base::CancellationToken token) {
     LifetimeGuard guard(this, token);
     auto decoding = runBlocking(token, [decoder = decoder_, image] { return decoder(image); });
     auto decoded = co_await std::move(decoding);
     guard.throwIfGone();
     shownPath_ = image.path;
     shown_ = std::move(decoded);
+    placeNotice();
     updateGeometry();
     update();
     emit imageLoaded();
@@ -89,6 +115,17 @@ QString ImageDiffView::sizeText() const {
 }
 
 QString ImageDiffView::formatText() const { return extensionOf(shownPath_).toUpper(); }
+
+void ImageDiffView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeNotice();
+}
+
+void ImageDiffView::placeNotice() {
+    notice_->setText(shown_.notice);
+    notice_->setGeometry(0, symbolRect(width()).bottom() + spacing, width(), fontMetrics().height() + 4);
+    notice_->setVisible(!shown_.image);
+}
 
 QSize ImageDiffView::fittedSize() const {
     if (!shown_.image || shown_.size.isEmpty()) return {};
@@ -117,11 +154,7 @@ void ImageDiffView::paintEvent(QPaintEvent*) {
     const QColor secondary = palette().color(QPalette::PlaceholderText);
 
     if (!shown_.image) {
-        const QRect symbol(width() / 2 - 24, verticalPadding, 48, 48);
-        SystemSymbol::paint(painter, symbol, QStringLiteral("photo"), secondary);
-        painter.setPen(secondary);
-        const QRect text(0, symbol.bottom() + spacing, width(), fontMetrics().height() + 4);
-        painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop, Localized(QStringLiteral("diff.image.unableToLoad")));
+        SystemSymbol::paint(painter, symbolRect(width()), QStringLiteral("photo"), secondary);
         return;
     }
 

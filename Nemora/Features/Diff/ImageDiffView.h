@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Utilities/SupersedingToken.h"
+#include "DesignSystem/PlainLabel.h"
 #include "Features/Diff/DiffImage.h"
 
 #include <QCoroTask>
@@ -17,7 +18,8 @@ namespace nemora {
 // 600 × 500, over its size, byte size and format. Decoding runs on the
 // blocking pool; the previous picture stays until the newest one is decoded,
 // and an older result that arrives late is dropped. Before the first result,
-// and when the bytes do not decode, it says the image cannot be loaded.
+// and when the bytes do not decode, it says the image cannot be loaded; for a
+// file refused unread (a link, one over the size limit) it says why.
 class ImageDiffView : public QWidget {
     Q_OBJECT
 
@@ -26,6 +28,7 @@ public:
         std::optional<QImage> image;  // fitted for display; none when undecodable
         QSize size;                   // of the picture itself
         QString fileSize;
+        QString notice;  // what the pane says instead of a picture
     };
     using Decoder = std::function<Decoded(const DiffImage&)>;
 
@@ -59,12 +62,16 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCoro::Task<void> load(DiffImage image, CancellationToken token);
+    QCoro::Task<void> load(DiffImage image, base::CancellationToken token);
     QSize fittedSize() const;
+    // The notice below the symbol while there is no picture.
+    void placeNotice();
 
     Decoder decoder_;
+    PlainLabel* notice_ = nullptr;
     SupersedingToken loads_;
     std::optional<DiffImage> requested_;
     std::string shownPath_;

@@ -376,7 +376,7 @@ void CommitSectionViewModel::revealGeneratedCommitContent(const CommitMessage& a
     prepareGeneratedContentReveal(texts.message, texts.body);
     applyGeneratedContent(texts);
 
-    CancellationToken task;
+    base::CancellationToken task;
     revealTask_ = task;
     const Clock::Duration untilHandoff(static_cast<std::int64_t>((duration + handoffDelay) * 1000));
     clock_.singleShot(untilHandoff, this, [this, task, texts] {

@@ -181,9 +181,9 @@ private:
     // True from a commit's start until git has answered.
     bool isCommitting_ = false;
     // The running reveal timeline; cancelled, it ends at its next step.
-    std::optional<CancellationToken> revealTask_;
+    std::optional<base::CancellationToken> revealTask_;
     // Cancelled when the model goes: its generator request is no longer wanted.
-    CancellationToken lifetime_;
+    base::CancellationToken lifetime_;
     QMetaObject::Connection batchResolveConnection_;
     QMetaObject::Connection batchResolvePhaseConnection_;
 

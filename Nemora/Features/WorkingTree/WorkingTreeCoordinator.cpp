@@ -37,7 +37,7 @@ QCoro::Task<void> WorkingTreeCoordinator::run(Handler handler, Work work) {
     try {
         auto running = work(handler);
         co_await std::move(running);
-    } catch (const CancellationError&) {
+    } catch (const base::CancellationError&) {
         // The handler went away during the work.
     }
 }

@@ -89,7 +89,7 @@ QCoro::Task<void> WorkingTreeSelectionSync::openUnlessDeleteConflict(GitFile fil
     try {
         auto preparing = model_.prepareDeleteConflict(file);
         alertRaised = co_await std::move(preparing);
-    } catch (const CancellationError&) {
+    } catch (const base::CancellationError&) {
         co_return;  // the model went away
     }
     if (!guard) co_return;

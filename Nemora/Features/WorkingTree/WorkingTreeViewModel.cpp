@@ -348,18 +348,18 @@ void WorkingTreeViewModel::prepopulateComposer() {
 }
 
 void WorkingTreeViewModel::refreshLineStats() {
-    const CancellationToken token = lineStatsRuns_.next();
+    const base::CancellationToken token = lineStatsRuns_.next();
     // countLines ends quietly on cancellation and writes (0, 0) on failure.
     startDetached(countLines(token), logUnexpectedFailure);
 }
 
-QCoro::Task<void> WorkingTreeViewModel::countLines(CancellationToken token) {
+QCoro::Task<void> WorkingTreeViewModel::countLines(base::CancellationToken token) {
     const std::optional<std::string> againstHead;
     kelvane::LineStats stats;
     try {
         auto counting = engine_.call(token, &kelvane::DiffReadable::getLineStats, againstHead);
         stats = co_await std::move(counting);
-    } catch (const CancellationError&) {
+    } catch (const base::CancellationError&) {
         co_return;  // superseded, or the model is gone
     } catch (...) {
         // A repository without commits, say: nothing to count against.

@@ -164,7 +164,7 @@ private:
     void publishSelectedRow();
     const GitFile* findRow(const std::vector<GitFile>& list, const std::string& id) const;
     void prepopulateComposer();
-    QCoro::Task<void> countLines(CancellationToken token);
+    QCoro::Task<void> countLines(base::CancellationToken token);
     QCoro::Task<void> resolvePendingDeleteConflict(bool keepFile, bool keepBase, AnalyticsSource source);
 
     QCoro::Task<void> reload();

@@ -229,14 +229,14 @@ TEST(CoroutineSourceRulesTest, ScannerFindsBracedTemporariesInsideCoAwaitOnly) {
 TEST(CoroutineSourceRulesTest, ScannerFindsCoroutinesTakingAQPointer) {
     const ScanCase cases[] = {
         {"static QCoro::Task<void> reload(QPointer<View> self);", true},
-        {"static QCoro::Task<std::optional<int>> read(int a,\n    QPointer<X> x, CancellationToken t);", true},
+        {"static QCoro::Task<std::optional<int>> read(int a,\n    QPointer<X> x, base::CancellationToken t);", true},
         {"QCoro::Task<void> Model::reload(QPointer<Model> self) {", true},
         {"QCoro::Task<void> loadThenCount(QPointer<Model> model, QPointer<View> view) {", true},
         {"QCoro::Task<bool> push(QString name,\n                        QPointer<Session> session);", true},
         {"auto reload = [](QPointer<View> view) -> QCoro::Task<void> { co_return; };", false},
         {"QCoro::Task<void> task = load(QPointer<X>(x));", false},
         {"QCoro::Task<void> reload();", false},
-        {"static QCoro::Task<void> reload(Model& model, CancellationToken token);", false},
+        {"static QCoro::Task<void> reload(Model& model, base::CancellationToken token);", false},
         {"QCoro::Task<void> discard(bool all, AnalyticsSource source);", false},
         {"QPointer<X> self(this);\nauto task = load(self);", false},
         {"std::vector<QCoro::Task<bool>> children;\nchildren.push_back(load(QPointer<X>(x)));", false},

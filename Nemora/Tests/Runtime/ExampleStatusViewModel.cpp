@@ -20,17 +20,17 @@ void ExampleStatusViewModel::cancel() {
 }
 
 QCoro::Task<void> ExampleStatusViewModel::load() {
-    const CancellationToken token = loads_.next();
+    const base::CancellationToken token = loads_.next();
     setIsLoading(true);
     try {
-        // Throws CancellationError when superseded, cancelled or when `this`
+        // Throws base::CancellationError when superseded, cancelled or when `this`
         // was destroyed meanwhile; past this line `this` is alive and current.
         const kelvane::WorkingTreeStatus status =
             co_await engine_.call(token, &kelvane::WorkingTreeReadable::getWorkingTreeStatus);
         QStringList paths;
         for (const auto& entry : status.files()) paths << QString::fromStdString(entry.first);
         setPaths(std::move(paths));
-    } catch (const CancellationError&) {
+    } catch (const base::CancellationError&) {
         throw;
     } catch (...) {
         errors_.showAlert(std::current_exception());

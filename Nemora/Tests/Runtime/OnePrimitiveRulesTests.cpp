@@ -1,8 +1,8 @@
-// One of each primitive: the cancellation token (Base), and the descriptor
-// owner, the whole-file reader, the atomic writer and the link writer
-// (Kelvane/Sources/kelvane/WorkingTree). Copies drift apart, and each of these once
-// had a copy that kept a fault the other had mended; this test names any
-// second implementation in the product's sources.
+// One of each primitive, all in the base library: the cancellation token, the
+// descriptor owner, the whole-file reader, the atomic writer and the link
+// writer. Copies drift apart, and each of these once had a copy that kept a
+// fault the other had mended; this test names any second implementation in
+// the product's sources, and any other name for the token.
 
 #include <gtest/gtest.h>
 
@@ -24,33 +24,38 @@ namespace fs = std::filesystem;
 
 struct Rule {
     const char* primitive;
-    std::vector<std::string_view> signs;  // text only an implementation of it writes
-    std::set<std::string> owners;         // the files allowed to, relative to the project
+    // Text only an implementation of it writes. A sign is a word of its own
+    // (not part of a longer name, not a member reached by "." or "->"); one
+    // that ends in "(" is a call with arguments, so "file.close()" and the
+    // declaration "bool close();" are no descriptor's close.
+    std::vector<std::string_view> signs;
+    std::set<std::string> owners;  // the files allowed to, relative to the project
 };
+
+enum RuleIndex { token, descriptors, reader, writer, links };
 
 const std::vector<Rule>& rules() {
     static const std::vector<Rule> all{
-        {"cancellation token", {"class CancellationToken", "struct CancellationToken"},
+        {"cancellation token",
+         {"class CancellationToken", "struct CancellationToken", "using CancellationToken", "using base::CancellationToken",
+          "using ::base::CancellationToken"},
          {"Base/Sources/base/CancellationToken.h"}},
-        {"file-descriptor owner", {"::close("}, {"Kelvane/Sources/kelvane/WorkingTree/FileDescriptor.cpp"}},
+        {"file-descriptor owner", {"close(", "fclose", "fdopen"}, {"Base/Sources/base/FileDescriptor.cpp"}},
         {"whole-file reader",
-         {"std::ifstream", "O_RDONLY"},
-         {"Kelvane/Sources/kelvane/WorkingTree/WholeFile.cpp",
+         {"ifstream", "O_RDONLY", "fopen"},
+         {"Base/Sources/base/WholeFile.cpp",
           // Not whole-file reads: git's standard input from /dev/null, the
           // folder flushed after a rename, files mapped rather than read
-          // (packed-refs, the index), the index's header alone, lines counted
-          // as they are read, and the first bytes of a download of the HTTP
-          // client's own.
-          "Kelvane/Sources/kelvane/GitCommand/CommandRunner.cpp", "Kelvane/Sources/kelvane/WorkingTree/AtomicWrite.cpp",
+          // (packed-refs, the index) and the index's header alone.
+          "Kelvane/Sources/kelvane/GitCommand/CommandRunner.cpp", "Base/Sources/base/AtomicWrite.cpp",
           "Kelvane/Sources/kelvane/RefReader/HeadLookup.cpp", "Kelvane/Sources/kelvane/GitIndexReader/IndexEntryLookup.cpp",
-          "Kelvane/Sources/kelvane/GitIndexReader/IndexFileHeader.cpp", "Kelvane/Sources/kelvane/GitRepository/GitRepository+Diff.cpp",
-          "Wirehaul/Sources/wirehaul/Service/Downloader.cpp"}},
-        {"atomic writer", {"fsync(", "QSaveFile"},
-         {"Kelvane/Sources/kelvane/WorkingTree/AtomicWrite.cpp",
+          "Kelvane/Sources/kelvane/GitIndexReader/IndexFileHeader.cpp"}},
+        {"atomic writer", {"fsync(", "QSaveFile", "ofstream"},
+         {"Base/Sources/base/AtomicWrite.cpp",
           // The desktop entry in the user's data folder, written through Qt.
           "Nemora/App/Shell/DesktopEntry.cpp"}},
-        {"link writer", {"::symlink(", "symlinkat(", "create_symlink(", "create_directory_symlink("},
-         {"Kelvane/Sources/kelvane/WorkingTree/AtomicWrite.cpp"}},
+        {"link writer", {"symlink(", "symlinkat(", "create_symlink(", "create_directory_symlink("},
+         {"Base/Sources/base/AtomicWrite.cpp"}},
     };
     return all;
 }
@@ -62,12 +67,25 @@ std::string textOf(const fs::path& file) {
     return text.str();
 }
 
-// Whether `sign` appears in `text` as a word of its own: "::close(" is the
-// system call, "Presenter::close(" a member function.
+bool isNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Whether the sign found at `at` in `text` stands on its own (see Rule).
+bool standsAlone(std::string_view text, std::size_t at, std::string_view sign) {
+    const char before = at == 0 ? ' ' : text[at - 1];
+    if (isNameCharacter(before) || before == '.') return false;
+    if (before == '>' && at >= 2 && text[at - 2] == '-') return false;
+    const std::size_t end = at + sign.size();
+    if (isNameCharacter(sign.back())) return end == text.size() || !isNameCharacter(text[end]);
+    if (sign.back() == '(') {
+        const std::size_t argument = text.find_first_not_of(" \t\n", end);
+        return argument != std::string_view::npos && text[argument] != ')';
+    }
+    return true;
+}
+
 bool containsSign(std::string_view text, std::string_view sign) {
     for (auto at = text.find(sign); at != std::string_view::npos; at = text.find(sign, at + 1)) {
-        const char before = at == 0 ? ' ' : text[at - 1];
-        if (!std::isalnum(static_cast<unsigned char>(before)) && before != '_') return true;
+        if (standsAlone(text, at, sign)) return true;
     }
     return false;
 }
@@ -83,13 +101,39 @@ std::vector<std::string> secondImplementations(const Rule& rule, const std::stri
 }
 
 TEST(OnePrimitiveRulesTest, NamesASecondImplementationOutsideTheOwner) {
-    const Rule& descriptors = rules()[1];
-    EXPECT_EQ(secondImplementations(descriptors, "Nemora/Core/A.cpp", "~A() { ::close(fd_); }"),
-              std::vector<std::string>{"Nemora/Core/A.cpp: ::close("});
-    EXPECT_TRUE(secondImplementations(descriptors, "Kelvane/Sources/kelvane/WorkingTree/FileDescriptor.cpp", "::close(fd_);")
+    struct Case {
+        RuleIndex rule;
+        std::string text;
+        std::vector<std::string> signs;  // what the rule names; none: passes
+    };
+    const std::vector<Case> cases{
+        {descriptors, "~A() { ::close(fd_); }", {"close("}},
+        {descriptors, "if (fd >= 0) close(fd);", {"close("}},
+        {descriptors, "std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(open(), &std::fclose);", {"fclose"}},
+        {descriptors, "FILE* f = fdopen(fd, \"wb\");", {"fdopen"}},
+        {reader, "std::unique_ptr<std::FILE> f(std::fopen(name, \"rb\"));", {"fopen"}},
+        {reader, "std::ifstream in(path);", {"ifstream"}},
+        {reader, "int fd = ::open(path, O_RDONLY);", {"O_RDONLY"}},
+        {writer, "std::ofstream(path) << bytes;", {"ofstream"}},
+        {token, "namespace kelvane { using ::base::CancellationToken; }", {"using ::base::CancellationToken"}},
+        {token, "using CancellationToken = ::base::CancellationToken;", {"using CancellationToken"}},
+        // Members and longer names are not the primitive.
+        {descriptors, "file.close();", {}},
+        {descriptors, "socket->close(reason);", {}},
+        {descriptors, "void Presenter::close() {}", {}},
+        {descriptors, "bool close();\nApplicationShell::~ApplicationShell() { close(); }", {}},
+        {descriptors, "reclose(fd); fcloseall_count(); my_fdopen(x);", {}},
+        {reader, "QFile::open(QIODevice::ReadOnly); wifstream_like x; fopened = true;", {}},
+        {writer, "std::basic_ofstream_alike out; ofstreams = 2;", {}},
+        {token, "base::CancellationToken token; using CancellationTokens = int;", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> expected;
+        for (const std::string& sign : c.signs) expected.push_back("Nemora/Core/A.cpp: " + sign);
+        EXPECT_EQ(secondImplementations(rules()[c.rule], "Nemora/Core/A.cpp", c.text), expected) << c.text;
+    }
+    EXPECT_TRUE(secondImplementations(rules()[descriptors], "Base/Sources/base/FileDescriptor.cpp", "::close(fd_);")
                     .empty());
-    EXPECT_TRUE(secondImplementations(descriptors, "Nemora/Core/A.cpp", "file.close();").empty());
-    EXPECT_TRUE(secondImplementations(descriptors, "Nemora/Core/A.cpp", "void Presenter::close() {}").empty());
 }
 
 TEST(OnePrimitiveRulesTest, EachPrimitiveHasOneImplementation) {
@@ -122,7 +166,7 @@ TEST(OnePrimitiveRulesTest, EachPrimitiveHasOneImplementation) {
     std::sort(offenders.begin(), offenders.end());
     std::string report;
     for (const std::string& offender : offenders) report += offender + "\n";
-    EXPECT_EQ(report, "") << "use the one in Base or Kelvane/Sources/kelvane/WorkingTree instead";
+    EXPECT_EQ(report, "") << "use the one in Base/Sources/base instead";
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ public:
     bool isHeld() const { return gate_ && gate_->waiterCount() > 0; }
 
     QCoro::Task<CommitMessage> generate(QString diff, std::optional<QString> branch, QStringList recentMessages,
-                                        int verbosity, CancellationToken token) override {
+                                        int verbosity, base::CancellationToken token) override {
         requests.push_back(Request{diff, branch, recentMessages, verbosity});
         setIsResponding(true);
         struct Clear {

@@ -4,8 +4,8 @@
 
 namespace nemora::testing {
 
-CancellationToken ManualClock::singleShot(Duration delay, const QObject* context, std::function<void()> action) {
-    CancellationToken handle;
+base::CancellationToken ManualClock::singleShot(Duration delay, const QObject* context, std::function<void()> action) {
+    base::CancellationToken handle;
     timers_.push_back(Timer{now_ + delay, nextOrder_++, context, context != nullptr, handle, std::move(action)});
     return handle;
 }

@@ -15,7 +15,7 @@ namespace nemora::testing {
 class ManualClock : public Clock {
 public:
     TimePoint now() const override { return now_; }
-    CancellationToken singleShot(Duration delay, const QObject* context, std::function<void()> action) override;
+    base::CancellationToken singleShot(Duration delay, const QObject* context, std::function<void()> action) override;
 
     void advance(Duration by);
 
@@ -28,7 +28,7 @@ private:
         std::uint64_t order;
         QPointer<const QObject> context;
         bool hasContext;
-        CancellationToken handle;
+        base::CancellationToken handle;
         std::function<void()> action;
     };
 

@@ -23,11 +23,11 @@ TEST(RecordingReporterTest, ErrorReporterKeepsWhatRunCatchingShows) {
     });
     EXPECT_FALSE(waitForTask(std::move(failing)));
     auto cancelled = reporter.runCatching(ErrorPresentationPolicy::alert, []() -> QCoro::Task<void> {
-        throw CancellationError();
+        throw base::CancellationError();
         co_return;
     });
     EXPECT_FALSE(waitForTask(std::move(cancelled)));
-    reporter.showAlert(std::make_exception_ptr(CancellationError()));
+    reporter.showAlert(std::make_exception_ptr(base::CancellationError()));
 
     EXPECT_THAT(reporter.messages(),
                 ::testing::ElementsAre(QString::fromStdString(kelvane::GitError::stageFailed("a.txt").what())));

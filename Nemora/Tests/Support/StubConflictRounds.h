@@ -67,7 +67,7 @@ private:
             progress.setPhase({});
             rounds->roundPaths.push_back(paths);
             rounds->roundNumbers.push_back(progress.round());
-            const auto token = progress.task().value_or(CancellationToken());
+            const auto token = progress.task().value_or(base::CancellationToken());
             if (rounds->holdRounds) {
                 auto gate = std::make_shared<ManualEvent>();
                 rounds->gate_ = gate;

@@ -62,7 +62,7 @@ public:
     explicit Generator(bool responding) : responding_(responding) {}
     bool isResponding() const override { return responding_; }
     QCoro::Task<CommitMessage> generate(QString, std::optional<QString>, QStringList, int,
-                                        CancellationToken) override {
+                                        base::CancellationToken) override {
         throw std::runtime_error("no messages are written for a picture");
         co_return CommitMessage{};
     }

@@ -1,6 +1,6 @@
 #include <wirehaul/Service/NetworkService.h>
 
-#include <wirehaul/Extensions/CancellationError.h>
+#include <base/CancellationError.h>
 #include <wirehaul/Extensions/StringExtensions.h>
 #include <wirehaul/Service/RetryPolicy.h>
 #include "Support/LocalServer.h"
@@ -103,7 +103,7 @@ NetworkError captureNetworkError(const std::function<void()>& call) {
 struct AlwaysRetry : NetworkInterceptor {
     std::vector<int> attempts;
     std::function<void()> onRetry;
-    bool retry(const URLRequest&, const NetworkError&, int attemptCount, const CancellationToken&) override {
+    bool retry(const URLRequest&, const NetworkError&, int attemptCount, const base::CancellationToken&) override {
         attempts.push_back(attemptCount);
         if (onRetry) onRetry();
         return true;
@@ -258,17 +258,17 @@ TEST_F(WirehaulNetworkServiceTest, RefusedConnectionAndSilentServerAreNetworkErr
 TEST_F(WirehaulNetworkServiceTest, CancellingAStalledCallEndsItAtOnceWithoutRetry) {
     auto retry = std::make_shared<AlwaysRetry>();
     auto api = service({retry});
-    CancellationToken token;
+    base::CancellationToken token;
     std::thread canceller([&] {
         while (local.requestCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         token.cancel();
     });
-    EXPECT_THROW(api.data(get("stall"), false, token), CancellationError);
+    EXPECT_THROW(api.data(get("stall"), false, token), base::CancellationError);
     canceller.join();
     EXPECT_TRUE(retry->attempts.empty());
     EXPECT_FALSE(local.isReleased());  // ended by the cancel, not by the server
     // Already cancelled: nothing is sent.
-    EXPECT_THROW(api.data(get("echo"), false, token), CancellationError);
+    EXPECT_THROW(api.data(get("echo"), false, token), base::CancellationError);
 }
 
 TEST_F(WirehaulNetworkServiceTest, InterceptorLoopStopsAfterTwoRetriesAndRebuildsEachAttempt) {
@@ -291,14 +291,14 @@ TEST_F(WirehaulNetworkServiceTest, InterceptorLoopStopsAfterTwoRetriesAndRebuild
 TEST_F(WirehaulNetworkServiceTest, InterceptorAdaptAndRetryErrors) {
     struct Adapter : NetworkInterceptor {
         bool fail = false;
-        URLRequest adapt(URLRequest request, const CancellationToken&) override {
+        URLRequest adapt(URLRequest request, const base::CancellationToken&) override {
             if (fail) throw std::runtime_error("adapt failed");
             request.setValue("on", "X-Adapted");
             return request;
         }
     };
     struct Throwing : NetworkInterceptor {
-        bool retry(const URLRequest&, const NetworkError&, int, const CancellationToken&) override {
+        bool retry(const URLRequest&, const NetworkError&, int, const base::CancellationToken&) override {
             throw std::logic_error("own error");
         }
     };
@@ -321,7 +321,7 @@ namespace {
 struct RecordedSleeps {
     std::vector<double> seconds;
     RetryPolicy::Sleeper sleeper() {
-        return [this](std::chrono::nanoseconds duration, const CancellationToken&) {
+        return [this](std::chrono::nanoseconds duration, const base::CancellationToken&) {
             seconds.push_back(std::chrono::duration<double>(duration).count());
         };
     }
@@ -389,23 +389,23 @@ TEST_F(WirehaulNetworkServiceTest, RetryPolicyRetriesNetworkErrorsOnlyWhenAllowe
 TEST_F(WirehaulNetworkServiceTest, CancelledRetryWaitReachesTheCallerUnchanged) {
     auto policy = std::make_shared<RetryPolicy>(
         2, RetryPolicy::defaultRetryableStatusCodes(), true, 0.35,
-        [](std::chrono::nanoseconds, const CancellationToken&) { throw CancellationError(); });
+        [](std::chrono::nanoseconds, const base::CancellationToken&) { throw base::CancellationError(); });
     auto api = service({policy});
-    EXPECT_THROW(api.data(get("status/503")), CancellationError);
+    EXPECT_THROW(api.data(get("status/503")), base::CancellationError);
     EXPECT_EQ(local.requestCount(), 1u);
 }
 
 TEST(WirehaulRetryPolicyTest, RealSleepWakesOnCancellation) {
-    CancellationToken token;
+    base::CancellationToken token;
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         token.cancel();
     });
     auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(RetryPolicy::sleep(std::chrono::seconds(30), token), CancellationError);
+    EXPECT_THROW(RetryPolicy::sleep(std::chrono::seconds(30), token), base::CancellationError);
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-    EXPECT_NO_THROW(RetryPolicy::sleep(std::chrono::milliseconds(1), CancellationToken::none()));
+    EXPECT_NO_THROW(RetryPolicy::sleep(std::chrono::milliseconds(1), base::CancellationToken::none()));
 }
 
 TEST_F(WirehaulNetworkServiceTest, ConnectionsAreReusedAndCallsMayOverlapAcrossThreads) {

@@ -133,7 +133,7 @@ TEST_F(WirehaulRedirectTest, HopsToAnotherServerCarryNoCredentialAndNoBody) {
     options.redirects = Policy::anyOrigin;
     for (const char* status : {"301", "302", "303", "307", "308"}) {
         auto result = CurlTransfer::perform(credentialed(std::string("/api/hop/") + status + "/other"), options,
-                                            CancellationToken::none());
+                                            base::CancellationToken::none());
         EXPECT_EQ(result.response.statusCode, 200) << status;
         EXPECT_EQ(result.body, R"({"landed":true})") << status;
     }
@@ -161,7 +161,7 @@ TEST_F(WirehaulRedirectTest, SameServerRedirectsKeepWhatTheStatusSays) {
     for (const auto& c : cases) {
         const std::size_t before = api.requestCount();
         auto result = CurlTransfer::perform(credentialed(std::string("/api/hop/") + c.status + "/same"), {},
-                                            CancellationToken::none());
+                                            base::CancellationToken::none());
         EXPECT_EQ(result.response.statusCode, 200) << c.status;
         const auto seen = api.requests();
         ASSERT_EQ(seen.size(), before + 1) << c.status;
@@ -179,7 +179,7 @@ TEST_F(WirehaulRedirectTest, ARedirectLoopEndsWithTooManyRedirects) {
     });
     URLRequest request;
     request.url = api.url("/api/loop");
-    const URLError error = captureURLError([&] { CurlTransfer::perform(request, {}, CancellationToken::none()); });
+    const URLError error = captureURLError([&] { CurlTransfer::perform(request, {}, base::CancellationToken::none()); });
     EXPECT_EQ(error.code(), URLError::Code::httpTooManyRedirects);
 }
 
@@ -221,8 +221,8 @@ TEST(WirehaulTLSRedirectTest, AnHttpsCallRefusesToGoOnOverPlainHTTPAndSendsNothi
 
     // The TLS path itself works, and only because the certificate is trusted.
     request.url = secure.url("/api/ok");
-    EXPECT_EQ(CurlTransfer::perform(request, trusting, CancellationToken::none()).response.statusCode, 200);
-    EXPECT_NE(captureURLError([&] { CurlTransfer::perform(request, {}, CancellationToken::none()); }).code(),
+    EXPECT_EQ(CurlTransfer::perform(request, trusting, base::CancellationToken::none()).response.statusCode, 200);
+    EXPECT_NE(captureURLError([&] { CurlTransfer::perform(request, {}, base::CancellationToken::none()); }).code(),
               URLError::Code::redirectRefused);
 
     for (auto policy : {Policy::sameOrigin, Policy::anyOrigin}) {
@@ -230,7 +230,7 @@ TEST(WirehaulTLSRedirectTest, AnHttpsCallRefusesToGoOnOverPlainHTTPAndSendsNothi
         for (int status : {301, 302, 303, 307, 308}) {
             request.url = secure.url("/api/down/" + std::to_string(status));
             const URLError error =
-                captureURLError([&] { CurlTransfer::perform(request, trusting, CancellationToken::none()); });
+                captureURLError([&] { CurlTransfer::perform(request, trusting, base::CancellationToken::none()); });
             EXPECT_EQ(error.code(), URLError::Code::redirectRefused) << status;
         }
     }

@@ -1,4 +1,4 @@
-#include <wirehaul/Extensions/CancellationError.h>
+#include <base/CancellationError.h>
 #include <wirehaul/Extensions/StringExtensions.h>
 #include <wirehaul/Service/NetworkService.h>
 #include "Support/LocalServer.h"
@@ -190,7 +190,7 @@ TEST_F(WirehaulTransferTest, UnknownTotalReportsOnlyZeroThenOne) {
 
 TEST_F(WirehaulTransferTest, CancelledDownloadEndsMidTransferAndLeavesNothing) {
     // From the progress callback, through the token.
-    CancellationToken token;
+    base::CancellationToken token;
     std::vector<float> progress;
     auto downloader = service().downloader(local.url("/slow"));
     EXPECT_THROW(downloader->start(
@@ -199,7 +199,7 @@ TEST_F(WirehaulTransferTest, CancelledDownloadEndsMidTransferAndLeavesNothing) {
                          if (v > 0) token.cancel();
                      },
                      token),
-                 CancellationError);
+                 base::CancellationError);
     expectSaneProgress(progress, false);
     EXPECT_LT(progress.back(), 1.0f);
     EXPECT_TRUE(scratchIsEmpty());
@@ -210,7 +210,7 @@ TEST_F(WirehaulTransferTest, CancelledDownloadEndsMidTransferAndLeavesNothing) {
         while (second->progress() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         second->cancel();
     });
-    EXPECT_THROW(second->start(), CancellationError);
+    EXPECT_THROW(second->start(), base::CancellationError);
     canceller.join();
     EXPECT_FALSE(local.isReleased());
     EXPECT_TRUE(scratchIsEmpty());
@@ -222,7 +222,7 @@ TEST_F(WirehaulTransferTest, CancelledDownloadEndsMidTransferAndLeavesNothing) {
                  std::domain_error);
     EXPECT_TRUE(scratchIsEmpty());
     // A cancelled downloader stays cancelled.
-    EXPECT_THROW(second->start(), CancellationError);
+    EXPECT_THROW(second->start(), base::CancellationError);
 }
 
 TEST_F(WirehaulTransferTest, FailedDownloadsReportTheErrorAndLeaveNothing) {
@@ -304,7 +304,7 @@ TEST_F(WirehaulTransferTest, CancelledUploadEndsMidTransfer) {
         progress.push_back(v);
         if (v > 0) uploader->cancel();
     }),
-                 CancellationError);
+                 base::CancellationError);
     expectSaneProgress(progress, false);
     EXPECT_LT(progress.back(), 1.0f);
 }

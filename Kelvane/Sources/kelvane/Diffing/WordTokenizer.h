@@ -48,10 +48,6 @@ private:
     // returns the length of that white space (0 without `skipLead`).
     template <bool skipLead>
     std::size_t cut(std::string_view text, std::vector<std::string_view>& tokens);
-    // The same in one pass for text whose clusters are its code points (CR LF
-    // aside); false, with `tokens` undefined, when the text is not such.
-    template <bool skipLead>
-    bool cutCodePoints(std::string_view text, std::vector<std::string_view>& tokens, std::size_t& lead);
     // Hands every cluster of `text` to `add(begin, kind)`, in order.
     template <typename Add>
     void clusters(std::string_view text, Add& add);
@@ -70,7 +66,7 @@ private:
     struct Breaker;  // the ICU cluster iterator, made on first non-ASCII text
     std::unique_ptr<Breaker> breaker_;
     std::vector<Cluster> scratch_;  // the clusters of one non-ASCII stretch
-    std::vector<std::uint32_t> starts_;  // token starts found by cutCodePoints
+    std::vector<std::uint32_t> starts_;  // scratch of the scalar CodePointCut
     bool keptByNfc_ = true;
 };
 

@@ -329,14 +329,34 @@ bool isValidUTF8(std::string_view text) {
     return isValidUTF8Scalar(data, text.size());
 }
 
-// Sixteen bytes at a time, then eight: diff lines are short, and a big diff
-// has a hundred thousand of them.
-std::size_t continuationByteCount(std::string_view text) {
+// Eight bytes at a time: diff lines are short, and a big diff has a hundred
+// thousand of them.
+std::size_t continuationByteCountScalar(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t continuations = 0;
     std::size_t i = 0;
+    constexpr std::uint64_t topBits = 0x8080808080808080ull;
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        // The top bit set and the one below it clear. The product adds up
+        // the eight 0-or-1 bytes into the top byte.
+        const std::uint64_t marks = (word & ~(word << 1) & topBits) >> 7;
+        continuations += static_cast<std::size_t>((marks * ones) >> 56);
+    }
+    for (; i < size; ++i) continuations += (bytes[i] & 0xC0) == 0x80;
+    return continuations;
+}
+
 #if defined(__SSE2__)
+// Sixteen bytes at a time, the rest as above.
+std::size_t continuationByteCountVector(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t continuations = 0;
+    std::size_t i = 0;
     // 10xxxxxx: as signed bytes, exactly those below -64. Counted in byte
     // lanes until they could overflow, as in countOf.
     const __m128i belowLeads = _mm_set1_epi8(-64);
@@ -351,19 +371,16 @@ std::size_t continuationByteCount(std::string_view text) {
         continuations += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
                          static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
+    return continuations + continuationByteCountScalar(text.substr(i));
+}
 #endif
-    constexpr std::uint64_t topBits = 0x8080808080808080ull;
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        // The top bit set and the one below it clear. The product adds up
-        // the eight 0-or-1 bytes into the top byte.
-        const std::uint64_t marks = (word & ~(word << 1) & topBits) >> 7;
-        continuations += static_cast<std::size_t>((marks * ones) >> 56);
-    }
-    for (; i < size; ++i) continuations += (bytes[i] & 0xC0) == 0x80;
-    return continuations;
+
+std::size_t continuationByteCount(std::string_view text) {
+#if defined(__SSE2__)
+    return continuationByteCountVector(text);
+#else
+    return continuationByteCountScalar(text);
+#endif
 }
 
 std::size_t codePointCount(std::string_view text) {
@@ -380,10 +397,16 @@ std::size_t codePointCount(std::string_view text) {
     return count;
 }
 
-std::size_t countOf(std::string_view text, char byte) {
+std::size_t countOfScalar(std::string_view text, char byte) {
+    std::size_t count = 0;
+    for (const char c : text) count += c == byte ? 1 : 0;
+    return count;
+}
+
+#if defined(__SSE2__)
+std::size_t countOfVector(std::string_view text, char byte) {
     std::size_t count = 0;
     std::size_t i = 0;
-#if defined(__SSE2__)
     // Sixteen bytes at a time, the matches summed in byte lanes until they could overflow.
     const __m128i wanted = _mm_set1_epi8(byte);
     while (text.size() - i >= 16) {
@@ -397,9 +420,16 @@ std::size_t countOf(std::string_view text, char byte) {
         count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
                  static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
+    return count + countOfScalar(text.substr(i), byte);
+}
 #endif
-    for (; i < text.size(); ++i) count += text[i] == byte ? 1 : 0;
-    return count;
+
+std::size_t countOf(std::string_view text, char byte) {
+#if defined(__SSE2__)
+    return countOfVector(text, byte);
+#else
+    return countOfScalar(text, byte);
+#endif
 }
 
 std::string repairedUTF8(std::string bytes) {

@@ -48,6 +48,15 @@ std::size_t countOf(std::string_view text, char byte);
 std::size_t codePointCount(std::string_view text);
 // The bytes 10xxxxxx: in well-formed UTF-8, those that continue a code point.
 std::size_t continuationByteCount(std::string_view text);
+// The two bodies of each count: the one above takes the vector body where the
+// processor has one. Both are compiled on every build that has the vector's
+// instructions, so one test holds them to the same answers.
+std::size_t countOfScalar(std::string_view text, char byte);
+std::size_t continuationByteCountScalar(std::string_view text);
+#if defined(__SSE2__)
+std::size_t countOfVector(std::string_view text, char byte);
+std::size_t continuationByteCountVector(std::string_view text);
+#endif
 // Well-formed UTF-8 as it is; otherwise each ill-formed sequence becomes U+FFFD.
 std::string repairedUTF8(std::string bytes);
 

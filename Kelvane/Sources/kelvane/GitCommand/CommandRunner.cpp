@@ -1,6 +1,6 @@
 #include <kelvane/GitCommand/CommandRunner.h>
 
-#include <kelvane/Extensions/CancellationError.h>
+#include <base/CancellationError.h>
 #include <kelvane/Extensions/FileMapping.h>
 #include <kelvane/Extensions/HugePages.h>
 #include <kelvane/Extensions/StringExtensions.h>
@@ -10,7 +10,7 @@
 #include <kelvane/GitCommand/GitEnvironment.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/GitCommand/OutputBuffer.h>
-#include <kelvane/WorkingTree/FileDescriptor.h>
+#include <base/FileDescriptor.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -58,14 +58,14 @@ constexpr std::int64_t firstHistoryRoom = 65536;
 }
 
 struct Pipe {
-    FileDescriptor readEnd;
-    FileDescriptor writeEnd;
+    base::FileDescriptor readEnd;
+    base::FileDescriptor writeEnd;
 };
 
 Pipe makePipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throwErrno(errno, "creating a pipe for git");
-    return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+    return Pipe{base::FileDescriptor(fds[0]), base::FileDescriptor(fds[1])};
 }
 
 // A file in memory that git writes and this process reads behind it, each
@@ -73,10 +73,10 @@ Pipe makePipe() {
 // Sealed against shrinking where the system allows (`sealed`): a view of it
 // then never faults on bytes already read, whoever holds the file.
 std::optional<Pipe> makeMemoryFile(bool& sealed) {
-    FileDescriptor file(::memfd_create("git-output", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    base::FileDescriptor file(::memfd_create("git-output", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (!file) return std::nullopt;
     sealed = ::fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK) == 0;
-    FileDescriptor reader(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
+    base::FileDescriptor reader(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
     if (!reader) return std::nullopt;
     return Pipe{std::move(reader), std::move(file)};
 }
@@ -142,7 +142,7 @@ struct ChildControl {
     pid_t pid = -1;
     bool reaped = false;
     bool cancelled = false;
-    FileDescriptor wake;
+    base::FileDescriptor wake;
 
     void cancel() {
         std::lock_guard lock(mutex);
@@ -332,7 +332,7 @@ bool isStreamedDiff(const GitCommand& command, const GitCommandable::OutputSink&
 // out leaves no child running or unreaped.
 class GitRun {
 public:
-    GitRun(const CancellationToken& token, const CommandRunner::ProgressHandler& onProgress,
+    GitRun(const base::CancellationToken& token, const CommandRunner::ProgressHandler& onProgress,
            const GitCommandable::OutputSink& onOutput, const std::function<void()>& onQuiet, bool paced)
         : token_(token), onOutput_(onOutput), onQuiet_(onQuiet), paced_(paced) {
         if (onProgress) lines_.emplace(onProgress);
@@ -566,16 +566,16 @@ public:
         return end - start;
     }
 
-    // git's wait status once it has exited; CancellationError when the run
+    // git's wait status once it has exited; base::CancellationError when the run
     // was cancelled.
     int waitForExit() {
         if (cancelled_ || control_->wasCancelled()) {
             control_->killAndReap();
-            throw CancellationError();
+            throw base::CancellationError();
         }
         if (lines_) lines_->flush();
         const int status = control_->reap();
-        if (control_->wasCancelled()) throw CancellationError();
+        if (control_->wasCancelled()) throw base::CancellationError();
         return status;
     }
 
@@ -663,7 +663,7 @@ private:
 
     // The bytes a read took: none when it was interrupted or found the end,
     // which closes `fd`.
-    static std::size_t finishRead(FileDescriptor& fd, ssize_t count) {
+    static std::size_t finishRead(base::FileDescriptor& fd, ssize_t count) {
         if (count < 0) {
             if (errno == EINTR || errno == EAGAIN) return 0;
             throwErrno(errno, "reading git's output");
@@ -727,7 +727,7 @@ private:
     // Address space only, and within what a diff's text offsets can reach.
     static constexpr std::size_t keptRoom = std::size_t{1} << 30;
 
-    const CancellationToken& token_;
+    const base::CancellationToken& token_;
     const GitCommandable::OutputSink& onOutput_;
     const std::function<void()>& onQuiet_;
     const bool paced_;
@@ -751,8 +751,8 @@ private:
     std::size_t written_ = 0;
 
     std::shared_ptr<ChildControl> control_;
-    FileDescriptor exited_;
-    std::optional<CancellationToken::CallbackId> callbackId_;
+    base::FileDescriptor exited_;
+    std::optional<base::CancellationToken::CallbackId> callbackId_;
 
     OutputBuffer standardOutput_;
     std::string standardError_;
@@ -829,27 +829,27 @@ fs::path CommandRunner::gitLocation() {
     throw GitError::gitNotFound();
 }
 
-CommandResult CommandRunner::run(const GitCommand& command, const CancellationToken& token) {
+CommandResult CommandRunner::run(const GitCommand& command, const base::CancellationToken& token) {
     return run(command, token, nullptr);
 }
 
-CommandResult CommandRunner::run(const GitCommand& command, const CancellationToken& token,
+CommandResult CommandRunner::run(const GitCommand& command, const base::CancellationToken& token,
                                  const ProgressHandler& onProgress) {
     return execute(command, token, onProgress, nullptr);
 }
 
-CommandResult CommandRunner::runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+CommandResult CommandRunner::runStreamingOutput(const GitCommand& command, const base::CancellationToken& token,
                                                const OutputSink& onOutput) {
     return execute(command, token, nullptr, onOutput);
 }
 
-CommandResult CommandRunner::runKeepingOutput(const GitCommand& command, const CancellationToken& token,
+CommandResult CommandRunner::runKeepingOutput(const GitCommand& command, const base::CancellationToken& token,
                                              const KeptOutputSink& onOutput) {
     const OutputSink copied = [&onOutput](std::string_view bytes) { onOutput(bytes, nullptr); };
     return execute(command, token, nullptr, copied, {}, false, &onOutput);
 }
 
-CommandResult CommandRunner::execute(const GitCommand& command, const CancellationToken& token,
+CommandResult CommandRunner::execute(const GitCommand& command, const base::CancellationToken& token,
                                      const ProgressHandler& onProgress, const OutputSink& onOutput,
                                      const std::function<void()>& onQuiet, bool paced, const KeptOutputSink* keeping) {
     command.validate();
@@ -871,7 +871,7 @@ CommandResult CommandRunner::execute(const GitCommand& command, const Cancellati
 }
 
 void CommandRunner::produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
-                               const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token) {
+                               const AsyncStream<Commit>::Continuation& continuation, const base::CancellationToken& token) {
     // Thrown through the runner, which then stops git, once the consumer has gone.
     struct ConsumerGone {};
     try {
@@ -940,7 +940,7 @@ std::vector<Commit> CommandRunner::allCommits(std::int64_t limit, std::vector<st
     });
     auto onOutput = [&](std::string_view bytes) { pieces.feed(bytes); };
     const GitCommand log = GitCommand::Log{limit, std::move(additionalRefs)};
-    CommandResult result = execute(log, CancellationToken::none(), nullptr, onOutput, {}, true);
+    CommandResult result = execute(log, base::CancellationToken::none(), nullptr, onOutput, {}, true);
     if (result.exitCode != 0) throw logFailure(result);
     pieces.finish();
     records.finish();
@@ -964,7 +964,7 @@ AsyncStream<Commit> CommandRunner::streamCommits(std::int64_t limit, std::vector
     joinFinishedProducers();
     auto [stream, continuation] = AsyncStream<Commit>::makeStream();
     auto done = std::make_shared<std::atomic<bool>>(false);
-    CancellationToken token;
+    base::CancellationToken token;
     // A consumer that drops the stream stops git at once, not at its next output.
     continuation.onTermination([token](AsyncStream<Commit>::Termination how) {
         if (how == AsyncStream<Commit>::Termination::cancelled) token.cancel();

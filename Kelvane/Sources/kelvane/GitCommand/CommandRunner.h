@@ -54,19 +54,19 @@ public:
 
     using GitCommandable::run;
 
-    // Cancelling `token` kills git, reaps it and throws CancellationError.
+    // Cancelling `token` kills git, reaps it and throws base::CancellationError.
     // A repository folder that is no longer there throws
     // GitError::repositoryFolderMissing; git is not started.
     // Standard input is /dev/null unless the command has input bytes. The
     // result's exit code is git's exit status, or 128 + the signal number when
     // a signal ended git.
-    CommandResult run(const GitCommand& command, const CancellationToken& token) override;
-    CommandResult run(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress);
-    CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+    CommandResult run(const GitCommand& command, const base::CancellationToken& token) override;
+    CommandResult run(const GitCommand& command, const base::CancellationToken& token, const ProgressHandler& onProgress);
+    CommandResult runStreamingOutput(const GitCommand& command, const base::CancellationToken& token,
                                      const OutputSink& onOutput) override;
     // Where more than two cores run the program, git writes into a file in
     // memory, and its output past the first 256 KB is handed over there.
-    CommandResult runKeepingOutput(const GitCommand& command, const CancellationToken& token,
+    CommandResult runKeepingOutput(const GitCommand& command, const base::CancellationToken& token,
                                    const KeptOutputSink& onOutput) override;
 
     // Returns at once; the log runs on a thread of the runner. The producer
@@ -85,17 +85,17 @@ private:
     // `paced` reads standard output every few milliseconds from a large pipe
     // instead of at each write: for git's long outputs written a record at a
     // time, each wake of this thread costs git more than the bytes.
-    CommandResult execute(const GitCommand& command, const CancellationToken& token, const ProgressHandler& onProgress,
+    CommandResult execute(const GitCommand& command, const base::CancellationToken& token, const ProgressHandler& onProgress,
                           const OutputSink& onOutput, const std::function<void()>& onQuiet = {},
                           bool paced = false, const KeptOutputSink* keeping = nullptr);
     // Parses the log while git still writes it; yields only once git exited 0.
     void produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
-                    const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token);
+                    const AsyncStream<Commit>::Continuation& continuation, const base::CancellationToken& token);
 
     struct Producer {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
-        CancellationToken token;
+        base::CancellationToken token;
     };
     void joinFinishedProducers();
 

@@ -24,7 +24,7 @@ GitError GitCommandable::logFailure(const CommandResult& result) {
 
 void GitCommandable::produceCommits(std::int64_t limit, std::vector<std::string> additionalRefs,
                                     const AsyncStream<Commit>::Continuation& continuation,
-                                    const CancellationToken& token) {
+                                    const base::CancellationToken& token) {
     try {
         CommandResult result = run(GitCommand::Log{limit, std::move(additionalRefs)}, token);
         if (result.exitCode != 0) {
@@ -49,7 +49,7 @@ void GitCommandable::yieldInBatches(std::vector<Commit> commits,
     }
 }
 
-CommandResult GitCommandable::runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+CommandResult GitCommandable::runStreamingOutput(const GitCommand& command, const base::CancellationToken& token,
                                                 const OutputSink& onOutput) {
     CommandResult result = run(command, token);
     if (!result.standardOutput.empty()) onOutput(result.standardOutput);
@@ -57,14 +57,14 @@ CommandResult GitCommandable::runStreamingOutput(const GitCommand& command, cons
     return result;
 }
 
-CommandResult GitCommandable::runKeepingOutput(const GitCommand& command, const CancellationToken& token,
+CommandResult GitCommandable::runKeepingOutput(const GitCommand& command, const base::CancellationToken& token,
                                               const KeptOutputSink& onOutput) {
     return runStreamingOutput(command, token, [&onOutput](std::string_view bytes) { onOutput(bytes, nullptr); });
 }
 
 AsyncStream<Commit> GitCommandable::streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {
     auto [stream, continuation] = AsyncStream<Commit>::makeStream();
-    produceCommits(limit, std::move(additionalRefs), continuation, CancellationToken::none());
+    produceCommits(limit, std::move(additionalRefs), continuation, base::CancellationToken::none());
     return std::move(stream);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <kelvane/Extensions/AsyncStream.h>
-#include <kelvane/Extensions/CancellationToken.h>
+#include <base/CancellationToken.h>
 #include <kelvane/Extensions/FileMapping.h>
 #include <kelvane/GitCommand/CommandResult.h>
 #include <kelvane/GitCommand/GitError.h>
@@ -25,10 +25,10 @@ public:
     // Runs one command to its end. A non-zero exit is not an error: it is in
     // the result. Throws GitError (git not found, refused names),
     // std::invalid_argument (an argument holding a NUL), std::system_error
-    // (launch failure) or CancellationError.
-    virtual CommandResult run(const GitCommand& command, const CancellationToken& token) = 0;
+    // (launch failure) or base::CancellationError.
+    virtual CommandResult run(const GitCommand& command, const base::CancellationToken& token) = 0;
 
-    CommandResult run(const GitCommand& command) { return run(command, CancellationToken::none()); }
+    CommandResult run(const GitCommand& command) { return run(command, base::CancellationToken::none()); }
 
     // Receives standard output in pieces, in order.
     using OutputSink = std::function<void(std::string_view bytes)>;
@@ -36,7 +36,7 @@ public:
     // it, so a reader can parse while git still works; the result's standard
     // output is then empty. The pieces are raw bytes, cut anywhere. This
     // default runs to the end and hands over the whole (decoded) output once.
-    virtual CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+    virtual CommandResult runStreamingOutput(const GitCommand& command, const base::CancellationToken& token,
                                              const OutputSink& onOutput);
 
     // Receives standard output in pieces, in order, each with the mapping it
@@ -46,7 +46,7 @@ public:
     // Like `runStreamingOutput`, but a runner may hand long output over where
     // git wrote it, so that a reader keeping the bytes need not copy them.
     // This default hands every piece over as `runStreamingOutput` does.
-    virtual CommandResult runKeepingOutput(const GitCommand& command, const CancellationToken& token,
+    virtual CommandResult runKeepingOutput(const GitCommand& command, const base::CancellationToken& token,
                                            const KeptOutputSink& onOutput);
 
     // The commit list of `git log` (GitCommand::Log) as parsed commits. The
@@ -65,7 +65,7 @@ protected:
     // Runs the log through `run` and feeds the outcome into `continuation`,
     // finishing it in every case.
     void produceCommits(std::int64_t limit, std::vector<std::string> additionalRefs,
-                        const AsyncStream<Commit>::Continuation& continuation, const CancellationToken& token);
+                        const AsyncStream<Commit>::Continuation& continuation, const base::CancellationToken& token);
     // Hands commits over a few hundred at a time, so the consumer wakes once
     // per batch; stops early when the consumer has gone.
     static void yieldInBatches(std::vector<Commit> commits, const AsyncStream<Commit>::Continuation& continuation);

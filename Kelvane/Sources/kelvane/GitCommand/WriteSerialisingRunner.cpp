@@ -65,18 +65,18 @@ WriteSerialisingRunner::WriteSerialisingRunner(std::shared_ptr<GitCommandable> i
     : inner_(std::move(inner)), lock_(std::move(lock)), afterWrite_(std::move(afterWrite)),
       indexLock_(std::move(indexLock)) {}
 
-CommandResult WriteSerialisingRunner::run(const GitCommand& command, const CancellationToken& token) {
+CommandResult WriteSerialisingRunner::run(const GitCommand& command, const base::CancellationToken& token) {
     return runStreamingOutput(command, token, nullptr);
 }
 
-CommandResult WriteSerialisingRunner::runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+CommandResult WriteSerialisingRunner::runStreamingOutput(const GitCommand& command, const base::CancellationToken& token,
                                                          const OutputSink& onOutput) {
     return serialised(command, [&] {
         return onOutput ? inner_->runStreamingOutput(command, token, onOutput) : inner_->run(command, token);
     });
 }
 
-CommandResult WriteSerialisingRunner::runKeepingOutput(const GitCommand& command, const CancellationToken& token,
+CommandResult WriteSerialisingRunner::runKeepingOutput(const GitCommand& command, const base::CancellationToken& token,
                                                        const KeptOutputSink& onOutput) {
     return serialised(command, [&] { return inner_->runKeepingOutput(command, token, onOutput); });
 }

@@ -37,10 +37,10 @@ public:
                            std::function<void()> afterWrite = {}, std::filesystem::path indexLock = {});
 
     using GitCommandable::run;
-    CommandResult run(const GitCommand& command, const CancellationToken& token) override;
-    CommandResult runStreamingOutput(const GitCommand& command, const CancellationToken& token,
+    CommandResult run(const GitCommand& command, const base::CancellationToken& token) override;
+    CommandResult runStreamingOutput(const GitCommand& command, const base::CancellationToken& token,
                                      const OutputSink& onOutput) override;
-    CommandResult runKeepingOutput(const GitCommand& command, const CancellationToken& token,
+    CommandResult runKeepingOutput(const GitCommand& command, const base::CancellationToken& token,
                                    const KeptOutputSink& onOutput) override;
     AsyncStream<Commit> streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
     std::vector<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;

@@ -68,7 +68,7 @@ void scanListing(std::string_view output, Take take) {
 GitIndexReader::GitIndexReader(std::shared_ptr<GitCommandable> commandRunner)
     : commandRunner_(std::move(commandRunner)) {}
 
-GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path& indexFile, const CancellationToken& token) {
+GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path& indexFile, const base::CancellationToken& token) {
     // The snapshot keeps git's listing itself and points into it; records are
     // added while git still writes the rest.
     IndexEntryTable table;

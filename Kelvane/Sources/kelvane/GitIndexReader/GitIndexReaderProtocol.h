@@ -1,6 +1,6 @@
 #pragma once
 
-#include <kelvane/Extensions/CancellationToken.h>
+#include <base/CancellationToken.h>
 #include <kelvane/GitIndexReader/GitIndexSnapshot.h>
 
 #include <filesystem>
@@ -13,10 +13,10 @@ public:
 
     // The index as git lists it. `indexURL` names the index the caller means
     // (it keys the cache); git always lists the runner's repository.
-    virtual GitIndexSnapshot readIndex(const std::filesystem::path& indexURL, const CancellationToken& token) = 0;
+    virtual GitIndexSnapshot readIndex(const std::filesystem::path& indexURL, const base::CancellationToken& token) = 0;
 
     GitIndexSnapshot readIndex(const std::filesystem::path& indexURL) {
-        return readIndex(indexURL, CancellationToken::none());
+        return readIndex(indexURL, base::CancellationToken::none());
     }
 };
 

@@ -1,6 +1,6 @@
 #include <kelvane/GitIndexReader/IndexEntryLookup.h>
 
-#include <kelvane/WorkingTree/FileDescriptor.h>
+#include <base/FileDescriptor.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -125,7 +125,7 @@ std::optional<std::string> entriesFound(std::string_view index, std::optional<st
 }
 
 std::optional<std::string> entriesInFile(const std::filesystem::path& indexFile, std::optional<std::string_view> path) {
-    const FileDescriptor fd(::open(indexFile.c_str(), O_RDONLY | O_CLOEXEC));
+    const base::FileDescriptor fd(::open(indexFile.c_str(), O_RDONLY | O_CLOEXEC));
     // No index yet is an index without entries.
     if (!fd) return !path && errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
     struct stat info {};

@@ -9,9 +9,9 @@ BackgroundThreads& BackgroundThreads::shared() {
     return threads;
 }
 
-void BackgroundThreads::start(const CancellationToken& token, std::function<void(const CancellationToken&)> work) {
+void BackgroundThreads::start(const base::CancellationToken& token, std::function<void(const base::CancellationToken&)> work) {
     joinFinished();
-    CancellationToken own;
+    base::CancellationToken own;
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard lock(mutex_);
     entries_.push_back(Entry{std::thread([token, own, done, work = std::move(work)] {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <kelvane/Extensions/CancellationToken.h>
+#include <base/CancellationToken.h>
 
 #include <atomic>
 #include <functional>
@@ -23,7 +23,7 @@ public:
 
     // Runs `work` on a new thread with a token that is cancelled when `token`
     // is, or when this owner is destroyed.
-    void start(const CancellationToken& token, std::function<void(const CancellationToken&)> work);
+    void start(const base::CancellationToken& token, std::function<void(const base::CancellationToken&)> work);
 
     // Cancels every running thread and waits for all of them.
     void cancelAndJoin();
@@ -34,7 +34,7 @@ public:
 private:
     struct Entry {
         std::thread thread;
-        CancellationToken token;
+        base::CancellationToken token;
         std::shared_ptr<std::atomic<bool>> done;
     };
     void joinFinished();

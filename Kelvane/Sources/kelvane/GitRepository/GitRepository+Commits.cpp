@@ -41,7 +41,7 @@ CommittedFiles GitRepository::getCommittedFiles(const std::string& commitId) {
     // about when git does.
     NameStatusReader reader;
     CommandResult result =
-        commandRunner_->runStreamingOutput(GitCommand::ShowCommitFiles{commitId}, CancellationToken::none(),
+        commandRunner_->runStreamingOutput(GitCommand::ShowCommitFiles{commitId}, base::CancellationToken::none(),
                                            [&reader](std::string_view piece) { reader.add(piece); });
     if (result.exitCode != 0) throw GitError::getCommittedFilesFailed().because(result);
     return reader.finish();
@@ -50,7 +50,7 @@ CommittedFiles GitRepository::getCommittedFiles(const std::string& commitId) {
 CommittedFiles GitRepository::getStashedFiles(const std::string& stashRef) {
     NameStatusReader reader;
     CommandResult result =
-        commandRunner_->runStreamingOutput(GitCommand::StashShow{stashRef}, CancellationToken::none(),
+        commandRunner_->runStreamingOutput(GitCommand::StashShow{stashRef}, base::CancellationToken::none(),
                                            [&reader](std::string_view piece) { reader.add(piece); });
     if (result.exitCode != 0) throw GitError::diffFailed().because(result);
     return reader.finish();

@@ -3,7 +3,7 @@
 #include <kelvane/Extensions/StringExtensions.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/ObjectCache/CacheKey.h>
-#include <kelvane/WorkingTree/WholeFile.h>
+#include <base/WholeFile.h>
 
 #include <algorithm>
 #include <fstream>
@@ -38,10 +38,10 @@ bool entryExists(const fs::path& path) {
 
 // The whole file as UTF-8 text; none when it is not a regular file, cannot be
 // read or is not UTF-8.
-std::optional<std::string> readText(const fs::path& path, WholeFile::Link link = WholeFile::Link::follow) {
-    std::optional<WholeFile> contents;
+std::optional<std::string> readText(const fs::path& path, base::WholeFile::Link link = base::WholeFile::Link::follow) {
+    std::optional<base::WholeFile> contents;
     try {
-        contents = WholeFile::read(path, link);
+        contents = base::WholeFile::read(path, link);
     } catch (const fs::filesystem_error&) {
         return std::nullopt;
     }
@@ -157,7 +157,7 @@ std::unordered_set<std::string> GitRepository::getConflictedFiles() {
     for (const auto& [path, file] : status.files()) {
         if (conflicted.count(path) != 0 || !file.staged()) continue;
         // Never through a link: it could lead anywhere outside the tree.
-        const auto text = readText(url_ / path, WholeFile::Link::refuse);
+        const auto text = readText(url_ / path, base::WholeFile::Link::refuse);
         if (text && text->find(conflictMarker) != std::string::npos) conflicted.insert(path);
     }
     return conflicted;

@@ -1,5 +1,6 @@
 #include <kelvane/GitRepository/GitRepository.h>
 
+#include <base/WholeFile.h>
 #include <kelvane/Extensions/DecimalInteger.h>
 #include <kelvane/Extensions/EndedFields.h>
 #include <kelvane/Extensions/StringExtensions.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <string_view>
 #include <system_error>
@@ -113,35 +113,35 @@ private:
 
 LineStats numstatOf(GitCommandable& runner, const GitCommand& command) {
     NumstatCounter counter;
-    const CommandResult result = runner.runStreamingOutput(command, CancellationToken::none(),
+    const CommandResult result = runner.runStreamingOutput(command, base::CancellationToken::none(),
                                                            [&counter](std::string_view piece) { counter.add(piece); });
     if (!result.succeeded()) throw GitError::diffFailed().because(result);
     return counter.finish();
 }
 
 // Line feeds plus one for a last line without one; none for a file whose
-// first 8192 bytes hold a NUL (binary). Only regular files are read: a link
-// could lead anywhere, a device or pipe could block for ever.
+// first 8192 bytes hold a NUL (binary). Only regular files are read, opened by
+// the one reader: a link could lead anywhere, a device or pipe could block for
+// ever, and a check before the open could be undone before it.
 std::int64_t countLines(const fs::path& location) {
-    std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(location, error)) || error) return 0;
-    std::ifstream in(location, std::ios::binary);
-    if (!in) return 0;
     std::int64_t lines = 0, total = 0;
     char last = '\n';
-    std::vector<char> buffer(64 * 1024);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        std::streamsize got = in.gcount();
-        if (got <= 0) break;
-        if (total < 8192) {
-            auto probe = std::min<std::int64_t>(8192 - total, got);
-            if (std::find(buffer.data(), buffer.data() + probe, '\0') != buffer.data() + probe) return 0;
-        }
-        lines += static_cast<std::int64_t>(countOf(std::string_view(buffer.data(), static_cast<std::size_t>(got)), '\n'));
-        last = buffer[static_cast<std::size_t>(got - 1)];
-        total += got;
+    bool binary = false;
+    try {
+        base::WholeFile::readInPieces(location, base::WholeFile::Link::refuse, [&](std::string_view piece) {
+            if (total < 8192 && piece.substr(0, static_cast<std::size_t>(8192 - total)).find('\0') != std::string_view::npos) {
+                binary = true;
+                return false;
+            }
+            lines += static_cast<std::int64_t>(countOf(piece, '\n'));
+            last = piece.back();
+            total += static_cast<std::int64_t>(piece.size());
+            return true;
+        });
+    } catch (const fs::filesystem_error&) {
+        return 0;
     }
+    if (binary) return 0;
     if (total > 0 && last != '\n') ++lines;
     return lines;
 }
@@ -190,7 +190,7 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
     if (isObjectId) {
         try {
             firstParent = streamDiff(GitCommand::DiffCommits{commitId + "^", commitId, path, previousPath},
-                                     CancellationToken::none(), true);
+                                     base::CancellationToken::none(), true);
         } catch (const std::exception&) {
             // Read again below the usual way, which reports what went wrong.
         }
@@ -213,7 +213,7 @@ std::vector<DiffHunk> GitRepository::getFileDiff(const std::string& commitId, co
     return hunks;
 }
 
-GitRepository::StreamedDiff GitRepository::streamDiff(const GitCommand& command, const CancellationToken& token,
+GitRepository::StreamedDiff GitRepository::streamDiff(const GitCommand& command, const base::CancellationToken& token,
                                                       bool keepCopy) {
     GitDiffParser::Incremental reading;
     if (keepCopy) reading.keepCopy();
@@ -341,7 +341,7 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
     DiffMemo::Diff diff;
     GitDiffParser::Incremental reading([&diff](std::string_view line) { diff.readAnnouncement(line); });
     const CommandResult result = commandRunner_->runKeepingOutput(
-        GitCommand::Diff{path, staged, untracked, false, previousPath}, CancellationToken::none(),
+        GitCommand::Diff{path, staged, untracked, false, previousPath}, base::CancellationToken::none(),
         [&reading](std::string_view piece, const auto& mapping) { reading.add(piece, mapping); });
     // "--no-index" exits with 1 when the files differ.
     if (result.exitCode != 0 && !(untracked && result.exitCode == 1)) {

@@ -4,7 +4,7 @@
 
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/GitRepository/RenamedPaths.h>
-#include <kelvane/WorkingTree/AtomicWrite.h>
+#include <base/AtomicWrite.h>
 #include <kelvane/WorkingTree/WorkingTreePath.h>
 
 #include <algorithm>
@@ -168,12 +168,12 @@ void GitRepository::writeBlobToWorkingFile(const std::string& objectId, const st
     const fs::path location = replaceableWorkingTreeFile(url_, path);
     fs::create_directories(location.parent_path());
     // The bytes stream from git to the new file beside, never whole in memory.
-    writeFileAtomically(
+    base::writeFileAtomically(
         location,
-        [&](const ByteSink& write) {
+        [&](const base::ByteSink& write) {
             std::exception_ptr writeFailure;
             const CommandResult result = commandRunner_->runStreamingOutput(
-                GitCommand::CatBlob{objectId}, CancellationToken::none(), [&](std::string_view bytes) {
+                GitCommand::CatBlob{objectId}, base::CancellationToken::none(), [&](std::string_view bytes) {
                     if (writeFailure) return;
                     try {
                         write(bytes);

@@ -27,7 +27,7 @@ void GitRepository::refuseStall(const CommandResult& result, const std::string& 
 }
 
 void GitRepository::push(const std::optional<std::string>& remote, const std::optional<std::string>& branch,
-                         bool setUpstream, bool force, const CancellationToken& token) {
+                         bool setUpstream, bool force, const base::CancellationToken& token) {
     const GitCommand command = GitCommand::Push{remote, branch, setUpstream, force};
     // A refused name fails before anything is announced.
     command.validate();
@@ -106,12 +106,12 @@ void GitRepository::deleteRemoteBranch(const std::string& name, const std::optio
     eventPublisher_->send(GitEvent{GitEvent::BranchDeleted{name}});
 }
 
-void GitRepository::fetch(const std::optional<std::string>& remote, bool prune, const CancellationToken& token) {
+void GitRepository::fetch(const std::optional<std::string>& remote, bool prune, const base::CancellationToken& token) {
     runFetch(GitCommand::Fetch{remote, prune, std::nullopt}, token);
 }
 
 void GitRepository::fetchUnattended(const std::optional<std::string>& remote, bool prune,
-                                    const CancellationToken& token) {
+                                    const base::CancellationToken& token) {
     // Skipped, not failed: nothing is wrong until the user fetches.
     std::optional<GitCommand::Unattended> settings = unattended();
     if (!settings) return;
@@ -144,7 +144,7 @@ std::optional<GitCommand::Unattended> GitRepository::unattended() {
         variable("GIT_SSH_COMMAND"), RepositoryOwnPrograms::sshCommand(*settings), variable("GIT_SSH"))};
 }
 
-void GitRepository::runFetch(const GitCommand& command, const CancellationToken& token) {
+void GitRepository::runFetch(const GitCommand& command, const base::CancellationToken& token) {
     const std::optional<std::string>& remote = command.as<GitCommand::Fetch>()->remote;
     command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartFetching{remoteOrOrigin(remote)}});
@@ -161,7 +161,7 @@ void GitRepository::runFetch(const GitCommand& command, const CancellationToken&
 }
 
 void GitRepository::pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch,
-                         const CancellationToken& token) {
+                         const base::CancellationToken& token) {
     const GitCommand command = GitCommand::Pull{remote, branch};
     command.validate();
     eventPublisher_->send(GitEvent{GitEvent::StartPulling{remoteOrOrigin(remote)}});
@@ -184,7 +184,7 @@ void GitRepository::pull(const std::optional<std::string>& remote, const std::op
 
 std::optional<GitCommand> GitRepository::fetchForPull(const std::optional<std::string>& remote,
                                                       const std::optional<std::string>& branch,
-                                                      const CancellationToken& token) {
+                                                      const base::CancellationToken& token) {
     // A named remote or branch is pulled by git in one run, as asked.
     if (remote || branch) return std::nullopt;
     const CommandResult fetched = backgroundRunner_->run(GitCommand::Fetch{std::nullopt, false, std::nullopt}, token);
@@ -220,7 +220,7 @@ void GitRepository::addRemote(const std::string& name, const std::string& url, c
 }
 
 AsyncStream<CloneProgress> GitRepository::clone(const std::string& url, const std::filesystem::path& to,
-                                                const CancellationToken& token, CommandRunner::GitLookup lookup) {
+                                                const base::CancellationToken& token, CommandRunner::GitLookup lookup) {
     auto [stream, continuation] = AsyncStream<CloneProgress>::makeStream();
     // Absolute, since git resolves the destination inside the parent folder it runs in.
     const std::filesystem::path destination = std::filesystem::absolute(to).lexically_normal();
@@ -231,7 +231,7 @@ AsyncStream<CloneProgress> GitRepository::clone(const std::string& url, const st
     // cancelled; the process joins the thread before it exits.
     BackgroundThreads::shared().start(
         token, [url, destination, parent, lookup = std::move(lookup), continuation = continuation](
-                   const CancellationToken& cancel) {
+                   const base::CancellationToken& cancel) {
             try {
                 CommandRunner runner(parent, lookup);
                 const CommandResult result =

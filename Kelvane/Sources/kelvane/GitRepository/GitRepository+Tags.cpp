@@ -51,7 +51,7 @@ void GitRepository::dropCachedRefs() {
 }
 
 std::unordered_set<std::string> GitRepository::getRemoteTagNames(const std::string& remote,
-                                                                const CancellationToken& token) {
+                                                                const base::CancellationToken& token) {
     // Only ever read in the background: it never asks for credentials, and
     // where the folder names a program it would start, none is known.
     std::optional<GitCommand::Unattended> settings = unattended();

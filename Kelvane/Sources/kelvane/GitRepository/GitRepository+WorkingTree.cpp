@@ -1,8 +1,8 @@
 #include <kelvane/GitRepository/GitRepository.h>
 
 #include <kelvane/Extensions/StringExtensions.h>
-#include <kelvane/WorkingTree/AtomicWrite.h>
-#include <kelvane/WorkingTree/WholeFile.h>
+#include <base/AtomicWrite.h>
+#include <base/WholeFile.h>
 #include <kelvane/WorkingTree/WorkingTreePath.h>
 
 #include <fcntl.h>
@@ -163,7 +163,7 @@ void GitRepository::ignore(const std::string& pattern) {
         // lost: anything but a missing file or a readable one is an error. git
         // reads it as bytes, and so it is kept: a name that is not UTF-8 is
         // ignored by its own bytes. A link put there since the check is not followed.
-        const std::optional<WholeFile> existing = WholeFile::read(file, WholeFile::Link::refuse);
+        const std::optional<base::WholeFile> existing = base::WholeFile::read(file, base::WholeFile::Link::refuse);
         const std::string_view oldText = existing ? std::string_view(existing->bytes) : std::string_view();
         if (containsLine(oldText, pattern)) return;
         // Replacing the file needs only a writable folder; a file the user
@@ -181,7 +181,7 @@ void GitRepository::ignore(const std::string& pattern) {
         newText += ending;
         // Readers see the old text or the new one; the file keeps its
         // permissions (and owner where allowed).
-        writeFileAtomically(file, newText);
+        base::writeFileAtomically(file, newText);
     }
     workingTree_->invalidateIndexCache();
     eventPublisher_->send(GitEvent{GitEvent::IgnoreUpdated{pattern}});

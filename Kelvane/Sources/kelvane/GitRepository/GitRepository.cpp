@@ -7,7 +7,7 @@
 #include <kelvane/GitIndexReader/GitIndexReader.h>
 #include <kelvane/ObjectCache/CacheKey.h>
 #include <kelvane/RefReader/RefReader.h>
-#include <kelvane/WorkingTree/WholeFile.h>
+#include <base/WholeFile.h>
 #include <kelvane/WorkingTree/WorkingTreeReader.h>
 
 #include <fstream>
@@ -62,7 +62,7 @@ fs::path GitRepository::gitDirectory(const fs::path& workingTree) {
 
     std::string contents;
     try {
-        auto read = WholeFile::read(candidate, WholeFile::Link::follow);
+        auto read = base::WholeFile::read(candidate, base::WholeFile::Link::follow);
         if (!read) return candidate;
         contents = std::move(read->bytes);
     } catch (const fs::filesystem_error&) {

@@ -56,9 +56,9 @@ public:
     // with the runner's error or GitError::cloneFailed (git's trimmed message)
     // when the clone fails. The clone runs to its end even when nobody reads;
     // cancelling `token` kills git and finishes the stream with
-    // CancellationError. The clone's thread is joined before the process exits.
+    // base::CancellationError. The clone's thread is joined before the process exits.
     static AsyncStream<CloneProgress> clone(const std::string& url, const std::filesystem::path& to,
-                                            const CancellationToken& token = CancellationToken::none(),
+                                            const base::CancellationToken& token = base::CancellationToken::none(),
                                             CommandRunner::GitLookup lookup = CommandRunner::GitLookup::standard());
     // The top of the work tree git finds for `folder` (the folder itself, or
     // the one above it that holds the repository). Throws GitError
@@ -102,7 +102,7 @@ public:
     AheadBehind getAheadBehind(const std::string& local, const std::string& upstream) override;
     std::unordered_map<std::string, BranchSyncState> getBranchSyncState() override;
     void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream, bool force,
-              const CancellationToken& token = CancellationToken::none()) override;
+              const base::CancellationToken& token = base::CancellationToken::none()) override;
     void checkoutBranch(const std::string& name, bool createNew) override;
     void deleteBranch(const std::string& name, bool force) override;
     void deleteRemoteBranch(const std::string& name, const std::optional<std::string>& expectedCommit) override;
@@ -111,7 +111,7 @@ public:
     using TagWritable::pushTag;
     RefsByCommit getRefs() override;
     std::unordered_set<std::string> getRemoteTagNames(const std::string& remote,
-                                                      const CancellationToken& token = CancellationToken::none()) override;
+                                                      const base::CancellationToken& token = base::CancellationToken::none()) override;
     void createTag(const std::string& name, const std::string& ref, const std::optional<std::string>& message) override;
     void deleteTag(const std::string& name) override;
     void deleteRemoteTag(const std::string& name, const std::string& remote) override;
@@ -124,11 +124,11 @@ public:
 
     // RemoteWritable: GitRepository+Remotes.cpp
     void fetch(const std::optional<std::string>& remote, bool prune,
-               const CancellationToken& token = CancellationToken::none()) override;
+               const base::CancellationToken& token = base::CancellationToken::none()) override;
     void fetchUnattended(const std::optional<std::string>& remote, bool prune,
-                         const CancellationToken& token = CancellationToken::none()) override;
+                         const base::CancellationToken& token = base::CancellationToken::none()) override;
     void pull(const std::optional<std::string>& remote, const std::optional<std::string>& branch,
-              const CancellationToken& token = CancellationToken::none()) override;
+              const base::CancellationToken& token = base::CancellationToken::none()) override;
     void addRemote(const std::string& name, const std::string& url, const std::filesystem::path& folder) override;
 
     // HistoryReadable: GitRepository+History.cpp
@@ -211,7 +211,7 @@ public:
     void checkoutNestedRepository(const std::string& path, const NestedRepositoryHead& head) override;
 
 private:
-    void runFetch(const GitCommand& command, const CancellationToken& token);
+    void runFetch(const GitCommand& command, const base::CancellationToken& token);
     // A push git refused only because the remote's branch moved on: every
     // ref git reports as refused is "[rejected]" for "(fetch first)" or
     // "(non-fast-forward)", so a force push would go through. Refusals by
@@ -224,7 +224,7 @@ private:
     // Fetches what a pull of the current branch needs, without the write
     // lock; returns the run that then integrates it, none to pull in one run.
     std::optional<GitCommand> fetchForPull(const std::optional<std::string>& remote,
-                                           const std::optional<std::string>& branch, const CancellationToken& token);
+                                           const std::optional<std::string>& branch, const base::CancellationToken& token);
     [[noreturn]] static void throwPullFailure(const CommandResult& result, const std::optional<std::string>& remote);
     // Whether the entry was added with intent only (`add -N`).
     bool isIntentToAdd(const IndexEntry& entry);
@@ -269,9 +269,9 @@ private:
         // parse could keep one.
         std::optional<GitDiffParser::Incremental::Copy> copy;
     };
-    // The hunks are read only when git succeeded; throws CancellationError
+    // The hunks are read only when git succeeded; throws base::CancellationError
     // when `token` was cancelled, even after git finished.
-    StreamedDiff streamDiff(const GitCommand& command, const CancellationToken& token, bool keepCopy = false);
+    StreamedDiff streamDiff(const GitCommand& command, const base::CancellationToken& token, bool keepCopy = false);
     // `firstParentDiff`: git's diff against the first parent, when already read.
     std::vector<DiffHunk> fetchFileDiff(const Commit& commit, const std::string& path,
                                         const std::optional<std::string>& previousPath,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <kelvane/Extensions/CancellationToken.h>
+#include <base/CancellationToken.h>
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +13,9 @@ class BranchWritable {
 public:
     virtual ~BranchWritable() = default;
 
-    // Cancelling `token` kills git and throws CancellationError.
+    // Cancelling `token` kills git and throws base::CancellationError.
     virtual void push(const std::optional<std::string>& remote, const std::optional<std::string>& branch, bool setUpstream,
-                      bool force, const CancellationToken& token = CancellationToken::none()) = 0;
+                      bool force, const base::CancellationToken& token = base::CancellationToken::none()) = 0;
     virtual void checkoutBranch(const std::string& name, bool createNew) = 0;
     virtual void deleteBranch(const std::string& name, bool force) = 0;
     // `expectedCommit`: where the user saw the remote branch; it is deleted

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <kelvane/Extensions/CancellationToken.h>
+#include <base/CancellationToken.h>
 #include <kelvane/RefReader/RefsByCommit.h>
 
 #include <cstdint>
@@ -16,9 +16,9 @@ public:
     virtual ~RefReadable() = default;
 
     virtual RefsByCommit getRefs() = 0;
-    // Cancelling `token` kills git and throws CancellationError.
+    // Cancelling `token` kills git and throws base::CancellationError.
     virtual std::unordered_set<std::string> getRemoteTagNames(
-        const std::string& remote, const CancellationToken& token = CancellationToken::none()) = 0;
+        const std::string& remote, const base::CancellationToken& token = base::CancellationToken::none()) = 0;
     // The object refs/tags/<name> holds, unpeeled: the tag object of an
     // annotated tag, the commit of a lightweight one; none without the tag.
     virtual std::optional<std::string> getTagObject(const std::string& name) = 0;

@@ -1,7 +1,7 @@
 #include <kelvane/RefReader/HeadLookup.h>
 
-#include <kelvane/WorkingTree/FileDescriptor.h>
-#include <kelvane/WorkingTree/WholeFile.h>
+#include <base/FileDescriptor.h>
+#include <base/WholeFile.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -27,7 +27,7 @@ enum class Read { ok, missing, failed };
 Read readFile(const fs::path& file, std::string& contents) {
     contents.clear();
     try {
-        auto read = WholeFile::read(file, WholeFile::Link::follow);
+        auto read = base::WholeFile::read(file, base::WholeFile::Link::follow);
         if (!read) return Read::missing;
         contents = std::move(read->bytes);
         return Read::ok;
@@ -56,7 +56,7 @@ public:
     // None when the file exists but cannot be read; empty when it is missing.
     static std::optional<PackedRefs> open(const fs::path& file) {
         PackedRefs packed;
-        const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        const base::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (!fd) {
             if (errno == ENOENT || errno == ENOTDIR) return packed;
             return std::nullopt;

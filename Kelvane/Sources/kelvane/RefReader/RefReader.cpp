@@ -56,7 +56,7 @@ std::chrono::system_clock::time_point parseDate(std::string_view text) {
 RefReader::RefReader(std::shared_ptr<GitCommandable> commandRunner, std::shared_ptr<ObjectCacheProtocol> cache)
     : commandRunner_(std::move(commandRunner)), cache_(std::move(cache)) {}
 
-RefsByCommit RefReader::getRefs(const CancellationToken& token) {
+RefsByCommit RefReader::getRefs(const base::CancellationToken& token) {
     // Copies of the refs share one body, so neither the hit nor the store copies them.
     if (auto cached = cache_->get<RefsByCommit>(CacheKey::refs())) return *cached;
     // Parsed while git still lists them. Names keep git's bytes: a branch
@@ -85,7 +85,7 @@ RefsByCommit RefReader::parseRefs(std::string_view output) {
     return parser.finish();
 }
 
-std::optional<std::string> RefReader::getHEAD(const CancellationToken& token) {
+std::optional<std::string> RefReader::getHEAD(const base::CancellationToken& token) {
     if (auto cached = cache_->get<std::string>(CacheKey::head())) return *cached;
     CommandResult result = commandRunner_->run(GitCommand::RevParse{"HEAD"}, token);
     if (result.exitCode != 0) return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<std::string> RefReader::getHEAD(const CancellationToken& token) {
     return hash;
 }
 
-std::optional<std::string> RefReader::getHEADBranch(const CancellationToken& token) {
+std::optional<std::string> RefReader::getHEADBranch(const base::CancellationToken& token) {
     static constexpr std::string_view heads = "refs/heads/";
     CommandResult result = commandRunner_->run(GitCommand::SymbolicRef{}, token);
     if (result.exitCode != 0) return std::nullopt;
@@ -104,7 +104,7 @@ std::optional<std::string> RefReader::getHEADBranch(const CancellationToken& tok
     return ref.substr(heads.size());
 }
 
-std::vector<Stash> RefReader::getStashes(const CancellationToken& token) {
+std::vector<Stash> RefReader::getStashes(const base::CancellationToken& token) {
     if (auto cached = cache_->get<std::vector<Stash>>(CacheKey::stashes())) return *cached;
     CommandResult result = commandRunner_->run(GitCommand::StashList{}, token);
     if (result.exitCode != 0) return {};

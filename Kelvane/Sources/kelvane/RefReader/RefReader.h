@@ -22,10 +22,10 @@ public:
     using RefReaderProtocol::getRefs;
     using RefReaderProtocol::getStashes;
 
-    RefsByCommit getRefs(const CancellationToken& token) override;
-    std::optional<std::string> getHEAD(const CancellationToken& token) override;
-    std::optional<std::string> getHEADBranch(const CancellationToken& token) override;
-    std::vector<Stash> getStashes(const CancellationToken& token) override;
+    RefsByCommit getRefs(const base::CancellationToken& token) override;
+    std::optional<std::string> getHEAD(const base::CancellationToken& token) override;
+    std::optional<std::string> getHEADBranch(const base::CancellationToken& token) override;
+    std::vector<Stash> getStashes(const base::CancellationToken& token) override;
 
     // "show-ref --dereference" output grouped as getRefs returns it.
     static RefsByCommit parseRefs(std::string_view output);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <kelvane/Extensions/CancellationToken.h>
+#include <base/CancellationToken.h>
 #include <kelvane/Models/Stash.h>
 #include <kelvane/RefReader/RefsByCommit.h>
 
@@ -18,18 +18,18 @@ public:
 
     // Branches and tags grouped by commit: at each commit branches come first,
     // then tags by name; commits that carry only tags come last.
-    virtual RefsByCommit getRefs(const CancellationToken& token) = 0;
+    virtual RefsByCommit getRefs(const base::CancellationToken& token) = 0;
     // The full id of the HEAD commit; none before the first commit.
-    virtual std::optional<std::string> getHEAD(const CancellationToken& token) = 0;
+    virtual std::optional<std::string> getHEAD(const base::CancellationToken& token) = 0;
     // The current branch; none when HEAD is detached. Never cached.
-    virtual std::optional<std::string> getHEADBranch(const CancellationToken& token) = 0;
+    virtual std::optional<std::string> getHEADBranch(const base::CancellationToken& token) = 0;
     // Newest first, as git lists them.
-    virtual std::vector<Stash> getStashes(const CancellationToken& token) = 0;
+    virtual std::vector<Stash> getStashes(const base::CancellationToken& token) = 0;
 
-    RefsByCommit getRefs() { return getRefs(CancellationToken::none()); }
-    std::optional<std::string> getHEAD() { return getHEAD(CancellationToken::none()); }
-    std::optional<std::string> getHEADBranch() { return getHEADBranch(CancellationToken::none()); }
-    std::vector<Stash> getStashes() { return getStashes(CancellationToken::none()); }
+    RefsByCommit getRefs() { return getRefs(base::CancellationToken::none()); }
+    std::optional<std::string> getHEAD() { return getHEAD(base::CancellationToken::none()); }
+    std::optional<std::string> getHEADBranch() { return getHEADBranch(base::CancellationToken::none()); }
+    std::vector<Stash> getStashes() { return getStashes(base::CancellationToken::none()); }
 };
 
 }  // namespace kelvane

@@ -25,7 +25,7 @@ std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::currentCachedSnapshot
     return cached->snapshot;
 }
 
-std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const CancellationToken& token) {
+std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const base::CancellationToken& token) {
     if (auto cached = currentCachedSnapshot()) return cached;
     const std::uint64_t startedAt = generation_.load();
     // Taken before the listing: a write after this point gives the file a new
@@ -44,7 +44,7 @@ std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const C
     return snapshot;
 }
 
-bool WorkingTreeReader::indexContains(const std::string& path, const CancellationToken& token) {
+bool WorkingTreeReader::indexContains(const std::string& path, const base::CancellationToken& token) {
     if (auto cached = currentCachedSnapshot()) return cached->contains(path);
     // Listing the whole index to test one path costs as much as the index is large.
     CommandResult result = commandRunner_->run(GitCommand::LsFilesStaged{path}, token);
@@ -55,7 +55,7 @@ bool WorkingTreeReader::indexContains(const std::string& path, const Cancellatio
     return false;
 }
 
-std::optional<IndexEntry> WorkingTreeReader::indexEntry(const std::string& path, const CancellationToken& token) {
+std::optional<IndexEntry> WorkingTreeReader::indexEntry(const std::string& path, const base::CancellationToken& token) {
     if (auto cached = currentCachedSnapshot()) {
         if (!cached->contains(path)) return std::nullopt;
         return cached->entriesByPath.at(path);
@@ -71,7 +71,7 @@ std::optional<IndexEntry> WorkingTreeReader::indexEntry(const std::string& path,
     return found;
 }
 
-WorkingTreeStatus WorkingTreeReader::workingTreeStatus(const CancellationToken& token) {
+WorkingTreeStatus WorkingTreeReader::workingTreeStatus(const base::CancellationToken& token) {
     CommandResult result = commandRunner_->run(GitCommand::Status{true}, token);
     if (result.exitCode != 0) throw GitError::workingTreeStatusFailed().because(result);
     return workingTreeParser_->parseStatusOutput(result.standardOutput);

@@ -31,10 +31,10 @@ public:
     using WorkingTreeReaderProtocol::indexSnapshot;
     using WorkingTreeReaderProtocol::workingTreeStatus;
 
-    std::shared_ptr<const GitIndexSnapshot> indexSnapshot(const CancellationToken& token) override;
-    bool indexContains(const std::string& path, const CancellationToken& token) override;
-    std::optional<IndexEntry> indexEntry(const std::string& path, const CancellationToken& token) override;
-    WorkingTreeStatus workingTreeStatus(const CancellationToken& token) override;
+    std::shared_ptr<const GitIndexSnapshot> indexSnapshot(const base::CancellationToken& token) override;
+    bool indexContains(const std::string& path, const base::CancellationToken& token) override;
+    std::optional<IndexEntry> indexEntry(const std::string& path, const base::CancellationToken& token) override;
+    WorkingTreeStatus workingTreeStatus(const base::CancellationToken& token) override;
     void invalidateIndexCache() override;
 
     // The working folder's ".git/index"; it only names the cache entry (git

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <kelvane/Extensions/CancellationToken.h>
+#include <base/CancellationToken.h>
 #include <kelvane/GitIndexReader/GitIndexSnapshot.h>
 #include <kelvane/Models/WorkingTreeStatus.h>
 
@@ -17,30 +17,30 @@ public:
     virtual ~WorkingTreeReaderProtocol() = default;
 
     // The index as git lists it; shared, since it is also what the cache holds.
-    virtual std::shared_ptr<const GitIndexSnapshot> indexSnapshot(const CancellationToken& token) = 0;
+    virtual std::shared_ptr<const GitIndexSnapshot> indexSnapshot(const base::CancellationToken& token) = 0;
     // Whether the index has an entry at `path`: the cached snapshot answers
     // when there is one, else a lookup of that one path.
-    virtual bool indexContains(const std::string& path, const CancellationToken& token) {
+    virtual bool indexContains(const std::string& path, const base::CancellationToken& token) {
         auto snapshot = indexSnapshot(token);
         return snapshot && snapshot->contains(path);
     }
     // The index entry at `path` (its last stage when conflicted), found the
     // same way as `indexContains`. Throws GitError::workingTreeStatusFailed
     // when git cannot list the index.
-    virtual std::optional<IndexEntry> indexEntry(const std::string& path, const CancellationToken& token) {
+    virtual std::optional<IndexEntry> indexEntry(const std::string& path, const base::CancellationToken& token) {
         auto snapshot = indexSnapshot(token);
         if (!snapshot || !snapshot->contains(path)) return std::nullopt;
         return snapshot->entriesByPath.at(path);
     }
     // Throws GitError::workingTreeStatusFailed when git's status fails. Never cached.
-    virtual WorkingTreeStatus workingTreeStatus(const CancellationToken& token) = 0;
+    virtual WorkingTreeStatus workingTreeStatus(const base::CancellationToken& token) = 0;
     // Drops the cached snapshot; called after anything that may change the index or HEAD.
     virtual void invalidateIndexCache() = 0;
 
-    std::shared_ptr<const GitIndexSnapshot> indexSnapshot() { return indexSnapshot(CancellationToken::none()); }
-    bool indexContains(const std::string& path) { return indexContains(path, CancellationToken::none()); }
-    std::optional<IndexEntry> indexEntry(const std::string& path) { return indexEntry(path, CancellationToken::none()); }
-    WorkingTreeStatus workingTreeStatus() { return workingTreeStatus(CancellationToken::none()); }
+    std::shared_ptr<const GitIndexSnapshot> indexSnapshot() { return indexSnapshot(base::CancellationToken::none()); }
+    bool indexContains(const std::string& path) { return indexContains(path, base::CancellationToken::none()); }
+    std::optional<IndexEntry> indexEntry(const std::string& path) { return indexEntry(path, base::CancellationToken::none()); }
+    WorkingTreeStatus workingTreeStatus() { return workingTreeStatus(base::CancellationToken::none()); }
 };
 
 }  // namespace kelvane

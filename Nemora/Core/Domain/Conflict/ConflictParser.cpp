@@ -1,11 +1,10 @@
 #include "Core/Domain/Conflict/ConflictParser.h"
 
 #include "Core/Domain/Conflict/ConflictParseError.h"
+#include <base/WholeFile.h>
 #include <kelvane/Extensions/StringExtensions.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -358,23 +357,15 @@ ScanResult parseMarkers(const Lines& file, SideVersion& ours, SideVersion& their
     return result;
 }
 
+// The conflicted file as it is in the working tree: a link there is refused,
+// never followed, and a pipe put in its place never blocks.
 std::string readFile(const fs::path& file) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"), &std::fclose);
-    if (!stream) {
-        throw fs::filesystem_error("cannot read the conflicted file", file, std::error_code(errno, std::generic_category()));
+    auto contents = base::WholeFile::read(file, base::WholeFile::Link::refuse);
+    if (!contents) {
+        throw fs::filesystem_error("cannot read the conflicted file", file,
+                                   std::make_error_code(std::errc::no_such_file_or_directory));
     }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const std::size_t read = std::fread(buffer, 1, sizeof buffer, stream.get());
-        text.append(buffer, read);
-        if (read < sizeof buffer) break;
-    }
-    if (std::ferror(stream.get())) {
-        const int error = errno != 0 ? errno : EIO;
-        throw fs::filesystem_error("cannot read the conflicted file", file, std::error_code(error, std::generic_category()));
-    }
-    return text;
+    return std::move(contents->bytes);
 }
 
 }  // namespace

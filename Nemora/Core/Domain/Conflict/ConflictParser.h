@@ -18,8 +18,9 @@ namespace nemora {
 class ConflictParser {
 public:
     // Throws std::filesystem::filesystem_error naming the file when it cannot
-    // be read or is not UTF-8 text, and ConflictParseError for a block that
-    // never closes.
+    // be read (missing, or not a regular file: a link is never followed, a
+    // named pipe never waited on) or is not UTF-8 text, and ConflictParseError
+    // for a block that never closes.
     static ConflictParseResult parseAndBuild(const std::filesystem::path& file, std::string_view oursContent,
                                              std::string_view theirsContent);
 

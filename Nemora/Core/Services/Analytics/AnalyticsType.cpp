@@ -26,7 +26,7 @@ QString textualForm(const std::exception_ptr& error) {
         if (error) std::rethrow_exception(error);
     } catch (const kelvane::GitError& gitError) {
         return QString::fromLatin1(kelvane::caseName(gitError.kind()));
-    } catch (const CancellationError&) {
+    } catch (const base::CancellationError&) {
         return QStringLiteral("CancellationError()");
     } catch (const QUnhandledException& wrapped) {
         if (wrapped.exception()) return textualForm(wrapped.exception());

@@ -23,7 +23,7 @@ void CommitMessageGenerator::setIsResponding(bool value) {
 
 QCoro::Task<CommitMessage> CommitMessageGenerator::generate(QString diff, std::optional<QString> branch,
                                                             QStringList recentMessages, int verbosity,
-                                                            CancellationToken token) {
+                                                            base::CancellationToken token) {
     setIsResponding(true);
     LifetimeGuard guard(this);
     auto task = commitMessageService_->generate(diff, branch, recentMessages, verbosity, std::move(token));

@@ -29,7 +29,7 @@ public:
     // or throws. Errors pass through unchanged. Overlapping calls are not
     // prevented: the first to end clears the flag.
     QCoro::Task<CommitMessage> generate(QString diff, std::optional<QString> branch, QStringList recentMessages,
-                                        int verbosity, CancellationToken token = CancellationToken::none()) override;
+                                        int verbosity, base::CancellationToken token = base::CancellationToken::none()) override;
 
     CommitMessageService& commitMessageService() { return *commitMessageService_; }
 

@@ -27,7 +27,7 @@ public:
     // setting (1 brief, 2 balanced, 3 detailed).
     virtual QCoro::Task<CommitMessage> generate(QString diff, std::optional<QString> branch,
                                                 QStringList recentMessages, int verbosity,
-                                                CancellationToken token = CancellationToken::none()) = 0;
+                                                base::CancellationToken token = base::CancellationToken::none()) = 0;
 
 signals:
     void isRespondingChanged();

@@ -19,7 +19,7 @@ namespace {
 // Takes everything it needs by value, so the service may go away meanwhile.
 QCoro::Task<CommitMessage> requestMessage(std::shared_ptr<SupabaseTokenProvider> tokenProvider,
                                           std::shared_ptr<wirehaul::Network::Service> service,
-                                          GenerateCommitMessageBody body, CancellationToken token) {
+                                          GenerateCommitMessageBody body, base::CancellationToken token) {
     if (!service) throw LanguageModelBackendError::notConfigured();
     token.throwIfCancelled();
 
@@ -67,7 +67,7 @@ QString CommitMessageService::systemText(int verbosity) {
 
 QCoro::Task<CommitMessage> CommitMessageService::generate(const QString& diff, const std::optional<QString>& branch,
                                                           const QStringList& recentMessages, int verbosity,
-                                                          CancellationToken token) {
+                                                          base::CancellationToken token) {
     GenerateCommitMessageBody body{systemText(verbosity).toStdString(),
                                    CommitPromptBuilder::buildPrompt(diff, branch, recentMessages).toStdString()};
     return requestMessage(tokenProvider_, service_, std::move(body), std::move(token));

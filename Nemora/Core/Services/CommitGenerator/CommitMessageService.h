@@ -36,7 +36,7 @@ public:
     // with a cancellation.
     QCoro::Task<CommitMessage> generate(const QString& diff, const std::optional<QString>& branch,
                                         const QStringList& recentMessages, int verbosity,
-                                        CancellationToken token = CancellationToken::none());
+                                        base::CancellationToken token = base::CancellationToken::none());
 
     const std::shared_ptr<SupabaseTokenProvider>& tokenProvider() const { return tokenProvider_; }
     // Null when the backend is not configured.

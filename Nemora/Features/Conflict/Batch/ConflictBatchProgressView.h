@@ -86,7 +86,7 @@ private:
     QPointer<ConflictBatchResolveProgress> progress_;
     Clock& clock_;
     Callbacks callbacks_;
-    std::optional<CancellationToken> tick_;
+    std::optional<base::CancellationToken> tick_;
 
     QLabel* icon_;
     QLabel* title_;

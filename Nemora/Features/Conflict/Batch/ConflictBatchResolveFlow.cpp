@@ -21,7 +21,7 @@ using FileState = ConflictBatchResolveProgress::FileState;
 struct ConflictBatchResolveFlow::Lanes {
     std::size_t next = 0;
     std::size_t count = 0;
-    CancellationToken token;
+    base::CancellationToken token;
 };
 
 ConflictBatchResolveFlow::ConflictBatchResolveFlow(Load load, Resolve resolve, Clock& clock)
@@ -30,11 +30,11 @@ ConflictBatchResolveFlow::ConflictBatchResolveFlow(Load load, Resolve resolve, C
 ConflictBatchResolveFlow::ConflictBatchResolveFlow(ConflictFileLoader loader, std::unique_ptr<ConflictResolver> resolver,
                                                    AnalyticsReporting& analyticsReporter, Clock& clock)
     : resolver_(std::move(resolver)), clock_(clock) {
-    load_ = [loader](kelvane::WorkingTreeFile file, CancellationToken token) {
+    load_ = [loader](kelvane::WorkingTreeFile file, base::CancellationToken token) {
         return loader.load(std::move(file), std::move(token));
     };
     ConflictAutoResolveFlow autoResolve(*resolver_, analyticsReporter, std::move(loader));
-    resolve_ = [autoResolve](LoadedConflictSession session, CancellationToken token) {
+    resolve_ = [autoResolve](LoadedConflictSession session, base::CancellationToken token) {
         return autoResolve.run(std::move(session), std::move(token));
     };
 }
@@ -66,7 +66,7 @@ QCoro::Task<ConflictBatchResolveFlowProtocol::RoundOutcome> ConflictBatchResolve
 
     auto lanes = std::make_shared<Lanes>();
     lanes->count = progress.files().size();
-    lanes->token = progress.task().value_or(CancellationToken::none());
+    lanes->token = progress.task().value_or(base::CancellationToken::none());
 
     // Each lane takes the next file when its own ends, so at most this many
     // files are in flight and they start in list order.
@@ -97,7 +97,7 @@ QCoro::Task<void> ConflictBatchResolveFlow::runLane(std::shared_ptr<Lanes> lanes
 }
 
 QCoro::Task<void> ConflictBatchResolveFlow::resolveFile(std::size_t index, ConflictBatchResolveProgress& progress,
-                                                        CancellationToken token) {
+                                                        base::CancellationToken token) {
     const auto settle = [&progress, index](FileState state) {
         if (index >= progress.files().size()) return;
         auto entry = progress.files()[index];

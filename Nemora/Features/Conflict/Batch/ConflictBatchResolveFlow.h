@@ -30,9 +30,9 @@ public:
     // Bounds the language-model requests a batch has open at once.
     static constexpr std::size_t maxConcurrentFiles = 3;
 
-    using Load = std::function<QCoro::Task<ConflictLoadResult>(kelvane::WorkingTreeFile, CancellationToken)>;
+    using Load = std::function<QCoro::Task<ConflictLoadResult>(kelvane::WorkingTreeFile, base::CancellationToken)>;
     using Resolve =
-        std::function<QCoro::Task<ConflictAutoResolveFlow::Outcome>(LoadedConflictSession, CancellationToken)>;
+        std::function<QCoro::Task<ConflictAutoResolveFlow::Outcome>(LoadedConflictSession, base::CancellationToken)>;
 
     ConflictBatchResolveFlow(Load load, Resolve resolve, Clock& clock);
     // The application's flow: the loader's copies share its gate, so that
@@ -54,7 +54,7 @@ private:
 
     QCoro::Task<void> runLane(std::shared_ptr<Lanes> lanes, ConflictBatchResolveProgress& progress);
     // Never throws: every end of the file is a state.
-    QCoro::Task<void> resolveFile(std::size_t index, ConflictBatchResolveProgress& progress, CancellationToken token);
+    QCoro::Task<void> resolveFile(std::size_t index, ConflictBatchResolveProgress& progress, base::CancellationToken token);
 
     std::unique_ptr<ConflictResolver> resolver_;
     Load load_;

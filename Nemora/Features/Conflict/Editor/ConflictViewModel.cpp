@@ -60,7 +60,7 @@ ConflictViewModel::ConflictViewModel(RepositorySession& session, ProjectionBuild
     QPointer<RepositorySelectionController> selection(&session.selection());
     afterResolution_ = [context, selection]() -> QCoro::Task<void> {
         // The session owns both; once it is gone there is nothing to refresh.
-        if (!context || !selection) throw CancellationError();
+        if (!context || !selection) throw base::CancellationError();
         return refreshAfterSave(*context, *selection);
     };
 }
@@ -106,7 +106,7 @@ QCoro::Task<void> ConflictViewModel::load(kelvane::WorkingTreeFile file, std::ui
         result = co_await std::move(loading);
     } catch (...) {
         // A superseded load's failure is nobody's concern any more.
-        if (!guard || generation != loadGeneration_) throw CancellationError();
+        if (!guard || generation != loadGeneration_) throw base::CancellationError();
         throw;
     }
     guard.throwIfGone();

@@ -60,13 +60,13 @@ ConflictAutoResolveFlow::ConflictAutoResolveFlow(ConflictResolver& resolver, Ana
     : resolver_(&resolver), analyticsReporter_(&analyticsReporter), loader_(std::move(loader)) {}
 
 QCoro::Task<ConflictAutoResolveFlow::Outcome> ConflictAutoResolveFlow::run(LoadedConflictSession session,
-                                                                           CancellationToken token) const {
+                                                                           base::CancellationToken token) const {
     return runNow(*this, std::move(session), std::move(token));
 }
 
 QCoro::Task<ConflictAutoResolveFlow::Outcome> ConflictAutoResolveFlow::runNow(ConflictAutoResolveFlow self,
                                                                               LoadedConflictSession session,
-                                                                              CancellationToken token) {
+                                                                              base::CancellationToken token) {
     const ParsedConflictDocument& document = session.document;
     const AnalyticsConflictOperation op = analyticsConflictOperation(session.currentOperation);
     const auto hunkCount = static_cast<int>(document.hunks.size());
@@ -75,7 +75,7 @@ QCoro::Task<ConflictAutoResolveFlow::Outcome> ConflictAutoResolveFlow::runNow(Co
 
     std::exception_ptr failure;
     try {
-        if (!self.resolver_) throw CancellationError();
+        if (!self.resolver_) throw base::CancellationError();
         ConflictPromptInput input;
         input.hunks = document.hunks;
         input.oursBranch = session.origins.ours.branch();

@@ -57,11 +57,11 @@ public:
 
     // Never throws: every failure is an outcome, and is reported unless it is
     // a cancellation.
-    QCoro::Task<Outcome> run(LoadedConflictSession session, CancellationToken token = CancellationToken::none()) const;
+    QCoro::Task<Outcome> run(LoadedConflictSession session, base::CancellationToken token = base::CancellationToken::none()) const;
 
 private:
     static QCoro::Task<Outcome> runNow(ConflictAutoResolveFlow self, LoadedConflictSession session,
-                                       CancellationToken token);
+                                       base::CancellationToken token);
 
     QPointer<ConflictResolver> resolver_;
     AnalyticsReporting* analyticsReporter_;

@@ -11,9 +11,9 @@
 #include "Features/Conflict/Prompt/SideHistoryDescription.h"
 
 #include <kelvane/Extensions/StringExtensions.h>
-#include <kelvane/WorkingTree/AtomicWrite.h>
-#include <kelvane/WorkingTree/NotARegularFileError.h>
-#include <kelvane/WorkingTree/WholeFile.h>
+#include <base/AtomicWrite.h>
+#include <base/NotARegularFileError.h>
+#include <base/WholeFile.h>
 #include <kelvane/WorkingTree/WorkingTreePath.h>
 
 #include <unicode/brkiter.h>
@@ -93,13 +93,13 @@ QCoro::Task<T> valueOrEmpty(QCoro::Task<T> task) {
 // is not a regular file (a link, a folder, a pipe).
 std::optional<std::string> readRegularFile(const fs::path& location) {
     try {
-        auto contents = kelvane::WholeFile::read(location, kelvane::WholeFile::Link::refuse);
+        auto contents = base::WholeFile::read(location, base::WholeFile::Link::refuse);
         if (!contents) {
             throw fs::filesystem_error("cannot read the conflicted file", location,
                                        std::make_error_code(std::errc::no_such_file_or_directory));
         }
         return std::move(contents->bytes);
-    } catch (const kelvane::NotARegularFileError&) {
+    } catch (const base::NotARegularFileError&) {
         return std::nullopt;
     }
 }
@@ -185,7 +185,7 @@ ConflictFileLoader::ConflictFileLoader(std::shared_ptr<kelvane::GitRepositoryPro
       gate_(std::move(gate)) {}
 
 ConflictManagerProtocol& ConflictFileLoader::manager() const {
-    if (!conflictManager_) throw CancellationError();
+    if (!conflictManager_) throw base::CancellationError();
     return *conflictManager_;
 }
 
@@ -225,26 +225,26 @@ SidePair<std::optional<std::string>> ConflictFileLoader::sideChanges(const std::
     return changes;
 }
 
-QCoro::Task<ConflictLoadResult> ConflictFileLoader::load(kelvane::WorkingTreeFile file, CancellationToken token) const {
+QCoro::Task<ConflictLoadResult> ConflictFileLoader::load(kelvane::WorkingTreeFile file, base::CancellationToken token) const {
     return loadGated(*this, file.path(), std::move(token));
 }
 
 QCoro::Task<void> ConflictFileLoader::save(std::string filePath, std::string content,
                                            std::optional<std::string> loadedText, int hunkCount,
-                                           CancellationToken token) const {
+                                           base::CancellationToken token) const {
     return saveGated(*this, std::move(filePath), std::move(content), std::move(loadedText), hunkCount,
                      std::move(token));
 }
 
 QCoro::Task<void> ConflictFileLoader::writeForReview(std::string filePath, std::string content,
                                                      std::optional<std::string> loadedText,
-                                                     CancellationToken token) const {
+                                                     base::CancellationToken token) const {
     return writeForReviewGated(*this, std::move(filePath), std::move(content), std::move(loadedText),
                                std::move(token));
 }
 
 QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadGated(ConflictFileLoader self, std::string path,
-                                                              CancellationToken token) {
+                                                              base::CancellationToken token) {
     if (!self.gate_) co_return co_await loadNow(std::move(self), std::move(path), std::move(token));
     std::shared_ptr<SerialGate> gate = self.gate_;
     auto operation = [self = std::move(self), path = std::move(path), token = std::move(token)]() mutable {
@@ -256,7 +256,7 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadGated(ConflictFileLoader
 
 QCoro::Task<void> ConflictFileLoader::saveGated(ConflictFileLoader self, std::string path, std::string content,
                                                 std::optional<std::string> loadedText, int hunkCount,
-                                                CancellationToken token) {
+                                                base::CancellationToken token) {
     if (self.gate_) {
         std::shared_ptr<SerialGate> gate = self.gate_;
         auto operation = [self, path, content = std::move(content), loadedText = std::move(loadedText),
@@ -275,7 +275,7 @@ QCoro::Task<void> ConflictFileLoader::saveGated(ConflictFileLoader self, std::st
 }
 
 QCoro::Task<void> ConflictFileLoader::saveNow(ConflictFileLoader self, std::string path, std::string content,
-                                              std::optional<std::string> loadedText, CancellationToken token) {
+                                              std::optional<std::string> loadedText, base::CancellationToken token) {
     token.throwIfCancelled();
     self.manager();  // a closed repository is written no more
     // The manager refuses a path through a symbolic link, and a file changed
@@ -286,7 +286,7 @@ QCoro::Task<void> ConflictFileLoader::saveNow(ConflictFileLoader self, std::stri
 
 QCoro::Task<void> ConflictFileLoader::writeForReviewGated(ConflictFileLoader self, std::string path,
                                                           std::string content, std::optional<std::string> loadedText,
-                                                          CancellationToken token) {
+                                                          base::CancellationToken token) {
     if (!self.gate_) {
         co_await writeForReviewNow(std::move(self), std::move(path), std::move(content), std::move(loadedText),
                                    std::move(token));
@@ -304,13 +304,13 @@ QCoro::Task<void> ConflictFileLoader::writeForReviewGated(ConflictFileLoader sel
 
 QCoro::Task<void> ConflictFileLoader::writeForReviewNow(ConflictFileLoader self, std::string path, std::string content,
                                                         std::optional<std::string> loadedText,
-                                                        CancellationToken token) {
+                                                        base::CancellationToken token) {
     token.throwIfCancelled();
     self.manager();  // a closed repository is written no more
     const fs::path root = self.repository_->url();
     kelvane::workingTreeFile(root, path);  // a path outside fails before anything runs
     auto write = runBlocking([root, path, content = std::move(content), loadedText = std::move(loadedText)] {
-        kelvane::writeFileAtomically(kelvane::writableWorkingTreeFile(root, path), content, std::nullopt,
+        base::writeFileAtomically(kelvane::writableWorkingTreeFile(root, path), content, std::nullopt,
                                      loadedText ? std::optional<std::string_view>(*loadedText) : std::nullopt);
     });
     co_await std::move(write);
@@ -320,7 +320,7 @@ QCoro::Task<void> ConflictFileLoader::writeForReviewNow(ConflictFileLoader self,
 
 QCoro::Task<std::optional<std::string>> ConflictFileLoader::incomingChangeDescription(
     ConflictFileLoader self, std::optional<std::string> commitHash, std::optional<kelvane::ConflictOperation> operation,
-    std::string path, CancellationToken token) {
+    std::string path, base::CancellationToken token) {
     if (!commitHash || (operation != kelvane::ConflictOperation::rebase &&
                         operation != kelvane::ConflictOperation::cherryPick)) {
         co_return std::nullopt;
@@ -339,7 +339,7 @@ QCoro::Task<std::optional<std::string>> ConflictFileLoader::incomingChangeDescri
 
 QCoro::Task<SidePair<std::optional<std::string>>> ConflictFileLoader::sideHistories(
     ConflictFileLoader self, std::optional<std::string> theirsHash, std::optional<kelvane::ConflictOperation> operation,
-    std::string path, CancellationToken token) {
+    std::string path, base::CancellationToken token) {
     using kelvane::ConflictOperation;
     if (!theirsHash || !operation || *operation == ConflictOperation::revert) co_return {};
     EngineClient engine(self.repository_, &self.manager());
@@ -358,13 +358,13 @@ QCoro::Task<SidePair<std::optional<std::string>>> ConflictFileLoader::sideHistor
 }
 
 QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadNow(ConflictFileLoader self, std::string path,
-                                                            CancellationToken token) {
+                                                            base::CancellationToken token) {
     token.throwIfCancelled();
     EngineClient engine(self.repository_, &self.manager());
 
     // Started first, awaited last; a load that ends early stops them and
     // still waits for them, so nothing of it runs on afterwards.
-    CancellationToken headReads;
+    base::CancellationToken headReads;
     const auto link = token.onCancel([headReads] { headReads.cancel(); });
     auto headRead = engine.call(headReads, &kelvane::CommitReadable::getHEAD);
     auto branchRead = engine.call(headReads, &kelvane::CommitReadable::getHEADBranch);
@@ -389,7 +389,7 @@ QCoro::Task<ConflictLoadResult> ConflictFileLoader::loadNow(ConflictFileLoader s
 }
 
 QCoro::Task<ConflictFileLoader::Prepared> ConflictFileLoader::prepare(ConflictFileLoader self, std::string path,
-                                                                      CancellationToken token) {
+                                                                      base::CancellationToken token) {
     Prepared prepared;
     prepared.operation = self.manager().currentOperation();
     auto hashRead = self.manager().theirsCommitHash();
@@ -409,7 +409,7 @@ QCoro::Task<ConflictFileLoader::Prepared> ConflictFileLoader::prepare(ConflictFi
 
 QCoro::Task<ConflictFileLoader::Prepared> ConflictFileLoader::settleOrRead(ConflictFileLoader self, std::string path,
                                                                            ConflictVersions stages, Prepared prepared,
-                                                                           CancellationToken token) {
+                                                                           base::CancellationToken token) {
     if (!isTextConflict(stages)) {
         prepared.early = ConflictLoadResult::notContentConflict();
         co_return prepared;

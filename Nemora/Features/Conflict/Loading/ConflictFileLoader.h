@@ -31,7 +31,7 @@ class AnalyticsReporting;
 // gate, which makes the loads, saves and review writes of every copy run one
 // at a time, in call order. Used on the GUI thread; the file work runs on the
 // blocking pool. The manager and the reporter must outlive the calls; a
-// destroyed manager ends a call with CancellationError.
+// destroyed manager ends a call with base::CancellationError.
 class ConflictFileLoader {
 public:
     ConflictFileLoader(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, ConflictManagerProtocol& conflictManager,
@@ -41,18 +41,18 @@ public:
 
     // Only the file's path is used.
     QCoro::Task<ConflictLoadResult> load(kelvane::WorkingTreeFile file,
-                                         CancellationToken token = CancellationToken::none()) const;
+                                         base::CancellationToken token = base::CancellationToken::none()) const;
     // Writes the resolved text as the file and stages it; reports the save.
     // Never writes through a symbolic link. With `loadedText` (the session's
     // working text), a file changed since it was loaded is neither written
-    // nor staged: FileChangedError.
+    // nor staged: base::FileChangedError.
     QCoro::Task<void> save(std::string filePath, std::string content, std::optional<std::string> loadedText,
-                           int hunkCount, CancellationToken token = CancellationToken::none()) const;
+                           int hunkCount, base::CancellationToken token = base::CancellationToken::none()) const;
     // Writes a partly resolved text over the working file, atomically and
     // without staging, so the path stays unmerged. Never writes through a
     // symbolic link; with `loadedText`, never over a file changed since.
     QCoro::Task<void> writeForReview(std::string filePath, std::string content, std::optional<std::string> loadedText,
-                                     CancellationToken token = CancellationToken::none()) const;
+                                     base::CancellationToken token = base::CancellationToken::none()) const;
 
     // Each side's change against the base outside its blocks, for the
     // prompt; none without a base. The theirs side is left out when the
@@ -70,32 +70,32 @@ public:
 private:
     struct Prepared;
 
-    static QCoro::Task<ConflictLoadResult> loadGated(ConflictFileLoader self, std::string path, CancellationToken token);
-    static QCoro::Task<ConflictLoadResult> loadNow(ConflictFileLoader self, std::string path, CancellationToken token);
+    static QCoro::Task<ConflictLoadResult> loadGated(ConflictFileLoader self, std::string path, base::CancellationToken token);
+    static QCoro::Task<ConflictLoadResult> loadNow(ConflictFileLoader self, std::string path, base::CancellationToken token);
     // The facts a load gathers while the head's reads run.
-    static QCoro::Task<Prepared> prepare(ConflictFileLoader self, std::string path, CancellationToken token);
+    static QCoro::Task<Prepared> prepare(ConflictFileLoader self, std::string path, base::CancellationToken token);
     // Refuses or settles what needs no editor; otherwise reads the working file.
     static QCoro::Task<Prepared> settleOrRead(ConflictFileLoader self, std::string path, ConflictVersions stages,
-                                              Prepared prepared, CancellationToken token);
+                                              Prepared prepared, base::CancellationToken token);
     void reportOpened(std::size_t hunkCount, std::size_t stageCharacters) const;
     LoadedConflictSession session(std::string path, Prepared prepared, const std::optional<std::string>& headID,
                                   const std::optional<std::string>& branch) const;
     static QCoro::Task<void> saveGated(ConflictFileLoader self, std::string path, std::string content,
-                                       std::optional<std::string> loadedText, int hunkCount, CancellationToken token);
+                                       std::optional<std::string> loadedText, int hunkCount, base::CancellationToken token);
     static QCoro::Task<void> saveNow(ConflictFileLoader self, std::string path, std::string content,
-                                     std::optional<std::string> loadedText, CancellationToken token);
+                                     std::optional<std::string> loadedText, base::CancellationToken token);
     static QCoro::Task<void> writeForReviewGated(ConflictFileLoader self, std::string path, std::string content,
-                                                 std::optional<std::string> loadedText, CancellationToken token);
+                                                 std::optional<std::string> loadedText, base::CancellationToken token);
     static QCoro::Task<void> writeForReviewNow(ConflictFileLoader self, std::string path, std::string content,
-                                               std::optional<std::string> loadedText, CancellationToken token);
+                                               std::optional<std::string> loadedText, base::CancellationToken token);
     static QCoro::Task<std::optional<std::string>> incomingChangeDescription(
         ConflictFileLoader self, std::optional<std::string> commitHash,
-        std::optional<kelvane::ConflictOperation> operation, std::string path, CancellationToken token);
+        std::optional<kelvane::ConflictOperation> operation, std::string path, base::CancellationToken token);
     static QCoro::Task<SidePair<std::optional<std::string>>> sideHistories(
         ConflictFileLoader self, std::optional<std::string> theirsHash,
-        std::optional<kelvane::ConflictOperation> operation, std::string path, CancellationToken token);
+        std::optional<kelvane::ConflictOperation> operation, std::string path, base::CancellationToken token);
 
-    // The manager, or CancellationError when it is gone.
+    // The manager, or base::CancellationError when it is gone.
     ConflictManagerProtocol& manager() const;
 
     std::shared_ptr<kelvane::GitRepositoryProtocol> repository_;

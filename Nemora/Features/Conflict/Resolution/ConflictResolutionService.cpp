@@ -26,7 +26,7 @@ namespace nemora {
 namespace {
 
 QCoro::Task<ResolveConflictsResponse> sendRequest(std::shared_ptr<wirehaul::Network::Service> service,
-                                                  ResolveConflictsBody body, CancellationToken token) {
+                                                  ResolveConflictsBody body, base::CancellationToken token) {
     if (!service) throw LanguageModelBackendError::notConfigured();
     auto call = runBlocking(token, [service, body = std::move(body), token] {
         return service->request<ResolveConflictsResponse>(OstrelRequest::resolveConflicts(body), false, token);
@@ -39,7 +39,7 @@ QCoro::Task<ConflictResolveOutput> runResolution(std::shared_ptr<SupabaseTokenPr
                                                  ConflictResolutionService::Transport transport,
                                                  ConflictPromptInput input,
                                                  std::optional<ParsedConflictDocument> document,
-                                                 CancellationToken token) {
+                                                 base::CancellationToken token) {
     const auto count = static_cast<int>(input.hunks.size());
     if (count == 0) co_return ConflictResolveOutput{};
     token.throwIfCancelled();
@@ -89,7 +89,7 @@ ConflictResolutionService::ConflictResolutionService(std::shared_ptr<SupabaseTok
     : tokenProvider_(std::move(tokenProvider)) {
     auto service = OstrelServiceFactory::makeFunctionService(
         tokenProvider_, {OstrelServiceFactory::makeRetryPolicy(std::move(sleeper))}, config);
-    transport_ = [service](ResolveConflictsBody body, CancellationToken token) {
+    transport_ = [service](ResolveConflictsBody body, base::CancellationToken token) {
         return sendRequest(service, std::move(body), std::move(token));
     };
 }
@@ -102,7 +102,7 @@ std::string ConflictResolutionService::systemText() {
 
 QCoro::Task<ConflictResolveOutput> ConflictResolutionService::resolve(ConflictPromptInput input,
                                                                       std::optional<ParsedConflictDocument> document,
-                                                                      CancellationToken token) const {
+                                                                      base::CancellationToken token) const {
     return runResolution(tokenProvider_, transport_, std::move(input), std::move(document), std::move(token));
 }
 

@@ -31,7 +31,7 @@ class ConflictResolutionService {
 public:
     // Sends one "resolve-conflicts" request and returns the decoded answer.
     using Transport =
-        std::function<QCoro::Task<ResolveConflictsResponse>(ResolveConflictsBody body, CancellationToken token)>;
+        std::function<QCoro::Task<ResolveConflictsResponse>(ResolveConflictsBody body, base::CancellationToken token)>;
 
     // Over the configured backend with the backend retry policy (its sleeper
     // is for tests), freshening `tokenProvider`'s session before each
@@ -51,7 +51,7 @@ public:
     // destroyed while the task runs.
     QCoro::Task<ConflictResolveOutput> resolve(ConflictPromptInput input,
                                                std::optional<ParsedConflictDocument> document = std::nullopt,
-                                               CancellationToken token = CancellationToken::none()) const;
+                                               base::CancellationToken token = base::CancellationToken::none()) const;
 
     // The bundled instructions, or the empty text when they are missing.
     static std::string systemText();

@@ -21,7 +21,7 @@ void ConflictResolver::setIsLoading(bool value) {
 
 QCoro::Task<ConflictResolveOutput> ConflictResolver::resolve(ConflictPromptInput input,
                                                              std::optional<ParsedConflictDocument> document,
-                                                             CancellationToken token) {
+                                                             base::CancellationToken token) {
     setIsLoading(true);
     QPointer<ConflictResolver> self(this);
     auto task = service_->resolve(std::move(input), std::move(document), std::move(token));

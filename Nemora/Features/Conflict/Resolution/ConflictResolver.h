@@ -29,7 +29,7 @@ public:
     // or throws. Overlapping calls share the flag: the first to end clears it.
     QCoro::Task<ConflictResolveOutput> resolve(ConflictPromptInput input,
                                                std::optional<ParsedConflictDocument> document = std::nullopt,
-                                               CancellationToken token = CancellationToken::none());
+                                               base::CancellationToken token = base::CancellationToken::none());
 
 signals:
     void isLoadingChanged();

@@ -54,7 +54,7 @@ protected:
     AppCoordinator& makeCoordinator(AppCoordinator::Cloner cloner = {}) {
         if (cloner) return w.makeGitCoordinator(std::move(cloner));
         return w.makeGitCoordinator(
-            [this](const std::string& url, const std::filesystem::path& to, const CancellationToken& token) {
+            [this](const std::string& url, const std::filesystem::path& to, const base::CancellationToken& token) {
                 ++clones;
                 return kelvane::GitRepository::clone(url, to, token);
             });
@@ -128,7 +128,7 @@ TEST_F(AppCoordinatorGitTest, TheEventLoopKeepsTurningWhileAClonePassesItsProgre
     auto [stream, continuation] = kelvane::AsyncStream<kelvane::CloneProgress>::makeStream();
     auto pending = std::make_shared<kelvane::AsyncStream<kelvane::CloneProgress>>(std::move(stream));
     auto& coordinator = makeCoordinator([this, pending](const std::string&, const std::filesystem::path& to,
-                                                        const CancellationToken&) {
+                                                        const base::CancellationToken&) {
         // What the clone leaves: a repository git finds, as the open checks.
         git.gitIn(to.parent_path(), {"init", "-q", to.filename().string()});
         return std::move(*pending);

@@ -184,7 +184,7 @@ TEST(AppCoordinatorTest, AFailedOpenForgetsOnlyFoldersThatAreNoRepositoryAndShow
         {"only the alert text says so",
          std::make_exception_ptr(DescribedError("bad folder", "This folder is not a repository.")), false, true},
         {"another git failure", std::make_exception_ptr(GitError::refsFailed()), false, true},
-        {"cancelled", std::make_exception_ptr(CancellationError()), false, false},
+        {"cancelled", std::make_exception_ptr(base::CancellationError()), false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,7 +378,7 @@ TEST(AppCoordinatorTest, AFolderChoiceOpensItsFirstFolderAndAnEmptyOrFailedOneOn
     coordinator.addOrSelectWorkspace({{}, std::make_exception_ptr(BookmarkError("The disk is gone."))},
                                      AnalyticsSource::button);
     EXPECT_EQ(w.takeAlert(), "The disk is gone.");
-    coordinator.addOrSelectWorkspace({{}, std::make_exception_ptr(CancellationError())}, AnalyticsSource::button);
+    coordinator.addOrSelectWorkspace({{}, std::make_exception_ptr(base::CancellationError())}, AnalyticsSource::button);
     EXPECT_EQ(w.takeAlert(), "");
     EXPECT_EQ(w.analytics->count("repo_open_started"), 0);
 
@@ -616,7 +616,7 @@ TEST(AppCoordinatorTest, ASignInCallbackReportsItsEndAndAFailureIsShownFirstButA
         // Dropped by the account manager: no pending sign-in, wrong state, no fragment.
         {"forged", nullptr, false, {}, false},
         {"failed", std::make_exception_ptr(GitError::authenticationFailed()), true, {"auth_sign_in_failed"}, true},
-        {"cancelled", std::make_exception_ptr(CancellationError()), true, {}, false},
+        {"cancelled", std::make_exception_ptr(base::CancellationError()), true, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -66,7 +66,7 @@ TEST(ConflictBatchResolveProgressTest, RunsWhileResolvingOrContinuingAndFinishin
 TEST(ConflictBatchResolveProgressTest, CancelCancelsTheFlowTokenAndIsHarmlessWithout) {
     Progress progress;
     progress.cancel();
-    CancellationToken token;
+    base::CancellationToken token;
     progress.setTask(token);
     progress.cancel();
     EXPECT_TRUE(token.isCancelled());

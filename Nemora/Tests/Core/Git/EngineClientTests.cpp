@@ -79,15 +79,15 @@ TEST(EngineClientTest, AGoneOwnerOrCancelledTokenOutranksTheResult) {
     fake->on(&GitRepositoryProtocol::getHEAD).returns(std::optional<std::string>("abc"));
 
     // Cancelled before the call: git is never asked.
-    CancellationToken cancelled;
+    base::CancellationToken cancelled;
     cancelled.cancel();
     EngineClient unowned(fake, nullptr);
-    EXPECT_THROW(waitForTask(unowned.call(cancelled, &GitRepositoryProtocol::getHEAD)), CancellationError);
+    EXPECT_THROW(waitForTask(unowned.call(cancelled, &GitRepositoryProtocol::getHEAD)), base::CancellationError);
     EXPECT_EQ(fake->callCount(&GitRepositoryProtocol::getHEAD), 0u);
 
     // Cancelled while in git: the finished value, and a failure, are dropped.
     for (bool fails : {false, true}) {
-        CancellationToken token;
+        base::CancellationToken token;
         auto held = fake->hold(&GitRepositoryProtocol::getHEAD);
         auto call = unowned.call(token, &GitRepositoryProtocol::getHEAD);
         ASSERT_TRUE(held.waitUntilEntered());
@@ -97,7 +97,7 @@ TEST(EngineClientTest, AGoneOwnerOrCancelledTokenOutranksTheResult) {
         } else {
             held.release();
         }
-        EXPECT_THROW(waitForTask(std::move(call)), CancellationError);
+        EXPECT_THROW(waitForTask(std::move(call)), base::CancellationError);
     }
 
     // The owner destroyed while in git.
@@ -108,10 +108,10 @@ TEST(EngineClientTest, AGoneOwnerOrCancelledTokenOutranksTheResult) {
     ASSERT_TRUE(held.waitUntilEntered());
     owner.reset();
     held.release();
-    EXPECT_THROW(waitForTask(std::move(call)), CancellationError);
+    EXPECT_THROW(waitForTask(std::move(call)), base::CancellationError);
     // ... and a client whose owner is already gone never starts a call.
     const auto before = fake->callCount(&GitRepositoryProtocol::getHEAD);
-    EXPECT_THROW(waitForTask(owned.call(&GitRepositoryProtocol::getHEAD)), CancellationError);
+    EXPECT_THROW(waitForTask(owned.call(&GitRepositoryProtocol::getHEAD)), base::CancellationError);
     EXPECT_EQ(fake->callCount(&GitRepositoryProtocol::getHEAD), before);
 }
 

@@ -119,7 +119,7 @@ TEST(RepositoryActionErrorRouterTest, EachFailureEndsInItsOutcome) {
         {"merge continue", git(GitError::mergeContinueFailed()), "presented", "", "", true, false, false},
         {"stash pop conflict", git(GitError::stashPopConflict()), "presented", "", "", true, false, false},
         {"other", std::make_exception_ptr(std::runtime_error("disk full")), "presented", "", "", true, false, false},
-        {"cancelled", std::make_exception_ptr(CancellationError()), "presented", "", "", false, false, false},
+        {"cancelled", std::make_exception_ptr(base::CancellationError()), "presented", "", "", false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

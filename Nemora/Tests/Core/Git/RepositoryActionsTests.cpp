@@ -315,7 +315,7 @@ TEST(RepositoryActionsTest, AnActionWhoseRepositoryClosedMeanwhileEndsCancelledA
         ASSERT_TRUE(held.waitUntilEntered());
         session.reset();
         held.release();
-        EXPECT_THROW(waitForTask(std::move(action)), CancellationError);
+        EXPECT_THROW(waitForTask(std::move(action)), base::CancellationError);
         EXPECT_EQ(alerts.shownCount(), 0);
         EXPECT_EQ(crashes.count(), 0u);
         EXPECT_EQ(analytics.names(), QStringList({"git_operation_started"}));
@@ -331,7 +331,7 @@ TEST(RepositoryActionsTest, AnActionWhoseRepositoryClosesWhileGitRunsEndsQuietly
     ASSERT_TRUE(held.waitUntilEntered());
     facade.reset();
     held.release();
-    EXPECT_THROW(waitForTask(std::move(resetting)), CancellationError);
+    EXPECT_THROW(waitForTask(std::move(resetting)), base::CancellationError);
     nemora::testing::drainEvents();
 }
 

@@ -229,7 +229,7 @@ TEST(RepositoryContextTest, CancelBackgroundWorkCancelsTheTagNameLoad) {
     waitForTask(o.context.loadInitialData(300));
     ASSERT_TRUE(tagNames.waitUntilEntered());
     ASSERT_EQ(o.context.backgroundTasks().tasks().size(), 1u);
-    const CancellationToken load = o.context.backgroundTasks().tasks().front();
+    const base::CancellationToken load = o.context.backgroundTasks().tasks().front();
 
     o.context.cancelBackgroundWork();
     EXPECT_TRUE(load.isCancelled());

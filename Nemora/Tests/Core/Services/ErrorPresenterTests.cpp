@@ -37,8 +37,8 @@ TEST(ErrorPresenterTest, ShowsFailuresButNeverCancellations) {
     QSignalSpy shown(&presenter, &ErrorPresenter::isShowingChanged);
     QSignalSpy messages(&presenter, &ErrorPresenter::messageChanged);
 
-    presenter.showAlert(errorOf(CancellationError()));
-    presenter.showAlert(std::make_exception_ptr(QUnhandledException(errorOf(CancellationError()))));
+    presenter.showAlert(errorOf(base::CancellationError()));
+    presenter.showAlert(std::make_exception_ptr(QUnhandledException(errorOf(base::CancellationError()))));
     EXPECT_FALSE(presenter.isShowing());
     EXPECT_EQ(shown.count(), 0);
 
@@ -88,7 +88,7 @@ TEST(ErrorPresenterTest, RunCatchingReportsOutcomes) {
     EXPECT_EQ(followUps, 0);
 
     // Cancellation: false, nothing shown, no follow-up.
-    EXPECT_FALSE(waitForTask(presenter.runCatching(ErrorPresentationPolicy::alert, failing(errorOf(CancellationError())),
+    EXPECT_FALSE(waitForTask(presenter.runCatching(ErrorPresentationPolicy::alert, failing(errorOf(base::CancellationError())),
                                                onError)));
     EXPECT_FALSE(presenter.isShowing());
     EXPECT_EQ(followUps, 0);

@@ -45,21 +45,21 @@ TEST(BlockingCallTest, RethrowsTheOriginalException) {
 }
 
 TEST(BlockingCallTest, TokenIsCheckedBeforeAndAfterTheCall) {
-    CancellationToken cancelledFirst;
+    base::CancellationToken cancelledFirst;
     cancelledFirst.cancel();
     bool ran = false;
-    EXPECT_THROW(waitForTask(runBlocking(cancelledFirst, [&ran] { ran = true; })), CancellationError);
+    EXPECT_THROW(waitForTask(runBlocking(cancelledFirst, [&ran] { ran = true; })), base::CancellationError);
     EXPECT_FALSE(ran);
 
     // Cancelled while the call runs: the finished value is dropped.
-    CancellationToken token;
+    base::CancellationToken token;
     EXPECT_THROW(waitForTask(runBlocking(token, [token] {
                      token.cancel();
                      return 5;
                  })),
-                 CancellationError);
+                 base::CancellationError);
 
-    CancellationToken untouched;
+    base::CancellationToken untouched;
     EXPECT_EQ(waitForTask(runBlocking(untouched, [] { return 7; })), 7);
 }
 

@@ -11,8 +11,6 @@
 #include <QTimer>
 #include <QUnhandledException>
 
-#include <type_traits>
-
 #include <gtest/gtest.h>
 
 namespace cancellation_tests {
@@ -34,10 +32,6 @@ struct StallRequest : wirehaul::Requestable {
 
 }  // namespace
 
-// The engine, the HTTP client and the application share one token and one error.
-static_assert(std::is_same_v<CancellationToken, ::base::CancellationToken>);
-static_assert(std::is_same_v<CancellationError, ::base::CancellationError>);
-
 TEST(CancellationTest, BothPackagesCancellationsAreCancellationsAndNothingElseIs) {
     struct Case {
         const char* name;
@@ -45,10 +39,10 @@ TEST(CancellationTest, BothPackagesCancellationsAreCancellationsAndNothingElseIs
         bool expected;
     };
     const Case cases[] = {
-        {"engine", std::make_exception_ptr(CancellationError()), true},
-        {"http", std::make_exception_ptr(::base::CancellationError()), true},
-        {"wrapped http",
-         std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(::base::CancellationError()))), true},
+        // The engine's, the HTTP client's and the application's, one type.
+        {"cancellation", std::make_exception_ptr(base::CancellationError()), true},
+        {"wrapped",
+         std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(base::CancellationError()))), true},
         {"other", std::make_exception_ptr(std::runtime_error("The operation was cancelled.")), false},
         {"none", nullptr, false},
     };
@@ -66,7 +60,7 @@ TEST(CancellationTest, ACancelledHTTPCallEndsAtOnceAndShowsNothing) {
     auto service = std::make_shared<wirehaul::Network::Service>(
         wirehaul::ServerConfig::basic(*wirehaul::URL::parse(stub.url("/api"))));
 
-    CancellationToken token;
+    base::CancellationToken token;
     // The application's token goes to the HTTP client as it is.
     auto call = runBlocking([service, token] { return service->data(StallRequest(), false, token); });
     QTimer::singleShot(200, [token] { token.cancel(); });

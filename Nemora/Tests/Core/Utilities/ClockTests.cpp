@@ -28,7 +28,7 @@ TEST(ManualClockTest, TimersFireInDueOrderAtTheirOwnTime) {
     clock.singleShot(300ms, nullptr, record("c"));
     clock.singleShot(100ms, nullptr, record("a"));
     clock.singleShot(100ms, nullptr, record("b"));
-    CancellationToken cancelled = clock.singleShot(50ms, nullptr, record("never"));
+    base::CancellationToken cancelled = clock.singleShot(50ms, nullptr, record("never"));
     cancelled.cancel();
     {
         QObject gone;
@@ -60,15 +60,15 @@ TEST(ManualClockTest, SleepResumesWhenDueAndStopsAtOnceWhenCancelled) {
     EXPECT_TRUE(woke);
 
     // Cancelled long before it is due: ends without the clock moving.
-    CancellationToken token;
+    base::CancellationToken token;
     auto cancelled = clock.sleep(1h, token);
     token.cancel();
-    EXPECT_THROW(waitForTask(std::move(cancelled)), CancellationError);
+    EXPECT_THROW(waitForTask(std::move(cancelled)), base::CancellationError);
     EXPECT_EQ(clock.pendingTimerCount(), 0u);
 
-    CancellationToken already;
+    base::CancellationToken already;
     already.cancel();
-    EXPECT_THROW(waitForTask(clock.sleep(1s, already)), CancellationError);
+    EXPECT_THROW(waitForTask(clock.sleep(1s, already)), base::CancellationError);
 }
 
 TEST(SteadyClockTest, SleepsOnTheRealTimers) {

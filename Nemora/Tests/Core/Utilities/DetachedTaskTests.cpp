@@ -28,7 +28,7 @@ TEST(DetachedTaskTest, FailuresReachTheErrorPathAndCancellationsStaySilent) {
     startDetached(
         []() -> QCoro::Task<void> {
             co_await yieldToEventLoop();
-            throw CancellationError();
+            throw base::CancellationError();
         }(),
         onFailure);
     EXPECT_TRUE(nemora::testing::processEventsUntil([&] { return finished; }));

@@ -27,7 +27,7 @@ struct Harness {
     int maxActive = 0;
 
     SerialEventProcessor<QString>::Process handler() {
-        return [this](QString item, CancellationToken token) -> QCoro::Task<void> {
+        return [this](QString item, base::CancellationToken token) -> QCoro::Task<void> {
             started << item;
             maxActive = std::max(maxActive, ++active);
             if (auto gate = gates.find(item); gate != gates.end()) co_await gate->second.wait();

@@ -8,7 +8,7 @@ using namespace nemora;
 
 TEST(TaskTrackerTest, ForgetsCancelledTasksAndCancelsWhatItHolds) {
     TaskTracker tracker;
-    CancellationToken cancelled, running, added;
+    base::CancellationToken cancelled, running, added;
     tracker.track(cancelled);
     tracker.track(running);
     cancelled.cancel();

@@ -206,7 +206,7 @@ protected:
 
     AppCoordinator& makeCoordinator() {
         return w.makeGitCoordinator(
-            [this](const std::string& url, const std::filesystem::path& to, const CancellationToken& token) {
+            [this](const std::string& url, const std::filesystem::path& to, const base::CancellationToken& token) {
                 ++clones;
                 return kelvane::GitRepository::clone(url, to, token);
             });

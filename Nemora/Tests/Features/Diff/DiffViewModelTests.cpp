@@ -8,17 +8,22 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/GitActionHistory.h"
+#include "Core/Utilities/Localized.h"
+#include "Features/Diff/ImageDiffView.h"
 #include <kelvane/GitCommand/GitError.h>
 #include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -185,7 +190,7 @@ TEST(DiffViewModelTest, ACancelledLoadChangesNothingAndShowsNothing) {
     w.fake->on(&Protocol::getUnstagedDiff).returns(diffSaying("shown"));
     w.load(unstaged("a.txt"));
 
-    CancellationToken token;
+    base::CancellationToken token;
     w.fake->on(&Protocol::getUnstagedDiff).returns(diffSaying("late"));
     auto held = w.fake->hold(&Protocol::getUnstagedDiff);
     auto reload = w.model.hunksForSelectedFile(unstaged("a.txt"), token);
@@ -317,6 +322,52 @@ TEST(DiffViewModelTest, ThePreviewShowsTheVersionOfTheRowKind) {
                                     : *c.origin == DiffImage::Origin::commit ? QByteArray("co\0mmit", 6)
                                                                              : QByteArray();
         EXPECT_EQ(w.model.image()->bytes, expected) << label;
+    }
+}
+
+// A link in the working tree could lead to any file of the user's, and a
+// huge picture took the memory of many: neither is read, and the pane says why
+// in place of a picture.
+TEST(DiffViewModelTest, ALinkOrAnOversizeFileIsNotPreviewedAndThePaneSaysWhy) {
+    const std::uint64_t over = DiffImage::maxBytes + 1;
+    const QString link = Localized(QStringLiteral("diff.image.link"));
+    const QString tooLarge = Localized(QStringLiteral("diff.image.tooLarge"), QStringLiteral("50 MB"));
+    struct Case {
+        GitFile file;
+        DiffImage::Refusal refusal;
+        QString notice;
+    };
+    const std::vector<Case> cases{
+        {unstaged("link.png"), DiffImage::Refusal::link, link},
+        {unstaged("huge.png"), DiffImage::Refusal::tooLarge, tooLarge},
+        {staged("huge.png"), DiffImage::Refusal::tooLarge, tooLarge},
+    };
+    for (const auto& c : cases) {
+        World w;
+        w.touch("real.png");
+        std::filesystem::create_symlink(w.path / "real.png", w.path / "link.png");
+        // Sparse: the size without the bytes.
+        std::ofstream(w.path / "huge.png").close();
+        std::filesystem::resize_file(w.path / "huge.png", over);
+        w.fake->on(&Protocol::readIndexStage).answers([over](const std::string&, std::int64_t) {
+            return std::optional<std::string>(std::string(over, '\0'));
+        });
+        w.load(c.file);
+        const std::string label = c.file.id();
+        ASSERT_TRUE(w.model.image().has_value()) << label;
+        EXPECT_EQ(w.model.image()->refusal, c.refusal) << label;
+        EXPECT_TRUE(w.model.image()->bytes.isEmpty()) << label;
+
+        ImageDiffView view;
+        bool loaded = false;
+        QObject::connect(&view, &ImageDiffView::imageLoaded, [&] { loaded = true; });
+        view.setImage(*w.model.image());
+        ASSERT_TRUE(processEventsUntil([&] { return loaded; })) << label;
+        EXPECT_FALSE(view.image().has_value()) << label;
+        const auto* notice = view.findChild<QLabel*>(QStringLiteral("imageNotice"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_FALSE(notice->isHidden()) << label;
+        EXPECT_EQ(notice->text(), c.notice) << label;
     }
 }
 

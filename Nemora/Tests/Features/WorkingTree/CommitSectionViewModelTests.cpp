@@ -629,7 +629,7 @@ TEST(CommitSectionViewModelTest, AFailedRequestRestoresWhatWasTypedUnlessTypedMe
 TEST(CommitSectionViewModelTest, FailuresAreTrackedAndRoutedByKind) {
     const auto refusal = std::make_exception_ptr(CommitMessageGenerationError::authenticationRequired());
     const auto serverError = std::make_exception_ptr(wirehaul::NetworkError::badServerResponse(wirehaul::HTTP::StatusCode::internalServerError, ""));
-    const auto cancelled = std::make_exception_ptr(CancellationError());
+    const auto cancelled = std::make_exception_ptr(base::CancellationError());
     const auto readFailure = std::make_exception_ptr(GitError::diffFailed());
     struct Case {
         const char* name;

@@ -1,13 +1,16 @@
 #include <wirehaul/HTTP/CurlTransfer.h>
 
-#include <wirehaul/Extensions/CancellationError.h>
+#include <base/CancellationError.h>
+#include <base/CancellationRegistration.h>
 #include <wirehaul/HTTP/URL.h>
 #include <wirehaul/HTTP/URLError.h>
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <vector>
 #include <chrono>
 #include <cmath>
@@ -75,7 +78,7 @@ struct SlistDeleter {
 
 struct TransferState {
     const CurlTransfer::Options* options = nullptr;
-    const CancellationToken* token = nullptr;
+    const base::CancellationToken* token = nullptr;
     std::string_view upload;
     std::size_t uploadOffset = 0;
     std::string body;
@@ -130,6 +133,19 @@ int seekBody(void* userdata, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
+// Every byte of `bytes` to `descriptor`, through short and interrupted writes.
+bool writeAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
 size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
     auto* state = static_cast<TransferState*>(userdata);
     std::size_t n = size * count;
@@ -142,8 +158,8 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
         state->tooLarge = true;
         return 0;
     }
-    if (state->options->bodyFile) {
-        if (std::fwrite(data, 1, n, state->options->bodyFile) != n) {
+    if (state->options->bodyDescriptor >= 0) {
+        if (!writeAll(state->options->bodyDescriptor, std::string_view(data, n))) {
             state->writeFailed = true;
             return 0;
         }
@@ -350,11 +366,11 @@ struct Ending {
 
 // Drives the transfer until it finishes, is cancelled, stays idle for
 // `timeoutMs` or runs past the deadline.
-Ending runToEnd(CURLM* multi, CURL* h, TransferState& state, const CancellationToken& token, long timeoutMs,
+Ending runToEnd(CURLM* multi, CURL* h, TransferState& state, const base::CancellationToken& token, long timeoutMs,
                 const std::optional<Clock::time_point>& deadline) {
     Ending ending;
     // Wakes the poll below from whichever thread cancels.
-    CancellationRegistration wake(token, [multi] { curl_multi_wakeup(multi); });
+    base::CancellationRegistration wake(token, [multi] { curl_multi_wakeup(multi); });
     state.lastActivity = Clock::now();
     while (true) {
         int running = 0;
@@ -386,10 +402,10 @@ Ending runToEnd(CURLM* multi, CURL* h, TransferState& state, const CancellationT
     }
 }
 
-void throwIfFailed(const Ending& ending, const TransferState& state, const CancellationToken& token) {
+void throwIfFailed(const Ending& ending, const TransferState& state, const base::CancellationToken& token) {
     if (state.handlerError) std::rethrow_exception(state.handlerError);
     if (ending.outcome == Outcome::cancelled || (ending.result == CURLE_ABORTED_BY_CALLBACK && token.isCancelled()))
-        throw CancellationError();
+        throw base::CancellationError();
     if (ending.outcome == Outcome::timedOut) throw URLError(URLError::Code::timedOut);
     if (ending.outcome == Outcome::pastDeadline)
         throw URLError(URLError::Code::timedOut, "the request ran past its deadline");
@@ -434,7 +450,7 @@ CurlTransfer::Redirect CurlTransfer::judgeRedirect(const std::string& from, cons
 }
 
 CurlTransfer::Result CurlTransfer::perform(const URLRequest& request, const Options& options,
-                                           const CancellationToken& token) {
+                                           const base::CancellationToken& token) {
     const auto started = Clock::now();
     std::optional<Clock::time_point> deadline;
     if (std::isfinite(request.deadlineInterval) && request.deadlineInterval > 0) {
@@ -474,7 +490,7 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request, const Opti
 }
 
 CurlTransfer::Hop CurlTransfer::transfer(const URLRequest& request, const Options& options,
-                                         const CancellationToken& token,
+                                         const base::CancellationToken& token,
                                          std::optional<std::chrono::steady_clock::time_point> deadline) {
     token.throwIfCancelled();
     initialiseCurlOnce();

@@ -1,12 +1,10 @@
 #pragma once
 
-// Relative: the engine has an Extensions/CancellationToken.h of its own.
-#include <wirehaul/Extensions/CancellationToken.h>
+#include <base/CancellationToken.h>
 #include <wirehaul/HTTP/URLRequest.h>
 #include <wirehaul/HTTP/URLResponse.h>
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,8 +30,9 @@ public:
         // bytes move. A total that is unknown or zero reports 0 until the end.
         std::function<void(float)> downloadProgress;
         std::function<void(float)> uploadProgress;
-        // When set, the answer's body is written here instead of into memory.
-        std::FILE* bodyFile = nullptr;
+        // When set (not -1), the answer's body is written to this open
+        // descriptor instead of into memory; the caller owns it.
+        int bodyDescriptor = -1;
         RedirectPolicy redirects = RedirectPolicy::sameOrigin;
         // PEM certificates to trust instead of the system store; empty: the
         // system store. Lets a local https server with its own certificate
@@ -48,9 +47,9 @@ public:
 
     // Throws URLError for transport failures (time-out: the request stayed
     // idle for its timeoutInterval, or ran past its deadlineInterval; a body
-    // over maxBodySize; a redirect the policy refuses) and CancellationError
+    // over maxBodySize; a redirect the policy refuses) and base::CancellationError
     // when the token is cancelled; a cancelled transfer stops at once.
-    static Result perform(const URLRequest& request, const Options& options, const CancellationToken& token);
+    static Result perform(const URLRequest& request, const Options& options, const base::CancellationToken& token);
 
     // What a redirect from `from` to `to` may do under `policy`.
     static Redirect judgeRedirect(const std::string& from, const std::string& to, RedirectPolicy policy);
@@ -61,7 +60,7 @@ private:
         // Where a redirect answer points; the answer is then not the result.
         std::optional<std::string> redirectURL;
     };
-    static Hop transfer(const URLRequest& request, const Options& options, const CancellationToken& token,
+    static Hop transfer(const URLRequest& request, const Options& options, const base::CancellationToken& token,
                         std::optional<std::chrono::steady_clock::time_point> deadline);
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
-// Relative: the engine has an Extensions/CancellationToken.h of its own.
-#include <wirehaul/Extensions/CancellationToken.h>
+#include <base/CancellationToken.h>
 #include <wirehaul/HTTP/URLRequest.h>
 
 namespace wirehaul {
@@ -15,7 +14,7 @@ public:
     virtual ~NetworkInterceptor() = default;
 
     // The request to send; a throw fails the call with encodingError.
-    virtual URLRequest adapt(URLRequest request, const CancellationToken& token) {
+    virtual URLRequest adapt(URLRequest request, const base::CancellationToken& token) {
         (void)token;
         return request;
     }
@@ -23,7 +22,7 @@ public:
     // attemptCount is the number of retries made so far (0 after the first
     // send). A throw reaches the caller unchanged.
     virtual bool retry(const URLRequest& request, const NetworkError& error, int attemptCount,
-                       const CancellationToken& token) {
+                       const base::CancellationToken& token) {
         (void)request, (void)error, (void)attemptCount, (void)token;
         return false;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
-// Relative: the engine has an Extensions/CancellationToken.h of its own.
-#include <wirehaul/Extensions/CancellationToken.h>
+#include <base/CancellationToken.h>
 #include <wirehaul/HTTP/Response.h>
 #include <wirehaul/HTTP/StatusCode.h>
 #include <wirehaul/Requests/Requestable.h>
@@ -19,7 +18,7 @@
 namespace wirehaul {
 
 // What callers (and test doubles) need of an HTTP service. Every call blocks,
-// is safe from any thread, and throws NetworkError, CancellationError or an
+// is safe from any thread, and throws NetworkError, base::CancellationError or an
 // interceptor's own error.
 class NetworkServiceProtocol {
 public:
@@ -29,16 +28,16 @@ public:
     // that does not parse or decode, an empty one included, is decodingError.
     template <typename T>
     T request(const Requestable& request, bool printJSONResponse = false,
-              const CancellationToken& token = CancellationToken::none()) {
+              const base::CancellationToken& token = base::CancellationToken::none()) {
         return decode<T>(data(request, printJSONResponse, token));
     }
 
     // The raw answer body.
     virtual std::string data(const Requestable& request, bool printJSONResponse = false,
-                             const CancellationToken& token = CancellationToken::none()) = 0;
+                             const base::CancellationToken& token = base::CancellationToken::none()) = 0;
     // The status of the accepted answer (unknown for a code outside the table).
     virtual HTTP::StatusCode response(const Requestable& request, bool printJSONResponse = false,
-                                      const CancellationToken& token = CancellationToken::none()) = 0;
+                                      const base::CancellationToken& token = base::CancellationToken::none()) = 0;
     virtual std::unique_ptr<Network::Downloader> downloader(const std::string& url) = 0;
     // Throws the build error as it is.
     virtual std::unique_ptr<Network::Uploader> uploader(const Requestable& request) = 0;
@@ -46,13 +45,13 @@ public:
     // Body, status and headers of the accepted answer, the body decoded as T.
     template <typename T>
     HTTP::Response<T> send(const Requestable& request, bool printJSONResponse = false,
-                           const CancellationToken& token = CancellationToken::none()) {
+                           const base::CancellationToken& token = base::CancellationToken::none()) {
         HTTP::Response<std::string> raw = send(request, printJSONResponse, token);
         return HTTP::Response<T>{decode<T>(raw.body), raw.statusCode, std::move(raw.headers)};
     }
     // The same with the raw body.
     virtual HTTP::Response<std::string> send(const Requestable& request, bool printJSONResponse = false,
-                                             const CancellationToken& token = CancellationToken::none()) = 0;
+                                             const base::CancellationToken& token = base::CancellationToken::none()) = 0;
 
     // Parses and decodes an answer body; a std::optional<U> gives nothing for
     // a JSON null. Failures are decodingError.

@@ -1,7 +1,6 @@
 #pragma once
 
-// Relative: the engine has an Extensions/CancellationToken.h of its own.
-#include <wirehaul/Extensions/CancellationToken.h>
+#include <base/CancellationToken.h>
 #include <wirehaul/Service/DownloadedFile.h>
 
 #include <atomic>
@@ -20,10 +19,10 @@ public:
 
     // Blocks until the file is complete. progress gets 0 first, then fractions
     // in [0, 1] on this thread. Throws NetworkError (transport failure, or a
-    // status outside 200 to 226 with the answer's body) or CancellationError
+    // status outside 200 to 226 with the answer's body) or base::CancellationError
     // (the token or cancel()); nothing is left behind on failure.
     DownloadedFile start(const ProgressHandler& progress = {},
-                         const CancellationToken& token = CancellationToken::none());
+                         const base::CancellationToken& token = base::CancellationToken::none());
 
     // Safe from any thread: a running start() ends at once, a later one at once too.
     void cancel() { cancellation_.cancel(); }
@@ -35,7 +34,7 @@ public:
 private:
     std::string url_;
     double timeoutInterval_;
-    CancellationToken cancellation_;
+    base::CancellationToken cancellation_;
     std::atomic<float> progress_{0};
 };
 

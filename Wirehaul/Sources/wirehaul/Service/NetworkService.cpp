@@ -1,6 +1,6 @@
 #include <wirehaul/Service/NetworkService.h>
 
-#include <wirehaul/Extensions/CancellationError.h>
+#include <base/CancellationError.h>
 #include <wirehaul/HTTP/CurlTransfer.h>
 #include <wirehaul/Requests/RequestConfig.h>
 
@@ -10,7 +10,7 @@ Service::Service(ServerConfig server, std::vector<std::shared_ptr<NetworkInterce
                  std::shared_ptr<NetworkLoggerProtocol> logger)
     : server_(std::move(server)), logger_(std::move(logger)), interceptors_(std::move(interceptors)) {}
 
-Service::Answer Service::perform(const Requestable& request, bool printJSONResponse, const CancellationToken& token) {
+Service::Answer Service::perform(const Requestable& request, bool printJSONResponse, const base::CancellationToken& token) {
     int attempt = 0;
     auto askInterceptors = [&](const URLRequest& sent, const NetworkError& error) {
         if (attempt >= maxRetryCount) return false;
@@ -26,7 +26,7 @@ Service::Answer Service::perform(const Requestable& request, bool printJSONRespo
         try {
             built = configure(request, server_, logger_.get());
             for (const auto& interceptor : interceptors_) built = interceptor->adapt(std::move(built), token);
-        } catch (const CancellationError&) {
+        } catch (const base::CancellationError&) {
             throw;
         } catch (...) {
             throw NetworkError::encodingError(std::current_exception());
@@ -58,16 +58,16 @@ Service::Answer Service::perform(const Requestable& request, bool printJSONRespo
     }
 }
 
-std::string Service::data(const Requestable& request, bool printJSONResponse, const CancellationToken& token) {
+std::string Service::data(const Requestable& request, bool printJSONResponse, const base::CancellationToken& token) {
     return perform(request, printJSONResponse, token).data;
 }
 
-HTTP::StatusCode Service::response(const Requestable& request, bool printJSONResponse, const CancellationToken& token) {
+HTTP::StatusCode Service::response(const Requestable& request, bool printJSONResponse, const base::CancellationToken& token) {
     return HTTP::statusCodeOrUnknown(perform(request, printJSONResponse, token).response.statusCode);
 }
 
 HTTP::Response<std::string> Service::send(const Requestable& request, bool printJSONResponse,
-                                          const CancellationToken& token) {
+                                          const base::CancellationToken& token) {
     Answer answer = perform(request, printJSONResponse, token);
     HTTP::Response<std::string> out;
     out.body = std::move(answer.data);

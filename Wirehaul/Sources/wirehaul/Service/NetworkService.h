@@ -28,11 +28,11 @@ public:
     using NetworkServiceProtocol::send;
 
     std::string data(const Requestable& request, bool printJSONResponse = false,
-                     const CancellationToken& token = CancellationToken::none()) override;
+                     const base::CancellationToken& token = base::CancellationToken::none()) override;
     HTTP::StatusCode response(const Requestable& request, bool printJSONResponse = false,
-                              const CancellationToken& token = CancellationToken::none()) override;
+                              const base::CancellationToken& token = base::CancellationToken::none()) override;
     HTTP::Response<std::string> send(const Requestable& request, bool printJSONResponse = false,
-                                     const CancellationToken& token = CancellationToken::none()) override;
+                                     const base::CancellationToken& token = base::CancellationToken::none()) override;
     std::unique_ptr<Downloader> downloader(const std::string& url) override;
     std::unique_ptr<Uploader> uploader(const Requestable& request) override;
 
@@ -43,7 +43,7 @@ private:
         std::string data;
         URLResponse response;
     };
-    Answer perform(const Requestable& request, bool printJSONResponse, const CancellationToken& token);
+    Answer perform(const Requestable& request, bool printJSONResponse, const base::CancellationToken& token);
 
     ServerConfig server_;
     std::shared_ptr<NetworkLoggerProtocol> logger_;

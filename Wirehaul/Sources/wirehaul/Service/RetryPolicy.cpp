@@ -1,6 +1,7 @@
 #include <wirehaul/Service/RetryPolicy.h>
 
-#include <wirehaul/Extensions/CancellationError.h>
+#include <base/CancellationError.h>
+#include <base/CancellationRegistration.h>
 #include <wirehaul/Service/NetworkError.h>
 
 #include <cmath>
@@ -28,7 +29,7 @@ RetryPolicy::RetryPolicy(int maxRetryCount, std::unordered_set<HTTP::StatusCode>
       sleeper_(sleeper ? std::move(sleeper) : Sleeper(&RetryPolicy::sleep)) {}
 
 bool RetryPolicy::retry(const URLRequest&, const NetworkError& error, int attemptCount,
-                        const CancellationToken& token) {
+                        const base::CancellationToken& token) {
     if (attemptCount >= maxRetryCount_) return false;
     switch (error.kind()) {
     case NetworkError::Case::badServerResponse:
@@ -47,21 +48,21 @@ bool RetryPolicy::retry(const URLRequest&, const NetworkError& error, int attemp
     return true;
 }
 
-void RetryPolicy::sleep(std::chrono::nanoseconds duration, const CancellationToken& token) {
+void RetryPolicy::sleep(std::chrono::nanoseconds duration, const base::CancellationToken& token) {
     struct Wait {
         std::mutex mutex;
         std::condition_variable woken;
         bool cancelled = false;
     };
     auto wait = std::make_shared<Wait>();
-    CancellationRegistration registration(token, [wait] {
+    base::CancellationRegistration registration(token, [wait] {
         std::lock_guard lock(wait->mutex);
         wait->cancelled = true;
         wait->woken.notify_all();
     });
     std::unique_lock lock(wait->mutex);
     wait->woken.wait_for(lock, duration, [&] { return wait->cancelled; });
-    if (wait->cancelled) throw CancellationError();
+    if (wait->cancelled) throw base::CancellationError();
 }
 
 }  // namespace wirehaul

@@ -13,9 +13,9 @@ namespace wirehaul {
 // transport failures, after baseDelay x 2^attemptCount seconds.
 class RetryPolicy : public NetworkInterceptor {
 public:
-    // Waits the given time; throws CancellationError when the token is
+    // Waits the given time; throws base::CancellationError when the token is
     // cancelled meanwhile. Tests inject one that records instead of waiting.
-    using Sleeper = std::function<void(std::chrono::nanoseconds, const CancellationToken&)>;
+    using Sleeper = std::function<void(std::chrono::nanoseconds, const base::CancellationToken&)>;
 
     // 408, 429, 500, 502, 503, 504.
     static const std::unordered_set<HTTP::StatusCode>& defaultRetryableStatusCodes();
@@ -24,7 +24,7 @@ public:
                 double baseDelay, Sleeper sleeper = {});
 
     bool retry(const URLRequest& request, const NetworkError& error, int attemptCount,
-               const CancellationToken& token) override;
+               const base::CancellationToken& token) override;
 
     int maxRetryCount() const { return maxRetryCount_; }
     const std::unordered_set<HTTP::StatusCode>& retryableStatusCodes() const { return retryableStatusCodes_; }
@@ -32,7 +32,7 @@ public:
     double baseDelay() const { return baseDelay_; }
 
     // The real sleeper: waits on the clock, wakes at once on cancellation.
-    static void sleep(std::chrono::nanoseconds duration, const CancellationToken& token);
+    static void sleep(std::chrono::nanoseconds duration, const base::CancellationToken& token);
 
 private:
     int maxRetryCount_;

@@ -9,7 +9,7 @@ namespace wirehaul::Network {
 
 Uploader::Uploader(URLRequest request, std::string data) : request_(std::move(request)), data_(std::move(data)) {}
 
-std::string Uploader::start(const ProgressHandler& progress, const CancellationToken& token) {
+std::string Uploader::start(const ProgressHandler& progress, const base::CancellationToken& token) {
     LinkedCancellation cancellation(token, cancellation_);
     cancellation.token().throwIfCancelled();
 

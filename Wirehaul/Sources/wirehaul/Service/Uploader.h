@@ -1,7 +1,6 @@
 #pragma once
 
-// Relative: the engine has an Extensions/CancellationToken.h of its own.
-#include <wirehaul/Extensions/CancellationToken.h>
+#include <base/CancellationToken.h>
 #include <wirehaul/HTTP/URLRequest.h>
 
 #include <atomic>
@@ -20,9 +19,9 @@ public:
 
     // Blocks until the answer is in and returns its body. progress gets 0
     // first, then fractions in [0, 1]. Throws NetworkError (transport failure,
-    // or a status outside 200 to 226 with the answer's body) or CancellationError.
+    // or a status outside 200 to 226 with the answer's body) or base::CancellationError.
     std::string start(const ProgressHandler& progress = {},
-                      const CancellationToken& token = CancellationToken::none());
+                      const base::CancellationToken& token = base::CancellationToken::none());
 
     void cancel() { cancellation_.cancel(); }
 
@@ -33,7 +32,7 @@ public:
 private:
     URLRequest request_;
     std::string data_;
-    CancellationToken cancellation_;
+    base::CancellationToken cancellation_;
     std::atomic<float> progress_{0};
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace conflict_parser_tests {
@@ -240,12 +241,18 @@ TEST(ConflictParserTest, ReadsTheWorkingFileAndNamesItWhenItCannotBeRead) {
         std::ofstream(conflicted, std::ios::binary) << "<<<<<<< HEAD\nx\n=======\ny\n>>>>>>> t\n";
         std::ofstream(binary, std::ios::binary) << "<<<<<<< HEAD\n\xff\xfe\n=======\ny\n>>>>>>> t\n";
     }
+    // A link is not followed out of the working tree, and a pipe in the file's
+    // place is refused rather than waited on.
+    const fs::path linked = folder / "linked.txt";
+    const fs::path pipe = folder / "pipe.txt";
+    fs::create_symlink(conflicted, linked);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
     const auto result = ConflictParser::parseAndBuild(conflicted, "x\n", "y\n");
     ASSERT_NE(result.document(), nullptr);
     EXPECT_EQ(result.document()->hunks.size(), 1u);
 
-    for (const fs::path& unreadable : {binary, folder / "missing.txt", folder}) {
+    for (const fs::path& unreadable : {binary, folder / "missing.txt", folder, linked, pipe}) {
         try {
             ConflictParser::parseAndBuild(unreadable, "", "");
             ADD_FAILURE() << "read " << unreadable;

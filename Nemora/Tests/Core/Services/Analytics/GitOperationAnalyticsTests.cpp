@@ -80,7 +80,7 @@ TEST(GitOperationAnalyticsTest, ErrorIdentifiers) {
               QStringLiteral("requiresAuthentication"));
     EXPECT_EQ(analyticsType(std::make_exception_ptr(std::runtime_error("Connection refused: port 80"))),
               QStringLiteral("Connection_refused_port_80"));
-    EXPECT_EQ(analyticsType(std::make_exception_ptr(CancellationError())), QStringLiteral("CancellationError"));
+    EXPECT_EQ(analyticsType(std::make_exception_ptr(base::CancellationError())), QStringLiteral("CancellationError"));
 }
 
 TEST(GitOperationAnalyticsTest, ValueMappings) {

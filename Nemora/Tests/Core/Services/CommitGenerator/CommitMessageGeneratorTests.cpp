@@ -53,7 +53,7 @@ protected:
     }
 
     static QCoro::Task<CommitMessage> generate(CommitMessageGenerator& generator,
-                                               CancellationToken token = CancellationToken::none()) {
+                                               base::CancellationToken token = base::CancellationToken::none()) {
         return generator.generate("+x", QString("main"), {"Earlier"}, 2, std::move(token));
     }
 
@@ -249,7 +249,7 @@ TEST_F(CommitMessageGeneratorTest, ACancelledRequestEndsAsACancellationAtOnce) {
     auto generator = makeGenerator();
     // The answer is held far longer than the wait below allows.
     backend.holdAnswers = true;
-    CancellationToken token;
+    base::CancellationToken token;
     QCoro::Task<CommitMessage> running = generate(*generator, token);
     ASSERT_TRUE(processEventsUntil([&] { return backend.modelRequests().size() == 1; }));
     token.cancel();

@@ -71,8 +71,8 @@ struct ScriptedRound {
     std::size_t mostResolving = 0;
 
     ConflictBatchResolveFlow flow{
-        [this](kelvane::WorkingTreeFile file, CancellationToken token) { return load(this, file, token); },
-        [this](LoadedConflictSession session, CancellationToken token) { return resolve(this, session, token); },
+        [this](kelvane::WorkingTreeFile file, base::CancellationToken token) { return load(this, file, token); },
+        [this](LoadedConflictSession session, base::CancellationToken token) { return resolve(this, session, token); },
         clock};
 
     ScriptedRound() {
@@ -101,7 +101,7 @@ struct ScriptedRound {
     State state(std::size_t index) const { return progress.files().at(index).state.kind; }
 
     static QCoro::Task<ConflictLoadResult> load(ScriptedRound* round, kelvane::WorkingTreeFile file,
-                                                CancellationToken token) {
+                                                base::CancellationToken token) {
         const std::string path = file.path();
         round->loadsStarted.push_back(path);
         const Script script = round->scripts[path];
@@ -122,7 +122,7 @@ struct ScriptedRound {
         co_return ConflictLoadResult::loaded(std::move(session));
     }
 
-    static QCoro::Task<Outcome> resolve(ScriptedRound* round, LoadedConflictSession session, CancellationToken) {
+    static QCoro::Task<Outcome> resolve(ScriptedRound* round, LoadedConflictSession session, base::CancellationToken) {
         round->resolvesStarted.push_back(session.filePath);
         co_return round->scripts[session.filePath].outcome.value_or(Outcome::complete());
     }
@@ -157,7 +157,7 @@ TEST(ConflictBatchResolveFlowTest, FiveFilesRunThreeAtATimeAndStartInListOrder) 
 
 TEST(ConflictBatchResolveFlowTest, CancellingWhileThreeRunCancelsTheRestWithoutStartingThem) {
     ScriptedRound r;
-    CancellationToken token;
+    base::CancellationToken token;
     r.progress.setTask(token);
     const auto files = conflictedFiles(5);
     for (const auto& file : files) r.hold(file.path());

@@ -37,7 +37,7 @@ struct FakeTransport {
 };
 
 QCoro::Task<ResolveConflictsResponse> answerFrom(std::shared_ptr<FakeTransport> fake, ResolveConflictsBody body,
-                                                 CancellationToken token) {
+                                                 base::CancellationToken token) {
     fake->bodies.push_back(std::move(body));
     if (fake->hold) co_await fake->hold->wait();
     token.throwIfCancelled();
@@ -51,7 +51,7 @@ struct FlowScratch {
     ConflictScratch s;
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     ConflictResolver resolver{std::make_unique<ConflictResolutionService>(
-        [transport = transport](ResolveConflictsBody body, CancellationToken token) {
+        [transport = transport](ResolveConflictsBody body, base::CancellationToken token) {
             return answerFrom(transport, std::move(body), std::move(token));
         })};
     LoadedConflictSession session;
@@ -67,7 +67,7 @@ struct FlowScratch {
         s.analytics.clear();
     }
 
-    Outcome run(CancellationToken token = CancellationToken::none()) {
+    Outcome run(base::CancellationToken token = base::CancellationToken::none()) {
         const ConflictAutoResolveFlow flow(resolver, s.analytics, s.loader());
         return waitForTask(flow.run(session, token));
     }
@@ -219,7 +219,7 @@ TEST(ConflictAutoResolveFlowTest, ACancelledRequestEndsCancelledWithoutAFailure)
     f.transport->response.resolutions = {Answer{1, "two both", "", 0.9, {}}};
     ManualEvent hold;
     f.transport->hold = &hold;
-    CancellationToken token;
+    base::CancellationToken token;
 
     const ConflictAutoResolveFlow flow(f.resolver, f.s.analytics, f.s.loader());
     auto run = flow.run(f.session, token);
@@ -255,7 +255,7 @@ TEST(ConflictAutoResolveFlowTest, AFileChangedOnDiskWhileTheModelAnsweredIsNotWr
         f.transport->hold = &hold;
 
         const ConflictAutoResolveFlow flow(f.resolver, f.s.analytics, f.s.loader());
-        auto run = flow.run(f.session, CancellationToken());
+        auto run = flow.run(f.session, base::CancellationToken());
         ASSERT_TRUE(processEventsUntil([&] { return f.transport->bodies.size() == 1; }));
         // The user resolves the first block by hand while the answer is on its way.
         const std::string byHand = mergedText("two by hand\n", markers("nine"), markers("sixteen"));

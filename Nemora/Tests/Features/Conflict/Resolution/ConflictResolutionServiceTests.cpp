@@ -46,7 +46,7 @@ struct FakeTransport {
 };
 
 QCoro::Task<ResolveConflictsResponse> answerFrom(std::shared_ptr<FakeTransport> fake, ResolveConflictsBody body,
-                                                 CancellationToken token) {
+                                                 base::CancellationToken token) {
     fake->bodies.push_back(std::move(body));
     if (fake->hold) co_await fake->hold->wait();
     token.throwIfCancelled();
@@ -58,7 +58,7 @@ QCoro::Task<ResolveConflictsResponse> answerFrom(std::shared_ptr<FakeTransport> 
 
 std::unique_ptr<ConflictResolutionService> serviceOver(const std::shared_ptr<FakeTransport>& fake) {
     return std::make_unique<ConflictResolutionService>(
-        [fake](ResolveConflictsBody body, CancellationToken token) { return answerFrom(fake, std::move(body), token); });
+        [fake](ResolveConflictsBody body, base::CancellationToken token) { return answerFrom(fake, std::move(body), token); });
 }
 
 // import a / block 0 / middle / block 1 / import a / end
@@ -366,7 +366,7 @@ TEST(ConflictResolutionServiceTest, LoadingNotifiesOnceEachWayAndEndsAfterAThrow
     ManualEvent never;
     fake->hold = &never;
     fake->failure = nullptr;
-    CancellationToken token;
+    base::CancellationToken token;
     auto cancelled = resolver.resolve(inputFor(document), document, token);
     ASSERT_TRUE(processEventsUntil([&] { return fake->bodies.size() == 3; }));
     token.cancel();

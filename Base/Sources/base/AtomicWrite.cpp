@@ -1,9 +1,9 @@
-#include <kelvane/WorkingTree/AtomicWrite.h>
+#include <base/AtomicWrite.h>
 
-#include <kelvane/WorkingTree/FileChangedError.h>
-#include <kelvane/WorkingTree/FileDescriptor.h>
-#include <kelvane/WorkingTree/NotARegularFileError.h>
-#include <kelvane/WorkingTree/WholeFile.h>
+#include <base/FileChangedError.h>
+#include <base/FileDescriptor.h>
+#include <base/NotARegularFileError.h>
+#include <base/WholeFile.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <random>
 #include <system_error>
 
-namespace kelvane {
+namespace base {
 
 namespace fs = std::filesystem;
 
@@ -155,4 +155,4 @@ void linkAtomically(const fs::path& location, const std::string& target) {
     }
 }
 
-}  // namespace kelvane
+}  // namespace base

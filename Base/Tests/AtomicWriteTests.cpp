@@ -1,9 +1,8 @@
-#include <kelvane/WorkingTree/AtomicWrite.h>
+#include <base/AtomicWrite.h>
 
-#include "Support/GitFixture.h"
-#include <kelvane/WorkingTree/FileChangedError.h>
-#include <kelvane/WorkingTree/NotARegularFileError.h>
-#include <kelvane/WorkingTree/WholeFile.h>
+#include "Support/ScratchFolder.h"
+#include <base/FileChangedError.h>
+#include <base/WholeFile.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,41 +12,28 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace atomic_write_tests {
 
-using kelvane::writeFileAtomically;
+using base::writeFileAtomically;
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+    const auto contents = base::WholeFile::read(path, base::WholeFile::Link::follow);
+    return contents ? contents->bytes : std::string();
 }
-
-// An empty folder of its own, removed with the fixture.
-struct Folder {
-    const kelvane::testing::GitFixture scratch{false};
-    const fs::path root = [this] {
-        fs::path folder = scratch.root() / "files";
-        fs::create_directories(folder);
-        return folder;
-    }();
-};
 
 constexpr fs::perms executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
 
 }  // namespace
 
 TEST(AtomicWriteTest, ReplacesTheBytesAndKeepsTheModeUnlessOneIsGiven) {
-    const Folder folder;
-    const fs::path& root = folder.root;
+    const base::testing::ScratchFolder folder;
+    const fs::path& root = folder.root();
     const fs::path script = root / "run.sh";
     std::ofstream(script) << "old\n";
     fs::permissions(script, executable);
@@ -67,8 +53,8 @@ TEST(AtomicWriteTest, ReplacesTheBytesAndKeepsTheModeUnlessOneIsGiven) {
 
 // The file beside is named after the file, but never longer than a name may be.
 TEST(AtomicWriteTest, AFileWithTheLongestNameAFolderAllowsIsWritten) {
-    const Folder folder;
-    const fs::path& root = folder.root;
+    const base::testing::ScratchFolder folder;
+    const fs::path& root = folder.root();
     const fs::path longest = root / std::string(255, 'n');
     std::ofstream(longest) << "old\n";
     writeFileAtomically(longest, "new\n");
@@ -77,8 +63,8 @@ TEST(AtomicWriteTest, AFileWithTheLongestNameAFolderAllowsIsWritten) {
 }
 
 TEST(AtomicWriteTest, ALinkIsReplacedNeverFollowed) {
-    const Folder folder;
-    const fs::path& root = folder.root;
+    const base::testing::ScratchFolder folder;
+    const fs::path& root = folder.root();
     std::ofstream(root / "elsewhere.txt") << "keep me\n";
     fs::create_symlink(root / "elsewhere.txt", root / "link");
     writeFileAtomically(root / "link", "mine\n");
@@ -90,14 +76,14 @@ TEST(AtomicWriteTest, ALinkIsReplacedNeverFollowed) {
 // A link put in place replaces a file or a link at the path, follows
 // neither, and leaves nothing else in the folder, whatever the name's length.
 TEST(AtomicWriteTest, ALinkTakesThePlaceOfWhatIsThereWithoutFollowingIt) {
-    const Folder folder;
-    const fs::path& root = folder.root;
+    const base::testing::ScratchFolder folder;
+    const fs::path& root = folder.root();
     std::ofstream(root / "elsewhere.txt") << "keep me\n";
     fs::create_symlink(root / "elsewhere.txt", root / "link");
     std::ofstream(root / std::string(255, 'n')) << "old\n";
     for (const std::string& name : {std::string("link"), std::string(255, 'n'), std::string("new")}) {
         SCOPED_TRACE(name.size());
-        kelvane::linkAtomically(root / name, "../target");
+        base::linkAtomically(root / name, "../target");
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root / name)));
         EXPECT_EQ(fs::read_symlink(root / name), "../target");
     }
@@ -106,8 +92,8 @@ TEST(AtomicWriteTest, ALinkTakesThePlaceOfWhatIsThereWithoutFollowingIt) {
 }
 
 TEST(AtomicWriteTest, AFailedWriteLeavesTheFolderAsItWas) {
-    const Folder folder;
-    const fs::path& root = folder.root;
+    const base::testing::ScratchFolder folder;
+    const fs::path& root = folder.root();
     fs::create_directories(root / "busy" / "inside");
     EXPECT_THROW(writeFileAtomically(root / "busy", "x"), fs::filesystem_error);
     EXPECT_THROW(writeFileAtomically(root / "missing" / "f.txt", "x"), fs::filesystem_error);
@@ -134,8 +120,8 @@ TEST(AtomicWriteTest, WithExpectedBytesOnlyThoseAreReplaced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const Folder folder;
-        const fs::path& root = folder.root;
+        const base::testing::ScratchFolder folder;
+        const fs::path& root = folder.root();
         const fs::path file = root / "f.txt";
         std::ofstream(file, std::ios::binary) << "read\n";
         c.meanwhile(file);
@@ -143,15 +129,15 @@ TEST(AtomicWriteTest, WithExpectedBytesOnlyThoseAreReplaced) {
         const std::string before = existed ? readFile(file) : std::string();
         const auto entries = std::distance(fs::directory_iterator(root), fs::directory_iterator());
 
-        EXPECT_THROW(writeFileAtomically(file, "new\n", std::nullopt, std::string_view("read\n")), kelvane::FileChangedError);
+        EXPECT_THROW(writeFileAtomically(file, "new\n", std::nullopt, std::string_view("read\n")), base::FileChangedError);
         EXPECT_EQ(fs::exists(fs::symlink_status(file)), existed);
         if (existed) {
             EXPECT_EQ(readFile(file), before);
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), entries);
     }
-    const Folder folder;
-    const fs::path file = folder.root / "f.txt";
+    const base::testing::ScratchFolder folder;
+    const fs::path file = folder.root() / "f.txt";
     std::ofstream(file, std::ios::binary) << "read\n";
     writeFileAtomically(file, "new\n", std::nullopt, std::string_view("read\n"));
     EXPECT_EQ(readFile(file), "new\n");
@@ -160,8 +146,8 @@ TEST(AtomicWriteTest, WithExpectedBytesOnlyThoseAreReplaced) {
 // Replacing a file keeps its owner and group, as writing into it would have.
 TEST(AtomicWriteTest, TheReplacedFileKeepsItsOwnerAndGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may hand a file to another user";
-    const Folder folder;
-    const fs::path file = folder.root / "owned.txt";
+    const base::testing::ScratchFolder folder;
+    const fs::path file = folder.root() / "owned.txt";
     std::ofstream(file) << "old\n";
     ASSERT_EQ(::chown(file.c_str(), 4321, 8765), 0);
     writeFileAtomically(file, "new\n");
@@ -169,30 +155,6 @@ TEST(AtomicWriteTest, TheReplacedFileKeepsItsOwnerAndGroup) {
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 4321u);
     EXPECT_EQ(info.st_gid, 8765u);
-}
-
-// The reader never waits on a pipe put in a file's place, and reads through a
-// link only when told to.
-TEST(WholeFileTest, ReadsRegularFilesOnlyAndNeverWaits) {
-    using kelvane::WholeFile;
-    using Link = WholeFile::Link;
-    const Folder folder;
-    const fs::path& root = folder.root;
-    const std::string big(200000, 'b');
-    std::ofstream(root / "file", std::ios::binary) << big;
-    fs::create_symlink(root / "file", root / "link");
-    fs::create_directories(root / "folder");
-    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
-
-    ASSERT_TRUE(WholeFile::read(root / "file", Link::refuse));
-    EXPECT_EQ(WholeFile::read(root / "file", Link::refuse)->bytes, big);
-    EXPECT_EQ(WholeFile::read(root / "link", Link::follow)->bytes, big);
-    EXPECT_FALSE(WholeFile::read(root / "missing", Link::refuse));
-    EXPECT_FALSE(WholeFile::read(root / "file" / "below", Link::refuse));
-    for (const char* name : {"link", "folder", "pipe"}) {
-        EXPECT_THROW(WholeFile::read(root / name, Link::refuse), kelvane::NotARegularFileError) << name;
-    }
-    EXPECT_THROW(WholeFile::read(root / "pipe", Link::follow), kelvane::NotARegularFileError);
 }
 
 }  // namespace atomic_write_tests

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kelvane {
+namespace base {
 
 // Owns one open file descriptor and closes it when destroyed or reset. The
 // one owner of descriptors in the tree: every open(), pipe or socket that the
@@ -34,4 +34,4 @@ private:
     int fd_;
 };
 
-}  // namespace kelvane
+}  // namespace base

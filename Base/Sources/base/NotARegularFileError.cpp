@@ -1,11 +1,11 @@
-#include <kelvane/WorkingTree/NotARegularFileError.h>
+#include <base/NotARegularFileError.h>
 
 #include <system_error>
 
-namespace kelvane {
+namespace base {
 
 NotARegularFileError::NotARegularFileError(const std::filesystem::path& location, int error)
     : std::filesystem::filesystem_error("not a regular file", location,
                                         std::error_code(error, std::generic_category())) {}
 
-}  // namespace kelvane
+}  // namespace base

@@ -1,8 +1,8 @@
-#include <kelvane/WorkingTree/FileDescriptor.h>
+#include <base/FileDescriptor.h>
 
 #include <unistd.h>
 
-namespace kelvane {
+namespace base {
 
 void FileDescriptor::reset(int fd) {
     if (fd_ >= 0) ::close(fd_);
@@ -14,4 +14,4 @@ int FileDescriptor::close() {
     return fd >= 0 ? ::close(fd) : 0;
 }
 
-}  // namespace kelvane
+}  // namespace base

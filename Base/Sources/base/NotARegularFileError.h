@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace kelvane {
+namespace base {
 
 // Thrown by WholeFile::read for what is not a regular file: a folder, a named
 // pipe, a device, a socket, or a link it was told to refuse.
@@ -11,4 +11,4 @@ public:
     NotARegularFileError(const std::filesystem::path& location, int error);
 };
 
-}  // namespace kelvane
+}  // namespace base

@@ -1,16 +1,19 @@
-#include <kelvane/Extensions/CancellationError.h>
-#include <kelvane/Extensions/CancellationToken.h>
+#include <base/CancellationError.h>
+#include <base/CancellationRegistration.h>
+#include <base/CancellationToken.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace cancellation_token_tests {
 
-using kelvane::CancellationError;
-using kelvane::CancellationToken;
+using base::CancellationError;
+using base::CancellationRegistration;
+using base::CancellationToken;
 
 TEST(CancellationTokenTest, CallbacksRunOnceAndCopiesShareState) {
     CancellationToken token;
@@ -19,6 +22,7 @@ TEST(CancellationTokenTest, CallbacksRunOnceAndCopiesShareState) {
     auto removed = token.onCancel([&] { calls += 100; });
     token.onCancel([&] { ++calls; });
     token.removeCallback(removed);
+    { CancellationRegistration scoped(token, [&] { calls += 1000; }); }
     EXPECT_NO_THROW(copy.throwIfCancelled());
     copy.cancel();
     token.cancel();
@@ -74,6 +78,22 @@ TEST(CancellationTokenTest, ARemovalWaitsForItsRunningCallbackButACallbackMayRem
     slow.removeCallback(id);
     EXPECT_TRUE(finished);
     canceller.join();
+}
+
+TEST(CancellationTokenTest, NoCallbackRunsAfterItsRegistrationEnds) {
+    // The registration's owner may free what the callback touches right after
+    // removal, even while another thread cancels.
+    for (int round = 0; round < 200; ++round) {
+        CancellationToken token;
+        std::thread canceller([&] { token.cancel(); });
+        {
+            auto alive = std::make_unique<std::atomic<int>>(0);
+            CancellationRegistration registration(token, [raw = alive.get()] { raw->fetch_add(1); });
+            (void)registration;
+        }
+        canceller.join();
+    }
+    SUCCEED();
 }
 
 }  // namespace cancellation_token_tests

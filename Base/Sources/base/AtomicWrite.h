@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelvane {
+namespace base {
 
 // The one atomic writer. Replaces the file at `location` with `bytes`:
 // written to a new file beside it (under a fresh name cut to what a folder
@@ -37,4 +37,4 @@ void writeFileAtomically(const std::filesystem::path& location, const std::funct
 // Throws std::filesystem::filesystem_error.
 void linkAtomically(const std::filesystem::path& location, const std::string& target);
 
-}  // namespace kelvane
+}  // namespace base

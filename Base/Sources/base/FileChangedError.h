@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace kelvane {
+namespace base {
 
 // Thrown instead of replacing a file that no longer holds the bytes its
 // writer started from: someone changed it meanwhile (an editor, a terminal),
@@ -17,4 +17,4 @@ private:
     std::string message_;
 };
 
-}  // namespace kelvane
+}  // namespace base

@@ -1,8 +1,8 @@
-#include <kelvane/WorkingTree/FileChangedError.h>
+#include <base/FileChangedError.h>
 
 #include <system_error>
 
-namespace kelvane {
+namespace base {
 
 FileChangedError::FileChangedError(const std::filesystem::path& location)
     : std::filesystem::filesystem_error("changed since it was read", location,
@@ -11,4 +11,4 @@ FileChangedError::FileChangedError(const std::filesystem::path& location)
                "' changed on disk since it was opened, so it was not overwritten: open it again to see the "
                "change.") {}
 
-}  // namespace kelvane
+}  // namespace base
