@@ -88,6 +88,12 @@ public:
         out.write(content);
     }
 
+    // An executable hook of the repository's own.
+    void hook(const QString& name, const QByteArray& script) const {
+        write(".git/hooks/" + name, script);
+        QFile::setPermissions(path() + "/.git/hooks/" + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
     QByteArray read(const QString& file) const {
         QFile in(path() + "/" + file);
         in.open(QIODevice::ReadOnly);
@@ -909,10 +915,7 @@ TEST(BranchSwitchCarryTest, AFailedCarriedSwitchAnnouncesNoBranchChangeAndKeepsT
     SwitchScene scene;
     const Scratch& s = scene.scratch;
     s.write("f", "mine\n");
-    s.write(".git/hooks/reference-transaction",
-            "#!/bin/sh\n[ \"$1\" = prepared ] || exit 0\n! grep refs/heads/topic >/dev/null\n");
-    QFile::setPermissions(s.path() + "/.git/hooks/reference-transaction",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    s.hook("reference-transaction", "#!/bin/sh\n[ \"$1\" = prepared ] || exit 0\n! grep refs/heads/topic >/dev/null\n");
     Model model(s);
     model.refresh();
     auto events = model.engine->events();
@@ -942,9 +945,8 @@ TEST(BranchSwitchCarryTest, AStashMadeDuringTheSwitchStaysInTheList) {
     SwitchScene scene;
     const Scratch& s = scene.scratch;
     s.write("shared", "1\n2\n3 mine\n");
-    s.write(".git/hooks/post-checkout",
-            "#!/bin/sh\nrm -f \"$0\"\necho terminal > elsewhere\ngit stash push -q -m terminal -- elsewhere\n");
-    QFile::setPermissions(s.path() + "/.git/hooks/post-checkout", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    s.hook("post-checkout",
+           "#!/bin/sh\nrm -f \"$0\"\necho terminal > elsewhere\ngit stash push -q -m terminal -- elsewhere\n");
     Model model(s);
     model.refresh();
 
