@@ -31,6 +31,7 @@
 #include "Support/GitProcess.h"
 #include "Support/PageCache.h"
 #include "Support/PairedRatio.h"
+#include "Support/RecordingAnalyticsReporter.h"
 #include "Support/RecordingCrashReporter.h"
 #include "Support/RecordingErrorReporter.h"
 
@@ -123,7 +124,7 @@ struct Pane {
                       std::make_shared<kelvane::GitRepository>(repository().root,
                                                                std::make_shared<kelvane::ObjectCache>()),
                       repository().root, signIn, crashes, nemora::Clock::steady()),
-                  alerts, nullptr, &crashes, {}) {}
+                  alerts, analytics, crashes, {}) {}
     ~Pane() {
         view.reset();
         model.reset();
@@ -155,6 +156,7 @@ struct Pane {
 
     nemora::testing::FakeGitHubAuthManager signIn;
     nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingAnalyticsReporter analytics;
     nemora::testing::RecordingErrorReporter alerts;
     NoOpening opener;
     nemora::RepositorySession session;

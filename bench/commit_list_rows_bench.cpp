@@ -73,7 +73,7 @@ struct Data {
                                                            nemora::RepositoryContext::cacheMaxMemory));
         session = std::make_unique<nemora::RepositorySession>(
             std::make_unique<nemora::RepositoryContext>(engine, path(), signIn, crashes, nemora::Clock::steady()),
-            alerts, &analytics, &crashes, [] {});
+            alerts, analytics, crashes, [] {});
         nemora::testing::waitForTask(session->context().loadInitialData(static_cast<std::int64_t>(rowCount)));
         session->context().cancelBackgroundWork();
         nemora::blockingCallPool().waitForDone();

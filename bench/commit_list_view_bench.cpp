@@ -72,7 +72,7 @@ struct Screen {
                                                          nemora::RepositoryContext::cacheMaxMemory));
         session = std::make_unique<nemora::RepositorySession>(
             std::make_unique<nemora::RepositoryContext>(engine, path, auth, crashes, nemora::Clock::steady()), alerts,
-            &analytics, &crashes, [] {});
+            analytics, crashes, [] {});
         nemora::testing::waitForTask(session->context().loadInitialData(limit));
         // The search's list of ids is published on a later turn.
         nemora::testing::drainEvents();

@@ -99,7 +99,7 @@ struct LoadedEditor {
 
         auto repo = std::make_shared<kelvane::GitRepository>(root, std::make_shared<kelvane::ObjectCache>());
         auto context = std::make_unique<RepositoryContext>(repo, root, auth, crashes, Clock::steady());
-        session = std::make_unique<RepositorySession>(std::move(context), alerts, &analytics, &crashes, [] {});
+        session = std::make_unique<RepositorySession>(std::move(context), alerts, analytics, crashes, [] {});
         nemora::testing::waitForTask(session->context().conflictManager().refreshConflictState());
         model = std::make_unique<ConflictViewModel>(*session);
         const kelvane::WorkingTreeFile file(path, std::nullopt, kelvane::GitChangeType::conflicted());

@@ -98,7 +98,7 @@ struct Data {
         auto engine = std::make_shared<kelvane::GitRepository>(repo, std::make_shared<kelvane::ObjectCache>());
         session = std::make_unique<nemora::RepositorySession>(
             std::make_unique<nemora::RepositoryContext>(engine, repo, signIn, crashes, nemora::Clock::steady()),
-            alerts, &analytics, &crashes, [] {});
+            alerts, analytics, crashes, [] {});
         nemora::testing::waitForTask(session->context().loadInitialData(100));
         session->context().cancelBackgroundWork();
         nemora::blockingCallPool().waitForDone();

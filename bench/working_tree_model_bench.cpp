@@ -13,6 +13,7 @@
 #include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/BenchScratch.h"
 #include "Support/FakeGitHubAuthManager.h"
+#include "Support/RecordingAnalyticsReporter.h"
 #include "Support/RecordingCrashReporter.h"
 #include "Support/RecordingErrorReporter.h"
 #include "Support/TaskWait.h"
@@ -76,7 +77,7 @@ struct Panel {
                       std::make_shared<kelvane::GitRepository>(repository().root,
                                                                std::make_shared<kelvane::ObjectCache>()),
                       repository().root, signIn, crashes, nemora::Clock::steady()),
-                  alerts, nullptr, &crashes, {}) {}
+                  alerts, analytics, crashes, {}) {}
     ~Panel() {
         sync.reset();
         model.reset();
@@ -97,6 +98,7 @@ struct Panel {
 
     nemora::testing::FakeGitHubAuthManager signIn;
     nemora::testing::RecordingCrashReporter crashes;
+    nemora::testing::RecordingAnalyticsReporter analytics;
     nemora::testing::RecordingErrorReporter alerts;
     nemora::RepositorySession session;
     std::unique_ptr<nemora::WorkingTreeViewModel> model = std::make_unique<nemora::WorkingTreeViewModel>(session);

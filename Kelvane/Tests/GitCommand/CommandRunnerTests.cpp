@@ -575,7 +575,7 @@ TEST_F(CommandRunnerTest, LooksForGitInCandidateOrderThenInPath) {
     EXPECT_EQ(path.run(GitCommand::Status{}).standardOutput, "p2\n");
 
     EXPECT_EQ(CommandRunner::GitLookup::standard().candidates,
-              (std::vector<fs::path>{"/usr/bin/git", "/opt/homebrew/bin/git", "/usr/local/bin/git"}));
+              (std::vector<fs::path>{"/usr/bin/git", "/usr/local/bin/git"}));
 }
 
 TEST_F(CommandRunnerTest, AFailedLookupCachesNothingAndAFoundOneIsKept) {

@@ -26,6 +26,7 @@ TEST(GitErrorTest, MessagesWithPayload) {
         {GitError::unstageHunkFailed("a"), "Failed to unstage changes in 'a'."},
         {GitError::discardFileFailed("a"), "Failed to discard changes in 'a'."},
         {GitError::discardHunkFailed("a"), "Failed to discard selected changes in 'a'."},
+        {GitError::changedSinceShown("a"), "'a' changed since it was shown, so nothing was changed. Its changes are shown again as they are now."},
         {GitError::resetFailed("origin/main"), "Failed to reset to origin/."},
         {GitError::resetFailed("abc"), "Failed to reset to abc."},
         {GitError::resetFailed("0123456789abcdef"), "Failed to reset to 0123456."},

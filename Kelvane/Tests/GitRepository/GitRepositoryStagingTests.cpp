@@ -475,7 +475,8 @@ TEST(GitRepositoryStagingTest, LineUnstagingAndFileDiscardsRunOnlyTheGitTheyNeed
     EXPECT_EQ(runner->runCount("renames"), 0);
 }
 
-// The displayed diff no longer matches the disk: nothing may change.
+// The displayed diff no longer matches the disk: nothing may change, and the
+// failure says the file changed since it was shown.
 TEST(GitRepositoryStagingTest, StaleHunksAndLinesFailAndChangeNothing) {
     Scratch s;
     s.fixture.commitFile("a.txt", "a\nb\nc\nd\ne\nf\ng\nh\n", "base");
@@ -500,11 +501,11 @@ TEST(GitRepositoryStagingTest, StaleHunksAndLinesFailAndChangeNothing) {
     };
     auto line = findLine(unstaged, LineType::added, "B");
     ASSERT_TRUE(line);
-    expectFailure([&] { s.repo.stageHunk(unstaged[0], unstagedFile("a.txt")); }, GitError::Case::stageHunkFailed);
+    expectFailure([&] { s.repo.stageHunk(unstaged[0], unstagedFile("a.txt")); }, GitError::Case::changedSinceShown);
     expectFailure([&] { s.repo.stageLine(static_cast<std::int64_t>(line->line), 2, std::nullopt, unstaged[0],
                                          unstagedFile("a.txt")); },
-                  GitError::Case::stageHunkFailed);
-    expectFailure([&] { s.repo.discardHunk(unstaged[0], unstagedFile("a.txt")); }, GitError::Case::discardHunkFailed);
+                  GitError::Case::changedSinceShown);
+    expectFailure([&] { s.repo.discardHunk(unstaged[0], unstagedFile("a.txt")); }, GitError::Case::changedSinceShown);
 }
 
 TEST(GitRepositoryStagingTest, StaleStagedHunkFailsToUnstage) {
@@ -516,7 +517,12 @@ TEST(GitRepositoryStagingTest, StaleStagedHunkFailsToUnstage) {
     s.fixture.write("a.txt", "a\nBB\nc\n");
     s.fixture.gitOK({"add", "a.txt"});
     s.eventNames();
-    EXPECT_THROW(s.repo.unstageHunk(staged[0], stagedFile("a.txt")), GitError);
+    try {
+        s.repo.unstageHunk(staged[0], stagedFile("a.txt"));
+        ADD_FAILURE() << "no error";
+    } catch (const GitError& error) {
+        EXPECT_EQ(error.kind(), GitError::Case::changedSinceShown) << error.what();
+    }
     EXPECT_EQ(s.index("a.txt"), "a\nBB\nc\n");
     EXPECT_TRUE(s.eventNames().empty());
 }

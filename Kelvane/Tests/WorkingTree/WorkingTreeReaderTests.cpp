@@ -52,7 +52,7 @@ TEST(WorkingTreeReaderTest, ServesTheIndexSnapshotFromTheCacheUntilInvalidated) 
     EXPECT_EQ(first, second);
     EXPECT_TRUE(first->contains("a.txt"));
     EXPECT_TRUE(r.cache->contains(CacheKey::indexSnapshot("/repo/.git/index")));
-    EXPECT_EQ(r.reader.indexURL(), std::filesystem::path("/repo/.git/index"));
+    EXPECT_EQ(r.reader.indexPath(), std::filesystem::path("/repo/.git/index"));
 
     r.runner->respond("lsFilesStaged", CommandResult(record("a.txt") + record("b.txt"), "", 0));
     r.reader.invalidateIndexCache();

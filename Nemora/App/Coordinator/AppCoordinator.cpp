@@ -61,8 +61,8 @@ std::unique_ptr<RepositorySession> realSession(const std::shared_ptr<AppEnvironm
                                                        env->authManager(), env->crashReporter());
     auto resolveFlows =
         ConflictBatchResolveFlow::factory(*context, env->analyticsReporter(), Clock::steady());
-    return std::make_unique<RepositorySession>(std::move(context), env->errorPresenter(), &env->analyticsReporter(),
-                                               &env->crashReporter(), std::move(onNeedsAuth), Clock::steady(),
+    return std::make_unique<RepositorySession>(std::move(context), env->errorPresenter(), env->analyticsReporter(),
+                                               env->crashReporter(), std::move(onNeedsAuth), Clock::steady(),
                                                std::move(resolveFlows));
 }
 

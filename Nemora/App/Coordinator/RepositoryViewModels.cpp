@@ -27,6 +27,7 @@ RepositoryViewModels::RepositoryViewModels(RepositorySession& session,
     // The verbosity is read at each generation, so a change applies to the next one.
     auto composer = std::make_unique<CommitSectionViewModel>(
         session, nullptr, [settings = &appSettings] { return settings->commitMessageVerbosity(); });
+    composer_ = composer.get();
     workingTree_ = std::make_unique<WorkingTreeViewModel>(session, std::move(composer));
 }
 

@@ -8,6 +8,7 @@ namespace nemora {
 
 class AppSettings;
 class CommitListViewModel;
+class CommitSectionViewModel;
 class CommitViewModel;
 class ConflictViewModel;
 class DiffViewModel;
@@ -41,6 +42,8 @@ public:
     SidebarViewModel& sidebar() const { return *sidebar_; }
     // The working-tree panel, owning the commit composer.
     WorkingTreeViewModel& workingTree() const { return *workingTree_; }
+    // The working-tree panel's composer, as its view shows it.
+    CommitSectionViewModel& composer() const { return *composer_; }
 
 signals:
     // First thing on destruction, while every model is still whole: views
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<CommitListViewModel> commitList_;
     std::unique_ptr<SidebarViewModel> sidebar_;
     std::unique_ptr<WorkingTreeViewModel> workingTree_;
+    CommitSectionViewModel* composer_ = nullptr;
 };
 
 }  // namespace nemora

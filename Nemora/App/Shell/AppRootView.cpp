@@ -319,6 +319,13 @@ void AppRootView::showRepository() {
     }
     if (!mainView_) {
         mainView_ = new MainView(*viewModels, coordinator_, screens_.repository, repositoryPage_);
+        // The screen never outlives what it shows, even while retired and
+        // waiting for deletion.
+        connect(viewModels, &RepositoryViewModels::aboutToBeDestroyed, this,
+                [this, screen = QPointer<MainView>(mainView_)] {
+                    if (mainView_ == screen) mainView_.clear();
+                    delete screen.data();
+                });
         repositoryPage_->layout()->addWidget(mainView_);
         connect(mainView_, &MainView::hasChangesChanged, this, &AppRootView::titleChanged);
         connect(mainView_, &MainView::titleChanged, this, &AppRootView::titleChanged);

@@ -9,7 +9,7 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Managers/WorkingTreeManager.h"
-#include "Core/Services/WorkspaceService.h"
+#include "Core/Services/WorkspaceServiceProtocol.h"
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/VisibleText.h"
 #include "DesignSystem/Components/ToolbarButton.h"
@@ -93,16 +93,13 @@ void MainView::bindWorkspaceShortcuts() {
         coordinator_.selectWorkspace(workspace);
     });
     shortcuts_->setWorkspaces(coordinator_.sortedWorkspaces());
-    if (auto* service = dynamic_cast<WorkspaceService*>(&coordinator_.env().workspaceService())) {
-        connect(service, &WorkspaceService::workspacesChanged, this, &MainView::refreshWorkspaceShortcuts);
-        connect(service, &WorkspaceService::workspacesChanged, this, &MainView::titleChanged);
-    }
+    WorkspaceServiceProtocol& service = coordinator_.env().workspaceService();
+    connect(&service, &WorkspaceServiceProtocol::workspacesChanged, this, &MainView::refreshWorkspaceShortcuts);
+    connect(&service, &WorkspaceServiceProtocol::workspacesChanged, this, &MainView::titleChanged);
 }
 
 void MainView::observeRepository() {
     connect(&viewModels_.commitList(), &CommitListViewModel::currentBranchNameChanged, this, &MainView::titleChanged);
-    // Never outlive what it shows, even while waiting for deletion.
-    connect(&viewModels_, &RepositoryViewModels::aboutToBeDestroyed, this, [this] { delete this; });
     connect(&viewModels_.session().context().workingTreeManager(), &WorkingTreeManager::hasChangesChanged, this,
             &MainView::hasChangesChanged);
 }

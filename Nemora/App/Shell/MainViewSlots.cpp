@@ -159,16 +159,18 @@ MainViewSlots MainViewSlots::standard() {
     views.workingTree = [](const Context& context, QWidget* parent) -> QWidget* {
         AppSettings& settings = context.coordinator.appSettings();
         auto* opener = makeFileOpener(context.coordinator);
-        auto* view = new WorkingTreeView(context.viewModels.workingTree(), context.viewModels.session(), settings,
-                                         *opener, Clock::steady(), parent);
+        auto* view = new WorkingTreeView(context.viewModels.workingTree(), &context.viewModels.composer(),
+                                         context.viewModels.session(), settings, *opener, Clock::steady(), parent);
         opener->setParent(view);
         view->setObjectName(QStringLiteral("workingTree"));
         view->setDeleteConflictPrompt([](QWidget* dialogParent, const GitFile& file, ConflictKind kind,
-                                         std::function<void(DeleteConflictChoice)> answer) {
-            const auto choose = [answer](DeleteConflictChoice choice) { return [answer, choice] { answer(choice); }; };
+                                         WorkingTreeView::DeleteConflictAnswer answer) {
+            const auto choose = [answer](std::optional<DeleteConflictChoice> choice) {
+                return [answer, choice] { answer(choice); };
+            };
             DeleteConflictDialog::ask(dialogParent, file, kind,
                                       {choose(DeleteConflictChoice::keepModified), choose(DeleteConflictChoice::deleteFile),
-                                       choose(DeleteConflictChoice::keepBase), choose(DeleteConflictChoice::cancel)});
+                                       choose(DeleteConflictChoice::keepBase), choose(std::nullopt)});
         });
         return view;
     };

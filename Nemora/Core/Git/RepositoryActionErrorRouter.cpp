@@ -107,7 +107,8 @@ RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const s
     } catch (const CarryError& carry) {
         switch (carry.kind()) {
         case CarryError::Case::wouldConflict: return Route::carryPrompt;
-        case CarryError::Case::keptInStash: return Route::carriedIntoConflict;
+        case CarryError::Case::keptInStash:
+        case CarryError::Case::notSwitched: return Route::keptInStash;
         }
     } catch (const RemoteError& remote) {
         switch (remote.kind()) {
@@ -126,6 +127,7 @@ RepositoryActionErrorRouter::Route RepositoryActionErrorRouter::classify(const s
             return signInCouldHelp() ? Route::authentication : Route::alert;
         case Git::pushRejected: return Route::forcePush;
         case Git::remoteStalled: return Route::remoteStalled;
+        case Git::changedSinceShown: return Route::changedSinceShown;
         case Git::pullRejected: return Route::pullRejected;
         case Git::rebaseConflict:
         case Git::cherryPickConflict:
@@ -194,8 +196,15 @@ QCoro::Task<void> RepositoryActionErrorRouter::route(std::exception_ptr error) {
             uiState_.setCarryRequest(carry.request());
         }
         co_return;
-    case Route::carriedIntoConflict: {
+    case Route::keptInStash: {
         auto reload = reloadAfterCarryQuietly();
+        co_await std::move(reload);
+        break;
+    }
+    case Route::changedSinceShown: {
+        // The alert promises the file as it is now: the lists are read again
+        // before it shows, as the diff on screen is by the action's caller.
+        auto reload = reloadWorkingTreeQuietly();
         co_await std::move(reload);
         break;
     }

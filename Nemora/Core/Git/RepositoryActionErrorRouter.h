@@ -51,7 +51,8 @@ private:
         conflict,
         continueFailed,
         carryPrompt,
-        carriedIntoConflict,
+        keptInStash,
+        changedSinceShown,
         remoteStalled,
         alert,
     };

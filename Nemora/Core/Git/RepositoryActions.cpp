@@ -55,9 +55,13 @@ ConflictAnalyticsEvent conflictCompletedEvent(AnalyticsGitOperation operation, A
     }
 }
 
-AnalyticsConflictResolutionChoice deleteConflictChoice(bool keepFile, bool keepBase) {
-    if (keepBase) return AnalyticsConflictResolutionChoice::keepBase;
-    return keepFile ? AnalyticsConflictResolutionChoice::keepFile : AnalyticsConflictResolutionChoice::deleteFile;
+AnalyticsConflictResolutionChoice analyticsChoice(DeleteConflictChoice choice) {
+    switch (choice) {
+    case DeleteConflictChoice::keepModified: return AnalyticsConflictResolutionChoice::keepFile;
+    case DeleteConflictChoice::deleteFile: return AnalyticsConflictResolutionChoice::deleteFile;
+    case DeleteConflictChoice::keepBase: return AnalyticsConflictResolutionChoice::keepBase;
+    }
+    return AnalyticsConflictResolutionChoice::deleteFile;
 }
 
 }  // namespace
@@ -633,7 +637,7 @@ QCoro::Task<bool> RepositoryActions::advanceResolvedStop(AnalyticsSource source)
     co_return co_await std::move(advancing);
 }
 
-QCoro::Task<bool> RepositoryActions::resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase,
+QCoro::Task<bool> RepositoryActions::resolveDeleteConflict(std::string filePath, DeleteConflictChoice choice,
                                                            AnalyticsSource source) {
     // The file may be gone afterwards: its diff must not stay open.
     if (const auto& selected = selection_.selectedFile(); selected && selected->path() == filePath) {
@@ -641,10 +645,10 @@ QCoro::Task<bool> RepositoryActions::resolveDeleteConflict(std::string filePath,
     }
     LifetimeGuard guard(this);
     auto running = forward(AnalyticsGitOperation::resolveDeleteConflict, source, noCount,
-                           &ConflictManager::resolveDeleteConflict, filePath, keepFile, keepBase);
+                           &ConflictManager::resolveDeleteConflict, filePath, choice);
     const bool succeeded = co_await std::move(running);
     if (succeeded && guard) {
-        analyticsReporter_.track(ConflictAnalyticsEvent::deleteConflictResolved(deleteConflictChoice(keepFile, keepBase)));
+        analyticsReporter_.track(ConflictAnalyticsEvent::deleteConflictResolved(analyticsChoice(choice)));
     }
     co_return succeeded;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Domain/Conflict/DeleteConflictChoice.h"
 #include "Core/Domain/Diff/DiffLineModel.h"
 #include "Core/Git/ConflictBatchResolveFlowProtocol.h"
 #include "Core/Git/RebaseRange.h"
@@ -158,7 +159,7 @@ public:
     // continuing would make an empty commit. Presents no rebase summary.
     QCoro::Task<bool> advanceResolvedStop(AnalyticsSource source);
     // A modify/delete conflict: keep the file, delete it, or keep the base.
-    QCoro::Task<bool> resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase, AnalyticsSource source);
+    QCoro::Task<bool> resolveDeleteConflict(std::string filePath, DeleteConflictChoice choice, AnalyticsSource source);
 
     // Language-model resolution, shown through the UI state's batch progress.
     // All files: round after round, continuing the operation in between,

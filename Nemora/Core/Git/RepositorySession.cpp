@@ -9,8 +9,6 @@
 #include "Core/Git/WorkingTreeWatcher.h"
 #include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
-#include "Core/Services/Analytics/NoopAnalyticsReporter.h"
-#include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/Analytics/WorkingTreeAnalyticsEvent.h"
 #include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/ErrorReporting.h"
@@ -32,25 +30,17 @@ namespace nemora {
 
 namespace {
 
-template <typename Reporter, typename Fallback>
-std::unique_ptr<Reporter> fallbackUnless(Reporter* given) {
-    if (given) return nullptr;
-    return std::make_unique<Fallback>();
-}
-
 }  // namespace
 
 RepositorySession::RepositorySession(std::unique_ptr<RepositoryContext> context, ErrorReporting& errorReporter,
-                                     AnalyticsReporting* analyticsReporter, CrashReporting* crashReporter,
+                                     AnalyticsReporting& analyticsReporter, CrashReporting& crashReporter,
                                      SignInHandler onNeedsAuth, Clock& clock,
                                      ConflictBatchResolveFlowProtocol::Factory resolveFlows, QObject* parent)
     : QObject(parent),
       context_(std::move(context)),
       errorReporter_(errorReporter),
-      ownAnalyticsReporter_(fallbackUnless<AnalyticsReporting, NoopAnalyticsReporter>(analyticsReporter)),
-      ownCrashReporter_(fallbackUnless<CrashReporting, NoopCrashReporter>(crashReporter)),
-      analyticsReporter_(analyticsReporter ? *analyticsReporter : *ownAnalyticsReporter_),
-      crashReporter_(crashReporter ? *crashReporter : *ownCrashReporter_),
+      analyticsReporter_(analyticsReporter),
+      crashReporter_(crashReporter),
       clock_(clock),
       // Where the request came from does not change what the shell shows.
       authenticationRequester_(std::make_unique<ClosureAuthenticationRequester>(

@@ -32,7 +32,7 @@ class WorkingTreeWatcher;
 // screen state and selection, the action facade, the event router, the
 // working-tree watcher and the automatic fetch. The shell builds one per
 // open, starts it, and shuts it down when the repository closes or is
-// replaced. GUI thread; the error reporter must outlive it.
+// replaced. GUI thread; the reporters must outlive it.
 class RepositorySession : public QObject {
     Q_OBJECT
 
@@ -44,11 +44,10 @@ public:
     static constexpr Clock::Duration missingFolderCheckInterval{1000};
 
     // Builds the screen state, the selection, the error router and the facade;
-    // loads, observes and starts nothing. Without an analytics or crash
-    // reporter a no-op one is used. `onNeedsAuth` is called on the GUI thread
-    // whenever an action needs the user to sign in.
+    // loads, observes and starts nothing. `onNeedsAuth` is called on the GUI
+    // thread whenever an action needs the user to sign in.
     RepositorySession(std::unique_ptr<RepositoryContext> context, ErrorReporting& errorReporter,
-                      AnalyticsReporting* analyticsReporter, CrashReporting* crashReporter, SignInHandler onNeedsAuth,
+                      AnalyticsReporting& analyticsReporter, CrashReporting& crashReporter, SignInHandler onNeedsAuth,
                       Clock& clock = Clock::steady(), ConflictBatchResolveFlowProtocol::Factory resolveFlows = {},
                       QObject* parent = nullptr);
     ~RepositorySession() override;
@@ -109,8 +108,6 @@ private:
     // refers to it and goes first.
     std::unique_ptr<RepositoryContext> context_;
     ErrorReporting& errorReporter_;
-    std::unique_ptr<AnalyticsReporting> ownAnalyticsReporter_;
-    std::unique_ptr<CrashReporting> ownCrashReporter_;
     AnalyticsReporting& analyticsReporter_;
     CrashReporting& crashReporter_;
     Clock& clock_;

@@ -33,6 +33,17 @@ GitEvent switchedTo(const std::string& name) {
     return GitEvent{GitEvent::BranchChanged{name}};
 }
 
+// What the user is told of a failure: git's words as the engine put them.
+QString failureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return QString::fromStdString(error.what());
+    } catch (...) {
+    }
+    return {};
+}
+
 }  // namespace
 
 BranchManager::BranchManager(std::shared_ptr<kelvane::GitRepositoryProtocol> repository,
@@ -82,6 +93,7 @@ QCoro::Task<void> BranchManager::switchThroughStash(CarryRequest request, std::v
     // Stash, switch and apply are one switch to the window: their steps
     // publish nothing, and the end publishes one event, as a plain switch does.
     const std::optional<GitEvent> quietly;
+    const HeadPlace headBefore = co_await readHeadPlace();
     // A push with nothing to save makes no entry: popping then would take an
     // older stash of the user's, so the entry is recognised by its commit.
     const std::optional<std::string> stashBefore = co_await stashTip();
@@ -139,8 +151,26 @@ QCoro::Task<void> BranchManager::switchThroughStash(CarryRequest request, std::v
         } catch (const kelvane::GitError&) {
         }
     }
+    if (switchFailure) {
+        co_await announceFailedSwitch(headBefore, *stashAfter);
+        throw CarryError::notSwitched(std::move(request), failureText(switchFailure));
+    }
     co_await announceSwitch(request.name);
     throw CarryError::keptInStash(std::move(request));
+}
+
+QCoro::Task<void> BranchManager::announceFailedSwitch(HeadPlace before, std::string stash) {
+    const HeadPlace after = co_await readHeadPlace();
+    GitEvent happened{GitEvent::Stashed{std::move(stash)}};
+    if (after != before) happened = switchedTo(after.first.value_or(after.second.value_or(std::string("HEAD"))));
+    std::vector<GitCommand> none;
+    co_await runWorkflow(std::nullopt, std::move(none), std::move(happened));
+}
+
+QCoro::Task<BranchManager::HeadPlace> BranchManager::readHeadPlace() {
+    std::optional<std::string> branch = co_await engine_.call(&kelvane::CommitReadable::getHEADBranch);
+    std::optional<std::string> commit = co_await readHEAD();
+    co_return HeadPlace{std::move(branch), std::move(commit)};
 }
 
 QCoro::Task<void> BranchManager::announceSwitch(std::string name) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace nemora {
 
@@ -61,7 +62,8 @@ public:
     // apart. Where they touch files the target changes, git refuses and
     // CarryError::wouldConflict is thrown with nothing changed, unless
     // `carryConfirmed`: then they are stashed, the switch is made and they
-    // are put back, ending in CarryError::keptInStash when that conflicts.
+    // are put back, ending in CarryError::keptInStash when that conflicts
+    // (CarryError::notSwitched when the switch itself failed).
     QCoro::Task<void> checkoutBranch(std::string name, bool createNew, bool carryConfirmed = false);
     QCoro::Task<void> createBranchFromCommit(std::string name, std::string commit, bool carryConfirmed = false);
     // Creates or resets `branch` to the remote branch `remoteBranch`
@@ -108,8 +110,15 @@ private:
     QCoro::Task<bool> isWorkingTreeDirty();
     QCoro::Task<void> runWorkflow(std::optional<std::string> name, std::vector<kelvane::GitCommand> commands,
                                   std::optional<kelvane::GitEvent> onComplete);
+    // Where HEAD is: its branch (none when detached) and its commit.
+    using HeadPlace = std::pair<std::optional<std::string>, std::optional<std::string>>;
+
     // The one event of a switch made in steps that published nothing.
     QCoro::Task<void> announceSwitch(std::string name);
+    // After a failed switch that kept the changes in the stash entry `stash`:
+    // HEAD's move when a step moved it from `before`, else the stash entry.
+    QCoro::Task<void> announceFailedSwitch(HeadPlace before, std::string stash);
+    QCoro::Task<HeadPlace> readHeadPlace();
     // Runs the switching commands over a dirty tree as described at checkoutBranch.
     QCoro::Task<void> switchCarrying(CarryRequest request, std::vector<kelvane::GitCommand> commands,
                                      bool carryConfirmed);

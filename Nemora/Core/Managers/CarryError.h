@@ -44,22 +44,28 @@ public:
         // The switch happened but the changes did not go back cleanly: they are
         // in the files (conflicts marked) and kept as the newest stash entry.
         keptInStash,
+        // The switch failed (`reason`: git's words) and the changes did not
+        // go back cleanly: the newest stash entry keeps them.
+        notSwitched,
     };
 
     static CarryError wouldConflict(CarryRequest request);
     static CarryError keptInStash(CarryRequest request);
+    static CarryError notSwitched(CarryRequest request, QString reason);
 
     Case kind() const { return kind_; }
     const CarryRequest& request() const { return request_; }
+    const QString& reason() const { return reason_; }
 
     std::optional<QString> errorDescription() const override;
     QString analyticsDescription() const override;
 
 private:
-    CarryError(Case kind, CarryRequest request);
+    CarryError(Case kind, CarryRequest request, QString reason = {});
 
     Case kind_;
     CarryRequest request_;
+    QString reason_;
 };
 
 }  // namespace nemora

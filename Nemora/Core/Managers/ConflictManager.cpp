@@ -175,7 +175,7 @@ QCoro::Task<ConflictKind> ConflictManager::conflictKind(std::string path) {
     co_return conflictKindFrom(versions.ours.has_value(), versions.theirs.has_value());
 }
 
-QCoro::Task<void> ConflictManager::resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase) {
+QCoro::Task<void> ConflictManager::resolveDeleteConflict(std::string filePath, DeleteConflictChoice choice) {
     // Bytes, not the editor's text: a binary or Latin-1 file must reach the
     // index exactly as the chosen side had it. These tell which sides exist.
     auto base = engine_.call(&kelvane::DiffReadable::readIndexStage, filePath, std::int64_t{1});
@@ -190,10 +190,10 @@ QCoro::Task<void> ConflictManager::resolveDeleteConflict(std::string filePath, b
 
     std::optional<std::string> content;  // none: the file goes
     std::int64_t stage = 0;
-    if (keepBase) {
+    if (choice == DeleteConflictChoice::keepBase) {
         stage = 1;
         content = std::move(stages[0]);
-    } else if (keepFile) {
+    } else if (choice == DeleteConflictChoice::keepModified) {
         stage = stages[1] ? 2 : 3;
         content = std::move(stages[static_cast<std::size_t>(stage) - 1]);
         if (!content) throw kelvane::GitError::fileNotFound(filePath, "index");

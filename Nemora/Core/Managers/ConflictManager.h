@@ -49,7 +49,7 @@ public:
     // holds; fails with GitError::fileNotFound(path, "index"), writing
     // nothing, when the file is to be kept but neither side has it, or when
     // the path holds no conflict any more.
-    QCoro::Task<void> resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase) override;
+    QCoro::Task<void> resolveDeleteConflict(std::string filePath, DeleteConflictChoice choice) override;
     QCoro::Task<void> saveResolution(std::string filePath, std::string content,
                                      std::optional<std::string> loadedText) override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Domain/Conflict/ConflictKind.h"
+#include "Core/Domain/Conflict/DeleteConflictChoice.h"
 #include "Core/Domain/Conflict/ConflictVersions.h"
 #include <kelvane/Models/ConflictOperation.h>
 
@@ -57,10 +58,10 @@ public:
     virtual QCoro::Task<ConflictVersions> readConflictStages(std::string path) = 0;
     virtual QCoro::Task<ConflictKind> conflictKind(std::string path) = 0;
     virtual QCoro::Task<std::optional<std::string>> theirsCommitHash() = 0;
-    // Settles a modify/delete conflict: keepBase writes the base version,
-    // keepFile the surviving side; neither (or no base) removes the file.
-    // The result is staged.
-    virtual QCoro::Task<void> resolveDeleteConflict(std::string filePath, bool keepFile, bool keepBase) = 0;
+    // Settles a modify/delete conflict: keepBase writes the base version
+    // (none removes the file), keepModified the surviving side, deleteFile
+    // removes it. The result is staged.
+    virtual QCoro::Task<void> resolveDeleteConflict(std::string filePath, DeleteConflictChoice choice) = 0;
     // Writes the resolved text (UTF-8, as given) and stages it. With
     // `loadedText`, the bytes the resolution was made from, a working file
     // that holds anything else by then is left alone and nothing is staged

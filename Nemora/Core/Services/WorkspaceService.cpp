@@ -87,7 +87,7 @@ QString canonicalPath(const QUrl& url) {
 
 WorkspaceService::WorkspaceService(UserDefaults& defaults, std::shared_ptr<BookmarkProvider> bookmarks,
                                    QObject* parent)
-    : QObject(parent),
+    : WorkspaceServiceProtocol(parent),
       defaults_(defaults),
       bookmarks_(bookmarks ? std::move(bookmarks) : std::make_shared<PathBookmarkProvider>()) {
     const auto storedWorkspaces = defaults_.string(keyOf(workspacesKey));

@@ -17,7 +17,7 @@ class UserDefaults;
 // order added), the recent list (newest first, at most 20) and the current
 // workspace, persisted in the user defaults as JSON texts and a URL string.
 // Each save merges the lists with what another running program stored since.
-class WorkspaceService : public QObject, public WorkspaceServiceProtocol {
+class WorkspaceService : public WorkspaceServiceProtocol {
     Q_OBJECT
 
 public:
@@ -55,11 +55,6 @@ public:
 
     // The folder URL form used for workspace paths: absolute, with a trailing "/".
     static QUrl folderURL(const QUrl& url);
-
-signals:
-    void workspacesChanged();
-    void recentWorkspacesChanged();
-    void currentWorkspaceChanged();
 
 private:
     void save();

@@ -3,16 +3,21 @@
 #include "Core/Domain/Workspace.h"
 
 #include <QList>
+#include <QObject>
 #include <QUrl>
 
 #include <optional>
 
 namespace nemora {
 
-// How the application sees the workspace store.
-class WorkspaceServiceProtocol {
+// How the application sees the workspace store. Each `...Changed` signal
+// follows a change of its list or of the current workspace.
+class WorkspaceServiceProtocol : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~WorkspaceServiceProtocol() = default;
+    using QObject::QObject;
+    ~WorkspaceServiceProtocol() override = default;
 
     virtual const QList<Workspace>& workspaces() const = 0;
     virtual void setWorkspaces(QList<Workspace> workspaces) = 0;
@@ -25,6 +30,11 @@ public:
     virtual QUrl selectWorkspace(const Workspace& workspace) = 0;
     virtual void removeWorkspace(const QString& id) = 0;
     virtual void forgetWorkspace(const QString& id) = 0;
+
+signals:
+    void workspacesChanged();
+    void recentWorkspacesChanged();
+    void currentWorkspaceChanged();
 };
 
 }  // namespace nemora

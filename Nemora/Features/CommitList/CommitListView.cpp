@@ -281,7 +281,7 @@ void CommitListView::tableSelectionChanged() {
     const QModelIndex index = table_->selectionModel()->selectedRows().value(0);
     if (!index.isValid()) return;
     const std::string id = model_->row(index.row()).id();
-    if (viewModel_.selectedCommitId() != id) viewModel_.setSelectedCommitId(id);
+    if (viewModel_.selectedCommitId() != id) viewModel_.selectCommit(id);
 }
 
 void CommitListView::scrollToCentre(const std::string& commitID) {

@@ -196,10 +196,6 @@ const std::optional<std::string>& CommitListViewModel::selectedCommitId() const 
     return session_.selection().selectedCommitId();
 }
 
-void CommitListViewModel::setSelectedCommitId(const std::optional<std::string>& id) {
-    session_.selection().selectCommit(id);
-}
-
 const QString& CommitListViewModel::searchQuery() const {
     return session_.selection().searchQuery();
 }

@@ -69,7 +69,6 @@ public:
     std::optional<std::string> currentBranchName() const;
     const std::optional<GitFile>& selectedFile() const;
     const std::optional<std::string>& selectedCommitId() const;
-    void setSelectedCommitId(const std::optional<std::string>& id);
     bool hasSelectedCommit() const { return selectedCommitId().has_value(); }
     const QString& searchQuery() const;
     // Both refresh the suggested tokens.

@@ -198,12 +198,12 @@ ConflictBatchProgressArguments DiffOverlay::makeBatchArguments(ConflictBatchReso
         session->selection().setSelectedFile(std::move(review));
     };
     arguments.onKeep = [session, handler](const kelvane::WorkingTreeFile& file) {
-        auto keep = session->actions().resolveDeleteConflict(file.path(), true, false, AnalyticsSource::button);
+        auto keep = session->actions().resolveDeleteConflict(file.path(), DeleteConflictChoice::keepModified, AnalyticsSource::button);
         startDetached(session, overlayIgnoringResult(std::move(keep)), handler);
     };
     arguments.onDelete = [batch, session, handler](const kelvane::WorkingTreeFile& file) {
         if (batch) batch->markDeleted(file.path());
-        auto remove = session->actions().resolveDeleteConflict(file.path(), false, false, AnalyticsSource::button);
+        auto remove = session->actions().resolveDeleteConflict(file.path(), DeleteConflictChoice::deleteFile, AnalyticsSource::button);
         startDetached(session, overlayIgnoringResult(std::move(remove)), handler);
     };
     return arguments;

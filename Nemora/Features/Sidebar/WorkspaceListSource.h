@@ -11,7 +11,6 @@ class QObject;
 
 namespace nemora {
 
-class WorkspaceService;
 class WorkspaceServiceProtocol;
 
 // The remembered workspaces as the sidebar follows them: the list and a
@@ -23,9 +22,7 @@ public:
     // Calls `onChange` after every change of the list, until `context` goes.
     virtual void observeWorkspaces(QObject* context, std::function<void()> onChange) const = 0;
 
-    // The application's service as a source; it must outlive the source.
-    static std::unique_ptr<WorkspaceListSource> of(WorkspaceService& service);
-    // Any store; changes are followed only when it is the application's service.
+    // The store as a source; it must outlive the source.
     static std::unique_ptr<WorkspaceListSource> of(WorkspaceServiceProtocol& service);
 };
 

@@ -30,8 +30,9 @@
 
 namespace nemora {
 
-WorkingTreeView::WorkingTreeView(WorkingTreeViewModel& viewModel, RepositorySession& session, AppSettings& settings,
-                                 FileOpening& opener, Clock& clock, QWidget* parent)
+WorkingTreeView::WorkingTreeView(WorkingTreeViewModel& viewModel, CommitSectionViewModel* composer,
+                                 RepositorySession& session, AppSettings& settings, FileOpening& opener, Clock& clock,
+                                 QWidget* parent)
     : QWidget(parent),
       viewModel_(viewModel),
       session_(session),
@@ -48,8 +49,8 @@ WorkingTreeView::WorkingTreeView(WorkingTreeViewModel& viewModel, RepositorySess
     splitter_->addWidget(staged_);
     unstaged_->setMinimumHeight(90);
     staged_->setMinimumHeight(90);
-    if (auto* composerModel = dynamic_cast<CommitSectionViewModel*>(viewModel.commitSection())) {
-        composer_ = new CommitSectionView(*composerModel, settings, clock, this, splitter_);
+    if (composer) {
+        composer_ = new CommitSectionView(*composer, settings, clock, this, splitter_);
         composer_->setMinimumHeight(150);
         splitter_->addWidget(composer_);
     }
@@ -194,30 +195,21 @@ void WorkingTreeView::presentDeleteConflict() {
     if (!file) return;
     isAsking_ = true;
     QPointer<WorkingTreeView> self(this);
-    deleteConflictPrompt_(this, *file, viewModel_.deleteConflictKind(), [self](DeleteConflictChoice choice) {
+    deleteConflictPrompt_(this, *file, viewModel_.deleteConflictKind(), [self](std::optional<DeleteConflictChoice> choice) {
         if (self) self->answerDeleteConflict(choice);
     });
 }
 
-void WorkingTreeView::answerDeleteConflict(DeleteConflictChoice choice) {
+void WorkingTreeView::answerDeleteConflict(std::optional<DeleteConflictChoice> choice) {
     if (!isAsking_) return;
     isAsking_ = false;
     viewModel_.setShowDeleteConflictAlert(false);
-    const auto failure = [reporter = &viewModel_.errorReporter()](std::exception_ptr error) {
-        reporter->showAlert(error);
-    };
-    switch (choice) {
-    case DeleteConflictChoice::keepModified:
-        startDetached(this, viewModel_.resolveDeleteConflict(true, AnalyticsSource::button), failure);
-        break;
-    case DeleteConflictChoice::deleteFile:
-        startDetached(this, viewModel_.resolveDeleteConflict(false, AnalyticsSource::button), failure);
-        break;
-    case DeleteConflictChoice::keepBase:
-        startDetached(this, viewModel_.resolveDeleteConflictWithBase(AnalyticsSource::button), failure);
-        break;
-    case DeleteConflictChoice::cancel: viewModel_.cancelDeleteConflict(); break;
+    if (!choice) {
+        viewModel_.cancelDeleteConflict();
+        return;
     }
+    startDetached(this, viewModel_.resolveDeleteConflict(*choice, AnalyticsSource::button),
+                  [reporter = &viewModel_.errorReporter()](std::exception_ptr error) { reporter->showAlert(error); });
 }
 
 }  // namespace nemora

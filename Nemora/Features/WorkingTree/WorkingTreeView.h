@@ -2,7 +2,7 @@
 
 #include "Core/Domain/Conflict/ConflictKind.h"
 #include "Core/Utilities/Clock.h"
-#include "Features/WorkingTree/DeleteConflictChoice.h"
+#include "Core/Domain/Conflict/DeleteConflictChoice.h"
 #include "Features/WorkingTree/FilesPanel.h"
 
 #include <QCoroTask>
@@ -19,6 +19,7 @@ namespace nemora {
 
 class AppSettings;
 class CommitSectionView;
+class CommitSectionViewModel;
 class FileOpening;
 class GitFile;
 class RepositorySession;
@@ -39,13 +40,15 @@ class WorkingTreeView : public QWidget {
 
 public:
     // Shows the modify/delete question for `file` and calls `answer` once,
-    // now or later, with the choice.
-    using DeleteConflictPrompt = std::function<void(QWidget* parent, const GitFile& file, ConflictKind kind,
-                                                    std::function<void(DeleteConflictChoice)> answer)>;
+    // now or later, with the choice (none: cancelled).
+    using DeleteConflictAnswer = std::function<void(std::optional<DeleteConflictChoice>)>;
+    using DeleteConflictPrompt =
+        std::function<void(QWidget* parent, const GitFile& file, ConflictKind kind, DeleteConflictAnswer answer)>;
 
-    // The composer shows when the model's composer is a CommitSectionViewModel.
-    WorkingTreeView(WorkingTreeViewModel& viewModel, RepositorySession& session, AppSettings& settings,
-                    FileOpening& opener, Clock& clock = Clock::steady(), QWidget* parent = nullptr);
+    // `composer`, the model's own composer, shows below the lists; none without it.
+    WorkingTreeView(WorkingTreeViewModel& viewModel, CommitSectionViewModel* composer, RepositorySession& session,
+                    AppSettings& settings, FileOpening& opener, Clock& clock = Clock::steady(),
+                    QWidget* parent = nullptr);
     ~WorkingTreeView() override;
 
     // Without one the question waits, unanswered.
@@ -83,7 +86,7 @@ private:
     void observeBatchResolve();
     void dim(QWidget* pane, bool dimmed);
     void presentDeleteConflict();
-    void answerDeleteConflict(DeleteConflictChoice choice);
+    void answerDeleteConflict(std::optional<DeleteConflictChoice> choice);
 
     WorkingTreeViewModel& viewModel_;
     RepositorySession& session_;

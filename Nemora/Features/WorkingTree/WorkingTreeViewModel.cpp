@@ -391,18 +391,7 @@ QCoro::Task<bool> WorkingTreeViewModel::prepareDeleteConflict(GitFile file) {
     co_return true;
 }
 
-QCoro::Task<void> WorkingTreeViewModel::resolveDeleteConflict(bool keepFile, AnalyticsSource source) {
-    auto running = resolvePendingDeleteConflict(keepFile, false, source);
-    co_await std::move(running);
-}
-
-QCoro::Task<void> WorkingTreeViewModel::resolveDeleteConflictWithBase(AnalyticsSource source) {
-    auto running = resolvePendingDeleteConflict(false, true, source);
-    co_await std::move(running);
-}
-
-QCoro::Task<void> WorkingTreeViewModel::resolvePendingDeleteConflict(bool keepFile, bool keepBase,
-                                                                    AnalyticsSource source) {
+QCoro::Task<void> WorkingTreeViewModel::resolveDeleteConflict(DeleteConflictChoice choice, AnalyticsSource source) {
     if (!pendingDeleteConflictFile_ || pendingDeleteConflictFile_->kind() != GitFile::Case::unstaged) co_return;
     std::string path = pendingDeleteConflictFile_->path();
     setPendingDeleteConflictFile(std::nullopt);
@@ -414,7 +403,7 @@ QCoro::Task<void> WorkingTreeViewModel::resolvePendingDeleteConflict(bool keepFi
     LifetimeGuard guard(this);
     bool resolved = false;
     try {
-        auto running = actions_.resolveDeleteConflict(path, keepFile, keepBase, source);
+        auto running = actions_.resolveDeleteConflict(path, choice, source);
         resolved = co_await std::move(running);
     } catch (...) {
         if (guard) answeredPaths_.erase(path);

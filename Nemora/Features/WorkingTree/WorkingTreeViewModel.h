@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Domain/Conflict/ConflictKind.h"
+#include "Core/Domain/Conflict/DeleteConflictChoice.h"
 #include "Core/Domain/GitFile.h"
 #include "Core/Git/EngineClient.h"
 #include "Core/Services/Analytics/AnalyticsSource.h"
@@ -138,9 +139,8 @@ public:
     // Whether the delete-conflict alert went up for `file`: not for a content
     // conflict, a failed lookup, or a row the user left meanwhile.
     QCoro::Task<bool> prepareDeleteConflict(GitFile file);
-    // The alert's answers, for the pending unstaged file only.
-    QCoro::Task<void> resolveDeleteConflict(bool keepFile, AnalyticsSource source);
-    QCoro::Task<void> resolveDeleteConflictWithBase(AnalyticsSource source);
+    // The alert's answer, for the pending unstaged file only.
+    QCoro::Task<void> resolveDeleteConflict(DeleteConflictChoice choice, AnalyticsSource source);
 
 signals:
     void showDestructiveAlertChanged();
@@ -165,7 +165,6 @@ private:
     const GitFile* findRow(const std::vector<GitFile>& list, const std::string& id) const;
     void prepopulateComposer();
     QCoro::Task<void> countLines(base::CancellationToken token);
-    QCoro::Task<void> resolvePendingDeleteConflict(bool keepFile, bool keepBase, AnalyticsSource source);
 
     QCoro::Task<void> reload();
 

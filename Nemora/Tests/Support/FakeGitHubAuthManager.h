@@ -8,7 +8,8 @@
 
 namespace nemora::testing {
 
-// Stands in for the sign-in manager: a settable sign-in state, and a
+// Stands in for the sign-in manager: a settable sign-in state (setSignedIn
+// notifies, a plain write does not), and a
 // repository creation that answers with a scripted clone URL (or error) and
 // remembers what it was asked for.
 class FakeGitHubAuthManager final : public GitHubAuthManaging {
@@ -19,6 +20,13 @@ public:
     QString cloneURL = QStringLiteral("https://github.com/owner/repo");
     std::exception_ptr createFailure;
     QStringList createdNames;
+
+    // Signs in or out as the real manager does, telling whoever follows.
+    void setSignedIn(bool value) {
+        if (signedIn == value) return;
+        signedIn = value;
+        emit isAuthenticatedChanged();
+    }
 
     bool isAuthenticated() const override { return signedIn; }
     bool canSignIn() const override { return accountBackend; }

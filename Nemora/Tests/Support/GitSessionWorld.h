@@ -30,8 +30,8 @@ struct GitSessionWorld : SessionReporters {
                                   std::int64_t commitLimit = 1000) {
         auto repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
         session = std::make_unique<RepositorySession>(
-            std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts, &analytics,
-            &crashes, [] {}, clock, std::move(resolveFlows));
+            std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts, analytics,
+            crashes, [] {}, clock, std::move(resolveFlows));
         waitForTask(session->context().loadInitialData(commitLimit));
         session->context().cancelBackgroundWork();
         return *session;
@@ -40,7 +40,7 @@ struct GitSessionWorld : SessionReporters {
     // Opens and starts the repository as a window does, on the real clock.
     RepositorySession& openStarted() {
         session = std::make_unique<RepositorySession>(std::make_unique<RepositoryContext>(fixture.repo(), auth, crashes),
-                                                      alerts, &analytics, &crashes, [] {});
+                                                      alerts, analytics, crashes, [] {});
         waitForTask(session->start(300, 0));
         return *session;
     }

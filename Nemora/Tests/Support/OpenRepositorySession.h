@@ -14,7 +14,7 @@ namespace nemora::testing {
 // reporters: what the user would be told lands in `alerts`.
 struct OpenRepositorySession : SessionReporters {
     explicit OpenRepositorySession(const std::filesystem::path& folder)
-        : session(std::make_unique<RepositoryContext>(folder, auth, crashes), alerts, &analytics, &crashes, {}) {}
+        : session(std::make_unique<RepositoryContext>(folder, auth, crashes), alerts, analytics, crashes, {}) {}
     ~OpenRepositorySession() { session.shutdown(); }
 
     // Loads the repository and starts watching it, as a window does.

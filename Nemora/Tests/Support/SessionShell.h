@@ -42,7 +42,7 @@ public:
     // Throws what the session's start threw.
     QCoro::Task<void> open(std::unique_ptr<RepositoryContext> context) {
         const int request = ++openRequest_;
-        auto session = std::make_unique<RepositorySession>(std::move(context), alerts_, &analytics_, &crashes_,
+        auto session = std::make_unique<RepositorySession>(std::move(context), alerts_, analytics_, crashes_,
                                                            [this] { ++signInRequests; }, clock_);
         auto* opening = session.get();
         opening_.push_back(std::move(session));

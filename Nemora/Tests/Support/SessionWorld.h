@@ -25,7 +25,7 @@ struct SessionWorld : SessionReporters {
 
     // `onNeedsAuth` is called whenever an action needs the user to sign in.
     explicit SessionWorld(RepositorySession::SignInHandler onNeedsAuth = {})
-        : session(std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts, &analytics, &crashes,
+        : session(std::make_unique<RepositoryContext>(fake, path, auth, crashes, clock), alerts, analytics, crashes,
                   std::move(onNeedsAuth), clock) {}
     ~SessionWorld() { session.shutdown(); }
 

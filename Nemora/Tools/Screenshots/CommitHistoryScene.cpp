@@ -4,6 +4,7 @@
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
+#include "Core/Services/Analytics/NoopAnalyticsReporter.h"
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/Settings/AppSettings.h"
@@ -29,9 +30,10 @@ CommitHistoryScene::CommitHistoryScene(const QString& repositoryPath, QWidget* p
       defaults_(std::make_unique<UserDefaults>(scratch_.filePath(QStringLiteral("defaults.json")))),
       settings_(std::make_unique<AppSettings>(*defaults_)), pending_(std::make_unique<PendingConfirmationStore>()) {
     settings_->setShowAuthorAvatars(false);
+    if (!analytics_) analytics_ = std::make_unique<NoopAnalyticsReporter>();
     session_ = std::make_unique<RepositorySession>(
-        std::make_unique<RepositoryContext>(repositoryPath.toStdString(), *auth_, *crashes_), *errors_, nullptr,
-        crashes_.get(), [] {});
+        std::make_unique<RepositoryContext>(repositoryPath.toStdString(), *auth_, *crashes_), *errors_, *analytics_,
+        *crashes_, [] {});
     loadForScene(session_->context(), 500);
 
     model_ = std::make_unique<CommitListViewModel>(*session_);

@@ -4,6 +4,7 @@
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
+#include "Core/Services/Analytics/NoopAnalyticsReporter.h"
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Utilities/DetachedTask.h"
@@ -86,9 +87,10 @@ ConflictEditorScene::ConflictEditorScene(QWidget* parent)
            QStringLiteral("    fprintf(stderr, \"See you, %s\\n\", who);\n"), QStringLiteral("Be brief"));
     git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("polite")});
 
+    if (!analytics_) analytics_ = std::make_unique<NoopAnalyticsReporter>();
     session_ = std::make_unique<RepositorySession>(
-        std::make_unique<RepositoryContext>(repository_.toStdString(), *auth_, *crashes_), *errors_, nullptr,
-        crashes_.get(), [] {});
+        std::make_unique<RepositoryContext>(repository_.toStdString(), *auth_, *crashes_), *errors_, *analytics_,
+        *crashes_, [] {});
     loadForScene(session_->context(), 500);
 
     model_ = std::make_unique<ConflictViewModel>(*session_);

@@ -11,6 +11,7 @@ class SignedOutHosting;
 
 class ConflictView;
 class ConflictViewModel;
+class AnalyticsReporting;
 class CrashReporting;
 class ErrorPresenter;
 class RepositorySession;
@@ -36,6 +37,7 @@ private:
     QString repository_;
     std::unique_ptr<SignedOutHosting> auth_;
     std::unique_ptr<CrashReporting> crashes_;
+    std::unique_ptr<AnalyticsReporting> analytics_;
     std::unique_ptr<ErrorPresenter> errors_;
     std::unique_ptr<RepositorySession> session_;
     std::unique_ptr<ConflictViewModel> model_;

@@ -7,6 +7,7 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Services/Analytics/AnalyticsSource.h"
+#include "Core/Services/Analytics/NoopAnalyticsReporter.h"
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/Settings/AppSettings.h"
@@ -131,9 +132,10 @@ DiffViewScene::~DiffViewScene() {
 }
 
 void DiffViewScene::open(const QString& repositoryPath) {
+    if (!analytics_) analytics_ = std::make_unique<NoopAnalyticsReporter>();
     session_ = std::make_unique<RepositorySession>(
-        std::make_unique<RepositoryContext>(repositoryPath.toStdString(), *auth_, *crashes_), *errors_, nullptr,
-        crashes_.get(), [] {});
+        std::make_unique<RepositoryContext>(repositoryPath.toStdString(), *auth_, *crashes_), *errors_, *analytics_,
+        *crashes_, [] {});
     loadForScene(session_->context(), 100);
 }
 

@@ -11,6 +11,7 @@ namespace nemora {
 class SignedOutHosting;
 
 class AppSettings;
+class AnalyticsReporting;
 class CrashReporting;
 class DiffView;
 class DiffViewModel;
@@ -41,6 +42,7 @@ private:
     QTemporaryDir scratch_;
     std::unique_ptr<SignedOutHosting> auth_;
     std::unique_ptr<CrashReporting> crashes_;
+    std::unique_ptr<AnalyticsReporting> analytics_;
     std::unique_ptr<ErrorPresenter> errors_;
     std::unique_ptr<UserDefaults> defaults_;
     std::unique_ptr<AppSettings> settings_;

@@ -40,7 +40,7 @@ ScreenshotSession::ScreenshotSession(const std::filesystem::path& repository)
     auto engine = std::make_shared<kelvane::GitRepository>(repository, std::make_shared<kelvane::ObjectCache>());
     session_ = std::make_unique<RepositorySession>(
         std::make_unique<RepositoryContext>(engine, repository, *auth_, *crashes_, Clock::steady()), *alerts_,
-        analytics_.get(), crashes_.get(), [] {});
+        *analytics_, *crashes_, [] {});
 }
 
 ScreenshotSession::~ScreenshotSession() {

@@ -4,6 +4,7 @@
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositorySession.h"
+#include "Core/Services/Analytics/NoopAnalyticsReporter.h"
 #include "Core/Services/Analytics/NoopCrashReporter.h"
 #include "Core/Services/CommitGenerator/CommitMessageGeneratorProtocol.h"
 #include "Core/Services/ErrorPresenter.h"
@@ -86,9 +87,10 @@ WorkingTreeScene::WorkingTreeScene(const QString& repositoryPath, Variant varian
       settings_(std::make_unique<AppSettings>(*defaults_)),
       opener_(std::make_unique<QuietOpener>()) {
     const QString folder = variant == Variant::conflicts ? stoppedMerge(repositoryPath) : repositoryPath;
+    if (!analytics_) analytics_ = std::make_unique<NoopAnalyticsReporter>();
     session_ = std::make_unique<RepositorySession>(
-        std::make_unique<RepositoryContext>(folder.toStdString(), *auth_, *crashes_), *errors_, nullptr,
-        crashes_.get(), [] {});
+        std::make_unique<RepositoryContext>(folder.toStdString(), *auth_, *crashes_), *errors_, *analytics_,
+        *crashes_, [] {});
     loadForScene(session_->context(), 500);
 
     auto composer = std::make_unique<CommitSectionViewModel>(
@@ -97,8 +99,9 @@ WorkingTreeScene::WorkingTreeScene(const QString& repositoryPath, Variant varian
         composer->setCommitMessage(QStringLiteral("Teach the parser about empty sections"));
         composer->setCommitBody(QStringLiteral("An empty section used to end the file early."));
     }
+    CommitSectionViewModel* shownComposer = composer.get();
     model_ = std::make_unique<WorkingTreeViewModel>(*session_, std::move(composer));
-    view_ = new WorkingTreeView(*model_, *session_, *settings_, *opener_, Clock::steady(), this);
+    view_ = new WorkingTreeView(*model_, shownComposer, *session_, *settings_, *opener_, Clock::steady(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);

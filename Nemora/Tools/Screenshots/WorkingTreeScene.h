@@ -9,6 +9,7 @@ namespace nemora {
 
 class AppSettings;
 class CommitSectionViewModel;
+class AnalyticsReporting;
 class CrashReporting;
 class ErrorPresenter;
 class FileOpening;
@@ -44,6 +45,7 @@ private:
     QTemporaryDir scratch_;
     std::unique_ptr<GitHubAuthManaging> auth_;
     std::unique_ptr<CrashReporting> crashes_;
+    std::unique_ptr<AnalyticsReporting> analytics_;
     std::unique_ptr<ErrorPresenter> errors_;
     std::unique_ptr<UserDefaults> defaults_;
     std::unique_ptr<AppSettings> settings_;

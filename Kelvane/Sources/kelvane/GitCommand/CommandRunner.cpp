@@ -776,7 +776,7 @@ std::map<std::string, std::string> gitEnvironmentFor(const GitCommand& command) 
 }
 
 CommandRunner::GitLookup CommandRunner::GitLookup::standard() {
-    return GitLookup{{"/usr/bin/git", "/opt/homebrew/bin/git", "/usr/local/bin/git"}, std::nullopt};
+    return GitLookup{{"/usr/bin/git", "/usr/local/bin/git"}, std::nullopt};
 }
 
 CommandRunner::CommandRunner(fs::path repoURL) : CommandRunner(std::move(repoURL), GitLookup::standard()) {}

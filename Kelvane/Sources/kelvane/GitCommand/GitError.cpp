@@ -114,6 +114,7 @@ GitError GitError::workTreeElsewhere(std::string workTree) {
     return GitError(Case::workTreeElsewhere, std::move(workTree));
 }
 GitError GitError::remoteStalled(std::string remote) { return GitError(Case::remoteStalled, std::move(remote)); }
+GitError GitError::changedSinceShown(std::string path) { return GitError(Case::changedSinceShown, std::move(path)); }
 GitError GitError::invalidName(std::string name) { return GitError(Case::invalidName, std::move(name)); }
 
 std::string GitError::describe(Case kind, const std::string& value, const std::string& second,
@@ -226,6 +227,8 @@ std::string GitError::describe(Case kind, const std::string& value, const std::s
         return "This Git repository keeps its working tree in another folder ('" + value +
                "'), which cannot be opened on its own.";
     case Case::remoteStalled: return "The remote stopped answering.";
+    case Case::changedSinceShown:
+        return "'" + value + "' changed since it was shown, so nothing was changed. Its changes are shown again as they are now.";
     }
     return {};
 }
@@ -317,6 +320,7 @@ const char* caseName(GitError::Case kind) {
     case GitError::Case::notWorkTreeTop: return "notWorkTreeTop";
     case GitError::Case::workTreeElsewhere: return "workTreeElsewhere";
     case GitError::Case::remoteStalled: return "remoteStalled";
+    case GitError::Case::changedSinceShown: return "changedSinceShown";
     }
     return "";
 }

@@ -117,6 +117,9 @@ public:
         // Nothing came from the remote for the runner's stall bound: git
         // gave up waiting (value() is the remote).
         remoteStalled,
+        // The hunk or line acted on is no longer in git's diff of the file:
+        // the file changed since it was shown. Nothing was changed.
+        changedSinceShown,
     };
 
     static GitError pushRejected(std::string reason);
@@ -207,6 +210,7 @@ public:
     static GitError notWorkTreeTop(std::string top);
     static GitError workTreeElsewhere(std::string workTree);
     static GitError remoteStalled(std::string remote);
+    static GitError changedSinceShown(std::string path);
 
     // The same error carrying git's own words for the failure of `result`
     // (see CommandResult::failureReason).

@@ -16,7 +16,7 @@ public:
     explicit GitIndexReader(std::shared_ptr<GitCommandable> commandRunner);
 
     using GitIndexReaderProtocol::readIndex;
-    GitIndexSnapshot readIndex(const std::filesystem::path& indexURL, const base::CancellationToken& token) override;
+    GitIndexSnapshot readIndex(const std::filesystem::path& indexPath, const base::CancellationToken& token) override;
 
     // Entries in listing order; malformed records are skipped and unknown
     // modes read as regular files.

@@ -11,12 +11,12 @@ class GitIndexReaderProtocol {
 public:
     virtual ~GitIndexReaderProtocol() = default;
 
-    // The index as git lists it. `indexURL` names the index the caller means
+    // The index as git lists it. `indexPath` names the index the caller means
     // (it keys the cache); git always lists the runner's repository.
-    virtual GitIndexSnapshot readIndex(const std::filesystem::path& indexURL, const base::CancellationToken& token) = 0;
+    virtual GitIndexSnapshot readIndex(const std::filesystem::path& indexPath, const base::CancellationToken& token) = 0;
 
-    GitIndexSnapshot readIndex(const std::filesystem::path& indexURL) {
-        return readIndex(indexURL, base::CancellationToken::none());
+    GitIndexSnapshot readIndex(const std::filesystem::path& indexPath) {
+        return readIndex(indexPath, base::CancellationToken::none());
     }
 };
 

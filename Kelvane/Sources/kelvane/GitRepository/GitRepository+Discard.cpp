@@ -245,7 +245,7 @@ void GitRepository::discardHunk(const DiffHunk& hunk, const WorkingTreeFile& fil
     const std::lock_guard writes(*writeLock_);
     std::string patch = patchGenerator_.generateReversePatch(hunk, file);
     if (!currentDiffHolding(hunk, file, false)) {
-        throw GitError::discardHunkFailed(file.path());
+        throw GitError::changedSinceShown(file.path());
     }
     if (const CommandResult failed = commandRunner_->run(GitCommand::ApplyPatch{patch, false, false});
         !failed.succeeded()) {

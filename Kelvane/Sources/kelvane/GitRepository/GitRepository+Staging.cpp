@@ -219,7 +219,7 @@ void GitRepository::stageHunk(const DiffHunk& hunk, const WorkingTreeFile& file)
     // index is looked up only when the hunk is not there.
     if (!currentDiffHolding(hunk, file, false)) {
         checkIndex(file);
-        throw GitError::stageHunkFailed(file.path());
+        throw GitError::changedSinceShown(file.path());
     }
     if (const CommandResult failed = commandRunner_->run(GitCommand::ApplyPatch{patch, true, false});
         !failed.succeeded()) {
@@ -238,6 +238,7 @@ void GitRepository::unstageHunk(const DiffHunk& hunk, const WorkingTreeFile& fil
     // deletion; only then, or when it lacks the hunk, is the index looked up.
     if (!current || current->deletion) {
         checkIndex(file);
+        if (!current) throw GitError::changedSinceShown(file.path());
         throw GitError::unstageHunkFailed(file.path());
     }
     std::vector<DiffHunk> others;
@@ -281,7 +282,7 @@ void GitRepository::stageLine(std::int64_t lineIndex, std::optional<std::int64_t
     }
     if (!currentDiffHolding(hunk, file, false)) {
         checkIndex(file);
-        throw GitError::stageHunkFailed(file.path());
+        throw GitError::changedSinceShown(file.path());
     }
     if (const CommandResult failed = commandRunner_->run(GitCommand::ApplyPatch{patch, true, true});
         !failed.succeeded()) {
@@ -308,6 +309,7 @@ void GitRepository::unstageLine(std::int64_t lineIndex, std::optional<std::int64
     std::optional<DiffMemo::Diff> current = currentDiffHolding(hunk, file, true);
     if (!current || current->deletion) {
         checkIndex(file);
+        if (!current) throw GitError::changedSinceShown(file.path());
         throw GitError::unstageHunkFailed(file.path());
     }
     if (const CommandResult failed = commandRunner_->run(GitCommand::ApplyPatch{patch, true, true});

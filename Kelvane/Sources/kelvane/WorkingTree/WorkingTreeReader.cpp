@@ -11,14 +11,14 @@ WorkingTreeReader::WorkingTreeReader(std::filesystem::path repoURL, std::shared_
                                      std::shared_ptr<ObjectCacheProtocol> cache,
                                      std::shared_ptr<GitIndexReaderProtocol> indexReader)
     : repoURL_(std::move(repoURL)),
-      indexURL_(repoURL_ / ".git" / "index"),
+      indexPath_(repoURL_ / ".git" / "index"),
       commandRunner_(std::move(commandRunner)),
       workingTreeParser_(std::move(workingTreeParser)),
       cache_(std::move(cache)),
       indexReader_(std::move(indexReader)) {}
 
 std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::currentCachedSnapshot() {
-    auto cached = cache_->get<CachedListing>(CacheKey::indexSnapshot(indexURL_));
+    auto cached = cache_->get<CachedListing>(CacheKey::indexSnapshot(indexPath_));
     if (!cached) return nullptr;
     const auto now = IndexFileIdentity::of(IndexFileIdentity::indexFileOf(repoURL_));
     if (!now || *now != cached->indexFile) return nullptr;
@@ -31,7 +31,7 @@ std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const b
     // Taken before the listing: a write after this point gives the file a new
     // identity, so the listing it may have missed is read again.
     const auto indexFile = IndexFileIdentity::of(IndexFileIdentity::indexFileOf(repoURL_));
-    auto snapshot = std::make_shared<const GitIndexSnapshot>(indexReader_->readIndex(indexURL_, token));
+    auto snapshot = std::make_shared<const GitIndexSnapshot>(indexReader_->readIndex(indexPath_, token));
     if (!indexFile) return snapshot;
     // A listing that began before an invalidation may show the index as it
     // was before the write; it is returned but never kept.
@@ -39,7 +39,7 @@ std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const b
     if (generation_.load() == startedAt) {
         const std::int64_t size = ObjectCacheProtocol::estimatedSizeOf(*snapshot);
         auto entry = std::make_shared<const CachedListing>(CachedListing{snapshot, *indexFile});
-        cache_->setObject(CacheKey::indexSnapshot(indexURL_), CachedObject{entry, typeid(CachedListing), size});
+        cache_->setObject(CacheKey::indexSnapshot(indexPath_), CachedObject{entry, typeid(CachedListing), size});
     }
     return snapshot;
 }
@@ -80,7 +80,7 @@ WorkingTreeStatus WorkingTreeReader::workingTreeStatus(const base::CancellationT
 void WorkingTreeReader::invalidateIndexCache() {
     std::lock_guard lock(storeMutex_);
     generation_.fetch_add(1);
-    cache_->remove(CacheKey::indexSnapshot(indexURL_));
+    cache_->remove(CacheKey::indexSnapshot(indexPath_));
 }
 
 }  // namespace kelvane

@@ -40,7 +40,7 @@ public:
     // The working folder's ".git/index"; it only names the cache entry (git
     // itself finds the index, and the file watched for changes follows a
     // ".git" file).
-    const std::filesystem::path& indexURL() const { return indexURL_; }
+    const std::filesystem::path& indexPath() const { return indexPath_; }
 
 private:
     // What the cache holds: the listing and the index file it was read from.
@@ -53,7 +53,7 @@ private:
     std::shared_ptr<const GitIndexSnapshot> currentCachedSnapshot();
 
     const std::filesystem::path repoURL_;
-    const std::filesystem::path indexURL_;
+    const std::filesystem::path indexPath_;
     const std::shared_ptr<GitCommandable> commandRunner_;
     const std::shared_ptr<const WorkingTreeParserProtocol> workingTreeParser_;
     const std::shared_ptr<ObjectCacheProtocol> cache_;

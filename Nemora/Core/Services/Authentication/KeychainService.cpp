@@ -2,7 +2,7 @@
 
 #include "Core/Services/Authentication/KeychainError.h"
 #include "Core/Services/Authentication/KeychainTokenCache.h"
-#include "Core/Services/Authentication/KeychainWriteQueue.h"
+#include "Core/Services/Authentication/SecretWriteQueue.h"
 #include "Core/Services/Authentication/QtKeychainSecretStore.h"
 #include "Core/Utilities/BuildInfo.h"
 
@@ -44,7 +44,7 @@ void KeychainService::setSecretStore(std::shared_ptr<SecretStore> store) {
 
 void KeychainService::save(const QString& value, const QString& account) {
     std::int32_t status = SecretStore::statusFailure;
-    KeychainWriteQueue::shared().run([&] { status = secretStore()->write(account, value.toUtf8()); });
+    SecretWriteQueue::shared().run([&] { status = secretStore()->write(account, value.toUtf8()); });
     if (status != SecretStore::statusSuccess) throw KeychainError::saveFailed(status);
     KeychainTokenCache::shared().store(KeychainTokenCache::Entry::value(value), account);
 }
@@ -53,7 +53,7 @@ void KeychainService::saveLater(const char* account, const QString& value) {
     const QString name = QString::fromLatin1(account);
     const auto entry = KeychainTokenCache::Entry::value(value);
     KeychainTokenCache::shared().store(entry, name);
-    KeychainWriteQueue::shared().post([name, value, entry] {
+    SecretWriteQueue::shared().post([name, value, entry] {
         if (secretStore()->write(name, value.toUtf8()) == SecretStore::statusSuccess) return;
         // Unless a later call changed it meanwhile, the cache must not claim
         // what the keychain does not hold.
@@ -65,11 +65,11 @@ void KeychainService::saveLater(const char* account, const QString& value) {
 void KeychainService::removeLater(const char* account) {
     const QString name = QString::fromLatin1(account);
     KeychainTokenCache::shared().store(KeychainTokenCache::Entry::missing(), name);
-    KeychainWriteQueue::shared().post([name] { secretStore()->remove(name); });
+    SecretWriteQueue::shared().post([name] { secretStore()->remove(name); });
 }
 
 void KeychainService::waitForPendingWrites() {
-    KeychainWriteQueue::shared().waitUntilIdle();
+    SecretWriteQueue::shared().waitUntilIdle();
 }
 
 std::optional<QString> KeychainService::load(const QString& account) {
@@ -91,7 +91,7 @@ std::optional<QString> KeychainService::load(const QString& account) {
 }
 
 void KeychainService::remove(const QString& account) {
-    KeychainWriteQueue::shared().run([&] { secretStore()->remove(account); });
+    SecretWriteQueue::shared().run([&] { secretStore()->remove(account); });
     KeychainTokenCache::shared().removeValue(account);
 }
 

@@ -15,7 +15,7 @@ namespace nemora {
 // process-wide KeychainTokenCache. After an account's first definite answer
 // (a token, or "not found") its reads come from the cache until a save or
 // delete of that account. Writes and deletes reach the keychain one at a time
-// in call order (KeychainWriteQueue). The blocking calls may wait for as long
+// in call order (SecretWriteQueue). The blocking calls may wait for as long
 // as the keychain takes: call them off the GUI thread; the GUI thread uses the
 // "Later" forms.
 class KeychainService {

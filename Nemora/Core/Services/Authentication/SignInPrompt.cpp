@@ -1,6 +1,6 @@
 #include "Core/Services/Authentication/SignInPrompt.h"
 
-#include "Core/Services/Hosting/GitHubAuthManager.h"
+#include "Core/Services/Hosting/GitHubAuthManaging.h"
 #include "Core/Utilities/Observable.h"
 
 #include <utility>
@@ -9,9 +9,7 @@ namespace nemora {
 
 SignInPrompt::SignInPrompt(GitHubAuthManaging& authManager, ShowSignIn showSignIn, QObject* parent)
     : QObject(parent), authManager_(authManager), showSignIn_(std::move(showSignIn)) {
-    if (auto* manager = dynamic_cast<GitHubAuthManager*>(&authManager)) {
-        connect(manager, &GitHubAuthManager::isAuthenticatedChanged, this, &SignInPrompt::authenticationChanged);
-    }
+    connect(&authManager, &GitHubAuthManaging::isAuthenticatedChanged, this, &SignInPrompt::authenticationChanged);
 }
 
 SignInPrompt::~SignInPrompt() = default;

@@ -24,9 +24,8 @@ public:
     using ShowSignIn = std::function<void()>;
 
     // `showSignIn` opens the shell's sign-in place, which reads reason() and
-    // provider() and calls dismiss() when closed. With the application's
-    // GitHubAuthManager the prompt follows its sign-in changes by itself; with
-    // any other implementation the owner calls authenticationChanged().
+    // provider() and calls dismiss() when closed. The prompt follows the
+    // account's sign-in changes by itself.
     SignInPrompt(GitHubAuthManaging& authManager, ShowSignIn showSignIn, QObject* parent = nullptr);
     ~SignInPrompt() override;
 
@@ -49,9 +48,6 @@ public:
     bool hasPendingRetry() const { return static_cast<bool>(retry_); }
 
 public slots:
-    // The account state may have changed: once signed in, the pending retry
-    // runs, exactly once.
-    void authenticationChanged();
     // The sign-in place was closed; a retry still pending is dropped.
     void dismiss();
 
@@ -59,6 +55,9 @@ signals:
     void isPresentedChanged();
 
 private:
+    // The account state may have changed: once signed in, the pending retry
+    // runs, exactly once.
+    void authenticationChanged();
     void setIsPresented(bool value);
 
     GitHubAuthManaging& authManager_;

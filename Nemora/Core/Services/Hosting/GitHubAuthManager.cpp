@@ -75,7 +75,7 @@ GitHubAuthManager::GitHubAuthManager(std::shared_ptr<kelvane::CredentialWritable
     : GitHubAuthManager(Dependencies{std::move(credentialStore)}, parent) {}
 
 GitHubAuthManager::GitHubAuthManager(Dependencies dependencies, QObject* parent)
-    : QObject(parent),
+    : GitHubAuthManaging(parent),
       credentialStore_(std::move(dependencies.credentialStore)),
       defaults_(dependencies.defaults ? *dependencies.defaults : UserDefaults::standard()),
       openURL_(std::move(dependencies.openURL)),

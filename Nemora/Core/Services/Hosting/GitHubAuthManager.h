@@ -36,7 +36,7 @@ class UserDefaults;
 // A callback is accepted only for the sign-in this process started last, and
 // only once: the sign-in's random state travels in the callback address and
 // must come back unchanged.
-class GitHubAuthManager : public QObject, public GitHubAuthManaging {
+class GitHubAuthManager : public GitHubAuthManaging {
     Q_OBJECT
 
 public:
@@ -114,11 +114,9 @@ public:
     QCoro::Task<CreateRepoResponse> createRepo(QString name, bool isPrivate) override;
 
 signals:
-    void isAuthenticatedChanged();
     void currentUserChanged();
     void isLoadingChanged();
     void keychainStatusChanged();
-    void connectedProviderChanged();
     void supabaseTokenProviderChanged();
     void pendingProviderChanged();
 

@@ -131,8 +131,8 @@ public:
             dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
                 auto& engine = folders.at(QDir::cleanPath(folder.toLocalFile())).fake;
                 auto context = std::make_unique<RepositoryContext>(engine, engine->url(), *auth, *crashes, clock);
-                auto session = std::make_unique<RepositorySession>(std::move(context), *alerts, analytics.get(),
-                                                                   crashes.get(), std::move(onNeedsAuth), clock);
+                auto session = std::make_unique<RepositorySession>(std::move(context), *alerts, *analytics,
+                                                                   *crashes, std::move(onNeedsAuth), clock);
                 sessions.emplace_back(session.get());
                 return session;
             };
@@ -156,7 +156,7 @@ public:
         dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
             auto context =
                 std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(), *auth, *crashes);
-            return std::make_unique<RepositorySession>(std::move(context), *alerts, analytics.get(), crashes.get(),
+            return std::make_unique<RepositorySession>(std::move(context), *alerts, *analytics, *crashes,
                                                        std::move(onNeedsAuth), clock);
         };
         dependencies.cloner = std::move(cloner);

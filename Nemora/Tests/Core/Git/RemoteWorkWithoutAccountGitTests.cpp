@@ -123,8 +123,8 @@ struct NoAccount : nemora::testing::SessionReporters {
     void openWindow(int autoFetchInterval = 0) {
         repo = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>());
         session = std::make_unique<RepositorySession>(
-            std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts, &analytics,
-            &crashes, [this] { ++signIn.requests; }, clock);
+            std::make_unique<RepositoryContext>(repo, fixture.repo(), auth, crashes, clock), alerts, analytics,
+            crashes, [this] { ++signIn.requests; }, clock);
         waitForTask(session->start(1000, autoFetchInterval));
         context = &session->context();
         actions = &session->actions();

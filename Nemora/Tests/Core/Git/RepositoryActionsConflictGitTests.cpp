@@ -346,19 +346,17 @@ TEST(RepositoryActionsConflictGitTest, ASequenceLeftBetweenStepsByATerminalIsSho
 
 TEST(RepositoryActionsConflictGitTest, ModifyDeleteConflictsResolveToTheChosenSide) {
     struct Case {
-        bool keepFile;
-        bool keepBase;
+        DeleteConflictChoice choice;
         const char* content;  // nullptr: the file is gone
-        const char* choice;
+        const char* reported;
     };
     const std::vector<Case> cases = {
-        {true, false, "changed\n", "keep_file"},
-        {false, false, nullptr, "delete_file"},
-        {false, true, "base\n", "keep_base"},
-        {true, true, "base\n", "keep_base"},
+        {DeleteConflictChoice::keepModified, "changed\n", "keep_file"},
+        {DeleteConflictChoice::deleteFile, nullptr, "delete_file"},
+        {DeleteConflictChoice::keepBase, "base\n", "keep_base"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.choice);
+        SCOPED_TRACE(c.reported);
         Stopped s;
         s.fixture.commitFile("m.txt", "base\n", "m");
         s.fixture.gitOK({"checkout", "-q", "-b", "other"});
@@ -371,7 +369,7 @@ TEST(RepositoryActionsConflictGitTest, ModifyDeleteConflictsResolveToTheChosenSi
         const auto file = s.context->workingTreeManager().conflictedFiles().at(0);
         s.selection->setSelectedFile(GitFile::unstaged(file));
 
-        EXPECT_TRUE(waitForTask(s.actions->resolveDeleteConflict("m.txt", c.keepFile, c.keepBase, AnalyticsSource::button)));
+        EXPECT_TRUE(waitForTask(s.actions->resolveDeleteConflict("m.txt", c.choice, AnalyticsSource::button)));
 
         EXPECT_FALSE(s.selection->selectedFile().has_value());
         if (c.content) {
@@ -381,7 +379,7 @@ TEST(RepositoryActionsConflictGitTest, ModifyDeleteConflictsResolveToTheChosenSi
         }
         const auto resolved = s.analytics.last("delete_conflict_resolved");
         ASSERT_TRUE(resolved.has_value());
-        EXPECT_EQ(resolved->properties.value("choice")->primitiveValue().toString(), c.choice);
+        EXPECT_EQ(resolved->properties.value("choice")->primitiveValue().toString(), c.reported);
         EXPECT_TRUE(s.fixture.gitOK({"diff", "--name-only", "--diff-filter=U"}).empty());
     }
 }

@@ -308,7 +308,7 @@ TEST(RepositoryActionsTest, AnActionWhoseRepositoryClosedMeanwhileEndsCancelledA
         nemora::testing::ManualClock clock;
         if (fails) fake->on(&Protocol::deleteBranch).throws(GitError::nothingToCommit());
         auto session = std::make_unique<RepositorySession>(
-            std::make_unique<RepositoryContext>(fake, fake->url(), auth, crashes, clock), alerts, &analytics, &crashes,
+            std::make_unique<RepositoryContext>(fake, fake->url(), auth, crashes, clock), alerts, analytics, crashes,
             [] {}, clock);
         auto held = fake->hold(&Protocol::deleteBranch);
         auto action = session->actions().deleteBranch("old", AnalyticsSource::button);

@@ -79,8 +79,8 @@ struct World : nemora::testing::SessionReporters {
         auto engine = std::make_shared<kelvane::GitRepository>(fixture.repo(), std::make_shared<kelvane::ObjectCache>(),
                                                                runner, runner);
         return std::make_unique<RepositorySession>(
-            std::make_unique<RepositoryContext>(engine, fixture.repo(), auth, crashes, clock), alerts, &analytics,
-            &crashes, [] {}, clock);
+            std::make_unique<RepositoryContext>(engine, fixture.repo(), auth, crashes, clock), alerts, analytics,
+            crashes, [] {}, clock);
     }
 };
 

@@ -10,7 +10,6 @@
 #include "Core/Git/RepositoryWatcher.h"
 #include "Core/Git/WorkingTreeWatcher.h"
 #include "Core/Managers/RemoteOperationsManager.h"
-#include "Core/Services/Analytics/WorkingTreeAnalyticsEvent.h"
 #include "Core/Services/AppActivationMonitor.h"
 #include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/Hosting/AuthenticationRequesting.h"
@@ -104,7 +103,7 @@ struct World : nemora::testing::SessionReporters {
         return std::make_unique<RepositoryContext>(r.fake, r.path, auth, crashes, clock);
     }
     std::unique_ptr<RepositorySession> session(Repository& r, std::function<void()> onNeedsAuth = {}) {
-        return std::make_unique<RepositorySession>(context(r), alerts, &analytics, &crashes, std::move(onNeedsAuth),
+        return std::make_unique<RepositorySession>(context(r), alerts, analytics, crashes, std::move(onNeedsAuth),
                                                    clock);
     }
 
@@ -333,11 +332,6 @@ TEST(RepositorySessionTest, TheSignInRequesterCallsTheShellsHandler) {
     session->authenticationRequester().requestAuthentication(AuthenticationRequestSource::repositoryAction);
     session->authenticationRequester().requestAuthentication(AuthenticationRequestSource::commitMessageGeneration);
     EXPECT_EQ(requests, 2);
-    // Without reporters the session makes do with no-op ones.
-    RepositorySession bare(w.context(w.repository), w.alerts, nullptr, nullptr, {}, w.clock);
-    bare.authenticationRequester().requestAuthentication(AuthenticationRequestSource::repositoryAction);
-    bare.analyticsReporter().track(WorkingTreeAnalyticsEvent::dirtyChanged(true));
-    EXPECT_TRUE(w.analytics.events().empty());
 }
 
 // The shell's part: opens, where the newest wins.
@@ -530,8 +524,7 @@ TEST(RepositorySessionTest, HandsOutItsOwnSignInPromptUntilTheApplicationsIsSet)
     int ownRetries = 0;
     session->signInPrompt().requireSignIn("reason", std::nullopt, [&] { ++ownRetries; });
     EXPECT_EQ(shellSignIns, 1);
-    w.auth.signedIn = true;
-    session->signInPrompt().authenticationChanged();
+    w.auth.setSignedIn(true);
     EXPECT_EQ(ownRetries, 1);
 
     int sharedShown = 0;

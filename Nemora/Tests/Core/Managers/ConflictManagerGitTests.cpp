@@ -229,14 +229,13 @@ TEST(ConflictManagerGitTest, ModifyDeleteResolutionsStageTheChosenBlobExactly) {
     const std::string theirs("theirs\x80\x00\x01 latin-1 \xe9\n", 18);
     struct Case {
         std::string label;
-        bool keepFile, keepBase;
+        DeleteConflictChoice choice;
         std::string stage;  // whose blob must be staged; empty: the file is removed
         std::string mode;   // the chosen side's, whatever the working file's
     };
-    for (const Case& c : {Case{"keep the file", true, false, ":3:f.bin", "100755"},
-                          Case{"keep the base", false, true, ":1:f.bin", "100644"},
-                          Case{"base wins over file", true, true, ":1:f.bin", "100644"},
-                          Case{"delete", false, false, "", ""}}) {
+    for (const Case& c : {Case{"keep the file", DeleteConflictChoice::keepModified, ":3:f.bin", "100755"},
+                          Case{"keep the base", DeleteConflictChoice::keepBase, ":1:f.bin", "100644"},
+                          Case{"delete", DeleteConflictChoice::deleteFile, "", ""}}) {
         SCOPED_TRACE(c.label);
         Scratch s;
         s.fixture.commitFile("f.bin", base, "base");
@@ -247,7 +246,7 @@ TEST(ConflictManagerGitTest, ModifyDeleteResolutionsStageTheChosenBlobExactly) {
         ASSERT_TRUE(deleteOnMainAndMerge(s, "f.bin"));
         const std::string expectedBlob = c.stage.empty() ? "" : s.revParse(c.stage);
 
-        waitForTask(s.conflicts.resolveDeleteConflict("f.bin", c.keepFile, c.keepBase));
+        waitForTask(s.conflicts.resolveDeleteConflict("f.bin", c.choice));
         if (c.stage.empty()) {
             EXPECT_EQ(s.indexEntry("f.bin"), "");
             EXPECT_FALSE(s.fixture.exists("f.bin"));
@@ -308,7 +307,7 @@ TEST(ConflictManagerGitTest, AKeptSideWhoseFileIsGoneComesBackWithItsMode) {
         const std::string blob = s.revParse(stage);
         const std::string content = s.fixture.gitOK({"cat-file", "blob", stage});
 
-        waitForTask(s.conflicts.resolveDeleteConflict("f", !c.keepBase, c.keepBase));
+        waitForTask(s.conflicts.resolveDeleteConflict("f", c.keepBase ? DeleteConflictChoice::keepBase : DeleteConflictChoice::keepModified));
         EXPECT_EQ(s.indexEntry("f"), c.expectedMode + " " + blob + " 0\tf\n");
         const fs::path file = s.fixture.repo() / "f";
         std::string onDisk;
@@ -362,7 +361,7 @@ TEST(ConflictManagerGitTest, AKeptSideIsWrittenThroughTheRepositorysConversions)
         const std::string blob = s.revParse(":3:f");
         const std::string checkedOut = s.fixture.gitOK({"cat-file", "--filters", ":3:f"});
 
-        waitForTask(s.conflicts.resolveDeleteConflict("f", true, false));
+        waitForTask(s.conflicts.resolveDeleteConflict("f", DeleteConflictChoice::keepModified));
         EXPECT_EQ(s.indexEntry("f"), "100644 " + blob + " 0\tf\n");
         EXPECT_EQ(s.fixture.read("f"), checkedOut);
     }
@@ -414,9 +413,9 @@ TEST(ConflictManagerGitTest, SavesThroughALinkedFolderAreRefusedAndWriteNothing)
     };
     const std::vector<Case> cases = {
         {"save", [](ConflictManager& m) { return m.saveResolution("d/f", "resolved\n", std::nullopt); }},
-        {"keep the file", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", true, false); }},
-        {"keep the base", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", false, true); }},
-        {"delete", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", false, false); }},
+        {"keep the file", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", DeleteConflictChoice::keepModified); }},
+        {"keep the base", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", DeleteConflictChoice::keepBase); }},
+        {"delete", [](ConflictManager& m) { return m.resolveDeleteConflict("d/f", DeleteConflictChoice::deleteFile); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -447,13 +446,12 @@ TEST(ConflictManagerGitTest, SavesThroughALinkedFolderAreRefusedAndWriteNothing)
 TEST(ConflictManagerGitTest, ADeleteConflictSettledMeanwhileIsLeftAsTheUserSettledIt) {
     struct Case {
         std::string label;
-        bool keepFile;
-        bool keepBase;
+        DeleteConflictChoice choice;
     };
     const std::vector<Case> cases = {
-        {"keep the file", true, false},
-        {"keep the base", false, true},
-        {"delete", false, false},
+        {"keep the file", DeleteConflictChoice::keepModified},
+        {"keep the base", DeleteConflictChoice::keepBase},
+        {"delete", DeleteConflictChoice::deleteFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -468,7 +466,7 @@ TEST(ConflictManagerGitTest, ADeleteConflictSettledMeanwhileIsLeftAsTheUserSettl
         s.fixture.gitOK({"add", "--", "f"});
         const std::string index = s.indexEntry("f");
 
-        EXPECT_THROW(waitForTask(s.conflicts.resolveDeleteConflict("f", c.keepFile, c.keepBase)), GitError);
+        EXPECT_THROW(waitForTask(s.conflicts.resolveDeleteConflict("f", c.choice)), GitError);
         EXPECT_EQ(s.fixture.read("f"), "theirs, fixed by hand\n");
         EXPECT_EQ(s.indexEntry("f"), index);
     }

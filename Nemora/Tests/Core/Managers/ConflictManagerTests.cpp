@@ -188,14 +188,14 @@ TEST(ConflictManagerTest, DeleteConflictResolutionWritesTheChosenBytesOrRemovesT
     struct Case {
         std::string label;
         std::optional<std::string> base, ours, theirs;
-        bool keepFile, keepBase;
+        DeleteConflictChoice choice;
         std::optional<std::string> file;  // afterwards; none: removed
     };
     const std::vector<Case> cases = {
-        {"keep the file, ours missing: theirs", base, std::nullopt, theirs, true, false, theirs},
-        {"keep the base", base, std::nullopt, theirs, false, true, base},
-        {"keep the base without one removes", std::nullopt, "ours", std::nullopt, false, true, std::nullopt},
-        {"neither removes", base, "ours", std::nullopt, false, false, std::nullopt},
+        {"keep the file, ours missing: theirs", base, std::nullopt, theirs, DeleteConflictChoice::keepModified, theirs},
+        {"keep the base", base, std::nullopt, theirs, DeleteConflictChoice::keepBase, base},
+        {"keep the base without one removes", std::nullopt, "ours", std::nullopt, DeleteConflictChoice::keepBase, std::nullopt},
+        {"delete removes", base, "ours", std::nullopt, DeleteConflictChoice::deleteFile, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -208,7 +208,7 @@ TEST(ConflictManagerTest, DeleteConflictResolutionWritesTheChosenBytesOrRemovesT
         };
         fake->on(&Protocol::readIndexStage).answers(stages);
         fake->on(&Protocol::readIndexStageForWorkingTree).answers(stages);
-        waitForTask(manager.resolveDeleteConflict("f.bin", c.keepFile, c.keepBase));
+        waitForTask(manager.resolveDeleteConflict("f.bin", c.choice));
         if (c.file) {
             EXPECT_EQ(readFile(fake->url() / "f.bin"), *c.file);
         } else {
@@ -227,7 +227,7 @@ TEST(ConflictManagerTest, AResolutionThatCannotBeMadeWritesAndStagesNothing) {
 
     // Keeping the file when neither side has it.
     try {
-        waitForTask(manager.resolveDeleteConflict("f.bin", true, false));
+        waitForTask(manager.resolveDeleteConflict("f.bin", DeleteConflictChoice::keepModified));
         ADD_FAILURE() << "nothing to keep";
     } catch (const GitError& error) {
         EXPECT_EQ(error.kind(), GitError::Case::fileNotFound);
@@ -235,7 +235,7 @@ TEST(ConflictManagerTest, AResolutionThatCannotBeMadeWritesAndStagesNothing) {
     }
     // A stage that cannot be read.
     fake->on(&Protocol::readIndexStage).throwsOnce(GitError::getFileContentFailed("f.bin", ":1"));
-    EXPECT_THROW(waitForTask(manager.resolveDeleteConflict("f.bin", false, true)), GitError);
+    EXPECT_THROW(waitForTask(manager.resolveDeleteConflict("f.bin", DeleteConflictChoice::keepBase)), GitError);
     // A path outside the working tree.
     EXPECT_THROW(waitForTask(manager.saveResolution("../escape.txt", "x", std::nullopt)), std::invalid_argument);
     EXPECT_THROW(waitForTask(manager.saveResolution("/tmp/escape.txt", "x", std::nullopt)), std::invalid_argument);

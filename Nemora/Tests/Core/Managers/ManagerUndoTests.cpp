@@ -88,6 +88,12 @@ public:
         out.write(content);
     }
 
+    // An executable hook of the repository's own.
+    void hook(const QString& name, const QByteArray& script) const {
+        write(".git/hooks/" + name, script);
+        QFile::setPermissions(path() + "/.git/hooks/" + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
     QByteArray read(const QString& file) const {
         QFile in(path() + "/" + file);
         in.open(QIODevice::ReadOnly);
@@ -901,15 +907,46 @@ TEST(BranchSwitchCarryTest, ACarriedSwitchPublishesOneBranchChange) {
     }
 }
 
+// A carried switch that fails once git has written the target's files (here
+// a hook refuses the new branch) and whose changes then do not go back:
+// nothing announces the target, the window hears of the stash entry, and the
+// changes are kept there.
+TEST(BranchSwitchCarryTest, AFailedCarriedSwitchAnnouncesNoBranchChangeAndKeepsTheChanges) {
+    SwitchScene scene;
+    const Scratch& s = scene.scratch;
+    s.write("f", "mine\n");
+    s.hook("reference-transaction", "#!/bin/sh\n[ \"$1\" = prepared ] || exit 0\n! grep refs/heads/topic >/dev/null\n");
+    Model model(s);
+    model.refresh();
+    auto events = model.engine->events();
+
+    try {
+        waitForTask(model.branches.carry(CarryRequest{CarryRequest::Kind::createBranchFromCommit, "topic", scene.other}));
+        ADD_FAILURE() << "the switch went through";
+    } catch (const CarryError& error) {
+        EXPECT_EQ(error.kind(), CarryError::Case::notSwitched);
+        EXPECT_NE(error.errorDescription()->indexOf(QStringLiteral("stash list")), -1);
+    }
+    std::vector<std::string> switches;
+    int stashed = 0;
+    while (auto event = events.tryNext()) {
+        if (const auto* changed = event->as<kelvane::GitEvent::BranchChanged>()) switches.push_back(changed->name);
+        stashed += event->is<kelvane::GitEvent::Stashed>() ? 1 : 0;
+    }
+    EXPECT_EQ(switches, std::vector<std::string>{});
+    EXPECT_EQ(stashed, 1);
+    EXPECT_EQ(s.line({"rev-parse", "--abbrev-ref", "HEAD"}), "main");
+    EXPECT_EQ(s.git({"show", "stash@{0}:f"}), "mine\n");
+}
+
 // A stash made in a terminal while the switch runs (here by the checkout's
 // own hook) is not the one the carry takes back: it stays in the list.
 TEST(BranchSwitchCarryTest, AStashMadeDuringTheSwitchStaysInTheList) {
     SwitchScene scene;
     const Scratch& s = scene.scratch;
     s.write("shared", "1\n2\n3 mine\n");
-    s.write(".git/hooks/post-checkout",
-            "#!/bin/sh\nrm -f \"$0\"\necho terminal > elsewhere\ngit stash push -q -m terminal -- elsewhere\n");
-    QFile::setPermissions(s.path() + "/.git/hooks/post-checkout", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    s.hook("post-checkout",
+           "#!/bin/sh\nrm -f \"$0\"\necho terminal > elsewhere\ngit stash push -q -m terminal -- elsewhere\n");
     Model model(s);
     model.refresh();
 

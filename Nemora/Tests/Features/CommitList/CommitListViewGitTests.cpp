@@ -250,7 +250,7 @@ TEST(CommitListViewGitTest, HoverOpensThePopoverAndWheelOrEscapeCloseIt) {
     ASSERT_TRUE(popover.state());
 
     // Escape closes even a pinned popover and clears the selection.
-    s.model->setSelectedCommitId(head);
+    s.model->selectCommit(head);
     drainEvents();
     QTest::mouseMove(s.viewport(), s.chipPoint("main"));
     ASSERT_TRUE(popover.state());
@@ -322,7 +322,7 @@ TEST(CommitListViewGitTest, CtrlBackspaceAndCtrlCActInTheTableAndOnlyEditTextInT
     s.fixture.commitFile("o.txt", "other\n", "other work");
     s.fixture.gitOK({"checkout", "-q", "main"});
     s.open();
-    s.model->setSelectedCommitId(s.rev("feature"));
+    s.model->selectCommit(s.rev("feature"));
     drainEvents();
 
     QLineEdit& field = s.view->searchField().lineEdit();
@@ -342,7 +342,7 @@ TEST(CommitListViewGitTest, CtrlBackspaceAndCtrlCActInTheTableAndOnlyEditTextInT
 
     // In the table: Ctrl+C checks out the selected row's branch, Ctrl+Backspace
     // deletes the selected other branch head.
-    s.model->setSelectedCommitId(s.rev("feature"));
+    s.model->selectCommit(s.rev("feature"));
     drainEvents();
     s.table().setFocus();
     QTest::keyClick(&s.table(), Qt::Key_C, Qt::ControlModifier);
@@ -350,7 +350,7 @@ TEST(CommitListViewGitTest, CtrlBackspaceAndCtrlCActInTheTableAndOnlyEditTextInT
     EXPECT_EQ(s.currentBranch(), "feature");
     s.reload();
 
-    s.model->setSelectedCommitId(s.rev("other"));
+    s.model->selectCommit(s.rev("other"));
     drainEvents();
     s.table().setFocus();
     QTest::keyClick(&s.table(), Qt::Key_Backspace, Qt::ControlModifier);

@@ -199,7 +199,7 @@ TEST(CommitListViewModelGitTest, ShortcutsPopTheNewestStashDeleteAnotherBranchAn
 
     // A stash commit selected: Ctrl+Backspace asks; nothing is dropped.
     const std::string stash = s.rev("stash@{0}");
-    s.model->setSelectedCommitId(stash);
+    s.model->selectCommit(stash);
     std::vector<PendingConfirmationAction> asked;
     const auto confirm = [&](const PendingConfirmationAction& action) { asked.push_back(action); };
     waitForTask(s.model->deleteSelectedRef(confirm));
@@ -212,7 +212,7 @@ TEST(CommitListViewModelGitTest, ShortcutsPopTheNewestStashDeleteAnotherBranchAn
     s.fixture.gitOK({"checkout", "-q", "--", "a.txt"});
 
     // The first commit carries old and feature: the first other local branch goes at once, with its undo.
-    s.model->setSelectedCommitId(first);
+    s.model->selectCommit(first);
     ASSERT_TRUE(processEventsUntil([&] { return !s.model->tableRows().empty(); }));
     waitForTask(s.model->deleteSelectedRef(confirm));
     EXPECT_EQ(asked.size(), 1u);

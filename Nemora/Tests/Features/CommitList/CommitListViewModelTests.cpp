@@ -414,7 +414,7 @@ TEST(CommitListViewModelTest, TheDeleteShortcutAsksBeforeAStashOrARemoteBranchGo
         c.scene(w);
         w.load();
         CommitListViewModel model(w.session);
-        model.setSelectedCommitId("c");
+        model.selectCommit("c");
         w.fake->clearCalls();
         std::vector<Pending> asked;
         waitForTask(model.deleteSelectedRef([&](const Pending& pending) { asked.push_back(pending); }));
@@ -455,7 +455,7 @@ TEST(CommitListViewModelTest, TheCheckoutShortcutTakesAnotherLocalBranchElseTheF
         w.load();
         CommitListViewModel model(w.session);
         EXPECT_EQ(model.selectedCheckoutRef(), std::nullopt);
-        model.setSelectedCommitId("c");
+        model.selectCommit("c");
         const auto ref = model.selectedCheckoutRef();
         EXPECT_EQ(ref ? std::optional(ref->name) : std::nullopt, c.expected);
     }
@@ -505,7 +505,7 @@ TEST(CommitListViewModelTest, ForwardsSelectionAndSearchAndReportsOnlyRealChange
     model.setSelectedBranch("main");
     EXPECT_EQ(branchNotices, 1);
 
-    model.setSelectedCommitId("b");
+    model.selectCommit("b");
     EXPECT_EQ(model.selectedCommitId(), "b");
     EXPECT_TRUE(model.hasSelectedCommit());
     EXPECT_EQ(model.currentBranchName(), "main");

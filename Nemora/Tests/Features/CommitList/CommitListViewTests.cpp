@@ -108,7 +108,7 @@ TEST(CommitListViewTest, AReorderResetsTheTableButKeepsTheSelectionAndTheScroll)
     QSignalSpy resets(&screen.view->tableModel(), &QAbstractItemModel::modelReset);
     QSignalSpy inserts(&screen.view->tableModel(), &QAbstractItemModel::rowsInserted);
 
-    screen.model.setSelectedCommitId(std::string("c120"));
+    screen.model.selectCommit(std::string("c120"));
     drainEvents();
     table.verticalScrollBar()->setValue(100 * CommitTableModel::rowHeight + 5);
     const std::string top = screen.view->tableModel().row(table.rowAt(0)).id();
@@ -145,7 +145,7 @@ TEST(CommitListViewTest, HomeAndEndSelectTheFirstAndLastCommit) {
     world.load();
     Screen screen(world);
     CommitTableView& table = screen.view->table();
-    screen.model.setSelectedCommitId(std::string("c40"));
+    screen.model.selectCommit(std::string("c40"));
     drainEvents();
     const struct {
         Qt::Key key;

@@ -1,6 +1,7 @@
 // The diff view model over real git: every kind of diff loads, a staged line
 // leaves all three panes at once, the working-tree refresh follows the lists,
-// and quick successive line clicks stage exactly the lines clicked.
+// quick successive line clicks stage exactly the lines clicked, and a hunk
+// the file no longer has is refused with the file shown anew.
 #include "Features/Diff/DiffViewModel.h"
 
 #include "Core/Git/RepositoryContext.h"
@@ -29,8 +30,14 @@ using nemora::testing::waitForTask;
 namespace {
 
 struct Open : nemora::testing::OpenRepositorySession {
-    explicit Open(const std::filesystem::path& folder) : OpenRepositorySession(folder) {
-        start();
+    // Unwatched, the repository is only loaded: nothing but the model's own
+    // actions reads it again.
+    explicit Open(const std::filesystem::path& folder, bool watched = true) : OpenRepositorySession(folder) {
+        if (watched) {
+            start();
+        } else {
+            waitForTask(session.context().loadInitialData(300));
+        }
     }
     ~Open() {
         session.shutdown();
@@ -200,6 +207,43 @@ TEST(DiffViewModelGitTest, TwoQuickLineClicksStageOrUnstageExactlyThoseLines) {
         EXPECT_EQ(git.gitOK({"show", ":f.txt"}), c.index) << c.name;
         EXPECT_EQ(git.read("f.txt"), c.working) << c.name << ": the working tree is left alone";
         EXPECT_EQ(open.alerts.messages(), QStringList()) << c.name;
+    }
+}
+
+// The file changed behind the window's back after its hunk was shown: the
+// action says so, changes nothing, and the diff shows the file as it is now.
+TEST(DiffViewModelGitTest, AHunkChangedSinceShownSaysSoAndShowsTheFileAsItIsNow) {
+    enum class Act { stage, unstage, discard };
+    const struct {
+        const char* label;
+        Act act;
+    } cases[] = {{"stage", Act::stage}, {"unstage", Act::unstage}, {"discard", Act::discard}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool staged = c.act == Act::unstage;
+        GitFixture git;
+        git.commitFile("f.txt", "a\nb\nc\n", "base");
+        git.write("f.txt", "a\nB\nc\n");
+        if (staged) git.gitOK({"add", "f.txt"});
+        Open open(git.repo(), false);
+        open.show(open.row("f.txt", staged));
+        const kelvane::DiffHunk shown = open.rowShowing("+B").second;
+
+        git.write("f.txt", "a\nBB\nc\n");
+        if (staged) git.gitOK({"add", "f.txt"});
+        const std::string index = git.gitOK({"show", ":f.txt"});
+        switch (c.act) {
+        case Act::stage: open.model.stageHunk(shown, AnalyticsSource::button); break;
+        case Act::unstage: open.model.unstageHunk(shown, AnalyticsSource::button); break;
+        case Act::discard: open.model.discardHunk(shown, AnalyticsSource::button); break;
+        }
+        ASSERT_TRUE(processEventsUntil([&] {
+            return open.alerts.shownCount() == 1 && open.texts() == std::vector<std::string>{" a", "-b", "+BB", " c"};
+        })) << open.alerts.messages().join(u'|').toStdString();
+        EXPECT_NE(open.alerts.messages().front().indexOf(QStringLiteral("'f.txt' changed since it was shown")), -1)
+            << open.alerts.messages().front().toStdString();
+        EXPECT_EQ(git.gitOK({"show", ":f.txt"}), index);
+        EXPECT_EQ(git.read("f.txt"), "a\nBB\nc\n");
     }
 }
 

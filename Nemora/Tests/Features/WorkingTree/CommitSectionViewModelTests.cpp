@@ -460,11 +460,10 @@ TEST(CommitSectionViewModelTest, SignedOutAsksForSignInAndRetriesOnceWithTheFirs
     EXPECT_TRUE(w.analytics.events().empty());
     EXPECT_TRUE(w.generator->requests.empty());
 
-    w.auth.signedIn = true;
-    w.prompt.authenticationChanged();
+    w.auth.setSignedIn(true);
     ASSERT_TRUE(processEventsUntil([&] { return w.model->commitMessage() == "Generated title"; }));
     drainEvents();
-    w.prompt.authenticationChanged();
+    emit w.auth.isAuthenticatedChanged();
     drainEvents();
 
     EXPECT_EQ(w.generator->requests.size(), 1u);
@@ -479,8 +478,7 @@ TEST(CommitSectionViewModelTest, DismissingTheSignInDropsTheRetry) {
     w.model->setCommitMessage("Typed");
     w.generate();
     w.prompt.dismiss();
-    w.auth.signedIn = true;
-    w.prompt.authenticationChanged();
+    w.auth.setSignedIn(true);
     drainEvents();
 
     EXPECT_TRUE(w.generator->requests.empty());
@@ -493,8 +491,7 @@ TEST(CommitSectionViewModelTest, ARetryForAModelThatIsGoneDoesNothing) {
     w.auth.signedIn = false;
     w.generate();
     w.model.reset();
-    w.auth.signedIn = true;
-    w.prompt.authenticationChanged();
+    w.auth.setSignedIn(true);
     drainEvents();
     EXPECT_TRUE(w.generator->requests.empty());
 }

@@ -303,7 +303,7 @@ TEST(WorkingTreeHeaderGitTest, TheHeaderShowsTheStateOfRealOperations) {
         Scene s;
         c.setup(s.fixture);
         s.session = std::make_unique<RepositorySession>(
-            std::make_unique<RepositoryContext>(s.fixture.repo(), s.auth, s.crashes), s.alerts, &s.analytics, &s.crashes,
+            std::make_unique<RepositoryContext>(s.fixture.repo(), s.auth, s.crashes), s.alerts, s.analytics, s.crashes,
             [] {});
         waitForTask(s.session->start(300, 0));
         s.model = std::make_unique<WorkingTreeViewModel>(*s.session);

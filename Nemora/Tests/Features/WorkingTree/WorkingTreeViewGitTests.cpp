@@ -54,7 +54,7 @@ TEST(WorkingTreeViewGitTest, StagingWithTheHoverButtonTypingATitleAndCommittingL
             session, std::make_shared<nemora::testing::FakeCommitMessageGenerator>(), [] { return 2; });
         CommitSectionViewModel* composerModel = composer.get();
         WorkingTreeViewModel model(session, std::move(composer));
-        WorkingTreeView view(model, session, settings, opener);
+        WorkingTreeView view(model, composerModel, session, settings, opener);
         view.resize(420, 720);
         view.show();
         FileListPanel& unstaged = *view.unstagedList()->panel();

@@ -334,16 +334,13 @@ void stoppedMerge(GitFixture& git) {
 TEST(WorkingTreeViewModelGitTest, AModifyDeleteConflictRaisesTheAlertAndEachAnswerResolvesIt) {
     struct Case {
         std::string name;
-        std::function<QCoro::Task<void>(WorkingTreeViewModel&)> answer;
+        DeleteConflictChoice choice;
         std::optional<std::string> content;  // none: the file is gone
     };
     const std::vector<Case> cases{
-        {"keep", [](WorkingTreeViewModel& m) { return m.resolveDeleteConflict(true, AnalyticsSource::button); },
-         "ours\n"},
-        {"delete", [](WorkingTreeViewModel& m) { return m.resolveDeleteConflict(false, AnalyticsSource::button); },
-         std::nullopt},
-        {"keep the base", [](WorkingTreeViewModel& m) { return m.resolveDeleteConflictWithBase(AnalyticsSource::button); },
-         "base\n"},
+        {"keep", DeleteConflictChoice::keepModified, "ours\n"},
+        {"delete", DeleteConflictChoice::deleteFile, std::nullopt},
+        {"keep the base", DeleteConflictChoice::keepBase, "base\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,7 +355,7 @@ TEST(WorkingTreeViewModelGitTest, AModifyDeleteConflictRaisesTheAlertAndEachAnsw
         EXPECT_EQ(open.model.pendingDeleteConflictFile(), conflicted);
         EXPECT_EQ(open.selectedFileId(), std::nullopt) << "the alert asks before the file opens";
 
-        waitForTask(c.answer(open.model));
+        waitForTask(open.model.resolveDeleteConflict(c.choice, AnalyticsSource::button));
         EXPECT_EQ(open.model.pendingDeleteConflictFile(), std::nullopt);
         EXPECT_FALSE(open.model.hasSelectedRows());
         EXPECT_EQ(git.gitOK({"ls-files", "-u", "--", "m.txt"}), "");

@@ -305,8 +305,8 @@ TEST(WorkingTreeViewModelTest, AnAnswerWithoutAPendingFileDoesNothingAndCancelli
     w.workingTree({WorkingTreeFile("m.txt", std::nullopt, GitChangeType::conflicted())});
     w.model->setSelectedRow("m.txt::unstaged");
     const auto before = w.fake->calls().size();
-    waitForTask(w.model->resolveDeleteConflict(true, AnalyticsSource::button));
-    waitForTask(w.model->resolveDeleteConflictWithBase(AnalyticsSource::button));
+    waitForTask(w.model->resolveDeleteConflict(DeleteConflictChoice::keepModified, AnalyticsSource::button));
+    waitForTask(w.model->resolveDeleteConflict(DeleteConflictChoice::keepBase, AnalyticsSource::button));
     EXPECT_EQ(w.fake->calls().size(), before);
     EXPECT_TRUE(w.analytics.events().empty());
     EXPECT_EQ(w.model->selectedRow(), "m.txt::unstaged");

@@ -51,10 +51,11 @@ struct Screen {
         w.fake->on(&Protocol::getStashes).returns({});
         w.sync.reset();
         w.model.reset();
-        auto composer = std::make_unique<CommitSectionViewModel>(w.session, generator, [] { return 2; }, w.clock);
-        w.model = std::make_unique<WorkingTreeViewModel>(w.session, std::move(composer));
+        auto made = std::make_unique<CommitSectionViewModel>(w.session, generator, [] { return 2; }, w.clock);
+        composer = made.get();
+        w.model = std::make_unique<WorkingTreeViewModel>(w.session, std::move(made));
         w.workingTree(files);
-        view = std::make_unique<WorkingTreeView>(*w.model, w.session, settings, opener, w.clock);
+        view = std::make_unique<WorkingTreeView>(*w.model, composer, w.session, settings, opener, w.clock);
         view->resize(420, 720);
         view->show();
         view->activateWindow();
@@ -91,6 +92,7 @@ struct Screen {
     UserDefaults defaults{w.folder.filePath(QStringLiteral("defaults.json"))};
     AppSettings settings{defaults};
     nemora::testing::RecordingFileOpener opener;
+    CommitSectionViewModel* composer = nullptr;
     std::unique_ptr<WorkingTreeView> view;
 };
 
@@ -172,8 +174,9 @@ TEST(WorkingTreeViewTest, AfterADiscardTheScreenHidesWhenCleanAndTheSelectedFile
 
 TEST(WorkingTreeViewTest, TheModifyDeleteQuestionRoutesItsAnswer) {
     const WorkingTreeFile conflicted("gone.txt", std::nullopt, GitChangeType::conflicted());
-    for (auto choice : {DeleteConflictChoice::cancel, DeleteConflictChoice::keepModified}) {
-        SCOPED_TRACE(static_cast<int>(choice));
+    for (const std::optional<DeleteConflictChoice> choice :
+         {std::optional<DeleteConflictChoice>(), std::optional(DeleteConflictChoice::keepModified)}) {
+        SCOPED_TRACE(choice ? "keep" : "cancel");
         Screen s({conflicted, stagedFile("s.txt")});
         // Deleted on our side: no stage 2.
         s.w.fake->on(&Protocol::getFileContent).answers([](const std::string& path, const std::string& ref) {
@@ -181,9 +184,9 @@ TEST(WorkingTreeViewTest, TheModifyDeleteQuestionRoutesItsAnswer) {
             return std::string("content\n");
         });
         std::vector<std::string> asked;
-        std::function<void(DeleteConflictChoice)> answer;
+        WorkingTreeView::DeleteConflictAnswer answer;
         s.view->setDeleteConflictPrompt([&](QWidget*, const GitFile& file, ConflictKind kind,
-                                            std::function<void(DeleteConflictChoice)> reply) {
+                                            WorkingTreeView::DeleteConflictAnswer reply) {
             asked.push_back(file.path());
             EXPECT_EQ(kind, ConflictKind::deletedByUs);
             answer = std::move(reply);
@@ -202,7 +205,7 @@ TEST(WorkingTreeViewTest, TheModifyDeleteQuestionRoutesItsAnswer) {
         EXPECT_FALSE(s.w.model->showDeleteConflictAlert());
         EXPECT_FALSE(s.w.model->pendingDeleteConflictFile().has_value());
         EXPECT_FALSE(s.w.model->hasSelectedRows());
-        if (choice == DeleteConflictChoice::cancel) {
+        if (!choice) {
             EXPECT_EQ(resolvingReads(), readsBefore);
         } else {
             EXPECT_TRUE(processEventsUntil([&] { return resolvingReads() > readsBefore; }));
@@ -216,7 +219,7 @@ TEST(WorkingTreeViewTest, WhileABatchResolutionRunsNoPaneReactsToClicksOrKeys) {
     Screen s({changed("a.txt"), stagedFile("s.txt")});
     CommitSectionView& composer = *s.view->composer();
     s.w.model->setSelectedUnstagedRows({"a.txt::unstaged"});
-    dynamic_cast<CommitSectionViewModel*>(s.w.model->commitSection())->setCommitMessage("Title");
+    s.composer->setCommitMessage("Title");
     ConflictBatchResolveProgress progress;
     s.w.session.uiState().setBatchResolve(&progress);
     ASSERT_TRUE(s.view->isResolvingAll());

@@ -36,8 +36,7 @@ protected:
     }
 
     void signIn() {
-        auth.signedIn = true;
-        prompt->authenticationChanged();
+        auth.setSignedIn(true);
     }
 };
 
@@ -53,7 +52,7 @@ TEST_F(SignInPromptTest, SignInRunsTheRetryOnceAndClosesThePrompt) {
 
     // A change that leaves the account signed out (a keyring answer, a
     // provider switch) keeps waiting.
-    prompt->authenticationChanged();
+    emit auth.isAuthenticatedChanged();
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(prompt->hasPendingRetry());
 
@@ -63,7 +62,7 @@ TEST_F(SignInPromptTest, SignInRunsTheRetryOnceAndClosesThePrompt) {
     EXPECT_FALSE(prompt->hasPendingRetry());
 
     // Later account changes and the sign-in place closing afterwards run nothing.
-    prompt->authenticationChanged();
+    emit auth.isAuthenticatedChanged();
     prompt->dismiss();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(presentedSignals, 2);

@@ -185,9 +185,9 @@ TEST(DeleteConflictDialogTest, EachAnswerResolvesARealModifyDeleteConflict) {
             std::optional<QCoro::Task<void>> answer;
             QPointer<DeleteConflictDialog> dialog = DeleteConflictDialog::ask(
                 &parent, model.pendingDeleteConflictFile(), model.deleteConflictKind(),
-                {[&] { answer.emplace(model.resolveDeleteConflict(true, AnalyticsSource::button)); },
-                 [&] { answer.emplace(model.resolveDeleteConflict(false, AnalyticsSource::button)); },
-                 [&] { answer.emplace(model.resolveDeleteConflictWithBase(AnalyticsSource::button)); },
+                {[&] { answer.emplace(model.resolveDeleteConflict(DeleteConflictChoice::keepModified, AnalyticsSource::button)); },
+                 [&] { answer.emplace(model.resolveDeleteConflict(DeleteConflictChoice::deleteFile, AnalyticsSource::button)); },
+                 [&] { answer.emplace(model.resolveDeleteConflict(DeleteConflictChoice::keepBase, AnalyticsSource::button)); },
                  [&] { model.cancelDeleteConflict(); }});
             EXPECT_TRUE(dialog->informativeText().contains(QStringLiteral("m.txt")));
             c.button(*dialog)->click();

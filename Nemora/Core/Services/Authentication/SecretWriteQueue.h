@@ -11,14 +11,14 @@ namespace nemora {
 // Runs keyring writes and deletes one at a time, in the order they were
 // posted, on one background thread: the GUI never waits for a keyring that is
 // locked or slow, and a delete posted after a save can never overtake it.
-class KeychainWriteQueue {
+class SecretWriteQueue {
 public:
-    KeychainWriteQueue();
-    ~KeychainWriteQueue();
-    KeychainWriteQueue(const KeychainWriteQueue&) = delete;
-    KeychainWriteQueue& operator=(const KeychainWriteQueue&) = delete;
+    SecretWriteQueue();
+    ~SecretWriteQueue();
+    SecretWriteQueue(const SecretWriteQueue&) = delete;
+    SecretWriteQueue& operator=(const SecretWriteQueue&) = delete;
 
-    static KeychainWriteQueue& shared();
+    static SecretWriteQueue& shared();
 
     // `work` must not throw and must not wait for this queue.
     void post(std::function<void()> work);

@@ -1,13 +1,13 @@
-#include "Core/Services/Authentication/KeychainWriteQueue.h"
+#include "Core/Services/Authentication/SecretWriteQueue.h"
 
 #include <exception>
 #include <future>
 
 namespace nemora {
 
-KeychainWriteQueue::KeychainWriteQueue() : thread_([this] { loop(); }) {}
+SecretWriteQueue::SecretWriteQueue() : thread_([this] { loop(); }) {}
 
-KeychainWriteQueue::~KeychainWriteQueue() {
+SecretWriteQueue::~SecretWriteQueue() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -17,12 +17,12 @@ KeychainWriteQueue::~KeychainWriteQueue() {
     thread_.join();
 }
 
-KeychainWriteQueue& KeychainWriteQueue::shared() {
-    static KeychainWriteQueue instance;
+SecretWriteQueue& SecretWriteQueue::shared() {
+    static SecretWriteQueue instance;
     return instance;
 }
 
-void KeychainWriteQueue::post(std::function<void()> work) {
+void SecretWriteQueue::post(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
         pending_.push_back(std::move(work));
@@ -30,7 +30,7 @@ void KeychainWriteQueue::post(std::function<void()> work) {
     changed_.notify_all();
 }
 
-void KeychainWriteQueue::run(const std::function<void()>& work) {
+void SecretWriteQueue::run(const std::function<void()>& work) {
     std::promise<void> done;
     std::future<void> finished = done.get_future();
     post([&work, &done] {
@@ -44,12 +44,12 @@ void KeychainWriteQueue::run(const std::function<void()>& work) {
     finished.get();
 }
 
-void KeychainWriteQueue::waitUntilIdle() {
+void SecretWriteQueue::waitUntilIdle() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return pending_.empty() && !running_; });
 }
 
-void KeychainWriteQueue::loop() {
+void SecretWriteQueue::loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
