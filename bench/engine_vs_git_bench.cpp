@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -627,6 +628,36 @@ struct Beside {
     }
 };
 
+// The machine the figures come from: the cores this process may run on (as
+// `taskset` left them) and the load, printed with the results (the library's
+// header gives the load at the start), since figures taken beside other work
+// read differently.
+std::string allowedCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return "unknown";
+    std::string list;
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+        if (!CPU_ISSET(core, &set)) continue;
+        if (!list.empty()) list += ',';
+        list += std::to_string(core);
+    }
+    return list + " (" + std::to_string(CPU_COUNT(&set)) + " cores)";
+}
+
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+std::string loadAverages() {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3) return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
 void processRow(benchmark::State& state, const std::string& name, bool cold) {
     const ProcessRow& row = allProcessRows().at(name);
     const auto evict = [cold] {
@@ -691,6 +722,8 @@ void processRow(benchmark::State& state, const std::string& name, bool cold) {
     state.counters["cpu_sink_floor_ratio"] = pairedRatio(sinkVsGit.cpu);
     state.counters["over_sink"] = pairedRatio(engineVsSink.wall);
     state.counters["cpu_over_sink"] = pairedRatio(engineVsSink.cpu);
+    // The one-minute load as the row ends: the machine's other work at the time.
+    state.counters["load"] = loadAverage();
 }
 
 const char* const rowNames[] = {"history_full", "history_first_page", "status",           "index_read",
@@ -750,8 +783,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }
+    benchmark::AddCustomContext("cores", allowedCores());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("cores: %s; load at the end: %s\n", allowedCores().c_str(), loadAverages().c_str());
     benchmark::Shutdown();
     return 0;
 }
