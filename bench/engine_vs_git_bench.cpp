@@ -726,6 +726,12 @@ void processRow(benchmark::State& state, const std::string& name, bool cold) {
     state.counters["load"] = loadAverage();
 }
 
+int processIterations() {
+    const char* asked = std::getenv("ENGINE_BENCH_PROCESS_ITERATIONS");
+    const int count = asked ? std::atoi(asked) : 0;
+    return count > 0 ? count : 40;
+}
+
 const char* const rowNames[] = {"history_full", "history_first_page", "status",           "index_read",
                                 "refs",         "diff_unstaged_8mb",  "diff_commit_8mb", "stage_unstage_hunk"};
 
@@ -769,12 +775,13 @@ int main(int argc, char** argv) {
             // Twenty pairs. Single runs of half a second vary by a fifth
             // here, on either side; with ten pairs the middle still moved by
             // a tenth from one run to the next, as much as the sink floor's
-            // own ratio to git did.
+            // own ratio to git did. ENGINE_BENCH_PROCESS_ITERATIONS sets
+            // another count, for runs that must fit a busy machine's time.
             benchmark::RegisterBenchmark(("process/" + row + (cold ? "/cold" : "/warm")).c_str(),
                                          [row, cold](benchmark::State& s) { processRow(s, row, cold); })
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(40);
+                ->Iterations(processIterations());
         }
     }
     for (const auto& [name, measure] : memoryRows) {
