@@ -290,7 +290,7 @@ TEST(RepositorySessionGitTest, TheFetchAtOpenReadsTheHistoryAgainOnlyWhenItBroug
         ASSERT_TRUE(runs.settles());
         ASSERT_TRUE(processEventsUntil([&] { return !open.session.eventRouter()->isBusy(); }));
 
-        const int historyReads = runs.count("log --exclude=refs/stash");
+        const int historyReads = runs.count("log -z --encoding=UTF-8 --exclude=refs/stash");
         if (originMoved) {
             EXPECT_GE(historyReads, 2);
         } else {
