@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -627,6 +628,36 @@ struct Beside {
     }
 };
 
+// The machine the figures come from: the cores this process may run on (as
+// `taskset` left them) and the load, printed with the results (the library's
+// header gives the load at the start), since figures taken beside other work
+// read differently.
+std::string allowedCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return "unknown";
+    std::string list;
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+        if (!CPU_ISSET(core, &set)) continue;
+        if (!list.empty()) list += ',';
+        list += std::to_string(core);
+    }
+    return list + " (" + std::to_string(CPU_COUNT(&set)) + " cores)";
+}
+
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+std::string loadAverages() {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3) return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
 void processRow(benchmark::State& state, const std::string& name, bool cold) {
     const ProcessRow& row = allProcessRows().at(name);
     const auto evict = [cold] {
@@ -691,6 +722,14 @@ void processRow(benchmark::State& state, const std::string& name, bool cold) {
     state.counters["cpu_sink_floor_ratio"] = pairedRatio(sinkVsGit.cpu);
     state.counters["over_sink"] = pairedRatio(engineVsSink.wall);
     state.counters["cpu_over_sink"] = pairedRatio(engineVsSink.cpu);
+    // The one-minute load as the row ends: the machine's other work at the time.
+    state.counters["load"] = loadAverage();
+}
+
+int processIterations() {
+    const char* asked = std::getenv("ENGINE_BENCH_PROCESS_ITERATIONS");
+    const int count = asked ? std::atoi(asked) : 0;
+    return count > 0 ? count : 40;
 }
 
 const char* const rowNames[] = {"history_full", "history_first_page", "status",           "index_read",
@@ -736,12 +775,13 @@ int main(int argc, char** argv) {
             // Twenty pairs. Single runs of half a second vary by a fifth
             // here, on either side; with ten pairs the middle still moved by
             // a tenth from one run to the next, as much as the sink floor's
-            // own ratio to git did.
+            // own ratio to git did. ENGINE_BENCH_PROCESS_ITERATIONS sets
+            // another count, for runs that must fit a busy machine's time.
             benchmark::RegisterBenchmark(("process/" + row + (cold ? "/cold" : "/warm")).c_str(),
                                          [row, cold](benchmark::State& s) { processRow(s, row, cold); })
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(40);
+                ->Iterations(processIterations());
         }
     }
     for (const auto& [name, measure] : memoryRows) {
@@ -750,8 +790,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }
+    benchmark::AddCustomContext("cores", allowedCores());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("cores: %s; load at the end: %s\n", allowedCores().c_str(), loadAverages().c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -81,15 +81,28 @@ TEST(GitIndexReaderTest, ParsesListingRecords) {
          record("100644 " + id + " 0", "a b\tc\nd") + record("100644 " + id + " 0", "\tlead"),
          {{"a b\tc\nd", FileMode::regular}, {"\tlead", FileMode::regular}}},
         {"no final NUL", "100644 " + id + " 0\tlast", {{"last", FileMode::regular}}},
+        {"path past the first 64 bytes", record("100644 " + id + " 0", std::string(90, 'p')),
+         {{std::string(90, 'p'), FileMode::regular}}},
+        {"metadata past the first 64 bytes", record("100755" + std::string(30, ' ') + id + " 0", "far"),
+         {{"far", FileMode::executable}}},
     };
+    // A record is read from the first 64 bytes at once where that many are
+    // left, and one field at a time otherwise: each case is read again with a
+    // long record after it, so that its records take the other way.
+    const std::string tail = record("100644 " + id + " 0", "tail/" + std::string(70, 't'));
     for (const Case& c : cases) {
-        std::vector<std::pair<std::string, FileMode>> actual;
-        for (const IndexEntry& entry : GitIndexReader::parseIndexFromLsFilesStage(c.output)) {
-            actual.emplace_back(entry.path, entry.fileMode);
-            EXPECT_EQ(entry.sha1, id) << c.name;
-            EXPECT_EQ(entry, (IndexEntry{entry.path, id, 0, {}, 0, {}, 0, 0, 0, 0, 0, entry.fileMode})) << c.name;
+        for (const bool followed : {false, true}) {
+            if (followed && !c.output.empty() && c.output.back() != '\0') continue;
+            std::vector<std::pair<std::string, FileMode>> actual;
+            for (const IndexEntry& entry : GitIndexReader::parseIndexFromLsFilesStage(followed ? c.output + tail : c.output)) {
+                actual.emplace_back(entry.path, entry.fileMode);
+                EXPECT_EQ(entry.sha1, id) << c.name;
+                EXPECT_EQ(entry, (IndexEntry{entry.path, id, 0, {}, 0, {}, 0, 0, 0, 0, 0, entry.fileMode})) << c.name;
+            }
+            auto expected = c.expected;
+            if (followed) expected.emplace_back("tail/" + std::string(70, 't'), FileMode::regular);
+            EXPECT_EQ(actual, expected) << c.name << (followed ? ", followed" : "");
         }
-        EXPECT_EQ(actual, c.expected) << c.name;
     }
 }
 

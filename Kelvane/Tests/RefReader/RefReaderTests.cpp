@@ -181,6 +181,11 @@ TEST(RefReaderTest, ListingsCutAnywhereGiveTheSameRefs) {
          c1 + " refs/heads/x\xC3\n" + c2 + " refs/heads/y\xE2\x82",
          {{c1, {{"x\xC3", c1, RefType::localBranch}}}, {c2, {{"y\xE2\x82", c2, RefType::localBranch}}}}},
         {"white space only", " \n\t\u00A0\n", {}},
+        {"vertical tabs and form feeds end lines; tabs and shift-outs do not",
+         c1 + " refs/heads/a\tb\v" + c2 + " refs/heads/c\x0E\f" + c3 + " refs/heads/d",
+         {{c1, {{"a\tb", c1, RefType::localBranch}}},
+          {c2, {{"c\x0E", c2, RefType::localBranch}}},
+          {c3, {{"d", c3, RefType::localBranch}}}}},
     };
     const std::size_t pieceSizes[] = {0, 1, 2, 3, 7, 41, 64};
     for (const Case& c : cases) {

@@ -294,8 +294,11 @@ private:
         for (auto id : oldIds_) presence_[id] |= 1;
         for (auto id : newIds_) presence_[id] |= 2;
         auto keep = [&](std::uint32_t id) { return presence_[id] == 3; };
-        oldChanged_.assign(oldIds_.size(), 1);
-        newChanged_.assign(newIds_.size(), 1);
+        // Sized, then filled: `assign` went through a call per line.
+        oldChanged_.resize(oldIds_.size());
+        newChanged_.resize(newIds_.size());
+        std::fill(oldChanged_.begin(), oldChanged_.end(), 1);
+        std::fill(newChanged_.begin(), newChanged_.end(), 1);
         filter(oldIds_, keep, oldKept_, oldPositions_);
         filter(newIds_, keep, newKept_, newPositions_);
         const std::size_t budget = std::min(256 * (oldKept_.size() + newKept_.size()) + 1'000'000, parseBudget_);
@@ -999,7 +1002,8 @@ public:
 
 private:
     void lineInside(std::string_view line) {
-        if (line.starts_with("@@ ")) {
+        // The first byte decides for nearly every line, without a call.
+        if (!line.empty() && line.front() == '@' && line.starts_with("@@ ")) {
             openHunk(line);
             return;
         }
@@ -1077,7 +1081,7 @@ private:
     // Inside the body a header announced: the counts say what may follow. A
     // line that does not fit them ends the body and is read again as outside.
     void countedBodyLine(std::string_view line) {
-        if (line.starts_with(noNewLineMarker)) {
+        if (!line.empty() && line.front() == noNewLineMarker.front() && line.starts_with(noNewLineMarker)) {
             marker();
             return;
         }

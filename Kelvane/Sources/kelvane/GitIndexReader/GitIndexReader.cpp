@@ -3,10 +3,16 @@
 #include <kelvane/GitCommand/DecodedOutputPieces.h>
 #include <kelvane/GitIndexReader/IndexFileHeader.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <unordered_set>
 
 namespace kelvane {
@@ -14,14 +20,80 @@ namespace kelvane {
 namespace {
 
 FileMode parseMode(std::string_view text) {
-    // Nearly every entry is one of these two.
-    if (text == "100644") return FileMode::regular;
-    if (text == "100755") return FileMode::executable;
+    // Nearly every entry is one of these two, compared without a call.
+    if (text.size() == 6) {
+        const auto word = [](std::string_view bytes) {
+            std::uint64_t value = 0;
+            std::memcpy(&value, bytes.data(), 6);
+            return value;
+        };
+        const std::uint64_t mode = word(text);
+        if (mode == word("100644")) return FileMode::regular;
+        if (mode == word("100755")) return FileMode::executable;
+    }
     std::uint32_t raw = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), raw, 8);
     if (error != std::errc{} || end != text.data() + text.size()) return FileMode::regular;
     return fileModeFromRawValue(raw).value_or(FileMode::regular);
 }
+
+#if defined(__SSE2__)
+// The spaces, tabs and NULs among 64 bytes, a bit each.
+struct ListingBytes {
+    std::uint64_t space = 0, tab = 0, nul = 0;
+};
+
+ListingBytes classifyListingBlock(const char* bytes) {
+    ListingBytes found;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        const auto bits = [part](__m128i mask) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(mask))} << (16 * part);
+        };
+        found.space |= bits(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
+        found.tab |= bits(_mm_cmpeq_epi8(c, _mm_set1_epi8('\t')));
+        found.nul |= bits(_mm_cmpeq_epi8(c, _mm_setzero_si128()));
+    }
+    return found;
+}
+
+// Reads the record at `start` from the spaces, tabs and NULs of its first 64
+// bytes, where its metadata lies: one block instead of a search per field.
+// Takes only records the general reading would take, with the same fields;
+// false (nothing taken) where that reading must decide.
+template <typename Take>
+bool scanRecordInBlock(std::string_view output, std::size_t& start, Take& take) {
+    const ListingBytes block = classifyListingBlock(output.data() + start);
+    if (block.tab == 0) return false;
+    const auto tab = static_cast<unsigned>(std::countr_zero(block.tab));
+    const std::uint64_t before = (std::uint64_t{1} << tab) - 1;
+    if (tab == 0 || (block.nul & before) != 0) return false;
+    // Fields are the runs of bytes other than spaces before the tab.
+    const std::uint64_t field = ~block.space & before;
+    std::uint64_t firsts = field & ~(field << 1);
+    std::uint64_t lasts = field & ~(field >> 1);
+    // Exactly three: clearing the lowest bit thrice leaves none, twice some.
+    const std::uint64_t lastTwo = firsts & (firsts - 1);
+    const std::uint64_t lastOne = lastTwo & (lastTwo - 1);
+    if (lastOne == 0 || (lastOne & (lastOne - 1)) != 0) return false;
+    const std::uint64_t after = block.nul & ~(before | (before + 1));
+    const std::size_t pathStart = start + tab + 1;
+    std::size_t end = after != 0 ? start + static_cast<std::size_t>(std::countr_zero(after))
+                                 : output.find('\0', start + 64);
+    if (end == std::string_view::npos) end = output.size();
+    if (end == pathStart) return false;
+    const auto modeStart = static_cast<unsigned>(std::countr_zero(firsts));
+    const auto modeLast = static_cast<unsigned>(std::countr_zero(lasts));
+    firsts &= firsts - 1;
+    lasts &= lasts - 1;
+    const auto idStart = static_cast<unsigned>(std::countr_zero(firsts));
+    const auto idLast = static_cast<unsigned>(std::countr_zero(lasts));
+    take(pathStart, end - pathStart, start + idStart, std::size_t{idLast - idStart + 1},
+         parseMode(output.substr(start + modeStart, modeLast - modeStart + 1)));
+    start = end + 1;
+    return true;
+}
+#endif
 
 // Calls `take(pathOffset, pathLength, idOffset, idLength, mode)` for each
 // well-formed "<mode> <id> <stage>\t<path>" record of a "-z" listing, in order.
@@ -29,6 +101,9 @@ template <typename Take>
 void scanListing(std::string_view output, Take take) {
     std::size_t start = 0;
     while (start < output.size()) {
+#if defined(__SSE2__)
+        if (output.size() - start >= 64 && scanRecordInBlock(output, start, take)) continue;
+#endif
         std::size_t end = output.find('\0', start);
         if (end == std::string_view::npos) end = output.size();
         const std::size_t recordStart = start;

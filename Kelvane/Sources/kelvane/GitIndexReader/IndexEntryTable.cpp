@@ -14,8 +14,12 @@ namespace {
 constexpr FileMode indexTableModes[] = {FileMode::regular, FileMode::executable, FileMode::symlink, FileMode::gitlink};
 
 std::uint8_t indexTableModeCode(FileMode mode) {
-    for (std::uint8_t code = 0; code < std::size(indexTableModes); ++code) {
-        if (indexTableModes[code] == mode) return code;
+    // The positions in `indexTableModes`.
+    switch (mode) {
+        case FileMode::regular: return 0;
+        case FileMode::executable: return 1;
+        case FileMode::symlink: return 2;
+        case FileMode::gitlink: return 3;
     }
     throw std::invalid_argument("not a file mode of the index");
 }
@@ -68,13 +72,14 @@ bool IndexEntryTable::add(std::size_t pathOffset, std::size_t pathLength, std::s
     if (sorted_) {
         if (records_.size() != 0) {
             Record& last = records_[records_.size() - 1];
-            const std::string_view lastPath = pathOf(last);
+            // One comparison tells both: equal, or out of order.
+            const int order = path.compare(pathOf(last));
             // The stages of a conflicted path come one after another.
-            if (path == lastPath) {
+            if (order == 0) {
                 last = record;
                 return false;
             }
-            if (path < lastPath) {
+            if (order < 0) {
                 sorted_ = false;
                 std::size_t slotCount = 16;
                 while (slotCount < (records_.size() + 1) * 2) slotCount *= 2;

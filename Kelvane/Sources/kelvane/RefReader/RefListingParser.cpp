@@ -2,6 +2,10 @@
 
 #include <kelvane/Extensions/StringExtensions.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -19,11 +23,21 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// The first line break at or after `from`, or the size. Eight bytes at a
-// time: each byte of 10 to 13 sets its top bit in `found`, exactly.
+// The first line break at or after `from`, or the size. Sixteen bytes at a
+// time where SSE2 is there; else eight: each byte of 10 to 13 sets its top
+// bit in `found`, exactly.
 std::size_t nextRefLineBreak(std::string_view text, std::size_t from) {
     const char* const data = text.data();
     std::size_t i = from;
+#if defined(__SSE2__)
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        // c - 10 at most 3, unsigned.
+        const __m128i shifted = _mm_sub_epi8(c, _mm_set1_epi8('\n'));
+        const __m128i isBreak = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8('\r' - '\n')), shifted);
+        if (const int found = _mm_movemask_epi8(isBreak)) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ones = 0x0101010101010101u;
         constexpr std::uint64_t low = ones * 0x7F;

@@ -1,6 +1,7 @@
 #include <kelvane/RefReader/RefsByCommit.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -9,9 +10,27 @@ namespace kelvane {
 
 namespace {
 
+// Ids are 40 or 64 hex characters: folded eight bytes at a time, with the
+// length, in a handful of steps where the general string hash took dozens.
 std::uint32_t refsCommitHash(std::string_view text) {
-    const std::size_t full = std::hash<std::string_view>{}(text);
-    return static_cast<std::uint32_t>(full ^ (full >> 32));
+    const char* bytes = text.data();
+    std::size_t left = text.size();
+    std::uint64_t hash = 0xcbf29ce484222325ull + left;
+    const auto fold = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * 0xff51afd7ed558ccdull;
+        hash ^= hash >> 32;
+    };
+    for (; left >= 8; left -= 8, bytes += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        fold(word);
+    }
+    if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, left);
+        fold(word);
+    }
+    return static_cast<std::uint32_t>(hash ^ (hash >> 29));
 }
 
 }  // namespace
