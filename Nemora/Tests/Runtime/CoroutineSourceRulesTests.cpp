@@ -8,7 +8,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,11 +189,8 @@ std::string placesInSources(std::vector<int> (*scan)(const std::string&), std::s
         const auto extension = entry.path().extension();
         if (extension != ".cpp" && extension != ".h") continue;
         if (entry.path().filename() == "CoroutineSourceRulesTests.cpp") continue;  // its tables hold examples
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
         ++scanned;
-        for (int line : scan(text.str())) places << fs::relative(entry.path(), root).string() << ":" << line << "\n";
+        for (int line : scan(nemora::testing::sourceText(entry.path()))) places << fs::relative(entry.path(), root).string() << ":" << line << "\n";
     }
     return places.str();
 }

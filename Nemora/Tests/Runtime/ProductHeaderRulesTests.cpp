@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
@@ -26,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nemora::testing::codeOnly;
+using nemora::testing::sourceText;
 
 struct Member {
     int line;
@@ -211,13 +211,6 @@ struct Source {
     std::string text;
 };
 
-std::string textOf(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The application's sources, and the names read by them and, apart, by what
 // only tests and benchmarks run.
 struct Sources {
@@ -236,7 +229,7 @@ Sources readSources() {
             if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
             const std::string name = entry.path().lexically_relative(project).generic_string();
             const bool isTest = name.rfind("bench/", 0) == 0 || name.rfind("Nemora/Tests/", 0) == 0;
-            std::string text = textOf(entry.path());
+            std::string text = sourceText(entry.path());
             auto read = namesRead(codeOnly(text));
             (isTest ? sources.readByTests : sources.readByProduct).merge(read);
             if (!isTest) sources.product.push_back({name, std::move(text)});

@@ -2,6 +2,9 @@
 
 // Source text as the source-rule tests read it.
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace nemora::testing {
@@ -75,6 +78,14 @@ inline std::string codeOnly(const std::string& text) {
         }
     }
     return out;
+}
+
+// A source file's bytes as they are on disk.
+inline std::string sourceText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 }  // namespace nemora::testing
