@@ -96,9 +96,12 @@ struct Data {
     // Runs the recomputations already scheduled; true when the rows were
     // computed again.
     bool settle() {
-        const int before = model->rowPassCount();
+        int passes = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            &*model, &nemora::CommitListViewModel::tableRowsComputed, [&passes] { ++passes; });
         for (int turn = 0; turn < 4; ++turn) QCoreApplication::processEvents();
-        return model->rowPassCount() > before;
+        QObject::disconnect(counting);
+        return passes > 0;
     }
 };
 
@@ -132,7 +135,7 @@ void BM_RowsAfterDisplayInvalidation(benchmark::State& state) {
         d.lastChange.reset();
         // What the context does after a refresh changed refs or branches.
         context.displayStore().invalidateRefsAndBranches();
-        emit context.displayInvalidationVersionChanged();
+        emit context.displayInvalidated();
         if (!d.settle()) state.SkipWithError("no recomputation");
         if (d.lastChange) state.SkipWithError("equal rows were published");
     }

@@ -11,6 +11,7 @@
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitProcess.h"
+#include "Support/InotifyWatches.h"
 #include "Support/RecordingCrashReporter.h"
 #include "Support/TaskWait.h"
 
@@ -119,8 +120,9 @@ double watchSetup(std::size_t* watches = nullptr) {
     nemora::RepositoryWatcher watcher(QString::fromStdString(tree().string()), nemora::Clock::steady());
     nemora::testing::waitForTask(watcher.start(), std::chrono::minutes(2));
     const double seconds = secondsSince(start);
-    if (watches) *watches = watcher.watchCount();
-    if (!watcher.isWatching()) throw std::runtime_error("the watcher did not start");
+    const std::size_t placed = nemora::testing::inotifyWatchCount();
+    if (placed == 0) throw std::runtime_error("the watcher did not start");
+    if (watches) *watches = placed;
     return seconds;
 }
 

@@ -73,9 +73,13 @@ struct Session {
 
     // Runs the recomputation the last input change scheduled.
     bool recompute() {
-        const int before = selection->filterPassCount();
+        int passes = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&*selection, &nemora::RepositorySelectionController::filteredCommitIDsComputed,
+                             [&passes] { ++passes; });
         QCoreApplication::processEvents();
-        return selection->filterPassCount() == before + 1;
+        QObject::disconnect(counting);
+        return passes == 1;
     }
 };
 

@@ -144,9 +144,11 @@ void BM_ReloadUnchanged(benchmark::State& state) {
     Panel panel;
     if (!panel.load()) state.SkipWithError("the first load did not list every path");
     panel.model->setSelectedUnstagedRows(panel.everyRow());
-    const auto version = panel.model->workingTreeContentVersion();
+    bool published = false;
+    QObject::connect(panel.model.get(), &nemora::WorkingTreeViewModel::workingTreeContentPublished,
+                     [&published] { published = true; });
     for (auto _ : state) panel.load();
-    if (panel.model->workingTreeContentVersion() != version) state.SkipWithError("an unchanged reload published");
+    if (published) state.SkipWithError("an unchanged reload published");
     state.SetItemsProcessed(state.iterations() * changedPaths);
 }
 

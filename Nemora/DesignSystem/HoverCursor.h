@@ -30,8 +30,6 @@ public:
     // The open hand after a short rest, for draggable views.
     static HoverCursor* openHand(QWidget* view, Clock& clock = Clock::steady());
 
-    bool isPushed() const { return isPushed_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

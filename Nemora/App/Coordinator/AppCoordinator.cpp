@@ -13,6 +13,7 @@
 #include "Core/Services/Analytics/CrashReporting.h"
 #include "Core/Services/Analytics/ObservabilityReporting.h"
 #include "Core/Services/Analytics/WorkspaceAnalyticsEvent.h"
+#include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/ErrorPresenter.h"
 #include "Core/Services/Hosting/GitHubAuthManager.h"
 #include "Core/Services/Settings/AppSettings.h"
@@ -127,10 +128,8 @@ AppCoordinator::AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings&
     }
     if (!chooseFolder_) chooseFolder_ = chooseFolderInPanel;
     if (!openTerminal_) openTerminal_ = [](const QString& folder) { return TerminalLauncher::open(folder); };
-    QPointer<AppCoordinator> self(this);
-    env_->setShowSignIn([self] {
-        if (self) self->openSettings(SettingsTab::accounts);
-    });
+    connect(&env_->signInPrompt(), &SignInPrompt::signInRequested, this,
+            [this] { openSettings(SettingsTab::accounts); });
 }
 
 QUrl AppCoordinator::engineWorkTreeTop(const QUrl& folder) {
@@ -140,7 +139,6 @@ QUrl AppCoordinator::engineWorkTreeTop(const QUrl& folder) {
 }
 
 AppCoordinator::~AppCoordinator() {
-    env_->setShowSignIn(nullptr);
     lifetime_.cancel();
     currentViewModels_.reset();
     if (currentSession_) currentSession_->shutdown();

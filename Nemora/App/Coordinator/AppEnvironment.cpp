@@ -34,9 +34,7 @@ AppEnvironment::AppEnvironment(Services services) {
         services.updateManager ? std::move(services.updateManager) : std::make_shared<SoftwareUpdateManager>();
     errorPresenter_ = services.errorPresenter ? std::move(services.errorPresenter) : std::make_shared<ErrorPresenter>();
     crashReporter_ = services.crashReporter ? std::move(services.crashReporter) : observabilityReporter_;
-    signInPrompt_ = std::make_unique<SignInPrompt>(*authManager_, [this] {
-        if (showSignIn_) showSignIn_();
-    });
+    signInPrompt_ = std::make_unique<SignInPrompt>(*authManager_);
     // Settings and workspaces that cannot be saved would come back changed
     // at the next start; the user hears of it when it happens.
     defaults.setSaveFailureHandler([presenter = std::weak_ptr<ErrorPresenter>(errorPresenter_)](const QString& message) {
@@ -45,10 +43,11 @@ AppEnvironment::AppEnvironment(Services services) {
             shown->setIsShowing(true);
         }
     });
-    signInPrompt_->setShowUnavailable([presenter = errorPresenter_.get()] {
-        presenter->setMessage(Localized(QStringLiteral("errors.accountBackendNotConfigured")));
-        presenter->setIsShowing(true);
-    });
+    QObject::connect(signInPrompt_.get(), &SignInPrompt::signInUnavailable, errorPresenter_.get(),
+                     [presenter = errorPresenter_.get()] {
+                         presenter->setMessage(Localized(QStringLiteral("errors.accountBackendNotConfigured")));
+                         presenter->setIsShowing(true);
+                     });
 }
 
 AppEnvironment::~AppEnvironment() = default;

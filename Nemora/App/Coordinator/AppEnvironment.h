@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 namespace nemora {
@@ -49,12 +48,9 @@ public:
     AnalyticsReporting& analyticsReporter() const { return *analyticsReporter_; }
     CrashReporting& crashReporter() const { return *crashReporter_; }
     ObservabilityReporting& observabilityReporter() const { return *observabilityReporter_; }
-    // The application's one sign-in prompt, over the auth manager.
+    // The application's one sign-in prompt, over the auth manager; the
+    // coordinator answers its requests with Settings on the Accounts pane.
     SignInPrompt& signInPrompt() const { return *signInPrompt_; }
-
-    // How the prompt shows the sign-in place; the coordinator opens Settings
-    // on its Accounts pane. Nothing is shown while none is set.
-    void setShowSignIn(std::function<void()> showSignIn) { showSignIn_ = std::move(showSignIn); }
 
 private:
     // Declaration order is the order of construction.
@@ -65,7 +61,6 @@ private:
     std::shared_ptr<SoftwareUpdateManager> updateManager_;
     std::shared_ptr<ErrorPresenter> errorPresenter_;
     std::shared_ptr<CrashReporting> crashReporter_;
-    std::function<void()> showSignIn_;
     std::unique_ptr<SignInPrompt> signInPrompt_;
 };
 

@@ -99,11 +99,13 @@ QWidget* makeConflictView(ConflictViewModel& model, RepositorySelectionControlle
 
 QWidget* makeBatchProgressView(const ConflictBatchProgressArguments& arguments, QWidget* parent) {
     if (!arguments.progress) return new QWidget(parent);
-    auto* view = new ConflictBatchProgressView(
-        *arguments.progress, Clock::steady(),
-        {arguments.onCancel, arguments.onClose, arguments.onResume, arguments.onOpen, arguments.onKeep,
-         arguments.onDelete},
-        parent);
+    auto* view = new ConflictBatchProgressView(*arguments.progress, Clock::steady(), parent);
+    QObject::connect(view, &ConflictBatchProgressView::cancelRequested, view, arguments.onCancel);
+    QObject::connect(view, &ConflictBatchProgressView::closeRequested, view, arguments.onClose);
+    QObject::connect(view, &ConflictBatchProgressView::resumeRequested, view, arguments.onResume);
+    QObject::connect(view, &ConflictBatchProgressView::openRequested, view, arguments.onOpen);
+    QObject::connect(view, &ConflictBatchProgressView::keepRequested, view, arguments.onKeep);
+    QObject::connect(view, &ConflictBatchProgressView::deleteRequested, view, arguments.onDelete);
     const auto readPaths = [view, paths = arguments.conflictedPaths] {
         if (paths) view->setConflictedPaths(paths());
     };

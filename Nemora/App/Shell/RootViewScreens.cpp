@@ -27,15 +27,18 @@ RootViewScreens RootViewScreens::standard() {
             return coordinator.clone(std::move(url), QUrl::fromLocalFile(folder), AnalyticsSource::button,
                                      std::move(progress));
         };
-        return new RepositoryPickerView([&coordinator] { coordinator.openRepo(); }, std::move(onClone),
-                                        coordinator.recentWorkspaces(),
-                                        [&coordinator](const Workspace& workspace) { coordinator.selectWorkspace(workspace); },
-                                        parent);
+        auto* picker = new RepositoryPickerView(std::move(onClone), coordinator.recentWorkspaces(), parent);
+        QObject::connect(picker, &RepositoryPickerView::openRequested, &coordinator,
+                         [&coordinator] { coordinator.openRepo(); });
+        QObject::connect(picker, &RepositoryPickerView::workspaceSelected, &coordinator,
+                         [&coordinator](const Workspace& workspace) { coordinator.selectWorkspace(workspace); });
+        return picker;
     };
     screens.firstRunWelcome = [](AppCoordinator& coordinator, std::function<void()> onDone, QWidget* parent) {
         auto* session = new GitHubAccountSession(coordinator.env().authManager());
         auto* dialog = new WelcomeView(*session, coordinator.env().analyticsReporter(), coordinator.env().errorPresenter(),
-                                       std::move(onDone), parent);
+                                       parent);
+        QObject::connect(dialog, &WelcomeView::completed, dialog, std::move(onDone));
         session->setParent(dialog);
         return dialog;
     };

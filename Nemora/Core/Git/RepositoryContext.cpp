@@ -284,22 +284,21 @@ std::vector<std::string> RepositoryContext::stashRefs() const {
 
 void RepositoryContext::invalidateRefsAndBranches() {
     displayStore_->invalidateRefsAndBranches();
-    raiseDisplayInvalidationVersion();
+    announceDisplayInvalidation();
 }
 
 void RepositoryContext::invalidateCommits() {
     displayStore_->invalidateCommits();
-    raiseDisplayInvalidationVersion();
+    announceDisplayInvalidation();
 }
 
 void RepositoryContext::invalidateStashes() {
     displayStore_->invalidateStashes();
-    raiseDisplayInvalidationVersion();
+    announceDisplayInvalidation();
 }
 
-void RepositoryContext::raiseDisplayInvalidationVersion() {
-    ++displayInvalidationVersion_;
-    emit displayInvalidationVersionChanged();
+void RepositoryContext::announceDisplayInvalidation() {
+    emit displayInvalidated();
 }
 
 // queries

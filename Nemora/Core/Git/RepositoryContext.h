@@ -80,8 +80,6 @@ public:
     GitActionHistory& actionHistory() const { return *actionHistory_; }
     RefOperationTracker& refOperations() const { return *refOperations_; }
 
-    // Moves by one with every invalidation of commit-row display data.
-    int displayInvalidationVersion() const { return displayInvalidationVersion_; }
     const TaskTracker& backgroundTasks() const { return backgroundTasks_; }
 
     // The first load when the repository opens: stashes then commits, the
@@ -130,7 +128,8 @@ public:
     CommitContext resolveCommitContext(const std::string& ref, const CommitContextSource& source) const;
 
 signals:
-    void displayInvalidationVersionChanged();
+    // Commit-row display data was invalidated: rows read it again.
+    void displayInvalidated();
     void backgroundTasksChanged();
 
 private:
@@ -146,7 +145,7 @@ private:
     void invalidateRefsAndBranches();
     void invalidateCommits();
     void invalidateStashes();
-    void raiseDisplayInvalidationVersion();
+    void announceDisplayInvalidation();
     std::vector<std::string> stashRefs() const;
     // The commits refs, HEAD and stash entries name.
     std::vector<std::string> currentTips() const;
@@ -162,7 +161,6 @@ private:
     // Declaration order is construction order; the tracker and the history
     // outlive the managers that use them.
     TaskTracker backgroundTasks_;
-    int displayInvalidationVersion_ = 0;
     std::filesystem::path repoURL_;
     GitHubAuthManaging& authManager_;
     std::shared_ptr<kelvane::GitRepositoryProtocol> repository_;

@@ -44,10 +44,8 @@ public:
     // Queues the event's work, or ignores the event.
     void receive(const kelvane::GitEvent& event);
 
-    bool isReading() const { return subscription_ != nullptr; }
     // Work is running or queued.
     bool isBusy() const { return processor_.isDraining(); }
-    std::size_t queuedWorkCount() const { return processor_.pendingCount(); }
 
 signals:
     // Every event read from the engine, after its work was queued (or it was

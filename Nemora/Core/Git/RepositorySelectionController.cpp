@@ -61,7 +61,7 @@ void RepositorySelectionController::observeFilterInputs() {
 }
 
 std::vector<std::string> RepositorySelectionController::computeFilteredCommitIDs() {
-    ++filterPassCount_;
+    emit filteredCommitIDsComputed();
     const StashManager& stashes = context_.stashManager();
     const auto ids = context_.commitManager().search().filteredIDs(
         context_.branches(), [&stashes](const std::string& id) { return stashes.isStashCommit(id); });

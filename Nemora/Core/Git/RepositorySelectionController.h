@@ -74,11 +74,10 @@ public:
     // The loaded commit with this id, or null.
     const kelvane::Commit* commitFor(const std::string& id) const;
 
-    // How often the filtered list has been computed (diagnostics).
-    int filterPassCount() const { return filterPassCount_; }
-
 signals:
     void selectedFileChanged();
+    // Every pass over the filtered list, whether or not it changed.
+    void filteredCommitIDsComputed();
     void filteredCommitIDsChanged();
     void selectedCommitIdChanged();
     void searchQueryChanged();
@@ -92,7 +91,6 @@ private:
     RepositoryUIState& uiState_;
     AnalyticsReporting& analyticsReporter_;
     std::optional<GitFile> selectedFile_;
-    int filterPassCount_ = 0;
     CoalescedValue<std::vector<std::string>> filtered_;
 };
 

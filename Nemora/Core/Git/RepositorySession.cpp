@@ -47,9 +47,7 @@ RepositorySession::RepositorySession(std::unique_ptr<RepositoryContext> context,
           [onNeedsAuth = std::move(onNeedsAuth)](AuthenticationRequestSource) {
               if (onNeedsAuth) onNeedsAuth();
           })),
-      ownSignInPrompt_(std::make_unique<SignInPrompt>(context_->authManager(), [this] {
-          authenticationRequester_->requestAuthentication(AuthenticationRequestSource::commitMessageGeneration);
-      })),
+      ownSignInPrompt_(std::make_unique<SignInPrompt>(context_->authManager())),
       uiState_(std::make_unique<RepositoryUIState>()),
       selection_(std::make_unique<RepositorySelectionController>(*context_, *uiState_, analyticsReporter_)),
       errorRouter_(std::make_unique<RepositoryActionErrorRouter>(*context_, *uiState_, errorReporter_,
@@ -58,6 +56,9 @@ RepositorySession::RepositorySession(std::unique_ptr<RepositoryContext> context,
       actions_(std::make_unique<RepositoryActions>(*context_, *uiState_, *selection_, *errorRouter_,
                                                    analyticsReporter_, clock_, std::move(resolveFlows))) {
     connect(uiState_.get(), &RepositoryUIState::folderMissingChanged, this, &RepositorySession::folderMissingChanged);
+    connect(ownSignInPrompt_.get(), &SignInPrompt::signInRequested, this, [this] {
+        authenticationRequester_->requestAuthentication(AuthenticationRequestSource::commitMessageGeneration);
+    });
 }
 
 RepositorySession::~RepositorySession() = default;

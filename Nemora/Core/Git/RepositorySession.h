@@ -87,7 +87,6 @@ public:
     // Null before a successful start and after shutdown.
     RepositoryEventRouter* eventRouter() const { return eventRouter_.get(); }
     WorkingTreeWatcher* workingTreeWatcher() const { return workingTreeWatcher_.get(); }
-    bool isShutDown() const { return shutDown_; }
 
 private:
     void startAutoFetch(int interval);

@@ -39,12 +39,6 @@ public:
     QCoro::Task<void> start();
     void stop();
 
-    bool isWatching() const { return notifier_ != nullptr; }
-    std::size_t watchCount() const { return directories_.size(); }
-    // Folders are being walked off the GUI thread: new ones, or the whole
-    // tree again after the kernel dropped events. Batches wait for them.
-    bool isWalking() const { return walksInFlight_ > 0; }
-
     // Decodes raw inotify records as read from the descriptor; the
     // descriptor's reader and tests that craft records both come here.
     void processEventBuffer(const QByteArray& buffer);

@@ -169,7 +169,11 @@ QCoro::Task<void> WorkingTreeWatcher::runRefresh(std::uint64_t generation, bool 
     // Stopped meanwhile: the state belongs to whatever came after.
     if (generation != generation_) co_return;
     refreshRunning_ = false;
-    if (std::exchange(needsFollowUpRefresh_, false)) startRefresh();
+    if (std::exchange(needsFollowUpRefresh_, false)) {
+        startRefresh();
+    } else {
+        emit refreshesSettled();
+    }
 }
 
 void WorkingTreeWatcher::recordFailure(const std::exception_ptr& error) {

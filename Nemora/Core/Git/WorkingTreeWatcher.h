@@ -58,11 +58,12 @@ public:
     // A batch of the folder watcher; `everything` after a lost event queue.
     void handleFolderReport(const QSet<QString>& paths, bool everything);
 
-    bool isRefreshing() const { return refreshRunning_; }
-
 signals:
     // The repository's folder was deleted, moved or renamed.
     void repositoryFolderGone();
+    // A reload (and the reread of references it carried) ended with no
+    // follow-up due.
+    void refreshesSettled();
 
 private:
     void checkIndex();

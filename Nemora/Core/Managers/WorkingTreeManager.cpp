@@ -112,7 +112,6 @@ QCoro::Task<bool> WorkingTreeManager::loadWorkingTree() {
 
     // Everything is written before any signal, so an observer of one value
     // never reads a stale other.
-    ++contentVersion_;
     const bool changesChanged = assignIfChanged(hasChanges_, snapshot.hasChanges);
     const bool unmergedChanged = assignIfChanged(hasUnmergedFiles_, snapshot.hasUnmergedFiles);
     const bool unstagedChangedNow = assignIfChanged(unstaged_, std::move(unstaged));
@@ -120,7 +119,7 @@ QCoro::Task<bool> WorkingTreeManager::loadWorkingTree() {
     lastStatusSnapshot_ = std::move(snapshot);
     lastPublishedLoad_ = load;
 
-    emit contentVersionChanged();
+    emit contentPublished();
     if (changesChanged) emit hasChangesChanged();
     if (unmergedChanged) emit hasUnmergedFilesChanged();
     if (unstagedChangedNow) emit unstagedChanged();

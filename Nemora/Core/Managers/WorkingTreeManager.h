@@ -47,8 +47,6 @@ public:
     const std::filesystem::path& repoURL() const { return repoURL_; }
     bool hasChanges() const { return hasChanges_; }
     bool hasUnmergedFiles() const { return hasUnmergedFiles_; }
-    // Moves by one on every publication.
-    std::int64_t contentVersion() const { return contentVersion_; }
     // Moves by one after every successful reload asked for by the file system.
     std::int64_t fsTriggeredVersion() const { return fsTriggeredVersion_; }
     const std::vector<GitFile>& unstaged() const { return unstaged_; }
@@ -96,7 +94,8 @@ public:
 signals:
     void hasChangesChanged();
     void hasUnmergedFilesChanged();
-    void contentVersionChanged();
+    // Every publication of a load, changed or not.
+    void contentPublished();
     void fsTriggeredVersionChanged();
     void unstagedChanged();
     void stagedChanged();
@@ -216,7 +215,6 @@ private:
 
     bool hasChanges_ = false;
     bool hasUnmergedFiles_ = false;
-    std::int64_t contentVersion_ = 0;
     std::int64_t fsTriggeredVersion_ = 0;
     std::vector<GitFile> unstaged_;
     std::vector<GitFile> staged_;

@@ -59,7 +59,6 @@ public:
     }
 
     bool isDraining() const { return state_->drainToken.has_value(); }
-    std::size_t pendingCount() const { return state_->pending.size(); }
 
 private:
     struct State {

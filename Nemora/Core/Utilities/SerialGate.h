@@ -50,7 +50,6 @@ public:
     }
 
     bool isBusy() const { return isBusy_; }
-    std::size_t waiterCount() const { return waiters_.size(); }
 
 private:
     struct Acquire {

@@ -41,7 +41,6 @@ public:
     std::optional<QImage> image(const QString& email);
 
     bool isEnabled() const;
-    int pendingCount() const { return static_cast<int>(inFlight_.size()); }
 
 signals:
     // The picture of `email` arrived; views showing it repaint.

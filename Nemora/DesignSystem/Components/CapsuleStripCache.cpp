@@ -78,8 +78,4 @@ void CapsuleStripCache::draw(QPainter& painter, const QRect& rect, const QString
                       source(rightStart, rightWidth));
 }
 
-int CapsuleStripCache::cachedStripCount() {
-    return static_cast<int>(strips().count());
-}
-
 }  // namespace nemora

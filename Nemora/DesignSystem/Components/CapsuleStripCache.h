@@ -26,9 +26,6 @@ public:
     // to have a middle is painted directly.
     static void draw(QPainter& painter, const QRect& rect, const QString& look, const QMargins& overhang,
                      const PaintCapsule& paint);
-
-    // Strips kept now; for tests.
-    static int cachedStripCount();
 };
 
 }  // namespace nemora

@@ -57,8 +57,6 @@ public:
     const State& state() const { return state_; }
     // The values drawn now.
     State presentation() const;
-    // True while the timeline has steps left.
-    bool isRevealing() const { return stepTimer_.has_value(); }
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

@@ -42,7 +42,6 @@ public:
 
     // Space above the rows, for a bar laid over the table's top edge.
     void setContentTopInset(int inset);
-    int contentTopInset() const { return contentTopInset_; }
 
     // Tells the view that what the given columns show changed for the rows in
     // view, without touching any other row or column.

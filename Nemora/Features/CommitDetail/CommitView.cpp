@@ -169,8 +169,6 @@ void CommitView::observeSelection() {
 
 CommitView::~CommitView() = default;
 
-bool CommitView::showsCommit() const { return pages_->currentWidget() == splitter_; }
-
 void CommitView::startLoad() {
     // The newest load wins inside the model; earlier ones are left to end.
     startDetached(viewModel_.selectCommit(), reportStrayFailure);

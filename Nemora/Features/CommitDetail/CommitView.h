@@ -47,7 +47,6 @@ public:
     ~CommitView() override;
 
     const RowSet& selectedRows() const { return selectedRows_; }
-    bool isSearching() const { return isSearching_; }
 
     void toggleSearch();
     void collapseSearch();
@@ -61,8 +60,6 @@ public:
     QStringList selectedFileURLs() const;
     // The menu of the row showing `path`.
     std::vector<MenuItem> contextMenuItems(const std::string& path) const;
-
-    bool showsCommit() const;
     CommitHeader& header() const { return *header_; }
     QSplitter& splitter() const { return *splitter_; }
     QListView& fileList() const { return *list_; }

@@ -84,7 +84,7 @@ bool CommitListViewModel::isCurrentCommit(const CommitDisplayPayload& payload,
 }
 
 std::vector<CommitTableRow> CommitListViewModel::makeTableRows() {
-    ++rowPassCount_;
+    emit tableRowsComputed();
     const RepositoryContext& context = session_.context();
     const RepositorySelectionController& selection = session_.selection();
     const std::optional<std::string> current = context.currentBranchName();
@@ -126,7 +126,7 @@ void CommitListViewModel::observeTableRows() {
     connect(&context.commitManager(), &CommitManager::commitPrepended, this, invalidate);
     connect(&context.commitManager(), &CommitManager::commitRemoved, this, invalidate);
     connect(&context.branchManager(), &BranchManager::branchesChanged, this, invalidate);
-    connect(&context, &RepositoryContext::displayInvalidationVersionChanged, this, invalidate);
+    connect(&context, &RepositoryContext::displayInvalidated, this, invalidate);
     // The table has rows before it first draws.
     rows_.invalidate();
     rows_.flush();

@@ -57,8 +57,6 @@ public:
     // In the order of the selection's filtered ids; ids without a loaded
     // commit have no row.
     const std::vector<CommitTableRow>& tableRows() const { return rows_.value(); }
-    // How often the rows were computed (diagnostics).
-    int rowPassCount() const { return rowPassCount_; }
 
     // A branch the table is to reveal (the sidebar's pick); the same name
     // again changes nothing.
@@ -110,6 +108,8 @@ public:
     static std::optional<BranchChipOperationEffect> chipOperationEffect(const RepositoryContext& context);
 
 signals:
+    // Every pass over the rows, whether or not they changed.
+    void tableRowsComputed();
     void tableRowsChanged(const nemora::CommitTableRowsChange& change);
     void selectedBranchChanged();
     void activeBannerChanged();
@@ -134,7 +134,6 @@ private:
     std::unique_ptr<BranchPopoverController> popover_;
     std::unique_ptr<CommitListCoordinator> coordinator_;
     std::optional<std::string> selectedBranch_;
-    int rowPassCount_ = 0;
     CoalescedValue<std::vector<CommitTableRow>> rows_;
     // Only to notify on a real change; the getters read the session.
     CoalescedValue<std::optional<Banner>> banner_;

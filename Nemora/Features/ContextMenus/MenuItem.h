@@ -29,7 +29,6 @@ struct MenuItem {
     static MenuItem button(TextKey title, std::function<void()> action, Role role = Role::normal);
     static MenuItem submenu(TextKey title, std::vector<MenuItem> children);
 
-    bool isSeparator() const { return kind == Kind::separator; }
     bool isDestructive() const { return role == Role::destructive; }
     // Runs the action of an enabled item; false when there was nothing to run.
     bool trigger() const;

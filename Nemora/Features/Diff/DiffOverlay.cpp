@@ -65,7 +65,7 @@ DiffOverlay::DiffOverlay(RepositorySession& session, DiffViewModel& diffViewMode
     connect(&selection, &RepositorySelectionController::selectedFileChanged, this, &DiffOverlay::selectionChanged);
     connect(&session_.uiState(), &RepositoryUIState::batchResolveChanged, this, &DiffOverlay::watchBatch);
     auto& workingTree = session_.context().workingTreeManager();
-    connect(&workingTree, &WorkingTreeManager::contentVersionChanged, this, &DiffOverlay::scheduleRefresh);
+    connect(&workingTree, &WorkingTreeManager::contentPublished, this, &DiffOverlay::scheduleRefresh);
     connect(&workingTree, &WorkingTreeManager::fsTriggeredVersionChanged, this, &DiffOverlay::scheduleRefresh);
     watchBatch();
 }

@@ -47,8 +47,6 @@ public:
     // The label shown in the header: the renamed label for a rename, else the file row.
     // Alt+S, Alt+U, Alt+D, Alt+R.
     HiddenShortcut& hunkShortcut(char key) const;
-    // The header's height with its margin: where the content starts.
-    int topBarHeight() const { return topBarHeight_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

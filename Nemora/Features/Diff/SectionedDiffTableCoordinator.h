@@ -78,7 +78,6 @@ public:
 
     void handleMouseMoved(QPointF contentPoint) override;
     void handleMouseExited() override;
-    int hoveredRow() const { return hoveredRow_; }
     std::optional<std::pair<DiffLineModel, kelvane::DiffHunk>> actionableLine(int row) const;
     void updateActionButtonPosition();
 

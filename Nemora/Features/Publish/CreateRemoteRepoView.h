@@ -47,7 +47,6 @@ public:
     QString trimmedName() const;
     bool isPrivate() const;
     bool canCreate() const;
-    bool isCreating() const { return isCreating_; }
     const std::optional<QString>& createError() const { return createError_; }
 
     // Starts the operation; nothing while it cannot.

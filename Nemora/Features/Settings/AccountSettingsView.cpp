@@ -61,8 +61,6 @@ AccountSettingsView::AccountSettingsView(AccountSession& session, ErrorReporting
     refresh();
 }
 
-bool AccountSettingsView::showsProfile() const { return faces_->currentIndex() == 0; }
-
 void AccountSettingsView::refresh() {
     faces_->setCurrentIndex(session_.isAuthenticated() ? 0 : 1);
     profile_->setRows(AccountSettingsRows::profile(session_.currentUser()));

@@ -29,7 +29,6 @@ public:
     QCoro::Task<void> loadAccount();
     void signOut();
 
-    bool showsProfile() const;
     SettingsRowsSection* profileSection() const { return profile_; }
     SignInAccountView* signInView() const { return signIn_; }
 

@@ -52,10 +52,6 @@ CreateRefToolbarButton::~CreateRefToolbarButton() {
 
 CreateRefView* CreateRefToolbarButton::form() const { return form_; }
 
-void CreateRefToolbarButton::setFailureHandler(std::function<void(std::exception_ptr)> handler) {
-    if (handler) onFailure_ = std::move(handler);
-}
-
 void CreateRefToolbarButton::toggle() {
     if (!store_) return;
     if (store_->isPresentingCreateRef()) {

@@ -37,9 +37,6 @@ public:
 
     // The open form, null while closed.
     CreateRefView* form() const;
-    // Where failures of a create's task go (cancellations included); the
-    // session's alert by default.
-    void setFailureHandler(std::function<void(std::exception_ptr)> handler);
 
 private:
     void toggle();

@@ -157,12 +157,6 @@ void ToolbarView::applyState(const ToolbarState& state) {
     push_->setBadge(state.pushBadge());
 }
 
-void ToolbarView::setFailureHandler(std::function<void(std::exception_ptr)> handler) {
-    if (!handler) return;
-    onFailure_ = handler;
-    create_->setFailureHandler(std::move(handler));
-}
-
 void ToolbarView::run(QCoro::Task<void> (ToolbarViewModel::*command)()) {
     if (!model_) return;
     auto task = (model_.data()->*command)();

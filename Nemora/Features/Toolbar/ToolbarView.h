@@ -46,8 +46,6 @@ public:
                 QWidget* parent = nullptr, Clock& clock = Clock::steady());
 
     void applyState(const ToolbarState& state);
-    // Where failures of the commands' tasks go; the session's alert by default.
-    void setFailureHandler(std::function<void(std::exception_ptr)> handler);
 
     CreateRefToolbarButton* createButton() const { return create_; }
     // The open shortcut reference, null while closed.

@@ -32,7 +32,7 @@ void ToolbarViewModel::observe() {
     connect(&branches, &BranchManager::currentBranchNameChanged, this, invalidate);
     connect(&branches, &BranchManager::upstreamsChanged, this, invalidate);
     connect(&branches, &BranchManager::aheadBehindChanged, this, invalidate);
-    connect(&context, &RepositoryContext::displayInvalidationVersionChanged, this, invalidate);
+    connect(&context, &RepositoryContext::displayInvalidated, this, invalidate);
     connect(&context.displayStore(), &CommitDisplayStore::versionChanged, this, invalidate);
     auto& history = context.actionHistory();
     connect(&history, &GitActionHistory::undoStackChanged, this, invalidate);

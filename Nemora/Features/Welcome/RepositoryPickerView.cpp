@@ -22,11 +22,9 @@ constexpr int actionsToRecent = 40;
 
 }  // namespace
 
-RepositoryPickerView::RepositoryPickerView(std::function<void()> onOpen, CloneView::OnClone onClone,
-                                           QList<Workspace> recentWorkspaces,
-                                           std::function<void(const Workspace&)> onSelectWorkspace, QWidget* parent)
-    : QWidget(parent), onOpen_(std::move(onOpen)), onClone_(std::move(onClone)),
-      onSelectWorkspace_(std::move(onSelectWorkspace)) {
+RepositoryPickerView::RepositoryPickerView(CloneView::OnClone onClone, QList<Workspace> recentWorkspaces,
+                                           QWidget* parent)
+    : QWidget(parent), onClone_(std::move(onClone)) {
     setObjectName(QStringLiteral("repositoryPicker"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
@@ -37,9 +35,7 @@ RepositoryPickerView::RepositoryPickerView(std::function<void()> onOpen, CloneVi
     buildRecentList(layout);
     layout->addStretch(1);
 
-    connect(open_, &QAbstractButton::clicked, this, [this] {
-        if (onOpen_) onOpen_();
-    });
+    connect(open_, &QAbstractButton::clicked, this, &RepositoryPickerView::openRequested);
     connect(clone_, &QAbstractButton::clicked, this, &RepositoryPickerView::presentClone);
     setRecentWorkspaces(std::move(recentWorkspaces));
 }
@@ -108,9 +104,7 @@ void RepositoryPickerView::setRecentWorkspaces(QList<Workspace> workspaces) {
     rows_.clear();
     for (const Workspace& workspace : workspaces.mid(0, maximumRecentRows)) {
         auto* row = new RecentWorkspaceRow(workspace, recent_);
-        connect(row, &QAbstractButton::clicked, this, [this, workspace] {
-            if (onSelectWorkspace_) onSelectWorkspace_(workspace);
-        });
+        connect(row, &QAbstractButton::clicked, this, [this, workspace] { emit workspaceSelected(workspace); });
         rows_.append(row);
         rowsLayout_->addWidget(row);
     }

@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -21,8 +19,9 @@ class WelcomeCard;
 
 // The start screen while no repository is open: the application's icon,
 // name and tagline, the open and clone cards, and up to five recent
-// workspaces. Every action is the host's; the clone card opens the clone
-// form under it.
+// workspaces. The open card and the recent rows are signalled to the host;
+// the clone card opens the clone form under it, which clones through
+// `onClone`.
 class RepositoryPickerView : public QWidget {
     Q_OBJECT
 
@@ -30,8 +29,7 @@ public:
     static constexpr int maximumRecentRows = 5;
     static constexpr int recentListWidth = 480;
 
-    RepositoryPickerView(std::function<void()> onOpen, CloneView::OnClone onClone, QList<Workspace> recentWorkspaces,
-                         std::function<void(const Workspace&)> onSelectWorkspace, QWidget* parent = nullptr);
+    RepositoryPickerView(CloneView::OnClone onClone, QList<Workspace> recentWorkspaces, QWidget* parent = nullptr);
 
     // Shows another recent list (newest first).
     void setRecentWorkspaces(QList<Workspace> workspaces);
@@ -42,14 +40,16 @@ public:
     CloneDialog* cloneForm() const;
     void presentClone();
 
+signals:
+    void openRequested();
+    void workspaceSelected(const Workspace& workspace);
+
 private:
     QVBoxLayout* buildHero();
     QHBoxLayout* buildActions();
     void buildRecentList(QVBoxLayout* layout);
 
-    std::function<void()> onOpen_;
     CloneView::OnClone onClone_;
-    std::function<void(const Workspace&)> onSelectWorkspace_;
     WelcomeCard* open_;
     WelcomeCard* clone_;
     QWidget* recentGap_;

@@ -39,8 +39,8 @@ constexpr Feature features[] = {
 }  // namespace
 
 WelcomeView::WelcomeView(AccountSession& session, AnalyticsReporting& analytics, ErrorReporting& errors,
-                         std::function<void()> onDone, QWidget* parent)
-    : QDialog(parent), session_(session), onDone_(std::move(onDone)), steps_(new QStackedWidget(this)) {
+                         QWidget* parent)
+    : QDialog(parent), session_(session), steps_(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("firstRunWelcome"));
     setFixedSize(width, height);
     auto* outer = new QVBoxLayout(this);
@@ -129,7 +129,7 @@ void WelcomeView::advance() {
 }
 
 void WelcomeView::done() {
-    if (onDone_) onDone_();
+    emit completed();
 }
 
 }  // namespace nemora

@@ -2,8 +2,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QAbstractButton;
 class QStackedWidget;
 
@@ -17,9 +15,9 @@ class SecondaryButton;
 class SignInAccountView;
 
 // The first-run welcome: four features and a continue button, then the
-// sign-in panel with a "Later" button. It ends by calling `onDone`, from
-// continue while signed in, from "Later", or when a sign-in completes; the
-// receiver ignores a repeated call.
+// sign-in panel with a "Later" button. It ends by signalling `completed`,
+// from continue while signed in, from "Later", or when a sign-in completes;
+// the receiver ignores a repeated signal.
 class WelcomeView : public QDialog {
     Q_OBJECT
 
@@ -30,7 +28,7 @@ public:
     static constexpr int height = 580;
 
     WelcomeView(AccountSession& session, AnalyticsReporting& analytics, ErrorReporting& errors,
-                std::function<void()> onDone, QWidget* parent = nullptr);
+                QWidget* parent = nullptr);
 
     Step step() const { return step_; }
     // The continue button: done when signed in, else the sign-in step.
@@ -40,6 +38,9 @@ public:
     SecondaryButton* continueButton() const { return continue_; }
     SignInAccountView* signInView() const { return signIn_; }
 
+signals:
+    void completed();
+
 private:
     QWidget* buildWelcomeStep();
     QWidget* buildSignInStep(AnalyticsReporting& analytics, ErrorReporting& errors);
@@ -47,7 +48,6 @@ private:
     void done();
 
     AccountSession& session_;
-    std::function<void()> onDone_;
     Step step_ = Step::welcome;
     QStackedWidget* steps_;
     QList<FirstRunFeatureCard*> cards_;

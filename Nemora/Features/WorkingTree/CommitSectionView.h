@@ -47,8 +47,6 @@ public:
     GeneratedTextReveal* revealedBody() const { return revealedBody_; }
     PrimaryButton* continueButton() const { return continue_; }
     CommitVerbosityPopover* verbosityPopover() const { return popover_; }
-    // Whether Ctrl and Shift are both held.
-    bool isShiftCommandPressed() const { return isShiftCommandPressed_; }
 
     // The gauge symbol for a verbosity level from 1 to 3.
     static QString verbosityIcon(int level);

@@ -63,7 +63,7 @@ bool isAccountRefusal(const std::exception_ptr& error) {
 CommitSectionViewModel::CommitSectionViewModel(RepositorySession& session,
                                                std::shared_ptr<CommitMessageGeneratorProtocol> generator,
                                                VerbosityProvider verbosityProvider, Clock& clock, QObject* parent)
-    : QObject(parent),
+    : CommitComposing(parent),
       context_(session.context()),
       actions_(session.actions()),
       uiState_(session.uiState()),
@@ -167,7 +167,7 @@ QCoro::Task<void> CommitSectionViewModel::performCommit(bool alwaysPush, Analyti
     // The body goes in as typed, spaces and all.
     const QString message = commitBody_.isEmpty() ? title : title + QStringLiteral("\n\n") + commitBody_;
     isCommitting_ = true;
-    if (onCommitStarted_) onCommitStarted_();
+    emit commitStarted();
 
     LifetimeGuard guard(this);
     bool committed = false;
@@ -183,7 +183,7 @@ QCoro::Task<void> CommitSectionViewModel::performCommit(bool alwaysPush, Analyti
     if (!guard) co_return;
     if (!committed) {
         // The action road has shown the failure; what was written stays.
-        if (onCommitFailed_) onCommitFailed_();
+        emit commitFailed();
         co_return;
     }
     clearComposition();

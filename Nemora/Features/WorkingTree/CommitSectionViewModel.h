@@ -35,12 +35,11 @@ struct CommitMessage;
 // commit-and-push) of the staged changes, the continue, skip and abort steps
 // of a stopped merge, cherry-pick, revert or rebase, and the generated message
 // with its timed reveal over the editors. One per open repository; GUI thread.
-class CommitSectionViewModel : public QObject, public CommitComposing {
+class CommitSectionViewModel : public CommitComposing {
     Q_OBJECT
 
 public:
     using VerbosityProvider = std::function<int()>;
-    using Callback = std::function<void()>;
 
     // Length of the cross-fade from the revealed text to the editors.
     static constexpr double generatedTextHandoffDuration = 0.18;
@@ -70,10 +69,6 @@ public:
     const QString& commitBody() const { return commitBody_; }
     void setCommitBody(const QString& text);
 
-    // Called just before a commit runs, and when one did not succeed.
-    void setOnCommitStarted(Callback callback) override { onCommitStarted_ = std::move(callback); }
-    void setOnCommitFailed(Callback callback) override { onCommitFailed_ = std::move(callback); }
-
     QCoro::Task<void> commit(AnalyticsSource source);
     // Pushes only after the commit succeeded, with the composition already empty.
     QCoro::Task<void> commitAndPush(AnalyticsSource source);
@@ -98,7 +93,6 @@ public:
     // moves to an opacity at the moment its change is signalled.
     const std::optional<QString>& revealedCommitMessage() const { return revealedCommitMessage_; }
     const std::optional<QString>& revealedCommitBody() const { return revealedCommitBody_; }
-    double generatedFieldOpacity() const { return generatedFieldOpacity_; }
     double commitMessageRevealOpacity() const { return commitMessageRevealOpacity_; }
     double commitBodyRevealOpacity() const { return commitBodyRevealOpacity_; }
     bool isRevealingGeneratedContent() const { return isRevealingGeneratedContent_; }
@@ -176,8 +170,6 @@ private:
     VerbosityProvider verbosityProvider_;
     Clock& clock_;
 
-    Callback onCommitStarted_;
-    Callback onCommitFailed_;
     // True from a commit's start until git has answered.
     bool isCommitting_ = false;
     // The running reveal timeline; cancelled, it ends at its next step.

@@ -91,7 +91,6 @@ public:
     FileShortcuts* shortcuts() const { return shortcuts_; }
     HoverActionButtonController* hoverButton() const { return hover_; }
     FileListModel* fileModel() const { return model_; }
-    int hoveredRow() const { return hoveredRow_; }
 
 signals:
     // The table took the keyboard focus.

@@ -73,6 +73,7 @@ void WorkingTreeCoordinator::handle(const Event& event) {
         });
     }
     // Everything else is the repository event router's, or nobody's.
+    emit eventRead(event);
 }
 
 QCoro::Task<void> WorkingTreeCoordinator::reloadThen(Handler handler, bool refreshLineStats, bool clearSelection) {

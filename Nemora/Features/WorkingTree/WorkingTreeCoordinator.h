@@ -37,10 +37,13 @@ public:
     // Reads the engine's events from now on. Once.
     void start();
 
-    bool isReading() const { return subscription_ != nullptr; }
     // Work is running or queued.
     bool isBusy() const { return processor_.isDraining(); }
-    std::size_t queuedWorkCount() const { return processor_.pendingCount(); }
+
+signals:
+    // Every event read from the engine, after its work was queued (or it was
+    // ignored).
+    void eventRead(const kelvane::GitEvent& event);
 
 private:
     enum class SourceList { unstaged, staged };

@@ -31,7 +31,7 @@ WorkingTreeSelectionSync::WorkingTreeSelectionSync(WorkingTreeViewModel& model,
     connect(&model_, &Model::selectedRowChanged, this, [this] { handleSelectedRowChange(model_.selectedRow()); });
     connect(&selection_, &RepositorySelectionController::selectedFileChanged, this,
             &WorkingTreeSelectionSync::handleSelectedFileChange);
-    connect(&model_, &Model::workingTreeContentVersionChanged, this, [this] { model_.pruneSelection(); });
+    connect(&model_, &Model::workingTreeContentPublished, this, [this] { model_.pruneSelection(); });
     connect(&model_, &Model::workingTreeFSVersionChanged, this, [this] { model_.refreshLineStats(); });
 }
 

@@ -53,9 +53,6 @@ public:
 
     // Without one the question waits, unanswered.
     void setDeleteConflictPrompt(DeleteConflictPrompt prompt);
-
-    // A batch conflict resolution is running: the panes are dimmed and off.
-    bool isResolvingAll() const { return isResolvingAll_; }
     // The list with the keyboard focus; none until one took it.
     std::optional<FilesPanel> focusedPanel() const { return focusedPanel_; }
 

@@ -58,21 +58,17 @@ WorkingTreeViewModel::WorkingTreeViewModel(RepositorySession& session, std::uniq
     auto& tree = context_.workingTreeManager();
     connect(&tree, &WorkingTreeManager::unstagedChanged, this, &WorkingTreeViewModel::unstagedChanged);
     connect(&tree, &WorkingTreeManager::stagedChanged, this, &WorkingTreeViewModel::stagedChanged);
-    connect(&tree, &WorkingTreeManager::contentVersionChanged, this,
-            &WorkingTreeViewModel::workingTreeContentVersionChanged);
+    connect(&tree, &WorkingTreeManager::contentPublished, this,
+            &WorkingTreeViewModel::workingTreeContentPublished);
     connect(&tree, &WorkingTreeManager::fsTriggeredVersionChanged, this,
             &WorkingTreeViewModel::workingTreeFSVersionChanged);
     connect(&tree, &WorkingTreeManager::hasUnmergedFilesChanged, this, &WorkingTreeViewModel::hasUnmergedFilesChanged);
 
     coordinator_ = std::make_unique<WorkingTreeCoordinator>(context_, this);
     if (commitSection_) {
-        const QPointer<WorkingTreeViewModel> self(this);
-        commitSection_->setOnCommitStarted([self] {
-            if (self) self->setSelectedRow(std::nullopt);
-        });
-        commitSection_->setOnCommitFailed([self] {
-            if (self) self->refreshLineStats();
-        });
+        connect(commitSection_.get(), &CommitComposing::commitStarted, this,
+                [this] { setSelectedRow(std::nullopt); });
+        connect(commitSection_.get(), &CommitComposing::commitFailed, this, &WorkingTreeViewModel::refreshLineStats);
     }
     coordinator_->start();
 }
@@ -129,10 +125,6 @@ std::optional<std::string> WorkingTreeViewModel::selectedRow() const {
 
 const std::vector<GitFile>& WorkingTreeViewModel::unstaged() const { return context_.workingTreeManager().unstaged(); }
 const std::vector<GitFile>& WorkingTreeViewModel::staged() const { return context_.workingTreeManager().staged(); }
-
-std::int64_t WorkingTreeViewModel::workingTreeContentVersion() const {
-    return context_.workingTreeManager().contentVersion();
-}
 
 std::int64_t WorkingTreeViewModel::workingTreeFSVersion() const {
     return context_.workingTreeManager().fsTriggeredVersion();

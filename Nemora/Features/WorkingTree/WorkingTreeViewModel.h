@@ -80,7 +80,6 @@ public:
 
     const std::vector<GitFile>& unstaged() const override;
     const std::vector<GitFile>& staged() const override;
-    std::int64_t workingTreeContentVersion() const;
     std::int64_t workingTreeFSVersion() const;
     const std::filesystem::path& repoURL() const;
     bool hasUnmergedFiles() const;
@@ -154,7 +153,7 @@ signals:
     void lineStatsChanged();
     void unstagedChanged();
     void stagedChanged();
-    void workingTreeContentVersionChanged();
+    void workingTreeContentPublished();
     void workingTreeFSVersionChanged();
     void hasUnmergedFilesChanged();
 

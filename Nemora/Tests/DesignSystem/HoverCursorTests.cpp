@@ -35,7 +35,7 @@ bool hasOwnCursor(const QWidget& view) {
 TEST(HoverCursorTest, APassShorterThanTheDelayChangesNothing) {
     ManualClock clock;
     QWidget view;
-    auto* cursor = HoverCursor::openHand(&view, clock);
+    HoverCursor::openHand(&view, clock);
 
     enter(view);
     clock.advance(40ms);
@@ -43,7 +43,6 @@ TEST(HoverCursorTest, APassShorterThanTheDelayChangesNothing) {
     EXPECT_EQ(clock.pendingTimerCount(), 0u);
     clock.advance(100ms);
     EXPECT_FALSE(hasOwnCursor(view));
-    EXPECT_FALSE(cursor->isPushed());
 
     // Resting long enough shows the open hand.
     enter(view);

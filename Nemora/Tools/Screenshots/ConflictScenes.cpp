@@ -178,9 +178,7 @@ QWidget* makeBatchProgressScene(ScreenshotContext& context) {
     progress->setRound(2);
     progress->finish(Progress::Finish::needsAttention);
 
-    const auto nothing = [](const kelvane::WorkingTreeFile&) {};
-    auto* view = new ConflictBatchProgressView(*progress, Clock::steady(),
-                                               {[] {}, [] {}, [] {}, nothing, nothing, nothing}, &context.window);
+    auto* view = new ConflictBatchProgressView(*progress, Clock::steady(), &context.window);
     view->setWindowFlag(Qt::Window);
     view->setConflictedPaths({"Sources/Networking/RequestBuilder.swift", "docs/setup.md", "Package.resolved"});
     view->resize(720, 560);
@@ -209,9 +207,7 @@ QWidget* makeRepositoryBatchProgressScene(ScreenshotContext& context) {
     auto* progress = new Progress(&context.window);
     progress->setFiles(std::move(files));
     progress->finish(Progress::Finish::needsAttention);
-    const auto nothing = [](const kelvane::WorkingTreeFile&) {};
-    auto* view = new ConflictBatchProgressView(*progress, Clock::steady(),
-                                               {[] {}, [] {}, [] {}, nothing, nothing, nothing}, &context.window);
+    auto* view = new ConflictBatchProgressView(*progress, Clock::steady(), &context.window);
     view->setWindowFlag(Qt::Window);
     view->resize(720, 560);
     return view;

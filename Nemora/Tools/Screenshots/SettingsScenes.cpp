@@ -111,14 +111,14 @@ QWidget* makeSettingsScene(ScreenshotContext& context, SettingsTab tab) {
 
 QWidget* makeWelcomeScene(ScreenshotContext& context) {
     SceneWorld& w = SceneWorld::shared();
-    auto* view = new WelcomeView(w.account, w.analytics, w.errors, [] {}, &context.window);
+    auto* view = new WelcomeView(w.account, w.analytics, w.errors, &context.window);
     view->setWindowModality(Qt::NonModal);
     return view;
 }
 
 QWidget* makeSignInScene(ScreenshotContext& context) {
     SceneWorld& w = SceneWorld::shared();
-    auto* view = new WelcomeView(w.signedOut, w.analytics, w.errors, [] {}, &context.window);
+    auto* view = new WelcomeView(w.signedOut, w.analytics, w.errors, &context.window);
     view->setWindowModality(Qt::NonModal);
     view->advance();
     return view;
@@ -148,7 +148,7 @@ QWidget* makeRepositoryPickerScene(ScreenshotContext& context) {
                          QUrl::fromLocalFile(QStringLiteral("/home/user/Work/clients/northwind/marketing/2026/"
                                                             "spring-campaign/website/")),
                          {}};
-    auto* view = new RepositoryPickerView([] {}, {}, recents, [](const Workspace&) {}, &context.window);
+    auto* view = new RepositoryPickerView({}, recents, &context.window);
     view->setWindowFlags(Qt::Window);
     view->resize(900, 700);
     return view;

@@ -3,12 +3,14 @@
 #include "Core/Services/Hosting/GitHubAuthManaging.h"
 #include "Core/Utilities/Observable.h"
 
+#include <QMetaMethod>
+
 #include <utility>
 
 namespace nemora {
 
-SignInPrompt::SignInPrompt(GitHubAuthManaging& authManager, ShowSignIn showSignIn, QObject* parent)
-    : QObject(parent), authManager_(authManager), showSignIn_(std::move(showSignIn)) {
+SignInPrompt::SignInPrompt(GitHubAuthManaging& authManager, QObject* parent)
+    : QObject(parent), authManager_(authManager) {
     connect(&authManager, &GitHubAuthManaging::isAuthenticatedChanged, this, &SignInPrompt::authenticationChanged);
 }
 
@@ -24,15 +26,15 @@ void SignInPrompt::requireSignIn(QString reason, std::optional<GitAuthProvider> 
         if (retry) retry();
         return;
     }
-    if (showUnavailable_ && !authManager_.canSignIn()) {
-        showUnavailable_();
+    if (!authManager_.canSignIn() && isSignalConnected(QMetaMethod::fromSignal(&SignInPrompt::signInUnavailable))) {
+        emit signInUnavailable();
         return;
     }
     reason_ = std::move(reason);
     provider_ = provider;
     retry_ = std::move(retry);
     setIsPresented(true);
-    if (showSignIn_) showSignIn_();
+    emit signInRequested();
 }
 
 void SignInPrompt::authenticationChanged() {

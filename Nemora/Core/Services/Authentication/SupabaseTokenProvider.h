@@ -53,7 +53,6 @@ public:
     // session set or reset meanwhile wins. Throws KeychainError::readFailed
     // when the keychain gives no answer, and then asks it again next time.
     QCoro::Task<void> restoreSession();
-    bool isRestored() const { return isRestored_; }
     // An account backend is configured: without one nobody can sign in.
     bool hasBackend() const { return authService_ != nullptr; }
 
@@ -78,7 +77,6 @@ public:
     std::optional<QString> cachedToken() const;
     const std::optional<QString>& cachedRefreshToken() const { return cachedRefreshToken_; }
     const std::optional<QDateTime>& cachedExpiresAt() const { return cachedExpiresAt_; }
-    bool isRefreshing() const { return inflightRefresh_ != nullptr; }
 
 private:
     // One refresh that every caller arriving meanwhile waits for.

@@ -86,7 +86,6 @@ public:
     void setSupabaseTokenProvider(std::shared_ptr<SupabaseTokenProvider> provider);
     // The provider of the browser sign-in started last.
     GitAuthProvider pendingProvider() const { return pendingProvider_; }
-    bool isSignInPending() const { return pendingSignIn_.has_value(); }
 
     // Remembers the provider and a new sign-in state and opens the backend's
     // authorisation address in the browser. Throws

@@ -27,7 +27,6 @@ SoftwareUpdateManager::~SoftwareUpdateManager() {
 void SoftwareUpdateManager::start() {
     if (hasStartedUpdater_) return;
     hasStartedUpdater_ = true;
-    emit hasStartedUpdaterChanged();
     backend_->startUpdater();
     refreshUpdaterState();
 }

@@ -37,7 +37,6 @@ public:
     bool isChecking() const { return isChecking_; }
     const std::optional<QDateTime>& lastCheckedAt() const { return lastCheckedAt_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
-    bool hasStartedUpdater() const { return hasStartedUpdater_; }
 
     bool updateAvailable() const { return availableVersion_.has_value(); }
     bool canCheckForUpdates() const { return backend_->canCheckForUpdates(); }
@@ -54,7 +53,6 @@ signals:
     void isCheckingChanged();
     void lastCheckedAtChanged();
     void errorMessageChanged();
-    void hasStartedUpdaterChanged();
     // Any input of `status()` changed.
     void statusChanged();
 

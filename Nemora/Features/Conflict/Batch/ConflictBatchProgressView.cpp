@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace nemora {
 
@@ -62,12 +61,8 @@ SecondaryButton* makeButton(QWidget* parent, const QString& titleKey, const QStr
 }  // namespace
 
 ConflictBatchProgressView::ConflictBatchProgressView(ConflictBatchResolveProgress& progress, Clock& clock,
-                                                     Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), progress_(&progress), clock_(clock), callbacks_(std::move(callbacks)) {
-    if (!callbacks_.onCancel || !callbacks_.onClose || !callbacks_.onResume || !callbacks_.onOpen ||
-        !callbacks_.onKeep || !callbacks_.onDelete) {
-        throw std::invalid_argument("ConflictBatchProgressView needs every callback");
-    }
+                                                     QWidget* parent)
+    : QWidget(parent), progress_(&progress), clock_(clock) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
@@ -146,9 +141,9 @@ void ConflictBatchProgressView::buildButtons(QVBoxLayout* layout) {
     buttons->addStretch(1);
     layout->addLayout(buttons);
     layout->addStretch(1);
-    connect(cancel_, &QAbstractButton::clicked, this, [this] { callbacks_.onCancel(); });
-    connect(close_, &QAbstractButton::clicked, this, [this] { callbacks_.onClose(); });
-    connect(resume_, &QAbstractButton::clicked, this, [this] { callbacks_.onResume(); });
+    connect(cancel_, &QAbstractButton::clicked, this, &ConflictBatchProgressView::cancelRequested);
+    connect(close_, &QAbstractButton::clicked, this, &ConflictBatchProgressView::closeRequested);
+    connect(resume_, &QAbstractButton::clicked, this, &ConflictBatchProgressView::resumeRequested);
 }
 
 void ConflictBatchProgressView::bindEscape() {
@@ -245,9 +240,9 @@ void ConflictBatchProgressView::tick() {
 
 void ConflictBatchProgressView::escape() {
     if (progress_ && progress_->isRunning()) {
-        callbacks_.onCancel();
+        emit cancelRequested();
     } else {
-        callbacks_.onClose();
+        emit closeRequested();
     }
 }
 
@@ -255,9 +250,9 @@ void ConflictBatchProgressView::rowButtonClicked(int row, ConflictBatchRowStatus
     if (row < 0 || row >= rows_->rowCount()) return;
     const auto file = rows_->file(row).file;
     switch (action) {
-    case ConflictBatchRowStatus::Action::review: callbacks_.onOpen(file); break;
-    case ConflictBatchRowStatus::Action::keep: callbacks_.onKeep(file); break;
-    case ConflictBatchRowStatus::Action::remove: callbacks_.onDelete(file); break;
+    case ConflictBatchRowStatus::Action::review: emit openRequested(file); break;
+    case ConflictBatchRowStatus::Action::keep: emit keepRequested(file); break;
+    case ConflictBatchRowStatus::Action::remove: emit deleteRequested(file); break;
     }
 }
 

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,7 +31,7 @@ class SecondaryButton;
 // runs, one row per file with its state and the actions it needs, and the
 // buttons that cancel, close or resume. Escape cancels a running batch and
 // closes a finished one. The host supplies the working tree's conflicted
-// paths and every callback (all required).
+// paths and answers the requests the page signals.
 class ConflictBatchProgressView : public QWidget {
     Q_OBJECT
 
@@ -40,17 +39,7 @@ public:
     static constexpr int progressMaximum = 1000;
     static constexpr Clock::Duration tickInterval{500};
 
-    struct Callbacks {
-        std::function<void()> onCancel;
-        std::function<void()> onClose;
-        std::function<void()> onResume;
-        std::function<void(const kelvane::WorkingTreeFile&)> onOpen;
-        std::function<void(const kelvane::WorkingTreeFile&)> onKeep;
-        std::function<void(const kelvane::WorkingTreeFile&)> onDelete;
-    };
-
-    ConflictBatchProgressView(ConflictBatchResolveProgress& progress, Clock& clock, Callbacks callbacks,
-                              QWidget* parent = nullptr);
+    ConflictBatchProgressView(ConflictBatchResolveProgress& progress, Clock& clock, QWidget* parent = nullptr);
     ~ConflictBatchProgressView() override;
 
     // Paths that still have unresolved conflicts in the working tree.
@@ -66,6 +55,16 @@ public:
     // Where a row's button sits in the list's viewport; empty when the row
     // has no such button.
     QRect buttonRect(int row, ConflictBatchRowStatus::Action action) const;
+
+signals:
+    void cancelRequested();
+    void closeRequested();
+    void resumeRequested();
+    // Opens the row's file in the conflict editor.
+    void openRequested(const kelvane::WorkingTreeFile& file);
+    // Keep or delete the file of a modify/delete conflict.
+    void keepRequested(const kelvane::WorkingTreeFile& file);
+    void deleteRequested(const kelvane::WorkingTreeFile& file);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,7 +84,6 @@ private:
 
     QPointer<ConflictBatchResolveProgress> progress_;
     Clock& clock_;
-    Callbacks callbacks_;
     std::optional<base::CancellationToken> tick_;
 
     QLabel* icon_;

@@ -58,9 +58,6 @@ public:
 
     const std::vector<Entry>& entries() const { return entries_; }
     int page() const { return page_; }
-    bool movesForward() const { return movesForward_; }
-    // True while the save started by the last apply runs.
-    bool isSaving() const { return saving_; }
 
     void turnTo(int index);
     void previous() { turnTo(page_ - 1); }

@@ -100,10 +100,6 @@ void ConflictOutputView::navigate(int step) {
     emit navigated(index);
 }
 
-bool ConflictOutputView::isNavigatorShown() const {
-    return !navigator_->isHidden();
-}
-
 QString ConflictOutputView::progressText() const {
     return progress_->text();
 }

@@ -30,11 +30,9 @@ public:
 
     // The conflict the navigator shows, an index into the model's hunks.
     void setCurrentConflictIndex(int index);
-    int currentConflictIndex() const { return currentConflictIndex_; }
     // Moves the navigator by `step`, wrapping at both ends, and reports the
     // new index; nothing without conflicts.
     void navigate(int step);
-    bool isNavigatorShown() const;
     QString progressText() const;
     QToolButton* previousButton() const { return previous_; }
     QToolButton* nextButton() const { return next_; }

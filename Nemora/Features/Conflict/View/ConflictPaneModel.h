@@ -55,7 +55,6 @@ public:
     void replaceQuietly(const std::vector<ConflictRow>& rows);
 
     // The row under the mouse: its marker gives way to the hover button.
-    int hoveredRow() const { return hoveredRow_; }
     void setHoveredRow(int row) { hoveredRow_ = row; }
     // Tells the views that one row's marker cell changed.
     void markerChanged(int row);

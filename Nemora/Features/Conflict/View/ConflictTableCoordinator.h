@@ -56,7 +56,6 @@ public:
     ConflictPaneModel& model() const { return *model_; }
     ConflictPaneDelegate& delegate() const { return *delegate_; }
     HoverActionButtonController& hoverButton() const { return *hoverButton_; }
-    int hoveredRow() const { return hoveredRow_; }
     int lastAppliedJumpVersion() const { return lastAppliedJumpVersion_; }
 
     void handleMouseMoved(QPointF contentPoint) override;

@@ -54,6 +54,7 @@ ConflictView::ConflictView(ConflictViewModel& viewModel, QWidget* parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     topBar_->setObjectName(QStringLiteral("topBar"));
+    spinner_->setObjectName(QStringLiteral("loadingSpinner"));
     resolveWithAI_->setObjectName(QStringLiteral("resolveWithAIButton"));
     suggestions_->setObjectName(QStringLiteral("suggestionsButton"));
     save_->setObjectName(QStringLiteral("saveButton"));
@@ -186,7 +187,6 @@ QCoro::Task<void> ConflictView::load(std::optional<GitFile> file, std::uint64_t 
 }
 
 void ConflictView::setCurrentConflictIndex(int index) {
-    currentConflictIndex_ = index;
     output_->setCurrentConflictIndex(index);
 }
 
@@ -229,10 +229,6 @@ void ConflictView::save() {
 void ConflictView::closeEditor() {
     setCurrentFile(std::nullopt);
     emit currentFileChosen(currentFile_);
-}
-
-bool ConflictView::isSpinnerShown() const {
-    return pages_->currentIndex() == 0;
 }
 
 void ConflictView::refreshBusy() {

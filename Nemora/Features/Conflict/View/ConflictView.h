@@ -47,7 +47,6 @@ public:
     // What a suggestion page's show action does.
     void showSuggestedConflict(int index);
 
-    int currentConflictIndex() const { return currentConflictIndex_; }
     bool isLoadRunning() const { return loadRunning_; }
 
     ScrollSyncState& scrollState() const { return *scrollState_; }
@@ -58,7 +57,6 @@ public:
     ConflictOutputView& outputView() const { return *output_; }
     SecondaryButton& closeButton() const { return *close_; }
     QSplitter& splitter() const { return *splitter_; }
-    bool isSpinnerShown() const;
 
     // Saves when every hunk is resolved; otherwise nothing.
     void save();
@@ -96,7 +94,6 @@ private:
     ScrollSyncState* scrollState_;
     ScrollSyncGroup* syncGroup_;
     std::optional<GitFile> currentFile_;
-    int currentConflictIndex_ = 0;
     std::uint64_t loadGeneration_ = 0;
     bool loadRunning_ = false;
 

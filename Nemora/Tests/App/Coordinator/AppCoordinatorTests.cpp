@@ -322,7 +322,7 @@ TEST(AppCoordinatorTest, ClosingTheLastOrAnUnlistedCurrentWorkspaceClosesTheRepo
 
         coordinator.closeWorkspace(a);
 
-        EXPECT_TRUE(!session || session->isShutDown());
+        EXPECT_TRUE(!session || !session->eventRouter()) << "shut down: nothing routed";
         EXPECT_EQ(coordinator.route(), Route::welcome);
         EXPECT_EQ(coordinator.currentSession(), nullptr);
         EXPECT_EQ(w.workspaceName(), "(none)");
@@ -347,7 +347,7 @@ TEST(AppCoordinatorTest, WhenTheWorkspaceAfterAClosedOneFailsToOpenTheClosedRepo
     EXPECT_FALSE(w.takeAlert().isEmpty());
     EXPECT_EQ(coordinator.route(), Route::welcome);
     EXPECT_EQ(coordinator.currentSession(), nullptr);
-    EXPECT_TRUE(!closed || closed->isShutDown());
+    EXPECT_TRUE(!closed || !closed->eventRouter()) << "shut down: nothing routed";
     EXPECT_EQ(w.workspaceName(), "(none)");
     EXPECT_EQ(w.workspaceNames(), QStringList{"bravo"});
     EXPECT_EQ(w.analytics->names().last(), "repo_closed");

@@ -44,12 +44,11 @@ TEST(AppEnvironmentTest, WithoutTheHostedServiceOneNoOpReporterServesAllThreeRol
         EXPECT_EQ(&env.authManager(), auth.get());
         EXPECT_NE(dynamic_cast<WorkspaceService*>(&env.workspaceService()), nullptr);
         EXPECT_FALSE(env.errorPresenter().isShowing());
-        EXPECT_FALSE(env.updateManager().hasStartedUpdater());
 
         // Without an account backend nobody could sign in: the prompt says
         // what is missing and how to provide it, and opens no sign-in place.
         int shown = 0;
-        env.setShowSignIn([&] { ++shown; });
+        QObject::connect(&env.signInPrompt(), &SignInPrompt::signInRequested, [&] { ++shown; });
         env.signInPrompt().requireSignIn(QStringLiteral("to push"), std::nullopt, [] {});
         EXPECT_EQ(shown, 0);
         EXPECT_TRUE(env.errorPresenter().isShowing());

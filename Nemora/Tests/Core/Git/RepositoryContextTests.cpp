@@ -30,6 +30,9 @@ namespace {
 struct Opened : nemora::testing::SessionReporters {
     std::shared_ptr<FakeGitRepository> fake = std::make_shared<FakeGitRepository>();
     RepositoryContext context{fake, fake->url(), auth, crashes, clock};
+    int invalidations = 0;
+
+    Opened() { QObject::connect(&context, &RepositoryContext::displayInvalidated, [this] { ++invalidations; }); }
 
     // The argument list of the latest commit load, e.g. "(300, [s1])".
     std::string lastCommitLoad() const {
@@ -87,7 +90,7 @@ TEST(RepositoryContextTest, InitialLoadStartsAllFiveChildrenBeforeTheFirstEnds) 
     EXPECT_NE(o.lastCommitLoad().find("s1, s2"), std::string::npos) << o.lastCommitLoad();
     ASSERT_TRUE(o.context.branches());
     EXPECT_EQ(o.context.currentBranchName(), std::optional<std::string>("main"));
-    EXPECT_EQ(o.context.displayInvalidationVersion(), 1);
+    EXPECT_EQ(o.invalidations, 1);
     EXPECT_EQ(o.context.backgroundTasks().tasks().size(), 1u);
     EXPECT_TRUE(o.fake->waitForCall(&Protocol::getRemoteTagNames));
 }
@@ -124,7 +127,7 @@ TEST(RepositoryContextTest, InitialLoadFailsWithTheFirstFailureInLoadOrder) {
         // Nothing after the children ran: no branch lists, no invalidation,
         // no tag-name load.
         EXPECT_FALSE(o.context.branches());
-        EXPECT_EQ(o.context.displayInvalidationVersion(), 0);
+        EXPECT_EQ(o.invalidations, 0);
         EXPECT_TRUE(o.context.backgroundTasks().tasks().empty());
         drainEvents();
         EXPECT_EQ(o.fake->callCount(&Protocol::getRemoteTagNames), 0u);
@@ -139,7 +142,7 @@ TEST(RepositoryContextTest, RefreshesInvalidateDisplayDataOnlyWhenSomethingChang
     o.fake->on(&Protocol::getStashes).returns({stash("s1")});
     o.fake->on(&Protocol::getAllCommits).returns(history(3));
     waitForTask(o.context.loadInitialData(300));
-    int version = o.context.displayInvalidationVersion();
+    int version = o.invalidations;
 
     const struct {
         const char* what;
@@ -166,7 +169,7 @@ TEST(RepositoryContextTest, RefreshesInvalidateDisplayDataOnlyWhenSomethingChang
         if (step.change) step.change(*o.fake);
         waitForTask(step.refresh(o.context));
         if (step.change) ++version;
-        EXPECT_EQ(o.context.displayInvalidationVersion(), version);
+        EXPECT_EQ(o.invalidations, version);
     }
     EXPECT_EQ(o.context.currentBranchAheadCount(), 2);
     EXPECT_EQ(o.context.branchSyncStatus(), BranchSyncStatus::ahead);

@@ -204,8 +204,9 @@ TEST(RepositoryEventRouterTest, CommitListAndWorkingTreeViewFollowCommitsAndStas
 
 TEST(RepositoryEventRouterTest, EventsDuringASlowRefreshRunAfterItOneAtATimeInOrder) {
     Routed r;
+    std::size_t reads = 0;
+    QObject::connect(&r.router, &RepositoryEventRouter::eventRead, [&reads] { ++reads; });
     r.router.start();
-    ASSERT_TRUE(r.router.isReading());
     auto held = r.fake->hold(&Protocol::getRefs);
     r.fake->sendEvent(Event::TagCreated{"v1"});
     ASSERT_TRUE(held.waitUntilEntered());
@@ -216,7 +217,8 @@ TEST(RepositoryEventRouterTest, EventsDuringASlowRefreshRunAfterItOneAtATimeInOr
         Event::RemoteAdded{"origin"}, Event::IgnoreUpdated{"d"},
     };
     for (const auto& event : burst) r.fake->sendEvent(event);
-    ASSERT_TRUE(processEventsUntil([&] { return r.router.queuedWorkCount() == burst.size(); }));
+    // Each event's work is queued before it is announced as read.
+    ASSERT_TRUE(processEventsUntil([&] { return reads == 1 + burst.size(); }));
     EXPECT_EQ(r.refreshes(), Areas({"refs"}));
 
     held.release();
@@ -239,23 +241,24 @@ TEST(RepositoryEventRouterTest, AFailingStepEndsItsEventWithAnAlertAndTheNextEve
 
 TEST(RepositoryEventRouterTest, StopDropsQueuedWorkAndReadsNoMoreEvents) {
     Routed r;
+    std::size_t reads = 0;
+    QObject::connect(&r.router, &RepositoryEventRouter::eventRead, [&reads] { ++reads; });
     r.router.start();
     auto held = r.fake->hold(&Protocol::getRefs);
     r.fake->sendEvent(Event::TagCreated{"v1"});
     ASSERT_TRUE(held.waitUntilEntered());
     r.fake->sendEvent(Event::IgnoreUpdated{"a"});
     r.fake->sendEvent(Event::StashApplied{});
-    ASSERT_TRUE(processEventsUntil([&] { return r.router.queuedWorkCount() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return reads == 3; }));
 
     r.router.stop();
-    EXPECT_FALSE(r.router.isReading());
-    EXPECT_EQ(r.router.queuedWorkCount(), 0u);
     held.release();
     ASSERT_TRUE(r.settle());
     r.fake->sendEvent(Event::IgnoreUpdated{"b"});
     nemora::testing::drainEvents();
 
     EXPECT_FALSE(r.router.isBusy());
+    EXPECT_EQ(reads, 3u);
     EXPECT_EQ(r.refreshes(), Areas({"refs"}));
     // The cancelled refresh is not an error the user sees.
     EXPECT_EQ(r.alerts.shownCount(), 0);

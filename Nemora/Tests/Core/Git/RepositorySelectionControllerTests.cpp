@@ -358,14 +358,15 @@ TEST(RepositorySelectionControllerTest, BannerOnlyWhileChangesAreOutOfSight) {
 
 TEST(RepositorySelectionControllerTest, ANewControllerHoldsTheFilteredList) {
     Session s;
+    QSignalSpy passes(s.selection.get(), &RepositorySelectionController::filteredCommitIDsComputed);
     EXPECT_EQ(s.selection->filteredCommitIDs(), (IDs{"t3", "t2", "s1", "c2", "c1"}));
-    EXPECT_EQ(s.selection->filterPassCount(), 1);
     drainEvents();
-    EXPECT_EQ(s.selection->filterPassCount(), 1);
+    EXPECT_EQ(passes.count(), 0) << "computed while constructed, not again";
 }
 
 TEST(RepositorySelectionControllerTest, TenInputChangesInOneTurnGiveOneRecomputation) {
     Session s;
+    QSignalSpy passes(s.selection.get(), &RepositorySelectionController::filteredCommitIDsComputed);
     QSignalSpy published(s.selection.get(), &RepositorySelectionController::filteredCommitIDsChanged);
     CommitManager& commits = s.context.commitManager();
 
@@ -381,23 +382,24 @@ TEST(RepositorySelectionControllerTest, TenInputChangesInOneTurnGiveOneRecomputa
     emit s.context.branchManager().branchesChanged();
     emit s.context.stashManager().stashesChanged();
     s.selection->setSearchQuery("topic ");
-    EXPECT_EQ(s.selection->filterPassCount(), 1);
+    EXPECT_EQ(passes.count(), 0);
     EXPECT_EQ(published.count(), 0);
 
     drainEvents();
-    EXPECT_EQ(s.selection->filterPassCount(), 2);
+    EXPECT_EQ(passes.count(), 1);
     EXPECT_EQ(published.count(), 1);
     EXPECT_EQ(s.selection->filteredCommitIDs(), (IDs{"t3", "t2", "c1"}));
 }
 
 TEST(RepositorySelectionControllerTest, FilteredListIsWrittenOnlyWhenItDiffers) {
     Session s;
+    QSignalSpy passes(s.selection.get(), &RepositorySelectionController::filteredCommitIDsComputed);
     QSignalSpy published(s.selection.get(), &RepositorySelectionController::filteredCommitIDsChanged);
 
     // Every commit is Ada's: the list stays as it was.
     s.selection->setSearchQuery("ada");
     drainEvents();
-    EXPECT_EQ(s.selection->filterPassCount(), 2);
+    EXPECT_EQ(passes.count(), 1);
     EXPECT_EQ(published.count(), 0);
 
     s.selection->setSearchTokens({SearchToken{SearchToken::Kind::stash, std::nullopt}});

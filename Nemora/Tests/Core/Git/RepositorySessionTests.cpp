@@ -160,7 +160,7 @@ TEST(RepositorySessionTest, StartLoadsFirstThenReportsFetchesRoutesObservesAndWa
     ASSERT_FALSE(started->error);
     EXPECT_EQ(w.dirtyReports(), std::vector<bool>{true});
     ASSERT_NE(session->eventRouter(), nullptr);
-    EXPECT_TRUE(session->eventRouter()->isReading());
+    EXPECT_GT(w.repository.fake->eventStreamCount(), 0u) << "the router reads the engine's events";
     ASSERT_NE(session->workingTreeWatcher(), nullptr);
     EXPECT_EQ(session->context().remoteOperationsManager().autoFetchInterval(), 5);
 
@@ -290,7 +290,6 @@ TEST(RepositorySessionTest, ShutdownStopsWhatStartBeganAndASecondOneChangesNothi
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first shutdown" : "second shutdown");
         session->shutdown();
-        EXPECT_TRUE(session->isShutDown());
         expectNothingRunning(*session, w, w.repository);
     }
     tagNames.release();
@@ -355,8 +354,8 @@ TEST(RepositorySessionShellTest, ANewerOpenWinsAndTheOlderSessionIsShutDown) {
     // The superseded session started, then was shut down; the current one runs.
     ASSERT_EQ(shell.superseded.size(), 1u);
     EXPECT_EQ(shell.superseded.front()->context().repository(), w.repository.fake);
-    EXPECT_TRUE(shell.superseded.front()->isShutDown());
     EXPECT_EQ(shell.superseded.front()->eventRouter(), nullptr);
+    EXPECT_EQ(shell.superseded.front()->workingTreeWatcher(), nullptr);
     EXPECT_EQ(shell.current()->context().repository(), second.fake);
     EXPECT_NE(shell.current()->eventRouter(), nullptr);
 
@@ -364,7 +363,8 @@ TEST(RepositorySessionShellTest, ANewerOpenWinsAndTheOlderSessionIsShutDown) {
     Repository third;
     waitForTask(shell.open(w.context(third)));
     ASSERT_EQ(shell.replaced.size(), 1u);
-    EXPECT_TRUE(shell.replaced.front()->isShutDown());
+    EXPECT_EQ(shell.replaced.front()->eventRouter(), nullptr);
+    EXPECT_EQ(shell.replaced.front()->workingTreeWatcher(), nullptr);
     EXPECT_EQ(shell.current()->context().repository(), third.fake);
 
     // A failed open leaves the current session as it was.
@@ -372,7 +372,7 @@ TEST(RepositorySessionShellTest, ANewerOpenWinsAndTheOlderSessionIsShutDown) {
     broken.fake->on(&Protocol::getAllCommits).throws(GitError::notARepository());
     EXPECT_THROW(waitForTask(shell.open(w.context(broken))), GitError);
     EXPECT_EQ(shell.current()->context().repository(), third.fake);
-    EXPECT_FALSE(shell.current()->isShutDown());
+    EXPECT_NE(shell.current()->eventRouter(), nullptr);
     EXPECT_EQ(shell.replaced.size(), 1u);
 
     // The session's sign-in requests reach the shell.
@@ -500,11 +500,14 @@ TEST(RepositorySessionTest, RefWritesReloadHistoryOnlyWhenTheRefsReadDifferFromT
         ref.close();
         // The folder batch, then the quiet period, on the manual clock.
         ASSERT_TRUE(processEventsUntil([&] { return w.clock.pendingTimerCount() > 0; }, 5s));
+        bool settled = false;
+        QObject::connect(session->workingTreeWatcher(), &WorkingTreeWatcher::refreshesSettled,
+                         [&settled] { settled = true; });
         w.clock.advance(RepositoryWatcher::defaultLatency);
         drainEvents();
         w.clock.advance(RepositorySession::workingTreeQuietPeriod);
         ASSERT_TRUE(fake.waitForCall(&Protocol::getWorkingTreeStatus));
-        ASSERT_TRUE(processEventsUntil([&] { return !session->workingTreeWatcher()->isRefreshing(); }, 5s));
+        ASSERT_TRUE(processEventsUntil([&] { return settled; }, 5s));
         drainEvents();
         // Staging needs no routed refresh, so these reads are the watcher's.
         EXPECT_GT(fake.callCount(&Protocol::getRefs), 0u);
@@ -530,7 +533,8 @@ TEST(RepositorySessionTest, HandsOutItsOwnSignInPromptUntilTheApplicationsIsSet)
     int sharedShown = 0;
     w.auth.signedIn = false;
     {
-        SignInPrompt shared(w.auth, [&] { ++sharedShown; });
+        SignInPrompt shared(w.auth);
+        QObject::connect(&shared, &SignInPrompt::signInRequested, [&] { ++sharedShown; });
         session->setSignInPrompt(&shared);
         EXPECT_EQ(&session->signInPrompt(), &shared);
         session->signInPrompt().requireSignIn("reason", std::nullopt, [] {});

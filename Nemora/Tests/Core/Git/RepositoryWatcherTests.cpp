@@ -4,6 +4,7 @@
 #include "Core/Utilities/PathText.h"
 #include "Support/BusyPool.h"
 #include "Support/GitFixture.h"
+#include "Support/InotifyWatches.h"
 #include "Support/ManualClock.h"
 #include "Support/TaskWait.h"
 
@@ -24,6 +25,7 @@ namespace repository_watcher_tests {
 
 using namespace nemora;
 using nemora::testing::BusyPool;
+using nemora::testing::inotifyWatchCount;
 using nemora::testing::ManualClock;
 using nemora::testing::processEventsUntil;
 using nemora::testing::waitForTask;
@@ -173,7 +175,7 @@ TEST(RepositoryWatcherTest, PlacesNoWatchInObjectStoreOrBuildFolders) {
         if (it->is_directory()) ++watchable;
     }
     WatchedFolder folder(git.repo());
-    EXPECT_EQ(folder.watcher().watchCount(), watchable + 1);  // + the root
+    EXPECT_EQ(inotifyWatchCount(), watchable + 1);  // + the root
 
     folder.write("web/node_modules/pkg/lib/x.js");
     folder.write("target/debug/a.o");
@@ -216,7 +218,6 @@ TEST(RepositoryWatcherTest, QueueOverflowReportsEverythingOncePerBatch) {
     folder.clock().advance(std::chrono::seconds(5));
     ASSERT_EQ(folder.reports().size(), 1u);
     EXPECT_TRUE(folder.reports()[0].everything);
-    EXPECT_FALSE(folder.watcher().isWalking());
 }
 
 TEST(RepositoryWatcherTest, FoldersMadeWhileTheKernelDroppedEventsAreWatchedAfterTheOverflow) {
@@ -245,7 +246,6 @@ TEST(RepositoryWatcherTest, FoldersMadeWhileTheKernelDroppedEventsAreWatchedAfte
         return std::any_of(folder.reports().begin(), folder.reports().end(),
                            [](const Report& report) { return report.everything; });
     }));
-    EXPECT_FALSE(folder.watcher().isWalking());
 
     folder.write("lost/inner/second.txt");
     EXPECT_TRUE(folder.reported("lost/inner/second.txt"));
@@ -254,7 +254,7 @@ TEST(RepositoryWatcherTest, FoldersMadeWhileTheKernelDroppedEventsAreWatchedAfte
 TEST(RepositoryWatcherTest, AFolderMovedInIsWalkedOffTheGuiThreadAndReportedInOneBatch) {
     kelvane::testing::GitFixture git;
     WatchedFolder folder(git.repo());
-    const std::size_t watchedBefore = folder.watcher().watchCount();
+    const std::size_t watchedBefore = inotifyWatchCount();
 
     // Made outside, then moved in whole: the kernel reports one name.
     const auto outside = git.root() / "outside-big";
@@ -271,12 +271,11 @@ TEST(RepositoryWatcherTest, AFolderMovedInIsWalkedOffTheGuiThreadAndReportedInOn
     // kernel's own is read. The walk runs on the pool: the window goes on.
     BusyPool busy;
     folder.watcher().processEventBuffer(rootRecord(IN_MOVED_TO | IN_ISDIR, "big"));
-    EXPECT_TRUE(folder.watcher().isWalking());
-    EXPECT_EQ(folder.watcher().watchCount(), watchedBefore);
+    EXPECT_EQ(inotifyWatchCount(), watchedBefore) << "walked on the pool, not here";
     busy.release();
 
     ASSERT_TRUE(folder.reported("big/d199/f4.txt"));
-    EXPECT_EQ(folder.watcher().watchCount(), watchedBefore + 201);
+    EXPECT_EQ(inotifyWatchCount(), watchedBefore + 201);
     // What the walk found joins the batch of the move: one report, not two.
     ASSERT_TRUE(folder.reports()[0].paths.contains("big"));
     EXPECT_EQ(folder.reports()[0].paths.size(), 1u + 200u + 1000u);
@@ -293,15 +292,14 @@ TEST(RepositoryWatcherTest, StopDuringAWalkReportsNothing) {
     folder.write("new/deeper/a.txt");
     BusyPool busy;
     folder.watcher().processEventBuffer(rootRecord(IN_CREATE | IN_ISDIR, "new") + overflowRecord());
-    ASSERT_TRUE(folder.watcher().isWalking());
     folder.watcher().stop();
-    EXPECT_FALSE(folder.watcher().isWalking());
     busy.release();
     blockingCallPool().waitForDone();
     nemora::testing::drainEvents();
     folder.clock().advance(std::chrono::seconds(5));
     EXPECT_TRUE(folder.reports().empty());
-    EXPECT_EQ(folder.watcher().watchCount(), 0u);
+    // The descriptor closes once the stopped walks have let go of it.
+    EXPECT_TRUE(processEventsUntil([] { return inotifyWatchCount() == 0; }));
 }
 
 TEST(RepositoryWatcherTest, StopDropsThePendingBatchAndEndsReports) {
@@ -315,7 +313,8 @@ TEST(RepositoryWatcherTest, StopDropsThePendingBatchAndEndsReports) {
     nemora::testing::drainEvents();
     folder.clock().advance(std::chrono::seconds(1));
     EXPECT_TRUE(folder.reports().empty());
-    EXPECT_FALSE(folder.watcher().isWatching());
+    // The descriptor closes once the stopped walks have let go of it.
+    EXPECT_TRUE(processEventsUntil([] { return inotifyWatchCount() == 0; }));
 }
 
 }  // namespace repository_watcher_tests

@@ -121,7 +121,6 @@ TEST(WorkingTreeWatcherGitTest, AnIdleRepositoryDoesNotReloadItself) {
     // Longer than a folder latency and a quiet period, several times over.
     processEventsUntil([] { return false; }, std::chrono::milliseconds(2000));
     EXPECT_EQ(open.context.workingTreeManager().fsTriggeredVersion(), settled);
-    EXPECT_FALSE(open.watcher.isRefreshing());
 }
 
 }  // namespace working_tree_watcher_git_tests

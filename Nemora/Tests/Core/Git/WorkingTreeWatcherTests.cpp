@@ -99,7 +99,6 @@ TEST(WorkingTreeWatcherTest, ReportsDuringAReloadLeadToExactlyOneFollowUp) {
     EXPECT_EQ(f.refresher.started, 2);
     f.refresher.releaseAll();
     EXPECT_EQ(f.refresher.started, 2);
-    EXPECT_FALSE(f.watcher->isRefreshing());
 }
 
 TEST(WorkingTreeWatcherTest, AFailedReloadIsRecordedAndWatchingGoesOn) {

@@ -53,22 +53,22 @@ struct Spies {
     explicit Spies(WorkingTreeManager& manager)
         : hasChanges(&manager, &WorkingTreeManager::hasChangesChanged),
           hasUnmergedFiles(&manager, &WorkingTreeManager::hasUnmergedFilesChanged),
-          contentVersion(&manager, &WorkingTreeManager::contentVersionChanged),
+          contentPublished(&manager, &WorkingTreeManager::contentPublished),
           fsTriggeredVersion(&manager, &WorkingTreeManager::fsTriggeredVersionChanged),
           unstaged(&manager, &WorkingTreeManager::unstagedChanged),
           staged(&manager, &WorkingTreeManager::stagedChanged) {}
 
     std::map<std::string, qsizetype> counts() const {
         return {{"hasChanges", hasChanges.count()},     {"hasUnmergedFiles", hasUnmergedFiles.count()},
-                {"contentVersion", contentVersion.count()}, {"fsTriggeredVersion", fsTriggeredVersion.count()},
+                {"contentPublished", contentPublished.count()}, {"fsTriggeredVersion", fsTriggeredVersion.count()},
                 {"unstaged", unstaged.count()},         {"staged", staged.count()}};
     }
 
-    QSignalSpy hasChanges, hasUnmergedFiles, contentVersion, fsTriggeredVersion, unstaged, staged;
+    QSignalSpy hasChanges, hasUnmergedFiles, contentPublished, fsTriggeredVersion, unstaged, staged;
 };
 
 std::map<std::string, qsizetype> noSignals() {
-    return {{"hasChanges", 0}, {"hasUnmergedFiles", 0}, {"contentVersion", 0},
+    return {{"hasChanges", 0}, {"hasUnmergedFiles", 0}, {"contentPublished", 0},
             {"fsTriggeredVersion", 0}, {"unstaged", 0}, {"staged", 0}};
 }
 
@@ -76,6 +76,7 @@ struct Fixture {
     std::shared_ptr<FakeGitRepository> fake = std::make_shared<FakeGitRepository>();
     ConflictManager conflicts{fake};
     WorkingTreeManager manager{fake, fake->url(), &conflicts, nullptr};
+    QSignalSpy publications{&manager, &WorkingTreeManager::contentPublished};
 };
 
 }  // namespace
@@ -83,7 +84,7 @@ struct Fixture {
 TEST(WorkingTreeManagerTest, FirstLoadPublishesEvenWhenCleanAndAnUnchangedReloadEmitsNothing) {
     Fixture f;
     EXPECT_TRUE(waitForTask(f.manager.loadWorkingTree()));
-    EXPECT_EQ(f.manager.contentVersion(), 1);
+    EXPECT_EQ(f.publications.count(), 1);
     EXPECT_FALSE(f.manager.hasChanges());
     EXPECT_TRUE(f.manager.unstaged().empty());
 
@@ -92,13 +93,13 @@ TEST(WorkingTreeManagerTest, FirstLoadPublishesEvenWhenCleanAndAnUnchangedReload
         .returnsOnce(statusOf({modifiedFile("b.txt"), modifiedFile("a.txt")}))
         .returns(statusOf({modifiedFile("a.txt"), modifiedFile("b.txt")}));
     EXPECT_TRUE(waitForTask(f.manager.loadWorkingTree()));
-    EXPECT_EQ(f.manager.contentVersion(), 2);
+    EXPECT_EQ(f.publications.count(), 2);
     EXPECT_TRUE(f.manager.hasChanges());
 
     Spies spies(f.manager);
     EXPECT_FALSE(waitForTask(f.manager.loadWorkingTree()));
     EXPECT_EQ(spies.counts(), noSignals());
-    EXPECT_EQ(f.manager.contentVersion(), 2);
+    EXPECT_EQ(f.publications.count(), 2);
     EXPECT_EQ(picture(f.manager.unstaged()), (std::vector<std::string>{"a.txt:modified", "b.txt:modified"}));
 }
 
@@ -113,9 +114,9 @@ TEST(WorkingTreeManagerTest, OnlyTheContinueFlagChangingMovesContentVersionWitho
     QSignalSpy continueFlag(&f.conflicts, &ConflictManagerProtocol::canContinueOperationChanged);
     EXPECT_TRUE(waitForTask(f.manager.loadWorkingTree()));
     auto expected = noSignals();
-    expected["contentVersion"] = 1;
+    expected["contentPublished"] = 1;
     EXPECT_EQ(spies.counts(), expected);
-    EXPECT_EQ(f.manager.contentVersion(), 2);
+    EXPECT_EQ(f.publications.count(), 2);
     EXPECT_FALSE(f.conflicts.canContinueOperation());
     EXPECT_EQ(continueFlag.count(), 1);
 }
@@ -126,7 +127,7 @@ TEST(WorkingTreeManagerTest, FsTriggeredVersionMovesAfterEverySuccessfulFileSyst
     waitForTask(f.manager.loadWorkingTreeFromFS());
     waitForTask(f.manager.loadWorkingTreeFromFS());  // unchanged: publishes nothing, still counts
     EXPECT_EQ(f.manager.fsTriggeredVersion(), 2);
-    EXPECT_EQ(f.manager.contentVersion(), 1);
+    EXPECT_EQ(f.publications.count(), 1);
     EXPECT_EQ(spies.fsTriggeredVersion.count(), 2);
 
     f.fake->on(&Protocol::getWorkingTreeStatus).throwsOnce(GitError::workingTreeStatusFailed());
@@ -220,7 +221,7 @@ TEST(WorkingTreeManagerTest, ALoadThatStartedEarlierDoesNotPutItsOlderStatusBack
     older.release(statusOf({modifiedFile("old.txt")}));
     EXPECT_FALSE(waitForTask(std::move(first)));
     EXPECT_EQ(picture(f.manager.unstaged()), (std::vector<std::string>{"new.txt:modified"}));
-    EXPECT_EQ(f.manager.contentVersion(), 1);
+    EXPECT_EQ(f.publications.count(), 1);
 }
 
 TEST(WorkingTreeManagerTest, ForwardsMakeOneEngineCallEach) {

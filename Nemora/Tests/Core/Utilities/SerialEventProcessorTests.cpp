@@ -77,7 +77,6 @@ TEST(SerialEventProcessorTest, CancelDropsPendingItemsAndTellsTheItemInProgress)
     ASSERT_TRUE(processEventsUntil([&] { return harness.started.size() == 1; }));
 
     processor.cancel();
-    EXPECT_EQ(processor.pendingCount(), 0u);
     EXPECT_FALSE(processor.isDraining());
 
     // A send after cancel starts a fresh drain beside the one still in "1".

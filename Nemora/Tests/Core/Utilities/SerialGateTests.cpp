@@ -36,7 +36,6 @@ TEST(SerialGateTest, AdmitsInArrivalOrderAndReleasesOnAThrow) {
     auto b = gate.run(operation("b", false, true));
     auto c = gate.run(operation("c", false, false));
     EXPECT_TRUE(gate.isBusy());
-    EXPECT_EQ(gate.waiterCount(), 2u);
     EXPECT_EQ(log, QStringList{"enter a"});
 
     firstMayFinish.set();

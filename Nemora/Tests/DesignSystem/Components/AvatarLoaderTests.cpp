@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,11 +54,12 @@ struct AvatarFixture {
 TEST(AvatarLoaderTest, SendsEachAddressAsOneEmailValue) {
     AvatarFixture fixture;
     AvatarLoader loader(fixture.settings, fixture.base());
+    QSignalSpy ready(&loader, &AvatarLoader::imageReady);
     const QStringList addresses{"a+b@x.org", "a&s=1@x.org", "12345+login@users.noreply.github.com"};
     for (const QString& address : addresses) EXPECT_EQ(loader.image(address), std::nullopt);
     // Asking again while under way sends nothing more.
     for (const QString& address : addresses) loader.image(address);
-    ASSERT_TRUE(nemora::testing::processEventsUntil([&] { return loader.pendingCount() == 0; }));
+    ASSERT_TRUE(nemora::testing::processEventsUntil([&] { return ready.count() == 3; }));
 
     const auto requests = fixture.stub.requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -88,7 +90,6 @@ TEST(AvatarLoaderTest, FetchesNothingWhenOffOrForAnAddressThatCannotBeEncoded) {
     EXPECT_EQ(AvatarLoader::imageURL(fixture.base(), ""), std::nullopt);
     EXPECT_EQ(loader.image(loneSurrogate), std::nullopt);
     EXPECT_EQ(loader.image(""), std::nullopt);
-    EXPECT_EQ(loader.pendingCount(), 0);
     nemora::testing::drainEvents();
     EXPECT_EQ(fixture.stub.requestCount(), 0u);
 }
@@ -106,8 +107,7 @@ TEST(AvatarLoaderTest, ImageShowsThePlaceholderUntilThePictureArrives) {
     // Painting asks for the picture; the placeholder is gray and white.
     const QColor before = centre();
     EXPECT_NE(before.rgb(), QColor(Qt::red).rgb());
-    ASSERT_TRUE(nemora::testing::processEventsUntil([&] { return loader.pendingCount() == 0; }));
-    EXPECT_TRUE(view.hasImage());
+    ASSERT_TRUE(nemora::testing::processEventsUntil([&] { return view.hasImage(); }));
     EXPECT_EQ(centre().rgb(), QColor(Qt::red).rgb());
     // Outside the circle nothing is painted.
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace capsule_strip_cache_tests {
 
 using nemora::CapsuleStripCache;
@@ -95,20 +97,25 @@ TEST(CapsuleStripCacheTest, DrawsWhatThePainterWouldForEveryWidthAndLook) {
     }
 }
 
-TEST(CapsuleStripCacheTest, ChipsOfOneLookShareAStrip) {
-    RefChipPainter::Chip chip;
-    chip.accentColor = QColor(200, 30, 90);
-    chip.style = RefChipPainter::Style::checkedOut;
-    const QPalette palette = QApplication::palette();
+// A look is painted once, into its strip; capsules of other widths reuse it.
+TEST(CapsuleStripCacheTest, CapsulesOfOneLookShareAStrip) {
     QImage canvas(400, 40, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&canvas);
-    RefChipPainter::paint(painter, QRect(0, 0, 90, 22), chip, palette);
-    const int strips = CapsuleStripCache::cachedStripCount();
-    for (const int width : {60, 120, 200}) RefChipPainter::paint(painter, QRect(0, 0, width, 22), chip, palette);
-    EXPECT_EQ(CapsuleStripCache::cachedStripCount(), strips);
-    chip.style = RefChipPainter::Style::deleted;
-    RefChipPainter::paint(painter, QRect(0, 0, 90, 22), chip, palette);
-    EXPECT_EQ(CapsuleStripCache::cachedStripCount(), strips + 1);
+    std::vector<QString> painted;
+    const auto paintAs = [&painted](const QString& look) {
+        return [&painted, look](QPainter& target, const QRect& area) {
+            painted.push_back(look);
+            target.fillRect(area, Qt::red);
+        };
+    };
+    const QString first = QStringLiteral("capsule-strip-cache-tests|first");
+    const QString second = QStringLiteral("capsule-strip-cache-tests|second");
+    for (const int width : {90, 60, 120, 200}) {
+        CapsuleStripCache::draw(painter, QRect(0, 0, width, 22), first, {}, paintAs(first));
+    }
+    EXPECT_EQ(painted, std::vector<QString>{first});
+    CapsuleStripCache::draw(painter, QRect(0, 0, 90, 22), second, {}, paintAs(second));
+    EXPECT_EQ(painted, (std::vector<QString>{first, second}));
 }
 
 }  // namespace capsule_strip_cache_tests

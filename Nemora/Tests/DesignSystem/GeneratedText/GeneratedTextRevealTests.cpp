@@ -146,7 +146,6 @@ TEST_F(GeneratedTextRevealTimelineTest, TheTimelineRunsOnTheClock) {
     // Drawn from the reset state; the mask, fade and overlay head for their ends.
     expectState(reveal->presentation(), resetState());
     expectState(reveal->state(), {1, 1, 1, 0, 0});
-    EXPECT_TRUE(reveal->isRevealing());
 
     clock.advance(232ms);
     EXPECT_EQ(reveal->state().elapsedLineTime, 0);
@@ -156,7 +155,6 @@ TEST_F(GeneratedTextRevealTimelineTest, TheTimelineRunsOnTheClock) {
     EXPECT_EQ(reveal->state().featherStrength, 1);
     clock.advance(1ms);  // 587 ms: the edge hardens over 0.112 s
     EXPECT_EQ(reveal->state().featherStrength, 0);
-    EXPECT_FALSE(reveal->isRevealing());
     EXPECT_GT(reveal->presentation().featherStrength, 0);
 
     clock.advance(200ms);

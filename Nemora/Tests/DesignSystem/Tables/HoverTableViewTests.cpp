@@ -145,7 +145,6 @@ TEST_F(HoverTableViewTests, TheTopInsetOutlastsTheTablesOwnLayoutPasses) {
     model.setRows(std::move(rows));
     table.doItemsLayout();
     nemora::testing::drainEvents();
-    EXPECT_EQ(table.contentTopInset(), 40);
     EXPECT_EQ(table.viewport()->geometry().top(), 40);
 }
 

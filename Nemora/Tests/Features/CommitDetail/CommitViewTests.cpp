@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,7 +98,7 @@ TEST(CommitViewTest, OneRowShowsItsDiffAndAMultiSelectionNone) {
     Pane p;
     ASSERT_TRUE(QTest::qWaitForWindowActive(p.view.get()));
     ASSERT_TRUE(p.select("abc"));
-    EXPECT_TRUE(p.view->showsCommit());
+    EXPECT_TRUE(p.view->splitter().isVisible());
 
     p.click(0);
     EXPECT_EQ(p.shownDiff(), std::optional<std::string>("lib/Src/util.c::committed"));
@@ -137,11 +138,9 @@ TEST(CommitViewTest, TheFilterOpensClosesAndMatchesAsTyped) {
 
     // Opened and left empty, Return closes it.
     QTest::mouseClick(p.view->findChild<PrimaryButton*>(QStringLiteral("searchButton")), Qt::LeftButton);
-    ASSERT_TRUE(p.view->isSearching());
     EXPECT_TRUE(field.isVisible());
     EXPECT_TRUE(field.hasFocus());
     QTest::keyClick(&field, Qt::Key_Return);
-    EXPECT_FALSE(p.view->isSearching());
     EXPECT_FALSE(field.isVisible());
 
     // Typed into, Return keeps it open; the rows follow each key.
@@ -149,7 +148,7 @@ TEST(CommitViewTest, TheFilterOpensClosesAndMatchesAsTyped) {
     QTest::keyClicks(&field, QStringLiteral("SRC"));
     EXPECT_EQ(p.rows(), (std::vector<std::string>{"lib/Src/util.c", "src/main.c"}));
     QTest::keyClick(&field, Qt::Key_Return);
-    EXPECT_TRUE(p.view->isSearching());
+    EXPECT_TRUE(field.isVisible());
 
     // Nothing matches: the label shows while the field is open.
     QTest::keyClicks(&field, QStringLiteral("zzz"));
@@ -162,7 +161,7 @@ TEST(CommitViewTest, TheFilterOpensClosesAndMatchesAsTyped) {
     p.click(0);
     ASSERT_EQ(p.view->selectedRows().size(), 1u);
     QTest::keyClick(&field, Qt::Key_Escape);
-    EXPECT_FALSE(p.view->isSearching());
+    EXPECT_FALSE(field.isVisible());
     EXPECT_TRUE(p.model.fileSearchQuery().isEmpty());
     EXPECT_TRUE(p.view->selectedRows().empty());
     EXPECT_EQ(p.shownDiff(), std::nullopt);
@@ -174,7 +173,7 @@ TEST(CommitViewTest, TheFilterOpensClosesAndMatchesAsTyped) {
     QTest::keyClicks(&field, QStringLiteral("lib"));
     auto held = p.fake->hold(&Protocol::getCommit);
     p.session.selection().setSelectedCommitId(std::string("def"));
-    EXPECT_FALSE(p.view->isSearching());
+    EXPECT_FALSE(field.isVisible());
     EXPECT_TRUE(field.text().isEmpty());
     held.release();
 }

@@ -16,6 +16,8 @@
 #include "CommitListWorld.h"
 #include "Support/ManualEvent.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,19 +66,19 @@ TEST(CommitListViewModelTest, RowsExistBeforeTheFirstDrawAndSkipIdsWithoutALoade
     w.ref("a", "main", RefType::localBranch);
     w.load();
     CommitListViewModel model(w.session);
+    QSignalSpy passes(&model, &CommitListViewModel::tableRowsComputed);
     EXPECT_EQ(rowIds(model), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(model.rowPassCount(), 1);
 
     // The rows run before the filtered ids catch up with a removed commit:
     // the id without a commit gives no row; the filtered list's later turn
     // then finds the same rows and publishes nothing.
     ChangeLog log(model);
-    emit w.context().displayInvalidationVersionChanged();
+    emit w.context().displayInvalidated();
     w.context().commitManager().removeCommit("b");
     drainEvents();
     EXPECT_EQ(rowIds(model), (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(w.session.selection().filteredCommitIDs(), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(model.rowPassCount(), 3);
+    EXPECT_EQ(passes.count(), 2);
     ASSERT_EQ(log.changes.size(), 1u);
     EXPECT_EQ(log.changes[0].removed, (std::vector<IndexRange>{{1, 2}}));
 }
@@ -87,13 +89,13 @@ TEST(CommitListViewModelTest, TenChangesInOneTurnGiveOneRecomputationAndEqualRow
     w.load();
     CommitListViewModel model(w.session);
     ChangeLog log(model);
-    const int before = model.rowPassCount();
+    QSignalSpy passes(&model, &CommitListViewModel::tableRowsComputed);
     for (int i = 0; i < 5; ++i) {
-        emit w.context().displayInvalidationVersionChanged();
+        emit w.context().displayInvalidated();
         emit w.context().branchManager().branchesChanged();
     }
     drainEvents();
-    EXPECT_EQ(model.rowPassCount(), before + 1);
+    EXPECT_EQ(passes.count(), 1);
     EXPECT_TRUE(log.changes.empty());
 
     // A real refresh that changes nothing the rows show.

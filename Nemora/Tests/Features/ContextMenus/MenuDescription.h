@@ -12,7 +12,7 @@
 namespace nemora::testing {
 
 inline std::string describe(const MenuItem& item) {
-    if (item.isSeparator()) return "-";
+    if (item.kind == MenuItem::Kind::separator) return "-";
     std::string text = item.title.key.toStdString();
     if (!item.title.arguments.isEmpty()) text += "(" + item.title.arguments.join(QStringLiteral(", ")).toStdString() + ")";
     if (item.kind == MenuItem::Kind::submenu) {

@@ -301,7 +301,7 @@ TEST(DiffOverlayTest, AWorkingTreeChangeNeverCancelsAPendingSelectionLoad) {
 
     // The version moves in the same turn as the selection, before its load starts.
     w.select(committed("x.txt"));
-    emit workingTree.contentVersionChanged();
+    emit workingTree.contentPublished();
     w.waitForText("c1:x.txt");
 
     // ... and while its load is in git.
@@ -316,7 +316,7 @@ TEST(DiffOverlayTest, AWorkingTreeChangeNeverCancelsAPendingSelectionLoad) {
     // A refresh reloads the selected working-tree row; a new selection cancels it.
     w.open(unstaged("a.txt"));
     w.fake->clearCalls();
-    emit workingTree.contentVersionChanged();
+    emit workingTree.contentPublished();
     w.select(unstaged("b.txt"));
     w.waitForText("b.txt");
     EXPECT_EQ(w.diffCalls(), (std::vector<std::string>{"getUnstagedDiff(b.txt)"}));

@@ -10,6 +10,7 @@
 #include "DesignSystem/Components/FileRow.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/HiddenShortcut.h"
+#include "DesignSystem/Tables/HoverTableView.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Features/Diff/DiffViewButtons.h"
 #include "Features/Diff/DiffViewModel.h"
@@ -202,7 +203,11 @@ TEST(DiffViewTest, TheHeaderNamesTheFileOrItsRename) {
     EXPECT_FALSE(w.view.findChild<RenamedLabel*>(QStringLiteral("renamedLabel"))->isVisible());
     EXPECT_TRUE(w.view.findChild<FileRow*>(QStringLiteral("fileRow"))->isVisible());
     EXPECT_EQ(w.view.findChild<FileRow*>(QStringLiteral("fileRow"))->file(), unstaged("src/app.c"));
-    EXPECT_GT(w.view.topBarHeight(), w.view.header().height()) << "the content starts below the header";
+    for (const HoverTableView* table : w.view.findChildren<HoverTableView*>()) {
+        if (!table->isVisible()) continue;
+        EXPECT_GE(table->viewport()->mapTo(&w.view, QPoint(0, 0)).y(), w.view.header().geometry().bottom())
+            << "the content starts below the header";
+    }
 
     // A rename only on the other side of the row is no rename here.
     const GitFile otherSide =

@@ -330,7 +330,6 @@ TEST(SectionedDiffTableTest, TheHoverButtonShowsOnChangedLinesOfFilesWhoseLinesC
         t.withLineAction = c.lineAction;
         t.show(twoHunks(), c.file);
         t.hover(c.row);
-        EXPECT_EQ(t.coordinator().hoveredRow(), c.row);
         EXPECT_EQ(!t.button().isHidden(), c.label.has_value());
         if (!c.label) continue;
         EXPECT_EQ(t.button().text(), *c.label);
@@ -359,7 +358,6 @@ TEST(SectionedDiffTableTest, TheHoverButtonShowsOnChangedLinesOfFilesWhoseLinesC
     t.hover(2);
     t.coordinator().handleMouseExited();
     EXPECT_TRUE(t.button().isHidden());
-    EXPECT_EQ(t.coordinator().hoveredRow(), -1);
 }
 
 TEST(SectionedDiffTableTest, ClickingTheHoverButtonActsOnThatLineOfThatHunk) {
@@ -423,8 +421,8 @@ TEST(SectionedDiffTableTest, TheMenuCopiesTheClickedHunksLinesExactly) {
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         const auto items = t.coordinator().menuItems(c.row);
         ASSERT_EQ(items.size(), 7u);
-        EXPECT_TRUE(items[2].isSeparator());
-        EXPECT_TRUE(items[4].isSeparator());
+        EXPECT_EQ(items[2].kind, MenuItem::Kind::separator);
+        EXPECT_EQ(items[4].kind, MenuItem::Kind::separator);
         ASSERT_TRUE(items[static_cast<std::size_t>(c.item)].trigger());
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
     }

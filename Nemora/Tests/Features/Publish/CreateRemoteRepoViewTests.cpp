@@ -119,7 +119,7 @@ TEST(CreateRemoteRepoViewTest, WhatTheOperationAnswersDecidesWhereTheFormGoes) {
 
         form.confirmButton()->click();
         drainEvents();
-        EXPECT_EQ(form.isCreating(), !c.editingAgain);
+        EXPECT_EQ(form.confirmButton()->isLoading(), !c.editingAgain);
         EXPECT_EQ(form.confirmButton()->isEnabled(), c.editingAgain);
         EXPECT_EQ(form.confirmButton()->title(),
                   c.editingAgain ? Localized(QStringLiteral("welcome.publish.confirm"))
@@ -147,7 +147,7 @@ TEST(CreateRemoteRepoViewTest, WhileTheOperationRunsTheConfirmButtonRefusesASeco
     form.publish();
     EXPECT_EQ(runs, 1);
     gate.set();
-    ASSERT_TRUE(processEventsUntil([&] { return !form.isCreating(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !form.confirmButton()->isLoading(); }));
     EXPECT_TRUE(form.confirmButton()->isEnabled());
 }
 
@@ -168,7 +168,7 @@ TEST(CreateRemoteRepoPresenterTest, TheScreenStateOpensTheSheetAndARefusedPublis
     EXPECT_EQ(form->nameField()->text(), "nemora");
 
     form->confirmButton()->click();
-    ASSERT_TRUE(processEventsUntil([&] { return w.actionsSettled() && !form->isCreating(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return w.actionsSettled() && !form->confirmButton()->isLoading(); }));
     EXPECT_TRUE(form->confirmButton()->isEnabled());
     EXPECT_NE(presenter.sheet(), nullptr);
     EXPECT_EQ(w.auth.createdNames, QStringList{"nemora"});

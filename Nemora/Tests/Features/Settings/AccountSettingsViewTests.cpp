@@ -52,6 +52,10 @@ struct AccountWorld {
     QString value(const char* label) const {
         return nemora::testing::settingsRowValue(*view->profileSection(), QString::fromLatin1(label));
     }
+    // The profile face is on view (its sign-out button with it).
+    bool showsProfile() const {
+        return view->findChild<SecondaryButton*>(QStringLiteral("signOut"))->isVisibleTo(view.get());
+    }
 };
 
 }  // namespace
@@ -63,7 +67,7 @@ TEST(AccountSettingsViewTest, ShowsLoadingRowsThenTheLoadedUser) {
     w.session.fetchGate = &gate;
     w.session.userToLoad = octocat();
     w.open();
-    EXPECT_TRUE(w.view->showsProfile());
+    EXPECT_TRUE(w.showsProfile());
     EXPECT_EQ(w.session.fetches, 1);
     EXPECT_EQ(w.value("Username"), QStringLiteral("Loading…"));
     EXPECT_EQ(w.value("E-mail"), QStringLiteral("Not public"));
@@ -102,7 +106,7 @@ TEST(AccountSettingsViewTest, LoadsOnlyWhenSignedInWithoutAUserAndShowsAFailure)
     signedOut.open();
     nemora::testing::drainEvents();
     EXPECT_EQ(signedOut.session.fetches, 0);
-    EXPECT_FALSE(signedOut.view->showsProfile());
+    EXPECT_FALSE(signedOut.showsProfile());
 }
 
 TEST(AccountSettingsViewTest, SignOutIsReportedBeforeTheCallAndSwitchesToTheSignInPanel) {
@@ -115,11 +119,11 @@ TEST(AccountSettingsViewTest, SignOutIsReportedBeforeTheCallAndSwitchesToTheSign
     QTest::mouseClick(w.view->findChild<SecondaryButton*>(QStringLiteral("signOut")), Qt::LeftButton);
     EXPECT_EQ(w.session.signOuts, 1);
     EXPECT_EQ(reportedBeforeCall, QStringList{QStringLiteral("auth_signed_out")});
-    EXPECT_FALSE(w.view->showsProfile());
+    EXPECT_FALSE(w.showsProfile());
 
     // Signing in while the pane stays open: the profile, filled once the user loads.
     w.session.setSignedIn(true);
-    EXPECT_TRUE(w.view->showsProfile());
+    EXPECT_TRUE(w.showsProfile());
     EXPECT_EQ(w.value("Username"), QStringLiteral("Loading…"));
     w.session.setUser(octocat());
     EXPECT_EQ(w.value("Username"), QStringLiteral("@octocat"));

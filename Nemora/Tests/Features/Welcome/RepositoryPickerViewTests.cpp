@@ -38,7 +38,8 @@ QCoro::Task<void> noClone(QString, QString, CloneView::ProgressHandler) { co_ret
 
 TEST(RepositoryPickerViewTest, ShowsAtMostFiveRecentsAndHandsTheClickedOneToTheHost) {
     QList<Workspace> selected;
-    RepositoryPickerView picker({}, noClone, recents(7), [&](const Workspace& w) { selected << w; });
+    RepositoryPickerView picker(noClone, recents(7));
+    QObject::connect(&picker, &RepositoryPickerView::workspaceSelected, [&](const Workspace& w) { selected << w; });
     picker.resize(900, 700);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
@@ -62,7 +63,7 @@ TEST(RepositoryPickerViewTest, ShowsAtMostFiveRecentsAndHandsTheClickedOneToTheH
 TEST(RepositoryPickerViewTest, ALongPathIsElidedInTheMiddleAndTheNameKept) {
     const QString deep = QStringLiteral("/home/me/") + QString(QStringLiteral("very-long-folder-name/")).repeated(12) +
                          QStringLiteral("project");
-    RepositoryPickerView picker({}, noClone, {workspace(QStringLiteral("project"), deep)}, {});
+    RepositoryPickerView picker(noClone, {workspace(QStringLiteral("project"), deep)});
     picker.resize(900, 700);
     picker.show();
     RecentWorkspaceRow* row = picker.recentRows().first();
@@ -77,7 +78,8 @@ TEST(RepositoryPickerViewTest, ALongPathIsElidedInTheMiddleAndTheNameKept) {
 
 TEST(RepositoryPickerViewTest, TheCardsOpenAndPresentAFreshCloneForm) {
     int opens = 0;
-    RepositoryPickerView picker([&] { ++opens; }, noClone, {}, {});
+    RepositoryPickerView picker(noClone, {});
+    QObject::connect(&picker, &RepositoryPickerView::openRequested, [&] { ++opens; });
     picker.resize(900, 700);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));

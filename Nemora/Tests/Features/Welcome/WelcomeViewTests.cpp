@@ -30,7 +30,8 @@ struct WelcomeWorld {
     std::unique_ptr<WelcomeView> view;
 
     void open() {
-        view = std::make_unique<WelcomeView>(session, analytics, errors, [this] { ++done; });
+        view = std::make_unique<WelcomeView>(session, analytics, errors);
+        QObject::connect(view.get(), &WelcomeView::completed, [this] { ++done; });
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }

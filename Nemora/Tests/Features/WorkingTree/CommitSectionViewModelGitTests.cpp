@@ -44,7 +44,7 @@ struct Open : nemora::testing::OpenRepositorySession {
         session.setSignInPrompt(&prompt);
         start();
         model = std::make_unique<CommitSectionViewModel>(session, generator, [] { return 2; });
-        model->setOnCommitFailed([this] { ++commitFailures; });
+        QObject::connect(model.get(), &CommitComposing::commitFailed, [this] { ++commitFailures; });
     }
     ~Open() {
         model.reset();
@@ -52,7 +52,7 @@ struct Open : nemora::testing::OpenRepositorySession {
         drainEvents();
     }
 
-    SignInPrompt prompt{auth, [] {}};
+    SignInPrompt prompt{auth};
     std::shared_ptr<FakeCommitMessageGenerator> generator = std::make_shared<FakeCommitMessageGenerator>();
     std::unique_ptr<CommitSectionViewModel> model;
     int commitFailures = 0;

@@ -51,7 +51,7 @@ namespace {
 struct World : nemora::testing::SessionWorld {
     int signInSheets = 0;
     int authenticationRequests = 0;
-    SignInPrompt prompt{auth, [this] { ++signInSheets; }};
+    SignInPrompt prompt{auth};
     std::shared_ptr<FakeCommitMessageGenerator> generator = std::make_shared<FakeCommitMessageGenerator>();
     int verbosity = 2;
     std::unique_ptr<CommitSectionViewModel> model;
@@ -61,6 +61,7 @@ struct World : nemora::testing::SessionWorld {
     std::vector<std::string> commits;
 
     World() : SessionWorld([this] { ++authenticationRequests; }) {
+        QObject::connect(&prompt, &SignInPrompt::signInRequested, [this] { ++signInSheets; });
         session.setSignInPrompt(&prompt);
         model = std::make_unique<CommitSectionViewModel>(session, generator, [this] { return verbosity; }, clock);
         fake->on(&Protocol::commit).answers([this](const std::string& message) {
@@ -120,8 +121,11 @@ struct RevealState {
     friend bool operator==(const RevealState&, const RevealState&) = default;
 };
 
+// `field` is the editors' opacity while a reveal runs; outside one they
+// follow their own text, so an idle state reads 1.
 RevealState revealState(const CommitSectionViewModel& model) {
-    return {model.isRevealingGeneratedContent(), model.generatedFieldOpacity(), model.commitMessageRevealOpacity(),
+    const bool revealing = model.isRevealingGeneratedContent();
+    return {revealing, revealing ? model.commitMessageFieldOpacity() : 1.0, model.commitMessageRevealOpacity(),
             model.commitBodyRevealOpacity(), model.revealedCommitMessage(), model.revealedCommitBody()};
 }
 
@@ -182,8 +186,8 @@ TEST(CommitSectionViewModelTest, TheCommitSendsTheTitleAndTheBodyAsTyped) {
         World w;
         int started = 0;
         int failures = 0;
-        w.model->setOnCommitStarted([&] { ++started; });
-        w.model->setOnCommitFailed([&] { ++failures; });
+        QObject::connect(w.model.get(), &CommitComposing::commitStarted, [&] { ++started; });
+        QObject::connect(w.model.get(), &CommitComposing::commitFailed, [&] { ++failures; });
         w.model->setCommitMessage(c.title);
         w.model->setCommitBody(c.body);
 
@@ -204,7 +208,7 @@ TEST(CommitSectionViewModelTest, TheCommitSendsTheTitleAndTheBodyAsTyped) {
 TEST(CommitSectionViewModelTest, AnEmptyTitleCommitsNothing) {
     World w;
     int started = 0;
-    w.model->setOnCommitStarted([&] { ++started; });
+    QObject::connect(w.model.get(), &CommitComposing::commitStarted, [&] { ++started; });
     w.model->setCommitBody("A body without a title");
 
     waitForTask(w.model->commitAndPush(AnalyticsSource::button));
@@ -219,8 +223,8 @@ TEST(CommitSectionViewModelTest, AFailedCommitKeepsTheMessageCallsBackAndDoesNot
     World w;
     w.fake->on(&Protocol::commit).throws(GitError::commitFailed());
     std::vector<std::string> calls;
-    w.model->setOnCommitStarted([&] { calls.push_back("started"); });
-    w.model->setOnCommitFailed([&] { calls.push_back("failed"); });
+    QObject::connect(w.model.get(), &CommitComposing::commitStarted, [&] { calls.push_back("started"); });
+    QObject::connect(w.model.get(), &CommitComposing::commitFailed, [&] { calls.push_back("failed"); });
     w.model->setCommitMessage("Fix parser");
     w.model->setCommitBody("Details");
 
@@ -239,8 +243,8 @@ TEST(CommitSectionViewModelTest, AFailedCommitKeepsTheMessageCallsBackAndDoesNot
 TEST(CommitSectionViewModelTest, RequestsWhileACommitRunsAreIgnored) {
     World w;
     std::vector<std::string> calls;
-    w.model->setOnCommitStarted([&] { calls.push_back("started"); });
-    w.model->setOnCommitFailed([&] { calls.push_back("failed"); });
+    QObject::connect(w.model.get(), &CommitComposing::commitStarted, [&] { calls.push_back("started"); });
+    QObject::connect(w.model.get(), &CommitComposing::commitFailed, [&] { calls.push_back("failed"); });
     w.model->setCommitMessage("Fix parser");
     auto held = w.fake->hold(&Protocol::commit);
     auto first = w.model->commit(AnalyticsSource::button);
@@ -692,7 +696,7 @@ TEST(CommitSectionViewModelTest, TheRevealHandsOffAfterItsDurationAndResets199ms
         EXPECT_EQ(w.model->commitMessageFieldOpacity(), 0);
 
         w.clock.advance(c.handoff - 1ms);
-        EXPECT_EQ(w.model->generatedFieldOpacity(), 0) << c.handoff.count();
+        EXPECT_EQ(w.model->commitMessageFieldOpacity(), 0) << c.handoff.count();
         w.clock.advance(1ms);
         EXPECT_EQ(revealState(*w.model), (RevealState{true, 1, 0, 0, QString("Fix parser"), c.body}));
         EXPECT_EQ(w.model->opacityAnimation().duration, 180ms);
@@ -751,12 +755,12 @@ TEST(CommitSectionViewModelTest, ANewAnswerCancelsTheRunningTimeline) {
 
     // The first timeline's hand-off would fall here.
     w.clock.advance(320ms);
-    EXPECT_EQ(w.model->generatedFieldOpacity(), 0);
+    EXPECT_EQ(w.model->commitMessageFieldOpacity(), 0);
     EXPECT_EQ(w.model->revealedCommitMessage(), "Second");
     w.clock.advance(499ms);
-    EXPECT_EQ(w.model->generatedFieldOpacity(), 0);
+    EXPECT_EQ(w.model->commitMessageFieldOpacity(), 0);
     w.clock.advance(1ms);
-    EXPECT_EQ(w.model->generatedFieldOpacity(), 1);
+    EXPECT_EQ(w.model->commitMessageFieldOpacity(), 1);
     w.clock.advance(199ms);
     EXPECT_EQ(revealState(*w.model), (RevealState{false, 1, 0, 0, std::nullopt, std::nullopt}));
     EXPECT_EQ(w.model->commitMessage(), "Second");

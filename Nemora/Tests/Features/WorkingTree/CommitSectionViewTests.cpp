@@ -201,7 +201,6 @@ TEST(CommitSectionViewTest, HoldingCtrlShiftOffersCommitAndPushButAClickCommitsO
     w.list->setFocus();
     QTest::keyPress(w.list, Qt::Key_Control, Qt::ControlModifier);
     QTest::keyPress(w.list, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(w.view->isShiftCommandPressed());
     EXPECT_EQ(w.view->findChild<PrimaryButton*>(QStringLiteral("commitButton"))->title(), pushTitle);
     EXPECT_TRUE(nemora::testing::clickThroughWindow(w.view->findChild<PrimaryButton*>(QStringLiteral("commitButton"))));
     ASSERT_TRUE(w.settled(1));

@@ -135,7 +135,6 @@ TEST(FileListPanelTest, AnEmptyListShowsZeroAndADisabledButtonAndConflictsChange
     const int conflicted = panel.fileModel()->row("c.txt::unstaged");
     ASSERT_GE(conflicted, 0);
     QTest::mouseMove(viewport, panel.visualRect(panel.model()->index(conflicted, 0)).center());
-    EXPECT_EQ(panel.hoveredRow(), conflicted);
     EXPECT_FALSE(panel.hoverButton()->button()->isVisible());
 }
 

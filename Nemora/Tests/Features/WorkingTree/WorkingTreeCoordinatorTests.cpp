@@ -156,6 +156,8 @@ TEST(WorkingTreeCoordinatorTest, AStagingTheHandlerClaimsReloadsWithoutANextRowA
 
 TEST(WorkingTreeCoordinatorTest, AnEventThatArrivesDuringAReloadWaitsForIt) {
     Coordinated c;
+    int reads = 0;
+    QObject::connect(&c.coordinator, &WorkingTreeCoordinator::eventRead, [&reads] { ++reads; });
     ManualEvent gate;
     c.handler.gate = &gate;
     c.handler.unstaged_ = {unstagedRow("a.txt"), unstagedRow("b.txt")};
@@ -163,7 +165,7 @@ TEST(WorkingTreeCoordinatorTest, AnEventThatArrivesDuringAReloadWaitsForIt) {
     c.w.fake->sendEvent(Event::FileStaged{"a.txt"});
     ASSERT_TRUE(processEventsUntil([&] { return c.handler.log == std::vector<std::string>{"load"}; }));
     c.w.fake->sendEvent(Event::Committed{"abc"});
-    ASSERT_TRUE(processEventsUntil([&] { return c.coordinator.queuedWorkCount() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return reads == 2; }));
     drainEvents();
     EXPECT_EQ(c.handler.log, std::vector<std::string>{"load"});
 
@@ -181,12 +183,14 @@ TEST(WorkingTreeCoordinatorTest, ABurstIsWorkedOffInOrderOneReloadAtATime) {
     w.model->setSelectedRow("b.txt::unstaged");
     w.script({changed("a.txt"), stagedFile("b.txt"), changed("c.txt")});
     auto reload = w.fake->hold(&Protocol::getWorkingTreeStatus);
+    int reads = 0;
+    QObject::connect(&w.model->coordinator(), &WorkingTreeCoordinator::eventRead, [&reads] { ++reads; });
 
     w.fake->sendEvent(Event::FileStaged{"b.txt"});
     w.fake->sendEvent(Event::Committed{"abc"});
     w.fake->sendEvent(Event::FileDiscarded{"c.txt"});
     ASSERT_TRUE(reload.waitUntilEntered());
-    ASSERT_TRUE(processEventsUntil([&] { return w.model->coordinator().queuedWorkCount() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return reads == 3; }));
     drainEvents();
     EXPECT_EQ(w.fake->callCount(&Protocol::getLineStats), 0u) << "the commit waits for the reload";
     EXPECT_EQ(w.fake->callCount(&Protocol::getWorkingTreeStatus), 2u) << "one reload at a time";
@@ -206,19 +210,22 @@ TEST(WorkingTreeCoordinatorTest, DestroyingTheModelEndsTheSubscriptionAndQueuedW
     const auto streams = w.fake->eventStreamCount();
     ASSERT_GE(streams, 1u);
     auto reload = w.fake->hold(&Protocol::getWorkingTreeStatus);
+    int reads = 0;
+    QObject::connect(&w.model->coordinator(), &WorkingTreeCoordinator::eventRead, [&reads] { ++reads; });
     w.fake->sendEvent(Event::FileStaged{"a.txt"});
     w.fake->sendEvent(Event::Committed{"abc"});
     ASSERT_TRUE(reload.waitUntilEntered());
-    ASSERT_TRUE(processEventsUntil([&] { return w.model->coordinator().queuedWorkCount() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return reads == 2; }));
 
     w.model.reset();
     EXPECT_EQ(w.fake->eventStreamCount(), streams - 1);
     // The reload in git still ends and publishes; nothing of the model runs after it.
-    const auto version = w.tree().contentVersion();
+    bool published = false;
+    QObject::connect(&w.tree(), &WorkingTreeManager::contentPublished, [&published] { published = true; });
     kelvane::WorkingTreeStatus::Files after;
     after.insertOrAssign("b.txt", changed("b.txt"));
     reload.release(kelvane::WorkingTreeStatus(std::move(after)));
-    ASSERT_TRUE(processEventsUntil([&] { return w.tree().contentVersion() > version; }));
+    ASSERT_TRUE(processEventsUntil([&] { return published; }));
     drainEvents();
     w.fake->sendEvent(Event::Committed{"def"});
     drainEvents();

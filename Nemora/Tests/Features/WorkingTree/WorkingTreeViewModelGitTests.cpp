@@ -148,12 +148,15 @@ TEST(WorkingTreeViewModelGitTest, StagingOrUnstagingOneHunkOfAFileThatKeepsOther
         const auto hunks = unstaging ? open.session.context().repository()->getStagedDiff(wtFile)
                                      : open.session.context().repository()->getUnstagedDiff(wtFile);
         ASSERT_EQ(hunks.size(), 2u);
-        const auto version = open.tree().contentVersion();
+        bool published = false;
+        const auto publishing = QObject::connect(&open.tree(), &WorkingTreeManager::contentPublished,
+                                                 [&published] { published = true; });
         auto action = unstaging ? open.session.actions().unstageHunk(hunks.front(), wtFile, AnalyticsSource::button)
                                 : open.session.actions().stageHunk(hunks.front(), wtFile, AnalyticsSource::button);
         ASSERT_TRUE(waitForTask(std::move(action)));
 
-        ASSERT_TRUE(open.settle([&] { return open.tree().contentVersion() > version; }));
+        ASSERT_TRUE(open.settle([&] { return published; }));
+        QObject::disconnect(publishing);
         EXPECT_EQ(open.model.selectedRow(), file.id());
         EXPECT_EQ(open.selectedFileId(), file.id());
     }

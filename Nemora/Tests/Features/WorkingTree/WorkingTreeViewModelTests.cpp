@@ -323,16 +323,10 @@ TEST(WorkingTreeViewModelTest, TheComposerIsClearedOnACommitStartAndRecountsAfte
     WorkingTreeWorld w;
     w.workingTree({changed("a.txt")});
     w.model->setSelectedRow("a.txt::unstaged");
-    ASSERT_TRUE(w.composer->onCommitStarted && w.composer->onCommitFailed);
-    w.composer->onCommitStarted();
+    emit w.composer->commitStarted();
     EXPECT_FALSE(w.model->hasSelectedRows());
-    w.composer->onCommitFailed();
+    emit w.composer->commitFailed();
     EXPECT_TRUE(w.fake->waitForCall(&Protocol::getLineStats));
-
-    // The callbacks outlive the model harmlessly.
-    auto started = w.composer->onCommitStarted;
-    w.model.reset();
-    started();
 }
 
 TEST(WorkingTreeViewModelTest, AReloadPrefillsTheComposerAfterAStashConflict) {

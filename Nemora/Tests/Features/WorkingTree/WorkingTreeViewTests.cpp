@@ -222,7 +222,6 @@ TEST(WorkingTreeViewTest, WhileABatchResolutionRunsNoPaneReactsToClicksOrKeys) {
     s.composer->setCommitMessage("Title");
     ConflictBatchResolveProgress progress;
     s.w.session.uiState().setBatchResolve(&progress);
-    ASSERT_TRUE(s.view->isResolvingAll());
 
     QWidget* panes[] = {s.view->unstagedList(), s.view->stagedList(), &composer};
     for (QWidget* pane : panes) {
@@ -253,7 +252,6 @@ TEST(WorkingTreeViewTest, WhileABatchResolutionRunsNoPaneReactsToClicksOrKeys) {
 
     // Finished: everything answers again.
     progress.setPhase(ConflictBatchResolveProgress::Phase::finishedWith(ConflictBatchResolveProgress::Finish::cancelled));
-    EXPECT_FALSE(s.view->isResolvingAll());
     for (QWidget* pane : panes) EXPECT_TRUE(pane->isEnabled());
     s.unstaged().setFocus();
     Screen::press(&s.unstaged(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);

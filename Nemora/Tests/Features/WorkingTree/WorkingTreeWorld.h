@@ -29,8 +29,6 @@ public:
     void prepopulateForStashConflictIfNeeded(bool isStashConflict, const std::optional<QString>& stashMessage) override {
         prefills.push_back({isStashConflict, stashMessage});
     }
-    void setOnCommitStarted(std::function<void()> callback) override { onCommitStarted = std::move(callback); }
-    void setOnCommitFailed(std::function<void()> callback) override { onCommitFailed = std::move(callback); }
 
     struct Prefill {
         bool isStashConflict = false;
@@ -39,8 +37,6 @@ public:
     };
     int clears = 0;
     std::vector<Prefill> prefills;
-    std::function<void()> onCommitStarted;
-    std::function<void()> onCommitFailed;
 };
 
 inline GitFile unstagedRow(const std::string& path,

@@ -31,7 +31,8 @@ protected:
 
     void SetUp() override {
         auth.signedIn = false;
-        prompt = std::make_unique<SignInPrompt>(auth, [this] { ++shown; });
+        prompt = std::make_unique<SignInPrompt>(auth);
+        QObject::connect(prompt.get(), &SignInPrompt::signInRequested, [this] { ++shown; });
         QObject::connect(prompt.get(), &SignInPrompt::isPresentedChanged, [this] { ++presentedSignals; });
     }
 
@@ -54,12 +55,10 @@ TEST_F(SignInPromptTest, SignInRunsTheRetryOnceAndClosesThePrompt) {
     // provider switch) keeps waiting.
     emit auth.isAuthenticatedChanged();
     EXPECT_EQ(runs, 0);
-    EXPECT_TRUE(prompt->hasPendingRetry());
 
     signIn();
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(prompt->isPresented());
-    EXPECT_FALSE(prompt->hasPendingRetry());
 
     // Later account changes and the sign-in place closing afterwards run nothing.
     emit auth.isAuthenticatedChanged();
@@ -141,7 +140,7 @@ TEST(SignInPromptWithAuthManagerTest, FollowsTheManagersSignIn) {
         dependencies.defaults = &defaults;
         dependencies.openURL = [](const QUrl&) { return true; };
         GitHubAuthManager manager(std::move(dependencies));
-        SignInPrompt prompt(manager, [] {});
+        SignInPrompt prompt(manager);
         int runs = 0;
         prompt.requireSignIn("reason", std::nullopt, [&] { ++runs; });
         ASSERT_FALSE(manager.isAuthenticated());

@@ -111,7 +111,6 @@ TEST_F(SupabaseTokenProviderTest, RefreshSendsTheRefreshTokenAndKeepsTheNewSessi
     EXPECT_EQ(provider->cachedExpiresAt(), start.addSecs(3600));
     EXPECT_EQ(secrets->item("supabase.token"), QByteArray("new-access"));
     EXPECT_EQ(secrets->item("supabase.refresh_token"), QByteArray("new-refresh"));
-    EXPECT_FALSE(provider->isRefreshing());
 
     // The session survives a restart through the keychain and the defaults.
     auto restarted = makeProvider();
@@ -142,7 +141,6 @@ TEST_F(SupabaseTokenProviderTest, ConcurrentCallersShareOneRefresh) {
     QCoro::Task<void> first = provider->ensureFresh();
     QCoro::Task<void> second = provider->ensureFresh();
     ASSERT_TRUE(processEventsUntil([&] { return backend.requestCount() == 1; }));
-    EXPECT_TRUE(provider->isRefreshing());
     QCoro::Task<void> third = provider->ensureFresh();
     backend.release();
 
@@ -151,7 +149,6 @@ TEST_F(SupabaseTokenProviderTest, ConcurrentCallersShareOneRefresh) {
     waitForTask(std::move(third));
     EXPECT_EQ(backend.requestCount(), 1u);
     EXPECT_EQ(provider->cachedToken(), QString("new-access"));
-    EXPECT_FALSE(provider->isRefreshing());
 }
 
 TEST_F(SupabaseTokenProviderTest, RejectedRefreshEndsTheSession) {
@@ -191,7 +188,6 @@ TEST_F(SupabaseTokenProviderTest, OtherFailuresKeepTheSessionAndTheNextCallTries
             EXPECT_EQ(error.kind(), c.expected);
         }
         expectSessionKept(*provider);
-        EXPECT_FALSE(provider->isRefreshing());
 
         status = 200;
         answer = good;
@@ -251,7 +247,7 @@ TEST_F(SupabaseTokenProviderTest, AKeyringWithoutAnAnswerIsNoSignOutAndIsAskedAg
     };
     secrets->readStatus = SecretStore::statusFailure;
     auto provider = makeProvider(false);
-    EXPECT_FALSE(provider->isRestored());
+    EXPECT_EQ(provider->cachedToken(), std::nullopt);
 
     try {
         waitForTask(provider->ensureFresh());
@@ -266,7 +262,6 @@ TEST_F(SupabaseTokenProviderTest, AKeyringWithoutAnAnswerIsNoSignOutAndIsAskedAg
 
     secrets->readStatus = SecretStore::statusSuccess;
     waitForTask(provider->ensureFresh());
-    EXPECT_TRUE(provider->isRestored());
     EXPECT_EQ(provider->cachedToken(), QString("stored-access"));
     EXPECT_EQ(provider->cachedRefreshToken(), QString("stored-refresh"));
 }

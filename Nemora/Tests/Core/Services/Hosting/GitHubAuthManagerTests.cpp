@@ -171,14 +171,12 @@ TEST_F(GitHubAuthManagerTest, StartOpensTheAuthorizeAddressWithAFreshState) {
     EXPECT_EQ(QUrlQuery(second).queryItemValue("state").size(), 43);
     EXPECT_NE(first, second);
     EXPECT_EQ(manager->pendingProvider(), GitAuthProvider::gitlab);
-    EXPECT_TRUE(manager->isSignInPending());
 }
 
 TEST_F(GitHubAuthManagerTest, StartWithoutABackendFailsAndLeavesNoPendingSignIn) {
     auto manager = makeManager(false);
     EXPECT_THROW(manager->startOAuthFlow(GitAuthProvider::github), AccountBackendError);
     EXPECT_TRUE(opened.empty());
-    EXPECT_FALSE(manager->isSignInPending());
 }
 
 TEST_F(GitHubAuthManagerTest, CallbackCompletesTheSignIn) {
@@ -200,7 +198,6 @@ TEST_F(GitHubAuthManagerTest, CallbackCompletesTheSignIn) {
     ASSERT_TRUE(manager->currentUser().has_value());
     EXPECT_EQ(manager->currentUser()->login, "octo");
     EXPECT_EQ(loading, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(manager->isSignInPending());
 
     ASSERT_EQ(providers.requestCount(), 1u);
     EXPECT_EQ(providers.requests()[0].get_header_value("Authorization"), "Bearer gho_secret");
@@ -231,7 +228,6 @@ TEST_F(GitHubAuthManagerTest, CallbacksThatDoNotAnswerThePendingSignInAreIgnored
     }
     // The right state without a fragment carries no tokens.
     EXPECT_FALSE(waitForTask(manager->handleCallback(callback)));
-    EXPECT_TRUE(manager->isSignInPending());
     EXPECT_EQ(secrets->writes, 0);
     EXPECT_EQ(session->cachedToken(), std::nullopt);
     EXPECT_FALSE(defaults->contains(GitHubAuthManager::connectedProviderKey));
@@ -281,7 +277,8 @@ TEST_F(GitHubAuthManagerTest, ErrorCallbackThrowsTheBackendsText) {
             EXPECT_EQ(error.kind(), OAuthCallbackError::Case::providerRejected);
             EXPECT_EQ(error.errorDescription(), QString(c.message));
         }
-        EXPECT_FALSE(manager->isSignInPending());
+        // The failed sign-in is over: its own answer completes nothing.
+        EXPECT_FALSE(waitForTask(manager->handleCallback(withFragment(callback, "access_token=a&provider_token=gho"))));
     }
     EXPECT_FALSE(manager->isAuthenticated());
     EXPECT_EQ(secrets->writes, 0);
@@ -295,7 +292,7 @@ TEST_F(GitHubAuthManagerTest, CallbackWithoutAccessTokenChangesNothingAndKeepsTh
     waitForTask(manager->handleCallback(withFragment(callback, "access_token=&provider_token=p")));
     EXPECT_FALSE(manager->isAuthenticated());
     EXPECT_EQ(secrets->writes, 0);
-    EXPECT_TRUE(manager->isSignInPending());
+    EXPECT_TRUE(waitForTask(manager->handleCallback(withFragment(callback, "access_token=a&provider_token=p"))));
 }
 
 TEST_F(GitHubAuthManagerTest, CallbackWithoutProviderTokenStillSignsIn) {

@@ -48,7 +48,7 @@ ConflictResolveSummary needing(int manual) {
     return summary;
 }
 
-// The page with every callback recorded as "name:path".
+// The page with every request recorded as "name:path".
 struct Page {
     nemora::testing::ManualClock clock;
     Progress progress;
@@ -56,15 +56,17 @@ struct Page {
     std::unique_ptr<ConflictBatchProgressView> view;
 
     Page() {
-        ConflictBatchProgressView::Callbacks callbacks{
-            [this] { calls.push_back("cancel"); },
-            [this] { calls.push_back("close"); },
-            [this] { calls.push_back("resume"); },
-            [this](const kelvane::WorkingTreeFile& f) { calls.push_back("open:" + f.path()); },
-            [this](const kelvane::WorkingTreeFile& f) { calls.push_back("keep:" + f.path()); },
-            [this](const kelvane::WorkingTreeFile& f) { calls.push_back("delete:" + f.path()); },
-        };
-        view = std::make_unique<ConflictBatchProgressView>(progress, clock, std::move(callbacks));
+        view = std::make_unique<ConflictBatchProgressView>(progress, clock);
+        using View = ConflictBatchProgressView;
+        QObject::connect(view.get(), &View::cancelRequested, [this] { calls.push_back("cancel"); });
+        QObject::connect(view.get(), &View::closeRequested, [this] { calls.push_back("close"); });
+        QObject::connect(view.get(), &View::resumeRequested, [this] { calls.push_back("resume"); });
+        QObject::connect(view.get(), &View::openRequested,
+                         [this](const kelvane::WorkingTreeFile& f) { calls.push_back("open:" + f.path()); });
+        QObject::connect(view.get(), &View::keepRequested,
+                         [this](const kelvane::WorkingTreeFile& f) { calls.push_back("keep:" + f.path()); });
+        QObject::connect(view.get(), &View::deleteRequested,
+                         [this](const kelvane::WorkingTreeFile& f) { calls.push_back("delete:" + f.path()); });
         view->resize(640, 600);
     }
     ~Page() {
@@ -281,14 +283,6 @@ TEST(ConflictBatchProgressViewTest, EscapeCancelsWhileRunningThenCloses) {
     page.progress.finish(Finish::cancelled);
     QTest::keyClick(page.view.get(), Qt::Key_Escape);
     EXPECT_EQ(page.calls, (std::vector<std::string>{"cancel", "close"}));
-}
-
-TEST(ConflictBatchProgressViewTest, EveryCallbackIsRequired) {
-    nemora::testing::ManualClock clock;
-    Progress progress;
-    ConflictBatchProgressView::Callbacks callbacks{[] {}, [] {}, {}, [](const auto&) {}, [](const auto&) {},
-                                                   [](const auto&) {}};
-    EXPECT_THROW(ConflictBatchProgressView(progress, clock, callbacks), std::invalid_argument);
 }
 
 }  // namespace conflict_batch_progress_view_tests

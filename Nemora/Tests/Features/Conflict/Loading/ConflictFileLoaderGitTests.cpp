@@ -312,7 +312,6 @@ TEST(ConflictFileLoaderGitTest, WithAGateASaveIssuedDuringALoadWaitsAndWaitersRu
     auto review = loader.writeForReview("f", "for review\n", std::nullopt);
     // The load waits on git; the save and the write wait on the gate.
     EXPECT_TRUE(loader.gate()->isBusy());
-    EXPECT_EQ(loader.gate()->waiterCount(), 2u);
     EXPECT_NE(s.unmerged(), "");
     busy.release();
 

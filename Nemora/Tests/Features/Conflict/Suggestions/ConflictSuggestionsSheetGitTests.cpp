@@ -144,7 +144,6 @@ TEST(ConflictSuggestionsSheetGitTest, OnePagePerSuggestedHunkWithArrowsDisabledA
 
     QTest::keyClick(e.sheet.get(), Qt::Key_Right);
     EXPECT_EQ(e.sheet->page(), 1);
-    EXPECT_TRUE(e.sheet->movesForward());
     EXPECT_EQ(e.pageTitle(), ordinal(5));
     EXPECT_TRUE(e.sheet->previousButton()->isEnabled());
     EXPECT_FALSE(e.sheet->nextButton()->isEnabled());
@@ -157,7 +156,6 @@ TEST(ConflictSuggestionsSheetGitTest, OnePagePerSuggestedHunkWithArrowsDisabledA
 
     QTest::keyClick(e.sheet.get(), Qt::Key_Left);
     EXPECT_EQ(e.sheet->page(), 0);
-    EXPECT_FALSE(e.sheet->movesForward());
 }
 
 TEST(ConflictSuggestionsSheetGitTest, ApplyingMovesToTheNextOpenPageWrapsAndClosesWithoutSavingWhenHunksRemain) {
@@ -207,7 +205,6 @@ TEST(ConflictSuggestionsSheetGitTest, ApplyingTheSuggestionThatResolvesTheLastBl
     EXPECT_EQ(e.sheet->page(), 1);
     EXPECT_FALSE(e.model->canSave());
     QTest::keyClick(e.sheet.get(), Qt::Key_Return);
-    EXPECT_TRUE(e.sheet->isSaving());
     EXPECT_TRUE(e.sheet->isVisible()) << "the sheet stays while the save runs";
     ASSERT_TRUE(processEventsUntil([&] { return !e.sheet->isVisible(); }));
     EXPECT_EQ(e.sheet->result(), QDialog::Accepted);

@@ -9,6 +9,7 @@
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Git/RepositorySession.h"
+#include "DesignSystem/AccentSpinner.h"
 #include "DesignSystem/Components/HoverActionButton.h"
 #include "DesignSystem/Components/HoverActionButtonController.h"
 #include "DesignSystem/Components/PrimaryButton.h"
@@ -204,11 +205,11 @@ struct Screen : nemora::testing::GitSessionWorld {
 TEST(ConflictViewGitTest, TicksOfLinesAndASideSavedWithCtrlSAreWrittenStagedAndKeepTheMode) {
     Screen s;
     s.view->setCurrentFile(unstaged("f"));
-    EXPECT_TRUE(s.view->isSpinnerShown());
+    EXPECT_TRUE(s.view->findChild<AccentSpinner*>(QStringLiteral("loadingSpinner"))->isVisible());
     EXPECT_TRUE(s.view->findChild<GlassBackground*>(QStringLiteral("topBar"))->isVisible())
         << "the bar stays over the spinner";
     ASSERT_TRUE(processEventsUntil([&] { return !s.view->isLoadRunning(); }));
-    EXPECT_FALSE(s.view->isSpinnerShown());
+    EXPECT_FALSE(s.view->findChild<AccentSpinner*>(QStringLiteral("loadingSpinner"))->isVisible());
     ASSERT_EQ(s.model->hunks().size(), 2u);
 
     // Each side pane shows its whole version; the output its unresolved file.
@@ -263,7 +264,7 @@ TEST(ConflictViewGitTest, EscapeDeselectsTheFileWithoutSavingAndHidesTheBar) {
     EXPECT_FALSE(s.view->findChild<GlassBackground*>(QStringLiteral("topBar"))->isVisible());
     EXPECT_TRUE(s.model->hunks().empty());
     EXPECT_FALSE(s.view->findChild<PrimaryButton*>(QStringLiteral("resolveWithAIButton"))->isEnabled());
-    EXPECT_FALSE(s.view->outputView().isNavigatorShown());
+    EXPECT_FALSE(s.view->outputView().previousButton()->isVisibleTo(&s.view->outputView())) << "no navigator";
     EXPECT_EQ(s.fixture.read("f"), before);
 }
 
@@ -271,12 +272,12 @@ TEST(ConflictViewGitTest, TheNavigatorWrapsBothWaysAndJumpsEveryPane) {
     Screen s;
     s.open("f");
     ConflictOutputView& output = s.view->outputView();
-    ASSERT_TRUE(output.isNavigatorShown());
+    ASSERT_TRUE(output.previousButton()->isVisibleTo(&output));
     const int second = s.hunkID(1);
 
     // Up from the first conflict goes to the last.
     ASSERT_TRUE(clickThroughWindow(output.previousButton()));
-    EXPECT_EQ(s.view->currentConflictIndex(), 1);
+    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
     EXPECT_EQ(output.progressText(), QStringLiteral("2 of 2"));
     EXPECT_EQ(s.view->scrollState().jumpToHunkID(), second);
     for (const auto pane : allConflictPanes) {
@@ -286,10 +287,10 @@ TEST(ConflictViewGitTest, TheNavigatorWrapsBothWaysAndJumpsEveryPane) {
     }
     // Down from the last goes to the first.
     ASSERT_TRUE(clickThroughWindow(output.nextButton()));
-    EXPECT_EQ(s.view->currentConflictIndex(), 0);
+    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
     EXPECT_EQ(s.view->scrollState().jumpToHunkID(), s.hunkID(0));
     ASSERT_TRUE(clickThroughWindow(output.nextButton()));
-    EXPECT_EQ(s.view->currentConflictIndex(), 1);
+    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
 }
 
 TEST(ConflictViewGitTest, EveryButtonOfTheBarsTakesAClickThroughTheWindow) {
@@ -315,9 +316,9 @@ TEST(ConflictViewGitTest, EveryButtonOfTheBarsTakesAClickThroughTheWindow) {
 
     ConflictOutputView& output = s.view->outputView();
     ASSERT_TRUE(clickThroughWindow(output.nextButton()));
-    EXPECT_EQ(s.view->currentConflictIndex(), 1);
+    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
     ASSERT_TRUE(clickThroughWindow(output.previousButton()));
-    EXPECT_EQ(s.view->currentConflictIndex(), 0);
+    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
 
     ASSERT_TRUE(clickThroughWindow(
         s.view->compareView(true).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->checkbox()));
@@ -347,7 +348,7 @@ TEST(ConflictViewGitTest, TheOutputHeaderCoversNoLine) {
     ConflictOutputView& output = s.view->outputView();
     ConflictLineTable& table = output.table();
     ASSERT_GT(output.headerHeight(), 0);
-    EXPECT_EQ(table.contentTopInset(), output.headerHeight());
+    EXPECT_EQ(table.viewport()->geometry().top(), output.headerHeight());
     // The first row's top, in the pane, is below the header's bottom.
     const QRect firstRow = table.visualRect(table.model()->index(0, 0));
     const QPoint top = table.viewport()->mapTo(&output, firstRow.topLeft());
@@ -359,17 +360,17 @@ TEST(ConflictViewGitTest, ScrollingAHunkToTheMiddleMovesTheNavigatorAndAGapDoesN
     s.open("f");
     ConflictLineTable& ours = s.table(ConflictPane::ours);
     ASSERT_TRUE(processEventsUntil([&] { return ours.verticalScrollBar()->maximum() > 0; }));
-    ASSERT_EQ(s.view->currentConflictIndex(), 0);
+    ASSERT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
 
     // A user scroll that puts the second hunk's first row in the middle.
     ours.verticalScrollBar()->setValue(s.centred(ConflictPane::ours, s.hunkID(1)));
-    EXPECT_EQ(s.view->currentConflictIndex(), 1);
+    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
     EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
 
     // Half way between the hunks: a gap, nothing reported.
     ours.verticalScrollBar()->setValue((s.centred(ConflictPane::ours, s.hunkID(0)) +
                                         s.centred(ConflictPane::ours, s.hunkID(1))) / 2);
-    EXPECT_EQ(s.view->currentConflictIndex(), 1);
+    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
 }
 
 TEST(ConflictViewGitTest, ASuggestionsShowClosesTheSheetAndJumpsAllThreePanes) {
@@ -378,7 +379,7 @@ TEST(ConflictViewGitTest, ASuggestionsShowClosesTheSheetAndJumpsAllThreePanes) {
     s.model->setIsSuggestionsPresented(true);
     s.view->showSuggestedConflict(1);
     EXPECT_FALSE(s.model->isSuggestionsPresented());
-    EXPECT_EQ(s.view->currentConflictIndex(), 1);
+    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
     for (const auto pane : allConflictPanes) {
         EXPECT_TRUE(processEventsUntil([&] {
             return s.table(pane).verticalScrollBar()->value() == s.centred(pane, s.hunkID(1));
@@ -394,7 +395,7 @@ TEST(ConflictViewGitTest, ANewFileWhileALoadRunsWinsAndTheNavigatorStartsAtTheFi
     Screen s;
     s.open("f");
     ASSERT_TRUE(clickThroughWindow(s.view->outputView().nextButton()));
-    ASSERT_EQ(s.view->currentConflictIndex(), 1);
+    ASSERT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
 
     s.view->setCurrentFile(unstaged("f"));  // the same file: nothing new
     EXPECT_FALSE(s.view->isLoadRunning());
@@ -406,7 +407,7 @@ TEST(ConflictViewGitTest, ANewFileWhileALoadRunsWinsAndTheNavigatorStartsAtTheFi
     ASSERT_NE(s.model->session(), nullptr);
     EXPECT_EQ(s.model->session()->filePath, "g");
     EXPECT_FALSE(s.model->isBusy());
-    EXPECT_EQ(s.view->currentConflictIndex(), 0);
+    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
     EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
 }
 
@@ -427,7 +428,7 @@ TEST(ConflictViewGitTest, ASidesCheckboxChoosesItEverywhereAndATallerBarPushesTh
     EXPECT_EQ(s.outputText(), text("ours"));
 
     // The table starts below the editor's bar and the side's bar.
-    const int inset = ours.table().contentTopInset();
+    const int inset = ours.table().viewport()->geometry().top();
     EXPECT_EQ(inset, ours.topInset() +
                          ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->sizeHint().height());
     QFont larger = ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->font();
@@ -437,7 +438,7 @@ TEST(ConflictViewGitTest, ASidesCheckboxChoosesItEverywhereAndATallerBarPushesTh
     nemora::testing::drainEvents();
     const int grown = ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->sizeHint().height() - before;
     ASSERT_GT(grown, 0);
-    EXPECT_EQ(ours.table().contentTopInset(), inset + grown);
+    EXPECT_EQ(ours.table().viewport()->geometry().top(), inset + grown);
 }
 
 // The incoming side's bar names its branch whole, or shortened in the middle
