@@ -42,8 +42,11 @@ TEST(ScreenshotProgramTest, WritesTheScreensOfTheFixtureRepositoryAndExits) {
 TEST(ScreenshotProgramTest, RefusesACommandLineItDoesNotTake) {
     QTemporaryDir dir;
     const QString shots = dir.filePath(QStringLiteral("shots"));
-    for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("standard")},
-                                         QStringList{QStringLiteral("plain"), shots}}) {
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{QStringLiteral("standard")}, QStringList{QStringLiteral("plain"), shots},
+          QStringList{QStringLiteral("--dark"), QStringLiteral("standard")},
+          QStringList{QStringLiteral("--bright"), QStringLiteral("standard"), shots},
+          QStringList{QStringLiteral("standard"), shots, QStringLiteral("--dark")}}) {
         QProcess program;
         startProgram(program, arguments);
         ASSERT_TRUE(program.waitForFinished(runBoundMs)) << arguments.join(u' ').toStdString();
