@@ -91,13 +91,14 @@ DiffViewScene::DiffViewScene(const fixtures::FixtureRepository& fixture, Mode mo
     }
     if (mode == Mode::lineStaged) {
         // The clone has the fixture's commits, not its working tree: the
-        // changed file comes along, or in a clean tree gains a line.
+        // changed file comes along, or in a clean tree gains two lines, one
+        // to stage and one left.
         const std::filesystem::path copy = folder / change.path;
         std::filesystem::copy_file(fixture.repository() / change.path, copy,
                                    std::filesystem::copy_options::overwrite_existing);
         if (change.commit) {
             QFile file(QString::fromStdString(copy.string()));
-            if (!file.open(QIODevice::Append) || file.write("A line to stage.\n") < 0) {
+            if (!file.open(QIODevice::Append) || file.write("A line to stage.\nA line left unstaged.\n") < 0) {
                 throw std::runtime_error("cannot change the clone's file");
             }
         }

@@ -73,6 +73,7 @@
 
 #include <QHBoxLayout>
 
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -582,12 +583,16 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
              view->entries()->topLevelItem(1)->setExpanded(true);
              return view;
          }},
+        // As the Help menu opens it, at the size it opens at.
         {QStringLiteral("keyboard-shortcuts"),
          [](ScreenshotContext& context) -> QWidget* {
-             auto* view = new KeyboardShortcutsView(&context.window);
-             view->setWindowModality(Qt::NonModal);
-             view->resize(KeyboardShortcutsView::minimumWidth, 620);
-             return view;
+             auto* open = context.window.findChild<QAction*>(QStringLiteral("keyboardShortcutsAction"));
+             if (!open) throw std::runtime_error("the main window has no Keyboard Shortcuts item");
+             open->trigger();
+             return shownDialog<KeyboardShortcutsView>(context, QStringLiteral("opening the shortcut reference"));
+         },
+         [](ScreenshotContext& context) {
+             for (KeyboardShortcutsView* view : context.window.findChildren<KeyboardShortcutsView*>()) view->close();
          }},
         // Diff tables
         {QStringLiteral("diff-table-unified"),

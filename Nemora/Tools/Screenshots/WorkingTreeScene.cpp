@@ -75,9 +75,11 @@ WorkingTreeScene::WorkingTreeScene(const fixtures::FixtureRepository& fixture, V
         crashes_.get(), [] {});
     loadForScene(session_->context(), 500);
 
+    // A clean working tree lists nothing, counts nothing and has nothing to describe.
+    const bool changed = !fixture.gitIn(folder, {"status", "--porcelain"}).empty();
     auto composer = std::make_unique<CommitSectionViewModel>(
         *session_, std::make_shared<Generator>(variant == Variant::generating), [] { return 2; });
-    if (variant == Variant::normal || variant == Variant::verbosity) {
+    if (changed && (variant == Variant::normal || variant == Variant::verbosity)) {
         composer->setCommitMessage(QStringLiteral("Teach the parser about empty sections"));
         composer->setCommitBody(QStringLiteral("An empty section used to end the file early."));
     }
@@ -88,8 +90,7 @@ WorkingTreeScene::WorkingTreeScene(const fixtures::FixtureRepository& fixture, V
     layout->addWidget(view_);
     resize(420, 720);
     show();
-    // A clean working tree lists nothing and counts nothing.
-    if (!fixture.gitIn(folder, {"status", "--porcelain"}).empty()) {
+    if (changed) {
         SceneWait::require([&] { return !model_->unstaged().empty() || !model_->staged().empty(); },
                            QStringLiteral("listing the changes"));
     }
