@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release flavour and writes a PNG of every screen of the
-# application, over a fixture repository, to DIR (default build/screenshots).
-# Fails when a screen does not render.
+# application, over a fixture repository of every kind, to DIR (default
+# build/screenshots): the standard repository in DIR, the others in
+# DIR/<kind>, and the same again with Dark chosen in DIR/dark. Fails when a
+# screen does not render.
 #   scripts/screenshots.sh [DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,14 +19,21 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/run"
 chmod 700 "$scratch/run"
 
-# Renders every screen over a fixture repository of <kind> into <dir>.
+# Renders every screen over a fixture repository: [--dark] <kind> <dir>.
 shoot() {
   QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch/run" \
-    build/release/Nemora/nemora-screenshots "$1" "$2"
+    build/release/Nemora/nemora-screenshots "$@"
 }
 
-shoot standard "$out"
-# The same screens over names, messages and authors made to deceive.
-shoot hostile "$out/hostile"
+# hostile: names, messages and authors made to deceive.
+for appearance in light dark; do
+  base="$out"
+  flag=()
+  if [ "$appearance" = dark ]; then base="$out/dark"; flag=(--dark); fi
+  shoot "${flag[@]}" standard "$base"
+  for kind in merge-conflict large-history hostile; do
+    shoot "${flag[@]}" "$kind" "$base/$kind"
+  done
+done
 echo "Screenshots in $out:"
-ls "$out" "$out/hostile"
+ls -R "$out"

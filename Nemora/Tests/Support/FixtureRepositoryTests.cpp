@@ -90,3 +90,27 @@ TEST(FixtureRepositoryTest, LargeHistoryHasFiftyThousandCommitsBehindTheOrigin) 
         {{"status", "--porcelain=v1"}, ""},
     });
 }
+
+TEST(FixtureRepositoryTest, GitInAScratchFolderRunsUnderTheFixtureAndChecksTheExitStatus) {
+    QTemporaryDir dir;
+    const auto fixture = FixtureRepository::create(FixtureKind::standard, folderIn(dir, "fixture"));
+    const std::filesystem::path scratch = folderIn(dir, "scratch");
+    std::filesystem::create_directories(scratch);
+
+    fixture.gitIn(scratch, {"init", "-q"});
+    fixture.gitIn(scratch, {"commit", "-q", "--allow-empty", "-m", "Empty"});
+    // The fixture's identity and branch, whatever the user's own configuration says.
+    EXPECT_EQ(fixture.gitIn(scratch, {"log", "-1", "--format=%an <%ae> %D"}),
+              "Nemora Fixture <fixture@example.com> HEAD -> main\n");
+
+    try {
+        fixture.gitIn(scratch, {"rev-parse", "--verify", "missing"});
+        ADD_FAILURE() << "a failed run returned";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_NE(std::string(failure.what()).find("fatal: Needed a single revision"), std::string::npos)
+            << failure.what();
+    }
+    // A run whose failure is the point returns when it fails as expected, and throws when it does not.
+    EXPECT_EQ(fixture.gitIn(scratch, {"rev-parse", "--verify", "--quiet", "missing"}, 1), "");
+    EXPECT_THROW(fixture.gitIn(scratch, {"rev-parse", "--verify", "--quiet", "HEAD"}, 1), std::runtime_error);
+}

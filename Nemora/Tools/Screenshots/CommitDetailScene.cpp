@@ -6,18 +6,18 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Managers/CommitManager.h"
 #include "Core/Services/FileOpening.h"
-#include "Core/Utilities/DetachedTask.h"
 #include "Features/CommitDetail/CommitView.h"
 #include "Features/CommitDetail/CommitViewModel.h"
+#include "Tools/Screenshots/SceneLoading.h"
+#include "Tools/Screenshots/SceneWait.h"
 #include "Tools/Screenshots/ScreenshotContext.h"
 #include "Tools/Screenshots/ScreenshotSession.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QListView>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -48,25 +48,6 @@ public:
     QPointer<CommitView> view;
 };
 
-// The flag is shared: a loadCommitDetail that outlives the wait writes nowhere stale.
-QCoro::Task<void> loadCommitDetail(RepositoryContext& context, std::shared_ptr<bool> done) {
-    try {
-        auto loading = context.loadInitialData(500);
-        co_await std::move(loading);
-    } catch (...) {
-        *done = true;
-        throw;
-    }
-    *done = true;
-}
-
-// Gives up after a while: a failed loadCommitDetail shows nothing and ends nothing.
-void waitFor(const std::function<bool()>& condition) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
-
 }  // namespace
 
 QWidget* makeCommitDetailScene(ScreenshotContext& context) {
@@ -74,23 +55,29 @@ QWidget* makeCommitDetailScene(ScreenshotContext& context) {
     auto* owner = new CommitDetailOwner(&context.window);
     owner->base = std::make_unique<ScreenshotSession>(QDir(*context.repositoryPath).absolutePath().toStdString());
     RepositorySession& session = owner->base->session();
-    auto done = std::make_shared<bool>(false);
-    startDetached(loadCommitDetail(session.context(), done), logUnexpectedFailure);
-    waitFor([done] { return *done; });
-    session.context().cancelBackgroundWork();
+    loadForScene(session.context(), 500);
 
     owner->model = std::make_unique<CommitViewModel>(session);
     owner->view = new CommitView(*owner->model, session.selection(), owner->opener);
     owner->view->setAttribute(Qt::WA_DeleteOnClose, false);
     owner->view->resize(380, 640);
-    // The newest commit with a few files, so the list has rows to show.
-    for (const auto& id : session.context().commitManager().commitIDs()) {
+    // Among the newest commits, one with a few files, so the list has rows
+    // to show; the newest when each changed one file.
+    const auto select = [&](const std::string& id) {
         session.selection().setSelectedCommitId(id);
-        waitFor([&] { return owner->model->selectedCommit() && owner->model->selectedCommit()->id == id; });
-        if (owner->model->filteredFiles().size() > 1) break;
-    }
+        SceneWait::require([&] { return owner->model->selectedCommit() && owner->model->selectedCommit()->id == id; },
+                           QStringLiteral("showing a commit"));
+    };
+    const auto& ids = session.context().commitManager().commitIDs();
+    if (ids.empty()) throw std::runtime_error("the repository has no commit");
+    const auto newest = ids.begin() + std::min<std::ptrdiff_t>(std::ssize(ids), 30);
+    const auto withFiles = std::find_if(ids.begin(), newest, [&](const std::string& id) {
+        select(id);
+        return owner->model->filteredFiles().size() > 1;
+    });
+    if (withFiles == newest) select(ids.front());
     // The line counts follow the list.
-    waitFor([&] { return !owner->model->lineStatsPending(); });
+    SceneWait::require([&] { return !owner->model->lineStatsPending(); }, QStringLiteral("counting the lines"));
     auto& list = owner->view->fileList();
     if (list.model()->rowCount() > 0) list.setCurrentIndex(list.model()->index(0, 0));
     return owner->view;

@@ -19,6 +19,8 @@
 #include "Features/Confirmations/PendingConfirmationStore.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -51,20 +53,21 @@ CommitHistoryScene::~CommitHistoryScene() {
 }
 
 void CommitHistoryScene::openPopover() {
-    CommitTableModel& model = view_->tableModel();
-    for (int row = 0; row < model.rowCount(); ++row) {
-        const BranchChipCell cell = view_->table().chipCellAt(row);
+    CommitTableView& table = view_->table();
+    for (int row = 0; row < view_->tableModel().rowCount(); ++row) {
+        const BranchChipCell cell = table.chipCellAt(row);
         if (cell.filteredChips.size() < 2) continue;
-        const QRect chip = cell.chipRect;
-        const QRect global(view_->table().viewport()->mapToGlobal(chip.topLeft()), chip.size());
-        model_->popover().setState(BranchPopoverState{model.row(row).id(), cell.chips, cell.filteredChips, QRectF(global)});
+        // The pointer comes to rest on the chip, as when the user opens it;
+        // anywhere else the popover would close as the pointer left it.
+        const QPoint point = cell.chipRect.center();
+        const QPoint global = table.viewport()->mapToGlobal(point);
+        QCursor::setPos(global);
+        QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(global), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table.viewport(), &move);
+        if (!model_->popover().state()) throw std::runtime_error("the branch popover did not open");
         return;
     }
-}
-
-void CommitHistoryScene::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    openPopover();
+    throw std::runtime_error("no commit shows several branch chips");
 }
 
 }  // namespace nemora

@@ -33,11 +33,10 @@ public:
 
     CommitListView& view() const { return *view_; }
 
-    // Opens the branch popover over the first row listing several chips.
+    // Opens the branch popover over the first row listing several chips,
+    // by resting the pointer on its chip; throws when none opened. The
+    // scene is to be on view, laid out.
     void openPopover();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     QTemporaryDir scratch_;

@@ -10,16 +10,16 @@
 #include "Core/Utilities/DetachedTask.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/View/ConflictView.h"
+#include "Support/Fixtures/FixtureRepository.h"
+#include "Tools/Screenshots/SceneWait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QVBoxLayout>
 
-#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace nemora {
 
@@ -41,25 +41,7 @@ QString source(const QString& greeting, const QString& farewell) {
     return text;
 }
 
-bool waitUntil(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(std::chrono::seconds(60));
-    while (!condition() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return condition();
-}
-
 }  // namespace
-
-void ConflictEditorScene::git(const QStringList& arguments) {
-    QProcess process;
-    process.setWorkingDirectory(repository_);
-    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Nemora"),
-                                                     QStringLiteral("-c"), QStringLiteral("user.email=nemora@example.com"),
-                                                     QStringLiteral("-c"), QStringLiteral("merge.conflictStyle=diff3")} +
-                                             arguments);
-    process.waitForFinished(30000);
-}
 
 void ConflictEditorScene::write(const QString& content) {
     QFile file(repository_ + QLatin1Char('/') + QLatin1String(path));
@@ -67,25 +49,31 @@ void ConflictEditorScene::write(const QString& content) {
     file.write(content.toUtf8());
 }
 
-ConflictEditorScene::ConflictEditorScene(QWidget* parent)
+ConflictEditorScene::ConflictEditorScene(const fixtures::FixtureRepository& fixture, QWidget* parent)
     : QWidget(parent), repository_(scratch_.filePath(QStringLiteral("repo"))), auth_(std::make_unique<SignedOutHosting>()),
       crashes_(std::make_unique<NoopCrashReporter>()), errors_(std::make_unique<ErrorPresenter>()) {
     QDir().mkpath(repository_ + QStringLiteral("/src"));
-    git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
-    const auto commit = [this](const QString& greeting, const QString& farewell, const QString& message) {
+    const auto git = [&fixture, folder = repository_.toStdString()](const std::vector<std::string>& arguments,
+                                                                     int expectedExitCode = 0) {
+        fixture.gitIn(folder, arguments, expectedExitCode);
+    };
+    git({"init", "-q"});
+    git({"config", "merge.conflictStyle", "diff3"});
+    const auto commit = [&](const QString& greeting, const QString& farewell, const std::string& message) {
         write(source(greeting, farewell));
-        git({QStringLiteral("add"), QStringLiteral("--"), QLatin1String(path)});
-        git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message});
+        git({"add", "--", path});
+        git({"commit", "-q", "-m", message});
     };
     commit(QStringLiteral("    printf(\"Hello, %s\\n\", who);\n"), QStringLiteral("    printf(\"Bye\\n\");\n"),
-           QStringLiteral("Greet and leave"));
-    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("polite")});
+           "Greet and leave");
+    git({"checkout", "-q", "-b", "polite"});
     commit(QStringLiteral("    printf(\"Good morning, %s!\\n\", who);\n"),
-           QStringLiteral("    printf(\"Goodbye, %s.\\n\", who);\n    fflush(stdout);\n"), QStringLiteral("Be polite"));
-    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+           QStringLiteral("    printf(\"Goodbye, %s.\\n\", who);\n    fflush(stdout);\n"), "Be polite");
+    git({"checkout", "-q", "main"});
     commit(QStringLiteral("    if (!who) return;\n    printf(\"Hi %s\\n\", who);\n"),
-           QStringLiteral("    fprintf(stderr, \"See you, %s\\n\", who);\n"), QStringLiteral("Be brief"));
-    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("polite")});
+           QStringLiteral("    fprintf(stderr, \"See you, %s\\n\", who);\n"), "Be brief");
+    // The merge stops on the conflicts: its failure is the point.
+    git({"merge", "-q", "polite"}, 1);
 
     if (!analytics_) analytics_ = std::make_unique<NoopAnalyticsReporter>();
     session_ = std::make_unique<RepositorySession>(
@@ -101,9 +89,8 @@ ConflictEditorScene::ConflictEditorScene(QWidget* parent)
     resize(1200, 820);
     view_->setCurrentFile(GitFile::unstaged(kelvane::WorkingTreeFile(path, std::nullopt,
                                                                      kelvane::GitChangeType::conflicted())));
-    if (!waitUntil([&] { return !view_->isLoadRunning(); }) || model_->hunks().empty()) {
-        throw std::runtime_error("the conflicted file did not load");
-    }
+    SceneWait::require([&] { return !view_->isLoadRunning(); }, QStringLiteral("loading the conflicted file"));
+    if (model_->hunks().empty()) throw std::runtime_error("the conflicted file shows no conflict");
     // One line chosen, so the picture shows a marker, tints and a patched output.
     model_->dispatch(ConflictToggleAction::line(model_->hunks().front().id, 0, ConflictSide::theirs));
 }

@@ -7,6 +7,10 @@
 
 namespace nemora {
 
+namespace fixtures {
+class FixtureRepository;
+}
+
 class SignedOutHosting;
 
 class ConflictView;
@@ -23,14 +27,14 @@ class ConflictEditorScene : public QWidget {
     Q_OBJECT
 
 public:
-    // Throws when the repository cannot be made or loaded.
-    explicit ConflictEditorScene(QWidget* parent = nullptr);
+    // Throws when the repository cannot be made or loaded. Its git runs
+    // under the fixture's configuration.
+    explicit ConflictEditorScene(const fixtures::FixtureRepository& fixture, QWidget* parent = nullptr);
     ~ConflictEditorScene() override;
 
     ConflictView& view() const { return *view_; }
 
 private:
-    void git(const QStringList& arguments);
     void write(const QString& content);
 
     QTemporaryDir scratch_;

@@ -10,18 +10,22 @@
 #include "Features/Conflict/Batch/ConflictBatchProgressView.h"
 #include "Features/Conflict/Editor/ConflictViewModel.h"
 #include "Features/Conflict/Suggestions/ConflictSuggestionsSheet.h"
+#include "Support/Fixtures/FixtureRepository.h"
+#include "Tools/Screenshots/SceneLoading.h"
+#include "Tools/Screenshots/SceneWait.h"
 #include "Tools/Screenshots/ScreenshotContext.h"
 #include "Tools/Screenshots/ScreenshotSession.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace nemora {
 
@@ -48,21 +52,6 @@ public:
     QPointer<ConflictSuggestionsSheet> sheet;
 };
 
-void git(const QString& repo, const QStringList& arguments) {
-    QProcess process;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("HOME"), repo);
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(repo);
-    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Nemora"),
-                                                     QStringLiteral("-c"), QStringLiteral("user.email=nemora@example.com"),
-                                                     QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main")} +
-                                             arguments);
-    process.waitForFinished(30000);
-}
-
 void write(const QString& path, const QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write the scene file");
@@ -85,39 +74,56 @@ QString source(const QString& side) {
         .arg(greet, limit, log);
 }
 
-QCoro::Task<void> prepare(RepositorySession& session, ConflictViewModel& model, GitFile file, bool& done) {
+// The flag is shared: an opening that outlives the wait writes nowhere stale.
+QCoro::Task<void> openFile(ConflictViewModel& model, GitFile file, std::shared_ptr<bool> ended) {
     try {
-        auto loading = session.context().loadInitialData(100);
-        co_await std::move(loading);
         auto opening = model.loadFile(std::move(file));
         co_await std::move(opening);
     } catch (...) {
-        done = true;
+        *ended = true;
         throw;
     }
-    done = true;
+    *ended = true;
+}
+
+// The batch sheet over `progress`, its buttons acting on nothing.
+ConflictBatchProgressView* batchProgressView(ScreenshotContext& context, Progress& progress) {
+    const auto nothing = [](const kelvane::WorkingTreeFile&) {};
+    auto* view = new ConflictBatchProgressView(progress, Clock::steady(), {[] {}, [] {}, [] {}, nothing, nothing, nothing},
+                                               &context.window);
+    view->setWindowFlag(Qt::Window);
+    view->resize(720, 560);
+    return view;
+}
+
+kelvane::WorkingTreeFile conflicted(const std::string& path) {
+    return kelvane::WorkingTreeFile(path, std::nullopt, kelvane::GitChangeType::conflicted());
 }
 
 }  // namespace
 
 QWidget* makeSuggestionsSheetScene(ScreenshotContext& context) {
     auto* owner = new SheetOwner(&context.window);
-    const QString repo = owner->folder.filePath(QStringLiteral("repo"));
-    QDir().mkpath(repo);
-    const QString path = repo + QStringLiteral("/service.py");
-    git(repo, {QStringLiteral("init"), QStringLiteral("-q")});
+    const fixtures::FixtureRepository& fixture = context.requireFixture();
+    const std::filesystem::path repo = owner->folder.filePath(QStringLiteral("repo")).toStdString();
+    const auto git = [&](const std::vector<std::string>& arguments, int expectedExitCode = 0) {
+        fixture.gitIn(repo, arguments, expectedExitCode);
+    };
+    const QString path = QString::fromStdString((repo / "service.py").string());
+    fixture.gitIn(owner->folder.path().toStdString(), {"init", "-q", "--", "repo"});
     write(path, source({}));
-    git(repo, {QStringLiteral("add"), QStringLiteral(".")});
-    git(repo, {QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("base")});
-    git(repo, {QStringLiteral("checkout"), QStringLiteral("-qb"), QStringLiteral("feature")});
+    git({"add", "."});
+    git({"commit", "-qm", "base"});
+    git({"checkout", "-qb", "feature"});
     write(path, source(QStringLiteral("theirs")));
-    git(repo, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("theirs")});
-    git(repo, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    git({"commit", "-qam", "theirs"});
+    git({"checkout", "-q", "main"});
     write(path, source(QStringLiteral("ours")));
-    git(repo, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("ours")});
-    git(repo, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("feature")});
+    git({"commit", "-qam", "ours"});
+    // The merge stops on the conflict: its failure is the point.
+    git({"merge", "-q", "feature"}, 1);
 
-    owner->base = std::make_unique<ScreenshotSession>(repo.toStdString());
+    owner->base = std::make_unique<ScreenshotSession>(repo);
     RepositorySession& session = owner->base->session();
     owner->model = std::make_unique<ConflictViewModel>(session);
 
@@ -144,10 +150,10 @@ QWidget* makeSuggestionsSheetScene(ScreenshotContext& context) {
     owner->progress.finish(Progress::Finish::needsAttention);
     session.uiState().setBatchResolve(&owner->progress);
 
-    bool done = false;
-    startDetached(prepare(session, *owner->model, file, done), logUnexpectedFailure);
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    session.context().cancelBackgroundWork();
+    loadForScene(session.context(), 100);
+    auto ended = std::make_shared<bool>(false);
+    startDetached(openFile(*owner->model, file, ended), logUnexpectedFailure);
+    SceneWait::require([&ended] { return *ended; }, QStringLiteral("opening the conflicted file"));
     if (owner->model->suggestions().empty()) throw std::runtime_error("the scene's suggestions were not adopted");
 
     owner->sheet = new ConflictSuggestionsSheet(*owner->model, summary, file, [](int) {}, &context.window);
@@ -158,42 +164,44 @@ QWidget* makeSuggestionsSheetScene(ScreenshotContext& context) {
 
 QWidget* makeBatchProgressScene(ScreenshotContext& context) {
     auto* progress = new Progress(&context.window);
-    const auto file = [](const char* path) {
-        return kelvane::WorkingTreeFile(path, std::nullopt, kelvane::GitChangeType::conflicted());
-    };
     ConflictResolveSummary review;
     review.hunkCount = 4;
     review.appliedCount = 2;
     review.manualCount = 2;
     progress->setFiles({
-        {file("Sources/App/AppDelegate.swift"), State::of(State::Case::resolved), std::nullopt},
-        {file("Sources/Networking/RequestBuilder.swift"), State::needsReview(review), std::nullopt},
-        {file("docs/setup.md"), State::of(State::Case::notContentConflict), std::nullopt},
-        {file("Package.resolved"),
+        {conflicted("Sources/App/AppDelegate.swift"), State::of(State::Case::resolved), std::nullopt},
+        {conflicted("Sources/Networking/RequestBuilder.swift"), State::needsReview(review), std::nullopt},
+        {conflicted("docs/setup.md"), State::of(State::Case::notContentConflict), std::nullopt},
+        {conflicted("Package.resolved"),
          State::failed(QStringLiteral("The model's answer did not contain a resolution for every conflict block.")),
          std::nullopt},
-        {file("Tests/RequestBuilderTests.swift"), State::of(State::Case::deleted), std::nullopt},
-        {file("README.md"), State::of(State::Case::cancelled), std::nullopt},
+        {conflicted("Tests/RequestBuilderTests.swift"), State::of(State::Case::deleted), std::nullopt},
+        {conflicted("README.md"), State::of(State::Case::cancelled), std::nullopt},
     });
     progress->setRound(2);
     progress->finish(Progress::Finish::needsAttention);
-
-    auto* view = new ConflictBatchProgressView(*progress, Clock::steady(), &context.window);
-    view->setWindowFlag(Qt::Window);
+    ConflictBatchProgressView* view = batchProgressView(context, *progress);
     view->setConflictedPaths({"Sources/Networking/RequestBuilder.swift", "docs/setup.md", "Package.resolved"});
-    view->resize(720, 560);
     return view;
 }
 
+QWidget* makeRunningBatchProgressScene(ScreenshotContext& context) {
+    auto* progress = new Progress(&context.window);
+    const auto startedAt = std::chrono::steady_clock::now() - std::chrono::seconds(20);
+    progress->setFiles({
+        {conflicted("src/app.c"), State::of(State::Case::resolved), std::nullopt},
+        {conflicted("README.md"), State::of(State::Case::resolving), startedAt},
+        {conflicted("config.ini"), State::of(State::Case::resolving), startedAt},
+        {conflicted("docs/guide.md"), State::of(State::Case::pending), std::nullopt},
+    });
+    progress->setTask(CancellationToken());
+    return batchProgressView(context, *progress);
+}
+
 QWidget* makeRepositoryBatchProgressScene(ScreenshotContext& context) {
-    if (!context.repositoryPath) throw std::runtime_error("no repository to show");
-    QProcess git;
-    git.start(QStringLiteral("git"), {QStringLiteral("-C"), *context.repositoryPath, QStringLiteral("status"),
-                                      QStringLiteral("--porcelain"), QStringLiteral("-z"), QStringLiteral("-uall")});
-    if (!git.waitForFinished(10000) || git.exitCode() != 0) throw std::runtime_error("git status failed");
+    const std::string status = context.requireFixture().git({"status", "--porcelain", "-z", "-uall"});
     std::vector<Progress::FileProgress> files;
-    const QList<QByteArray> entries = git.readAllStandardOutput().split('\0');
-    for (const QByteArray& entry : entries) {
+    for (const QByteArray& entry : QByteArray::fromStdString(status).split('\0')) {
         if (entry.size() < 4) continue;
         const std::string path = entry.mid(3).toStdString();
         // Every other row fails with words about its file.
@@ -201,16 +209,12 @@ QWidget* makeRepositoryBatchProgressScene(ScreenshotContext& context) {
                                 ? State::of(State::Case::resolved)
                                 : State::failed(QStringLiteral("The answer for ") + QString::fromStdString(path) +
                                                 QStringLiteral(" left markers in it\nsee the file"));
-        files.push_back({kelvane::WorkingTreeFile(path, std::nullopt, kelvane::GitChangeType::conflicted()), state,
-                         std::nullopt});
+        files.push_back({conflicted(path), state, std::nullopt});
     }
     auto* progress = new Progress(&context.window);
     progress->setFiles(std::move(files));
     progress->finish(Progress::Finish::needsAttention);
-    auto* view = new ConflictBatchProgressView(*progress, Clock::steady(), &context.window);
-    view->setWindowFlag(Qt::Window);
-    view->resize(720, 560);
-    return view;
+    return batchProgressView(context, *progress);
 }
 
 }  // namespace nemora

@@ -16,37 +16,48 @@
 #include "Features/Diff/DiffView.h"
 #include "Features/Diff/DiffViewModel.h"
 #include "Features/Diff/ImageDiffView.h"
+#include "Support/Fixtures/FixtureRepository.h"
+#include "Tools/Screenshots/SceneChange.h"
+#include "Tools/Screenshots/SceneWait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QProcess>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
+#include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 namespace nemora {
 
 namespace {
 
-QCoro::Task<void> loadDiff(DiffViewModel& model, GitFile file) {
-    auto loading = model.hunksForSelectedFile(file);
-    co_await std::move(loading);
+// The flag is shared: a load that outlives the wait writes nowhere stale.
+QCoro::Task<void> loadDiff(DiffViewModel& model, GitFile file, std::shared_ptr<bool> ended) {
+    try {
+        auto loading = model.hunksForSelectedFile(file);
+        co_await std::move(loading);
+    } catch (...) {
+        *ended = true;
+        throw;
+    }
+    *ended = true;
 }
 
-QString runGit(const QString& folder, const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-C"), folder} + arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        throw std::runtime_error("git " + arguments.join(' ').toStdString() + " failed");
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The working-tree row of `path`: unstaged where it has such a change, else staged.
+std::optional<GitFile> workingTreeRow(const WorkingTreeManager& manager, const std::string& path) {
+    for (const auto* rows : {&manager.unstaged(), &manager.staged()}) {
+        const auto found =
+            std::find_if(rows->begin(), rows->end(), [&path](const GitFile& row) { return row.path() == path; });
+        if (found != rows->end()) return *found;
     }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return std::nullopt;
 }
 
 void writePicture(const QString& path, const QColor& from, const QColor& to) {
@@ -64,7 +75,7 @@ void writePicture(const QString& path, const QColor& from, const QColor& to) {
 
 }  // namespace
 
-DiffViewScene::DiffViewScene(const QString& repositoryPath, Mode mode, QWidget* parent)
+DiffViewScene::DiffViewScene(const fixtures::FixtureRepository& fixture, Mode mode, QWidget* parent)
     : QWidget(parent),
       auth_(std::make_unique<SignedOutHosting>()),
       crashes_(std::make_unique<NoopCrashReporter>()),
@@ -72,30 +83,38 @@ DiffViewScene::DiffViewScene(const QString& repositoryPath, Mode mode, QWidget* 
       defaults_(std::make_unique<UserDefaults>(scratch_.filePath(QStringLiteral("defaults.json")))),
       settings_(std::make_unique<AppSettings>(*defaults_)) {
     settings_->setIsSplitView(mode == Mode::split);
-    QString folder = repositoryPath;
-    std::optional<std::string> commit;
+    SceneChange change = SceneChange::of(fixture);
+    std::filesystem::path folder = fixture.repository();
     if (mode == Mode::image || mode == Mode::lineStaged) {
         // A clone, so the fixture stays as the other pictures expect it.
-        folder = scratch_.filePath(QStringLiteral("repo"));
-        runGit(scratch_.path(), {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--"), repositoryPath, folder});
-        // The clone has the fixture's commits, not its working tree.
-        QFile::remove(folder + QStringLiteral("/src/app.c"));
-        if (!QFile::copy(repositoryPath + QStringLiteral("/src/app.c"), folder + QStringLiteral("/src/app.c"))) {
-            throw std::runtime_error("cannot copy src/app.c");
+        folder = scratch_.filePath(QStringLiteral("repo")).toStdString();
+        fixture.gitIn(scratch_.path().toStdString(), {"clone", "-q", "--", fixture.repository().string(), folder.string()});
+    }
+    if (mode == Mode::lineStaged) {
+        // The clone has the fixture's commits, not its working tree: the
+        // changed file comes along, or in a clean tree gains two lines, one
+        // to stage and one left.
+        const std::filesystem::path copy = folder / change.path;
+        std::filesystem::copy_file(fixture.repository() / change.path, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        if (change.commit) {
+            QFile file(QString::fromStdString(copy.string()));
+            if (!file.open(QIODevice::Append) || file.write("A line to stage.\nA line left unstaged.\n") < 0) {
+                throw std::runtime_error("cannot change the clone's file");
+            }
         }
+        change.commit.reset();
     }
     if (mode == Mode::image) {
-        QDir(folder).mkpath(QStringLiteral("assets"));
-        const QString picture = folder + QStringLiteral("/assets/logo.png");
+        QDir(QString::fromStdString(folder.string())).mkpath(QStringLiteral("assets"));
+        const QString picture = QString::fromStdString((folder / "assets/logo.png").string());
         writePicture(picture, QColor(0x2f, 0x6f, 0xeb), QColor(0x8e, 0x44, 0xef));
-        runGit(folder, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("assets/logo.png")});
-        runGit(folder, {QStringLiteral("-c"), QStringLiteral("user.name=Sample"), QStringLiteral("-c"),
-                     QStringLiteral("user.email=sample@example.com"), QStringLiteral("commit"), QStringLiteral("-q"),
-                     QStringLiteral("-m"), QStringLiteral("Add the logo")});
-        commit = runGit(folder, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}).toStdString();
+        fixture.gitIn(folder, {"add", "--", "assets/logo.png"});
+        fixture.gitIn(folder, {"commit", "-q", "-m", "Add the logo"});
+        change = {"assets/logo.png", firstLine(fixture.gitIn(folder, {"rev-parse", "HEAD"}))};
         writePicture(picture, Qt::darkRed, Qt::black);
     }
-    open(folder);
+    open(QString::fromStdString(folder.string()));
 
     model_ = std::make_unique<DiffViewModel>(*session_);
     view_ = new DiffView(*model_, *settings_, nullptr, this);
@@ -105,24 +124,21 @@ DiffViewScene::DiffViewScene(const QString& repositoryPath, Mode mode, QWidget* 
     resize(mode == Mode::split ? 1100 : 820, 480);
 
     std::optional<GitFile> file;
-    if (commit) {
-        session_->selection().setSelectedCommitId(*commit);
-        file = GitFile::committed(kelvane::CommittedFile("assets/logo.png", kelvane::GitChangeType::added()));
+    if (change.commit) {
+        session_->selection().setSelectedCommitId(*change.commit);
+        const auto added = mode == Mode::image ? kelvane::GitChangeType::added() : kelvane::GitChangeType::modified();
+        file = GitFile::committed(kelvane::CommittedFile(change.path, added));
     } else {
-        const auto& unstaged = session_->context().workingTreeManager().unstaged();
-        const auto found = std::find_if(unstaged.begin(), unstaged.end(),
-                                        [](const GitFile& row) { return row.path() == "src/app.c"; });
-        if (found == unstaged.end()) throw std::runtime_error("the fixture has no unstaged src/app.c");
-        file = *found;
+        file = workingTreeRow(session_->context().workingTreeManager(), change.path);
+        if (!file) throw std::runtime_error("the working tree lists no " + change.path);
     }
     model_->setSelectedFile(file);
     bool decoded = false;
     connect(&view_->imagePreview(), &ImageDiffView::imageLoaded, this, [&decoded] { decoded = true; });
-    startDetached(loadDiff(*model_, *file), logUnexpectedFailure);
-    waitFor([this] { return model_->isRendered(); }, "the diff");
-    if (mode == Mode::image) waitFor([&decoded] { return decoded; }, "the picture");
+    load(*file);
+    if (mode == Mode::image) SceneWait::require([&decoded] { return decoded; }, QStringLiteral("decoding the picture"));
     disconnect(&view_->imagePreview(), &ImageDiffView::imageLoaded, this, nullptr);
-    if (mode == Mode::lineStaged) stageFirstChangedLine();
+    if (mode == Mode::lineStaged) stageFirstChangedLine(*file);
 }
 
 DiffViewScene::~DiffViewScene() {
@@ -139,28 +155,25 @@ void DiffViewScene::open(const QString& repositoryPath) {
     loadForScene(session_->context(), 100);
 }
 
-void DiffViewScene::stageFirstChangedLine() {
+void DiffViewScene::load(const GitFile& file) {
+    auto ended = std::make_shared<bool>(false);
+    startDetached(loadDiff(*model_, file, ended), logUnexpectedFailure);
+    SceneWait::require([&ended] { return *ended; }, QStringLiteral("loading the diff"));
+    if (!model_->isRendered()) throw std::runtime_error("the diff was not drawn");
+}
+
+void DiffViewScene::stageFirstChangedLine(const GitFile& file) {
     for (const HunkRenderModel& hunk : model_->hunkModels()) {
         for (const DiffLineModel& line : hunk.unifiedDiffLines) {
             if (line.prefix != "+" && line.prefix != "-") continue;
             model_->stageLine(line, hunk.hunk, AnalyticsSource::button);
-            waitFor([this] { return model_->pendingLineCount() == 0; }, "the staged line");
-            // The reload after git staged it.
-            const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-            waitFor([settle] { return std::chrono::steady_clock::now() > settle; }, "the reload");
-            waitFor([this] { return model_->isRendered(); }, "the diff after staging");
+            SceneWait::require([this] { return model_->pendingLineCount() == 0; }, QStringLiteral("staging the line"));
+            // Loaded again as the view's own reload does, to know when it ended.
+            load(file);
             return;
         }
     }
-    throw std::runtime_error("src/app.c has no changed line");
-}
-
-void DiffViewScene::waitFor(const std::function<bool()>& condition, const char* what) {
-    const QDeadlineTimer deadline(std::chrono::seconds(60));
-    while (!condition()) {
-        if (deadline.hasExpired()) throw std::runtime_error(std::string(what) + " did not load in time");
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
+    throw std::runtime_error(file.path() + " has no changed line");
 }
 
 }  // namespace nemora

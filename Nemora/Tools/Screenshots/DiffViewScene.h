@@ -3,11 +3,15 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace nemora {
 
+namespace fixtures {
+class FixtureRepository;
+}
+
+class GitFile;
 class SignedOutHosting;
 
 class AppSettings;
@@ -20,10 +24,11 @@ class RepositorySession;
 class UserDefaults;
 
 // The diff view for the screenshot run, over a session of its own: the
-// fixture's src/app.c in the unified or split layout, or the preview of a
-// picture committed in a scratch clone of the fixture and changed on disk
-// since (the preview shows the committed version), or, in a scratch clone,
-// src/app.c after one of its changed lines was staged.
+// fixture's change (src/app.c where it has one) in the unified or split
+// layout, or the preview of a picture committed in a scratch clone of the
+// fixture and changed on disk since (the preview shows the committed
+// version), or, in a scratch clone, that change after one of its changed
+// lines was staged.
 class DiffViewScene : public QWidget {
     Q_OBJECT
 
@@ -31,13 +36,14 @@ public:
     enum class Mode { unified, split, image, lineStaged };
 
     // Throws when the repository cannot be loaded or the diff not shown.
-    DiffViewScene(const QString& repositoryPath, Mode mode, QWidget* parent = nullptr);
+    DiffViewScene(const fixtures::FixtureRepository& fixture, Mode mode, QWidget* parent = nullptr);
     ~DiffViewScene() override;
 
 private:
     void open(const QString& repositoryPath);
-    void stageFirstChangedLine();
-    void waitFor(const std::function<bool()>& condition, const char* what);
+    // Loads `file`'s diff; throws when it was not drawn.
+    void load(const GitFile& file);
+    void stageFirstChangedLine(const GitFile& file);
 
     QTemporaryDir scratch_;
     std::unique_ptr<SignedOutHosting> auth_;

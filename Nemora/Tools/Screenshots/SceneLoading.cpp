@@ -2,14 +2,10 @@
 
 #include "Core/Git/RepositoryContext.h"
 #include "Core/Utilities/DetachedTask.h"
+#include "Tools/Screenshots/SceneWait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-
-#include <chrono>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 
 namespace nemora {
 
@@ -32,12 +28,8 @@ QCoro::Task<void> load(RepositoryContext& context, int commitLimit, std::shared_
 void loadForScene(RepositoryContext& context, int commitLimit) {
     auto state = std::make_shared<SceneLoad>();
     startDetached(load(context, commitLimit, state), [state](std::exception_ptr error) { state->failure = error; });
-    const QDeadlineTimer deadline(std::chrono::seconds(60));
-    while (!state->loaded && !state->failure && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
+    SceneWait::require([&state] { return state->loaded || state->failure; }, QStringLiteral("loading the repository"));
     if (state->failure) std::rethrow_exception(state->failure);
-    if (!state->loaded) throw std::runtime_error("the repository did not load in time");
     context.cancelBackgroundWork();
 }
 

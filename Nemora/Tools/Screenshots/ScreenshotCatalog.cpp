@@ -49,12 +49,32 @@
 #include "Features/WorkingTree/FileListPanel.h"
 #include "Features/WorkingTree/StagedFilesListView.h"
 #include "Tools/Screenshots/DiffViewScene.h"
+// Questions, drop menus, and the pieces of the working tree.
+#include "App/Coordinator/AppEnvironment.h"
+#include "Core/Domain/Conflict/ConflictKind.h"
+#include "Core/Git/RepositoryUIState.h"
+#include "Core/Managers/CommitManager.h"
+#include "Core/Services/Authentication/SignInPrompt.h"
+#include "Core/Services/ErrorPresenter.h"
+#include "Core/Utilities/Localized.h"
+#include "Features/CommitList/BranchDropMenu.h"
+#include "Features/Conflict/DeleteConflict/DeleteConflictDialog.h"
+#include "Features/ContextMenus/CommittedFileContextMenu.h"
+#include "Features/ContextMenus/CommittedFileMenuModel.h"
+#include "Features/WorkingTree/CommitSectionView.h"
+#include "Features/WorkingTree/CommitVerbosityPopover.h"
+#include "Features/WorkingTree/WorkingTreeView.h"
+#include "Support/Fixtures/FixtureRepository.h"
+#include "Tools/Screenshots/SceneChange.h"
+#include "Tools/Screenshots/SceneWait.h"
+
+#include <filesystem>
+#include <functional>
 
 #include <QHBoxLayout>
-#include <QProcess>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QVBoxLayout>
@@ -64,8 +84,6 @@
 namespace nemora {
 
 namespace {
-
-constexpr int repositoryOpenBoundMs = 60000;
 
 // The menus photographed without a repository: every item on view, none acting.
 PendingConfirmationStore& sceneStore() {
@@ -150,51 +168,123 @@ QWidget* welcomeScene(ScreenshotContext& context) {
     return &context.window;
 }
 
+// The main window on the fixture's repository.
 QWidget* repositoryScene(ScreenshotContext& context) {
     if (!context.repositoryPath) return nullptr;
     AppCoordinator& coordinator = context.window.coordinator();
     coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(*context.repositoryPath)}, nullptr}, AnalyticsSource::command);
-    QDeadlineTimer deadline(repositoryOpenBoundMs);
-    while (!(coordinator.route() == AppCoordinator::Route::repository && coordinator.currentViewModels())) {
-        if (deadline.hasExpired()) throw std::runtime_error("the repository did not open");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    SceneWait::require(
+        [&coordinator] {
+            return coordinator.route() == AppCoordinator::Route::repository && coordinator.currentViewModels();
+        },
+        QStringLiteral("opening the repository"));
+    const CommitManager& commits = coordinator.currentViewModels()->session().context().commitManager();
+    SceneWait::require([&commits] { return !commits.commitIDs().empty(); }, QStringLiteral("loading the history"));
     return &context.window;
 }
 
-// The repository window with the fixture's src/app.c selected in the
-// working tree: its diff laid over the history.
+RepositorySession& windowSession(ScreenshotContext& context) {
+    if (!repositoryScene(context)) throw std::runtime_error("no repository to show");
+    return context.window.coordinator().currentViewModels()->session();
+}
+
+// The repository window with the fixture's change selected: its diff laid
+// over the history.
 QWidget* repositoryDiffScene(ScreenshotContext& context) {
-    if (!repositoryScene(context)) return nullptr;
+    RepositorySession& session = windowSession(context);
     RepositoryViewModels& viewModels = *context.window.coordinator().currentViewModels();
-    RepositorySession& session = viewModels.session();
-    const auto& unstaged = session.context().workingTreeManager().unstaged();
-    const auto file = std::find_if(unstaged.begin(), unstaged.end(),
-                                   [](const GitFile& candidate) { return candidate.path() == "src/app.c"; });
-    if (file == unstaged.end()) throw std::runtime_error("src/app.c has no unstaged change");
-    session.selection().setSelectedFile(*file);
-    QDeadlineTimer deadline(repositoryOpenBoundMs);
-    while (viewModels.diff().hunkModels().empty()) {
-        if (deadline.hasExpired()) throw std::runtime_error("the diff did not load");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const SceneChange change = SceneChange::of(context.requireFixture());
+    if (change.commit) {
+        session.selection().setSelectedCommitId(*change.commit);
+        session.selection().setSelectedFile(
+            GitFile::committed(kelvane::CommittedFile(change.path, kelvane::GitChangeType::modified())));
+    } else {
+        const auto& manager = session.context().workingTreeManager();
+        for (const auto* rows : {&manager.unstaged(), &manager.staged()}) {
+            const auto file = std::find_if(rows->begin(), rows->end(),
+                                           [&change](const GitFile& candidate) { return candidate.path() == change.path; });
+            if (file == rows->end()) continue;
+            session.selection().setSelectedFile(*file);
+            break;
+        }
     }
+    SceneWait::require([&viewModels] { return !viewModels.diff().hunkModels().empty(); },
+                       QStringLiteral("loading the diff of ") + QString::fromStdString(change.path));
     return &context.window;
 }
 
-// Diff tables: the fixture's src/app.c, its staged and unstaged changes
-// together, with the line button over the first added line.
-std::vector<HunkRenderModel> fixtureDiff(const ScreenshotContext& context) {
-    if (!context.repositoryPath) return {};
-    QProcess git;
-    git.start(QStringLiteral("git"), {QStringLiteral("-C"), *context.repositoryPath, QStringLiteral("diff"),
-                                      QStringLiteral("--no-color"), QStringLiteral("HEAD"), QStringLiteral("--"),
-                                      QStringLiteral("src/app.c")});
-    if (!git.waitForFinished(10000) || git.exitCode() != 0) return {};
-    return DiffRenderer::buildRenderModels(kelvane::GitDiffParser().parse(git.readAllStandardOutput().toStdString()));
+// The question the main window asks, once it is on view.
+template <typename Dialog>
+Dialog* shownDialog(ScreenshotContext& context, const QString& what) {
+    Dialog* shown = nullptr;
+    SceneWait::require(
+        [&] {
+            for (Dialog* dialog : context.window.findChildren<Dialog*>()) {
+                if (dialog->isVisible()) shown = dialog;
+            }
+            return shown != nullptr;
+        },
+        what);
+    return shown;
+}
+
+// A question of the repository screen, raised as the session raises it.
+QWidget* questionScene(ScreenshotContext& context, const std::function<void(RepositoryUIState&)>& raise) {
+    raise(windowSession(context).uiState());
+    return shownDialog<ConfirmationDialog>(context, QStringLiteral("showing the question"));
+}
+
+// Answered as the user would leave it: Cancel.
+void cancelQuestion(ScreenshotContext& context) {
+    for (ConfirmationDialog* dialog : context.window.findChildren<ConfirmationDialog*>()) {
+        if (dialog->isVisible()) dialog->cancelButton()->click();
+    }
+}
+
+// What the application shows when a feature asks for an account: with no
+// account service in the build, an alert saying so.
+QWidget* signInRequestScene(ScreenshotContext& context) {
+    AppEnvironment& environment = context.window.coordinator().env();
+    environment.signInPrompt().requireSignIn(Localized(QStringLiteral("workingTree.commitSection.signInToGenerate")),
+                                             std::nullopt, [] {});
+    return shownDialog<QMessageBox>(context, QStringLiteral("asking for an account"));
+}
+
+// A file of a stash entry, in the commit detail of that entry.
+class StashEntryFiles final : public CommittedFileMenuModel {
+public:
+    explicit StashEntryFiles(std::optional<std::filesystem::path> folder) : folder_(std::move(folder)) {}
+    std::optional<std::filesystem::path> repoURL() const override { return folder_; }
+    bool isStashCommit() const override { return true; }
+    QCoro::Task<void> applyStashFile(std::string) override { co_return; }
+    void trackFinderReveal(std::int64_t) override {}
+    void trackExternalEditorOpened(std::int64_t) override {}
+
+private:
+    std::optional<std::filesystem::path> folder_;
+};
+
+// The menu a drop of `source` on the chip of `target` opens.
+QWidget* dropMenuScene(ScreenshotContext& context, BranchDropOperation::Kind kind, std::string source,
+                       std::string target, bool offersMerge) {
+    BranchDropOperation operation;
+    operation.kind = kind;
+    operation.sourceRevision = operation.source = std::move(source);
+    operation.targetRevision = operation.target = std::move(target);
+    operation.offersMerge = offersMerge;
+    return menuScene(context, BranchDropMenu{operation, nullptr}.items());
+}
+
+// Diff tables: the fixture's change (src/app.c, its staged and unstaged
+// changes together, where it has one), with the line button over the first
+// added line.
+std::vector<HunkRenderModel> fixtureDiff(const ScreenshotContext& context, const SceneChange& change) {
+    return DiffRenderer::buildRenderModels(kelvane::GitDiffParser().parse(change.patch(context.requireFixture())));
 }
 
 QWidget* diffTableScene(ScreenshotContext& context, bool split) {
-    std::vector<HunkRenderModel> models = fixtureDiff(context);
+    const SceneChange change = SceneChange::of(context.requireFixture());
+    std::vector<HunkRenderModel> models = fixtureDiff(context, change);
     if (models.empty()) return nullptr;
     auto* scene = new QWidget(&context.window, Qt::Window);
     scene->setAttribute(Qt::WA_DeleteOnClose);
@@ -216,12 +306,14 @@ QWidget* diffTableScene(ScreenshotContext& context, bool split) {
         add(SectionedDiffTablePane::unified, true);
     }
     scene->show();
-    QCoreApplication::processEvents();
+    SceneWait::settle(*scene);
     for (SectionedDiffTableView* table : tables) {
         SectionedDiffTableView::Inputs inputs;
         inputs.hunkModels = models;
-        inputs.selectedFile = GitFile::unstaged(
-            kelvane::WorkingTreeFile("src/app.c", std::nullopt, kelvane::GitChangeType::modified()));
+        inputs.selectedFile =
+            change.commit ? GitFile::committed(kelvane::CommittedFile(change.path, kelvane::GitChangeType::modified()))
+                          : GitFile::unstaged(kelvane::WorkingTreeFile(change.path, std::nullopt,
+                                                                       kelvane::GitChangeType::modified()));
         inputs.lineAction = [](const DiffLineModel&, const kelvane::DiffHunk&) {};
         table->update(std::move(inputs));
     }
@@ -239,10 +331,9 @@ QWidget* diffTableScene(ScreenshotContext& context, bool split) {
 
 // The diff view over a session of its own.
 QWidget* diffViewScene(ScreenshotContext& context, DiffViewScene::Mode mode) {
-    if (!context.repositoryPath) throw std::runtime_error("no repository to show");
     // Owned by the window, so it goes while the application can still end
     // the scene's session.
-    auto* scene = new DiffViewScene(*context.repositoryPath, mode, &context.window);
+    auto* scene = new DiffViewScene(context.requireFixture(), mode, &context.window);
     scene->setWindowFlag(Qt::Window);
     scene->setAttribute(Qt::WA_DeleteOnClose);
     return scene;
@@ -293,8 +384,7 @@ QWidget* fileListsScene(ScreenshotContext& context) {
 }
 
 QWidget* workingTreeScene(ScreenshotContext& context, WorkingTreeScene::Variant variant) {
-    if (!context.repositoryPath) throw std::runtime_error("no repository to show");
-    auto* scene = new WorkingTreeScene(*context.repositoryPath, variant);
+    auto* scene = new WorkingTreeScene(context.requireFixture(), variant);
     scene->setAttribute(Qt::WA_DeleteOnClose);
     return scene;
 }
@@ -312,12 +402,42 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* { return repositoryScene(context); }},
         {QStringLiteral("repository-diff"),
          [](ScreenshotContext& context) -> QWidget* { return repositoryDiffScene(context); }},
+        // The questions the repository screen asks, raised as the session raises them.
+        {QStringLiteral("confirm-force-push"),
+         [](ScreenshotContext& context) {
+             return questionScene(context, [](RepositoryUIState& state) { state.setShowForcePush(true); });
+         },
+         cancelQuestion},
+        {QStringLiteral("confirm-abort-merge"),
+         [](ScreenshotContext& context) {
+             return questionScene(context, [](RepositoryUIState& state) { state.setShowForceAbortMerge(true); });
+         },
+         cancelQuestion},
+        {QStringLiteral("confirm-abort-resolved"),
+         [](ScreenshotContext& context) {
+             return questionScene(context, [](RepositoryUIState& state) {
+                 state.setAbortQuestion(std::vector<std::string>{"src/app.c", "README.md"});
+             });
+         },
+         cancelQuestion},
+        {QStringLiteral("confirm-carry-changes"),
+         [](ScreenshotContext& context) {
+             return questionScene(context, [](RepositoryUIState& state) {
+                 state.setCarryRequest(CarryRequest{CarryRequest::Kind::checkout, "feature/login", {}, std::nullopt});
+             });
+         },
+         cancelQuestion},
+        {QStringLiteral("sign-in-request"), signInRequestScene,
+         [](ScreenshotContext& context) { context.window.coordinator().env().errorPresenter().setIsShowing(false); }},
         // The commit history of the fixture repository, with its popover open.
         {QStringLiteral("commit-history"),
          [](ScreenshotContext& context) -> QWidget* {
              if (!context.repositoryPath) throw std::runtime_error("no repository to show");
              auto* scene = new CommitHistoryScene(*context.repositoryPath);
              scene->setAttribute(Qt::WA_DeleteOnClose);
+             scene->show();
+             SceneWait::settle(*scene);
+             scene->openPopover();
              return scene;
          }},
         {QStringLiteral("menu-branch"),
@@ -343,6 +463,29 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* {
              return menuScene(context,
                               CommitContextMenu{CommitContext{CommitContext::Stash{}}, nullptr, sceneStore()}.items());
+         }},
+        {QStringLiteral("menu-stash-file"),
+         [](ScreenshotContext& context) -> QWidget* {
+             static SceneOpener opener;
+             static StashEntryFiles stash(context.repositoryPath ? std::optional<std::filesystem::path>(
+                                                                       context.repositoryPath->toStdString())
+                                                                 : std::nullopt);
+             const GitFile file = GitFile::committed(kelvane::CommittedFile("README.md", kelvane::GitChangeType::modified()));
+             return menuScene(context, CommittedFileContextMenu{file, &stash, &opener}.items());
+         }},
+        // What a drop on a branch chip offers: a branch on a branch, on a
+        // remote branch (rebase only), and a tag on a branch.
+        {QStringLiteral("menu-drop-branch"),
+         [](ScreenshotContext& context) {
+             return dropMenuScene(context, BranchDropOperation::Kind::branch, "feature/login", "main", true);
+         }},
+        {QStringLiteral("menu-drop-remote-branch"),
+         [](ScreenshotContext& context) {
+             return dropMenuScene(context, BranchDropOperation::Kind::branch, "feature/login", "origin/main", false);
+         }},
+        {QStringLiteral("menu-drop-tag"),
+         [](ScreenshotContext& context) {
+             return dropMenuScene(context, BranchDropOperation::Kind::tag, "v1.0", "feature/login", true);
          }},
         {QStringLiteral("confirm-delete-remote-branch"),
          [](ScreenshotContext& context) -> QWidget* {
@@ -440,12 +583,16 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
              view->entries()->topLevelItem(1)->setExpanded(true);
              return view;
          }},
+        // As the Help menu opens it, at the size it opens at.
         {QStringLiteral("keyboard-shortcuts"),
          [](ScreenshotContext& context) -> QWidget* {
-             auto* view = new KeyboardShortcutsView(&context.window);
-             view->setWindowModality(Qt::NonModal);
-             view->resize(KeyboardShortcutsView::minimumWidth, 620);
-             return view;
+             auto* open = context.window.findChild<QAction*>(QStringLiteral("keyboardShortcutsAction"));
+             if (!open) throw std::runtime_error("the main window has no Keyboard Shortcuts item");
+             open->trigger();
+             return shownDialog<KeyboardShortcutsView>(context, QStringLiteral("opening the shortcut reference"));
+         },
+         [](ScreenshotContext& context) {
+             for (KeyboardShortcutsView* view : context.window.findChildren<KeyboardShortcutsView*>()) view->close();
          }},
         // Diff tables
         {QStringLiteral("diff-table-unified"),
@@ -465,10 +612,19 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          }},
         // Conflict editor
         {QStringLiteral("conflict-editor"),
-         [](ScreenshotContext&) -> QWidget* {
-             auto* scene = new ConflictEditorScene;
+         [](ScreenshotContext& context) -> QWidget* {
+             auto* scene = new ConflictEditorScene(context.requireFixture());
              scene->setAttribute(Qt::WA_DeleteOnClose);
              return scene;
+         }},
+        {QStringLiteral("conflict-modify-delete"),
+         [](ScreenshotContext& context) -> QWidget* {
+             const auto file = GitFile::unstaged(
+                 kelvane::WorkingTreeFile("src/login.c", std::nullopt, kelvane::GitChangeType::conflicted()));
+             auto* dialog = new DeleteConflictDialog(file, ConflictKind::deletedByThem, {[] {}, [] {}, [] {}, [] {}},
+                                                     &context.window);
+             dialog->setWindowModality(Qt::NonModal);
+             return dialog;
          }},
         // The repository sidebar.
         {QStringLiteral("sidebar"), [](ScreenshotContext& context) -> QWidget* { return makeSidebarScene(context); }},
@@ -505,6 +661,16 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
          [](ScreenshotContext& context) -> QWidget* {
              return workingTreeScene(context, WorkingTreeScene::Variant::generating);
          }},
+        {QStringLiteral("commit-verbosity"),
+         [](ScreenshotContext& context) -> QWidget* {
+             auto* scene = qobject_cast<WorkingTreeScene*>(workingTreeScene(context, WorkingTreeScene::Variant::verbosity));
+             return scene->view().composer()->verbosityPopover();
+         },
+         [](ScreenshotContext&) {
+             for (QWidget* popup : QApplication::topLevelWidgets()) {
+                 if (qobject_cast<CommitVerbosityPopover*>(popup)) popup->hide();
+             }
+         }},
         // Settings window, first-run welcome and start screen.
         {QStringLiteral("settings-general"),
          [](ScreenshotContext& context) { return makeSettingsScene(context, SettingsTab::general); }},
@@ -521,14 +687,13 @@ const std::vector<ScreenshotScene>& screenshotCatalog() {
         // Conflict suggestions and batch resolution.
         {QStringLiteral("conflict-suggestions"), makeSuggestionsSheetScene},
         {QStringLiteral("conflict-batch-progress"), makeBatchProgressScene},
+        {QStringLiteral("conflict-batch-running"), makeRunningBatchProgressScene},
         {QStringLiteral("conflict-batch-progress-files"), makeRepositoryBatchProgressScene},
         {QStringLiteral("about"),
          [](ScreenshotContext&) -> QWidget* {
              AboutWindowPresenter::shared().show();
              return AboutWindowPresenter::shared().window();
          }},
-        // Truly last: it turns the whole application dark.
-        {QStringLiteral("settings-appearance-dark"), makeDarkSettingsScene},
     };
     return scenes;
 }

@@ -1,8 +1,8 @@
 #include "Tools/Screenshots/ScreenshotWriter.h"
 
 #include "Tools/Screenshots/LineTableInkCheck.h"
+#include "Tools/Screenshots/SceneWait.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
@@ -30,12 +30,13 @@ QStringList ScreenshotWriter::write(const std::vector<ScreenshotScene>& scenes, 
             continue;
         }
         if (!widget->isVisible()) widget->show();
-        // Let layouts settle and pending work land before the picture.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        // Layouts done and motions ended: the screen as the user sees it
+        // once it holds still. A spinner never does; it is taken running.
+        SceneWait::settle(*widget);
         const QPixmap picture = widget->grab();
         if (picture.isNull() || picture.size().isEmpty()) {
             failures << QStringLiteral("%1: the picture is empty").arg(scene.name);
+            if (scene.finish) scene.finish(context);
             continue;
         }
         const QString path = QDir(folder_).filePath(scene.name + QStringLiteral(".png"));
@@ -48,6 +49,7 @@ QStringList ScreenshotWriter::write(const std::vector<ScreenshotScene>& scenes, 
                             .arg(blank.size())
                             .arg(blank.mid(0, 3).join(QStringLiteral("; ")));
         }
+        if (scene.finish) scene.finish(context);
     }
     return failures;
 }

@@ -7,15 +7,12 @@ class QWidget;
 
 namespace nemora {
 
-// The settings window on one tab, over sample settings and a sample account.
+// The application's Settings window, opened from the File menu, on one tab.
 QWidget* makeSettingsScene(ScreenshotContext& context, SettingsTab tab);
-// The first-run welcome on its first step.
+// The application's first-run welcome on its first step.
 QWidget* makeWelcomeScene(ScreenshotContext& context);
-// The first-run welcome on its sign-in step.
+// The same on its sign-in step.
 QWidget* makeSignInScene(ScreenshotContext& context);
-// The Settings window on the Appearance tab, made light, after the
-// application turned dark: it leaves the application dark.
-QWidget* makeDarkSettingsScene(ScreenshotContext& context);
 // The start screen with a few recent workspaces.
 QWidget* makeRepositoryPickerScene(ScreenshotContext& context);
 

@@ -5,17 +5,16 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Services/UserDefaults.h"
 #include "Core/Services/WorkspaceService.h"
-#include "Core/Utilities/DetachedTask.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
 #include "Features/Sidebar/SidebarTreeModel.h"
 #include "Features/Sidebar/SidebarTreeView.h"
 #include "Features/Sidebar/SidebarView.h"
 #include "Features/Sidebar/SidebarViewModel.h"
 #include "Features/Sidebar/WorkspaceListSource.h"
+#include "Tools/Screenshots/SceneLoading.h"
 #include "Tools/Screenshots/ScreenshotContext.h"
 #include "Tools/Screenshots/ScreenshotSession.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <memory>
@@ -42,17 +41,6 @@ public:
     QPointer<SidebarView> view;
 };
 
-QCoro::Task<void> loadSidebar(RepositoryContext& context, bool& done) {
-    try {
-        auto loading = context.loadInitialData(500);
-        co_await std::move(loading);
-    } catch (...) {
-        done = true;
-        throw;
-    }
-    done = true;
-}
-
 }  // namespace
 
 QWidget* makeSidebarScene(ScreenshotContext& context) {
@@ -69,10 +57,7 @@ QWidget* makeSidebarScene(ScreenshotContext& context) {
                                                 QUrl::fromLocalFile(QStringLiteral("/home/me/src/website/")), {}},
                                       Workspace{QStringLiteral("tools"),
                                                 QUrl::fromLocalFile(QStringLiteral("/home/me/src/tools/")), {}}});
-    bool done = false;
-    startDetached(loadSidebar(session.context(), done), logUnexpectedFailure);
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    session.context().cancelBackgroundWork();
+    loadForScene(session.context(), 500);
 
     owner->model = std::make_unique<SidebarViewModel>(session, WorkspaceListSource::of(*owner->workspaces));
     owner->view = new SidebarView(*owner->model, owner->pending, defaults);

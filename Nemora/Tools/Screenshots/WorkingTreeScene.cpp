@@ -15,44 +15,24 @@
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 #include "Features/WorkingTree/WorkingTreeView.h"
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
+#include "Support/Fixtures/FixtureRepository.h"
+#include "Tools/Screenshots/SceneWait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QAbstractButton>
 #include <QFile>
-#include <QProcess>
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace nemora {
 
 namespace {
 
-// Runs git with an argument list in `folder`; true when it exited 0. The
-// scene's commits carry an identity of their own: the user may have none.
-bool gitSucceeds(const QString& folder, const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(QStringLiteral("git"));
-    process.setArguments(QStringList{QStringLiteral("-C"), folder, QStringLiteral("-c"),
-                                     QStringLiteral("user.name=Nemora"), QStringLiteral("-c"),
-                                     QStringLiteral("user.email=screenshots@nemora.invalid"), QStringLiteral("-c"),
-                                     QStringLiteral("commit.gpgsign=false")} +
-                         arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 bool writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
-void processEventsUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
 }
 
 }  // namespace
@@ -78,7 +58,7 @@ public:
     void reveal(const QStringList&) override {}
 };
 
-WorkingTreeScene::WorkingTreeScene(const QString& repositoryPath, Variant variant, QWidget* parent)
+WorkingTreeScene::WorkingTreeScene(const fixtures::FixtureRepository& fixture, Variant variant, QWidget* parent)
     : QWidget(parent),
       auth_(std::make_unique<SignedOutHosting>()),
       crashes_(std::make_unique<NoopCrashReporter>()),
@@ -86,16 +66,21 @@ WorkingTreeScene::WorkingTreeScene(const QString& repositoryPath, Variant varian
       defaults_(std::make_unique<UserDefaults>(scratch_.filePath(QStringLiteral("defaults.json")))),
       settings_(std::make_unique<AppSettings>(*defaults_)),
       opener_(std::make_unique<QuietOpener>()) {
-    const QString folder = variant == Variant::conflicts ? stoppedMerge(repositoryPath) : repositoryPath;
+    // The verbosity button hides while an operation runs, as in a fixture
+    // stopped in a merge: a clone of its commits runs none.
+    const std::filesystem::path folder = variant == Variant::conflicts   ? stoppedMerge(fixture)
+                                         : variant == Variant::verbosity ? scratchClone(fixture)
+                                                                         : fixture.repository();
     if (!analytics_) analytics_ = std::make_unique<NoopAnalyticsReporter>();
     session_ = std::make_unique<RepositorySession>(
-        std::make_unique<RepositoryContext>(folder.toStdString(), *auth_, *crashes_), *errors_, *analytics_,
-        *crashes_, [] {});
+        std::make_unique<RepositoryContext>(folder, *auth_, *crashes_), *errors_, *analytics_, *crashes_, [] {});
     loadForScene(session_->context(), 500);
 
+    // A clean working tree lists nothing, counts nothing and has nothing to describe.
+    const bool changed = !fixture.gitIn(folder, {"status", "--porcelain"}).empty();
     auto composer = std::make_unique<CommitSectionViewModel>(
         *session_, std::make_shared<Generator>(variant == Variant::generating), [] { return 2; });
-    if (variant == Variant::normal) {
+    if (changed && (variant == Variant::normal || variant == Variant::verbosity)) {
         composer->setCommitMessage(QStringLiteral("Teach the parser about empty sections"));
         composer->setCommitBody(QStringLiteral("An empty section used to end the file early."));
     }
@@ -107,13 +92,22 @@ WorkingTreeScene::WorkingTreeScene(const QString& repositoryPath, Variant varian
     layout->addWidget(view_);
     resize(420, 720);
     show();
-    processEventsUntil([&] { return !model_->unstaged().empty() || !model_->staged().empty(); });
-    // The fixture's changes have lines to count; the merge's conflicted files are not counted.
-    if (variant != Variant::conflicts) {
-        processEventsUntil([&] { return model_->lineStats().added + model_->lineStats().removed > 0; });
+    if (changed) {
+        SceneWait::require([&] { return !model_->unstaged().empty() || !model_->staged().empty(); },
+                           QStringLiteral("listing the changes"));
     }
-    if (variant == Variant::normal && !model_->unstaged().empty()) {
+    // Changed lines are counted; the merge's conflicted files are not.
+    if (variant != Variant::conflicts && !fixture.gitIn(folder, {"diff", "HEAD", "--numstat"}).empty()) {
+        SceneWait::require([&] { return model_->lineStats().added + model_->lineStats().removed > 0; },
+                           QStringLiteral("counting the changed lines"));
+    }
+    if (variant != Variant::generating && !model_->unstaged().empty()) {
         model_->setSelectedUnstagedRows({model_->unstaged().front().id()});
+    }
+    if (variant == Variant::verbosity) {
+        auto* button = view_->findChild<QAbstractButton*>(QStringLiteral("verbosityButton"));
+        if (!button || !button->isVisible()) throw std::runtime_error("the composer shows no verbosity button");
+        button->click();
     }
 }
 
@@ -123,24 +117,34 @@ WorkingTreeScene::~WorkingTreeScene() {
     if (session_) session_->shutdown();
 }
 
-QString WorkingTreeScene::stoppedMerge(const QString& repositoryPath) {
-    const QString clone = scratch_.filePath(QStringLiteral("conflicts"));
-    const QString readme = clone + QStringLiteral("/README.md");
-    const QString notes = clone + QStringLiteral("/NOTES.md");
-    const bool ready =
-        gitSucceeds(repositoryPath, {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--"), repositoryPath, clone}) &&
-        gitSucceeds(clone, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("theirs")}) &&
-        writeFile(readme, "Their introduction\n") && writeFile(notes, "Their notes\n") &&
-        gitSucceeds(clone, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("README.md"), QStringLiteral("NOTES.md")}) &&
-        gitSucceeds(clone, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Theirs")}) &&
-        gitSucceeds(clone, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-")}) &&
-        writeFile(readme, "Our introduction\n") && writeFile(notes, "Our notes\n") &&
-        gitSucceeds(clone, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("README.md"), QStringLiteral("NOTES.md")}) &&
-        gitSucceeds(clone, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Ours")});
+std::filesystem::path WorkingTreeScene::scratchClone(const fixtures::FixtureRepository& fixture) {
+    const std::filesystem::path clone = scratch_.filePath(QStringLiteral("clone")).toStdString();
+    fixture.gitIn(scratch_.path().toStdString(), {"clone", "-q", "--", fixture.repository().string(), clone.string()});
+    return clone;
+}
+
+std::filesystem::path WorkingTreeScene::stoppedMerge(const fixtures::FixtureRepository& fixture) {
+    const std::filesystem::path clone = scratchClone(fixture);
+    const auto git = [&](const std::vector<std::string>& arguments, int expectedExitCode = 0) {
+        fixture.gitIn(clone, arguments, expectedExitCode);
+    };
+    const auto write = [&clone](const char* path, const QByteArray& content) {
+        if (!writeFile(QString::fromStdString((clone / path).string()), content)) {
+            throw std::runtime_error(std::string("cannot write ") + path);
+        }
+    };
+    git({"checkout", "-q", "-b", "theirs"});
+    write("README.md", "Their introduction\n");
+    write("NOTES.md", "Their notes\n");
+    git({"add", "--", "README.md", "NOTES.md"});
+    git({"commit", "-q", "-m", "Theirs"});
+    git({"checkout", "-q", "-"});
+    write("README.md", "Our introduction\n");
+    write("NOTES.md", "Our notes\n");
+    git({"add", "--", "README.md", "NOTES.md"});
+    git({"commit", "-q", "-m", "Ours"});
     // The merge stops on the conflicts: its failure is the point.
-    if (!ready || gitSucceeds(clone, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("theirs")})) {
-        throw std::runtime_error("the merge conflict could not be set up");
-    }
+    git({"merge", "-q", "theirs"}, 1);
     return clone;
 }
 

@@ -3,9 +3,14 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
 
 namespace nemora {
+
+namespace fixtures {
+class FixtureRepository;
+}
 
 class AppSettings;
 class CommitSectionViewModel;
@@ -24,14 +29,16 @@ class WorkingTreeViewModel;
 //   normal      the repository as it is
 //   conflicts   a scratch clone stopped in a merge with a conflicted file
 //   generating  the composer while a message is being written
+//   verbosity   a scratch clone with the composer's verbosity popup open
 class WorkingTreeScene : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Variant { normal, conflicts, generating };
+    enum class Variant { normal, conflicts, generating, verbosity };
 
     // Throws when the repository cannot be prepared or loaded.
-    WorkingTreeScene(const QString& repositoryPath, Variant variant, QWidget* parent = nullptr);
+    // Its git runs under the fixture's configuration.
+    WorkingTreeScene(const fixtures::FixtureRepository& fixture, Variant variant, QWidget* parent = nullptr);
     ~WorkingTreeScene() override;
 
     WorkingTreeView& view() const { return *view_; }
@@ -40,7 +47,8 @@ private:
     class Generator;
     class QuietOpener;
 
-    QString stoppedMerge(const QString& repositoryPath);
+    std::filesystem::path scratchClone(const fixtures::FixtureRepository& fixture);
+    std::filesystem::path stoppedMerge(const fixtures::FixtureRepository& fixture);
 
     QTemporaryDir scratch_;
     std::unique_ptr<GitHubAuthManaging> auth_;

@@ -1,7 +1,8 @@
-// nemora-screenshots <kind> <folder>: builds a fixture repository of <kind>
-// in a scratch folder and writes a PNG of every screen of the application
-// over it to <folder>. Exits 1 when a screen did not render (each one named
-// on standard error), 2 on a command line it does not take.
+// nemora-screenshots [--dark] <kind> <folder>: builds a fixture repository
+// of <kind> in a scratch folder and writes a PNG of every screen of the
+// application over it to <folder>, in the light appearance or, with --dark,
+// with Dark chosen in Settings. Exits 1 when a screen did not render (each
+// one named on standard error), 2 on a command line it does not take.
 #include "App/Shell/AppearanceController.h"
 #include "App/Shell/ApplicationOptions.h"
 #include "App/Shell/ApplicationShell.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string_view>
 
 using namespace nemora;
 using namespace nemora::fixtures;
@@ -57,12 +59,15 @@ void closeStandaloneScenes(const QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<FixtureKind> kind = argc == 3 ? fixtureKindNamed(argv[1]) : std::nullopt;
+    const bool dark = argc == 4 && std::string_view(argv[1]) == "--dark";
+    const int first = dark ? 2 : 1;
+    const std::optional<FixtureKind> kind = argc == first + 2 ? fixtureKindNamed(argv[first]) : std::nullopt;
     if (!kind) {
-        std::fputs("usage: nemora-screenshots standard|merge-conflict|large-history|hostile <folder>\n", stderr);
+        std::fputs("usage: nemora-screenshots [--dark] standard|merge-conflict|large-history|hostile <folder>\n",
+                   stderr);
         return 2;
     }
-    const QString folder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    const QString folder = QDir(QString::fromLocal8Bit(argv[first + 1])).absolutePath();
     const QTemporaryDir scratch;
     const std::optional<FixtureRepository> fixture = makeFixture(*kind, scratch);
     if (!fixture) return 1;
@@ -70,11 +75,16 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(CurrentAppVersion::buildVersion());
     ApplicationShell shell(GitHubConfig::callbackScheme(), false);
+    // Dark is chosen as the user chooses it, so Settings shows the choice;
+    // otherwise the appearance is the one a new user starts with.
+    if (dark) shell.settings().setAppearance(AppearanceSetting::dark);
     shell.appearance().apply(shell.settings().appearance());
 
     QString refused;
-    ScreenshotContext context{shell.window(), ApplicationOptions::repositoryFolder(
-                                                  QString::fromStdString(fixture->repository().string()), refused)};
+    ScreenshotContext context{shell.window(),
+                              ApplicationOptions::repositoryFolder(
+                                  QString::fromStdString(fixture->repository().string()), refused),
+                              &*fixture};
     const QStringList failures = ScreenshotWriter(folder).write(screenshotCatalog(), context);
     for (const QString& failure : failures) std::fprintf(stderr, "nemora-screenshots: %s\n", qPrintable(failure));
     closeStandaloneScenes(shell.window());

@@ -431,10 +431,15 @@ std::vector<std::pair<std::string, std::string>> FixtureRepository::environment(
 }
 
 std::string FixtureRepository::git(const std::vector<std::string>& args) const {
+    return gitIn(repository(), args);
+}
+
+std::string FixtureRepository::gitIn(const fs::path& folder, const std::vector<std::string>& args,
+                                     int expectedExitCode) const {
     std::vector<std::string> argv{"git"};
     argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOutput output = runProcess(argv, repository(), {}, environmentChanges(*this));
-    if (output.exitCode != 0) {
+    ProcessOutput output = runProcess(argv, folder, {}, environmentChanges(*this));
+    if (output.exitCode != expectedExitCode) {
         throw std::runtime_error(joined(args) + " exited " + std::to_string(output.exitCode) + ": " + output.err);
     }
     return output.out;

@@ -46,6 +46,11 @@ public:
     // Runs git in the repository under environment(); returns standard output
     // and throws std::runtime_error with git's message unless it exits 0.
     std::string git(const std::vector<std::string>& args) const;
+    // The same in `folder`, a scratch repository made beside the fixture,
+    // which then sees the fixture's configuration too; `expectedExitCode`
+    // for a run whose failure is the point (a merge stopping on conflicts).
+    std::string gitIn(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                      int expectedExitCode = 0) const;
 
 private:
     explicit FixtureRepository(std::filesystem::path root) : root_(std::move(root)) {}

@@ -8,27 +8,41 @@
 #include "DesignSystem/Tables/LineTableMetrics.h"
 #include "Support/LineTableModel.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace screenshot_writer_tests {
 
 using namespace nemora;
 
-TEST(ScreenshotWriterTest, NamesEveryScreenThatDidNotRenderAndKeepsGoing) {
+// The main window the scenes are given, showing nothing, and a folder.
+class ScreenshotWriterTest : public ::testing::Test {
+protected:
+    static AppRootView::Dependencies quiet(nemora::testing::CoordinatorWorld& world) {
+        AppRootView::Dependencies dependencies;
+        dependencies.launchOnShow = false;
+        dependencies.defaults = &world.defaults;
+        return dependencies;
+    }
+
     QTemporaryDir dir;
     nemora::testing::CoordinatorWorld world;
-    AppRootView::Dependencies dependencies;
-    dependencies.launchOnShow = false;
-    dependencies.defaults = &world.defaults;
-    MainWindow window(world.makeCoordinator(), std::move(dependencies));
+    MainWindow window{world.makeCoordinator(), quiet(world)};
     ScreenshotContext context{window, std::nullopt};
+};
+
+TEST_F(ScreenshotWriterTest, NamesEveryScreenThatDidNotRenderAndKeepsGoing) {
     QWidget empty;
     empty.resize(0, 0);
     QWidget good;
@@ -84,14 +98,7 @@ struct LineTableWindow {
     HoverTableView* table = nullptr;
 };
 
-TEST(ScreenshotWriterTest, ALineTableRowDrawnWithItsNumberButNotItsTextIsAFailure) {
-    QTemporaryDir dir;
-    nemora::testing::CoordinatorWorld world;
-    AppRootView::Dependencies dependencies;
-    dependencies.launchOnShow = false;
-    dependencies.defaults = &world.defaults;
-    MainWindow window(world.makeCoordinator(), std::move(dependencies));
-    ScreenshotContext context{window, std::nullopt};
+TEST_F(ScreenshotWriterTest, ALineTableRowDrawnWithItsNumberButNotItsTextIsAFailure) {
     LineTableWindow drawn;
     LineTableWindow numbersOnly;
     numbersOnly.table->setItemDelegate(new NumbersOnlyDelegate(numbersOnly.table));
@@ -107,17 +114,62 @@ TEST(ScreenshotWriterTest, ALineTableRowDrawnWithItsNumberButNotItsTextIsAFailur
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("numbers-only.png")))) << "written to be looked at";
 }
 
-TEST(ScreenshotWriterTest, AFolderItCannotWriteIsAFailure) {
-    QTemporaryDir dir;
+// Fades from white to black as the branch popover reveals its chips:
+// repainted every frame, unchanged for the first 100 ms, black after 300.
+class FadingWidget final : public QWidget {
+public:
+    FadingWidget() {
+        resize(40, 30);
+        connect(&frames_, &QTimer::timeout, this, [this] {
+            update();
+            if (elapsed_.elapsed() >= 300) frames_.stop();
+        });
+    }
+    void start() {
+        elapsed_.start();
+        frames_.start(16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const qint64 ms = elapsed_.isValid() ? elapsed_.elapsed() : 0;
+        const int shade = 255 - static_cast<int>(255 * std::clamp<qint64>(ms - 100, 0, 200) / 200);
+        QPainter(this).fillRect(rect(), QColor(shade, shade, shade));
+    }
+
+private:
+    QTimer frames_;
+    QElapsedTimer elapsed_;
+};
+
+TEST_F(ScreenshotWriterTest, TakesAScreenOnceItsMotionEndedThenFinishesIt) {
+    FadingWidget fading;
+    QStringList finished;
+    const std::vector<ScreenshotScene> scenes{
+        {QStringLiteral("fading"),
+         [&](ScreenshotContext&) -> QWidget* {
+             fading.show();
+             fading.start();
+             return &fading;
+         },
+         [&](ScreenshotContext&) {
+             finished << QStringLiteral("fading");
+             fading.hide();
+         }},
+    };
+
+    EXPECT_TRUE(ScreenshotWriter(dir.path()).write(scenes, context).isEmpty());
+
+    const QImage picture(dir.filePath(QStringLiteral("fading.png")));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(picture.rect().center()), QColor(Qt::black)) << "taken mid-motion";
+    EXPECT_EQ(finished, QStringList{QStringLiteral("fading")});
+}
+
+TEST_F(ScreenshotWriterTest, AFolderItCannotWriteIsAFailure) {
     QFile blocker(dir.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    nemora::testing::CoordinatorWorld world;
-    AppRootView::Dependencies dependencies;
-    dependencies.launchOnShow = false;
-    dependencies.defaults = &world.defaults;
-    MainWindow window(world.makeCoordinator(), std::move(dependencies));
-    ScreenshotContext context{window, std::nullopt};
 
     EXPECT_FALSE(ScreenshotWriter(dir.filePath(QStringLiteral("file/shots"))).write(screenshotCatalog(), context).isEmpty());
 }
