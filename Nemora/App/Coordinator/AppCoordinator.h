@@ -172,6 +172,10 @@ private:
     QCoro::Task<void> selectAndOpen(Workspace workspace);
     QCoro::Task<void> addAndOpen(QUrl folder, AnalyticsSource source);
     QCoro::Task<void> open(QUrl url, AnalyticsSource source, std::optional<Workspace> workspace);
+    // A new session for `url`, kept among the opening ones under `request`.
+    RepositorySession* beginOpening(const QUrl& url, int request);
+    void showOpened(std::unique_ptr<RepositorySession> session, std::optional<Workspace> workspace);
+    void settleFailedOpen(std::unique_ptr<RepositorySession> session, std::exception_ptr failure, bool superseded);
     void handleFailedOpen(std::exception_ptr error, const QString& forgetting, const QUrl& folder);
     std::optional<Workspace> workspaceAfterClosing(const Workspace& workspace) const;
     std::optional<Workspace> listedWorkspace(const QString& id) const;
