@@ -260,6 +260,7 @@ void AppCoordinator::addOrSelectWorkspace(const FolderChoice& choice, AnalyticsS
         env_->errorPresenter().showAlert(std::make_exception_ptr(GitError::notARepository()));
         return;
     }
+    folderAsked_ = true;
     // The folder on screen (or on its way there, as at start-up when it was
     // the last one open) is only brought forward: every read would run twice.
     const QUrl folder = choice.folders.first();
@@ -577,7 +578,7 @@ QCoro::Task<void> AppCoordinator::bootstrap() {
     startUpdater();
     // A folder asked for at start-up (--open) is already opening or open:
     // the last workspace would be loaded in full only to be replaced.
-    if (loadingRequests_.contains(openRequestID_) || currentSession_) co_return;
+    if (folderAsked_ || loadingRequests_.contains(openRequestID_) || currentSession_) co_return;
     const auto workspace = env_->workspaceService().currentWorkspace();
     if (!workspace) co_return;
 

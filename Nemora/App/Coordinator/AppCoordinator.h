@@ -206,6 +206,10 @@ private:
     int openRequestID_ = 0;
     // Requests whose session is still starting.
     std::set<int> loadingRequests_;
+    // A folder was asked for (--open, a later start, the picker): start-up
+    // then leaves the last workspace unread, also while the asked folder is
+    // still being located before its open begins.
+    bool folderAsked_ = false;
     // The workspace the newest open brings on screen.
     QString openingWorkspaceID_;
     bool shouldOpenSettings_ = false;
