@@ -10,6 +10,7 @@
 #include "Core/Domain/Conflict/ConflictParser.h"
 #include "Features/Conflict/Projection/ConflictProjection.h"
 #include "Support/BenchScratch.h"
+#include "Support/ConflictFunctions.h"
 #include "Support/GitProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -24,32 +25,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int functions = 500;
-constexpr int linesPerFunction = 40;  // 20,000 lines in all
-constexpr int changedLine = 10;
+using kelvane::bench::ConflictFunctions;
+using Version = ConflictFunctions::Version;
 
-enum class Version { base, ours, theirs };
-
-std::string fileText(Version version) {
-    std::string text;
-    for (int f = 0; f < functions; ++f) {
-        const std::string id = std::to_string(f);
-        text += "int function" + id + "(int value) {\n    int result = value;\n";
-        for (int k = 2; k < linesPerFunction - 3; ++k) {
-            if (k != changedLine || version == Version::base) {
-                text += "    result = step(result, " + id + ", " + std::to_string(k) + ");\n";
-            } else if (version == Version::ours) {
-                if (f % 4 == 0) text += "}\n\n";
-                if (f % 4 == 1) text += "\n";
-                text += "    result = ours(result, " + id + ");\n    result = more(result);\n";
-            } else if (f % 5 != 0) {
-                text += "    result = theirs(result, " + id + ");\n";
-            }
-        }
-        text += "    return result;\n}\n\n";
-    }
-    return text;
+// Ours writes two lines, after "}" and a blank line in the first quarter and
+// after a blank line in the second; theirs writes nothing in every fifth.
+std::string blockLine(Version version, int function, int line, const std::string& baseLine) {
+    if (line != ConflictFunctions::changedLine || version == Version::base) return baseLine;
+    const std::string id = std::to_string(function);
+    if (version == Version::theirs) return function % 5 != 0 ? "    result = theirs(result, " + id + ");\n" : "";
+    std::string lines;
+    if (function % 4 == 0) lines += "}\n\n";
+    if (function % 4 == 1) lines += "\n";
+    return lines + "    result = ours(result, " + id + ");\n    result = more(result);\n";
 }
+
+std::string fileText(Version version) { return ConflictFunctions::text(version, blockLine); }
 
 struct ConflictedFile {
     kelvane::bench::BenchScratch scratch;
@@ -72,7 +63,7 @@ struct ConflictedFile {
         working = folder / "working.c";
         std::ofstream(working, std::ios::binary) << merged.output;
         auto parsed = ConflictParser::parseAndBuild(working, oursText, theirsText);
-        if (!parsed.document() || parsed.document()->hunks.size() != functions) {
+        if (!parsed.document() || parsed.document()->hunks.size() != ConflictFunctions::functions) {
             throw std::runtime_error("expected 500 blocks in the merged file");
         }
         document = *parsed.document();

@@ -17,8 +17,9 @@
 #include "Features/Conflict/Loading/ConflictFileLoader.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/BenchScratch.h"
+#include "Support/ConflictFunctions.h"
 #include "Support/GitProcess.h"
+#include "Support/StoppedConflictMerge.h"
 #include "Support/TaskWait.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,56 +37,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int functions = 500;
-constexpr int linesPerFunction = 40;  // 20,000 lines in all
-constexpr int changedLine = 10;
+using kelvane::bench::ConflictFunctions;
+using Version = ConflictFunctions::Version;
 
-enum class Version { base, ours, theirs };
-
-// Each side changes line 10 of every function its own way: 500 blocks.
-std::string fileText(Version version) {
-    std::string text;
-    for (int f = 0; f < functions; ++f) {
-        const std::string id = std::to_string(f);
-        text += "int function" + id + "(int value) {\n    int result = value;\n";
-        for (int k = 2; k < linesPerFunction - 3; ++k) {
-            if (k != changedLine || version == Version::base) {
-                text += "    result = step(result, " + id + ", " + std::to_string(k) + ");\n";
-            } else if (version == Version::ours) {
-                text += "    result = ours(result, " + id + ");\n";
-            } else {
-                text += "    result = theirs(result, " + id + ");\n";
-            }
-        }
-        text += "    return result;\n}\n\n";
-    }
-    return text;
-}
-
-struct StoppedMerge {
-    kelvane::bench::BenchScratch scratch;
-    fs::path root;
-    const std::string path = "functions.c";
-
-    StoppedMerge() {
-        using kelvane::bench::git;
-        root = scratch.newRepository("repo");
-        const auto commit = [&](Version version, const std::string& message) {
-            std::ofstream(root / path, std::ios::binary) << fileText(version);
-            git(root, {"add", "--", path});
-            git(root, {"commit", "-q", "-m", message});
-        };
-        commit(Version::base, "base");
-        git(root, {"checkout", "-q", "-b", "feature"});
-        commit(Version::theirs, "theirs");
-        git(root, {"checkout", "-q", "main"});
-        commit(Version::ours, "ours");
-        const auto merge = kelvane::bench::runGitDirectly({"merge", "feature"}, root);
-        if (merge.exitCode == 0 || git(root, {"ls-files", "-u"}).empty()) {
-            throw std::runtime_error("the merge did not stop on the conflict");
-        }
-    }
-
+struct StoppedMerge : kelvane::bench::StoppedConflictMerge {
     void gitStageReads() const {
         for (const char* stage : {":1:", ":2:", ":3:"}) {
             const auto read = kelvane::bench::runGitDirectly({"cat-file", "blob", stage + path}, root);
@@ -114,7 +68,7 @@ struct Session {
     void load(benchmark::State& state) const {
         const auto result = testing::waitForTask(
             loader.load(kelvane::WorkingTreeFile(merge().path, std::nullopt, std::nullopt)), std::chrono::minutes(2));
-        if (!result.session() || result.session()->document.hunks.size() != functions) {
+        if (!result.session() || result.session()->document.hunks.size() != ConflictFunctions::functions) {
             state.SkipWithError("the file did not load with 500 blocks");
         }
     }
@@ -127,7 +81,7 @@ struct Session {
 // the working file parsed, both sides' changes against the base.
 void BM_ParseAndSideChanges(benchmark::State& state) {
     const fs::path working = merge().root / merge().path;
-    const std::string base = fileText(Version::base), ours = fileText(Version::ours), theirs = fileText(Version::theirs);
+    const std::string base = ConflictFunctions::text(Version::base), ours = ConflictFunctions::text(Version::ours), theirs = ConflictFunctions::text(Version::theirs);
     for (auto _ : state) {
         const auto parsed = ConflictParser::parseAndBuild(working, ours, theirs);
         benchmark::DoNotOptimize(ConflictFileLoader::sideChanges(base, ours, theirs, parsed.document()->hunks, false));

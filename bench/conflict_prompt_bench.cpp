@@ -16,6 +16,7 @@
 #include "Features/Conflict/Prompt/ConflictPromptBuilder.h"
 #include "Features/Conflict/Prompt/SideChangeDescription.h"
 #include "Support/BenchScratch.h"
+#include "Support/ConflictFunctions.h"
 #include "Support/GitProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -31,36 +32,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int functions = 500;
-constexpr int linesPerFunction = 40;  // 20,000 lines in all
-constexpr int conflictingLine = 10;
+using kelvane::bench::ConflictFunctions;
+using Version = ConflictFunctions::Version;
+
 constexpr int oursOnlyLine = 25;
 
-enum class Version { base, ours, theirs };
-
-// Every function conflicts at one line; every third one also has a change of
-// ours alone further down, which the side change shows as a plain hunk.
-std::string fileText(Version version) {
-    std::string text;
-    for (int f = 0; f < functions; ++f) {
-        const std::string id = std::to_string(f);
-        text += "int function" + id + "(int value) {\n    int result = value;\n";
-        for (int k = 2; k < linesPerFunction - 3; ++k) {
-            const std::string step = "    result = step(result, " + id + ", " + std::to_string(k) + ");\n";
-            if (k == conflictingLine && version == Version::ours) {
-                text += "    result = ours(result, " + id + ");\n    result = more(result);\n";
-            } else if (k == conflictingLine && version == Version::theirs) {
-                text += "    result = theirs(result, " + id + ");\n";
-            } else if (k == oursOnlyLine && version == Version::ours && f % 3 == 0) {
-                text += "    result = tidy(result);\n";
-            } else {
-                text += step;
-            }
-        }
-        text += "    return result;\n}\n\n";
+// Every function conflicts at one line (ours writes two there); every third
+// one also has a change of ours alone further down, which the side change
+// shows as a plain hunk.
+std::string blockLine(Version version, int function, int line, const std::string& baseLine) {
+    const std::string id = std::to_string(function);
+    if (line == ConflictFunctions::changedLine && version == Version::ours) {
+        return "    result = ours(result, " + id + ");\n    result = more(result);\n";
     }
-    return text;
+    if (line == ConflictFunctions::changedLine && version == Version::theirs) {
+        return "    result = theirs(result, " + id + ");\n";
+    }
+    if (line == oursOnlyLine && version == Version::ours && function % 3 == 0) return "    result = tidy(result);\n";
+    return baseLine;
 }
+
+std::string fileText(Version version) { return ConflictFunctions::text(version, blockLine); }
 
 struct ConflictedFile {
     kelvane::bench::BenchScratch scratch;
@@ -80,7 +72,7 @@ struct ConflictedFile {
         const auto merged =
             kelvane::bench::runGitDirectly({"merge-file", "-p", "--diff3", "ours.c", "base.c", "theirs.c"}, folder);
         auto parsed = ConflictParser::parseText(merged.output, oursText, fileText(Version::theirs));
-        if (!parsed.document() || parsed.document()->hunks.size() != functions) {
+        if (!parsed.document() || parsed.document()->hunks.size() != ConflictFunctions::functions) {
             throw std::runtime_error("expected 500 blocks in the merged file");
         }
         document = *parsed.document();

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 using namespace nemora;
@@ -92,6 +93,16 @@ void reportFirstPaint(MainWindow& window, const QElapsedTimer& sinceStart) {
     });
 }
 
+void reportRepositoryShown(AppCoordinator& coordinator) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&coordinator, &AppCoordinator::routeChanged, &coordinator, [&coordinator, connection] {
+        if (coordinator.route() != AppCoordinator::Route::repository) return;
+        QObject::disconnect(*connection);
+        std::fprintf(stderr, "%s\n", ApplicationOptions::repositoryShownLine);
+        std::fflush(stderr);
+    });
+}
+
 // The asked folder starts opening before the window's start-up, which then
 // leaves the last workspace unread.
 void show(ApplicationShell& shell, const ApplicationOptions& options) {
@@ -132,7 +143,10 @@ int main(int argc, char** argv) {
     QuitSignalWatcher quitSignals;
     QObject::connect(&quitSignals, &QuitSignalWatcher::quitRequested, &application, [] { QApplication::quit(); });
     followLaterStarts(callbacks, shell);
-    if (options->reportFirstPaint) reportFirstPaint(shell.window(), sinceStart);
+    if (options->reportFirstPaint) {
+        reportFirstPaint(shell.window(), sinceStart);
+        reportRepositoryShown(shell.coordinator());
+    }
     show(shell, *options);
 
     const int code = QApplication::exec();

@@ -13,13 +13,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -457,7 +455,7 @@ TEST(GitDiffParserTest, ACopyKeptWhileReadingIsWhatFinishGives) {
             // As git pausing: the batches cut so far are worked out, and their
             // lines take their segments as reading goes on.
             if (!paused && at > diff.size() * 3 / 4) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                reading.drain();
                 paused = true;
             }
             reading.add(std::string_view(diff).substr(at, piece));

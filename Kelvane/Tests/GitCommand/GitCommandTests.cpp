@@ -1,6 +1,8 @@
 #include <kelvane/GitCommand/GitCommand.h>
 #include <kelvane/GitCommand/GitError.h>
 
+#include "Support/GitFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,24 +225,88 @@ TEST(GitCommandTest, EachCaseStatesItsOwnFacts) {
     struct Case {
         GitCommand command;
         const char* name;
-        bool literalPaths;
         bool bytes;
         bool batches;
     };
     const Case cases[] = {
-        {GitCommand::Add{"a"}, "add", true, false, false},
-        {GitCommand::Diff{"a"}, "diff", true, true, false},
-        {GitCommand::LsFilesStaged{}, "lsFilesStaged", true, true, true},
-        {GitCommand::ShowRef{}, "showRef", false, true, true},
-        {GitCommand::Status{}, "status", false, true, false},
-        {GitCommand::Commit{"m"}, "commit", false, false, false},
+        {GitCommand::Add{"a"}, "add", false, false},
+        {GitCommand::Diff{"a"}, "diff", true, false},
+        {GitCommand::LsFilesStaged{}, "lsFilesStaged", true, true},
+        {GitCommand::ShowRef{}, "showRef", true, true},
+        {GitCommand::Status{}, "status", true, false},
+        {GitCommand::Commit{"m"}, "commit", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.command.caseName(), c.name);
-        EXPECT_EQ(c.command.environment().count("GIT_LITERAL_PATHSPECS"), c.literalPaths ? 1u : 0u) << c.name;
         EXPECT_EQ(c.command.outputIsBytes(), c.bytes) << c.name;
         EXPECT_EQ(c.command.outputIsTakenInBatches(), c.batches) << c.name;
     }
+}
+
+bool literalPaths(const GitCommand& command) { return command.environment().count("GIT_LITERAL_PATHSPECS") == 1; }
+
+// git reads a path as a pattern unless told otherwise: a case tells it
+// exactly when it hands git paths, and those come last. Every case that says
+// so must be in the table, so a new one cannot pass unchecked.
+TEST(GitCommandTest, PathsAreLiteralExactlyWhenTheArgumentsEndWithThem) {
+    const std::string p = "-p*";
+    const Args ps{"a b", ":(glob)*"};
+    struct Case {
+        GitCommand command;
+        Args paths;  // empty: the case takes no paths
+    };
+    const Case cases[] = {
+        {GitCommand::Add{p}, {p}},
+        {GitCommand::AddPaths{ps}, ps},
+        {GitCommand::ChmodIndex{p, true}, {p}},
+        {GitCommand::Reset{p}, {p}},
+        {GitCommand::ResetPaths{ps}, ps},
+        {GitCommand::Restore{p}, {p}},
+        {GitCommand::StashPushFile{p, "m"}, {p}},
+        {GitCommand::StashPushFiles{ps, "m"}, ps},
+        {GitCommand::StashRestoreFile{"c0ffee", p}, {p}},
+        {GitCommand::StashRestoreFiles{"c0ffee", ps}, ps},
+        {GitCommand::StashRestoreUntrackedFiles{"c0ffee", ps}, ps},
+        {GitCommand::Diff{p, true}, {p}},
+        {GitCommand::Diff{"new", true, false, false, "old"}, {"old", "new"}},
+        {GitCommand::DiffCommits{"a1", "b2", p}, {p}},
+        {GitCommand::DiffFromEmpty{"e0", "b2", p}, {p}},
+        {GitCommand::RawDiff{std::nullopt, true, p}, {p}},
+        {GitCommand::FileHistory{"HEAD", p, 5}, {p}},
+        {GitCommand::ResetAll{}, {"."}},
+        {GitCommand::RestoreAll{}, {"."}},
+        {GitCommand::LsFilesStaged{p}, {p}},
+        {GitCommand::IntentToAddCheck{p}, {p}},
+        {GitCommand::RemoveCached{p}, {p}},
+        {GitCommand::AddIntentToAdd{p}, {p}},
+        {GitCommand::HashObjects{ps, true}, ps},
+        // After "--" here: an address and a folder, or nothing.
+        {GitCommand::Clone{"https://h/r.git", p}, {}},
+        {GitCommand::Checkout{"dev"}, {}},
+        {GitCommand::ShowCommit{"abc"}, {}},
+        {GitCommand::Commit{"m"}, {}},
+        {GitCommand::Status{}, {}},
+    };
+    std::vector<std::string> tabled;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.caseName());
+        const Args args = c.command.arguments();
+        EXPECT_EQ(literalPaths(c.command), !c.paths.empty());
+        if (c.paths.empty()) continue;
+        tabled.emplace_back(c.command.caseName());
+        ASSERT_GE(args.size(), c.paths.size());
+        EXPECT_TRUE(std::equal(c.paths.rbegin(), c.paths.rend(), args.rbegin()));
+    }
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (
+            [&] {
+                const GitCommand command{std::variant_alternative_t<I, GitCommand::Value>{}};
+                if (!literalPaths(command)) return;
+                EXPECT_NE(std::find(tabled.begin(), tabled.end(), command.caseName()), tabled.end())
+                    << command.caseName();
+            }(),
+            ...);
+    }(std::make_index_sequence<GitCommand::caseCount>{});
 }
 
 TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
@@ -256,11 +322,35 @@ TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
-    EXPECT_EQ(seen, 102u);
+    EXPECT_EQ(seen, GitCommand::caseCount);
 }
 
-TEST(GitCommandTest, CommitFormatArgumentsHaveTheirDocumentedLengths) {
-    EXPECT_EQ(GitCommand::commitFormatArgument.size(), 77u);
+// git reads the format as the commit reader takes it: every field in its
+// place, each ended by a NUL.
+TEST(GitCommandTest, GitGivesTheCommitFormatsFieldsInTheirPlaces) {
+    kelvane::testing::GitFixture fixture;
+    const std::string hash = fixture.commitFile("a.txt", "a\n", "The subject\n\nThe body");
+    const std::string tree = fixture.gitOK({"rev-parse", "HEAD^{tree}"});
+    const std::string out = fixture.gitOK(GitCommand{GitCommand::ShowCommit{hash}}.arguments());
+    std::vector<std::string> fields;
+    for (std::size_t at = 0, end; (end = out.find('\0', at)) != std::string::npos; at = end + 1) {
+        fields.push_back(out.substr(at, end - at));
+    }
+    ASSERT_EQ(fields.size(), 11u) << out;
+    EXPECT_EQ(fields[0], hash);
+    EXPECT_EQ(fields[1], "");  // no parents
+    EXPECT_EQ(fields[2] + "\n", tree);
+    EXPECT_EQ(fields[3], "Test User");
+    EXPECT_EQ(fields[4], "test@example.com");
+    EXPECT_EQ(fields[6], "Test User");
+    EXPECT_EQ(fields[7], "test@example.com");
+    for (const std::size_t time : {5u, 8u}) {
+        EXPECT_FALSE(fields[time].empty());
+        EXPECT_EQ(fields[time].find_first_not_of("0123456789"), std::string::npos) << fields[time];
+    }
+    EXPECT_EQ(fields[9], "The subject");
+    EXPECT_EQ(fields[10].substr(0, 8), "The body");
+
     auto history = GitCommand{GitCommand::FileHistory{"HEAD", "p", 1}}.arguments();
     EXPECT_EQ(history[5], GitCommand::commitFormatArgument);
 }

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace diff_memo_tests {
@@ -125,11 +124,12 @@ TEST(DiffMemoTest, KeepsTheLatestDiffPerPathAndSideAndDropsTheOldest) {
 TEST(DiffMemoTest, ARememberedDiffSavesTheCheckButNeverHidesAnEdit) {
     GitFixture fixture;
     auto runner = std::make_shared<kelvane::testing::SimpleGitRunner>(fixture.repo());
-    GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>(), runner, runner};
+    // The memo trusts a working file's status only once it has settled: the
+    // repository's clock runs past the window instead of the test waiting.
+    GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>(), runner, runner,
+                       [] { return DiffMemo::Clock::now() + DiffMemo::racyWindow + std::chrono::seconds(1); }};
     fixture.commitFile("a.txt", "a\nb\nc\n", "base");
     fixture.write("a.txt", "a\nB\nc\n");
-    // The memo trusts a working file's status only once it has settled.
-    std::this_thread::sleep_for(DiffMemo::racyWindow + std::chrono::milliseconds(100));
     const WorkingTreeFile unstaged("a.txt", std::nullopt, GitChangeType::modified());
     const WorkingTreeFile staged("a.txt", GitChangeType::modified(), std::nullopt);
 

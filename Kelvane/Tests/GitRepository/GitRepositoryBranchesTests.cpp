@@ -36,8 +36,7 @@ std::vector<std::string> namesOf(const std::vector<GitRef>& refs) {
 TEST(GitRepositoryBranchesTest, ListsLocalAndRemoteBranchesAndTheCurrentOne) {
     GitFixture fixture;
     fixture.commitFile("f.txt", "one\n", "first");
-    fixture.addBareOrigin();
-    fixture.gitOK({"push", "-q", "-u", "origin", "main"});
+    fixture.pushToBareOrigin();
     fixture.gitOK({"branch", "feature/x"});
     fixture.gitOK({"tag", "v1"});
     GitRepository repo(fixture.repo(), std::make_shared<ObjectCache>());
@@ -58,8 +57,7 @@ TEST(GitRepositoryBranchesTest, ListsLocalAndRemoteBranchesAndTheCurrentOne) {
 TEST(GitRepositoryBranchesTest, ReadsUpstreamsAndCountsAndGivesNeutralAnswersWhenGitFails) {
     GitFixture fixture;
     fixture.commitFile("f.txt", "one\n", "first");
-    fixture.addBareOrigin();
-    fixture.gitOK({"push", "-q", "-u", "origin", "main"});
+    fixture.pushToBareOrigin();
     fixture.gitOK({"branch", "loose"});
     fixture.commitFile("f.txt", "two\n", "second");
     fixture.commitFile("f.txt", "three\n", "third");

@@ -59,8 +59,7 @@ struct Remote {
 
     Remote() {
         fixture.commitFile("f.txt", "one\n", "first");
-        bare = fixture.addBareOrigin();
-        fixture.gitOK({"push", "-q", "-u", "origin", "main"});
+        bare = fixture.pushToBareOrigin();
         other = cloneBeside(fixture, bare, "other");
         repo = std::make_unique<GitRepository>(fixture.repo(), cache);
     }

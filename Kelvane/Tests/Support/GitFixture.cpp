@@ -97,10 +97,22 @@ std::string GitFixture::head() const {
     return out;
 }
 
-fs::path GitFixture::addBareOrigin() {
+fs::path GitFixture::makeBareOrigin(const std::string& address) {
     fs::path bare = root_ / "origin.git";
     gitIn(root_, {"init", "-q", "--bare", bare.string()});
-    gitOK({"remote", "add", "origin", bare.string()});
+    if (!address.empty()) gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", address});
+    return bare;
+}
+
+fs::path GitFixture::addBareOrigin(const std::string& address) {
+    fs::path bare = makeBareOrigin(address);
+    gitOK({"remote", "add", "origin", address.empty() ? bare.string() : address});
+    return bare;
+}
+
+fs::path GitFixture::pushToBareOrigin(const std::string& address) {
+    fs::path bare = addBareOrigin(address);
+    gitOK({"push", "-q", "-u", "origin", "main"});
     return bare;
 }
 

@@ -37,8 +37,15 @@ public:
     std::string commitFile(const std::string& relativePath, const std::string& content, const std::string& message);
     std::string head() const;
 
-    // A bare repository beside the work repository, added as `origin`.
-    std::filesystem::path addBareOrigin();
+    // A bare repository beside the work repository (origin.git). Given an
+    // `address` (a GitHub URL, say), the isolated configuration sends that
+    // address to it (url.<bare>.insteadOf), so code that needs such an origin
+    // talks to the bare one.
+    std::filesystem::path makeBareOrigin(const std::string& address = {});
+    // makeBareOrigin, added as `origin` under the address (else its path).
+    std::filesystem::path addBareOrigin(const std::string& address = {});
+    // addBareOrigin, with main pushed to it as the upstream of main.
+    std::filesystem::path pushToBareOrigin(const std::string& address = {});
 
 private:
     std::filesystem::path root_;

@@ -258,6 +258,7 @@ void AppCoordinator::addOrSelectWorkspace(const FolderChoice& choice, AnalyticsS
         env_->errorPresenter().showAlert(std::make_exception_ptr(GitError::notARepository()));
         return;
     }
+    folderAsked_ = true;
     // The folder on screen (or on its way there, as at start-up when it was
     // the last one open) is only brought forward: every read would run twice.
     const QUrl folder = choice.folders.first();
@@ -276,8 +277,6 @@ QCoro::Task<void> AppCoordinator::addAndOpen(QUrl chosen, AnalyticsSource source
         // A folder inside a work tree opens (and is remembered as) the work
         // tree's top; where git finds a repository but no work tree to show,
         // its words are the refusal. Any other failure is the open's to meet.
-        // While git is asked, start-up leaves the last workspace unread.
-        ++foldersBeingLocated_;
         std::exception_ptr refusal;
         try {
             auto locating = runBlocking([locate = workTreeTop_, chosen] { return locate(chosen); });
@@ -287,7 +286,6 @@ QCoro::Task<void> AppCoordinator::addAndOpen(QUrl chosen, AnalyticsSource source
         } catch (...) {
         }
         if (!guard.isAlive()) co_return;
-        --foldersBeingLocated_;
         if (refusal) {
             handleFailedOpen(refusal, Workspace{QString(), WorkspaceService::folderURL(chosen), QByteArray()}.id(),
                              chosen);
@@ -381,17 +379,7 @@ QCoro::Task<void> AppCoordinator::open(QUrl url, AnalyticsSource source, std::op
     openingWorkspaceID_ = workspace ? workspace->id() : QString();
     // The repository on screen keeps running until this open succeeds.
     setRoute(Route::loading);
-
-    QPointer<AppCoordinator> self(this);
-    auto owned = sessions_(url, [self] {
-        if (self) self->openSettings(SettingsTab::accounts);
-    });
-    RepositorySession* session = owned.get();
-    // One prompt for the application: a retry asked for in one repository
-    // survives switching to another.
-    session->setSignInPrompt(&env_->signInPrompt());
-    opening_.push_back(std::move(owned));
-    loadingRequests_.insert(request);
+    RepositorySession* session = beginOpening(url, request);
 
     LifetimeGuard guard(this);
     std::exception_ptr failure;
@@ -407,28 +395,49 @@ QCoro::Task<void> AppCoordinator::open(QUrl url, AnalyticsSource source, std::op
     loadingRequests_.erase(request);
     auto startedSession = releaseOpening(session);
     const bool superseded = request != openRequestID_;
-
-    if (!failure) {
-        if (superseded) {
-            startedSession->shutdown();
-            retire(std::move(startedSession));
-            co_return;
-        }
-        if (currentSession_) currentSession_->shutdown();
-        auto viewModels = std::make_unique<RepositoryViewModels>(*startedSession, env_->workspaceService(),
-                                                                 appSettings_);
-        retire(std::move(currentViewModels_));
-        currentViewModels_ = std::move(viewModels);
-        emit currentViewModelsChanged();
-        retire(std::move(currentSession_));
-        currentSession_ = std::move(startedSession);
-        sessionWorkspace_ = std::move(workspace);
-        emit currentSessionChanged();
-        setRoute(Route::repository);
-        env_->analyticsReporter().track(WorkspaceAnalyticsEvent::repoOpened(millisecondsSince(started)));
+    if (failure) {
+        settleFailedOpen(std::move(startedSession), failure, superseded);
+        throw RepositoryOpenFailure(failure, superseded);
+    }
+    if (superseded) {
+        startedSession->shutdown();
+        retire(std::move(startedSession));
         co_return;
     }
+    showOpened(std::move(startedSession), std::move(workspace));
+    env_->analyticsReporter().track(WorkspaceAnalyticsEvent::repoOpened(millisecondsSince(started)));
+}
 
+RepositorySession* AppCoordinator::beginOpening(const QUrl& url, int request) {
+    QPointer<AppCoordinator> self(this);
+    auto owned = sessions_(url, [self] {
+        if (self) self->openSettings(SettingsTab::accounts);
+    });
+    RepositorySession* session = owned.get();
+    // One prompt for the application: a retry asked for in one repository
+    // survives switching to another.
+    session->setSignInPrompt(&env_->signInPrompt());
+    opening_.push_back(std::move(owned));
+    loadingRequests_.insert(request);
+    return session;
+}
+
+// The started session takes the place of the one on screen.
+void AppCoordinator::showOpened(std::unique_ptr<RepositorySession> session, std::optional<Workspace> workspace) {
+    if (currentSession_) currentSession_->shutdown();
+    auto viewModels = std::make_unique<RepositoryViewModels>(*session, env_->workspaceService(), appSettings_);
+    retire(std::move(currentViewModels_));
+    currentViewModels_ = std::move(viewModels);
+    emit currentViewModelsChanged();
+    retire(std::move(currentSession_));
+    currentSession_ = std::move(session);
+    sessionWorkspace_ = std::move(workspace);
+    emit currentSessionChanged();
+    setRoute(Route::repository);
+}
+
+void AppCoordinator::settleFailedOpen(std::unique_ptr<RepositorySession> session, std::exception_ptr failure,
+                                      bool superseded) {
     // A newer open or a close decides the route of a superseded one. The
     // repository on screen stays, named as before: its screen is made anew
     // from the current workspace.
@@ -443,8 +452,7 @@ QCoro::Task<void> AppCoordinator::open(QUrl url, AnalyticsSource source, std::op
     env_->analyticsReporter().track(WorkspaceAnalyticsEvent::repoOpenFailed(analyticsType(failure)));
     record(failure, CrashReportArea::repoSessionStart);
     // A start that failed started nothing: no shutdown.
-    retire(std::move(startedSession));
-    throw RepositoryOpenFailure(failure, superseded);
+    retire(std::move(session));
 }
 
 void AppCoordinator::handleFailedOpen(std::exception_ptr error, const QString& forgetting, const QUrl& folder) {
@@ -570,7 +578,7 @@ QCoro::Task<void> AppCoordinator::bootstrap() {
     startUpdater();
     // A folder asked for at start-up (--open) is already opening or open:
     // the last workspace would be loaded in full only to be replaced.
-    if (loadingRequests_.contains(openRequestID_) || currentSession_ || foldersBeingLocated_ > 0) co_return;
+    if (folderAsked_ || loadingRequests_.contains(openRequestID_) || currentSession_) co_return;
     const auto workspace = env_->workspaceService().currentWorkspace();
     if (!workspace) co_return;
 

@@ -172,6 +172,10 @@ private:
     QCoro::Task<void> selectAndOpen(Workspace workspace);
     QCoro::Task<void> addAndOpen(QUrl folder, AnalyticsSource source);
     QCoro::Task<void> open(QUrl url, AnalyticsSource source, std::optional<Workspace> workspace);
+    // A new session for `url`, kept among the opening ones under `request`.
+    RepositorySession* beginOpening(const QUrl& url, int request);
+    void showOpened(std::unique_ptr<RepositorySession> session, std::optional<Workspace> workspace);
+    void settleFailedOpen(std::unique_ptr<RepositorySession> session, std::exception_ptr failure, bool superseded);
     void handleFailedOpen(std::exception_ptr error, const QString& forgetting, const QUrl& folder);
     std::optional<Workspace> workspaceAfterClosing(const Workspace& workspace) const;
     std::optional<Workspace> listedWorkspace(const QString& id) const;
@@ -202,8 +206,10 @@ private:
     int openRequestID_ = 0;
     // Requests whose session is still starting.
     std::set<int> loadingRequests_;
-    // Chosen folders whose work tree git is still being asked for.
-    int foldersBeingLocated_ = 0;
+    // A folder was asked for (--open, a later start, the picker): start-up
+    // then leaves the last workspace unread, also while the asked folder is
+    // still being located before its open begins.
+    bool folderAsked_ = false;
     // The workspace the newest open brings on screen.
     QString openingWorkspaceID_;
     bool shouldOpenSettings_ = false;

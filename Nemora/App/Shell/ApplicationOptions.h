@@ -17,9 +17,12 @@ namespace nemora {
 //   --report-first-paint   print firstPaintLine and the milliseconds since
 //                          the start on standard error once the window has
 //                          been painted (the start-up benchmark and the
-//                          launch tests time the process itself)
+//                          launch tests time the process itself), and
+//                          repositoryShownLine once a repository is first on
+//                          screen (the start has settled which one it shows)
 struct ApplicationOptions {
     static constexpr auto firstPaintLine = "nemora: first paint";
+    static constexpr auto repositoryShownLine = "nemora: repository shown";
 
     // What --help or --version prints, when the command line asks for either
     // (the first one given wins). Read before any application object exists,

@@ -76,14 +76,7 @@ QCoro::Task<bool> WorkingTreeManager::loadWorkingTree() {
     if (load < lastPublishedLoad_) co_return false;
     if (conflicts) conflicts->setCanContinue(canContinue);
 
-    // Sort once by key; the keys are computed once per path.
-    std::vector<std::string> keys;
-    keys.reserve(files.size());
-    for (const auto& entry : files) keys.push_back(pathSortKey(entry.first));
-    std::vector<std::size_t> order(files.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-
+    const std::vector<std::size_t> order = pathOrder(files);
     Snapshot snapshot{!files.empty(), hasConflicts, canContinue, {}};
     snapshot.files.reserve(files.size());
     for (std::size_t index : order) {
@@ -92,30 +85,50 @@ QCoro::Task<bool> WorkingTreeManager::loadWorkingTree() {
     }
     if (lastStatusSnapshot_ && *lastStatusSnapshot_ == snapshot) co_return false;
 
-    std::vector<GitFile> unstaged;
-    std::vector<GitFile> staged;
+    FileLists lists = listed(files, order, hasConflicts);
+    publish(std::move(snapshot), std::move(lists), load);
+    co_return true;
+}
+
+// The files' places sorted by path; the keys are computed once per path.
+std::vector<std::size_t> WorkingTreeManager::pathOrder(const kelvane::WorkingTreeStatus::Files& files) {
+    std::vector<std::string> keys;
+    keys.reserve(files.size());
+    for (const auto& entry : files) keys.push_back(pathSortKey(entry.first));
+    std::vector<std::size_t> order(files.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return order;
+}
+
+WorkingTreeManager::FileLists WorkingTreeManager::listed(const kelvane::WorkingTreeStatus::Files& files,
+                                                         const std::vector<std::size_t>& order, bool hasConflicts) {
+    FileLists lists;
     for (std::size_t index : order) {
         const kelvane::WorkingTreeFile& file = files[index].second;
         if (hasConflicts) {
             // Until the last conflict is settled only the conflicts and what
             // is staged are listed.
             if (isConflicted(file.unstaged())) {
-                unstaged.push_back(GitFile::unstaged(file));
+                lists.unstaged.push_back(GitFile::unstaged(file));
             } else if (file.staged()) {
-                staged.push_back(GitFile::staged(file));
+                lists.staged.push_back(GitFile::staged(file));
             }
         } else {
-            if (file.unstaged()) unstaged.push_back(GitFile::unstaged(file));
-            if (file.staged()) staged.push_back(GitFile::staged(file));
+            if (file.unstaged()) lists.unstaged.push_back(GitFile::unstaged(file));
+            if (file.staged()) lists.staged.push_back(GitFile::staged(file));
         }
     }
+    return lists;
+}
 
+void WorkingTreeManager::publish(Snapshot snapshot, FileLists lists, std::uint64_t load) {
     // Everything is written before any signal, so an observer of one value
     // never reads a stale other.
     const bool changesChanged = assignIfChanged(hasChanges_, snapshot.hasChanges);
     const bool unmergedChanged = assignIfChanged(hasUnmergedFiles_, snapshot.hasUnmergedFiles);
-    const bool unstagedChangedNow = assignIfChanged(unstaged_, std::move(unstaged));
-    const bool stagedChangedNow = assignIfChanged(staged_, std::move(staged));
+    const bool unstagedChangedNow = assignIfChanged(unstaged_, std::move(lists.unstaged));
+    const bool stagedChangedNow = assignIfChanged(staged_, std::move(lists.staged));
     lastStatusSnapshot_ = std::move(snapshot);
     lastPublishedLoad_ = load;
 
@@ -124,7 +137,6 @@ QCoro::Task<bool> WorkingTreeManager::loadWorkingTree() {
     if (unmergedChanged) emit hasUnmergedFilesChanged();
     if (unstagedChangedNow) emit unstagedChanged();
     if (stagedChangedNow) emit stagedChanged();
-    co_return true;
 }
 
 QCoro::Task<void> WorkingTreeManager::loadWorkingTreeFromFS() {

@@ -8,6 +8,7 @@
 #include <kelvane/Diffing/DiffHunk.h>
 #include <kelvane/Models/GitChangeType.h>
 #include <kelvane/Models/WorkingTreeFile.h>
+#include <kelvane/Models/WorkingTreeStatus.h>
 #include <kelvane/Protocols/GitRepositoryProtocol.h>
 
 #include <QObject>
@@ -116,6 +117,17 @@ private:
         std::vector<FileStatus> files;
         friend bool operator==(const Snapshot&, const Snapshot&) = default;
     };
+    // The two lists a load publishes.
+    struct FileLists {
+        std::vector<GitFile> unstaged;
+        std::vector<GitFile> staged;
+    };
+    static std::vector<std::size_t> pathOrder(const kelvane::WorkingTreeStatus::Files& files);
+    // The files in `order` as the lists show them.
+    static FileLists listed(const kelvane::WorkingTreeStatus::Files& files, const std::vector<std::size_t>& order,
+                            bool hasConflicts);
+    // Writes the load's lists and snapshot, then tells what changed.
+    void publish(Snapshot snapshot, FileLists lists, std::uint64_t load);
     // What was at a path just before a discard. Bytes are kept in git's
     // object store, never in memory (a file of any size costs its id); a
     // symbolic link is kept as its target, never followed.

@@ -34,16 +34,37 @@ void GitActionHistory::record(GitActionRecord record) {
 }
 
 QCoro::Task<void> GitActionHistory::undo(RepositoryContext& context) {
-    if (undoStack_.isEmpty()) co_return;
-    GitActionRecord record = undoStack_.takeLast();
-    emit undoStackChanged();
+    return replay(Direction::undo, context);
+}
+
+QCoro::Task<void> GitActionHistory::redo(RepositoryContext& context) {
+    return replay(Direction::redo, context);
+}
+
+void GitActionHistory::emitStackChanged(const QList<GitActionRecord>& stack) {
+    if (&stack == &undoStack_) {
+        emit undoStackChanged();
+    } else {
+        emit redoStackChanged();
+    }
+}
+
+QCoro::Task<void> GitActionHistory::replay(Direction direction, RepositoryContext& context) {
+    const bool undoing = direction == Direction::undo;
+    QList<GitActionRecord>& from = undoing ? undoStack_ : redoStack_;
+    QList<GitActionRecord>& to = undoing ? redoStack_ : undoStack_;
+    if (from.isEmpty()) co_return;
+    GitActionRecord record = from.takeLast();
+    emitStackChanged(from);
+    const GitActionRecord::Operation& operation = undoing ? record.undoOperation : record.redoOperation;
+    if (!operation) co_return;
     setPerformingUndoRedo(true);
 
     // The repository may be closed (and this history destroyed) while git runs.
     LifetimeGuard guard(this);
     std::exception_ptr failure;
     try {
-        co_await record.undoOperation(context);
+        co_await operation(context);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -51,41 +72,15 @@ QCoro::Task<void> GitActionHistory::undo(RepositoryContext& context) {
         if (failure) std::rethrow_exception(failure);
         co_return;
     }
+    // A failed record returns where it came from; a replayed one crosses over
+    // when it can be replayed back (an undone action without a redo cannot).
+    const bool canGoBack = static_cast<bool>(undoing ? record.redoOperation : record.undoOperation);
     if (failure) {
-        undoStack_.append(std::move(record));
-        emit undoStackChanged();
-    } else if (record.redoOperation) {
-        redoStack_.append(std::move(record));
-        emit redoStackChanged();
-    }
-    setPerformingUndoRedo(false);
-    if (failure) std::rethrow_exception(failure);
-}
-
-QCoro::Task<void> GitActionHistory::redo(RepositoryContext& context) {
-    if (redoStack_.isEmpty()) co_return;
-    GitActionRecord record = redoStack_.takeLast();
-    emit redoStackChanged();
-    if (!record.redoOperation) co_return;
-    setPerformingUndoRedo(true);
-
-    LifetimeGuard guard(this);
-    std::exception_ptr failure;
-    try {
-        co_await record.redoOperation(context);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard) {
-        if (failure) std::rethrow_exception(failure);
-        co_return;
-    }
-    if (failure) {
-        redoStack_.append(std::move(record));
-        emit redoStackChanged();
-    } else {
-        undoStack_.append(std::move(record));
-        emit undoStackChanged();
+        from.append(std::move(record));
+        emitStackChanged(from);
+    } else if (canGoBack) {
+        to.append(std::move(record));
+        emitStackChanged(to);
     }
     setPerformingUndoRedo(false);
     if (failure) std::rethrow_exception(failure);

@@ -48,6 +48,10 @@ signals:
     void isPerformingUndoRedoChanged();
 
 private:
+    enum class Direction { undo, redo };
+
+    QCoro::Task<void> replay(Direction direction, RepositoryContext& context);
+    void emitStackChanged(const QList<GitActionRecord>& stack);
     void setPerformingUndoRedo(bool performing);
 
     QList<GitActionRecord> undoStack_;

@@ -14,7 +14,7 @@ namespace nemora {
 
 namespace {
 
-QString keyOf(const char* key) {
+QString workspaceKey(const char* key) {
     return QString::fromLatin1(key);
 }
 
@@ -90,22 +90,22 @@ WorkspaceService::WorkspaceService(UserDefaults& defaults, std::shared_ptr<Bookm
     : WorkspaceServiceProtocol(parent),
       defaults_(defaults),
       bookmarks_(bookmarks ? std::move(bookmarks) : std::make_shared<PathBookmarkProvider>()) {
-    const auto storedWorkspaces = defaults_.string(keyOf(workspacesKey));
+    const auto storedWorkspaces = defaults_.string(workspaceKey(workspacesKey));
     const QString workspacesText = storedWorkspaces.value_or(QStringLiteral("[]"));
     const DecodedList workspaces = decodeWorkspaces(workspacesText);
     workspaces_ = workspaces.workspaces;
-    keepStoredWorkspaces_ = defaults_.contains(keyOf(workspacesKey)) && !workspaces.isComplete;
+    keepStoredWorkspaces_ = defaults_.contains(workspaceKey(workspacesKey)) && !workspaces.isComplete;
 
-    const auto storedRecent = defaults_.string(keyOf(recentWorkspacesKey));
+    const auto storedRecent = defaults_.string(workspaceKey(recentWorkspacesKey));
     const DecodedList recent = decodeWorkspaces(storedRecent.value_or(workspacesText));
     recentWorkspaces_ = recent.isArray ? recent.workspaces : workspaces_;
-    keepStoredRecentWorkspaces_ = defaults_.contains(keyOf(recentWorkspacesKey)) && !recent.isComplete;
+    keepStoredRecentWorkspaces_ = defaults_.contains(workspaceKey(recentWorkspacesKey)) && !recent.isComplete;
     // What the file holds: a recent list copied from the workspaces is not in it yet.
     writtenWorkspaceIDs_ = storedWorkspaceIDs(workspaces_);
     if (storedRecent && recent.isArray) writtenRecentWorkspaceIDs_ = storedWorkspaceIDs(recentWorkspaces_);
 
     std::optional<Workspace> current;
-    if (const auto selected = defaults_.string(keyOf(selectedRepositoryKey))) {
+    if (const auto selected = defaults_.string(workspaceKey(selectedRepositoryKey))) {
         for (const auto& workspace : workspaces_) {
             if (workspace.id() == *selected) {
                 current = workspace;
@@ -155,16 +155,16 @@ void WorkspaceService::recentWorkspacesEdited() {
 
 void WorkspaceService::save() {
     QStringList keys;
-    if (!keepStoredWorkspaces_) keys.append(keyOf(workspacesKey));
-    if (!keepStoredRecentWorkspaces_) keys.append(keyOf(recentWorkspacesKey));
+    if (!keepStoredWorkspaces_) keys.append(workspaceKey(workspacesKey));
+    if (!keepStoredRecentWorkspaces_) keys.append(workspaceKey(recentWorkspacesKey));
     if (!keys.isEmpty()) {
         // Two programs that each write their whole list would lose each other's.
         defaults_.update(keys, [this](QVariantMap& stored) {
             auto merge = [&stored](const char* key, const QList<Workspace>& ours, const QSet<QString>& lastWritten,
                                    int limit) {
-                const DecodedList current = decodeWorkspaces(stored.value(keyOf(key)).toString());
+                const DecodedList current = decodeWorkspaces(stored.value(workspaceKey(key)).toString());
                 const QList<Workspace> merged = mergedWorkspaces(ours, lastWritten, current.workspaces, limit);
-                stored.insert(keyOf(key), encodeWorkspaces(merged));
+                stored.insert(workspaceKey(key), encodeWorkspaces(merged));
             };
             if (!keepStoredWorkspaces_) merge(workspacesKey, workspaces_, writtenWorkspaceIDs_, 0);
             if (!keepStoredRecentWorkspaces_)
@@ -174,9 +174,9 @@ void WorkspaceService::save() {
         if (!keepStoredRecentWorkspaces_) writtenRecentWorkspaceIDs_ = storedWorkspaceIDs(recentWorkspaces_);
     }
     if (currentWorkspace_) {
-        defaults_.setString(keyOf(selectedRepositoryKey), currentWorkspace_->id());
+        defaults_.setString(workspaceKey(selectedRepositoryKey), currentWorkspace_->id());
     } else {
-        defaults_.remove(keyOf(selectedRepositoryKey));
+        defaults_.remove(workspaceKey(selectedRepositoryKey));
     }
 }
 

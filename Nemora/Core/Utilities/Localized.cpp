@@ -90,6 +90,77 @@ int readNumber(const QString& text, qsizetype& i) {
     return number;
 }
 
+// One conversion of a printf-style format after its '%':
+// [N$][flags][width][.precision][length]conversion.
+struct Specifier {
+    qsizetype position = -1;  // from "N$", counted from 0; -1 takes the next argument
+    bool leftAlign = false;
+    bool zeroPad = false;
+    bool plusSign = false;
+    int width = 0;
+    int precision = -1;
+    QChar conversion;
+};
+
+// Reads the specifier starting at `i`, up to and with its conversion, and
+// moves `i` past it; false when the format ends before the conversion.
+bool readSpecifier(const QString& format, qsizetype& i, Specifier& specifier) {
+    qsizetype probe = i;
+    const int number = readNumber(format, probe);
+    if (probe > i && probe < format.size() && format[probe] == QLatin1Char('$') && number > 0) {
+        specifier.position = number - 1;
+        i = probe + 1;
+    }
+    while (i < format.size() && QStringLiteral("-+ 0#'").contains(format[i])) {
+        if (format[i] == QLatin1Char('-')) specifier.leftAlign = true;
+        if (format[i] == QLatin1Char('0')) specifier.zeroPad = true;
+        if (format[i] == QLatin1Char('+')) specifier.plusSign = true;
+        ++i;
+    }
+    specifier.width = readNumber(format, i);
+    if (i < format.size() && format[i] == QLatin1Char('.')) {
+        ++i;
+        specifier.precision = readNumber(format, i);
+    }
+    while (i < format.size() && QStringLiteral("hlqLzjt").contains(format[i])) ++i;
+    if (i >= format.size()) return false;
+    specifier.conversion = format[i++];
+    return true;
+}
+
+// The argument as the specifier's conversion writes it, before padding.
+QString converted(const Specifier& specifier, const LocalizedArgument& argument, const QLocale& numberLocale) {
+    const QChar conversion = specifier.conversion;
+    switch (conversion.toLatin1()) {
+    case '@':
+    case 's': {
+        QString text = argumentAsText(argument, numberLocale);
+        if (specifier.precision >= 0) text.truncate(specifier.precision);
+        return text;
+    }
+    case 'd':
+    case 'i':
+    case 'u': {
+        const qint64 value = argumentAsInteger(argument);
+        QString text = QString::number(value);
+        if (specifier.plusSign && value >= 0) text.prepend(QLatin1Char('+'));
+        return text;
+    }
+    case 'x': return QString::number(static_cast<quint64>(argumentAsInteger(argument)), 16);
+    case 'X': return QString::number(static_cast<quint64>(argumentAsInteger(argument)), 16).toUpper();
+    case 'o': return QString::number(static_cast<quint64>(argumentAsInteger(argument)), 8);
+    case 'c': return QString(QChar(static_cast<char16_t>(argumentAsInteger(argument))));
+    default: {
+        const char mode = conversion.toLower().toLatin1();
+        QString text = numberLocale.toString(argumentAsReal(argument), mode,
+                                             specifier.precision < 0 ? 6 : specifier.precision);
+        if (conversion.isUpper()) text = text.toUpper();
+        if (specifier.plusSign && !text.startsWith(QLatin1Char('-'))) text.prepend(QLatin1Char('+'));
+        return text;
+    }
+    }
+}
+
 }  // namespace
 
 QString localizedArgumentText(const LocalizedArgument& argument) { return argumentAsText(argument, QLocale()); }
@@ -121,81 +192,20 @@ QString formatLocalized(const QString& format, const QList<LocalizedArgument>& a
             ++i;
             continue;
         }
-        // Optional position "N$".
-        qsizetype position = -1;
-        {
-            qsizetype probe = i;
-            const int number = readNumber(format, probe);
-            if (probe > i && probe < format.size() && format[probe] == QLatin1Char('$') && number > 0) {
-                position = number - 1;
-                i = probe + 1;
-            }
-        }
-        bool leftAlign = false, zeroPad = false, plusSign = false;
-        while (i < format.size() && QStringLiteral("-+ 0#'").contains(format[i])) {
-            if (format[i] == QLatin1Char('-')) leftAlign = true;
-            if (format[i] == QLatin1Char('0')) zeroPad = true;
-            if (format[i] == QLatin1Char('+')) plusSign = true;
-            ++i;
-        }
-        const int width = readNumber(format, i);
-        int precision = -1;
-        if (i < format.size() && format[i] == QLatin1Char('.')) {
-            ++i;
-            precision = readNumber(format, i);
-        }
-        while (i < format.size() && QStringLiteral("hlqLzjt").contains(format[i])) ++i;
-        if (i >= format.size()) {
+        Specifier specifier;
+        if (!readSpecifier(format, i, specifier)) {
             // A lone or unfinished specifier stays as written.
             result.append(format.mid(start));
             break;
         }
-        const QChar conversion = format[i++];
-        const QString known = QStringLiteral("@sdiuxXofFeEgGc");
-        if (!known.contains(conversion)) {
+        if (!QStringLiteral("@sdiuxXofFeEgGc").contains(specifier.conversion)) {
             result.append(format.mid(start, i - start));
             continue;
         }
-        const qsizetype index = position >= 0 ? position : nextArgument++;
+        const qsizetype index = specifier.position >= 0 ? specifier.position : nextArgument++;
         if (index >= arguments.size()) continue;  // a missing argument formats as nothing
-        const LocalizedArgument& argument = arguments[index];
-
-        QString piece;
-        switch (conversion.toLatin1()) {
-        case '@':
-        case 's':
-            piece = argumentAsText(argument, numberLocale);
-            if (precision >= 0) piece.truncate(precision);
-            break;
-        case 'd':
-        case 'i':
-        case 'u': {
-            const qint64 value = argumentAsInteger(argument);
-            piece = QString::number(value);
-            if (plusSign && value >= 0) piece.prepend(QLatin1Char('+'));
-            break;
-        }
-        case 'x':
-            piece = QString::number(static_cast<quint64>(argumentAsInteger(argument)), 16);
-            break;
-        case 'X':
-            piece = QString::number(static_cast<quint64>(argumentAsInteger(argument)), 16).toUpper();
-            break;
-        case 'o':
-            piece = QString::number(static_cast<quint64>(argumentAsInteger(argument)), 8);
-            break;
-        case 'c':
-            piece = QString(QChar(static_cast<char16_t>(argumentAsInteger(argument))));
-            break;
-        default: {
-            const char mode = conversion.toLower().toLatin1();
-            piece = numberLocale.toString(argumentAsReal(argument), mode, precision < 0 ? 6 : precision);
-            if (conversion.isUpper()) piece = piece.toUpper();
-            if (plusSign && !piece.startsWith(QLatin1Char('-'))) piece.prepend(QLatin1Char('+'));
-            break;
-        }
-        }
-        result.append(padded(piece, width, leftAlign, zeroPad && conversion != QLatin1Char('@')));
+        result.append(padded(converted(specifier, arguments[index], numberLocale), specifier.width,
+                             specifier.leftAlign, specifier.zeroPad && specifier.conversion != QLatin1Char('@')));
     }
     return result;
 }

@@ -8,11 +8,12 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/VisibleText.h"
+#include "DesignSystem/Components/DialogButtonRow.h"
 #include "DesignSystem/Components/ElidedLabel.h"
+#include "DesignSystem/Components/ErrorLabel.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
-#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/PlainLabel.h"
 
 #include <QDir>
@@ -126,12 +127,7 @@ void CloneView::buildFields(QVBoxLayout* layout) {
 
 // The error line and the progress of a running clone.
 void CloneView::buildFeedback(QVBoxLayout* layout) {
-    error_ = new PlainLabel(this);
-    error_->setFont(captionFont(font()));
-    error_->setWordWrap(true);
-    QPalette red = error_->palette();
-    red.setColor(QPalette::WindowText, DesignKit::Color::red(palette()));
-    error_->setPalette(red);
+    error_ = new ErrorLabel(this);
     error_->setContentsMargins(0, 10, 0, 0);
     layout->addWidget(error_);
 
@@ -153,19 +149,11 @@ void CloneView::buildFeedback(QVBoxLayout* layout) {
 }
 
 void CloneView::buildButtons(QVBoxLayout* layout, Clock& clock) {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cancel_ = new SecondaryButton(this, clock);
-    cancel_->setTitle(Localized(QStringLiteral("global.cancel")));
-    cancel_->setColor(Qt::transparent);
-    cancel_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
-    clone_ = new PrimaryButton(this, clock);
+    auto* buttons = new DialogButtonRow(this, clock);
+    cancel_ = buttons->cancelButton();
+    clone_ = buttons->confirmButton();
     clone_->setObjectName(QStringLiteral("cloneButton"));
-    clone_->setColor(DesignKit::Color::blue());
-    clone_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
-    buttons->addWidget(cancel_);
-    buttons->addWidget(clone_);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
 }
 
 void CloneView::connectControls() {

@@ -7,9 +7,10 @@
 #include "Core/Utilities/LifetimeGuard.h"
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/VisibleText.h"
+#include "DesignSystem/Components/DialogButtonRow.h"
+#include "DesignSystem/Components/ErrorLabel.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
-#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/PlainLabel.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,6 @@
 namespace nemora {
 
 namespace {
-
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* label = new PlainLabel(text, parent);
@@ -95,28 +95,17 @@ void CreateRemoteRepoView::buildFields(QVBoxLayout* layout, const QString& defau
     hint_->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(hint_);
 
-    error_ = caption(this);
-    QPalette red = error_->palette();
-    red.setColor(QPalette::WindowText, DesignKit::Color::red(palette()));
-    error_->setPalette(red);
+    error_ = new ErrorLabel(this);
     error_->setContentsMargins(0, 10, 0, 0);
     layout->addWidget(error_);
     layout->addSpacing(32);
 }
 
 void CreateRemoteRepoView::buildButtons(QVBoxLayout* layout, Clock& clock) {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cancel_ = new SecondaryButton(this, clock);
-    cancel_->setTitle(Localized(QStringLiteral("global.cancel")));
-    cancel_->setColor(Qt::transparent);
-    cancel_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
-    confirm_ = new PrimaryButton(this, clock);
-    confirm_->setColor(DesignKit::Color::blue());
-    confirm_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
-    buttons->addWidget(cancel_);
-    buttons->addWidget(confirm_);
-    layout->addLayout(buttons);
+    auto* buttons = new DialogButtonRow(this, clock);
+    cancel_ = buttons->cancelButton();
+    confirm_ = buttons->confirmButton();
+    layout->addWidget(buttons);
 }
 
 void CreateRemoteRepoView::connectControls() {

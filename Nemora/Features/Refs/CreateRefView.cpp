@@ -2,10 +2,10 @@
 
 #include "Core/Utilities/Localized.h"
 #include "Core/Utilities/VisibleText.h"
+#include "DesignSystem/Components/DialogButtonRow.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "DesignSystem/Components/SystemSymbol.h"
-#include "DesignSystem/DesignKit.h"
 #include "DesignSystem/PlainLabel.h"
 #include "Features/Confirmations/PendingConfirmationAction.h"
 #include "Features/Refs/RefNameRules.h"
@@ -140,19 +140,11 @@ void CreateRefView::buildMessageRow(QVBoxLayout* layout) {
 }
 
 void CreateRefView::buildButtons(QVBoxLayout* layout, Clock& clock) {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cancel_ = new SecondaryButton(this, clock);
-    cancel_->setTitle(Localized(QStringLiteral("global.cancel")));
-    cancel_->setColor(Qt::transparent);
-    cancel_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});
-    create_ = new PrimaryButton(this, clock);
+    auto* buttons = new DialogButtonRow(this, clock);
+    cancel_ = buttons->cancelButton();
+    create_ = buttons->confirmButton();
     create_->setTitle(Localized(QStringLiteral("createRef.create")));
-    create_->setColor(DesignKit::Color::blue());
-    create_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Return, Qt::NoModifier});
-    buttons->addWidget(cancel_);
-    buttons->addWidget(create_);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
 }
 
 void CreateRefView::connectControls() {

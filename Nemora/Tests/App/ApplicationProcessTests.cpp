@@ -188,7 +188,8 @@ TEST(ApplicationProcessTest, OpeningAnotherFolderReadsOnlyThatRepository) {
     QProcessEnvironment tracing;
     tracing.insert(QStringLiteral("GIT_TRACE2_EVENT"), trace);
     QProcess app;
-    startApplication(app, {QStringLiteral("--open"), repositories[1]}, home, tracing);
+    startApplication(app, {QStringLiteral("--report-first-paint"), QStringLiteral("--open"), repositories[1]}, home,
+                     tracing);
     ASSERT_TRUE(app.waitForStarted()) << app.errorString().toStdString();
     const auto worktree = [](const QString& folder) {
         return QStringLiteral("\"worktree\":\"%1\"").arg(folder).toUtf8();
@@ -197,11 +198,11 @@ TEST(ApplicationProcessTest, OpeningAnotherFolderReadsOnlyThatRepository) {
         QFile file(trace);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    // The asked repository's history has been read: the reads of a start
-    // that also opened the last one would have begun before it.
-    QDeadlineTimer deadline(startBoundMs);
-    while (!traced().contains("\"name\":\"log\"") && !deadline.hasExpired()) QThread::msleep(50);
-    QThread::msleep(500);
+    // A repository is on screen: the start has settled which one. A start
+    // that also opened the last one would show that one, only after its
+    // session had read it.
+    QByteArray seen;
+    ASSERT_TRUE(waitForLine(app, ApplicationOptions::repositoryShownLine, seen)) << seen.toStdString();
     const QByteArray events = traced();
     quitWithSignal(app);
     EXPECT_TRUE(events.contains(worktree(repositories[1])));

@@ -88,9 +88,7 @@ QCoro::Task<void> openFile(ConflictViewModel& model, GitFile file, std::shared_p
 
 // The batch sheet over `progress`, its buttons acting on nothing.
 ConflictBatchProgressView* batchProgressView(ScreenshotContext& context, Progress& progress) {
-    const auto nothing = [](const kelvane::WorkingTreeFile&) {};
-    auto* view = new ConflictBatchProgressView(progress, Clock::steady(), {[] {}, [] {}, [] {}, nothing, nothing, nothing},
-                                               &context.window);
+    auto* view = new ConflictBatchProgressView(progress, Clock::steady(), &context.window);
     view->setWindowFlag(Qt::Window);
     view->resize(720, 560);
     return view;
@@ -194,7 +192,7 @@ QWidget* makeRunningBatchProgressScene(ScreenshotContext& context) {
         {conflicted("config.ini"), State::of(State::Case::resolving), startedAt},
         {conflicted("docs/guide.md"), State::of(State::Case::pending), std::nullopt},
     });
-    progress->setTask(CancellationToken());
+    progress->setTask(base::CancellationToken());
     return batchProgressView(context, *progress);
 }
 

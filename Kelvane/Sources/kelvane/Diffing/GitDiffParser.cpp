@@ -517,6 +517,14 @@ public:
         return from;
     }
 
+    // Works through the queue beside the helpers until every batch queued so
+    // far is done; the helpers stay for the batches to come.
+    void drain() {
+        work(true);
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [&] { return done_ == next_; });
+    }
+
     // Works through the queue beside the helpers until every batch is done,
     // then lets the helpers go.
     void finish() {
@@ -1319,6 +1327,8 @@ GitDiffParser::Incremental::Incremental(LineObserver onLine) : state_(std::make_
 GitDiffParser::Incremental::~Incremental() = default;
 
 void GitDiffParser::Incremental::add(std::string_view piece) { add(piece, nullptr); }
+
+void GitDiffParser::Incremental::drain() { state_->speculation.pool().drain(); }
 
 void GitDiffParser::Incremental::add(std::string_view piece, const std::shared_ptr<const FileMapping>& mapping) {
     State& s = *state_;

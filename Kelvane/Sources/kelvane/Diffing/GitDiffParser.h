@@ -54,6 +54,10 @@ public:
         void add(std::string_view piece, const std::shared_ptr<const FileMapping>& mapping);
         // The bytes added so far.
         std::size_t bytes() const;
+        // Works out the word differences of the pairs read so far before it
+        // returns, as the helper threads do while git pauses; the hunks come
+        // out the same either way.
+        void drain();
         // The hunks of everything added; once, after the last piece.
         std::vector<DiffHunk> finish();
 

@@ -155,6 +155,124 @@ struct PatchLine {
     bool marker;
 };
 
+// A one-line patch's removed and added lines, and where it starts on the
+// side git applies it to.
+struct LinePatchPlan {
+    std::int64_t start = 0;
+    std::vector<PatchLine> pre, post;
+};
+
+// The two sides of a hunk as a one-line patch sees them: the source (the
+// side git applies the patch to) and the target.
+class PatchSides {
+public:
+    PatchSides(const DiffHunk& hunk, bool fromNewSide, std::optional<std::int64_t> shownLineNum)
+        : hunk_(hunk),
+          fromNewSide_(fromNewSide),
+          numbers_(PatchGenerator::hunkLineNumbers(hunk)),
+          shown_(shownLineNum),
+          sourceNoNewline_(fromNewSide ? newLacksNewline(hunk) : oldLacksNewline(hunk)),
+          targetNoNewline_(fromNewSide ? oldLacksNewline(hunk) : newLacksNewline(hunk)),
+          sourceLast_(lastOnSide(hunk, !fromNewSide)),
+          targetLast_(lastOnSide(hunk, fromNewSide)) {}
+
+    bool fromNewSide() const { return fromNewSide_; }
+    std::optional<std::int64_t> sourceNumber(std::size_t k) const {
+        return fromNewSide_ ? numbers_[k].new_ : numbers_[k].old;
+    }
+    // The line's number on the source side, else the one shown, else 1.
+    std::int64_t startAt(std::size_t k) const { return sourceNumber(k).value_or(shown_.value_or(1)); }
+    std::optional<std::size_t> sourceLast() const { return sourceLast_; }
+    bool isSourceLast(std::size_t k) const { return sourceLast_ && *sourceLast_ == k; }
+    bool isTargetLast(std::size_t k) const { return targetLast_ && *targetLast_ == k; }
+    // Whether line `k` ends its side without a newline.
+    bool endsSourceWithoutNewline(std::size_t k) const { return sourceNoNewline_ && isSourceLast(k); }
+    bool endsTargetWithoutNewline(std::size_t k) const { return targetNoNewline_ && isTargetLast(k); }
+    const DiffHunk& hunk() const { return hunk_; }
+
+private:
+    const DiffHunk& hunk_;
+    bool fromNewSide_;
+    std::vector<PatchGenerator::LineNumbers> numbers_;
+    std::optional<std::int64_t> shown_;
+    bool sourceNoNewline_;
+    bool targetNoNewline_;
+    std::optional<std::size_t> sourceLast_;
+    std::optional<std::size_t> targetLast_;
+};
+
+// A removed line and the added one that replaces it.
+LinePatchPlan planSubstitution(const PatchSides& sides, std::pair<std::size_t, std::size_t> pair) {
+    const std::size_t s = sides.fromNewSide() ? pair.second : pair.first;
+    const std::size_t t = sides.fromNewSide() ? pair.first : pair.second;
+    LinePatchPlan plan;
+    plan.start = sides.startAt(s);
+    plan.pre.push_back({s, sides.endsSourceWithoutNewline(s)});
+    // The replacement ends the file only where the replaced line did.
+    plan.post.push_back({t, sides.endsTargetWithoutNewline(t) && sides.isSourceLast(s)});
+    return plan;
+}
+
+// A line only the source side has: it goes.
+LinePatchPlan planRemoval(const PatchSides& sides, std::size_t i) {
+    LinePatchPlan plan;
+    plan.start = sides.startAt(i);
+    plan.pre.push_back({i, sides.endsSourceWithoutNewline(i)});
+    return plan;
+}
+
+// A line only the target side has: it goes after the nearest line above it
+// on the source side.
+LinePatchPlan planInsertion(const PatchSides& sides, std::size_t i) {
+    std::optional<std::size_t> anchor;
+    for (std::size_t k = i; k-- > 0;) {
+        if (sides.sourceNumber(k)) {
+            anchor = k;
+            break;
+        }
+    }
+    LinePatchPlan plan;
+    if (anchor) {
+        plan.start = *sides.sourceNumber(*anchor);
+    } else {
+        auto ranges = PatchGenerator::parseHunkHeader(sides.hunk().header);
+        std::int64_t sideStart = ranges ? (sides.fromNewSide() ? ranges->newStart : ranges->oldStart) : 1;
+        plan.start = std::max<std::int64_t>(sideStart - 1, 0);
+    }
+    const bool endsFile = sides.endsTargetWithoutNewline(i) && (!sides.sourceLast() || *sides.sourceLast() < i);
+    if (anchor && sides.endsSourceWithoutNewline(*anchor)) {
+        // The line above lacks its newline: it is rewritten with one so the
+        // new line can follow it.
+        plan.pre.push_back({*anchor, true});
+        plan.post.push_back({*anchor, false});
+    }
+    plan.post.push_back({i, endsFile});
+    return plan;
+}
+
+std::string writeLinePatch(const std::string& path, const DiffHunk& hunk, const LinePatchPlan& plan) {
+    const std::int64_t fromStart = plan.start;
+    auto fromCount = static_cast<std::int64_t>(plan.pre.size());
+    auto toCount = static_cast<std::int64_t>(plan.post.size());
+    // git looks first at the line before the new start, and without context a
+    // last line lacking its newline also matches an equal line that has one.
+    // So a removal names its own line as the new start (not git's usual line
+    // before), which makes the first place git tries the right one.
+    const std::int64_t toStart = fromCount == 0 ? fromStart + 1 : fromStart;
+    std::string out = PatchGenerator::makeHeader(path);
+    out += rangeHeader(fromStart, fromCount, toStart, toCount);
+    out += '\n';
+    for (const auto& [lines, sign] : {std::pair{&plan.pre, '-'}, std::pair{&plan.post, '+'}}) {
+        for (const auto& line : *lines) {
+            out += sign;
+            out += hunk.bytesOf(hunk.lines[line.index]);
+            out += '\n';
+            if (line.marker) out += markerLine;
+        }
+    }
+    return out;
+}
+
 // One line, or the pair it belongs to, as a zero-context patch against one
 // side of the hunk. Staging applies to the old side (the index under a
 // working-tree diff); unstaging applies to the new side (the index under a
@@ -167,82 +285,17 @@ std::string singleLinePatch(std::int64_t lineIndex, const DiffHunk& hunk, const 
     const LineType type = hunk.lines[i].type;
     if (type == LineType::unchanged) return {};
 
+    const PatchSides sides(hunk, fromNewSide, fromNewSide ? newLineNum : oldLineNum);
     const LineType sourceOnly = fromNewSide ? LineType::added : LineType::removed;
-    const auto nums = PatchGenerator::hunkLineNumbers(hunk);
-    auto sourceNumber = [&](std::size_t k) { return fromNewSide ? nums[k].new_ : nums[k].old; };
-    const std::optional<std::int64_t> shown = fromNewSide ? newLineNum : oldLineNum;
-    const bool sourceNoNewline = fromNewSide ? newLacksNewline(hunk) : oldLacksNewline(hunk);
-    const bool targetNoNewline = fromNewSide ? oldLacksNewline(hunk) : newLacksNewline(hunk);
-    const auto sourceLast = lastOnSide(hunk, !fromNewSide);
-    const auto targetLast = lastOnSide(hunk, fromNewSide);
-    auto isSourceLast = [&](std::size_t k) { return sourceLast && *sourceLast == k; };
-    auto isTargetLast = [&](std::size_t k) { return targetLast && *targetLast == k; };
-
-    std::vector<PatchLine> pre, post;
-    std::int64_t start = 0;
-
+    LinePatchPlan plan;
     if (auto pair = PatchGenerator::pairedSubstitution(i, hunk)) {
-        std::size_t s = fromNewSide ? pair->second : pair->first;
-        std::size_t t = fromNewSide ? pair->first : pair->second;
-        start = sourceNumber(s).value_or(shown.value_or(1));
-        pre.push_back({s, sourceNoNewline && isSourceLast(s)});
-        // The replacement ends the file only where the replaced line did.
-        post.push_back({t, targetNoNewline && isTargetLast(t) && isSourceLast(s)});
+        plan = planSubstitution(sides, *pair);
     } else if (type == sourceOnly) {
-        start = sourceNumber(i).value_or(shown.value_or(1));
-        pre.push_back({i, sourceNoNewline && isSourceLast(i)});
+        plan = planRemoval(sides, i);
     } else {
-        // An insertion goes after the nearest line above it on the source side.
-        std::optional<std::size_t> anchor;
-        for (std::size_t k = i; k-- > 0;) {
-            if (sourceNumber(k)) {
-                anchor = k;
-                break;
-            }
-        }
-        if (anchor) {
-            start = *sourceNumber(*anchor);
-        } else {
-            auto ranges = PatchGenerator::parseHunkHeader(hunk.header);
-            std::int64_t sideStart = ranges ? (fromNewSide ? ranges->newStart : ranges->oldStart) : 1;
-            start = std::max<std::int64_t>(sideStart - 1, 0);
-        }
-        const bool endsFile = targetNoNewline && isTargetLast(i) && (!sourceLast || *sourceLast < i);
-        if (anchor && sourceNoNewline && isSourceLast(*anchor)) {
-            // The line above lacks its newline: it is rewritten with one so the
-            // new line can follow it.
-            pre.push_back({*anchor, true});
-            post.push_back({*anchor, false});
-            post.push_back({i, endsFile});
-        } else {
-            post.push_back({i, endsFile});
-        }
+        plan = planInsertion(sides, i);
     }
-
-    std::int64_t fromStart = start;
-    auto fromCount = static_cast<std::int64_t>(pre.size());
-    auto toCount = static_cast<std::int64_t>(post.size());
-    // git looks first at the line before the new start, and without context a
-    // last line lacking its newline also matches an equal line that has one.
-    // So a removal names its own line as the new start (not git's usual line
-    // before), which makes the first place git tries the right one.
-    const std::int64_t toStart = fromCount == 0 ? fromStart + 1 : fromStart;
-    std::string out = PatchGenerator::makeHeader(path);
-    out += rangeHeader(fromStart, fromCount, toStart, toCount);
-    out += '\n';
-    for (const auto& line : pre) {
-        out += '-';
-        out += hunk.bytesOf(hunk.lines[line.index]);
-        out += '\n';
-        if (line.marker) out += markerLine;
-    }
-    for (const auto& line : post) {
-        out += '+';
-        out += hunk.bytesOf(hunk.lines[line.index]);
-        out += '\n';
-        if (line.marker) out += markerLine;
-    }
-    return out;
+    return writeLinePatch(path, hunk, plan);
 }
 
 }  // namespace

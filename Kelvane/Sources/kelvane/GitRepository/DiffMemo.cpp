@@ -55,8 +55,8 @@ DiffMemo::Diff DiffMemo::Diff::read(const GitDiffParser& parser, std::string_vie
     return diff;
 }
 
-DiffMemo::DiffMemo(std::filesystem::path workTree)
-    : workTree_(std::move(workTree)), gitDirectory_(GitRepository::gitDirectory(workTree_)) {}
+DiffMemo::DiffMemo(std::filesystem::path workTree, Now now)
+    : workTree_(std::move(workTree)), now_(std::move(now)), gitDirectory_(GitRepository::gitDirectory(workTree_)) {}
 
 std::optional<std::string> DiffMemo::stateOf(const std::string& path, bool staged,
                                              std::optional<Clock::time_point> writtenBefore) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,8 +44,12 @@ public:
         static Diff read(const GitDiffParser& parser, std::string_view text);
     };
     using Clock = std::chrono::system_clock;
+    // The time a diff read starts at; tests move it on instead of waiting.
+    using Now = std::function<Clock::time_point()>;
 
-    explicit DiffMemo(std::filesystem::path workTree);
+    explicit DiffMemo(std::filesystem::path workTree, Now now = Clock::now);
+
+    Clock::time_point now() const { return now_(); }
 
     // The state the path's diff depends on now; none when it cannot be read
     // cheaply, or when the working file changed so recently (after
@@ -110,6 +115,7 @@ private:
                                       std::optional<Clock::time_point> writtenBefore) const;
 
     std::filesystem::path workTree_;
+    Now now_;
     std::filesystem::path gitDirectory_;
     mutable std::mutex indexMutex_;
     mutable std::optional<IndexRead> lastIndexRead_;

@@ -324,7 +324,7 @@ std::optional<DiffMemo::Diff> GitRepository::readFileDiff(const std::string& pat
     // Read before git starts: a change during the run then shows in one of
     // the two readings. An untracked file's diff is never checked again.
     std::optional<DiffMemo::Outline> before;
-    if (!untracked && !previousPath) before = diffMemo_->outlineOf(path, staged, DiffMemo::Clock::now());
+    if (!untracked && !previousPath) before = diffMemo_->outlineOf(path, staged, diffMemo_->now());
     // The path's entries are looked up in the index while git runs, where the
     // diff will be small enough to keep: the lookup walks the whole index.
     std::future<void> entriesAhead;

@@ -22,13 +22,13 @@ GitRepository::GitRepository(fs::path url, std::shared_ptr<ObjectCacheProtocol> 
 
 GitRepository::GitRepository(fs::path url, std::shared_ptr<ObjectCacheProtocol> cache,
                              std::shared_ptr<GitCommandable> commandRunner,
-                             std::shared_ptr<GitCommandable> backgroundRunner)
+                             std::shared_ptr<GitCommandable> backgroundRunner, DiffMemo::Now now)
     : protectedBranches_{"main", "master", "develop", "production", "staging"},
       eventPublisher_(GitEventPublisher::create()),
       workingTreeParser_(std::make_shared<WorkingTreeParser>()),
       cache_(std::move(cache)),
       url_(std::move(url)),
-      diffMemo_(std::make_unique<DiffMemo>(url_)),
+      diffMemo_(std::make_unique<DiffMemo>(url_, std::move(now))),
       writeLock_(WriteSerialisingRunner::lockFor(url_)) {
     // Every index write drops the cached snapshot before the next write can
     // start, so a check made under the lock reads the index as it is.

@@ -32,9 +32,10 @@ namespace kelvane {
 class GitRepository final : public GitRepositoryProtocol {
 public:
     GitRepository(std::filesystem::path url, std::shared_ptr<ObjectCacheProtocol> cache);
-    // For tests: runners of the caller's choice.
+    // For tests: runners of the caller's choice, and the diff memo's clock.
     GitRepository(std::filesystem::path url, std::shared_ptr<ObjectCacheProtocol> cache,
-                  std::shared_ptr<GitCommandable> commandRunner, std::shared_ptr<GitCommandable> backgroundRunner);
+                  std::shared_ptr<GitCommandable> commandRunner, std::shared_ptr<GitCommandable> backgroundRunner,
+                  DiffMemo::Now now = DiffMemo::Clock::now);
     ~GitRepository() override;
 
     GitRepository(const GitRepository&) = delete;

@@ -4,21 +4,13 @@
 
 namespace nemora {
 
-wirehaul::HTTP::Method GitHubAPIRequest::httpMethod() const {
-    return kind_ == Case::createRepo ? wirehaul::HTTP::Method::post : wirehaul::HTTP::Method::get;
-}
-
 const wirehaul::EndpointType& GitHubAPIRequest::endpoint() const {
-    return kind_ == Case::createRepo ? GitHubAPIEndpoint::createRepo() : GitHubAPIEndpoint::currentUser();
-}
-
-wirehaul::Request::Encoding GitHubAPIRequest::encoding() const {
-    return kind_ == Case::createRepo ? wirehaul::Request::Encoding::json : wirehaul::Request::Encoding::query;
+    return createsRepository() ? GitHubAPIEndpoint::createRepo() : GitHubAPIEndpoint::currentUser();
 }
 
 wirehaul::Parameters GitHubAPIRequest::parameters() const {
-    if (kind_ != Case::createRepo) return wirehaul::Parameters::object();
-    return {{"name", name_.toStdString()}, {"private", isPrivate_}};
+    if (!createsRepository()) return wirehaul::Parameters::object();
+    return {{"name", name().toStdString()}, {"private", isPrivate()}};
 }
 
 }  // namespace nemora

@@ -4,21 +4,13 @@
 
 namespace nemora {
 
-wirehaul::HTTP::Method GitLabAPIRequest::httpMethod() const {
-    return kind_ == Case::createProject ? wirehaul::HTTP::Method::post : wirehaul::HTTP::Method::get;
-}
-
 const wirehaul::EndpointType& GitLabAPIRequest::endpoint() const {
-    return kind_ == Case::createProject ? GitLabAPIEndpoint::createProject() : GitLabAPIEndpoint::currentUser();
-}
-
-wirehaul::Request::Encoding GitLabAPIRequest::encoding() const {
-    return kind_ == Case::createProject ? wirehaul::Request::Encoding::json : wirehaul::Request::Encoding::query;
+    return createsRepository() ? GitLabAPIEndpoint::createProject() : GitLabAPIEndpoint::currentUser();
 }
 
 wirehaul::Parameters GitLabAPIRequest::parameters() const {
-    if (kind_ != Case::createProject) return wirehaul::Parameters::object();
-    return {{"name", name_.toStdString()}, {"visibility", isPrivate_ ? "private" : "public"}};
+    if (!createsRepository()) return wirehaul::Parameters::object();
+    return {{"name", name().toStdString()}, {"visibility", isPrivate() ? "private" : "public"}};
 }
 
 }  // namespace nemora

@@ -17,6 +17,43 @@ namespace nemora {
 
 using FileState = ConflictBatchResolveProgress::FileState;
 
+namespace {
+
+void settle(ConflictBatchResolveProgress& progress, std::size_t index, FileState state) {
+    if (index >= progress.files().size()) return;
+    auto entry = progress.files()[index];
+    entry.state = std::move(state);
+    progress.setFile(index, std::move(entry));
+}
+
+FileState failedState(const std::exception_ptr& error) {
+    return isCancellation(error) ? FileState::of(FileState::Case::cancelled) : FileState::failed(errorMessage(error));
+}
+
+// What a loaded file ends as without the resolver: nothing when its blocks
+// are left to resolve.
+std::optional<FileState> stateWithoutResolving(const ConflictLoadResult& loaded) {
+    switch (loaded.kind()) {
+        case ConflictLoadResult::Case::notContentConflict: return FileState::of(FileState::Case::notContentConflict);
+        case ConflictLoadResult::Case::autoResolved: return FileState::of(FileState::Case::resolved);
+        case ConflictLoadResult::Case::loaded: break;
+    }
+    return std::nullopt;
+}
+
+FileState stateAfter(const ConflictAutoResolveFlow::Outcome& outcome) {
+    using Case = ConflictAutoResolveFlow::Outcome::Case;
+    switch (outcome.kind()) {
+        case Case::complete: return FileState::of(FileState::Case::resolved);
+        case Case::partial: return FileState::needsReview(outcome.summary().value_or(ConflictResolveSummary{}));
+        case Case::failed: return failedState(outcome.error());
+        case Case::cancelled: break;
+    }
+    return FileState::of(FileState::Case::cancelled);
+}
+
+}  // namespace
+
 // What the lanes of one round share: the next file to start.
 struct ConflictBatchResolveFlow::Lanes {
     std::size_t next = 0;
@@ -98,18 +135,8 @@ QCoro::Task<void> ConflictBatchResolveFlow::runLane(std::shared_ptr<Lanes> lanes
 
 QCoro::Task<void> ConflictBatchResolveFlow::resolveFile(std::size_t index, ConflictBatchResolveProgress& progress,
                                                         base::CancellationToken token) {
-    const auto settle = [&progress, index](FileState state) {
-        if (index >= progress.files().size()) return;
-        auto entry = progress.files()[index];
-        entry.state = std::move(state);
-        progress.setFile(index, std::move(entry));
-    };
-    const auto failure = [](const std::exception_ptr& error) {
-        return isCancellation(error) ? FileState::of(FileState::Case::cancelled) : FileState::failed(errorMessage(error));
-    };
-
     if (token.isCancelled()) {
-        settle(FileState::of(FileState::Case::cancelled));
+        settle(progress, index, FileState::of(FileState::Case::cancelled));
         co_return;
     }
     auto entry = progress.files()[index];
@@ -126,19 +153,12 @@ QCoro::Task<void> ConflictBatchResolveFlow::resolveFile(std::size_t index, Confl
         error = std::current_exception();
     }
     if (error) {
-        settle(failure(error));
+        settle(progress, index, failedState(error));
         co_return;
     }
-
-    switch (loaded->kind()) {
-        case ConflictLoadResult::Case::notContentConflict:
-            settle(FileState::of(FileState::Case::notContentConflict));
-            co_return;
-        case ConflictLoadResult::Case::autoResolved:
-            settle(FileState::of(FileState::Case::resolved));
-            co_return;
-        case ConflictLoadResult::Case::loaded:
-            break;
+    if (const auto unresolved = stateWithoutResolving(*loaded)) {
+        settle(progress, index, *unresolved);
+        co_return;
     }
 
     std::optional<ConflictAutoResolveFlow::Outcome> outcome;
@@ -150,26 +170,7 @@ QCoro::Task<void> ConflictBatchResolveFlow::resolveFile(std::size_t index, Confl
         // last guard so one file never ends the round.
         error = std::current_exception();
     }
-    if (error) {
-        settle(failure(error));
-        co_return;
-    }
-
-    using Case = ConflictAutoResolveFlow::Outcome::Case;
-    switch (outcome->kind()) {
-        case Case::complete:
-            settle(FileState::of(FileState::Case::resolved));
-            break;
-        case Case::partial:
-            settle(FileState::needsReview(outcome->summary().value_or(ConflictResolveSummary{})));
-            break;
-        case Case::failed:
-            settle(failure(outcome->error()));
-            break;
-        case Case::cancelled:
-            settle(FileState::of(FileState::Case::cancelled));
-            break;
-    }
+    settle(progress, index, error ? failedState(error) : stateAfter(*outcome));
 }
 
 }  // namespace nemora

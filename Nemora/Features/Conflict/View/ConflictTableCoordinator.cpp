@@ -95,38 +95,15 @@ ConflictTableCoordinator::ApplyPath ConflictTableCoordinator::apply(const PanePr
     const bool structural = needsInitialLoad_ || pane.rows.size() != old.size();
     const bool jumpPending = scrollState.jumpToHunkID() && scrollState.jumpVersion() != lastAppliedJumpVersion_;
     const bool jumpDue = jumpPending && scrollState.jumpVersion() != group_.lastAppliedJumpVersion();
-    const auto jumpIfDue = [&] {
-        if (!jumpDue) return;
-        lastAppliedJumpVersion_ = scrollState.jumpVersion();
-        table_.doItemsLayout();
-        performJump(scrollState);
-    };
 
     ApplyPath path;
     if (structural && !needsInitialLoad_ && pane.rowChange && !old.empty()) {
-        const PaneRowChange change = *pane.rowChange;
-        // The widest line is kept unless it may have been among the rows replaced.
-        if (cachedMaxChars_) {
-            const auto oldUpper = static_cast<std::size_t>(change.range.upperBound - change.delta);
-            const int replaced = widest(old, static_cast<std::size_t>(change.range.lowerBound), oldUpper);
-            const int added = widest(pane.rows, static_cast<std::size_t>(change.range.lowerBound),
-                                     static_cast<std::size_t>(change.range.upperBound));
-            if (added >= *cachedMaxChars_) cachedMaxChars_ = added;
-            else if (replaced >= *cachedMaxChars_) cachedMaxChars_.reset();
-        }
         lastSelectionVersion_ = selectionVersion;
-        performStructuralUpdate(!jumpDue, [&] { model_->patch(pane.rows, change); });
-        resizeTextColumn();
-        updateHunkMap(pane);
+        patchRows(pane, *pane.rowChange, jumpDue);
         path = ApplyPath::patch;
     } else if (structural) {
-        needsInitialLoad_ = false;
         lastSelectionVersion_ = selectionVersion;
-        cachedMaxChars_.reset();
-        performStructuralUpdate(!jumpDue, [&] { model_->reset(pane.rows); });
-        resizeTextColumn();
-        updateHunkMap(pane);
-        jumpIfDue();
+        reloadRows(pane, jumpDue, scrollState);
         path = ApplyPath::reload;
     } else if (selectionVersion == lastSelectionVersion_) {
         model_->replaceQuietly(pane.rows);
@@ -135,33 +112,72 @@ ConflictTableCoordinator::ApplyPath ConflictTableCoordinator::apply(const PanePr
         updateHunkMap(pane);
         path = ApplyPath::jumpOnly;
     } else {
-        const bool textChanged = !std::equal(pane.rows.begin(), pane.rows.end(), old.begin(),
-                                             [](const ConflictRow& a, const ConflictRow& b) { return a.text() == b.text(); });
         lastSelectionVersion_ = selectionVersion;
-        if (textChanged) {
-            cachedMaxChars_.reset();
-            model_->replaceAll(pane.rows);
-            resizeTextColumn();
-            updateHunkMap(pane);
-            jumpIfDue();
-            path = ApplyPath::textReload;
-        } else {
-            const auto [first, last] = table_.visibleRowRange();
-            std::vector<std::optional<ConflictRowTint>> before;
-            for (int row = std::max(first, 0); first >= 0 && row <= last; ++row) {
-                before.push_back(old[static_cast<std::size_t>(row)].tint());
-            }
-            model_->replaceQuietly(pane.rows);
-            table_.reloadVisibleRows({ConflictPaneModel::checkboxColumn, ConflictPaneModel::markerColumn});
-            refreshVisibleRowColors(before, first);
-            resizeTextColumn();
-            updateHunkMap(pane);
-            path = ApplyPath::selectionOnly;
-        }
+        path = applySelectionChange(pane, jumpDue, scrollState);
     }
     // The line under the mouse may have been chosen or cleared.
     if (hoveredRow_ >= 0) updateActionButtonPosition();
     return path;
+}
+
+void ConflictTableCoordinator::patchRows(const PaneProjection& pane, const PaneRowChange& change, bool jumpDue) {
+    // The widest line is kept unless it may have been among the rows replaced.
+    if (cachedMaxChars_) {
+        const std::vector<ConflictRow>& old = model_->rows();
+        const auto oldUpper = static_cast<std::size_t>(change.range.upperBound - change.delta);
+        const int replaced = widest(old, static_cast<std::size_t>(change.range.lowerBound), oldUpper);
+        const int added = widest(pane.rows, static_cast<std::size_t>(change.range.lowerBound),
+                                 static_cast<std::size_t>(change.range.upperBound));
+        if (added >= *cachedMaxChars_) cachedMaxChars_ = added;
+        else if (replaced >= *cachedMaxChars_) cachedMaxChars_.reset();
+    }
+    performStructuralUpdate(!jumpDue, [&] { model_->patch(pane.rows, change); });
+    resizeTextColumn();
+    updateHunkMap(pane);
+}
+
+void ConflictTableCoordinator::reloadRows(const PaneProjection& pane, bool jumpDue, const ScrollSyncState& scrollState) {
+    needsInitialLoad_ = false;
+    cachedMaxChars_.reset();
+    performStructuralUpdate(!jumpDue, [&] { model_->reset(pane.rows); });
+    resizeTextColumn();
+    updateHunkMap(pane);
+    if (jumpDue) jumpNow(scrollState);
+}
+
+// The same rows with other choices: only where a text changed are the rows
+// replaced; otherwise the visible rows repaint their choice and tint.
+ConflictTableCoordinator::ApplyPath ConflictTableCoordinator::applySelectionChange(const PaneProjection& pane,
+                                                                                   bool jumpDue,
+                                                                                   const ScrollSyncState& scrollState) {
+    const std::vector<ConflictRow>& old = model_->rows();
+    const bool textChanged = !std::equal(pane.rows.begin(), pane.rows.end(), old.begin(),
+                                         [](const ConflictRow& a, const ConflictRow& b) { return a.text() == b.text(); });
+    if (textChanged) {
+        cachedMaxChars_.reset();
+        model_->replaceAll(pane.rows);
+        resizeTextColumn();
+        updateHunkMap(pane);
+        if (jumpDue) jumpNow(scrollState);
+        return ApplyPath::textReload;
+    }
+    const auto [first, last] = table_.visibleRowRange();
+    std::vector<std::optional<ConflictRowTint>> before;
+    for (int row = std::max(first, 0); first >= 0 && row <= last; ++row) {
+        before.push_back(old[static_cast<std::size_t>(row)].tint());
+    }
+    model_->replaceQuietly(pane.rows);
+    table_.reloadVisibleRows({ConflictPaneModel::checkboxColumn, ConflictPaneModel::markerColumn});
+    refreshVisibleRowColors(before, first);
+    resizeTextColumn();
+    updateHunkMap(pane);
+    return ApplyPath::selectionOnly;
+}
+
+void ConflictTableCoordinator::jumpNow(const ScrollSyncState& scrollState) {
+    lastAppliedJumpVersion_ = scrollState.jumpVersion();
+    table_.doItemsLayout();
+    performJump(scrollState);
 }
 
 void ConflictTableCoordinator::performStructuralUpdate(bool preservingScroll, const std::function<void()>& body) {

@@ -24,6 +24,7 @@ class HoverTableView;
 class ScrollSyncGroup;
 class ScrollSyncState;
 struct PaneProjection;
+struct PaneRowChange;
 
 // Drives one conflict pane's table: adopts each new projection with as
 // little repainting as it allows, keeps the pane in its scroll group, carries
@@ -69,6 +70,11 @@ signals:
     void toggleRequested(const nemora::ConflictToggleAction& action);
 
 private:
+    void patchRows(const PaneProjection& pane, const PaneRowChange& change, bool jumpDue);
+    void reloadRows(const PaneProjection& pane, bool jumpDue, const ScrollSyncState& scrollState);
+    ApplyPath applySelectionChange(const PaneProjection& pane, bool jumpDue, const ScrollSyncState& scrollState);
+    // Applies the due jump: the group's jump to the hunk asked for.
+    void jumpNow(const ScrollSyncState& scrollState);
     void performStructuralUpdate(bool preservingScroll, const std::function<void()>& body);
     void performJump(const ScrollSyncState& state);
     void jumpRequested();

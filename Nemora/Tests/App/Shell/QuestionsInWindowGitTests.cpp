@@ -192,8 +192,7 @@ TEST(QuestionsInWindowGitTest, RebaseAndMergeAfterARejectedPullActOnTheBranchAsk
             SCOPED_TRACE(std::string(answer) + (switchedMeanwhile ? ", switched meanwhile" : ", still on it"));
             Scene s;
             s.git.commitFile("a.txt", "one\n", "first");
-            s.git.addBareOrigin();
-            s.git.gitOK({"push", "-q", "-u", "origin", "main"});
+            s.git.pushToBareOrigin();
             // Each branch and its upstream went apart: one commit each side.
             for (const std::string branch : {"main", "other"}) {
                 if (branch == "other") s.git.gitOK({"checkout", "-q", "-b", "other", "main~0"});
@@ -236,8 +235,7 @@ TEST(QuestionsInWindowGitTest, CheckoutAndResetDropsOnlyWhatTheQuestionShowed) {
         SCOPED_TRACE(committedMeanwhile ? "a commit made while asked" : "as shown");
         Scene s;
         s.git.commitFile("a.txt", "one\n", "first");
-        s.git.addBareOrigin();
-        s.git.gitOK({"push", "-q", "-u", "origin", "main"});
+        s.git.pushToBareOrigin();
         s.git.gitOK({"checkout", "-q", "-b", "feature"});
         s.git.commitFile("f.txt", "pushed\n", "pushed");
         s.git.gitOK({"push", "-q", "-u", "origin", "feature"});
@@ -292,8 +290,7 @@ TEST(QuestionsInWindowGitTest, PushAsksAboutForcingOnlyWhenTheRemoteMovedOn) {
         SCOPED_TRACE(c.hook ? c.hook : "non-fast-forward");
         Scene s;
         s.git.commitFile("a.txt", "one\n", "first");
-        const std::filesystem::path bare = s.git.addBareOrigin();
-        s.git.gitOK({"push", "-q", "-u", "origin", "main"});
+        const std::filesystem::path bare = s.git.pushToBareOrigin();
         if (c.hook) {
             const std::filesystem::path script = bare / "hooks" / c.hook;
             std::ofstream(script) << "#!/bin/sh\necho '" << c.says << "'\nexit 1\n";

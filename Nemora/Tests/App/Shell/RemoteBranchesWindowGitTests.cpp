@@ -63,8 +63,7 @@ struct Scene {
     // main on origin; upstream's main one commit further.
     Scene() {
         git.commitFile("a.txt", "one\n", "first");
-        git.addBareOrigin();
-        git.gitOK({"push", "-q", "-u", "origin", "main"});
+        git.pushToBareOrigin();
         const std::string upstream = (git.root() / "upstream.git").string();
         git.gitOK({"init", "-q", "--bare", upstream});
         git.gitOK({"remote", "add", "upstream", upstream});

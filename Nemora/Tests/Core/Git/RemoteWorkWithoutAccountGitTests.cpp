@@ -95,15 +95,7 @@ private:
 struct NoAccount : nemora::testing::SessionReporters {
     explicit NoAccount(bool behindGitHub) {
         first = fixture.commitFile("a.txt", "one\n", "first");
-        bare = fixture.root() / "origin.git";
-        fixture.gitIn(fixture.root(), {"init", "-q", "--bare", bare.string()});
-        std::string address = bare.string();
-        if (behindGitHub) {
-            fixture.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", gitHubAddress});
-            address = gitHubAddress;
-        }
-        fixture.gitOK({"remote", "add", "origin", address});
-        fixture.gitOK({"push", "-q", "-u", "origin", "main"});
+        bare = fixture.pushToBareOrigin(behindGitHub ? gitHubAddress : std::string());
         auth.signedIn = false;
         auth.accountBackend = false;
     }

@@ -38,13 +38,7 @@ std::string trimmed(std::string text) {
 struct WithOrigin : nemora::testing::GitActionsWorld {
     explicit WithOrigin(bool withOrigin = true) {
         first = fixture.commitFile("a.txt", "one\n", "first");
-        bare = fixture.root() / "origin.git";
-        fixture.gitIn(fixture.root(), {"init", "-q", "--bare", bare.string()});
-        fixture.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", gitHubURL});
-        if (withOrigin) {
-            fixture.gitOK({"remote", "add", "origin", gitHubURL});
-            fixture.gitOK({"push", "-q", "-u", "origin", "main"});
-        }
+        bare = withOrigin ? fixture.pushToBareOrigin(gitHubURL) : fixture.makeBareOrigin(gitHubURL);
     }
 
     std::string inOrigin(const std::string& ref) const {

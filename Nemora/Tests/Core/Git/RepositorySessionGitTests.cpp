@@ -104,12 +104,8 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 // origin: a bare repository behind a GitHub URL holding main; returns a clone
 // of it to push from, as from another machine.
 std::filesystem::path addOrigin(GitFixture& git) {
-    const auto bare = git.root() / "origin.git";
+    const auto bare = git.pushToBareOrigin(originURL);
     const auto other = git.root() / "other";
-    git.gitIn(git.root(), {"init", "-q", "--bare", bare.string()});
-    git.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", originURL});
-    git.gitOK({"remote", "add", "origin", originURL});
-    git.gitOK({"push", "-q", "-u", "origin", "main"});
     git.gitIn(git.root(), {"clone", "-q", bare.string(), other.string()});
     return other;
 }

@@ -39,13 +39,7 @@ struct OnGitHub : nemora::testing::SessionReporters {
     // but the repository has no origin yet.
     explicit OnGitHub(bool withOrigin = true) {
         first = fixture.commitFile("a.txt", "one\n", "first");
-        bare = fixture.root() / "origin.git";
-        fixture.gitIn(fixture.root(), {"init", "-q", "--bare", bare.string()});
-        fixture.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", gitHubURL});
-        if (withOrigin) {
-            fixture.gitOK({"remote", "add", "origin", gitHubURL});
-            fixture.gitOK({"push", "-q", "-u", "origin", "main"});
-        }
+        bare = withOrigin ? fixture.pushToBareOrigin(gitHubURL) : fixture.makeBareOrigin(gitHubURL);
     }
 
     void open() {

@@ -68,12 +68,8 @@ struct Scene : nemora::testing::GitSessionWorld {
     Scene() {
         fixture.commitFile("a.txt", "one\n", "first");
         fixture.commitFile("a.txt", "two\n", "second\n\nwith a body");
-        bare = fixture.root() / "origin.git";
-        fixture.gitIn(fixture.root(), {"init", "-q", "--bare", bare.string()});
-        // Pushes need a GitHub origin: the isolated config sends it to the bare one.
-        fixture.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", "https://github.com/owner/repo"});
-        fixture.gitOK({"remote", "add", "origin", "https://github.com/owner/repo"});
-        fixture.gitOK({"push", "-q", "-u", "origin", "main"});
+        // Pushes need a GitHub origin.
+        bare = fixture.pushToBareOrigin("https://github.com/owner/repo");
     }
     ~Scene() {
         // A session must not go while an action it started still runs.

@@ -44,10 +44,7 @@ std::string trimmed(std::string text) {
 struct Scene : nemora::testing::GitSessionWorld {
     Scene() {
         fixture.commitFile("a.txt", "one\n", "first");
-        bare = fixture.root() / "origin.git";
-        fixture.gitIn(fixture.root(), {"init", "-q", "--bare", bare.string()});
-        fixture.gitOK({"remote", "add", "origin", bare.string()});
-        fixture.gitOK({"push", "-q", "-u", "origin", "main"});
+        bare = fixture.pushToBareOrigin();
     }
     ~Scene() {
         // A session must not go while an action it started still runs.

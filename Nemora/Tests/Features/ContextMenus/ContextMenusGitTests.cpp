@@ -56,11 +56,7 @@ std::string trimmed(std::string text) {
 struct Scene : nemora::testing::SessionReporters {
     Scene() {
         fixture.commitFile("a.txt", "one\n", "first");
-        bare = fixture.root() / "origin.git";
-        fixture.gitIn(fixture.root(), {"init", "-q", "--bare", bare.string()});
-        fixture.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", gitHubURL});
-        fixture.gitOK({"remote", "add", "origin", gitHubURL});
-        fixture.gitOK({"push", "-q", "-u", "origin", "main"});
+        bare = fixture.pushToBareOrigin(gitHubURL);
         settings.setAutoFetchInterval(0);
     }
     ~Scene() {

@@ -53,10 +53,7 @@ struct Scene : nemora::testing::GitSessionWorld {
         other = trimmed(fixture.gitOK({"commit-tree", "-p", base, "-m", "other", base + "^{tree}"}));
         // Upstreams resolve through the remote's fetch refspec; the bare
         // repository plays origin behind a GitHub URL.
-        bare = fixture.root() / "origin.git";
-        fixture.gitIn(fixture.root(), {"init", "-q", "--bare", bare.string()});
-        fixture.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", "https://github.com/owner/repo"});
-        fixture.gitOK({"remote", "add", "origin", "https://github.com/owner/repo"});
+        bare = fixture.addBareOrigin("https://github.com/owner/repo");
     }
     ~Scene() {
         EXPECT_TRUE(processEventsUntil([this] { return actionsSettled(); }));

@@ -62,11 +62,7 @@ struct Open : nemora::testing::OpenRepositorySession {
 struct WithOrigin {
     WithOrigin() {
         git.commitFile("a.txt", "one\n", "first");
-        bare = git.root() / "origin.git";
-        git.gitIn(git.root(), {"init", "-q", "--bare", bare.string()});
-        git.gitOK({"config", "--global", "url." + bare.string() + ".insteadOf", gitHubURL});
-        git.gitOK({"remote", "add", "origin", gitHubURL});
-        git.gitOK({"push", "-q", "-u", "origin", "main"});
+        bare = git.pushToBareOrigin(gitHubURL);
     }
     std::string inOrigin() const { return trimmed(git.gitIn(bare, {"rev-parse", "main"}).out); }
 
