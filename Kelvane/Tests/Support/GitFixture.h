@@ -39,6 +39,10 @@ public:
 
     // A bare repository beside the work repository, added as `origin`.
     std::filesystem::path addBareOrigin();
+    // A clone of the work repository at root()/`name` whose core.worktree is
+    // root()/`workTree` (made, and checked out there); returns the clone's
+    // folder, which keeps the clone's own checkout.
+    std::filesystem::path cloneWithWorkTreeElsewhere(const std::string& name, const std::string& workTree);
 
 private:
     std::filesystem::path root_;

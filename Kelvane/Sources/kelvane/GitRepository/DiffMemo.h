@@ -45,6 +45,7 @@ public:
     using Clock = std::chrono::system_clock;
 
     explicit DiffMemo(std::filesystem::path workTree);
+    DiffMemo(std::filesystem::path workTree, std::filesystem::path gitDirectory);
 
     // The state the path's diff depends on now; none when it cannot be read
     // cheaply, or when the working file changed so recently (after
