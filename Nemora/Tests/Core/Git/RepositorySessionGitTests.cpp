@@ -12,6 +12,7 @@
 #include "Core/Managers/CommitDisplayStore.h"
 #include "Core/Managers/CommitManager.h"
 #include "Core/Managers/RefManager.h"
+#include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Managers/StashManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Utilities/Cancellation.h"
@@ -510,6 +511,8 @@ TEST(RepositorySessionGitTest, ARepositoryWhoseWorkTreeIsElsewhereWorksOnThatWor
     waitForTask(open.session.start(300, 0));
     EXPECT_TRUE(open.shownAsUnstaged("a.txt"));
     EXPECT_FALSE(open.listsShow("stray.txt"));
+    // Its origin is read from its own git folder.
+    EXPECT_TRUE(open.context().remoteOperationsManager().hasOrigin());
 
     // Staged and committed there.
     ASSERT_TRUE(waitForTask(open.session.actions().stageFile("a.txt", AnalyticsSource::button)));
