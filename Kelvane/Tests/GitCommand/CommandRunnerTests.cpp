@@ -436,6 +436,29 @@ TEST(CommandRunnerGitTest, AHardResetStaysInTheRunnersRepositoryWhateverGitDirSa
     EXPECT_EQ(other.read("a.txt"), "their work in progress\n");
 }
 
+// Told a git folder, the runner's git works in that repository, its work
+// tree the runner's folder; a repository nested in the work tree is still
+// found by its own folder, never taken for the outer one.
+TEST(CommandRunnerGitTest, AGivenGitFolderIsTheRepositoryOfEveryRunButANestedOnes) {
+    GitFixture fixture;
+    const std::string outer = fixture.commitFile("a.txt", "outer\n", "outer");
+    const auto workTree = fixture.root() / "tree";
+    const auto nested = workTree / "nested";
+    std::filesystem::create_directories(nested);
+    fixture.gitIn(nested, {"init", "-q"});
+    std::ofstream(nested / "n.txt") << "n\n";
+    fixture.gitIn(nested, {"add", "n.txt"});
+    fixture.gitIn(nested, {"commit", "-q", "-m", "nested"});
+    const std::string inner = fixture.gitIn(nested, {"rev-parse", "HEAD"}).out;
+
+    CommandRunner runner(workTree, CommandRunner::GitLookup::standard(), CommandRunner::defaultStallBound,
+                         fixture.repo() / ".git");
+    EXPECT_EQ(runner.run(GitCommand::RevParse{"HEAD"}).standardOutput, outer + "\n");
+    const CommandResult located = runner.run(GitCommand::LocateWorkTree{});
+    EXPECT_NE(located.standardOutput.find(workTree.string() + "\n"), std::string::npos) << located.standardOutput;
+    EXPECT_EQ(runner.run(GitCommand::NestedHead{"nested"}).standardOutput.substr(0, inner.size()), inner);
+}
+
 // With SIGCHLD ignored the kernel reaps git itself and the wait fails: the
 // run must not pass for one that exited 0.
 TEST(CommandRunnerGitTest, AWaitThatFailsIsAnErrorNotSuccess) {

@@ -147,7 +147,7 @@ std::vector<ArgumentCase> argumentCases() {
         {"upstream ref", GitCommand::UpstreamRefName{}, {"rev-parse", "--symbolic-full-name", "@{upstream}"}},
         {"work tree top", GitCommand::ShowToplevel{}, {"rev-parse", "--show-toplevel"}},
         {"locate work tree", GitCommand::LocateWorkTree{},
-         {"rev-parse", "--is-bare-repository", "--is-inside-git-dir", "--show-toplevel"}},
+         {"rev-parse", "--is-bare-repository", "--is-inside-git-dir", "--absolute-git-dir", "--show-toplevel"}},
         {"revListLeftRightCount", GitCommand::RevListLeftRightCount{"main", "origin/main"}, {"rev-list", "--left-right", "--count", "main...origin/main"}},
         {"mergeBase", GitCommand::MergeBase{"a", "b"}, {"merge-base", "a", "b"}},
         {"fileHistory", GitCommand::FileHistory{"HEAD", "p", 50}, {"log", "-z", "--encoding=UTF-8", "-n", "50", kFormat, "HEAD", "--", "p"}},

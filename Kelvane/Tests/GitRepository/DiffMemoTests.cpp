@@ -126,7 +126,7 @@ TEST(DiffMemoTest, ARememberedDiffSavesTheCheckButNeverHidesAnEdit) {
     auto runner = std::make_shared<kelvane::testing::SimpleGitRunner>(fixture.repo());
     // The memo trusts a working file's status only once it has settled: the
     // repository's clock runs past the window instead of the test waiting.
-    GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>(), runner, runner,
+    GitRepository repo{fixture.repo(), std::make_shared<ObjectCache>(), runner, runner, std::nullopt,
                        [] { return DiffMemo::Clock::now() + DiffMemo::racyWindow + std::chrono::seconds(1); }};
     fixture.commitFile("a.txt", "a\nb\nc\n", "base");
     fixture.write("a.txt", "a\nB\nc\n");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unordered_set>
 #include <thread>
 
 namespace git_repository_tests {
@@ -315,6 +316,113 @@ TEST(GitRepositoryTest, ASubmoduleOpensThroughItsDotGitFile) {
     ASSERT_TRUE(committed && committed->is<GitEvent::Committed>());
     EXPECT_EQ(committed->as<GitEvent::Committed>()->hash, trimmedLine(fixture.gitIn(folder, {"rev-parse", "HEAD"}).out));
     EXPECT_EQ(repo.getCommit("HEAD")->title, "inside the submodule");
+}
+
+
+// Where git runs for a folder: the top it names, with the git folder only
+// where git run in that top would not find the same repository (a
+// core.worktree elsewhere, even over a folder holding a repository of its own).
+TEST(GitRepositoryTest, LocateNamesTheGitFolderOnlyWhereTheTopDoesNotLeadToIt) {
+    GitFixture fixture;
+    fixture.commitFile("src/a.txt", "a\n", "initial");
+    const fs::path root = fixture.root();
+    fixture.gitOK({"worktree", "add", "-q", "-b", "side", (root / "linked").string()});
+    fixture.gitIn(root, {"clone", "-q", "--bare", fixture.repo().string(), "bare.git"});
+    fs::create_directories(root / "plain");
+    fixture.cloneWithWorkTreeElsewhere("moved", "moved-tree");
+    fs::create_directories(root / "over-tree");
+    fixture.gitIn(root / "over-tree", {"init", "-q"});
+    fixture.cloneWithWorkTreeElsewhere("over", "over-tree");
+
+    const auto same = [](const fs::path& a, const fs::path& b) {
+        std::error_code error;
+        return fs::equivalent(a, b, error);
+    };
+    const struct {
+        fs::path folder;
+        fs::path workTree;
+        std::optional<fs::path> gitDirectory;
+        fs::path workspace;
+    } cases[] = {
+        {fixture.repo(), fixture.repo(), std::nullopt, fixture.repo()},
+        {fixture.repo() / "src", fixture.repo(), std::nullopt, fixture.repo()},
+        {root / "linked", root / "linked", std::nullopt, root / "linked"},
+        {root / "moved", root / "moved-tree", root / "moved" / ".git", root / "moved"},
+        {root / "over", root / "over-tree", root / "over" / ".git", root / "over"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        const RepositoryLocation location = GitRepository::locate(c.folder);
+        EXPECT_TRUE(same(location.workTree, c.workTree)) << location.workTree;
+        ASSERT_EQ(location.gitDirectory.has_value(), c.gitDirectory.has_value());
+        if (c.gitDirectory) {
+            EXPECT_TRUE(same(*location.gitDirectory, *c.gitDirectory)) << *location.gitDirectory;
+        }
+        EXPECT_TRUE(same(GitRepository::workspaceFolder(c.folder), c.workspace));
+    }
+
+    const struct {
+        fs::path folder;
+        GitError::Case refusal;
+    } refused[] = {
+        {root / "bare.git", GitError::Case::bareRepository},
+        {fixture.repo() / ".git", GitError::Case::insideGitFolder},
+        {root / "plain", GitError::Case::notARepository},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.folder.string());
+        try {
+            GitRepository::locate(c.folder);
+            ADD_FAILURE() << "located";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.kind(), c.refusal);
+        }
+    }
+}
+
+// Opened with its git folder, a repository whose work tree holds a
+// repository of its own reads, stages, commits and tells a stopped merge
+// from its own git folder, never from the other one.
+TEST(GitRepositoryTest, ARepositoryOpenedWithItsGitFolderWorksInTheWorkTreeElsewhere) {
+    GitFixture fixture;
+    fixture.commitFile("a.txt", "one\n", "initial");
+    fixture.gitOK({"branch", "side"});
+    fixture.commitFile("a.txt", "main\n", "on main");
+    const fs::path workTree = fixture.root() / "tree";
+    fs::create_directories(workTree);
+    fixture.gitIn(workTree, {"init", "-q"});
+    const fs::path chosen = fixture.cloneWithWorkTreeElsewhere("moved", "tree");
+    fixture.gitIn(chosen, {"branch", "side", "origin/side"});
+    const RepositoryLocation location = GitRepository::locate(chosen);
+    ASSERT_TRUE(location.gitDirectory);
+
+    GitRepository repo(location, std::make_shared<ObjectCache>());
+    EXPECT_EQ(repo.gitURL(), *location.gitDirectory);
+    repo.requireWorkTreeTop();
+    EXPECT_TRUE(repo.getWorkingTreeStatus().files().empty());
+    writeFile(workTree / "b.txt", "b\n");
+    ASSERT_EQ(repo.getWorkingTreeStatus().files().size(), 1u);
+    repo.stageFile("b.txt");
+    // An index written by git outside the engine is read again.
+    writeFile(workTree / "c.txt", "c\n");
+    fixture.gitIn(chosen, {"add", "c.txt"});
+    const WorkingTreeStatus status = repo.getWorkingTreeStatus();
+    ASSERT_EQ(status.files().size(), 2u);
+    for (std::size_t i = 0; i < status.files().size(); ++i) {
+        EXPECT_TRUE(status.files()[i].second.isStaged()) << status.files()[i].first;
+    }
+    repo.commit("two files");
+    EXPECT_EQ(repo.getCommit("HEAD")->title, "two files");
+    EXPECT_EQ(fixture.gitIn(chosen, {"show", "HEAD:b.txt"}).out, "b\n");
+    EXPECT_EQ(fixture.gitIn(workTree, {"rev-parse", "--verify", "-q", "HEAD"}).exitCode, 1)
+        << "the work tree's own repository has no commit";
+
+    fixture.gitIn(chosen, {"checkout", "-q", "side"});
+    writeFile(workTree / "a.txt", "side\n");
+    fixture.gitIn(chosen, {"commit", "-qam", "on side"});
+    EXPECT_NE(fixture.gitIn(chosen, {"merge", "-q", "main"}).exitCode, 0);
+    EXPECT_EQ(repo.conflictOperation(), ConflictOperation::merge);
+    EXPECT_EQ(repo.getConflictedFiles(), std::unordered_set<std::string>{"a.txt"});
 }
 
 }  // namespace git_repository_tests

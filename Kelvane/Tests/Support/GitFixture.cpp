@@ -116,4 +116,13 @@ fs::path GitFixture::pushToBareOrigin(const std::string& address) {
     return bare;
 }
 
+fs::path GitFixture::cloneWithWorkTreeElsewhere(const std::string& name, const std::string& workTree) {
+    const fs::path clone = root_ / name;
+    gitIn(root_, {"clone", "-q", repo_.string(), clone.string()});
+    fs::create_directories(root_ / workTree);
+    gitIn(clone, {"config", "core.worktree", (root_ / workTree).string()});
+    gitIn(clone, {"reset", "-q", "--hard"});
+    return clone;
+}
+
 }  // namespace kelvane::testing

@@ -46,6 +46,10 @@ public:
     std::filesystem::path addBareOrigin(const std::string& address = {});
     // addBareOrigin, with main pushed to it as the upstream of main.
     std::filesystem::path pushToBareOrigin(const std::string& address = {});
+    // A clone of the work repository at root()/`name` whose core.worktree is
+    // root()/`workTree` (made, and checked out there); returns the clone's
+    // folder, which keeps the clone's own checkout.
+    std::filesystem::path cloneWithWorkTreeElsewhere(const std::string& name, const std::string& workTree);
 
 private:
     std::filesystem::path root_;

@@ -56,10 +56,10 @@ std::optional<std::string> cloneFolderName(const QString& urlString) {
     return name;
 }
 
-std::unique_ptr<RepositorySession> realSession(const std::shared_ptr<AppEnvironment>& env, const QUrl& folder,
+std::unique_ptr<RepositorySession> realSession(const std::shared_ptr<AppEnvironment>& env,
+                                               const kelvane::RepositoryLocation& location,
                                                RepositorySession::SignInHandler onNeedsAuth) {
-    auto context = std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(),
-                                                       env->authManager(), env->crashReporter());
+    auto context = std::make_unique<RepositoryContext>(location, env->authManager(), env->crashReporter());
     auto resolveFlows =
         ConflictBatchResolveFlow::factory(*context, env->analyticsReporter(), Clock::steady());
     return std::make_unique<RepositorySession>(std::move(context), env->errorPresenter(), env->analyticsReporter(),
@@ -110,16 +110,17 @@ AppCoordinator::AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings&
       appSettings_(appSettings),
       sessions_(std::move(dependencies.sessions)),
       cloner_(std::move(dependencies.cloner)),
-      workTreeTop_(std::move(dependencies.workTreeTop)),
+      locate_(std::move(dependencies.locate)),
       chooseFolder_(std::move(dependencies.chooseFolder)),
       openTerminal_(std::move(dependencies.openTerminal)),
       clock_(dependencies.clock ? *dependencies.clock : Clock::steady()),
       defaults_(dependencies.defaults ? *dependencies.defaults : UserDefaults::standard()) {
     if (!sessions_) {
-        sessions_ = [env = env_](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
-            return realSession(env, folder, std::move(onNeedsAuth));
+        sessions_ = [env = env_](const kelvane::RepositoryLocation& location,
+                                 RepositorySession::SignInHandler onNeedsAuth) {
+            return realSession(env, location, std::move(onNeedsAuth));
         };
-        if (!workTreeTop_) workTreeTop_ = engineWorkTreeTop;
+        if (!locate_) locate_ = engineLocate;
     }
     if (!cloner_) {
         cloner_ = [](const std::string& url, const std::filesystem::path& to, const base::CancellationToken& token) {
@@ -132,10 +133,8 @@ AppCoordinator::AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings&
             [this] { openSettings(SettingsTab::accounts); });
 }
 
-QUrl AppCoordinator::engineWorkTreeTop(const QUrl& folder) {
-    const std::filesystem::path top =
-        kelvane::GitRepository::workTreeTop(QDir::cleanPath(folder.toLocalFile()).toStdString());
-    return QUrl::fromLocalFile(QString::fromStdString(top.string()));
+kelvane::RepositoryLocation AppCoordinator::engineLocate(const QUrl& folder) {
+    return kelvane::GitRepository::locate(QDir::cleanPath(folder.toLocalFile()).toStdString());
 }
 
 AppCoordinator::~AppCoordinator() {
@@ -273,14 +272,17 @@ void AppCoordinator::addOrSelectWorkspace(const FolderChoice& choice, AnalyticsS
 QCoro::Task<void> AppCoordinator::addAndOpen(QUrl chosen, AnalyticsSource source) {
     LifetimeGuard guard(this);
     QUrl folder = chosen;
-    if (workTreeTop_) {
+    if (locate_) {
         // A folder inside a work tree opens (and is remembered as) the work
-        // tree's top; where git finds a repository but no work tree to show,
-        // its words are the refusal. Any other failure is the open's to meet.
+        // tree's top; one git finds the repository only from (its work tree
+        // is elsewhere) is remembered as chosen. Where git finds a repository
+        // but no work tree to show, its words are the refusal. Any other
+        // failure is the open's to meet.
         std::exception_ptr refusal;
         try {
-            auto locating = runBlocking([locate = workTreeTop_, chosen] { return locate(chosen); });
-            folder = co_await std::move(locating);
+            auto locating = runBlocking([locate = locate_, chosen] { return locate(chosen); });
+            const kelvane::RepositoryLocation location = co_await std::move(locating);
+            if (!location.gitDirectory) folder = QUrl::fromLocalFile(QString::fromStdString(location.workTree.string()));
         } catch (const GitError& error) {
             if (refusesWorkTree(error)) refusal = std::current_exception();
         } catch (...) {
@@ -379,9 +381,14 @@ QCoro::Task<void> AppCoordinator::open(QUrl url, AnalyticsSource source, std::op
     openingWorkspaceID_ = workspace ? workspace->id() : QString();
     // The repository on screen keeps running until this open succeeds.
     setRoute(Route::loading);
-    RepositorySession* session = beginOpening(url, request);
-
+    // Counted as opening while git is asked where the repository is.
+    loadingRequests_.insert(request);
     LifetimeGuard guard(this);
+    auto locating = locationOf(url);
+    const kelvane::RepositoryLocation location = co_await std::move(locating);
+    if (!guard.isAlive()) throw base::CancellationError();
+    RepositorySession* session = beginOpening(location, request);
+
     std::exception_ptr failure;
     try {
         auto starting = session->start(appSettings_.commitLimit(), appSettings_.autoFetchInterval());
@@ -408,9 +415,24 @@ QCoro::Task<void> AppCoordinator::open(QUrl url, AnalyticsSource source, std::op
     env_->analyticsReporter().track(WorkspaceAnalyticsEvent::repoOpened(millisecondsSince(started)));
 }
 
-RepositorySession* AppCoordinator::beginOpening(const QUrl& url, int request) {
+// A folder whose work tree is elsewhere opens that work tree, git told the
+// git folder it would not find from there. Any other folder opens as it is:
+// the session's start meets what git makes of it.
+QCoro::Task<kelvane::RepositoryLocation> AppCoordinator::locationOf(QUrl url) {
+    kelvane::RepositoryLocation location{QDir::cleanPath(url.toLocalFile()).toStdString(), std::nullopt};
+    if (!locate_) co_return location;
+    try {
+        auto locating = runBlocking([locate = locate_, url] { return locate(url); });
+        kelvane::RepositoryLocation located = co_await std::move(locating);
+        if (located.gitDirectory) location = std::move(located);
+    } catch (...) {
+    }
+    co_return location;
+}
+
+RepositorySession* AppCoordinator::beginOpening(const kelvane::RepositoryLocation& location, int request) {
     QPointer<AppCoordinator> self(this);
-    auto owned = sessions_(url, [self] {
+    auto owned = sessions_(location, [self] {
         if (self) self->openSettings(SettingsTab::accounts);
     });
     RepositorySession* session = owned.get();

@@ -11,6 +11,7 @@
 
 #include <kelvane/Extensions/AsyncStream.h>
 #include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitRepository/RepositoryLocation.h>
 #include <kelvane/Models/CloneProgress.h>
 
 #include <QCoroTask>
@@ -49,10 +50,11 @@ public:
     // The Settings window reads the pane to open on from here, then clears it.
     static constexpr auto settingsInitialTabKey = "dev.vantrel.macOS.nemora.settingsInitialTab";
 
-    // Builds the (not yet started) session of a folder; `onNeedsAuth` is its
-    // way to ask for a sign-in.
+    // Builds the (not yet started) session of a work tree; `onNeedsAuth` is
+    // its way to ask for a sign-in.
     using SessionFactory = std::function<std::unique_ptr<RepositorySession>(
-        const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth)>;
+        const kelvane::RepositoryLocation& location, RepositorySession::SignInHandler onNeedsAuth)>;
+    using Locator = std::function<kelvane::RepositoryLocation(const QUrl& folder)>;
     using Cloner = std::function<kelvane::AsyncStream<kelvane::CloneProgress>(
         const std::string& url, const std::filesystem::path& to, const base::CancellationToken& token)>;
     using CloneProgressHandler = std::function<void(const kelvane::CloneProgress&)>;
@@ -63,11 +65,12 @@ public:
         SessionFactory sessions;
         // GitRepository::clone.
         Cloner cloner;
-        // The folder a chosen one opens (the top of its work tree); throws
-        // where git finds none to show. Blocks; runs on the blocking pool.
-        // engineWorkTreeTop with the engine's own sessions; with sessions of
-        // its own and none of this, a chosen folder opens as it is.
-        std::function<QUrl(const QUrl& folder)> workTreeTop;
+        // Where git runs for a folder (the top of its work tree, and the git
+        // folder where git finds none from there); throws where git finds no
+        // work tree to show. Blocks; runs on the blocking pool. engineLocate
+        // with the engine's own sessions; with sessions of its own and none
+        // of this, a folder opens as it is.
+        Locator locate;
         // The folder panel; an empty result means cancelled.
         std::function<QString()> chooseFolder;
         // TerminalLauncher::open: false when no terminal program was found
@@ -86,8 +89,8 @@ public:
     };
 
     AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings& appSettings, QObject* parent = nullptr);
-    // GitRepository::workTreeTop of a folder's URL.
-    static QUrl engineWorkTreeTop(const QUrl& folder);
+    // GitRepository::locate of a folder's URL.
+    static kelvane::RepositoryLocation engineLocate(const QUrl& folder);
     AppCoordinator(std::shared_ptr<AppEnvironment> env, AppSettings& appSettings, Dependencies dependencies,
                    QObject* parent = nullptr);
     ~AppCoordinator() override;
@@ -173,7 +176,8 @@ private:
     QCoro::Task<void> addAndOpen(QUrl folder, AnalyticsSource source);
     QCoro::Task<void> open(QUrl url, AnalyticsSource source, std::optional<Workspace> workspace);
     // A new session for `url`, kept among the opening ones under `request`.
-    RepositorySession* beginOpening(const QUrl& url, int request);
+    QCoro::Task<kelvane::RepositoryLocation> locationOf(QUrl url);
+    RepositorySession* beginOpening(const kelvane::RepositoryLocation& location, int request);
     void showOpened(std::unique_ptr<RepositorySession> session, std::optional<Workspace> workspace);
     void settleFailedOpen(std::unique_ptr<RepositorySession> session, std::exception_ptr failure, bool superseded);
     void handleFailedOpen(std::exception_ptr error, const QString& forgetting, const QUrl& folder);
@@ -195,7 +199,7 @@ private:
     AppSettings& appSettings_;
     SessionFactory sessions_;
     Cloner cloner_;
-    std::function<QUrl(const QUrl&)> workTreeTop_;
+    Locator locate_;
     std::function<QString()> chooseFolder_;
     std::function<bool(const QString&)> openTerminal_;
     Clock& clock_;

@@ -95,9 +95,9 @@ std::optional<QString> ApplicationOptions::repositoryFolder(const QString& path,
         return std::nullopt;
     }
     try {
-        const std::filesystem::path top =
-            kelvane::GitRepository::workTreeTop(folder.absoluteFilePath().toStdString());
-        return QFileInfo(QString::fromStdString(top.string())).canonicalFilePath();
+        const std::filesystem::path opening =
+            kelvane::GitRepository::workspaceFolder(folder.absoluteFilePath().toStdString());
+        return QFileInfo(QString::fromStdString(opening.string())).canonicalFilePath();
     } catch (const kelvane::GitError& gitError) {
         // Where git found a repository without a work tree to show, the
         // engine's words say which (a bare one, say).

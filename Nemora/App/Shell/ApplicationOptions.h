@@ -39,9 +39,10 @@ struct ApplicationOptions {
     // As given: the scheme's letter case matters to who takes it.
     std::optional<QString> openedURL;
 
-    // The top folder of the work tree git finds at `path` (the folder or one
-    // above it), canonical; nothing, with the reason in `error`, when git
-    // finds no work tree to show there. Runs git.
+    // The folder that opens the repository git finds at `path`
+    // (GitRepository::workspaceFolder: the top of the work tree, or `path`
+    // itself where that work tree is elsewhere), canonical; nothing, with the
+    // reason in `error`, when git finds no work tree to show there. Runs git.
     static std::optional<QString> repositoryFolder(const QString& path, QString& error);
 
     // The options, or an error message for the user in `error`. `arguments`

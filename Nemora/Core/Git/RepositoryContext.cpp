@@ -54,9 +54,17 @@ bool canSkip(kelvane::ConflictOperation operation) {
 
 RepositoryContext::RepositoryContext(std::filesystem::path repoURL, GitHubAuthManaging& authManager,
                                      CrashReporting& crashReporter, QObject* parent)
+    : RepositoryContext(kelvane::RepositoryLocation{std::move(repoURL), std::nullopt}, authManager, crashReporter,
+                        parent) {}
+
+RepositoryContext::RepositoryContext(const kelvane::RepositoryLocation& location, GitHubAuthManaging& authManager,
+                                     CrashReporting& crashReporter, QObject* parent)
     : RepositoryContext(std::make_shared<kelvane::GitRepository>(
-                            repoURL, std::make_shared<kelvane::ObjectCache>(cacheMaxObjects, cacheMaxMemory)),
-                        repoURL, authManager, crashReporter, Clock::steady(), parent) {}
+                            location, std::make_shared<kelvane::ObjectCache>(cacheMaxObjects, cacheMaxMemory)),
+                        location.workTree, authManager, crashReporter, Clock::steady(), parent) {
+    gitDirectory_ = location.gitDirectory;
+    if (gitDirectory_) remoteOperationsManager_->setGitDirectory(*gitDirectory_);
+}
 
 RepositoryContext::RepositoryContext(std::shared_ptr<kelvane::GitRepositoryProtocol> repository,
                                      std::filesystem::path repoURL, GitHubAuthManaging& authManager,

@@ -10,6 +10,7 @@
 #include "Core/Utilities/Clock.h"
 #include "Core/Utilities/TaskTracker.h"
 
+#include <kelvane/GitRepository/RepositoryLocation.h>
 #include <kelvane/Models/Branches.h>
 #include <kelvane/Models/Commit.h>
 #include <kelvane/Models/ConflictOperation.h>
@@ -60,6 +61,10 @@ public:
     // remote operations manager and must outlive the context.
     RepositoryContext(std::filesystem::path repoURL, GitHubAuthManaging& authManager, CrashReporting& crashReporter,
                       QObject* parent = nullptr);
+    // The work tree at `location.workTree`, of the repository in the git
+    // folder it names, if any (GitRepository::locate).
+    RepositoryContext(const kelvane::RepositoryLocation& location, GitHubAuthManaging& authManager,
+                      CrashReporting& crashReporter, QObject* parent = nullptr);
     // Over a given engine and clock (tests, benchmarks).
     RepositoryContext(std::shared_ptr<kelvane::GitRepositoryProtocol> repository, std::filesystem::path repoURL,
                       GitHubAuthManaging& authManager, CrashReporting& crashReporter, Clock& clock,
@@ -67,7 +72,11 @@ public:
     ~RepositoryContext() override;
 
     const std::shared_ptr<kelvane::GitRepositoryProtocol>& repository() const { return repository_; }
+    // The top of the work tree: every path git names is joined to it.
     const std::filesystem::path& repoURL() const { return repoURL_; }
+    // The repository's git folder where git is told it, not finding it from
+    // the work tree (core.worktree elsewhere); none where ".git" leads to it.
+    const std::optional<std::filesystem::path>& gitDirectory() const { return gitDirectory_; }
     GitHubAuthManaging& authManager() const { return authManager_; }
     ConflictManager& conflictManager() const { return *conflictManager_; }
     RefManager& refManager() const { return *refManager_; }
@@ -162,6 +171,7 @@ private:
     // outlive the managers that use them.
     TaskTracker backgroundTasks_;
     std::filesystem::path repoURL_;
+    std::optional<std::filesystem::path> gitDirectory_;
     GitHubAuthManaging& authManager_;
     std::shared_ptr<kelvane::GitRepositoryProtocol> repository_;
     EngineClient engine_;

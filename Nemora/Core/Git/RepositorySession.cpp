@@ -104,7 +104,7 @@ QCoro::Task<void> RepositorySession::start(std::int64_t commitLimit, int autoFet
     // Queued: the reaction stops the watcher, which is still reading events.
     connect(workingTreeWatcher_.get(), &WorkingTreeWatcher::repositoryFolderGone, this, &RepositorySession::folderGone,
             Qt::QueuedConnection);
-    auto watching = workingTreeWatcher_->start(pathText(context_->repoURL().native()));
+    auto watching = workingTreeWatcher_->start(pathText(context_->repoURL().native()), gitFolderText());
     // A shutdown meanwhile destroys the watcher, whose start then ends with
     // base::CancellationError.
     co_await std::move(watching);
@@ -210,7 +210,7 @@ void RepositorySession::folderMissingChanged() {
     }
     folderCheck_.cancel();
     if (!workingTreeWatcher_) return;  // not started yet: start() does the rest
-    startDetached(this, workingTreeWatcher_->start(pathText(context_->repoURL().native())), logUnexpectedFailure);
+    startDetached(this, workingTreeWatcher_->start(pathText(context_->repoURL().native()), gitFolderText()), logUnexpectedFailure);
     if (!autoFetchPaused_) startAutoFetch(autoFetchInterval_);
     // Anything may have changed while it was away.
     startDetached(this, reloadAfterReturn(),
@@ -241,8 +241,15 @@ void RepositorySession::checkFolderBack() {
 bool RepositorySession::folderIsBack() const {
     std::error_code error;
     const std::filesystem::path& folder = context_->repoURL();
+    const auto& gitFolder = context_->gitDirectory();
     return std::filesystem::is_directory(folder, error) &&
-           std::filesystem::exists(std::filesystem::symlink_status(folder / ".git", error));
+           (gitFolder ? std::filesystem::is_directory(*gitFolder, error)
+                      : std::filesystem::exists(std::filesystem::symlink_status(folder / ".git", error)));
+}
+
+QString RepositorySession::gitFolderText() const {
+    const auto& gitFolder = context_->gitDirectory();
+    return gitFolder ? pathText(gitFolder->native()) : QString();
 }
 
 }  // namespace nemora

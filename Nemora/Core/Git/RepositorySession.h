@@ -96,6 +96,8 @@ private:
     void folderGone();
     void folderMissingChanged();
     void checkFolderBack();
+    // The git folder the watcher is given; empty where ".git" leads to it.
+    QString gitFolderText() const;
     bool folderIsBack() const;
     void checkFetchDue();
     void observeWorkingTreeChanges();

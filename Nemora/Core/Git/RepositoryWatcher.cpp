@@ -151,10 +151,12 @@ RepositoryWatcher::RepositoryWatcher(QString rootPath, Clock& clock, Clock::Dura
 
 RepositoryWatcher::~RepositoryWatcher() { stop(); }
 
-std::vector<RepositoryWatcher::Mount> RepositoryWatcher::mountsOf(const QString& rootPath) {
+std::vector<RepositoryWatcher::Mount> RepositoryWatcher::mountsOf(const QString& rootPath, const QString& givenGitFolder) {
     std::vector<Mount> mounts{Mount{rootPath, QString(), true, QString()}};
     const std::filesystem::path root = pathBytes(rootPath);
-    const std::filesystem::path gitFolder = kelvane::GitRepository::gitDirectory(root);
+    const std::filesystem::path gitFolder =
+        givenGitFolder.isEmpty() ? kelvane::GitRepository::gitDirectory(root)
+                                  : std::filesystem::path(pathBytes(givenGitFolder));
     // A ".git" folder (or a link to one) is walked with the tree.
     if (gitFolder == root / ".git") return mounts;
     const QString gitText = pathText(gitFolder.string());
@@ -186,7 +188,7 @@ QCoro::Task<void> RepositoryWatcher::start() {
     }
     auto instance = std::make_shared<Instance>(descriptor);
     instance_ = instance;
-    mounts_ = mountsOf(rootPath_);
+    mounts_ = mountsOf(rootPath_, gitFolder_);
 
     LifetimeGuard guard(this);
     directories_.clear();

@@ -33,6 +33,11 @@ public:
                       QObject* parent = nullptr);
     ~RepositoryWatcher() override;
 
+    // The repository's git folder where git is told it, not finding it from
+    // the root (core.worktree elsewhere): watched as the root's ".git" is.
+    // Set before start().
+    void setGitFolder(QString gitFolder) { gitFolder_ = std::move(gitFolder); }
+
     // Walks the tree off the GUI thread, placing the watches, and returns
     // once they are in place. Does nothing while watching; a folder that
     // cannot be watched at all leaves the watcher silent.
@@ -81,12 +86,13 @@ private:
     void walkInBackground(int mount, const QString& relativeFolder, bool reportEntries, bool rewalk);
     QCoro::Task<void> runWalk(std::shared_ptr<Instance> instance, int mount, QString relativeFolder,
                               bool reportEntries, bool rewalk);
-    static std::vector<Mount> mountsOf(const QString& rootPath);
+    static std::vector<Mount> mountsOf(const QString& rootPath, const QString& gitFolder);
     void noteLimitReached();
     void scheduleDelivery();
     void deliver();
 
     QString rootPath_;
+    QString gitFolder_;
     Clock& clock_;
     Clock::Duration latency_;
     std::shared_ptr<Instance> instance_;

@@ -51,19 +51,21 @@ WorkingTreeWatcher::WorkingTreeWatcher(WorkingTreeRefreshing& refresher, CrashRe
 
 WorkingTreeWatcher::~WorkingTreeWatcher() { stop(); }
 
-QCoro::Task<void> WorkingTreeWatcher::start(QString repositoryPath, Clock::Duration folderLatency) {
+QCoro::Task<void> WorkingTreeWatcher::start(QString repositoryPath, QString gitFolder, Clock::Duration folderLatency) {
     delete repositoryWatcher_.data();
     LifetimeGuard guard(this);
     // Before the watch: an index write meanwhile is then reported and
     // compared with the entries from before it.
     const std::uint64_t generation = generation_;
-    indexFile_ = kelvane::IndexFileIdentity::indexFileOf(pathBytes(repositoryPath));
+    indexFile_ = gitFolder.isEmpty() ? kelvane::IndexFileIdentity::indexFileOf(pathBytes(repositoryPath))
+                                     : std::filesystem::path(pathBytes(gitFolder)) / "index";
     auto reading = readIndexEntriesDigest(indexFile_);
     auto entries = co_await std::move(reading);
     guard.throwIfGone();
     if (generation != generation_) co_return;  // stopped meanwhile
     indexEntries_ = entries;
     auto* watcher = new RepositoryWatcher(repositoryPath, clock_, folderLatency, this);
+    watcher->setGitFolder(gitFolder);
     repositoryWatcher_ = watcher;
     connect(watcher, &RepositoryWatcher::repositoryChanged, this, &WorkingTreeWatcher::handleFolderReport);
     connect(watcher, &RepositoryWatcher::rootGone, this, &WorkingTreeWatcher::repositoryFolderGone);

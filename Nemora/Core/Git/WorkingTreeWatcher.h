@@ -46,8 +46,9 @@ public:
     void setReferencesRefresh(ReferencesRefresh refresh) { referencesRefresh_ = std::move(refresh); }
 
     // Reads the index's entries, watches `repositoryPath` (replacing any
-    // earlier folder) and returns once its folders are watched.
-    QCoro::Task<void> start(QString repositoryPath,
+    // earlier folder) and returns once its folders are watched. `gitFolder`
+    // is the repository's where git is told it (RepositoryWatcher::setGitFolder).
+    QCoro::Task<void> start(QString repositoryPath, QString gitFolder = QString(),
                             Clock::Duration folderLatency = Clock::Duration{500});
     // Ends the watching, the quiet period and any follow-up at once.
     void stop();

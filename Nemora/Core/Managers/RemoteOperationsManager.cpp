@@ -63,8 +63,15 @@ void RemoteOperationsManager::setBranchManager(BranchManager* manager) { branchM
 
 void RemoteOperationsManager::setRefManager(RefManager* manager) { refManager_ = manager; }
 
+std::optional<QString> RemoteOperationsManager::originURL() const {
+    if (gitDirectory_) return GitHubRemote::originURLInGitFolder(QString::fromStdString(gitDirectory_->string()));
+    return GitHubRemote::originURL(QString::fromStdString(repoURL_.string()));
+}
+
 std::optional<GitHubRemote> RemoteOperationsManager::originRemote() const {
-    return GitHubRemote::origin(QString::fromStdString(repoURL_.string()));
+    const auto url = originURL();
+    if (!url) return std::nullopt;
+    return GitHubRemote::parseURL(*url);
 }
 
 std::optional<std::string> RemoteOperationsManager::currentBranch() const {
@@ -73,7 +80,7 @@ std::optional<std::string> RemoteOperationsManager::currentBranch() const {
 }
 
 bool RemoteOperationsManager::hasOrigin() const {
-    return GitHubRemote::originURL(QString::fromStdString(repoURL_.string())).has_value();
+    return originURL().has_value();
 }
 
 // git brings its own credentials (helpers, the SSH agent, a provider token

@@ -58,6 +58,10 @@ public:
                             QObject* parent = nullptr);
     ~RemoteOperationsManager() override;
 
+    // The repository's git folder where it is not the work tree's ".git"
+    // (core.worktree elsewhere): its origin is read there.
+    void setGitDirectory(std::filesystem::path gitDirectory) { gitDirectory_ = std::move(gitDirectory); }
+
     // Wired by the repository context; held weakly.
     void setBranchManager(BranchManager* manager);
     void setRefManager(RefManager* manager);
@@ -127,6 +131,8 @@ signals:
     void autoFetchIntervalChanged();
 
 private:
+    // The origin's URL, from the repository's config file.
+    std::optional<QString> originURL() const;
     std::optional<std::string> currentBranch() const;
     void authorizeRemoteOperation() const;
     void userOperationSucceeded();
@@ -150,6 +156,7 @@ private:
 
     EngineClient engine_;
     std::filesystem::path repoURL_;
+    std::optional<std::filesystem::path> gitDirectory_;
     GitHubAuthManaging& authManager_;
     CrashReporting& crashReporter_;
     RefOperationTracker& refOperations_;

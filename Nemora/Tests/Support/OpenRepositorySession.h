@@ -15,6 +15,8 @@ namespace nemora::testing {
 struct OpenRepositorySession : SessionReporters {
     explicit OpenRepositorySession(const std::filesystem::path& folder)
         : session(std::make_unique<RepositoryContext>(folder, auth, crashes), alerts, analytics, crashes, {}) {}
+    explicit OpenRepositorySession(const kelvane::RepositoryLocation& location)
+        : session(std::make_unique<RepositoryContext>(location, auth, crashes), alerts, analytics, crashes, {}) {}
     ~OpenRepositorySession() { session.shutdown(); }
 
     // Loads the repository and starts watching it, as a window does.

@@ -781,8 +781,12 @@ CommandRunner::GitLookup CommandRunner::GitLookup::standard() {
 
 CommandRunner::CommandRunner(fs::path repoURL) : CommandRunner(std::move(repoURL), GitLookup::standard()) {}
 
-CommandRunner::CommandRunner(fs::path repoURL, GitLookup lookup, std::chrono::seconds stallBound)
-    : repoURL_(std::move(repoURL)), lookup_(std::move(lookup)), stallBound_(stallBound) {}
+CommandRunner::CommandRunner(fs::path repoURL, GitLookup lookup, std::chrono::seconds stallBound,
+                             std::optional<fs::path> gitDirectory)
+    : repoURL_(std::move(repoURL)),
+      gitDirectory_(std::move(gitDirectory)),
+      lookup_(std::move(lookup)),
+      stallBound_(stallBound) {}
 
 CommandRunner::~CommandRunner() {
     std::list<Producer> producers;
@@ -856,7 +860,11 @@ CommandResult CommandRunner::execute(const GitCommand& command, const base::Canc
     std::vector<std::string> arguments = command.arguments();
     // A listing used whole is read in bulk like the log.
     paced = paced || command.outputIsTakenInBatches();
-    const std::map<std::string, std::string> overrides = overridesFor(command, paced, stallBound_);
+    std::map<std::string, std::string> overrides = overridesFor(command, paced, stallBound_);
+    if (gitDirectory_ && !command.runsInNestedRepository()) {
+        overrides["GIT_DIR"] = gitDirectory_->string();
+        overrides["GIT_WORK_TREE"] = repoURL_.string();
+    }
     refuseNulCharacters(command, arguments, overrides);
     token.throwIfCancelled();
 

@@ -44,8 +44,11 @@ public:
     static constexpr std::chrono::seconds defaultStallBound{60};
 
     explicit CommandRunner(std::filesystem::path repoURL);
+    // With `gitDirectory`, git is told the repository (GIT_DIR) and that
+    // `repoURL` is its work tree, for a repository git would not find there.
     CommandRunner(std::filesystem::path repoURL, GitLookup lookup,
-                  std::chrono::seconds stallBound = defaultStallBound);
+                  std::chrono::seconds stallBound = defaultStallBound,
+                  std::optional<std::filesystem::path> gitDirectory = std::nullopt);
     // Stops (kills) the logs still being streamed and waits for their threads.
     ~CommandRunner() override;
 
@@ -100,6 +103,7 @@ private:
     void joinFinishedProducers();
 
     const std::filesystem::path repoURL_;
+    const std::optional<std::filesystem::path> gitDirectory_;
     const GitLookup lookup_;
     const std::chrono::seconds stallBound_;
 

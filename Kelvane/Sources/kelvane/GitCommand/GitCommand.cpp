@@ -557,7 +557,7 @@ void GitCommand::RestoreBranch::validate() const { refuseOptionLike({&name, &com
 
 GitCommand::Texts GitCommand::ShowToplevel::arguments() const { return Args{"rev-parse", "--show-toplevel"}; }
 GitCommand::Texts GitCommand::LocateWorkTree::arguments() const {
-    return Args{"rev-parse", "--is-bare-repository", "--is-inside-git-dir", "--show-toplevel"};
+    return Args{"rev-parse", "--is-bare-repository", "--is-inside-git-dir", "--absolute-git-dir", "--show-toplevel"};
 }
 
 GitCommand::Texts GitCommand::ChmodIndex::arguments() const { return Args{"update-index", executable ? "--chmod=+x" : "--chmod=-x", "--", path}; }
@@ -616,6 +616,8 @@ bool GitCommand::reachesRemote() const {
     return is<Push>() || is<Fetch>() || is<Pull>() || is<Clone>() || is<DeleteRemoteBranch>() ||
            is<DeleteRemoteTag>() || is<PushTag>() || is<LsRemoteTags>();
 }
+
+bool GitCommand::runsInNestedRepository() const { return is<NestedHead>() || is<NestedCheckout>(); }
 
 std::optional<std::string> GitCommand::stdinData() const {
     if (const auto* c = as<ApplyPatch>()) return c->patch;

@@ -417,7 +417,7 @@ public:
         void validate() const {}
     };
     // What a folder is to git: "true"/"false" (bare), "true"/"false" (inside
-    // the git folder), then the work tree's top when there is one.
+    // the git folder), the git folder, then the work tree's top when there is one.
     struct LocateWorkTree {
         static constexpr Traits traits{"locateWorkTree", Paths::none, Output::bytes, Pace::asWritten};
         Texts arguments() const;
@@ -744,6 +744,9 @@ public:
     // True for the cases that talk to a remote (fetch, pull, push, clone,
     // the remote tag listing): the runner bounds how long they may stall.
     bool reachesRemote() const;
+    // Runs in a repository nested in the work tree (`-C` its folder): git
+    // must find that one there, never be told the outer one's git folder.
+    bool runsInNestedRepository() const;
 
     // The case's name, for logs.
     const char* caseName() const;

@@ -225,7 +225,7 @@ std::string GitError::describe(Case kind, const std::string& value, const std::s
     case Case::notWorkTreeTop: return "This folder is inside the work tree at '" + value + "': open that folder.";
     case Case::workTreeElsewhere:
         return "This Git repository keeps its working tree in another folder ('" + value +
-               "'), which cannot be opened on its own.";
+               "'). Open the repository again to show that folder.";
     case Case::remoteStalled: return "The remote stopped answering.";
     case Case::changedSinceShown:
         return "'" + value + "' changed since it was shown, so nothing was changed. Its changes are shown again as they are now.";

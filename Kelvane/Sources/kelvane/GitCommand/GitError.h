@@ -112,7 +112,8 @@ public:
         insideGitFolder,
         // A folder below the top of its work tree (the value: the top).
         notWorkTreeTop,
-        // A repository whose working tree (core.worktree) is another folder.
+        // A repository whose working tree (core.worktree) is another folder,
+        // opened without its git folder named (the value: the work tree).
         workTreeElsewhere,
         // Nothing came from the remote for the runner's stall bound: git
         // gave up waiting (value() is the remote).

@@ -56,7 +56,10 @@ DiffMemo::Diff DiffMemo::Diff::read(const GitDiffParser& parser, std::string_vie
 }
 
 DiffMemo::DiffMemo(std::filesystem::path workTree, Now now)
-    : workTree_(std::move(workTree)), now_(std::move(now)), gitDirectory_(GitRepository::gitDirectory(workTree_)) {}
+    : DiffMemo(workTree, GitRepository::gitDirectory(workTree), std::move(now)) {}
+
+DiffMemo::DiffMemo(std::filesystem::path workTree, std::filesystem::path gitDirectory, Now now)
+    : workTree_(std::move(workTree)), now_(std::move(now)), gitDirectory_(std::move(gitDirectory)) {}
 
 std::optional<std::string> DiffMemo::stateOf(const std::string& path, bool staged,
                                              std::optional<Clock::time_point> writtenBefore) const {

@@ -48,6 +48,7 @@ public:
     using Now = std::function<Clock::time_point()>;
 
     explicit DiffMemo(std::filesystem::path workTree, Now now = Clock::now);
+    DiffMemo(std::filesystem::path workTree, std::filesystem::path gitDirectory, Now now = Clock::now);
 
     Clock::time_point now() const { return now_(); }
 

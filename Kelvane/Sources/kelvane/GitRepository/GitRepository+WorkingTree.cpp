@@ -79,12 +79,13 @@ namespace {
 struct Located {
     bool bare = false;
     bool insideGitFolder = false;
+    fs::path gitDirectory;
     std::optional<fs::path> top;
 };
 
 // What git makes of the folder `runner` runs it in: its answers come a line
 // each, as far as it got.
-Located locate(GitCommandable& runner) {
+Located locateIn(GitCommandable& runner) {
     const CommandResult result = runner.run(GitCommand::LocateWorkTree{});
     std::vector<std::string> lines;
     std::string_view rest = result.standardOutput;
@@ -97,49 +98,63 @@ Located locate(GitCommandable& runner) {
     located.bare = !lines.empty() && lines[0] == "true";
     located.insideGitFolder = lines.size() > 1 && lines[1] == "true";
     if (located.bare || located.insideGitFolder) return located;
-    if (result.exitCode != 0 || lines.size() < 3 || lines[2].empty()) {
+    if (result.exitCode != 0 || lines.size() < 4 || lines[2].empty() || lines[3].empty()) {
         if (result.indicatesNotARepository()) throw GitError::notARepository();
         // A repository git will not trust, say: git's words say why.
         throw GitError::workingTreeStatusFailed().because(result);
     }
-    located.top = fs::path(lines[2]);
+    located.gitDirectory = fs::path(lines[2]);
+    located.top = fs::path(lines[3]);
     return located;
+}
+
+bool isSameFolder(const fs::path& first, const fs::path& second) {
+    std::error_code error;
+    return fs::equivalent(first, second, error);
 }
 
 }  // namespace
 
-fs::path GitRepository::workTreeTop(const fs::path& folder, const CommandRunner::GitLookup& lookup) {
+RepositoryLocation GitRepository::locate(const fs::path& folder, const CommandRunner::GitLookup& lookup) {
     CommandRunner runner(folder, lookup);
-    const Located located = locate(runner);
+    const Located located = locateIn(runner);
     if (located.bare) throw GitError::bareRepository(folder.string());
     if (located.insideGitFolder) throw GitError::insideGitFolder(folder.string());
     const fs::path& top = *located.top;
-    std::error_code error;
     // The folder as the user named it (through a link, say) when it is the top.
-    if (fs::equivalent(top, folder, error)) return folder;
-    // Git names the top from the repository's settings (core.worktree): the
-    // session runs git there, so git must find the same repository from it.
+    if (isSameFolder(top, folder)) return RepositoryLocation{folder, std::nullopt};
+    // Git names the top from where the repository is, or from its settings
+    // (core.worktree): git run in the top must find the same repository,
+    // else it is told which.
     try {
         CommandRunner there(top, lookup);
-        const Located again = locate(there);
-        if (again.top && fs::equivalent(*again.top, top, error)) return top;
+        const Located again = locateIn(there);
+        if (again.top && isSameFolder(*again.top, top) && isSameFolder(again.gitDirectory, located.gitDirectory)) {
+            return RepositoryLocation{top, std::nullopt};
+        }
     } catch (const GitError&) {
     }
-    throw GitError::workTreeElsewhere(top.string());
+    return RepositoryLocation{top, located.gitDirectory};
+}
+
+fs::path GitRepository::workspaceFolder(const fs::path& folder, const CommandRunner::GitLookup& lookup) {
+    const RepositoryLocation location = locate(folder, lookup);
+    return location.gitDirectory ? folder : location.workTree;
 }
 
 void GitRepository::requireWorkTreeTop() {
     // A bare repository, a folder inside a work tree, its git folder, or one
-    // whose work tree is set elsewhere: every path git reports would be read,
-    // restored or removed against the wrong folder. Anything git fails on
-    // otherwise (a repository it will not trust, say) fails as the status
-    // read would, leaving the workspace remembered.
-    const Located located = locate(*commandRunner_);
+    // whose work tree is set elsewhere without its git folder named: every
+    // path git reports would be read, restored or removed against the wrong
+    // folder. Anything git fails on otherwise (a repository it will not
+    // trust, say) fails as the status read would, leaving the workspace
+    // remembered.
+    const Located located = locateIn(*commandRunner_);
     if (located.bare) throw GitError::bareRepository(url_.string());
     if (located.insideGitFolder) throw GitError::insideGitFolder(url_.string());
-    std::error_code error;
     const fs::path& top = *located.top;
-    if (fs::equivalent(top, url_, error)) return;
+    if (isSameFolder(top, url_)) return;
+    std::error_code error;
     const fs::path inside = fs::weakly_canonical(url_, error).lexically_relative(fs::weakly_canonical(top, error));
     if (!inside.empty() && *inside.begin() != "..") throw GitError::notWorkTreeTop(top.string());
     throw GitError::workTreeElsewhere(top.string());

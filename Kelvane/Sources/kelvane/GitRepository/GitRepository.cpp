@@ -20,15 +20,25 @@ namespace fs = std::filesystem;
 GitRepository::GitRepository(fs::path url, std::shared_ptr<ObjectCacheProtocol> cache)
     : GitRepository(url, std::move(cache), std::make_shared<CommandRunner>(url), std::make_shared<CommandRunner>(url)) {}
 
+GitRepository::GitRepository(const RepositoryLocation& location, std::shared_ptr<ObjectCacheProtocol> cache)
+    : GitRepository(location.workTree, std::move(cache),
+                    std::make_shared<CommandRunner>(location.workTree, CommandRunner::GitLookup::standard(),
+                                                    CommandRunner::defaultStallBound, location.gitDirectory),
+                    std::make_shared<CommandRunner>(location.workTree, CommandRunner::GitLookup::standard(),
+                                                    CommandRunner::defaultStallBound, location.gitDirectory),
+                    location.gitDirectory) {}
+
 GitRepository::GitRepository(fs::path url, std::shared_ptr<ObjectCacheProtocol> cache,
                              std::shared_ptr<GitCommandable> commandRunner,
-                             std::shared_ptr<GitCommandable> backgroundRunner, DiffMemo::Now now)
+                             std::shared_ptr<GitCommandable> backgroundRunner,
+                             std::optional<fs::path> gitDirectory, DiffMemo::Now now)
     : protectedBranches_{"main", "master", "develop", "production", "staging"},
       eventPublisher_(GitEventPublisher::create()),
       workingTreeParser_(std::make_shared<WorkingTreeParser>()),
       cache_(std::move(cache)),
       url_(std::move(url)),
-      diffMemo_(std::make_unique<DiffMemo>(url_, std::move(now))),
+      gitDirectory_(std::move(gitDirectory)),
+      diffMemo_(std::make_unique<DiffMemo>(url_, gitURL(), std::move(now))),
       writeLock_(WriteSerialisingRunner::lockFor(url_)) {
     // Every index write drops the cached snapshot before the next write can
     // start, so a check made under the lock reads the index as it is.
@@ -41,8 +51,9 @@ GitRepository::GitRepository(fs::path url, std::shared_ptr<ObjectCacheProtocol> 
     backgroundRunner_ =
         std::make_shared<WriteSerialisingRunner>(std::move(backgroundRunner), writeLock_, afterWrite, indexLock);
     refReader_ = std::make_shared<RefReader>(commandRunner_, cache_);
-    workingTree_ = std::make_shared<WorkingTreeReader>(url_, commandRunner_, std::make_shared<WorkingTreeParser>(),
-                                                       cache_, std::make_shared<GitIndexReader>(commandRunner_));
+    workingTree_ = std::make_shared<WorkingTreeReader>(url_, gitURL() / "index", commandRunner_,
+                                                       std::make_shared<WorkingTreeParser>(), cache_,
+                                                       std::make_shared<GitIndexReader>(commandRunner_));
 }
 
 GitRepository::~GitRepository() = default;
@@ -52,7 +63,7 @@ AsyncStream<GitEvent> GitRepository::events() {
 }
 
 fs::path GitRepository::gitURL() const {
-    return gitDirectory(url_);
+    return gitDirectory_ ? *gitDirectory_ : gitDirectory(url_);
 }
 
 fs::path GitRepository::gitDirectory(const fs::path& workingTree) {

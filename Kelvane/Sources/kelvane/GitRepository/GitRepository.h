@@ -7,6 +7,7 @@
 #include <kelvane/GitCommand/GitCommandable.h>
 #include <kelvane/GitRepository/DiffMemo.h>
 #include <kelvane/GitRepository/GitEventPublisher.h>
+#include <kelvane/GitRepository/RepositoryLocation.h>
 #include <kelvane/Models/CloneProgress.h>
 #include <kelvane/ObjectCache/ObjectCacheProtocol.h>
 #include <kelvane/Protocols/GitRepositoryProtocol.h>
@@ -32,9 +33,13 @@ namespace kelvane {
 class GitRepository final : public GitRepositoryProtocol {
 public:
     GitRepository(std::filesystem::path url, std::shared_ptr<ObjectCacheProtocol> cache);
+    // The work tree at `location.workTree`, of the repository in its git
+    // folder when one is named.
+    GitRepository(const RepositoryLocation& location, std::shared_ptr<ObjectCacheProtocol> cache);
     // For tests: runners of the caller's choice, and the diff memo's clock.
     GitRepository(std::filesystem::path url, std::shared_ptr<ObjectCacheProtocol> cache,
                   std::shared_ptr<GitCommandable> commandRunner, std::shared_ptr<GitCommandable> backgroundRunner,
+                  std::optional<std::filesystem::path> gitDirectory = std::nullopt,
                   DiffMemo::Now now = DiffMemo::Clock::now);
     ~GitRepository() override;
 
@@ -45,8 +50,9 @@ public:
     AsyncStream<GitEvent> events() override;
     void executeWorkflow(const GitWorkflow& workflow) override;
 
-    // The git directory: ".git" itself, or where a ".git" file (a linked
-    // worktree or a submodule) points.
+    // The git directory: the one the repository was opened with, else
+    // ".git" itself, or where a ".git" file (a linked worktree or a
+    // submodule) points.
     std::filesystem::path gitURL() const;
     static std::filesystem::path gitDirectory(const std::filesystem::path& workingTree);
 
@@ -61,14 +67,22 @@ public:
     static AsyncStream<CloneProgress> clone(const std::string& url, const std::filesystem::path& to,
                                             const base::CancellationToken& token = base::CancellationToken::none(),
                                             CommandRunner::GitLookup lookup = CommandRunner::GitLookup::standard());
-    // The top of the work tree git finds for `folder` (the folder itself, or
-    // the one above it that holds the repository). Throws GitError
-    // notARepository where git finds none, bareRepository and insideGitFolder
-    // where the repository has no work tree there to show, and
-    // workTreeElsewhere where its work tree is a folder git finds no
-    // repository from. Runs git; blocks.
-    static std::filesystem::path workTreeTop(const std::filesystem::path& folder,
-                                             const CommandRunner::GitLookup& lookup = CommandRunner::GitLookup::standard());
+    // Where git runs for the repository git finds from `folder`: the top of
+    // its work tree (the folder itself, or the one above it that holds the
+    // repository), with the git folder when git finds no repository from
+    // that top (core.worktree names another folder). Throws GitError
+    // notARepository where git finds none, and bareRepository and
+    // insideGitFolder where the repository has no work tree to show. Runs
+    // git; blocks.
+    static RepositoryLocation locate(const std::filesystem::path& folder,
+                                     const CommandRunner::GitLookup& lookup = CommandRunner::GitLookup::standard());
+    // The folder that opens (and is remembered for) the repository git finds
+    // from `folder`: the top of its work tree, or `folder` itself where the
+    // work tree is elsewhere and git finds the repository only from here.
+    // Throws as locate does.
+    static std::filesystem::path workspaceFolder(
+        const std::filesystem::path& folder,
+        const CommandRunner::GitLookup& lookup = CommandRunner::GitLookup::standard());
     // The repository's name in a remote address: the last path piece without ".git".
     static std::optional<std::string> repoName(const std::string& from);
 
@@ -320,6 +334,7 @@ private:
     std::shared_ptr<ObjectCacheProtocol> cache_;
     GitDiffParser diffParser_;
     std::filesystem::path url_;
+    std::optional<std::filesystem::path> gitDirectory_;
     std::unique_ptr<DiffMemo> diffMemo_;
     // Held by the runners around every index or ref write, and by operations
     // across a check and the write or removal that depends on it.

@@ -10,8 +10,16 @@ WorkingTreeReader::WorkingTreeReader(std::filesystem::path repoURL, std::shared_
                                      std::shared_ptr<const WorkingTreeParserProtocol> workingTreeParser,
                                      std::shared_ptr<ObjectCacheProtocol> cache,
                                      std::shared_ptr<GitIndexReaderProtocol> indexReader)
+    : WorkingTreeReader(repoURL, IndexFileIdentity::indexFileOf(repoURL), std::move(commandRunner),
+                        std::move(workingTreeParser), std::move(cache), std::move(indexReader)) {}
+
+WorkingTreeReader::WorkingTreeReader(std::filesystem::path repoURL, std::filesystem::path indexFile,
+                                     std::shared_ptr<GitCommandable> commandRunner,
+                                     std::shared_ptr<const WorkingTreeParserProtocol> workingTreeParser,
+                                     std::shared_ptr<ObjectCacheProtocol> cache,
+                                     std::shared_ptr<GitIndexReaderProtocol> indexReader)
     : repoURL_(std::move(repoURL)),
-      indexPath_(repoURL_ / ".git" / "index"),
+      indexPath_(std::move(indexFile)),
       commandRunner_(std::move(commandRunner)),
       workingTreeParser_(std::move(workingTreeParser)),
       cache_(std::move(cache)),
@@ -20,7 +28,7 @@ WorkingTreeReader::WorkingTreeReader(std::filesystem::path repoURL, std::shared_
 std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::currentCachedSnapshot() {
     auto cached = cache_->get<CachedListing>(CacheKey::indexSnapshot(indexPath_));
     if (!cached) return nullptr;
-    const auto now = IndexFileIdentity::of(IndexFileIdentity::indexFileOf(repoURL_));
+    const auto now = IndexFileIdentity::of(indexPath_);
     if (!now || *now != cached->indexFile) return nullptr;
     return cached->snapshot;
 }
@@ -30,7 +38,7 @@ std::shared_ptr<const GitIndexSnapshot> WorkingTreeReader::indexSnapshot(const b
     const std::uint64_t startedAt = generation_.load();
     // Taken before the listing: a write after this point gives the file a new
     // identity, so the listing it may have missed is read again.
-    const auto indexFile = IndexFileIdentity::of(IndexFileIdentity::indexFileOf(repoURL_));
+    const auto indexFile = IndexFileIdentity::of(indexPath_);
     auto snapshot = std::make_shared<const GitIndexSnapshot>(indexReader_->readIndex(indexPath_, token));
     if (!indexFile) return snapshot;
     // A listing that began before an invalidation may show the index as it

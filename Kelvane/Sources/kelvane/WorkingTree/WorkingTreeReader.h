@@ -22,7 +22,14 @@ namespace kelvane {
 // since git run outside the application (a terminal) changes nothing else.
 class WorkingTreeReader final : public WorkingTreeReaderProtocol {
 public:
+    // The index file is the one git uses for the work tree at `repoURL`
+    // (IndexFileIdentity::indexFileOf).
     WorkingTreeReader(std::filesystem::path repoURL, std::shared_ptr<GitCommandable> commandRunner,
+                      std::shared_ptr<const WorkingTreeParserProtocol> workingTreeParser,
+                      std::shared_ptr<ObjectCacheProtocol> cache, std::shared_ptr<GitIndexReaderProtocol> indexReader);
+    // With the index file named: a repository whose git folder is given to git.
+    WorkingTreeReader(std::filesystem::path repoURL, std::filesystem::path indexFile,
+                      std::shared_ptr<GitCommandable> commandRunner,
                       std::shared_ptr<const WorkingTreeParserProtocol> workingTreeParser,
                       std::shared_ptr<ObjectCacheProtocol> cache, std::shared_ptr<GitIndexReaderProtocol> indexReader);
 
@@ -37,9 +44,8 @@ public:
     WorkingTreeStatus workingTreeStatus(const base::CancellationToken& token) override;
     void invalidateIndexCache() override;
 
-    // The working folder's ".git/index"; it only names the cache entry (git
-    // itself finds the index, and the file watched for changes follows a
-    // ".git" file).
+    // The index file: it names the cache entry, and its identity tells
+    // whether the cached listing still holds (git itself finds the index).
     const std::filesystem::path& indexPath() const { return indexPath_; }
 
 private:

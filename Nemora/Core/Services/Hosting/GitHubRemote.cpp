@@ -60,6 +60,11 @@ std::optional<QString> GitHubRemote::originURL(const QString& repositoryPath) {
     if (!pointer || !pointer->startsWith(QLatin1String("gitdir:"))) return std::nullopt;
     QString gitDir = pointer->mid(7).trimmed();
     if (QDir::isRelativePath(gitDir)) gitDir = repositoryPath + QLatin1Char('/') + gitDir;
+    return originURLInGitFolder(gitDir);
+}
+
+std::optional<QString> GitHubRemote::originURLInGitFolder(const QString& gitFolder) {
+    QString gitDir = gitFolder;
     if (const auto common = readRemoteConfigFile(gitDir + QStringLiteral("/commondir"))) {
         const QString commonDir = common->trimmed();
         gitDir = QDir::isRelativePath(commonDir) ? gitDir + QLatin1Char('/') + commonDir : commonDir;

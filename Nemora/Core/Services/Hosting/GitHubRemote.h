@@ -29,6 +29,9 @@ struct GitHubRemote {
     // like origin(); a linked work tree's config is found through its
     // ".git" file. Nothing without an origin.
     static std::optional<QString> originURL(const QString& repositoryPath);
+    // The same, from the config of the repository whose git folder is
+    // `gitFolder` (or of the common one a linked work tree's names).
+    static std::optional<QString> originURLInGitFolder(const QString& gitFolder);
     static std::optional<QString> parseOriginURL(const QString& config);
     // HTTPS, HTTP, SSH and git-protocol URLs (owner and name are the first two
     // path segments), and the short form "git@<host>:<owner>/<name>".

@@ -5,8 +5,10 @@
 #include "App/Coordinator/CoordinatorWorld.h"
 #include "App/Shell/MainWindow.h"
 #include "Core/Git/RepositoryActions.h"
+#include "Core/Git/RepositoryContext.h"
 #include "Core/Git/RepositoryWatcher.h"
 #include "Core/Utilities/BlockingCall.h"
+#include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Utilities/Localized.h"
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/GitRepository/GitRepository.h>
@@ -183,9 +185,6 @@ TEST_F(AppCoordinatorGitTest, AFolderThatIsNoRepositoryIsForgottenAndTheErrorSho
 TEST_F(AppCoordinatorGitTest, AFolderInsideAWorkTreeOpensItsTopAndOnesWithoutAWorkTreeSayWhy) {
     git.commitFile("src/a.txt", "a\n", "first");
     git.gitIn(git.root(), {"clone", "-q", "--bare", git.repo().string(), "bare.git"});
-    git.gitIn(git.root(), {"clone", "-q", git.repo().string(), "moved"});
-    std::filesystem::create_directories(git.root() / "elsewhere");
-    git.gitIn(git.root() / "moved", {"config", "core.worktree", (git.root() / "elsewhere").string()});
     auto& coordinator = makeCoordinator();
     const auto choose = [&](const std::filesystem::path& folder) {
         coordinator.addOrSelectWorkspace({{QUrl::fromLocalFile(QString::fromStdString(folder.string()))}, nullptr},
@@ -199,24 +198,47 @@ TEST_F(AppCoordinatorGitTest, AFolderInsideAWorkTreeOpensItsTopAndOnesWithoutAWo
               QString::fromStdString(git.repo().string()));
     EXPECT_EQ(w.takeAlert(), QString());
 
-    const struct {
-        std::filesystem::path folder;
-        const char* saying;
-    } refused[] = {
-        {git.root() / "bare.git", "is a bare Git repository"},
-        {git.root() / "moved", "keeps its working tree in another folder"},
+    choose(git.root() / "bare.git");
+    ASSERT_TRUE(processEventsUntil([&] { return w.alerts->isShowing(); }));
+    const QString alert = w.takeAlert();
+    EXPECT_TRUE(alert.contains(QStringLiteral("is a bare Git repository"))) << alert.toStdString();
+    EXPECT_FALSE(alert.contains(QStringLiteral("not a git repository"), Qt::CaseInsensitive)) << alert.toStdString();
+    // The repository on screen stays; the refused folder is not remembered.
+    EXPECT_EQ(coordinator.route(), Route::repository);
+    EXPECT_EQ(w.workspaceNames(), QStringList{QStringLiteral("repo")});
+}
+
+// core.worktree names another folder: the folder chosen is remembered (git
+// finds the repository from it), the window shows the work tree git names,
+// and the next start opens it the same way.
+TEST_F(AppCoordinatorGitTest, ARepositoryWhoseWorkTreeIsElsewhereOpensThatWorkTreeNowAndAtTheNextStart) {
+    git.commitFile("a.txt", "a\n", "first");
+    const auto chosen = git.cloneWithWorkTreeElsewhere("moved", "elsewhere");
+    const auto workTree = git.root() / "elsewhere";
+    std::ofstream(workTree / "a.txt") << "changed\n";
+    const auto shows = [&](AppCoordinator& coordinator) {
+        const RepositorySession* session = coordinator.currentSession();
+        if (coordinator.route() != Route::repository || !session) return false;
+        const auto& tree = session->context().workingTreeManager();
+        std::error_code error;
+        return std::filesystem::equivalent(session->context().repoURL(), workTree, error) &&
+               tree.unstaged().size() == 1 &&
+               tree.unstaged().front().path() == "a.txt";
     };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.folder.string());
-        choose(c.folder);
-        ASSERT_TRUE(processEventsUntil([&] { return w.alerts->isShowing(); }));
-        const QString alert = w.takeAlert();
-        EXPECT_TRUE(alert.contains(QString::fromLatin1(c.saying))) << alert.toStdString();
-        EXPECT_FALSE(alert.contains(QStringLiteral("not a git repository"), Qt::CaseInsensitive)) << alert.toStdString();
-        // The repository on screen stays; the refused folder is not remembered.
-        EXPECT_EQ(coordinator.route(), Route::repository);
-        EXPECT_EQ(w.workspaceNames(), QStringList{QStringLiteral("repo")});
-    }
+
+    auto& first = makeCoordinator();
+    first.addOrSelectWorkspace({{QUrl::fromLocalFile(QString::fromStdString(chosen.string()))}, nullptr},
+                               AnalyticsSource::button);
+    ASSERT_TRUE(processEventsUntil([&] { return shows(first); }));
+    EXPECT_EQ(w.takeAlert(), QString());
+    EXPECT_EQ(w.workspaceNames(), QStringList{QStringLiteral("moved")});
+    EXPECT_EQ(QDir::cleanPath(first.currentWorkspace()->path.toLocalFile()), QString::fromStdString(chosen.string()));
+
+    auto& next = makeCoordinator();
+    waitForTask(next.bootstrap());
+    ASSERT_TRUE(processEventsUntil([&] { return shows(next); }));
+    EXPECT_EQ(w.takeAlert(), QString());
+    EXPECT_EQ(w.workspaceNames(), QStringList{QStringLiteral("moved")});
 }
 
 TEST_F(AppCoordinatorGitTest, APlainFolderOpenedOverARepositoryIsNamedInTheAlertAndTheRepositoryKeepsItsName) {

@@ -128,8 +128,9 @@ public:
     // Over the scripted engine unless `dependencies` brings its own sessions.
     AppCoordinator& makeCoordinator(AppCoordinator::Dependencies dependencies = {}) {
         if (!dependencies.sessions) {
-            dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
-                auto& engine = folders.at(QDir::cleanPath(folder.toLocalFile())).fake;
+            dependencies.sessions = [this](const kelvane::RepositoryLocation& location,
+                                           RepositorySession::SignInHandler onNeedsAuth) {
+                auto& engine = folders.at(QString::fromStdString(location.workTree.string())).fake;
                 auto context = std::make_unique<RepositoryContext>(engine, engine->url(), *auth, *crashes, clock);
                 auto session = std::make_unique<RepositorySession>(std::move(context), *alerts, *analytics,
                                                                    *crashes, std::move(onNeedsAuth), clock);
@@ -153,14 +154,14 @@ public:
     // world; clones run git through `cloner` (the application's own when empty).
     AppCoordinator& makeGitCoordinator(AppCoordinator::Cloner cloner = {}) {
         AppCoordinator::Dependencies dependencies;
-        dependencies.sessions = [this](const QUrl& folder, RepositorySession::SignInHandler onNeedsAuth) {
-            auto context =
-                std::make_unique<RepositoryContext>(QDir::cleanPath(folder.toLocalFile()).toStdString(), *auth, *crashes);
+        dependencies.sessions = [this](const kelvane::RepositoryLocation& location,
+                                       RepositorySession::SignInHandler onNeedsAuth) {
+            auto context = std::make_unique<RepositoryContext>(location, *auth, *crashes);
             return std::make_unique<RepositorySession>(std::move(context), *alerts, *analytics, *crashes,
                                                        std::move(onNeedsAuth), clock);
         };
         dependencies.cloner = std::move(cloner);
-        dependencies.workTreeTop = AppCoordinator::engineWorkTreeTop;
+        dependencies.locate = AppCoordinator::engineLocate;
         return makeCoordinator(std::move(dependencies));
     }
 

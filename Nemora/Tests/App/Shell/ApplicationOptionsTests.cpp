@@ -40,7 +40,8 @@ TEST(ApplicationOptionsTest, OpenTakesTheWorkTreeGitFindsAndSaysWhyThereIsNone) 
         {root + QStringLiteral("/missing"), {}, none},
         {root + QStringLiteral("/bare.git"), {}, QStringLiteral("is a bare Git repository")},
         {repository + QStringLiteral("/.git"), {}, QStringLiteral("own folder")},
-        {root + QStringLiteral("/moved"), {}, QStringLiteral("keeps its working tree in another folder")},
+        // Its work tree is elsewhere: the folder git finds the repository from.
+        {root + QStringLiteral("/moved"), root + QStringLiteral("/moved"), {}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.folder.toStdString());

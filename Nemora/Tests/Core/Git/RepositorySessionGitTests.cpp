@@ -12,10 +12,12 @@
 #include "Core/Managers/CommitDisplayStore.h"
 #include "Core/Managers/CommitManager.h"
 #include "Core/Managers/RefManager.h"
+#include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Managers/StashManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
 #include "Core/Utilities/Cancellation.h"
 #include <kelvane/GitCommand/GitError.h>
+#include <kelvane/GitRepository/GitRepository.h>
 #include "Support/GitFixture.h"
 #include "Support/OpenRepositorySession.h"
 #include "Support/TaskWait.h"
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -451,6 +454,8 @@ TEST(RepositorySessionGitTest, AFolderThatIsNotTheTopOfItsWorkTreeIsRefused) {
         {"subfolder", git.repo() / "sub", Case::notWorkTreeTop},
         {"bare repository", git.root() / "bare.git", Case::bareRepository},
         {"git folder", git.repo() / ".git", Case::insideGitFolder},
+        // Opened without its git folder named, git would run where it finds
+        // no repository.
         {"work tree elsewhere", git.root() / "moved", Case::workTreeElsewhere},
     };
     for (const auto& c : cases) {
@@ -475,6 +480,61 @@ TEST(RepositorySessionGitTest, AFolderThatIsNotTheTopOfItsWorkTreeIsRefused) {
         EXPECT_EQ(open.session.workingTreeWatcher(), nullptr) << c.label;
     }
     EXPECT_EQ(git.read("sub/a.txt"), "inner\n");
+}
+
+// A repository whose core.worktree names another folder: the window shows
+// and changes that work tree, follows a terminal's work in it, and never
+// reads, restores or deletes a file of the folder the repository was found
+// from (which here holds a checkout of its own).
+TEST(RepositorySessionGitTest, ARepositoryWhoseWorkTreeIsElsewhereWorksOnThatWorkTree) {
+    GitFixture git;
+    git.commitFile("a.txt", "one\n", "first");
+    git.commitFile("b.txt", "bee\n", "second");
+    const auto chosen = git.cloneWithWorkTreeElsewhere("moved", "elsewhere");
+    const auto workTree = git.root() / "elsewhere";
+    std::ofstream(chosen / "a.txt") << "decoy\n";
+    std::ofstream(chosen / "stray.txt") << "stray\n";
+    std::ofstream(workTree / "a.txt") << "two\n";
+    const auto contents = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    const kelvane::RepositoryLocation location = kelvane::GitRepository::locate(chosen);
+    ASSERT_TRUE(location.gitDirectory);
+    EXPECT_TRUE(std::filesystem::equivalent(location.workTree, workTree));
+    EXPECT_TRUE(std::filesystem::equivalent(*location.gitDirectory, chosen / ".git"));
+    Open open(location);
+    waitForTask(open.session.start(300, 0));
+    EXPECT_TRUE(open.shownAsUnstaged("a.txt"));
+    EXPECT_FALSE(open.listsShow("stray.txt"));
+    // Its origin is read from its own git folder.
+    EXPECT_TRUE(open.context().remoteOperationsManager().hasOrigin());
+
+    // Staged and committed there.
+    ASSERT_TRUE(waitForTask(open.session.actions().stageFile("a.txt", AnalyticsSource::button)));
+    ASSERT_TRUE(processEventsUntil([&] { return open.shownAsStaged("a.txt"); }));
+    ASSERT_TRUE(waitForTask(open.session.actions().commit("third", AnalyticsSource::button)));
+    EXPECT_EQ(git.gitIn(chosen, {"show", "HEAD:a.txt"}).out, "two\n");
+    EXPECT_TRUE(processEventsUntil([&] { return open.listsEmpty(); }));
+
+    // A terminal's edit and commit reach the window through the watcher.
+    std::ofstream(workTree / "b.txt") << "changed\n";
+    std::ofstream(workTree / "new.txt") << "new\n";
+    ASSERT_TRUE(processEventsUntil([&] { return open.shownAsUnstaged("b.txt") && open.listsShow("new.txt"); }));
+    git.gitIn(chosen, {"commit", "-q", "--allow-empty", "-m", "outside"});
+    const std::string head = firstLine(git.gitIn(chosen, {"rev-parse", "HEAD"}).out);
+    EXPECT_TRUE(processEventsUntil([&] { return open.historyStartsAt(head); }));
+
+    // Discarding everything restores and deletes in the work tree only.
+    ASSERT_TRUE(waitForTask(open.session.actions().discardAllFiles(AnalyticsSource::button)));
+    EXPECT_TRUE(processEventsUntil([&] { return open.listsEmpty(); }));
+    EXPECT_EQ(contents(workTree / "b.txt"), "bee\n");
+    EXPECT_FALSE(std::filesystem::exists(workTree / "new.txt"));
+    EXPECT_EQ(contents(chosen / "a.txt"), "decoy\n");
+    EXPECT_EQ(contents(chosen / "stray.txt"), "stray\n");
+    EXPECT_EQ(open.alerts.shownCount(), 0);
+    EXPECT_EQ(open.crashes.count(), 0u);
 }
 
 TEST(RepositorySessionGitTest, ALinkedWorkTreeAndALinkedGitFolderOpenWithTheirChanges) {
