@@ -400,6 +400,9 @@ TEST(GitRepositoryRemotesTest, ClassifiesPushAndRemoteDeletionFailuresByGitsWord
          "", C::pushFailed, C::authenticationFailed},
         {" ! [remote rejected] main -> main (branch is currently checked out)\nerror: failed to push some refs\n", "",
          C::pushFailed, C::deleteRemoteBranchFailed},
+        {"remote: error: By default, deleting the current branch is denied, because the next\n"
+         " ! [remote rejected] main (deletion of the current branch prohibited)\nerror: failed to push some refs\n",
+         "", C::pushFailed, C::deleteRemoteBranchFailed},
         {" ! [rejected] main -> main (stale info)\nerror: failed to push some refs\n", "", C::pushFailed,
          C::deleteRemoteBranchFailed},
         // One ref behind and another refused by the server: forcing mends only one.

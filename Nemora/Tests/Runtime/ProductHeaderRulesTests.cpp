@@ -118,8 +118,18 @@ std::vector<Member> closureSetters(const std::string& header) {
     static const std::regex setter(R"(^\s*(?:virtual\s+)?void\s+(set\w+)\s*\()");
     std::vector<std::regex> eventAliases;
     const std::string code = codeOnly(header);
+    // An alias's arguments may name another closure alias: written out, it
+    // is an answer handed back.
+    std::vector<std::pair<std::string, std::string>> closures;
     for (auto it = std::sregex_iterator(code.begin(), code.end(), alias); it != std::sregex_iterator(); ++it) {
-        if (namesEventClosure((*it)[2].str())) eventAliases.emplace_back("\\b" + (*it)[1].str() + "\\b");
+        closures.emplace_back((*it)[1].str(), (*it)[2].str());
+    }
+    for (const auto& [name, definition] : closures) {
+        std::string written = definition;
+        for (const auto& [other, otherDefinition] : closures) {
+            if (other != name) written = std::regex_replace(written, std::regex("\\b" + other + "\\b"), otherDefinition);
+        }
+        if (namesEventClosure(written)) eventAliases.emplace_back("\\b" + name + "\\b");
     }
     std::vector<Member> found;
     std::optional<Member> open;  // a setter whose parameter list has not ended
@@ -309,6 +319,10 @@ TEST(ProductHeaderRulesTest, ScannerFindsClosureSettersOfQObjectsOnly) {
         {"class A : public QObject {\n    Q_OBJECT\npublic:\n"
          "    using Ask = std::function<void(int, std::function<void(bool)> answer)>;\n"
          "    void setAsk(Ask ask);\n    void setAskNow(std::function<void(std::function<void(bool)>)> ask);\n};",
+         {}},
+        // The answer through an alias of its own.
+        {"class A : public QObject {\n    Q_OBJECT\npublic:\n    using Answer = std::function<void(bool)>;\n"
+         "    using Ask = std::function<void(int, Answer answer)>;\n    void setAsk(Ask ask);\n};",
          {}},
         {"class A : public QObject {\n    Q_OBJECT\npublic:\n    void setHandlers(int first,\n"
          "                     std::function<void(const QString&)> second);\n    int n() const;\n};",

@@ -94,10 +94,13 @@ void GitRepository::deleteRemoteBranch(const std::string& name, const std::optio
     const CommandResult result = backgroundRunner_->run(command);
     if (result.exitCode != 0) {
         refuseStall(result, remote);
-        // A refusal comes after signing in ("deletion of the current branch
-        // prohibited", a hook): its words, never a sign-in question.
+        if (result.indicatesAuthenticationFailure() || result.outputContainsAny({"authentication"})) {
+            throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
+        }
+        // Any other refusal ("deletion of the current branch prohibited", a
+        // hook's) is the server's, told in its words.
         if (pushRefused(result)) throw GitError::deleteRemoteBranchFailed(name).because(result);
-        if (result.indicatesAuthenticationFailure() || result.outputContainsAny({"authentication", "denied"})) {
+        if (result.outputContainsAny({"denied"})) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
         }
         throw GitError::deleteRemoteBranchFailed(name).because(result);

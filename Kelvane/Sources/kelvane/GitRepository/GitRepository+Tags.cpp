@@ -103,8 +103,12 @@ void GitRepository::deleteRemoteTag(const std::string& name, const std::string& 
     const CommandResult result = backgroundRunner_->run(GitCommand::DeleteRemoteTag{remote, name});
     if (result.exitCode != 0) {
         refuseStall(result, remote);
+        if (result.outputContainsAny({"authentication"}) || result.indicatesAuthenticationFailure()) {
+            throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
+        }
+        // Any other refusal is the server's, told in its words.
         if (pushRefused(result)) throw GitError::tagDeletionFailed(name).because(result);
-        if (result.outputContainsAny({"authentication", "denied"}) || result.indicatesAuthenticationFailure()) {
+        if (result.outputContainsAny({"denied"})) {
             throw GitError::authenticationFailed(remote, result.authenticationFailureReason());
         }
         throw GitError::tagDeletionFailed(name).because(result);

@@ -222,7 +222,8 @@ TEST_F(ContextMenusInWindowGitTest, EveryListsMenuIsTheRowsTheUserSees) {
         ASSERT_TRUE(chooseFromMenu({text("contextMenu.stash.apply")}));
         EXPECT_TRUE(processEventsUntil([&] { return git.read(file) == "stashed " + file + "\n"; }))
             << "alert: " << world.w.takeAlert().toStdString();
-        git.gitOK({"checkout", "-q", "--", "."});
+        // The window may still be refreshing after the apply, its index lock held a moment.
+        ASSERT_TRUE(processEventsUntil([&] { return git.git({"checkout", "-q", "--", "."}).exitCode == 0; }));
         ASSERT_TRUE(processEventsUntil([&] { return git.gitOK({"--no-optional-locks", "status", "--porcelain"}).empty(); }));
         drainEvents();
     }
