@@ -69,7 +69,10 @@ void ElidedLabel::updateText() {
     if (room <= 0) {
         shown = whole.left(laidOutLength);
     } else if (maximumLines_ == 1) {
-        shown = fontMetrics().elidedText(whole.left(laidOutLength), mode_, room);
+        // Measured as sizeHint() measures: elidedText rounds otherwise and
+        // would shorten a text given exactly its own width.
+        const QString start = whole.left(laidOutLength);
+        shown = fontMetrics().horizontalAdvance(start) <= room ? start : fontMetrics().elidedText(start, mode_, room);
     } else {
         shown = wrapped(whole, room);
     }

@@ -75,13 +75,14 @@ void ConflictSideToggleBar::setOrigin(const ConflictSideOrigin& origin) {
             auto* branch = new ElidedLabel(Qt::ElideMiddle, originLabels_);
             branch->setObjectName(QStringLiteral("conflictSideBranch"));
             branch->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-            branch->setFullText(visibleText(QString::fromStdString(*origin.branch())));
+            // Bold before the text: the label's width is measured in the font it is drawn in.
             QFont bold = branch->font();
             bold.setBold(true);
             branch->setFont(bold);
             QPalette palette = branch->palette();
             palette.setColor(QPalette::WindowText, TableSelectionStyle::accentColor());
             branch->setPalette(palette);
+            branch->setFullText(visibleText(QString::fromStdString(*origin.branch())));
             originLayout_->addWidget(branch);
         }
         break;

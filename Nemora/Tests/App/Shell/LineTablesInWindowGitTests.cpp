@@ -474,18 +474,23 @@ TEST(LineTablesInWindowGitTest, TheConflictPanesKeepTheirBarsClearAtTheDefaultSi
     QWidget* window = world.window.get();
     const auto top = [window](const QWidget& widget, int y = 0) { return widget.mapTo(window, QPoint(0, y)).y(); };
 
-    // The incoming side names its branch.
-    auto* bar = editor->compareView(true).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
-    ASSERT_TRUE(bar);
-    auto* branch = bar->findChild<QLabel*>(QStringLiteral("conflictSideBranch"));
-    ASSERT_TRUE(branch);
-    const QString whole = QStringLiteral("feature/greeting-card");
-    if (branch->text() != whole) {
-        EXPECT_TRUE(branch->text().contains(QChar(0x2026))) << branch->text().toStdString();
-        EXPECT_EQ(branch->toolTip(), whole);
+    // Each side names its branch: whole where the bar has room, else shortened
+    // in the middle with the whole name in its tooltip.
+    for (const auto& [theirs, whole] : {std::pair{true, QStringLiteral("feature/greeting-card")},
+                                        std::pair{false, QStringLiteral("main")}}) {
+        SCOPED_TRACE(whole.toStdString());
+        auto* bar = editor->compareView(theirs).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
+        ASSERT_TRUE(bar);
+        auto* branch = bar->findChild<QLabel*>(QStringLiteral("conflictSideBranch"));
+        ASSERT_TRUE(branch);
+        if (branch->text() != whole) {
+            EXPECT_TRUE(branch->text().contains(QChar(0x2026))) << branch->text().toStdString();
+            EXPECT_EQ(branch->toolTip(), whole);
+            EXPECT_GT(bar->sizeHint().width(), bar->width()) << "shortened with room to spare";
+        }
+        EXPECT_LE(branch->fontMetrics().horizontalAdvance(branch->text()), branch->contentsRect().width());
+        EXPECT_TRUE(bar->rect().contains(QRect(branch->mapTo(bar, QPoint(0, 0)), branch->size())));
     }
-    EXPECT_LE(branch->fontMetrics().horizontalAdvance(branch->text()), branch->contentsRect().width());
-    EXPECT_TRUE(bar->rect().contains(QRect(branch->mapTo(bar, QPoint(0, 0)), branch->size())));
 
     // Nothing runs under the editor's bar; each side's scroll bar starts below its own bar too.
     const int barsBottom = top(editor->compareView(false), editor->compareView(false).topInset());
