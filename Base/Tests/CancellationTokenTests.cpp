@@ -62,21 +62,30 @@ TEST(CancellationTokenTest, ARemovalWaitsForItsRunningCallbackButACallbackMayRem
     token.cancel();
     EXPECT_TRUE(other.isCancelled());
 
+    // A removal waits for the callback running meanwhile: the callback
+    // never sees the removal return, however long it runs (here until its
+    // own bound, since nothing else ends it).
     CancellationToken slow;
     std::atomic<bool> started{false};
     std::atomic<bool> removing{false};
+    std::atomic<bool> removed{false};
+    std::atomic<bool> sawRemoved{false};
     std::atomic<bool> finished{false};
     const auto id = slow.onCancel([&] {
         started = true;
         while (!removing) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (!removed && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+        sawRemoved = removed.load();
         finished = true;
     });
     std::thread canceller([&] { slow.cancel(); });
     while (!started) std::this_thread::yield();
     removing = true;
     slow.removeCallback(id);
+    removed = true;
     EXPECT_TRUE(finished);
+    EXPECT_FALSE(sawRemoved) << "the removal returned while its callback ran";
     canceller.join();
 }
 

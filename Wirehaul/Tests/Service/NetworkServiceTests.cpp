@@ -396,15 +396,27 @@ TEST_F(WirehaulNetworkServiceTest, CancelledRetryWaitReachesTheCallerUnchanged) 
 }
 
 TEST(WirehaulRetryPolicyTest, RealSleepWakesOnCancellation) {
-    base::CancellationToken token;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        token.cancel();
-    });
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(RetryPolicy::sleep(std::chrono::seconds(30), token), base::CancellationError);
-    canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // A cancel that lands before the sleep begins proves nothing, so the
+    // round counts only when the sleep was under way: it then ended on the
+    // cancel, long before its 30 s, and no sooner than the cancel came.
+    bool wokenMidSleep = false;
+    for (int round = 0; round < 20 && !wokenMidSleep; ++round) {
+        base::CancellationToken token;
+        const auto started = std::chrono::steady_clock::now();
+        std::atomic<std::chrono::steady_clock::time_point> cancelled{};
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            cancelled = std::chrono::steady_clock::now();
+            token.cancel();
+        });
+        const auto entered = std::chrono::steady_clock::now();
+        EXPECT_THROW(RetryPolicy::sleep(std::chrono::seconds(30), token), base::CancellationError);
+        const auto ended = std::chrono::steady_clock::now();
+        canceller.join();
+        EXPECT_LT(ended - started, std::chrono::seconds(10));
+        wokenMidSleep = entered < cancelled.load() && ended >= cancelled.load();
+    }
+    EXPECT_TRUE(wokenMidSleep) << "the sleep never began before its cancel";
     EXPECT_NO_THROW(RetryPolicy::sleep(std::chrono::milliseconds(1), base::CancellationToken::none()));
 }
 
