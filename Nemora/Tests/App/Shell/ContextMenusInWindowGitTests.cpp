@@ -6,6 +6,7 @@
 // position lands on another row (or none).
 #include "App/Shell/GitWindowWorld.h"
 
+#include "Core/Git/RepositoryEventRouter.h"
 #include "Core/Git/RepositorySelectionController.h"
 #include "Core/Git/RepositorySession.h"
 #include "Core/Git/RepositoryUIState.h"
@@ -219,10 +220,18 @@ TEST_F(ContextMenusInWindowGitTest, EveryListsMenuIsTheRowsTheUserSees) {
         ASSERT_TRUE(std::find(stashedFiles.begin(), stashedFiles.end(), file) != stashedFiles.end()) << message;
         SCOPED_TRACE("stash of " + file + " by " + nameOf(how));
         ASSERT_TRUE(openOn(tree, index, how));
+        const qsizetype ended = world.w.analytics->count(QStringLiteral("git_operation_completed")) +
+                                world.w.analytics->count(QStringLiteral("git_operation_failed"));
         ASSERT_TRUE(chooseFromMenu({text("contextMenu.stash.apply")}));
-        EXPECT_TRUE(processEventsUntil([&] { return git.read(file) == "stashed " + file + "\n"; }))
-            << "alert: " << world.w.takeAlert().toStdString();
-        // The window may still be refreshing after the apply, its index lock held a moment.
+        // The apply has ended (its refresh too) before the test puts the file back.
+        ASSERT_TRUE(processEventsUntil([&] {
+            return world.w.analytics->count(QStringLiteral("git_operation_completed")) +
+                       world.w.analytics->count(QStringLiteral("git_operation_failed")) >
+                   ended;
+        }));
+        EXPECT_EQ(git.read(file), "stashed " + file + "\n") << "alert: " << world.w.takeAlert().toStdString();
+        ASSERT_TRUE(processEventsUntil([&] { return !world.session().eventRouter()->isBusy(); }));
+        // The window may still hold the index lock a moment for its status read.
         ASSERT_TRUE(processEventsUntil([&] { return git.git({"checkout", "-q", "--", "."}).exitCode == 0; }));
         ASSERT_TRUE(processEventsUntil([&] { return git.gitOK({"--no-optional-locks", "status", "--porcelain"}).empty(); }));
         drainEvents();
