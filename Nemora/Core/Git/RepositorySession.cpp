@@ -9,6 +9,7 @@
 #include "Core/Git/WorkingTreeWatcher.h"
 #include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Managers/WorkingTreeManager.h"
+#include "Core/Services/Analytics/AnalyticsReporting.h"
 #include "Core/Services/Analytics/WorkingTreeAnalyticsEvent.h"
 #include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/ErrorReporting.h"
