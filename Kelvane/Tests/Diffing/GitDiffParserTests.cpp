@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -377,6 +378,41 @@ TEST(GitDiffParserTest, ABigDiffHighlightsEveryPairAsAlone) {
     }
 }
 
+// A big diff's highlights are worked out when first read: lines read from
+// several threads at once, in different orders, get what reading them all
+// at once gives.
+TEST(GitDiffParserTest, ABigDiffsHighlightsAreTheSameWhicheverThreadReadsThemFirst) {
+    const std::string diff = threeHunkDiff(false);
+    auto expected = parse(diff);
+    GitDiffParser::workOutHighlights(expected);
+    const auto hunks = parse(diff);
+    std::vector<const DiffLine*> lines;
+    for (const auto& hunk : hunks) {
+        for (const auto& line : hunk.lines) lines.push_back(&line);
+    }
+    std::vector<std::vector<std::vector<Segment>>> seen(4, std::vector<std::vector<Segment>>(lines.size()));
+    std::vector<std::thread> readers;
+    for (std::size_t t = 0; t < seen.size(); ++t) {
+        readers.emplace_back([&, t] {
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                const std::size_t i = t % 2 == 0 ? (k * 7919 + t * 1000) % lines.size() : lines.size() - 1 - k;
+                seen[t][i] = static_cast<std::vector<Segment>>(lines[i]->segments);
+            }
+        });
+    }
+    for (auto& reader : readers) reader.join();
+    std::size_t at = 0;
+    std::size_t highlighted = 0;
+    for (const auto& hunk : expected) {
+        for (const auto& line : hunk.lines) {
+            for (const auto& reading : seen) ASSERT_EQ(line.segments, reading[at]) << "line " << at;
+            highlighted += line.segments.size() > 1 ? 1 : 0;
+            ++at;
+        }
+    }
+    EXPECT_GT(highlighted, 20000u);
+}
+
 // A diff read while git writes it has its pairs compared on other threads
 // as they come, checked against the finished hunks. It must highlight each
 // pair as the plain comparison of that pair does, whether those threads'
@@ -450,14 +486,7 @@ TEST(GitDiffParserTest, ACopyKeptWhileReadingIsWhatFinishGives) {
     auto read = [](const std::string& diff, bool keepCopy) {
         GitDiffParser::Incremental reading;
         if (keepCopy) reading.keepCopy();
-        bool paused = false;
         for (std::size_t at = 0, piece = 1; at < diff.size(); at += piece, piece = piece * 3 % 65521 + 1) {
-            // As git pausing: the batches cut so far are worked out, and their
-            // lines take their segments as reading goes on.
-            if (!paused && at > diff.size() * 3 / 4) {
-                reading.drain();
-                paused = true;
-            }
             reading.add(std::string_view(diff).substr(at, piece));
         }
         auto hunks = reading.finish();

@@ -2,6 +2,8 @@
 
 #include "Features/Diff/DiffTextCache.h"
 
+#include <kelvane/Diffing/GitDiffParser.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -111,6 +113,9 @@ void parallelFor(std::size_t count, Work work) {
 }  // namespace
 
 std::vector<HunkRenderModel> DiffRenderer::buildRenderModels(const std::vector<kelvane::DiffHunk>& hunks) {
+    // Every line is drawn from here: a big diff's highlights, left until
+    // now, are worked out side by side rather than line by line.
+    kelvane::GitDiffParser::workOutHighlights(hunks);
     std::vector<HunkRenderModel> models(hunks.size());
     if (hunks.size() < 2) {
         for (std::size_t i = 0; i < hunks.size(); ++i) models[i] = buildRenderModel(hunks[i]);

@@ -233,11 +233,7 @@ public:
 
     // Where one side's segment ends went among a caller's slots; `cut` false
     // leaves the line one plain segment.
-    struct LocalCut {
-        bool cut = false;
-        bool wide = false;
-        std::uint32_t first = 0, count = 0;
-    };
+    using LocalCut = DeferredWordDiff::Cut;
 
     // The same comparison, its segment ends encoded at the end of `slots`.
     std::pair<LocalCut, LocalCut> compareLocal(std::vector<std::uint16_t>& slots, std::string_view oldText,
@@ -435,430 +431,85 @@ DiffHunk enhance(DiffHunk hunk, WordDiffer& differ, SegmentStorage& storage) {
     return hunk;
 }
 
-// The word diffs of a big parse, worked out on several threads. Pairs are cut
-// into batches of a fixed size, whatever the number of threads, so the result
-// never depends on the machine; each batch has the step budget a parse of its
-// size would have. A diff read while git writes it has its batches worked out
-// as they fill (SpeculativeWordDiff), so that little is left when git exits;
-// they are used only where their pairs are those of the finished hunks.
+// The word differences of a big parse are left until its lines are read
+// (DeferredWordDiff). Pairs are cut into batches of a fixed size, so the
+// result never depends on when or where a batch is worked out; each batch
+// has the step budget a parse of its size would have.
 
-// Below this many bytes of compared lines one thread is quicker.
-constexpr std::size_t parallelWordDiffMinimumBytes = 512 * 1024;
+// Below this many bytes of compared lines the parse works them out at once.
+constexpr std::size_t deferredWordDiffMinimumBytes = 512 * 1024;
 constexpr std::size_t wordDiffBatchBytes = 128 * 1024;
 
-// The threads besides the caller's that work out batches.
-std::size_t wordDiffHelperLimit() { return std::min<std::size_t>(usableCores(), 8) - 1; }
+DeferredWordDiff::Result compareBatch(const SegmentStorage& storage, const std::vector<DeferredWordDiff::Pair>& pairs,
+                                      std::size_t bytes) {
+    WordDiffer differ(WordDiffer::budgetForDiff(bytes));
+    DeferredWordDiff::Result result;
+    result.cuts.reserve(pairs.size());
+    for (const DeferredWordDiff::Pair& pair : pairs) {
+        result.cuts.push_back(differ.compareLocal(result.slots, storage.text(pair.oldOffset, pair.oldLength),
+                                                  storage.text(pair.newOffset, pair.newLength)));
+    }
+    return result;
+}
 
-// A compared pair: its texts, which stay where they are while the parse
-// runs, and where its removed line is (hunk, line), for checking.
-struct WordDiffPair {
-    std::string_view oldText, newText;
-    std::uint32_t hunk = 0, line = 0;
-};
-
-struct WordDiffBatch {
-    std::vector<WordDiffPair> pairs;
-    std::size_t bytes = 0;
-    // The worker's: the segment ends of all the batch's pairs, and where
-    // each side's lie among them.
-    std::vector<std::uint16_t> slots;
-    std::vector<std::pair<WordDiffer::LocalCut, WordDiffer::LocalCut>> cuts;
-    bool done = false;  // under the pool's lock
-};
-
-// Cuts pairs, fed in order, into batches: a batch takes pairs until its
-// texts come to `wordDiffBatchBytes`.
-class WordDiffBatchCutter {
+class WordDiffDeferral {
 public:
-    // True when the pair closed a batch, which `take` then gives.
-    bool add(const WordDiffPair& pair) {
-        current_.pairs.push_back(pair);
-        current_.bytes += pair.oldText.size() + pair.newText.size();
-        return current_.bytes >= wordDiffBatchBytes;
-    }
-    bool empty() const { return current_.pairs.empty(); }
-    WordDiffBatch take() { return std::exchange(current_, WordDiffBatch{}); }
+    struct Outcome {
+        bool deferred = false;
+        bool copied = false;  // `copy`'s lines read the same deferred differences
+    };
 
-private:
-    WordDiffBatch current_;
-};
-
-// Works batches out on helper threads and, once asked to finish, on the
-// calling thread too. Batches are added from one thread only.
-class WordDiffPool {
-public:
-    WordDiffPool() = default;
-    ~WordDiffPool() { stop(); }
-    WordDiffPool(const WordDiffPool&) = delete;
-    WordDiffPool& operator=(const WordDiffPool&) = delete;
-
-    void add(WordDiffBatch batch) {
-        {
-            const std::lock_guard lock(mutex_);
-            batches_.push_back(std::move(batch));
-        }
-        wake_.notify_one();
-    }
-    // Helper threads up to `count`, never more than `wordDiffHelperLimit`.
-    void startHelpers(std::size_t count) {
-        count = std::min(count, wordDiffHelperLimit());
-        try {
-            while (helpers_.size() < count) helpers_.emplace_back([this] { work(false); });
-        } catch (const std::system_error&) {
-            // No thread to spare: the ones running, the caller's included, do it all.
-        }
-    }
-    std::size_t size() const { return batches_.size(); }
-    WordDiffBatch& operator[](std::size_t i) { return batches_[i]; }
-    // The end of the run of batches from `from` on that are worked out.
-    std::size_t doneFrom(std::size_t from) {
-        const std::lock_guard lock(mutex_);
-        while (from < batches_.size() && batches_[from].done) ++from;
-        return from;
-    }
-
-    // Works through the queue beside the helpers until every batch queued so
-    // far is done; the helpers stay for the batches to come.
-    void drain() {
-        work(true);
-        std::unique_lock lock(mutex_);
-        finished_.wait(lock, [&] { return done_ == next_; });
-    }
-
-    // Works through the queue beside the helpers until every batch is done,
-    // then lets the helpers go.
-    void finish() {
-        work(true);
-        {
-            std::unique_lock lock(mutex_);
-            finished_.wait(lock, [&] { return done_ == next_; });
-        }
-        stop();
-        if (failure_) std::rethrow_exception(failure_);
-    }
-
-    // Lets the helpers go once their batch is done; what is queued stays undone.
-    void stop() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (auto& helper : helpers_) helper.join();
-        helpers_.clear();
-    }
-
-private:
-    void work(bool caller) {
-        WordDiffer differ;
-        for (;;) {
-            WordDiffBatch* batch = nullptr;
-            {
-                std::unique_lock lock(mutex_);
-                if (!caller) wake_.wait(lock, [&] { return stopping_ || next_ < batches_.size(); });
-                if (stopping_ || next_ == batches_.size()) return;
-                batch = &batches_[next_++];
-            }
-            try {
-                differ.setBudget(WordDiffer::budgetForDiff(batch->bytes));
-                batch->cuts.reserve(batch->pairs.size());
-                for (const WordDiffPair& pair : batch->pairs) {
-                    batch->cuts.push_back(differ.compareLocal(batch->slots, pair.oldText, pair.newText));
-                }
-            } catch (...) {
-                const std::lock_guard lock(mutex_);
-                if (!failure_) failure_ = std::current_exception();
-                stopping_ = true;
-            }
-            {
-                const std::lock_guard lock(mutex_);
-                batch->done = true;
-                ++done_;
-            }
-            finished_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;  // guards the queue's counters and `batches_` growing
-    std::condition_variable wake_, finished_;
-    std::deque<WordDiffBatch> batches_;  // deque: a batch being worked on never moves
-    std::size_t next_ = 0;               // the first batch nobody took
-    std::size_t done_ = 0;
-    bool stopping_ = false;
-    std::exception_ptr failure_;
-    std::vector<std::thread> helpers_;
-};
-
-// Where the lines of a diff being read are: in the hunks closed so far or in
-// the one still open, and in their copies when a copy is kept.
-class LineLocator {
-public:
-    virtual DiffLine& lineAt(std::uint32_t hunk, std::uint32_t index, bool inCopy) = 0;
-    virtual bool keepsCopy() const = 0;
-    virtual SegmentStorage& storage() = 0;
-
-protected:
-    ~LineLocator() = default;
-};
-
-// The pairs of a diff being read, found as its lines come: a removed line
-// directly followed by an added one of the same hunk whose text differs.
-// Batches are cut from them as they come, and worked out on helper threads
-// once the pairs add up to a parse that takes the parallel path. A pair of
-// identical texts is compared only in a hunk without a final newline, which
-// shows only at its end: such a pair is left out here, and the check at the
-// end drops the batches from there on.
-class SpeculativeWordDiff {
-public:
-    // One body line, read as line `index` of hunk `hunk`, its text in `storage`.
-    void line(std::uint32_t hunk, std::uint32_t index, DiffLine::LineType type, std::string_view text,
-              const SegmentStorage* storage) {
-        // Every line before this one is in its hunk by now. Checked every
-        // so often: the check takes the pool's lock.
-        if (placed_ < dispatched_ && ++linesSincePlacing_ >= 256) {
-            linesSincePlacing_ = 0;
-            placeDone();
-        }
-        if (!storage_) storage_ = storage;
-        oneStorage_ = oneStorage_ && storage_ == storage;
-        if (type == DiffLine::LineType::added && pending_ && pendingHunk_ == hunk && pendingLine_ + 1 == index) {
-            pending_ = false;
-            if (pendingText_ != text) {
-                pair({pendingText_, text, hunk, pendingLine_});
-            } else {
-                sawIdenticalPair_ = true;
-            }
-            return;
-        }
-        pending_ = type == DiffLine::LineType::removed;
-        pendingHunk_ = hunk;
-        pendingLine_ = index;
-        pendingText_ = text;
-    }
-
-    WordDiffPool& pool() { return pool_; }
-
-    // Where the lines are, so that batches worked out while git still writes
-    // give their lines segments at once rather than after git exits.
-    void placeAsDone(LineLocator* locator) { locator_ = locator; }
-
-    // Gives the lines placed so far back their one plain segment each, so
-    // that a parse that cannot use the batches as they are starts afresh.
-    void undoPlacements(std::vector<DiffHunk>& hunks) {
-        for (std::size_t b = 0; b < placed_; ++b) {
-            for (const WordDiffPair& pair : pool_[b].pairs) {
-                hunks[pair.hunk].lines[pair.line].segments.uncut();
-                hunks[pair.hunk].lines[pair.line + 1].segments.uncut();
-            }
-        }
-        placed_ = 0;
-    }
-
-    // Whether a removed line was directly followed by an added one of the
-    // same text. Where none was, no pair of the hunks merges into one line.
-    bool sawIdenticalPair() const { return sawIdenticalPair_; }
-
-    // Whether the pairs found here are all those `hunks` compare, their
-    // texts in `storage`, enough for the parallel path: true unless a hunk
-    // without a final newline holds a pair of identical texts, or the texts
-    // moved to another storage.
-    bool coversAll(const std::vector<DiffHunk>& hunks, const SegmentStorage& storage) {
-        if (!oneStorage_ || (storage_ && storage_ != &storage) || bytes_ < parallelWordDiffMinimumBytes) return false;
-        if (storage.boundSlots() + 2 * bytes_ + 4 * pairs_ > 0xffffffffu) return false;
-        for (const DiffHunk& hunk : hunks) {
-            if (!hunk.hasNoNewlineAtEnd) continue;
-            bool identical = false;
-            forEachComparedPair(hunk, [&](const DiffLine& oldLine, const DiffLine& newLine) {
-                identical = identical || oldLine.segments.text() == newLine.segments.text();
-            });
-            if (identical) return false;
-        }
-        return true;
-    }
-
-    // When `coversAll`: works out the pairs not yet done, then gives every
-    // pair its segments, their ends in `storage`, in `hunks` and in `copy`
-    // (hunks of the same lines) when given.
-    void finishAll(std::vector<DiffHunk>& hunks, SegmentStorage& storage, std::vector<DiffHunk>* copy = nullptr) {
-        for (WordDiffBatch& batch : waiting_) pool_.add(std::move(batch));
-        waiting_.clear();
-        if (!cutter_.empty()) pool_.add(cutter_.take());
-        const std::size_t fresh = pool_.size() - dispatched_;
-        if (fresh > 1) pool_.startHelpers(fresh - 1);
-        pool_.finish();
-        for (std::size_t b = 0; b < pool_.size(); ++b) {
-            WordDiffBatch& batch = pool_[b];
-            if (b < placed_) {
-                batch = WordDiffBatch{};
-                continue;
-            }
-            const std::uint32_t base = storage.appendBounds(batch.slots);
-            for (std::size_t i = 0; i < batch.pairs.size(); ++i) {
-                DiffLine* oldLine = &hunks[batch.pairs[i].hunk].lines[batch.pairs[i].line];
-                WordDiffer::place(oldLine->segments, batch.cuts[i].first, base);
-                WordDiffer::place((oldLine + 1)->segments, batch.cuts[i].second, base);
-                if (!copy) continue;
-                DiffLine* copiedLine = &(*copy)[batch.pairs[i].hunk].lines[batch.pairs[i].line];
-                WordDiffer::place(copiedLine->segments, batch.cuts[i].first, base);
-                WordDiffer::place((copiedLine + 1)->segments, batch.cuts[i].second, base);
-            }
-            batch = WordDiffBatch{};
-        }
-    }
-
-    // The batches worked out so far that cover the first of `removed` (the
-    // removed line of each compared pair of `hunks`, in order), one after
-    // another from the first; their places in the pool go to `order`.
-    // Returns how many pairs they cover.
-    std::size_t matchingPrefix(const std::vector<DiffHunk>& hunks, const std::vector<DiffLine*>& removed,
-                               std::vector<std::size_t>& order) {
-        std::size_t covered = 0;
-        // The pool's first batches are these; their pairs stay as they were given.
-        for (std::size_t b = 0; b < dispatched_; ++b) {
-            const WordDiffBatch& batch = pool_[b];
-            if (covered + batch.pairs.size() > removed.size()) break;
-            for (std::size_t i = 0; i < batch.pairs.size(); ++i) {
-                const WordDiffPair& pair = batch.pairs[i];
-                const DiffLine* line = removed[covered + i];
-                const bool same = pair.hunk < hunks.size() && pair.line + 1 < hunks[pair.hunk].lines.size() &&
-                                  line == &hunks[pair.hunk].lines[pair.line] &&
-                                  isSameText(line->segments.text(), pair.oldText) &&
-                                  isSameText((line + 1)->segments.text(), pair.newText);
-                if (!same) return covered;
-            }
-            order.push_back(b);
-            covered += batch.pairs.size();
-        }
-        return covered;
-    }
-
-private:
-    static bool isSameText(std::string_view a, std::string_view b) { return a.data() == b.data() && a.size() == b.size(); }
-
-    void pair(const WordDiffPair& pair) {
-        bytes_ += pair.oldText.size() + pair.newText.size();
-        ++pairs_;
-        if (cutter_.add(pair)) waiting_.push_back(cutter_.take());
-        if (bytes_ < parallelWordDiffMinimumBytes || waiting_.empty()) return;
-        for (WordDiffBatch& batch : waiting_) {
-            pool_.add(std::move(batch));
-            ++dispatched_;
-        }
-        waiting_.clear();
-        pool_.startHelpers(dispatched_);
-    }
-
-    // Places the batches worked out so far, in order, while the lines are
-    // still in the cache. Only while all texts lie in one storage.
-    void placeDone() {
-        if (!locator_ || !oneStorage_ || placed_ == dispatched_) return;
-        const std::size_t done = std::min(pool_.doneFrom(placed_), dispatched_);
-        if (done == placed_) return;
-        SegmentStorage& storage = locator_->storage();
-        if (&storage != storage_) return;
-        const bool copy = locator_->keepsCopy();
-        for (; placed_ < done; ++placed_) {
-            const WordDiffBatch& batch = pool_[placed_];
-            const std::uint32_t base = storage.appendBounds(batch.slots);
-            for (std::size_t i = 0; i < batch.pairs.size(); ++i) {
-                const WordDiffPair& pair = batch.pairs[i];
-                for (const bool inCopy : {false, true}) {
-                    if (inCopy && !copy) break;
-                    DiffLine& oldLine = locator_->lineAt(pair.hunk, pair.line, inCopy);
-                    WordDiffer::place(oldLine.segments, batch.cuts[i].first, base);
-                    WordDiffer::place(locator_->lineAt(pair.hunk, pair.line + 1, inCopy).segments,
-                                      batch.cuts[i].second, base);
-                }
-            }
-        }
-    }
-
-    bool pending_ = false;
-    std::uint32_t pendingHunk_ = 0, pendingLine_ = 0;
-    std::string_view pendingText_;
-    std::size_t bytes_ = 0;
-    std::size_t pairs_ = 0;
-    bool sawIdenticalPair_ = false;
-    const SegmentStorage* storage_ = nullptr;
-    bool oneStorage_ = true;
-    WordDiffBatchCutter cutter_;
-    std::vector<WordDiffBatch> waiting_;  // cut before the pairs added up to the parallel path
-    std::size_t dispatched_ = 0;
-    std::size_t placed_ = 0;  // the pool's first batches, whose lines have their segments
-    std::size_t linesSincePlacing_ = 0;
-    LineLocator* locator_ = nullptr;
-    WordDiffPool pool_;
-};
-
-class ParallelWordDiff {
-public:
-    // Gives every compared pair of `hunks` its segments, their ends in
-    // `storage`; false, with nothing changed, when the pairs are too few or
-    // do not all lie in `storage`. Batches `speculation` worked out are used
-    // where they are the pairs of `hunks`.
-    static bool run(std::vector<DiffHunk>& hunks, SegmentStorage& storage, SpeculativeWordDiff* speculation) {
-        if (speculation && speculation->coversAll(hunks, storage)) {
-            speculation->finishAll(hunks, storage);
-            return true;
-        }
-        // Reserved for the most pairs the lines can make, so that the array
-        // never copies itself; pages it does not use are never touched.
-        std::size_t lineCount = 0;
-        for (const auto& hunk : hunks) lineCount += hunk.lines.size();
-        std::vector<DiffLine*> removed;
-        removed.reserve(lineCount / 2);
+    // Leaves the word differences of every compared pair of `hunks` to be
+    // worked out when read; nothing changes when the pairs are too few or do
+    // not all lie in `storage`. `copy`, hunks of the same lines, reads them
+    // too unless a pair of identical texts will merge into one line.
+    static Outcome run(std::vector<DiffHunk>& hunks, SegmentStorage& storage, std::vector<DiffHunk>* copy) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> removed;  // (hunk, line)
         std::size_t bytes = 0;
         bool inStorage = true;
-        for (auto& hunk : hunks) {
-            forEachComparedPair(hunk, [&](DiffLine& oldLine, DiffLine& newLine) {
-                removed.push_back(&oldLine);
-                bytes += oldLine.segments.text().size() + newLine.segments.text().size();
-                inStorage = inStorage && oldLine.segments.storage() == &storage && newLine.segments.storage() == &storage;
-            });
-        }
-        // Each side takes at most two slots per byte and two for its lead.
-        const bool fits = storage.boundSlots() + 2 * bytes + 4 * removed.size() <= 0xffffffffu;
-        if (bytes < parallelWordDiffMinimumBytes || !inStorage || !fits) {
-            if (speculation) speculation->pool().stop();
-            return false;
-        }
-
-        std::optional<WordDiffPool> ownPool;
-        WordDiffPool& pool = speculation ? speculation->pool() : ownPool.emplace();
-        // The batches whose segment ends join the storage, in the pairs' order.
-        std::vector<std::size_t> order;
-        std::size_t at = speculation ? speculation->matchingPrefix(hunks, removed, order) : 0;
-        WordDiffBatchCutter cutter;
-        auto textsOf = [&](std::size_t i) {
-            return WordDiffPair{removed[i]->segments.text(), (removed[i] + 1)->segments.text()};
-        };
-        std::size_t added = 0;
-        for (; at < removed.size(); ++at) {
-            if (!cutter.add(textsOf(at))) continue;
-            order.push_back(pool.size());
-            pool.add(cutter.take());
-            ++added;
-        }
-        if (!cutter.empty()) {
-            order.push_back(pool.size());
-            pool.add(cutter.take());
-            ++added;
-        }
-        if (added > 1) pool.startHelpers(added - 1);
-        pool.finish();
-
-        std::size_t pair = 0;
-        for (const std::size_t index : order) {
-            WordDiffBatch& batch = pool[index];
-            const std::uint32_t base = storage.appendBounds(batch.slots);
-            for (const auto& [oldCut, newCut] : batch.cuts) {
-                DiffLine* oldLine = removed[pair++];
-                WordDiffer::place(oldLine->segments, oldCut, base);
-                WordDiffer::place((oldLine + 1)->segments, newCut, base);
+        bool merges = false;
+        for (std::size_t h = 0; h < hunks.size(); ++h) {
+            const auto& lines = hunks[h].lines;
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+                if (lines[i].type != LineType::removed || lines[i + 1].type != LineType::added) continue;
+                const SegmentList& oldText = lines[i].segments;
+                const SegmentList& newText = lines[i + 1].segments;
+                if (oldText.text() == newText.text() && !hunks[h].hasNoNewlineAtEnd) {
+                    merges = true;
+                } else {
+                    removed.emplace_back(static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(i));
+                    bytes += oldText.text().size() + newText.text().size();
+                    inStorage = inStorage && oldText.storage() == &storage && newText.storage() == &storage;
+                }
+                ++i;
             }
-            batch = WordDiffBatch{};
         }
-        return true;
+        if (bytes < deferredWordDiffMinimumBytes || !inStorage) return {};
+
+        DeferredWordDiff& deferred = storage.deferWordDiffs(&compareBatch);
+        std::vector<DeferredWordDiff::Pair> batch;
+        std::size_t batchBytes = 0;
+        for (std::size_t p = 0; p < removed.size(); ++p) {
+            const SegmentList& oldText = hunks[removed[p].first].lines[removed[p].second].segments;
+            const SegmentList& newText = hunks[removed[p].first].lines[removed[p].second + 1].segments;
+            batch.push_back({oldText.textOffset(), static_cast<std::uint32_t>(oldText.text().size()),
+                             newText.textOffset(), static_cast<std::uint32_t>(newText.text().size())});
+            batchBytes += oldText.text().size() + newText.text().size();
+            if (batchBytes >= wordDiffBatchBytes || p + 1 == removed.size()) {
+                deferred.addBatch(std::exchange(batch, {}), std::exchange(batchBytes, 0));
+            }
+        }
+        const bool copied = copy && !merges;
+        for (std::size_t p = 0; p < removed.size(); ++p) {
+            const auto index = static_cast<std::uint32_t>(2 * p);
+            for (std::vector<DiffHunk>* set : {&hunks, copied ? copy : nullptr}) {
+                if (!set) continue;
+                auto& lines = (*set)[removed[p].first].lines;
+                lines[removed[p].second].segments.defer(index);
+                lines[removed[p].second + 1].segments.defer(index + 1);
+            }
+        }
+        return {true, copied};
     }
 };
 
@@ -959,7 +610,7 @@ private:
     std::size_t left_ = 0;
 };
 
-class HunkBuilder final : public LineLocator {
+class HunkBuilder {
 public:
     // `lineCount` bounds the lines still to come, so that no hunk reserves
     // more lines than the text holds. Without it (a diff read while git
@@ -967,9 +618,8 @@ public:
     // `unboundedReserve`, so that its line array is filled once, as the lines
     // come, rather than copied as it grows; a hunk that keeps far fewer lines
     // than it reserved gives the rest back when it closes.
-    HunkBuilder(std::vector<DiffHunk>& out, StorageHold& storage, std::optional<std::size_t> lineCount,
-                SpeculativeWordDiff* speculation = nullptr)
-        : out_(out), storage_(storage), speculation_(speculation), linesLeft_(lineCount.value_or(0)),
+    HunkBuilder(std::vector<DiffHunk>& out, StorageHold& storage, std::optional<std::size_t> lineCount)
+        : out_(out), storage_(storage), linesLeft_(lineCount.value_or(0)),
           bounded_(lineCount.has_value()) {}
     HunkBuilder(const HunkBuilder&) = delete;
     HunkBuilder& operator=(const HunkBuilder&) = delete;
@@ -999,14 +649,6 @@ public:
     void subtractContinuations(std::size_t bytes) { copiedCodePoints_ -= bytes; }
     // Body lines so far, in every hunk.
     std::size_t bodyLines() const { return bodyLines_; }
-
-    DiffLine& lineAt(std::uint32_t hunk, std::uint32_t index, bool inCopy) override {
-        std::vector<DiffHunk>& closed = inCopy ? *copyOut_ : out_;
-        DiffHunk& open = inCopy ? copyHunk_ : hunk_;
-        return (hunk < closed.size() ? closed[hunk] : open).lines[index];
-    }
-    bool keepsCopy() const override { return copyOut_ != nullptr; }
-    SegmentStorage& storage() override { return storage_.get(); }
 
 private:
     void lineInside(std::string_view line) {
@@ -1136,10 +778,6 @@ private:
         if (!bytes_.empty()) hunk_.lineBytes.emplace_back(counter_, std::string(bytes_.substr(1)));
         SegmentStorage& storage = storage_.withRoomFor(text.size(), 0);
         const std::uint32_t offset = storage.appendText(text);
-        if (speculation_) {
-            speculation_->line(static_cast<std::uint32_t>(out_.size()), static_cast<std::uint32_t>(counter_), type,
-                               storage.text(offset, static_cast<std::uint32_t>(text.size())), &storage);
-        }
         ++bodyLines_;
         DiffLine& added = hunk_.lines.emplace_back();
         added.id = counter_++;
@@ -1172,7 +810,6 @@ private:
     std::vector<DiffHunk>& out_;
     StorageHold& storage_;
     ReferenceCredit credit_;
-    SpeculativeWordDiff* speculation_;
     std::string_view bytes_;
     std::size_t linesLeft_;
     const bool bounded_;
@@ -1194,13 +831,15 @@ private:
     std::uint64_t newLeft_ = 0;
 };
 
-// The word highlights of freshly scanned hunks, whose texts came to `diffBytes`.
-std::vector<DiffHunk> highlighted(std::vector<DiffHunk> hunks, StorageHold& storage, std::size_t diffBytes,
-                                  SpeculativeWordDiff* speculation = nullptr) {
-    if (ParallelWordDiff::run(hunks, storage.get(), speculation)) {
-        // The pairs have their segments already; what is left is merging identical ones.
+// The word highlights of freshly scanned hunks, whose texts came to
+// `diffBytes`. True when `copy`, hunks of the same lines, has them too.
+bool highlight(std::vector<DiffHunk>& hunks, StorageHold& storage, std::size_t diffBytes,
+               std::vector<DiffHunk>* copy = nullptr) {
+    const WordDiffDeferral::Outcome deferral = WordDiffDeferral::run(hunks, storage.get(), copy);
+    if (deferral.deferred) {
+        // The pairs read their segments when asked; what is left is merging identical ones.
         for (auto& hunk : hunks) mergeIdenticalPairs(hunk);
-        return hunks;
+        return deferral.copied;
     }
     WordDiffer differ(WordDiffer::budgetForDiff(diffBytes));
     for (auto& hunk : hunks) {
@@ -1209,7 +848,7 @@ std::vector<DiffHunk> highlighted(std::vector<DiffHunk> hunks, StorageHold& stor
         for (const auto& line : hunk.lines) bytes += line.segments.text().size();
         hunk = enhance(std::move(hunk), differ, storage.withRoomFor(0, 2 * bytes + 2 * hunk.lines.size()));
     }
-    return hunks;
+    return false;
 }
 
 }  // namespace
@@ -1233,7 +872,8 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
         diff.remove_prefix(cut + 1);
     }
     builder.finish();
-    return highlighted(std::move(hunks), storage, diffBytes);
+    highlight(hunks, storage, diffBytes);
+    return hunks;
 }
 
 namespace {
@@ -1269,7 +909,7 @@ WholeLinesCheck checkedWholeLines(std::string_view lines, bool countContinuation
 }  // namespace
 
 struct GitDiffParser::Incremental::State {
-    explicit State(LineObserver observer) : onLine(std::move(observer)) { speculation.placeAsDone(&builder); }
+    explicit State(LineObserver observer) : onLine(std::move(observer)) {}
 
     // One whole line, its bytes as git wrote them.
     void rawLine(std::string_view line) {
@@ -1309,9 +949,7 @@ struct GitDiffParser::Incremental::State {
     bool copyKept = false;
     // The first chunk small, as most diffs are; later ones grow with the text.
     StorageHold storage{64 * 1024};
-    HunkBuilder builder{hunks, storage, std::nullopt, &speculation};
-    // Declared after what its threads read, so that it ends before them.
-    SpeculativeWordDiff speculation;
+    HunkBuilder builder{hunks, storage, std::nullopt};
     std::string partial;  // the start of a line whose end has not come yet
     // The mapping the storage reads texts from in place, and the start of a
     // line lying at its end there (then `partial` is empty).
@@ -1327,8 +965,6 @@ GitDiffParser::Incremental::Incremental(LineObserver onLine) : state_(std::make_
 GitDiffParser::Incremental::~Incremental() = default;
 
 void GitDiffParser::Incremental::add(std::string_view piece) { add(piece, nullptr); }
-
-void GitDiffParser::Incremental::drain() { state_->speculation.pool().drain(); }
 
 void GitDiffParser::Incremental::add(std::string_view piece, const std::shared_ptr<const FileMapping>& mapping) {
     State& s = *state_;
@@ -1407,22 +1043,12 @@ std::vector<DiffHunk> GitDiffParser::Incremental::finish() {
     }
     s.builder.finish();
     SegmentStorage& texts = s.storage.get();
-    std::vector<DiffHunk> hunks;
-    if (s.speculation.coversAll(s.hunks, texts) && !s.speculation.sawIdenticalPair()) {
-        // The pairs are those worked out while git wrote, and none of them
-        // merges into one line: the segments go into the hunks (and the
-        // copy) and nothing else changes.
-        s.speculation.finishAll(s.hunks, texts, s.keepsCopy ? &s.copy : nullptr);
-        hunks = std::move(s.hunks);
-        s.copyKept = s.keepsCopy;
-    } else {
-        s.speculation.undoPlacements(s.hunks);
-        hunks = highlighted(std::move(s.hunks), s.storage, s.textBytes, &s.speculation);
-        s.copy.clear();
-    }
     // Most diffs are small: their text need not keep a chunk sized for more.
-    // Not before: the highlighting threads read the texts where they are.
-    if (&s.storage.get() == &texts) texts.trimLastChunk();
+    // Before any line reads its word differences, which read the texts.
+    texts.trimLastChunk();
+    std::vector<DiffHunk> hunks = std::move(s.hunks);
+    s.copyKept = highlight(hunks, s.storage, s.textBytes, s.keepsCopy ? &s.copy : nullptr);
+    if (!s.copyKept) s.copy.clear();
     return hunks;
 }
 
@@ -1452,6 +1078,19 @@ std::pair<std::vector<Segment>, std::vector<Segment>> GitDiffParser::wordDiff(st
                                                                              std::string_view newText) {
     WordDiffer differ;
     return differ.compare(oldText, newText);
+}
+
+void GitDiffParser::workOutHighlights(const std::vector<DiffHunk>& hunks) {
+    std::vector<const SegmentStorage*> storages;
+    for (const DiffHunk& hunk : hunks) {
+        for (const DiffLine& line : hunk.lines) {
+            const SegmentStorage* storage = line.segments.storage();
+            if (storage && std::find(storages.begin(), storages.end(), storage) == storages.end()) {
+                storages.push_back(storage);
+            }
+        }
+    }
+    for (const SegmentStorage* storage : storages) storage->workOutDeferred(8);
 }
 
 std::vector<std::string> GitDiffParser::tokenize(std::string_view text) {

@@ -25,8 +25,9 @@ namespace kelvane {
 // fall back to ending at the next hunk header.
 class GitDiffParser {
 public:
-    // The hunks of the diff in order, word highlights included. Never fails:
-    // text that is not a diff gives no hunks. The diff is git's bytes: a line
+    // The hunks of the diff in order, word highlights included: those of a
+    // big diff are worked out when a line of theirs is first read, the same
+    // whenever that is. Never fails: text that is not a diff gives no hunks. The diff is git's bytes: a line
     // that is not well-formed UTF-8 reads with each ill-formed sequence
     // replaced by U+FFFD, and its hunk keeps the bytes (DiffHunk::lineBytes).
     std::vector<DiffHunk> parse(std::string_view diff) const;
@@ -54,10 +55,6 @@ public:
         void add(std::string_view piece, const std::shared_ptr<const FileMapping>& mapping);
         // The bytes added so far.
         std::size_t bytes() const;
-        // Works out the word differences of the pairs read so far before it
-        // returns, as the helper threads do while git pauses; the hunks come
-        // out the same either way.
-        void drain();
         // The hunks of everything added; once, after the last piece.
         std::vector<DiffHunk> finish();
 
@@ -90,6 +87,10 @@ public:
     // shortest token edit script removes (old side) or inserts (new side) it.
     static std::pair<std::vector<Segment>, std::vector<Segment>> wordDiff(std::string_view oldText,
                                                                            std::string_view newText);
+
+    // Works out, on a few threads, the word highlights of `hunks` that wait
+    // to be read, so that drawing them all costs no more than reading them.
+    static void workOutHighlights(const std::vector<DiffHunk>& hunks);
 
     // The word tokens of a text; see WordTokenizer.
     static std::vector<std::string> tokenize(std::string_view text);

@@ -108,11 +108,20 @@ std::string_view SegmentList::text() const {
 
 std::size_t SegmentList::size() const {
     if (shape_ == plainShape) return 1;
+    if (shape_ == deferredShape) {
+        const DeferredWordDiff::Line line = storage_->deferredLine(boundsOffset_);
+        return line.cut.cut ? line.cut.count : 1;
+    }
     return shape_ & ~wideBit;
 }
 
 std::uint32_t SegmentList::endOf(std::size_t i) const {
     if (shape_ == plainShape) return textLength_;
+    if (shape_ == deferredShape) {
+        const DeferredWordDiff::Line line = storage_->deferredLine(boundsOffset_);
+        if (!line.cut.cut) return textLength_;
+        return SegmentStorage::endIn(line.slots + line.cut.first, i, line.cut.wide);
+    }
     return storage_->boundEnd(boundsOffset_, i, (shape_ & wideBit) != 0);
 }
 
@@ -123,6 +132,10 @@ std::string_view SegmentList::textAt(std::size_t i) const {
 
 bool SegmentList::isHighlightedAt(std::size_t i) const {
     if (shape_ == plainShape) return false;
+    if (shape_ == deferredShape) {
+        const DeferredWordDiff::Line line = storage_->deferredLine(boundsOffset_);
+        return line.cut.cut && SegmentStorage::highlightedIn(line.slots + line.cut.first, i, line.cut.wide);
+    }
     return storage_->boundHighlighted(boundsOffset_, i, (shape_ & wideBit) != 0);
 }
 

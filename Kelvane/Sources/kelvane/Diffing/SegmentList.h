@@ -106,8 +106,14 @@ public:
         boundsOffset_ = 0;
         shape_ = plainShape;
     }
+    // For the parser: the segments are side `index` of the storage's
+    // deferred word differences, worked out when first read.
+    void defer(std::uint32_t index) {
+        boundsOffset_ = index;
+        shape_ = deferredShape;
+    }
     void moveBounds(std::uint32_t by) {
-        if (shape_ != plainShape && (shape_ & ~wideBit) != 0) boundsOffset_ += by;
+        if (shape_ != plainShape && shape_ != deferredShape && (shape_ & ~wideBit) != 0) boundsOffset_ += by;
     }
     const SegmentStorage* storage() const { return storage_; }
     std::uint32_t textOffset() const { return textOffset_; }
@@ -145,6 +151,8 @@ private:
 
     static constexpr std::uint32_t plainShape = 0xffffffffu;
     static constexpr std::uint32_t wideBit = 0x80000000u;
+    // No line has that many segments: its text would pass `wideLimit`.
+    static constexpr std::uint32_t deferredShape = 0xfffffffeu;
 
     void build(const Segment* first, std::size_t count);
     std::uint32_t endOf(std::size_t i) const;

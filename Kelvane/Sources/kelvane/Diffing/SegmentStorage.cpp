@@ -115,6 +115,12 @@ std::uint32_t SegmentStorage::appendBounds(const std::vector<std::uint16_t>& slo
     return offset;
 }
 
+DeferredWordDiff& SegmentStorage::deferWordDiffs(DeferredWordDiff::Work work) {
+    if (deferred_) throw std::logic_error("a storage defers its word differences once");
+    deferred_ = std::make_unique<DeferredWordDiff>(work);
+    return *deferred_;
+}
+
 std::uint32_t SegmentStorage::boundEnd(std::uint32_t offset, std::size_t i, bool wide) const {
     if (!wide) return bounds_[offset + i] & 0x7fffu;
     const std::size_t at = offset + 2 * i;

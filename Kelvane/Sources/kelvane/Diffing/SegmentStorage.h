@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvane/Diffing/DeferredWordDiff.h>
 #include <kelvane/Extensions/FileMapping.h>
 
 #include <atomic>
@@ -64,6 +65,23 @@ public:
     // The end and highlight of segment `i` of a line whose ends start at `offset`.
     std::uint32_t boundEnd(std::uint32_t offset, std::size_t i, bool wide) const;
     bool boundHighlighted(std::uint32_t offset, std::size_t i, bool wide) const;
+    // The same, of ends encoded one after another from `slots`.
+    static std::uint32_t endIn(const std::uint16_t* slots, std::size_t i, bool wide) {
+        if (!wide) return slots[i] & 0x7fffu;
+        return (static_cast<std::uint32_t>(slots[2 * i] & 0x7fffu) << 16) | slots[2 * i + 1];
+    }
+    static bool highlightedIn(const std::uint16_t* slots, std::size_t i, bool wide) {
+        return (slots[wide ? 2 * i : i] & 0x8000u) != 0;
+    }
+
+    // For the parser: word differences whose lines read them when first
+    // asked (SegmentList::defer); made once, before any line is handed out.
+    DeferredWordDiff& deferWordDiffs(DeferredWordDiff::Work work);
+    DeferredWordDiff::Line deferredLine(std::uint32_t index) const { return deferred_->line(*this, index); }
+    // Works out the deferred word differences not worked out yet.
+    void workOutDeferred(std::size_t threads) const {
+        if (deferred_) deferred_->workOutAll(*this, threads);
+    }
 
     // Whether a line of this length can take part in the compact form at all.
     static constexpr std::uint32_t narrowLimit = 0x7fff;
@@ -111,6 +129,7 @@ private:
     // highlight). A deque grows without copying what it holds.
     std::size_t textSize_ = 0;
     std::deque<std::uint16_t> bounds_;
+    std::unique_ptr<DeferredWordDiff> deferred_;
     mutable std::atomic<std::size_t> references_{1};
 };
 
