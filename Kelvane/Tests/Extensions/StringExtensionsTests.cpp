@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -35,6 +36,14 @@ TEST(StringExtensionsTest, HashHelpers) {
     EXPECT_TRUE(isValidSHA(std::string(64, 'F')));
     EXPECT_FALSE(isValidSHA(std::string(41, 'a')));
     EXPECT_FALSE(isValidSHA(std::string(39, 'a') + "g"));
+    // Every byte value in the middle of an id: hex digits of either case only.
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string id(64, '0');
+        id[17] = static_cast<char>(byte);
+        const bool hex = std::isxdigit(byte) != 0;
+        EXPECT_EQ(isValidSHA(id), hex) << byte;
+        EXPECT_EQ(isValidSHA(std::string_view(id).substr(0, 40)), hex) << byte;
+    }
     EXPECT_EQ(stashId(2), "stash@{2}");
 }
 

@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -97,9 +98,16 @@ std::string shortHash(std::string_view text) {
 
 bool isValidSHA(std::string_view text) {
     if (text.size() != 40 && text.size() != 64) return false;
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    });
+    // A table read a byte and no branch: a history checks three ids a commit.
+    static constexpr std::array<unsigned char, 256> hex = [] {
+        std::array<unsigned char, 256> table{};
+        for (int c = '0'; c <= '9'; ++c) table[c] = 1;
+        for (int c = 'a'; c <= 'f'; ++c) table[c] = table[c - 'a' + 'A'] = 1;
+        return table;
+    }();
+    unsigned valid = 1;
+    for (const char c : text) valid &= hex[static_cast<unsigned char>(c)];
+    return valid != 0;
 }
 
 std::string stashId(std::int64_t index) {
