@@ -317,7 +317,7 @@ private:
         slots.resize(slots.size() + each * (tokens.size() + (lead > 0 ? 1 : 0)));
         std::uint16_t* out = slots.data() + result.first;
         auto add = [&](std::size_t end, bool highlighted) {
-            std::uint16_t encoded[2];
+            std::uint16_t encoded[2] = {0, 0};
             SegmentStorage::encodeBound(static_cast<std::uint32_t>(end), highlighted, result.wide, encoded);
             out[0] = encoded[0];
             if (each == 2) out[1] = encoded[1];
