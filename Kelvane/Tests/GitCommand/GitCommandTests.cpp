@@ -1,4 +1,5 @@
 #include <kelvane/GitCommand/GitCommand.h>
+#include <kelvane/GitCommand/CommandRunner.h>
 #include <kelvane/GitCommand/GitError.h>
 
 #include "Support/GitFixture.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -221,25 +223,48 @@ static_assert(!kelvane::GitCommandCase<WithoutTraits>);
 static_assert(!kelvane::GitCommandCase<WithoutValidation>);
 static_assert(kelvane::GitCommandCase<GitCommand::Status>);
 
-TEST(GitCommandTest, EachCaseStatesItsOwnFacts) {
-    struct Case {
-        GitCommand command;
-        const char* name;
-        bool bytes;
-        bool batches;
+// A name, a file's content or a diff read from git is handed back to git or
+// written to disk as it came, so those keep git's bytes; what is only shown
+// (a setting's value, a stash's message) is made valid UTF-8. A repository
+// whose file name, content, branch, stash message and setting carry a
+// Latin-1 byte tells the two apart.
+TEST(GitCommandTest, NamesContentsAndDiffsKeepGitsBytesAndShownTextIsRepaired) {
+    kelvane::testing::GitFixture fixture;
+    const std::string latin1 = "caf\xe9";
+    const std::string replaced = "caf\xef\xbf\xbd";
+    const std::string file = latin1 + ".txt";
+    fixture.commitFile(file, latin1 + "\n", "first");
+    fixture.gitOK({"branch", latin1});
+    fixture.gitOK({"config", "nemora.word", latin1});
+    fixture.write(file, latin1 + " again\n");
+    kelvane::CommandRunner runner(fixture.repo());
+
+    const GitCommand keptAsWritten[] = {
+        GitCommand::Status{},
+        GitCommand::LsFilesStaged{},
+        GitCommand::ShowRef{},
+        GitCommand::ShowBlob{"HEAD", file},
+        GitCommand::Diff{file},
     };
-    const Case cases[] = {
-        {GitCommand::Add{"a"}, "add", false, false},
-        {GitCommand::Diff{"a"}, "diff", true, false},
-        {GitCommand::LsFilesStaged{}, "lsFilesStaged", true, true},
-        {GitCommand::ShowRef{}, "showRef", true, true},
-        {GitCommand::Status{}, "status", true, false},
-        {GitCommand::Commit{"m"}, "commit", false, false},
+    for (const GitCommand& command : keptAsWritten) {
+        SCOPED_TRACE(command.caseName());
+        const kelvane::CommandResult result = runner.run(command);
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_NE(result.standardOutput.find(latin1), std::string::npos) << result.standardOutput;
+        EXPECT_EQ(result.standardOutput.find(replaced), std::string::npos) << result.standardOutput;
+    }
+
+    fixture.gitOK({"stash", "push", "-m", latin1 + " wip"});
+    const GitCommand shown[] = {
+        GitCommand::ConfigValue{"nemora.word"},
+        GitCommand::StashList{},
     };
-    for (const auto& c : cases) {
-        EXPECT_STREQ(c.command.caseName(), c.name);
-        EXPECT_EQ(c.command.outputIsBytes(), c.bytes) << c.name;
-        EXPECT_EQ(c.command.outputIsTakenInBatches(), c.batches) << c.name;
+    for (const GitCommand& command : shown) {
+        SCOPED_TRACE(command.caseName());
+        const kelvane::CommandResult result = runner.run(command);
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_NE(result.standardOutput.find(replaced), std::string::npos) << result.standardOutput;
+        EXPECT_EQ(result.standardOutput.find('\xe9'), std::string::npos) << result.standardOutput;
     }
 }
 
@@ -309,20 +334,25 @@ TEST(GitCommandTest, PathsAreLiteralExactlyWhenTheArgumentsEndWithThem) {
     }(std::make_index_sequence<GitCommand::caseCount>{});
 }
 
-TEST(GitCommandTest, EveryCaseHasAnArgumentListWithoutTheWordGit) {
+TEST(GitCommandTest, EveryCaseHasANameAndAnArgumentListWithoutTheWordGit) {
     // Walk every alternative of the variant so a new case cannot be forgotten.
+    // Each also has a name of its own, so a log tells the cases apart.
     std::size_t seen = 0;
+    std::set<std::string> names;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((seen += [&] {
               GitCommand command{std::variant_alternative_t<I, GitCommand::Value>{}};
               auto args = command.arguments();
               EXPECT_FALSE(args.empty()) << command.caseName();
               EXPECT_NE(args.front(), "git") << command.caseName();
+              EXPECT_NE(std::string(command.caseName()), "");
+              names.insert(command.caseName());
               return 1u;
           }()),
          ...);
     }(std::make_index_sequence<GitCommand::caseCount>{});
     EXPECT_EQ(seen, GitCommand::caseCount);
+    EXPECT_EQ(names.size(), GitCommand::caseCount);
 }
 
 // git reads the format as the commit reader takes it: every field in its

@@ -61,27 +61,27 @@ AboutNemoraView::AboutNemoraView(const QString& version, QWidget* parent) : QWid
     icon->setFixedSize(iconSize, iconSize);
     icon->setPixmap(applicationIcon(this, devicePixelRatioF()));
 
-    name_ = new PlainLabel(NemoraApp::appName(), this);
-    name_->setFont(scaledFont(font(), 2.0, true));
-    version_ = new PlainLabel(Localized(QStringLiteral("about.version"), version), this);
-    version_->setFont(scaledFont(font(), 0.92));
+    QLabel* name = new PlainLabel(NemoraApp::appName(), this);
+    name->setFont(scaledFont(font(), 2.0, true));
+    QLabel* versionLabel = new PlainLabel(Localized(QStringLiteral("about.version"), version), this);
+    versionLabel->setFont(scaledFont(font(), 0.92));
     QLabel* copyright = new PlainLabel(Localized(QStringLiteral("about.copyright")), this);
     copyright->setFont(scaledFont(font(), 0.77));
-    for (QLabel* secondary : {version_, copyright}) {
+    for (QLabel* secondary : {versionLabel, copyright}) {
         QPalette palette = secondary->palette();
         palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
         secondary->setPalette(palette);
         secondary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
-    for (QLabel* label : {name_, version_, copyright}) label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    for (QLabel* label : {name, versionLabel, copyright}) label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto* texts = new QVBoxLayout;
     // A nested layout would take the row's 32-point spacing.
     texts->setSpacing(6);
     texts->addStretch();
-    texts->addWidget(name_);
-    texts->addWidget(version_);
+    texts->addWidget(name);
+    texts->addWidget(versionLabel);
     texts->addWidget(copyright);
     texts->addStretch();
 
@@ -90,10 +90,6 @@ AboutNemoraView::AboutNemoraView(const QString& version, QWidget* parent) : QWid
     row->setSpacing(32);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
-}
-
-QString AboutNemoraView::versionText() const {
-    return version_->text();
 }
 
 }  // namespace nemora

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-class QLabel;
-
 namespace nemora {
 
 // The About window's content: the application icon beside the name, the
@@ -15,12 +13,6 @@ public:
     static constexpr int iconSize = 128;
 
     explicit AboutNemoraView(const QString& version, QWidget* parent = nullptr);
-
-    QString versionText() const;
-
-private:
-    QLabel* name_;
-    QLabel* version_;
 };
 
 }  // namespace nemora

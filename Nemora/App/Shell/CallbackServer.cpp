@@ -125,10 +125,6 @@ QString CallbackServer::untrustedReason(const QString& scheme, const HandoverTru
     return {};
 }
 
-QString CallbackServer::serverPath() const {
-    return server_->fullServerName();
-}
-
 bool CallbackServer::listen() {
     const QString path = socketPath(scheme_);
     // Listening would put a new socket in place of a live one: ask first.

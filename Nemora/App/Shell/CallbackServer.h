@@ -81,7 +81,6 @@ public:
     // opens a window of its own rather than handing over to a process that
     // is quitting.
     void stopListening();
-    QString serverPath() const;
 
     // The start of the program, under a lock beside the socket so that two
     // programs started together never both listen: hands each message to the

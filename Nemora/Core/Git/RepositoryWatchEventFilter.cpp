@@ -1,6 +1,7 @@
 #include "Core/Git/RepositoryWatchEventFilter.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include <array>
 
@@ -55,14 +56,6 @@ bool RepositoryWatchEventFilter::isRelevant(const QString& relativePath) {
         if (relativePath.contains(QLatin1String(fragment))) return false;
     }
     return !hasIgnoredComponent(relativePath);
-}
-
-QStringList RepositoryWatchEventFilter::relevantPaths(const QStringList& relativePaths) {
-    QStringList result;
-    for (const auto& path : relativePaths) {
-        if (isRelevant(path)) result.append(path);
-    }
-    return result;
 }
 
 bool RepositoryWatchEventFilter::isIgnoredDirectory(const QString& relativePath) {

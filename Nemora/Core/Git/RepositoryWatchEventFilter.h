@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 namespace nemora {
 
@@ -10,9 +9,6 @@ namespace nemora {
 // the folders above the repository never decide anything.
 class RepositoryWatchEventFilter {
 public:
-    // The paths worth a reload, in input order, duplicates kept.
-    static QStringList relevantPaths(const QStringList& relativePaths);
-
     static bool isRelevant(const QString& relativePath);
 
     // A folder (relative to the root) in which no watch is placed: build and

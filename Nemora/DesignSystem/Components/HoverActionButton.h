@@ -17,7 +17,6 @@ public:
     void setBackgroundColor(const QColor& color);
     // A symbol drawn in white in place of the text; empty for none.
     void setSymbolName(const QString& symbol);
-    QColor backgroundColor() const { return backgroundColor_; }
 
 signals:
     // On mouse press, not on release.

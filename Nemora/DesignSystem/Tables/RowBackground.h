@@ -12,9 +12,6 @@ struct RowBackground {
     QColor light;
     QColor dark;
 
-    // The same colour in both appearances.
-    static RowBackground fixed(const QColor& color) { return {color, color}; }
-
     QColor resolved(const QPalette& palette) const;
 
     // Dark when the window colour is closer to black than to white.

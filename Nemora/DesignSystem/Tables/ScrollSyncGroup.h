@@ -47,7 +47,6 @@ public:
     // Runs a reload or row patch whose scrolling must not move the peers.
     void performStructuralUpdate(const std::function<void()>& update);
 
-    std::optional<ScrollSource> scrollSource() const { return scrollSource_; }
     int lastAppliedJumpVersion() const { return lastAppliedJumpVersion_; }
 
 signals:

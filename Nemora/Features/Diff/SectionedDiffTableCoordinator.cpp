@@ -190,15 +190,6 @@ void SectionedDiffTableCoordinator::layoutHeaders() {
     }
 }
 
-std::vector<SectionedDiffHunkHeader*> SectionedDiffTableCoordinator::visibleHeaders() const {
-    std::vector<SectionedDiffHunkHeader*> shown;
-    for (SectionedDiffHunkHeader* header : headers_) {
-        if (header->row >= 0 && !header->isHidden()) shown.push_back(header);
-    }
-    std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->row < b->row; });
-    return shown;
-}
-
 void SectionedDiffTableCoordinator::runHunkAction(HunkButtons::Action kind, int hunkIndex) {
     const HunkAction& action = [&]() -> const HunkAction& {
         switch (kind) {

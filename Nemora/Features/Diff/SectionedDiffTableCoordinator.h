@@ -92,9 +92,6 @@ public:
     void showInFileManager();
     void editInExternalEditor();
 
-    // Header widgets currently laid over a row, in row order.
-    std::vector<SectionedDiffHunkHeader*> visibleHeaders() const;
-
 signals:
     // The table's content moved (a scroll or a resize).
     void contentMoved(QAbstractScrollArea* scrollArea);

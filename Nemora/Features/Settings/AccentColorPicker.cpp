@@ -95,8 +95,6 @@ void AccentColorPicker::setHoveredPreset(std::optional<AccentColorPreset> preset
     refresh();
 }
 
-QString AccentColorPicker::labelText() const { return label_->text(); }
-
 QAbstractButton* AccentColorPicker::swatch(AccentColorPreset preset) const {
     const qsizetype index = allAccentColorPresets().indexOf(preset);
     return index >= 0 ? swatches_.value(index) : nullptr;

@@ -25,7 +25,6 @@ public:
     std::optional<AccentColorPreset> selectedPreset() const;
     std::optional<AccentColorPreset> hoveredPreset() const { return hovered_; }
     void setHoveredPreset(std::optional<AccentColorPreset> preset);
-    QString labelText() const;
     QAbstractButton* swatch(AccentColorPreset preset) const;
 
 signals:

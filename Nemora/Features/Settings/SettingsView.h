@@ -31,7 +31,6 @@ public:
     SettingsView(UserDefaults& defaults, AnalyticsReporting& analytics, std::array<QWidget*, 4> panes,
                  QWidget* parent = nullptr);
 
-    SettingsTab selectedTab() const { return selectedTab_; }
     void selectTab(SettingsTab tab);
     QWidget* currentPane() const;
 

@@ -35,7 +35,6 @@ public:
     void setRecentWorkspaces(QList<Workspace> workspaces);
 
     QWidget* recentList() const { return recent_; }
-    QList<RecentWorkspaceRow*> recentRows() const { return rows_; }
     // The open clone form, null when none is.
     CloneDialog* cloneForm() const;
     void presentClone();

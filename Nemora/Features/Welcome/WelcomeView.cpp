@@ -79,7 +79,6 @@ QWidget* WelcomeView::buildWelcomeStep() {
         // A column of centred rows gives each its one-line height: the
         // wrapped subtitle needs the height its width calls for.
         card->setMinimumHeight(card->heightForWidth(FirstRunFeatureCard::maximumCardWidth));
-        cards_.append(card);
         cards->addWidget(card, 0, Qt::AlignHCenter);
     }
     column->addLayout(cards);

@@ -10,7 +10,6 @@ namespace nemora {
 class AccountSession;
 class AnalyticsReporting;
 class ErrorReporting;
-class FirstRunFeatureCard;
 class SecondaryButton;
 class SignInAccountView;
 
@@ -34,7 +33,6 @@ public:
     // The continue button: done when signed in, else the sign-in step.
     void advance();
 
-    QList<FirstRunFeatureCard*> featureCards() const { return cards_; }
     SecondaryButton* continueButton() const { return continue_; }
     SignInAccountView* signInView() const { return signIn_; }
 
@@ -50,7 +48,6 @@ private:
     AccountSession& session_;
     Step step_ = Step::welcome;
     QStackedWidget* steps_;
-    QList<FirstRunFeatureCard*> cards_;
     SecondaryButton* continue_;
     QAbstractButton* later_;
     SignInAccountView* signIn_;

@@ -210,11 +210,6 @@ void FileListPanel::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
-void FileListPanel::focusInEvent(QFocusEvent* event) {
-    QTableView::focusInEvent(event);
-    emit focusReceived(configuration_.panel);
-}
-
 void FileListPanel::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     placeHeader();

@@ -93,15 +93,12 @@ public:
     FileListModel* fileModel() const { return model_; }
 
 signals:
-    // The table took the keyboard focus.
-    void focusReceived(FilesPanel panel);
     // The user changed the selection.
     void selectionEdited(const nemora::FileListPanel::RowSet& rows);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;

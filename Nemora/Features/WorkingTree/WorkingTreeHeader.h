@@ -38,8 +38,6 @@ public:
     bool isOptionPressed() const { return isOptionPressed_; }
     bool isAllVariant() const { return isOptionPressed_ || forceDiscardAll_; }
     bool isButtonDisabled() const;
-    // The scope of the open confirmation; absent while none is open.
-    std::optional<bool> openDialogDiscardsAll() const { return dialogScope_; }
 
     SecondaryButton* stashButton() const { return stashButton_; }
     SecondaryButton* discardButton() const { return discardButton_; }

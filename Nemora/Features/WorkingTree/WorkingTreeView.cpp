@@ -62,8 +62,6 @@ WorkingTreeView::WorkingTreeView(WorkingTreeViewModel& viewModel, CommitSectionV
     staged_->setJumpToUnstaged([this] { return jumpToUnstaged(); });
     // The list hides the screen when the tree is clean; the screen drops the file.
     connect(unstaged_->header(), &WorkingTreeHeader::discardFinished, this, &WorkingTreeView::afterDiscard);
-    connect(unstaged_->panel(), &FileListPanel::focusReceived, this, &WorkingTreeView::setFocusedPanel);
-    connect(staged_, &FileListPanel::focusReceived, this, &WorkingTreeView::setFocusedPanel);
 
     escape_->setContext(Qt::WidgetWithChildrenShortcut);
     escape_->setAutoRepeat(false);
@@ -94,18 +92,14 @@ void WorkingTreeView::setDeleteConflictPrompt(DeleteConflictPrompt prompt) {
     if (viewModel_.showDeleteConflictAlert()) presentDeleteConflict();
 }
 
-void WorkingTreeView::setFocusedPanel(FilesPanel panel) { focusedPanel_ = panel; }
-
 bool WorkingTreeView::jumpToStaged() {
     if (!viewModel_.selectFirstStagedRow()) return false;
-    setFocusedPanel(FilesPanel::staged);
     staged_->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
 bool WorkingTreeView::jumpToUnstaged() {
     if (!viewModel_.selectLastUnstagedRow()) return false;
-    setFocusedPanel(FilesPanel::unstaged);
     unstaged_->panel()->setFocus(Qt::OtherFocusReason);
     return true;
 }

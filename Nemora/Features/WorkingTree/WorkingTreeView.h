@@ -3,7 +3,6 @@
 #include "Core/Domain/Conflict/ConflictKind.h"
 #include "Core/Utilities/Clock.h"
 #include "Core/Domain/Conflict/DeleteConflictChoice.h"
-#include "Features/WorkingTree/FilesPanel.h"
 
 #include <QCoroTask>
 #include <QMetaObject>
@@ -53,8 +52,6 @@ public:
 
     // Without one the question waits, unanswered.
     void setDeleteConflictPrompt(DeleteConflictPrompt prompt);
-    // The list with the keyboard focus; none until one took it.
-    std::optional<FilesPanel> focusedPanel() const { return focusedPanel_; }
 
     UnstagedFilesListView* unstagedList() const { return unstaged_; }
     StagedFilesListView* stagedList() const { return staged_; }
@@ -74,7 +71,6 @@ protected:
 private:
     // Loads the tree, then counts its lines while this view is still there.
     QCoro::Task<void> loadThenCount();
-    void setFocusedPanel(FilesPanel panel);
     bool jumpToStaged();
     bool jumpToUnstaged();
     void afterDiscard();
@@ -94,7 +90,6 @@ private:
     QShortcut* escape_;
     WorkingTreeSelectionSync* sync_;
     DeleteConflictPrompt deleteConflictPrompt_;
-    std::optional<FilesPanel> focusedPanel_;
     bool isResolvingAll_ = false;
     bool isAsking_ = false;
     QMetaObject::Connection batchPhaseConnection_;

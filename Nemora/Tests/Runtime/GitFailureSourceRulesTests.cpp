@@ -4,12 +4,13 @@
 // exception's text), and no task started without an awaiter drops its
 // failure into an empty handler.
 
+#include "Support/SourceCode.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -22,114 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Literal {
-    int line;
-    std::string text;
-};
-
-// Splits C++ source into code (comments and literals replaced by spaces,
-// line breaks kept) and the contents of its string literals.
-struct Scanned {
-    std::string code;
-    std::vector<Literal> literals;
-};
-
-Scanned scan(const std::string& text) {
-    Scanned result{text, {}};
-    enum class State { code, lineComment, blockComment, string, character, rawString } state = State::code;
-    std::string rawEnd;
-    std::string current;
-    int line = 1;
-    int literalLine = 1;
-    auto blank = [&](std::size_t at) {
-        if (text[at] != '\n') result.code[at] = ' ';
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        if (c == '\n') ++line;
-        switch (state) {
-        case State::code:
-            if (c == '/' && next == '/') {
-                state = State::lineComment;
-                blank(i);
-            } else if (c == '/' && next == '*') {
-                state = State::blockComment;
-                blank(i);
-            } else if (c == 'R' && next == '"' && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
-                const std::size_t open = text.find('(', i + 2);
-                if (open == std::string::npos) break;
-                rawEnd = ")" + text.substr(i + 2, open - i - 2) + "\"";
-                state = State::rawString;
-                literalLine = line;
-                current.clear();
-                for (std::size_t k = i; k <= open; ++k) blank(k);
-                i = open;
-            } else if (c == '"') {
-                state = State::string;
-                literalLine = line;
-                current.clear();
-                blank(i);
-            } else if (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(text[i - 1])))) {
-                state = State::character;
-                blank(i);
-            }
-            break;
-        case State::lineComment:
-            if (c == '\n') state = State::code;
-            blank(i);
-            break;
-        case State::blockComment:
-            blank(i);
-            if (c == '*' && next == '/') {
-                blank(i + 1);
-                ++i;
-                state = State::code;
-            }
-            break;
-        case State::string:
-        case State::character:
-            blank(i);
-            if (c == '\\') {
-                if (i + 1 < text.size()) {
-                    blank(i + 1);
-                    if (state == State::string) current.push_back(text[i + 1] == 'n' ? '\n' : text[i + 1]);
-                }
-                ++i;
-            } else if ((state == State::string && c == '"') || (state == State::character && c == '\'')) {
-                if (state == State::string) result.literals.push_back({literalLine, current});
-                state = State::code;
-            } else if (state == State::string) {
-                current.push_back(c);
-            }
-            break;
-        case State::rawString:
-            if (text.compare(i, rawEnd.size(), rawEnd) == 0) {
-                for (std::size_t k = i; k < i + rawEnd.size(); ++k) blank(k);
-                i += rawEnd.size() - 1;
-                result.literals.push_back({literalLine, current});
-                state = State::code;
-            } else {
-                current.push_back(c);
-                blank(i);
-            }
-            break;
-        }
-    }
-    return result;
-}
+using nemora::testing::ScannedSource;
+using nemora::testing::sourceText;
 
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 std::vector<fs::path> sourcesUnder(const fs::path& root, bool skipTests) {
@@ -154,8 +54,8 @@ std::set<std::string> enginePhrases(const fs::path& engineSources) {
     std::set<std::string> phrases;
     const std::regex search(R"(ContainsAny\s*\(|standardError\s*\.\s*find\s*\(|reason\s*\.\s*find\s*\()");
     for (const fs::path& file : sourcesUnder(engineSources, false)) {
-        const std::string text = readAll(file);
-        const Scanned scanned = scan(text);
+        const std::string text = sourceText(file);
+        const ScannedSource scanned(text);
         for (auto it = std::sregex_iterator(scanned.code.begin(), scanned.code.end(), search);
              it != std::sregex_iterator(); ++it) {
             // The call's arguments: up to the bracket that closes it.
@@ -168,7 +68,7 @@ std::set<std::string> enginePhrases(const fs::path& engineSources) {
             }
             const int firstLine = 1 + static_cast<int>(std::count(text.begin(), text.begin() + start, '\n'));
             const int lastLine = 1 + static_cast<int>(std::count(text.begin(), text.begin() + end, '\n'));
-            for (const Literal& literal : scanned.literals) {
+            for (const ScannedSource::Literal& literal : scanned.literals) {
                 if (literal.line < firstLine || literal.line > lastLine) continue;
                 if (literal.text.find(' ') == std::string::npos) continue;
                 phrases.insert(lowered(literal.text));
@@ -200,10 +100,10 @@ TEST(GitFailureSourceRulesTest, NoCodeOutsideTheEngineMatchesGitsEnglish) {
     std::ostringstream offenders;
     std::size_t scanned = 0;
     for (const fs::path& file : sourcesUnder(application, true)) {
-        const Scanned source = scan(readAll(file));
+        const ScannedSource source(sourceText(file));
         ++scanned;
         const std::string where = fs::relative(file, application).generic_string();
-        for (const Literal& literal : source.literals) {
+        for (const ScannedSource::Literal& literal : source.literals) {
             const std::string text = lowered(literal.text);
             for (const std::string& phrase : phrases) {
                 if (text.find(phrase) != std::string::npos) {
@@ -223,7 +123,7 @@ TEST(GitFailureSourceRulesTest, NoDetachedTaskDropsItsFailureIntoAnEmptyHandler)
     const std::regex emptyHandler(R"(\[[^\]]*\]\s*\(\s*(const\s+)?std::exception_ptr\s*&?\s*\w*\s*\)\s*\{\s*\})");
     std::ostringstream offenders;
     for (const fs::path& file : sourcesUnder(application, true)) {
-        const Scanned source = scan(readAll(file));
+        const ScannedSource source(sourceText(file));
         for (auto it = std::sregex_iterator(source.code.begin(), source.code.end(), emptyHandler);
              it != std::sregex_iterator(); ++it) {
             const int line = 1 + static_cast<int>(std::count(source.code.begin(),

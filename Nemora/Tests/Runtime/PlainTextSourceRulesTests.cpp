@@ -5,13 +5,13 @@
 // makes every label a PlainLabel, every message box a PlainMessageBox and
 // passes every tooltip through plainToolTip; this test keeps it so.
 
+#include "Support/SourceCode.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,61 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The source with comments and the contents of string and character literals
-// blanked (line breaks kept), so that a rule matches code only.
-std::string codeOnly(const std::string& source) {
-    std::string code = source;
-    enum class State { code, line, block, string, character } state = State::code;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        const char next = i + 1 < code.size() ? code[i + 1] : '\0';
-        switch (state) {
-        case State::code:
-            if (c == '/' && next == '/') {
-                state = State::line;
-                code[i] = ' ';
-            } else if (c == '/' && next == '*') {
-                state = State::block;
-                code[i] = ' ';
-            } else if (c == '"') {
-                state = State::string;
-            } else if (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1])))) {
-                state = State::character;
-            }
-            break;
-        case State::line:
-            if (c == '\n') {
-                state = State::code;
-            } else {
-                code[i] = ' ';
-            }
-            break;
-        case State::block:
-            if (c == '*' && next == '/') {
-                code[i] = code[i + 1] = ' ';
-                ++i;
-                state = State::code;
-            } else if (c != '\n') {
-                code[i] = ' ';
-            }
-            break;
-        case State::string:
-        case State::character: {
-            const char close = state == State::string ? '"' : '\'';
-            if (c == '\\') {
-                code[i] = ' ';
-                if (i + 1 < code.size() && code[i + 1] != '\n') code[++i] = ' ';
-            } else if (c == close) {
-                state = State::code;
-            } else if (c != '\n') {
-                code[i] = ' ';
-            }
-            break;
-        }
-        }
-    }
-    return code;
-}
+using nemora::testing::codeOnly;
+using nemora::testing::sourceText;
 
 int lineAt(const std::string& text, std::size_t offset) {
     return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
@@ -210,12 +157,11 @@ TEST(PlainTextSourceRulesTest, NoLabelBoxOrTooltipGuessesMarkup) {
             if (!entry.is_regular_file()) continue;
             const auto extension = entry.path().extension();
             if (extension != ".cpp" && extension != ".h") continue;
-            std::ifstream file(entry.path(), std::ios::binary);
-            std::stringstream text;
-            text << file.rdbuf();
             ++scanned;
             const std::string relative = entry.path().lexically_relative(root).generic_string();
-            for (const std::string& found : violations(relative, text.str())) offenders.push_back(relative + ":" + found);
+            for (const std::string& found : violations(relative, sourceText(entry.path()))) {
+                offenders.push_back(relative + ":" + found);
+            }
         }
     }
     EXPECT_GT(scanned, 500u);

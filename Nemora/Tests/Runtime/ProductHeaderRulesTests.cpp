@@ -1,7 +1,6 @@
 // Two rules of what a product header offers. Nothing public exists only for
-// tests to read: a counter or state flag that no product code reads is
-// either dead or a window into internals, and tests watch behaviour and
-// signals instead. And a QObject tells what happened through signals: a
+// tests to read: an accessor that no product code reads is either dead or a
+// window into internals, and tests watch behaviour and signals instead. And a QObject tells what happened through signals: a
 // public setter taking a closure that returns nothing is an event sink that
 // allows one listener and outlives nobody's lifetime checks.
 
@@ -75,13 +74,14 @@ void forEachMemberLine(const std::string& header, Visit visit) {
     }
 }
 
-// Public accessors of a counter or a state flag: no arguments, a number or a
-// bool, not an override (the base class's callers read those).
+// Public member functions that return something, declared on one line,
+// whatever they return or take; not an override (the base class's callers
+// read those).
 std::vector<Member> publicAccessors(const std::string& header) {
     static const std::regex accessor(
         R"(^\s*(?:static\s+|\[\[nodiscard\]\]\s+|constexpr\s+|inline\s+)*)"
-        R"((?:bool|int|unsigned|long|qint64|quint64|qsizetype|double|(?:std::)?u?int\d+_t|(?:std::)?size_t)\s+)"
-        R"(([a-z]\w*)\s*\(\s*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:;|\{))");
+        R"((?!void\b)(?:const\s+)?[A-Za-z_][\w:]*(?:<[^;()]*>)?\s*[*&]?\s+[*&]?)"
+        R"(([a-z]\w*)\s*\([^()]*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:;|\{))");
     std::vector<Member> found;
     forEachMemberLine(header, [&](int line, const std::string& text, bool isPublic, bool) {
         std::smatch match;
@@ -256,7 +256,7 @@ std::vector<std::string> names(const std::vector<Member>& members) {
     return result;
 }
 
-TEST(ProductHeaderRulesTest, ScannerFindsPublicCountersAndFlagsOfClassesOnly) {
+TEST(ProductHeaderRulesTest, ScannerFindsPublicAccessorsOfClassesOnly) {
     const struct {
         const char* header;
         std::vector<std::string> accessors;
@@ -264,8 +264,14 @@ TEST(ProductHeaderRulesTest, ScannerFindsPublicCountersAndFlagsOfClassesOnly) {
         {"class A {\npublic:\n    int passCount() const { return n_; }\n    bool isBusy() const;\n};",
          {"passCount", "isBusy"}},
         {"struct A {\n    std::size_t size() const;\n};", {"size"}},
-        {"class A {\n    int hidden() const;\npublic:\n    QString title() const;\n    void reset();\n};", {}},
-        {"class A : public B {\npublic:\n    int rowCount() const override;\n    int count(int from) const;\n};", {}},
+        // Any return type, any parameters; functions that return nothing are no accessors.
+        {"class A {\n    int hidden() const;\npublic:\n    QString title() const;\n    void reset();\n"
+         "    void setTitle(const QString& title);\n};",
+         {"title"}},
+        {"class A {\npublic:\n    QWidget* panel() const;\n    const QString& name() const { return name_; }\n"
+         "    std::vector<Row*> rows(int from, bool all) const;\n    static std::optional<A> parse(const QString& text);\n};",
+         {"panel", "name", "rows", "parse"}},
+        {"class A : public B {\npublic:\n    int rowCount() const override;\n    int count(int from) const;\n};", {"count"}},
         {"class A {\npublic:\n    int a() const {\n        int inner() const;\n        return 1;\n    }\n};", {"a"}},
         // A nested struct ends; the outer class's private part goes on.
         {"class A {\nprivate:\n    struct B {\n        int x() const;\n    };\n    int y() const;\n};", {"x"}},
@@ -331,7 +337,7 @@ TEST(ProductHeaderRulesTest, ScannerFindsClosureSettersOfQObjectsOnly) {
     for (const auto& c : cases) EXPECT_EQ(names(closureSetters(c.header)), c.setters) << c.header;
 }
 
-TEST(ProductHeaderRulesTest, NoProductHeaderOffersACounterOrFlagOnlyTestsRead) {
+TEST(ProductHeaderRulesTest, NoProductHeaderOffersAnAccessorOnlyTestsRead) {
     const Sources sources = readSources();
     ASSERT_GT(sources.product.size(), 100u);
     ASSERT_GT(sources.readByTests.size(), 100u);

@@ -93,12 +93,16 @@ GitHubAuthManager::GitHubAuthManager(Dependencies dependencies, QObject* parent)
     }
     // The keyring can take a minute to answer (or wait for the user to unlock
     // it): the window opens meanwhile. restoreSession() catches its failures.
-    startDetached(restoreSession(), logUnexpectedFailure);
+    // Asked from the event loop: a quick answer would otherwise be announced
+    // inside this constructor, before anyone could connect to hear it. A
+    // sign-in or sign-out before then decides.
+    QMetaObject::invokeMethod(
+        this, [this, generation = accountGeneration_] { startDetached(restoreSession(generation), logUnexpectedFailure); },
+        Qt::QueuedConnection);
 }
 
-QCoro::Task<void> GitHubAuthManager::restoreSession() {
+QCoro::Task<void> GitHubAuthManager::restoreSession(std::uint64_t generation) {
     LifetimeGuard guard(this);
-    const std::uint64_t generation = accountGeneration_;
     std::optional<QString> token;
     bool answered = true;
     try {
@@ -111,7 +115,7 @@ QCoro::Task<void> GitHubAuthManager::restoreSession() {
     if (!answered) {
         setKeychainStatus(KeychainStatus::unavailable);
         clock_.singleShot(keychainRetryInterval_, this,
-                          [this] { startDetached(restoreSession(), logUnexpectedFailure); });
+                          [this, generation] { startDetached(restoreSession(generation), logUnexpectedFailure); });
         co_return;
     }
     setKeychainStatus(KeychainStatus::available);
@@ -143,12 +147,8 @@ void GitHubAuthManager::setConnectedProvider(GitAuthProvider value) {
     if (assignIfChanged(connectedProvider_, value)) emit connectedProviderChanged();
 }
 
-void GitHubAuthManager::setPendingProvider(GitAuthProvider value) {
-    if (assignIfChanged(pendingProvider_, value)) emit pendingProviderChanged();
-}
-
 void GitHubAuthManager::setKeychainStatus(KeychainStatus value) {
-    if (assignIfChanged(keychainStatus_, value)) emit keychainStatusChanged();
+    if (assignIfChanged(keychainStatus_, value)) emit keychainStatusChanged(value);
 }
 
 void GitHubAuthManager::startOAuthFlow(GitAuthProvider provider) {
@@ -158,7 +158,6 @@ void GitHubAuthManager::startOAuthFlow(GitAuthProvider provider) {
     const std::optional<QUrl> authorizeURL = apiConfig_.authorizeURL(provider, redirect);
     if (!authorizeURL) throw AccountBackendError::notConfigured();
     pendingSignIn_ = PendingSignIn{provider, state};
-    setPendingProvider(provider);
     openURL_(*authorizeURL);
 }
 

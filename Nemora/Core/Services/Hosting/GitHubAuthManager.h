@@ -79,13 +79,10 @@ public:
     bool canSignIn() const override { return apiConfig_.authAPIBaseURL().has_value(); }
     const std::optional<GitHubUser>& currentUser() const { return currentUser_; }
     bool isLoading() const { return isLoading_; }
-    KeychainStatus keychainStatus() const { return keychainStatus_; }
     GitAuthProvider connectedProvider() const override { return connectedProvider_; }
     const std::shared_ptr<GitHubTokenProvider>& tokenProvider() const { return tokenProvider_; }
     const std::shared_ptr<SupabaseTokenProvider>& supabaseTokenProvider() const { return supabaseTokenProvider_; }
     void setSupabaseTokenProvider(std::shared_ptr<SupabaseTokenProvider> provider);
-    // The provider of the browser sign-in started last.
-    GitAuthProvider pendingProvider() const { return pendingProvider_; }
 
     // Remembers the provider and a new sign-in state and opens the backend's
     // authorisation address in the browser. Throws
@@ -115,9 +112,9 @@ public:
 signals:
     void currentUserChanged();
     void isLoadingChanged();
-    void keychainStatusChanged();
+    // Each answer of the keyring that changed what is known of it.
+    void keychainStatusChanged(nemora::GitHubAuthManager::KeychainStatus status);
     void supabaseTokenProviderChanged();
-    void pendingProviderChanged();
 
 private:
     struct PendingSignIn {
@@ -129,11 +126,11 @@ private:
     void setCurrentUser(std::optional<GitHubUser> value);
     void setIsLoading(bool value);
     void setConnectedProvider(GitAuthProvider value);
-    void setPendingProvider(GitAuthProvider value);
     void setKeychainStatus(KeychainStatus value);
     // Reads the stored provider token off the GUI thread; signs in with it
-    // once the keyring answers, unless a sign-in or sign-out came first.
-    QCoro::Task<void> restoreSession();
+    // once the keyring answers, unless a sign-in or sign-out came after
+    // `generation`.
+    QCoro::Task<void> restoreSession(std::uint64_t generation);
 
     bool isAuthenticated_ = false;
     std::optional<GitHubUser> currentUser_;
@@ -143,7 +140,6 @@ private:
     std::shared_ptr<GitHubTokenProvider> tokenProvider_;
     std::shared_ptr<kelvane::CredentialWritable> credentialStore_;
     std::shared_ptr<SupabaseTokenProvider> supabaseTokenProvider_;
-    GitAuthProvider pendingProvider_ = GitAuthProvider::github;
     std::shared_ptr<wirehaul::NetworkServiceProtocol> apiService_;
     std::shared_ptr<wirehaul::NetworkServiceProtocol> gitlabApiService_;
 

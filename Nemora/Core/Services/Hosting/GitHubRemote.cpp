@@ -45,12 +45,6 @@ std::optional<GitHubRemote> GitHubRemote::origin(const QString& repositoryPath) 
     return parseURL(*url);
 }
 
-std::optional<GitHubRemote> GitHubRemote::parseConfig(const QString& config) {
-    const auto url = parseOriginURL(config);
-    if (!url) return std::nullopt;
-    return parseURL(*url);
-}
-
 std::optional<QString> GitHubRemote::originURL(const QString& repositoryPath) {
     const auto config = readRemoteConfigFile(repositoryPath + QStringLiteral("/.git/config"));
     if (config) return parseOriginURL(*config);

@@ -23,8 +23,6 @@ struct GitHubRemote {
     // (a linked work tree or submodule, whose ".git" is a file) or holds no
     // usable origin URL.
     static std::optional<GitHubRemote> origin(const QString& repositoryPath);
-    // The first `url` of the `[remote "origin"]` section of a config text.
-    static std::optional<GitHubRemote> parseConfig(const QString& config);
     // The URL of the `origin` remote, whatever its host (a path too), read
     // like origin(); a linked work tree's config is found through its
     // ".git" file. Nothing without an origin.
@@ -32,6 +30,7 @@ struct GitHubRemote {
     // The same, from the config of the repository whose git folder is
     // `gitFolder` (or of the common one a linked work tree's names).
     static std::optional<QString> originURLInGitFolder(const QString& gitFolder);
+    // The first `url` of the `[remote "origin"]` section of a config text.
     static std::optional<QString> parseOriginURL(const QString& config);
     // HTTPS, HTTP, SSH and git-protocol URLs (owner and name are the first two
     // path segments), and the short form "git@<host>:<owner>/<name>".

@@ -83,7 +83,6 @@ public:
     // The user's choices; each does nothing while the editor is empty.
     void dispatch(const ConflictToggleAction& action);
     void setAll(ConflictSide side, bool selected);
-    bool allSelectedOn(ConflictSide side) const { return sides_[side].allSelected; }
     void setAllSelectedOn(ConflictSide side, bool selected) { setAll(side, selected); }
 
     // The suggestion of the hunk at `index` with that hunk's id; none past

@@ -57,6 +57,7 @@ ConflictOutputView::ConflictOutputView(ConflictViewModel& viewModel, ScrollSyncS
 
     navigator_->setWindowTint();
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    progress_->setObjectName(QStringLiteral("conflictProgress"));
     progress_->setFont(digits);
     auto* stepper = new QVBoxLayout;
     stepper->setContentsMargins(0, 0, 0, 0);
@@ -98,10 +99,6 @@ void ConflictOutputView::navigate(int step) {
     const int index = ((currentConflictIndex_ + step) % count + count) % count;
     setCurrentConflictIndex(index);
     emit navigated(index);
-}
-
-QString ConflictOutputView::progressText() const {
-    return progress_->text();
 }
 
 void ConflictOutputView::refreshNavigator() {

@@ -95,19 +95,6 @@ void ConflictSideToggleBar::setOrigin(const ConflictSideOrigin& origin) {
     updateGeometry();
 }
 
-QStringList ConflictSideToggleBar::originTexts() const {
-    QStringList texts;
-    for (int i = 0; i < originLayout_->count(); ++i) {
-        QWidget* widget = originLayout_->itemAt(i)->widget();
-        if (auto* elided = qobject_cast<ElidedLabel*>(widget)) {
-            texts << elided->fullText();
-        } else if (auto* shown = qobject_cast<QLabel*>(widget)) {
-            texts << shown->text();
-        }
-    }
-    return texts;
-}
-
 void ConflictSideToggleBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

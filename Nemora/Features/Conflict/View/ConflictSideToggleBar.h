@@ -23,8 +23,6 @@ public:
     void setSelected(bool selected);
     bool isSelected() const;
     QCheckBox* checkbox() const { return checkbox_; }
-    // The texts the origin shows, in order.
-    QStringList originTexts() const;
 
 signals:
     // The user checked (true) or cleared (false) the box.

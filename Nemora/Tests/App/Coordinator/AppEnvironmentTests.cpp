@@ -7,6 +7,7 @@
 #include "Core/Services/UserDefaults.h"
 #include "Core/Services/WorkspaceService.h"
 #include "Support/FakeSecretStore.h"
+#include "Support/KeychainAnswer.h"
 #include "Support/SmallDisk.h"
 #include "Support/TaskWait.h"
 
@@ -29,8 +30,7 @@ TEST(AppEnvironmentTest, WithoutTheHostedServiceOneNoOpReporterServesAllThreeRol
     dependencies.defaults = &defaults;
     dependencies.apiConfig = APIConfig{"", "", {}};
     auto auth = std::make_shared<GitHubAuthManager>(std::move(dependencies));
-    ASSERT_TRUE(nemora::testing::processEventsUntil(
-        [&] { return auth->keychainStatus() != GitHubAuthManager::KeychainStatus::checking; }));
+    ASSERT_TRUE(nemora::testing::waitForKeychainAnswer(*auth));
     {
         AppEnvironment::Services services;
         services.authManager = auth;

@@ -17,6 +17,7 @@
 #include "Core/Services/WorkspaceService.h"
 #include "Support/FakeGitRepository.h"
 #include "Support/FakeSecretStore.h"
+#include "Support/KeychainAnswer.h"
 #include "Support/ManualClock.h"
 #include "Support/RecordingAnalyticsReporter.h"
 #include "Support/RecordingCrashReporter.h"
@@ -103,7 +104,7 @@ public:
         dependencies.callbackScheme = QStringLiteral("nemora");
         dependencies.clock = &clock;
         auth = std::make_shared<ScriptedAuthManager>(std::move(dependencies));
-        processEventsUntil([&] { return auth->keychainStatus() != GitHubAuthManager::KeychainStatus::checking; });
+        waitForKeychainAnswer(*auth);
 
         auto backend = std::make_unique<CountingUpdaterBackend>();
         updater = backend.get();

@@ -5,6 +5,7 @@
 #include "Support/TaskWait.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -26,6 +27,12 @@ int openAboutWindows() {
     return count;
 }
 
+QStringList labelTexts(const QWidget& window) {
+    QStringList texts;
+    for (const QLabel* label : window.findChildren<QLabel*>()) texts << label->text();
+    return texts;
+}
+
 }  // namespace
 
 TEST(AboutWindowPresenterTest, ChoosingAboutTwiceShowsOneWindowAndClosingAllowsAFreshOne) {
@@ -41,8 +48,8 @@ TEST(AboutWindowPresenterTest, ChoosingAboutTwiceShowsOneWindowAndClosingAllowsA
     EXPECT_EQ(first->size(), QSize(520, 180));
     EXPECT_EQ(first->minimumSize(), first->maximumSize());
     // No version set on the application: the window names the build's.
-    EXPECT_EQ(static_cast<AboutNemoraView*>(first.data())->versionText(),
-              QStringLiteral("Version ") + CurrentAppVersion::buildVersion());
+    EXPECT_TRUE(labelTexts(*first).contains(QStringLiteral("Version ") + CurrentAppVersion::buildVersion()))
+        << labelTexts(*first).join(" | ").toStdString();
 
     first->close();
     presenter.show();

@@ -277,7 +277,10 @@ TEST(CallbackServerTest, NothingIsWrittenToASocketOfAnotherUserOrInAFolderOthers
     ASSERT_TRUE(processEventsUntil([&] { return connections == 3; }));
     drainEvents();
     EXPECT_EQ(received, QByteArray());
-    EXPECT_TRUE(start.serverPath().isEmpty());
+    // That start listens nowhere: the foreign socket still answers at the path.
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    ASSERT_TRUE(processEventsUntil([&] { return connections == 4; }));
 
     // A runtime folder that others can enter: no connection is even made.
     for (const QFileDevice::Permissions mode :
@@ -291,7 +294,7 @@ TEST(CallbackServerTest, NothingIsWrittenToASocketOfAnotherUserOrInAFolderOthers
                   CallbackServer::Start::alone);
     }
     drainEvents();
-    EXPECT_EQ(connections, 3);
+    EXPECT_EQ(connections, 4) << "none but the probe's";
     EXPECT_EQ(received, QByteArray());
 
     // The same folder made private again: the program's own listener gets it.

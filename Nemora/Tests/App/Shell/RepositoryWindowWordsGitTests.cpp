@@ -34,6 +34,7 @@
 #include "Features/Toolbar/ToolbarView.h"
 #include "Features/WorkingTree/CommitSectionView.h"
 #include "Support/GitFixture.h"
+#include "Support/SideBarOriginTexts.h"
 #include "Support/WindowClick.h"
 
 #include <QApplication>
@@ -380,7 +381,7 @@ TEST_F(RepositoryWindowWordsGitTest, TheConflictEditorNamesTheIncomingBranchInFu
     ASSERT_TRUE(processEventsUntil([&] {
         shown.clear();
         for (auto* bar : editor->findChildren<ConflictSideToggleBar*>()) {
-            if (bar->isVisible()) shown << bar->originTexts();
+            if (bar->isVisible()) shown << nemora::testing::originTexts(*bar);
         }
         return shown.contains(QStringLiteral("feature/day"));
     })) << shown.join(QStringLiteral(" | ")).toStdString();

@@ -5,6 +5,7 @@
 #include "Support/TaskWait.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,7 +54,8 @@ TEST(SettingsWindowPresenterTest, AnOpenRequestHandsTheStoredTabToTheOpenWindow)
 
     defaults.setString(QString::fromLatin1(SettingsView::initialTabKey), QStringLiteral("updates"));
     presenter.show();
-    EXPECT_EQ(view->selectedTab(), SettingsTab::updates);
+    EXPECT_EQ(view->findChild<QListWidget*>(QStringLiteral("settingsTabs"))->currentRow(),
+              static_cast<int>(SettingsTab::updates));
     EXPECT_EQ(defaults.string(QString::fromLatin1(SettingsView::initialTabKey)), QString());
 }
 

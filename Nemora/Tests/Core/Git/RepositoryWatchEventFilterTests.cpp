@@ -44,11 +44,6 @@ TEST(RepositoryWatchEventFilterTest, KeepsWhatTheWindowShowsAndDropsBookkeeping)
     }
 }
 
-TEST(RepositoryWatchEventFilterTest, RelevantPathsKeepOrderAndDuplicates) {
-    const QStringList in{"b.txt", ".git/index.lock", "a.txt", "b.txt"};
-    EXPECT_EQ(RepositoryWatchEventFilter::relevantPaths(in), (QStringList{"b.txt", "a.txt", "b.txt"}));
-}
-
 TEST(RepositoryWatchEventFilterTest, ObjectStoreAndBuildFoldersGetNoWatch) {
     EXPECT_TRUE(RepositoryWatchEventFilter::isIgnoredDirectory(".git/objects"));
     EXPECT_TRUE(RepositoryWatchEventFilter::isIgnoredDirectory(".git/objects/ab"));

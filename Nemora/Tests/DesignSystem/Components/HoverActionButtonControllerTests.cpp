@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/HoverActionButtonController.h"
 
 #include "DesignSystem/Components/HoverActionButton.h"
+#include "Support/PaintedFill.h"
 
 #include <QTest>
 #include <QWidget>
@@ -20,7 +21,7 @@ TEST(HoverActionButtonControllerTest, ReusesOneButtonAndSkipsUnchangedTintAndToo
 
     controller.show(QRect(10, 10, 40, 18), "+", Qt::green, "Stage line");
     EXPECT_EQ(button->geometry(), QRect(10, 10, 40, 18));
-    EXPECT_EQ(button->backgroundColor(), QColor(Qt::green));
+    EXPECT_EQ(nemora::testing::paintedFill(*button), QColor(Qt::green));
     EXPECT_EQ(button->toolTip(), "Stage line");
     EXPECT_FALSE(button->isHidden());
 
@@ -29,13 +30,13 @@ TEST(HoverActionButtonControllerTest, ReusesOneButtonAndSkipsUnchangedTintAndToo
     button->setBackgroundColor(Qt::black);
     controller.show(QRect(10, 30, 40, 18), "-", Qt::green, "Stage line");
     EXPECT_EQ(button->toolTip(), "untouched");
-    EXPECT_EQ(button->backgroundColor(), QColor(Qt::black));
+    EXPECT_EQ(nemora::testing::paintedFill(*button), QColor(Qt::black));
     EXPECT_EQ(button->text(), "-");
     EXPECT_EQ(button->geometry(), QRect(10, 30, 40, 18));
 
     controller.show(QRect(10, 50, 40, 18), "+", Qt::red, "Discard line");
     EXPECT_EQ(button->toolTip(), "Discard line");
-    EXPECT_EQ(button->backgroundColor(), QColor(Qt::red));
+    EXPECT_EQ(nemora::testing::paintedFill(*button), QColor(Qt::red));
 
     controller.hide();
     EXPECT_TRUE(button->isHidden());

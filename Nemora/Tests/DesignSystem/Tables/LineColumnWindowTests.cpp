@@ -123,7 +123,8 @@ TEST(LineColumnWindowTests, ALineTableScrolledIntoALongLineDrawsTheTextThatIsThe
     text += std::string(10, '#');
     text += std::string(50'000, ' ');
     LineTableModel model(1);
-    const RowBackground tint = RowBackground::fixed(QColor(0x20, 0x80, 0x40));
+    const QColor green(0x20, 0x80, 0x40);
+    const RowBackground tint{green, green};
     model.setRows({{{QString::fromStdString(text)}, tint}});
     HoverTableView table(16);
     table.setModel(&model);

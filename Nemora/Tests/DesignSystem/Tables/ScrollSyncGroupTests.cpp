@@ -242,7 +242,9 @@ TEST_F(ScrollSyncGroupTests, StructuralUpdatesAndSilentScrollsMoveNoPeer) {
     EXPECT_EQ(theirs->origin().y(), 300);
     EXPECT_EQ(ours->origin().y(), 500);
     EXPECT_EQ(output->origin().y(), 0);
-    EXPECT_EQ(group.scrollSource(), std::nullopt);
+    // Both are over: the user's next scroll leads again.
+    output->userScroll(0, 100);
+    EXPECT_EQ(theirs->origin().y(), 100);
 }
 
 TEST_F(ScrollSyncGroupTests, NewContentRecentresAJumpedToHunkUntilTheUserScrolls) {

@@ -12,6 +12,7 @@
 #include "Features/Diff/DiffRenderer.h"
 #include "Features/Diff/HunkButtons.h"
 #include "Features/Diff/SectionedDiffHunkHeader.h"
+#include "Support/PaintedFill.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,16 @@ struct Table {
 
     HoverTableView& table() { return view.table(); }
     SectionedDiffTableCoordinator& coordinator() { return view.coordinator(); }
+
+    // The hunk headers laid over a row, in row order.
+    std::vector<SectionedDiffHunkHeader*> visibleHeaders() {
+        std::vector<SectionedDiffHunkHeader*> shown;
+        for (SectionedDiffHunkHeader* header : view.findChildren<SectionedDiffHunkHeader*>()) {
+            if (header->row >= 0 && !header->isHidden()) shown.push_back(header);
+        }
+        std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->row < b->row; });
+        return shown;
+    }
     SectionedDiffTableModel& model() { return coordinator().model(); }
 
     std::vector<Kind> kinds() {
@@ -182,7 +194,7 @@ TEST(SectionedDiffTableTest, RowsAndHeightsFollowTheHunksWithOnePaddingRowAtTheE
                 std::max(t.table().viewport()->width() - fixedColumnsWidth(Pane::unified),
                          qCeil(2 * LineTableMetrics::charWidth())),
                 1);
-    EXPECT_TRUE(t.coordinator().visibleHeaders().empty());
+    EXPECT_TRUE(t.visibleHeaders().empty());
 }
 
 TEST(SectionedDiffTableTest, EachPaneShowsItsSideAndItsPartOfTheHeaders) {
@@ -208,7 +220,7 @@ TEST(SectionedDiffTableTest, EachPaneShowsItsSideAndItsPartOfTheHeaders) {
             EXPECT_EQ(t.model().index(row, 0).data().toString(), c.numbers[static_cast<std::size_t>(row - 1)]);
             EXPECT_EQ(t.model().index(row, text).data().toString(), c.texts[static_cast<std::size_t>(row - 1)]);
         }
-        const auto headers = t.coordinator().visibleHeaders();
+        const auto headers = t.visibleHeaders();
         ASSERT_EQ(headers.size(), 2u) << "both hunks are in view";
         EXPECT_EQ(headers[0]->row, 0);
         EXPECT_EQ(headers[1]->row, 5);
@@ -333,7 +345,7 @@ TEST(SectionedDiffTableTest, TheHoverButtonShowsOnChangedLinesOfFilesWhoseLinesC
         EXPECT_EQ(!t.button().isHidden(), c.label.has_value());
         if (!c.label) continue;
         EXPECT_EQ(t.button().text(), *c.label);
-        EXPECT_EQ(t.button().backgroundColor(), *c.label == "+" ? QColor(52, 199, 89) : QColor(255, 59, 48));
+        EXPECT_EQ(nemora::testing::paintedFill(t.button()), *c.label == "+" ? QColor(52, 199, 89) : QColor(255, 59, 48));
         const QRect rowRect(0, t.table().rowViewportPosition(c.row), 10, 16);
         EXPECT_EQ(t.button().geometry(), QRect(0, rowRect.center().y() + 1 - 9, 18, 18));
     }
@@ -386,7 +398,7 @@ TEST(SectionedDiffTableTest, ClickingTheHoverButtonActsOnThatLineOfThatHunk) {
 TEST(SectionedDiffTableTest, HunkButtonsRunTheirHunksAction) {
     Table t;
     t.show(twoHunks());
-    const auto headers = t.coordinator().visibleHeaders();
+    const auto headers = t.visibleHeaders();
     ASSERT_EQ(headers.size(), 2u);
     const auto buttons = headers[1]->buttons()->buttonWidgets();
     ASSERT_EQ(buttons.size(), 2u);
@@ -448,7 +460,7 @@ TEST(SectionedDiffTableTest, HeadersStayOverTheVisibleAreaWhenScrolledSideways) 
     t.show(hunks);
     t.table().horizontalScrollBar()->setValue(200);
     ASSERT_EQ(t.table().horizontalScrollBar()->value(), 200);
-    for (SectionedDiffHunkHeader* header : t.coordinator().visibleHeaders()) {
+    for (SectionedDiffHunkHeader* header : t.visibleHeaders()) {
         EXPECT_EQ(header->geometry().left(), 0);
         EXPECT_EQ(header->width(), t.table().viewport()->width());
     }
@@ -482,7 +494,7 @@ TEST(SectionedDiffTableTest, ALargeDiffOpensAndScrollsToTheEnd) {
             if (t.model().row(row)->kind == Kind::hunk) headerRows.push_back(row);
         }
         std::vector<int> shown;
-        for (auto* header : t.coordinator().visibleHeaders()) shown.push_back(header->row);
+        for (auto* header : t.visibleHeaders()) shown.push_back(header->row);
         ASSERT_EQ(shown, headerRows) << "at " << position;
     }
     bar.setValue(bar.maximum());

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -88,13 +89,15 @@ TEST(AppearanceSettingsViewTest, SwatchesFollowTheStoredColourAndHover) {
     w.defaults.setString(QString::fromLatin1(AppSettings::accentColorKey), QStringLiteral("#069ac0"));
     AppearanceSettingsView view(w.settings, w.analytics, {});
     AccentColorPicker* picker = view.findChild<AccentColorPicker*>(QStringLiteral("accentPicker"));
+    const QLabel* name = picker->findChild<QLabel*>(QStringLiteral("accentColorName"));
+    ASSERT_TRUE(name);
     EXPECT_EQ(picker->selectedPreset(), AccentColorPreset::blueberry);
-    EXPECT_EQ(picker->labelText(), QStringLiteral("Blueberry"));
+    EXPECT_EQ(name->text(), QStringLiteral("Blueberry"));
 
     picker->setHoveredPreset(AccentColorPreset::lime);
-    EXPECT_EQ(picker->labelText(), QStringLiteral("Lime"));
+    EXPECT_EQ(name->text(), QStringLiteral("Lime"));
     picker->setHoveredPreset(std::nullopt);
-    EXPECT_EQ(picker->labelText(), QStringLiteral("Blueberry"));
+    EXPECT_EQ(name->text(), QStringLiteral("Blueberry"));
 
     // Pressing the selected swatch stores the same colour: nothing to report.
     QTest::mouseClick(picker->swatch(AccentColorPreset::blueberry), Qt::LeftButton);
@@ -111,7 +114,7 @@ TEST(AppearanceSettingsViewTest, SwatchesFollowTheStoredColourAndHover) {
     // A colour of no preset marks none and names none.
     w.settings.setAccentColorHex(QStringLiteral("123456"));
     EXPECT_EQ(picker->selectedPreset(), std::nullopt);
-    EXPECT_EQ(picker->labelText(), QString());
+    EXPECT_EQ(name->text(), QString());
 }
 
 TEST(AppearanceSettingsViewTest, TheHintsSwitchRestsWhileButtonTitlesAreOff) {

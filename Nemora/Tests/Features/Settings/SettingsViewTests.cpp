@@ -59,7 +59,8 @@ TEST(SettingsViewTest, OpensOnTheStoredTabOnlyWhenItIsATabName) {
         SettingsWorld w;
         w.request(QString::fromLatin1(c.stored));
         w.view.show();
-        EXPECT_EQ(w.view.selectedTab(), c.opensOn);
+        EXPECT_EQ(w.view.findChild<QListWidget*>(QStringLiteral("settingsTabs"))->currentRow(),
+                  static_cast<int>(c.opensOn));
         EXPECT_EQ(w.view.currentPane(), w.panes[static_cast<std::size_t>(c.opensOn)]);
         EXPECT_EQ(w.stored(), QString::fromLatin1(c.storedAfter));
         // Opened from the menu, then the tab shown: once each.
@@ -76,14 +77,14 @@ TEST(SettingsViewTest, ARequestWhileOpenSwitchesAtOnceAndTabChangesReportTheirSe
 
     w.request(QStringLiteral("appearance"));
     w.view.openRequested();
-    EXPECT_EQ(w.view.selectedTab(), SettingsTab::appearance);
+    EXPECT_EQ(w.view.findChild<QListWidget*>(QStringLiteral("settingsTabs"))->currentRow(), 2);
     EXPECT_EQ(w.view.currentPane(), w.panes[2]);
     EXPECT_EQ(w.stored(), QString());
     EXPECT_EQ(w.sections(), (QStringList{QStringLiteral("general"), QStringLiteral("appearance")}));
 
     // Clicking the tab list; the tab already shown reports nothing.
     w.view.findChild<QListWidget*>(QStringLiteral("settingsTabs"))->setCurrentRow(1);
-    EXPECT_EQ(w.view.selectedTab(), SettingsTab::accounts);
+    EXPECT_EQ(w.view.currentPane(), w.panes[1]);
     w.view.selectTab(SettingsTab::accounts);
     EXPECT_EQ(w.sections().last(), QStringLiteral("account"));
     EXPECT_EQ(w.sections().size(), 3);

@@ -44,19 +44,19 @@ TEST(RepositoryPickerViewTest, ShowsAtMostFiveRecentsAndHandsTheClickedOneToTheH
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     QStringList names;
-    for (RecentWorkspaceRow* row : picker.recentRows()) names << row->workspace().name;
+    for (RecentWorkspaceRow* row : picker.findChildren<RecentWorkspaceRow*>()) names << row->workspace().name;
     EXPECT_EQ(names, (QStringList{QStringLiteral("repo1"), QStringLiteral("repo2"), QStringLiteral("repo3"),
                                   QStringLiteral("repo4"), QStringLiteral("repo5")}));
     EXPECT_TRUE(picker.recentList()->isVisible());
 
     EXPECT_EQ(nemora::testing::unreachableButtons(&picker), QStringList());
     // Also a workspace whose folder is gone: the host decides.
-    ASSERT_TRUE(nemora::testing::clickThroughWindow(picker.recentRows()[2]));
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(picker.findChildren<RecentWorkspaceRow*>()[2]));
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected.first().name, QStringLiteral("repo3"));
 
     picker.setRecentWorkspaces({});
-    EXPECT_TRUE(picker.recentRows().isEmpty());
+    EXPECT_TRUE(picker.findChildren<RecentWorkspaceRow*>().isEmpty());
     EXPECT_FALSE(picker.recentList()->isVisible());
 }
 
@@ -66,7 +66,7 @@ TEST(RepositoryPickerViewTest, ALongPathIsElidedInTheMiddleAndTheNameKept) {
     RepositoryPickerView picker(noClone, {workspace(QStringLiteral("project"), deep)});
     picker.resize(900, 700);
     picker.show();
-    RecentWorkspaceRow* row = picker.recentRows().first();
+    RecentWorkspaceRow* row = picker.findChildren<RecentWorkspaceRow*>().first();
     EXPECT_EQ(row->pathText(), deep);
     const QString shown = row->shownPath();
     EXPECT_LT(shown.size(), deep.size());

@@ -76,7 +76,7 @@ TEST(WelcomeViewTest, ShowsTheFourFeaturesInOrderWithinTheirWidth) {
     w.open();
     EXPECT_EQ(w.view->size(), QSize(WelcomeView::width, WelcomeView::height));
     QStringList titles;
-    for (FirstRunFeatureCard* card : w.view->featureCards()) {
+    for (FirstRunFeatureCard* card : w.view->findChildren<FirstRunFeatureCard*>()) {
         titles << card->titleLabel()->text();
         EXPECT_LE(card->width(), FirstRunFeatureCard::maximumCardWidth);
         EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("subtitleLabel"))->wordWrap());

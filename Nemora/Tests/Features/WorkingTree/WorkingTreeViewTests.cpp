@@ -119,18 +119,16 @@ TEST(WorkingTreeViewTest, EscapeClearsTheSelectionFirstThenHidesTheScreen) {
 TEST(WorkingTreeViewTest, TheArrowsMoveFocusAndSelectionAcrossTheListsOnlyWhenTheOtherHasRows) {
     {
         Screen s({changed("a.txt"), changed("b.txt"), stagedFile("s.txt"), stagedFile("t.txt")});
-        EXPECT_TRUE(processEventsUntil([&] { return s.view->focusedPanel() == FilesPanel::unstaged; }));
+        EXPECT_TRUE(processEventsUntil([&] { return s.unstaged().hasFocus(); }));
         s.w.model->setSelectedUnstagedRows({"b.txt::unstaged"});
         Screen::press(&s.unstaged(), Qt::Key_Down);
         EXPECT_EQ(s.w.model->selectedUnstagedRows(), Rows{});
         EXPECT_EQ(s.w.model->selectedStagedRows(), Rows{"s.txt::staged"});
-        EXPECT_EQ(s.view->focusedPanel(), FilesPanel::staged);
         EXPECT_TRUE(s.staged().hasFocus());
 
         Screen::press(&s.staged(), Qt::Key_Up);
         EXPECT_EQ(s.w.model->selectedUnstagedRows(), Rows{"b.txt::unstaged"});
         EXPECT_EQ(s.w.model->selectedStagedRows(), Rows{});
-        EXPECT_EQ(s.view->focusedPanel(), FilesPanel::unstaged);
         EXPECT_TRUE(s.unstaged().hasFocus());
     }
     {
@@ -139,7 +137,6 @@ TEST(WorkingTreeViewTest, TheArrowsMoveFocusAndSelectionAcrossTheListsOnlyWhenTh
         s.w.model->setSelectedUnstagedRows({"b.txt::unstaged"});
         Screen::press(&s.unstaged(), Qt::Key_Down);
         EXPECT_EQ(s.w.model->selectedUnstagedRows(), Rows{"b.txt::unstaged"});
-        EXPECT_EQ(s.view->focusedPanel(), FilesPanel::unstaged);
         EXPECT_TRUE(s.unstaged().hasFocus());
     }
 }

@@ -9,12 +9,14 @@
 #include "Core/Services/UserDefaults.h"
 #include <kelvane/Protocols/CredentialWritable.h>
 #include "Support/FakeSecretStore.h"
+#include "Support/KeychainAnswer.h"
 #include "Support/ManualClock.h"
 #include "Support/StubServer.h"
 #include "Support/TaskWait.h"
 
 #include <wirehaul/Service/NetworkError.h>
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrlQuery>
@@ -130,8 +132,7 @@ protected:
         dependencies.clock = &clock;
         auto manager = std::make_unique<GitHubAuthManager>(std::move(dependencies));
         if (waitForKeychain) {
-            EXPECT_TRUE(processEventsUntil(
-                [&] { return manager->keychainStatus() != GitHubAuthManager::KeychainStatus::checking; }));
+            EXPECT_TRUE(nemora::testing::waitForKeychainAnswer(*manager));
         }
         session = std::make_shared<SupabaseTokenProvider>(nullptr, *defaults, [] { return start; });
         manager->setSupabaseTokenProvider(session);
@@ -170,7 +171,6 @@ TEST_F(GitHubAuthManagerTest, StartOpensTheAuthorizeAddressWithAFreshState) {
     EXPECT_EQ(second.host(), "callback");
     EXPECT_EQ(QUrlQuery(second).queryItemValue("state").size(), 43);
     EXPECT_NE(first, second);
-    EXPECT_EQ(manager->pendingProvider(), GitAuthProvider::gitlab);
 }
 
 TEST_F(GitHubAuthManagerTest, StartWithoutABackendFailsAndLeavesNoPendingSignIn) {
@@ -349,9 +349,9 @@ TEST_F(GitHubAuthManagerTest, AKeyringThatFailsOrHangsAtStartUpSignsInOnceItAnsw
     auto manager = makeManager(true, false);
     std::vector<Status> statuses;
     QObject::connect(manager.get(), &GitHubAuthManager::keychainStatusChanged,
-                     [&] { statuses.push_back(manager->keychainStatus()); });
+                     [&](Status status) { statuses.push_back(status); });
     // The window is up while the keyring hangs.
-    EXPECT_EQ(manager->keychainStatus(), Status::checking);
+    EXPECT_EQ(statuses, std::vector<Status>{});
     EXPECT_FALSE(manager->isAuthenticated());
     {
         std::lock_guard lock(mutex);
@@ -362,14 +362,13 @@ TEST_F(GitHubAuthManagerTest, AKeyringThatFailsOrHangsAtStartUpSignsInOnceItAnsw
     // No answer is no sign-out: the keyring is asked again after the interval.
     for (int attempt = 1; attempt <= 2; ++attempt) {
         ASSERT_TRUE(processEventsUntil([&] { return clock.pendingTimerCount() == 1; })) << attempt;
-        EXPECT_EQ(manager->keychainStatus(), Status::unavailable);
+        EXPECT_EQ(statuses, std::vector<Status>{Status::unavailable});
         EXPECT_FALSE(manager->isAuthenticated());
         clock.advance(std::chrono::seconds(10));
     }
 
     ASSERT_TRUE(processEventsUntil([&] { return manager->isAuthenticated(); }));
     EXPECT_EQ(manager->tokenProvider()->cachedToken(), QString("gho-stored"));
-    EXPECT_EQ(manager->keychainStatus(), Status::available);
     EXPECT_EQ(statuses, (std::vector<Status>{Status::unavailable, Status::available}));
     EXPECT_EQ(attempts.load(), 3);
     EXPECT_FALSE(readOnGUIThread.load());
@@ -386,14 +385,15 @@ TEST_F(GitHubAuthManagerTest, ASignOutWhileTheKeyringIsSlowIsNotUndoneByItsAnswe
         return SecretStore::statusSuccess;
     };
     auto manager = makeManager(true, false);
+    QSignalSpy answered(manager.get(), &GitHubAuthManager::keychainStatusChanged);
     manager->signOut();
     {
         std::lock_guard lock(mutex);
         go = true;
     }
     released.notify_all();
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return manager->keychainStatus() == GitHubAuthManager::KeychainStatus::available; }));
+    ASSERT_TRUE(processEventsUntil([&] { return answered.count() == 1; }));
+    EXPECT_EQ(answered[0][0].value<GitHubAuthManager::KeychainStatus>(), GitHubAuthManager::KeychainStatus::available);
     EXPECT_FALSE(manager->isAuthenticated());
 }
 

@@ -21,6 +21,17 @@ struct URLCase {
 const GitHubRemote gitHubRepo{GitAuthProvider::github, "owner", "repo"};
 const GitHubRemote gitLabProject{GitAuthProvider::gitlab, "group", "project"};
 
+// The origin of a repository folder whose config holds `config`.
+std::optional<GitHubRemote> originWithConfig(const QByteArray& config) {
+    QTemporaryDir scratch;
+    EXPECT_TRUE(QDir(scratch.path()).mkpath(".git"));
+    QFile file(scratch.filePath(".git/config"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(config);
+    file.close();
+    return GitHubRemote::origin(scratch.path());
+}
+
 TEST(GitHubRemoteTest, ParsesBothProvidersInEveryURLForm) {
     const URLCase cases[] = {
         {"https://github.com/owner/repo.git", gitHubRepo},
@@ -84,15 +95,14 @@ TEST(GitHubRemoteTest, ReadsTheFirstURLOfTheOriginSectionOnly) {
     };
     for (const ConfigCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(GitHubRemote::parseConfig(c.config), c.expected);
+        EXPECT_EQ(originWithConfig(c.config), c.expected);
     }
 }
 
 TEST(GitHubRemoteTest, AValueWithEqualsSignsKeepsThem) {
     // The whole value after the first "=" reaches the URL parser.
-    EXPECT_EQ(GitHubRemote::parseConfig("[remote \"origin\"]\n\turl = https://github.com/owner/repo?x=1=2\n"),
-              gitHubRepo);
-    EXPECT_EQ(GitHubRemote::parseConfig("[remote \"origin\"]\n\turl = https://github.com/ow=ner/re=po\n"),
+    EXPECT_EQ(originWithConfig("[remote \"origin\"]\n\turl = https://github.com/owner/repo?x=1=2\n"), gitHubRepo);
+    EXPECT_EQ(originWithConfig("[remote \"origin\"]\n\turl = https://github.com/ow=ner/re=po\n"),
               (GitHubRemote{GitAuthProvider::github, "ow=ner", "re=po"}));
 }
 

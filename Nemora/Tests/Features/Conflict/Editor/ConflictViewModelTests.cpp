@@ -298,9 +298,9 @@ TEST(ConflictViewModelTest, ChoosingASideEverywhereRebuildsAllPanesAndBothSideFl
     expected.apply(ConflictToggleAction::line(0, 0, ConflictSide::ours), document);
     expected.setAll(ConflictSide::theirs, true, document);
     EXPECT_EQ(e.model->projection(), ConflictProjection(document, expected));
-    EXPECT_EQ(e.model->allSelectedOn(ConflictSide::theirs), expected.allSelected(ConflictSide::theirs, document));
-    EXPECT_EQ(e.model->allSelectedOn(ConflictSide::ours), expected.allSelected(ConflictSide::ours, document));
-    EXPECT_TRUE(e.model->allSelectedOn(ConflictSide::theirs));
+    EXPECT_EQ(e.model->sides()[ConflictSide::theirs].allSelected, expected.allSelected(ConflictSide::theirs, document));
+    EXPECT_EQ(e.model->sides()[ConflictSide::ours].allSelected, expected.allSelected(ConflictSide::ours, document));
+    EXPECT_TRUE(e.model->sides()[ConflictSide::theirs].allSelected);
     EXPECT_TRUE(e.model->canSave());
     EXPECT_EQ(e.model->selectionVersion(), version + 1);
     EXPECT_EQ(sides.count(), 1);

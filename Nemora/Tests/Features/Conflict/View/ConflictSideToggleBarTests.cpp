@@ -1,6 +1,7 @@
 #include "Features/Conflict/View/ConflictSideToggleBar.h"
 
 #include "Core/Utilities/Localized.h"
+#include "Support/SideBarOriginTexts.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>
@@ -29,7 +30,7 @@ TEST(ConflictSideToggleBarTest, TheOriginNamesTheCommitBranchOrStash) {
     ConflictSideToggleBar bar;
     for (const Case& c : cases) {
         bar.setOrigin(c.origin);
-        EXPECT_EQ(bar.originTexts(), c.texts);
+        EXPECT_EQ(nemora::testing::originTexts(bar), c.texts);
         EXPECT_FALSE(bar.checkbox()->isHidden());
     }
 }

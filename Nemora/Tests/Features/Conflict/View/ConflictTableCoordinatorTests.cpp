@@ -14,6 +14,7 @@
 #include "Features/Conflict/Projection/PaneProjection.h"
 #include "Features/Conflict/View/ConflictPalette.h"
 #include "Features/Conflict/View/ConflictPaneModel.h"
+#include "Support/PaintedFill.h"
 #include "Support/TaskWait.h"
 
 #include <QHeaderView>
@@ -322,7 +323,7 @@ TEST(ConflictTableCoordinatorTest, TheHoverButtonAddsOrRemovesTheLineUnderTheMou
     t.coordinator.handleMouseMoved(t.middleOf(9));
     EXPECT_TRUE(button.isVisible());
     EXPECT_EQ(button.text(), QString(QChar(0x2212)));
-    EXPECT_EQ(button.backgroundColor(), ConflictPalette::removeAction().resolved(t.table.palette()));
+    EXPECT_EQ(nemora::testing::paintedFill(button), ConflictPalette::removeAction().resolved(t.table.palette()));
     EXPECT_FALSE(marker(9)) << "the button takes the marker's place";
     // Centred on the marker column and the row.
     EXPECT_EQ(button.geometry().center().x(),
@@ -334,7 +335,7 @@ TEST(ConflictTableCoordinatorTest, TheHoverButtonAddsOrRemovesTheLineUnderTheMou
 
     t.coordinator.handleMouseMoved(t.middleOf(8));
     EXPECT_EQ(button.text(), QStringLiteral("+"));
-    EXPECT_EQ(button.backgroundColor(), ConflictPalette::addAction().resolved(t.table.palette()));
+    EXPECT_EQ(nemora::testing::paintedFill(button), ConflictPalette::addAction().resolved(t.table.palette()));
     QTest::mousePress(&button, Qt::LeftButton);
     QTest::mouseRelease(&button, Qt::LeftButton);
     EXPECT_EQ(t.dispatched, (std::vector<ConflictToggleAction>{ConflictToggleAction::line(0, 0, ConflictSide::ours)}));

@@ -29,6 +29,7 @@
 #include "Support/GitSessionWorld.h"
 #include "Support/StubConflictRounds.h"
 #include "Support/TaskWait.h"
+#include "Support/SideBarOriginTexts.h"
 #include "Support/WindowClick.h"
 
 #include <QApplication>
@@ -151,6 +152,10 @@ struct Screen : nemora::testing::GitSessionWorld {
         return joined;
     }
     std::string outputText() const { return paneText(ConflictPane::output); }
+    // Which conflict of how many the navigator shows.
+    QString progress() const {
+        return view->outputView().findChild<QLabel*>(QStringLiteral("conflictProgress"))->text();
+    }
 
     int rowOf(ConflictPane pane, const ConflictToggleAction& action, bool selectAll = false) const {
         const auto& shown = rows(pane);
@@ -217,7 +222,7 @@ TEST(ConflictViewGitTest, TicksOfLinesAndASideSavedWithCtrlSAreWrittenStagedAndK
     EXPECT_EQ(texts(ConflictPane::ours), text("ours"));
     EXPECT_EQ(texts(ConflictPane::theirs), text("theirs"));
     EXPECT_EQ(s.rows(ConflictPane::output).size(), s.model->pane(ConflictPane::output).rows.size());
-    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
+    EXPECT_EQ(s.progress(), QStringLiteral("1 of 2"));
 
     const int first = s.hunkID(0);
     const int second = s.hunkID(1);
@@ -277,8 +282,7 @@ TEST(ConflictViewGitTest, TheNavigatorWrapsBothWaysAndJumpsEveryPane) {
 
     // Up from the first conflict goes to the last.
     ASSERT_TRUE(clickThroughWindow(output.previousButton()));
-    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
-    EXPECT_EQ(output.progressText(), QStringLiteral("2 of 2"));
+    EXPECT_EQ(s.progress(), QStringLiteral("2 of 2"));
     EXPECT_EQ(s.view->scrollState().jumpToHunkID(), second);
     for (const auto pane : allConflictPanes) {
         EXPECT_TRUE(processEventsUntil([&] {
@@ -287,10 +291,10 @@ TEST(ConflictViewGitTest, TheNavigatorWrapsBothWaysAndJumpsEveryPane) {
     }
     // Down from the last goes to the first.
     ASSERT_TRUE(clickThroughWindow(output.nextButton()));
-    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
+    EXPECT_EQ(s.progress(), QStringLiteral("1 of 2"));
     EXPECT_EQ(s.view->scrollState().jumpToHunkID(), s.hunkID(0));
     ASSERT_TRUE(clickThroughWindow(output.nextButton()));
-    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
+    EXPECT_EQ(s.progress(), QStringLiteral("2 of 2"));
 }
 
 TEST(ConflictViewGitTest, EveryButtonOfTheBarsTakesAClickThroughTheWindow) {
@@ -316,9 +320,9 @@ TEST(ConflictViewGitTest, EveryButtonOfTheBarsTakesAClickThroughTheWindow) {
 
     ConflictOutputView& output = s.view->outputView();
     ASSERT_TRUE(clickThroughWindow(output.nextButton()));
-    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
+    EXPECT_EQ(s.progress(), QStringLiteral("2 of 2"));
     ASSERT_TRUE(clickThroughWindow(output.previousButton()));
-    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
+    EXPECT_EQ(s.progress(), QStringLiteral("1 of 2"));
 
     ASSERT_TRUE(clickThroughWindow(
         s.view->compareView(true).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->checkbox()));
@@ -360,17 +364,16 @@ TEST(ConflictViewGitTest, ScrollingAHunkToTheMiddleMovesTheNavigatorAndAGapDoesN
     s.open("f");
     ConflictLineTable& ours = s.table(ConflictPane::ours);
     ASSERT_TRUE(processEventsUntil([&] { return ours.verticalScrollBar()->maximum() > 0; }));
-    ASSERT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
+    ASSERT_EQ(s.progress(), QStringLiteral("1 of 2"));
 
     // A user scroll that puts the second hunk's first row in the middle.
     ours.verticalScrollBar()->setValue(s.centred(ConflictPane::ours, s.hunkID(1)));
-    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
-    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
+    EXPECT_EQ(s.progress(), QStringLiteral("2 of 2"));
 
     // Half way between the hunks: a gap, nothing reported.
     ours.verticalScrollBar()->setValue((s.centred(ConflictPane::ours, s.hunkID(0)) +
                                         s.centred(ConflictPane::ours, s.hunkID(1))) / 2);
-    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
+    EXPECT_EQ(s.progress(), QStringLiteral("2 of 2"));
 }
 
 TEST(ConflictViewGitTest, ASuggestionsShowClosesTheSheetAndJumpsAllThreePanes) {
@@ -379,7 +382,7 @@ TEST(ConflictViewGitTest, ASuggestionsShowClosesTheSheetAndJumpsAllThreePanes) {
     s.model->setIsSuggestionsPresented(true);
     s.view->showSuggestedConflict(1);
     EXPECT_FALSE(s.model->isSuggestionsPresented());
-    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
+    EXPECT_EQ(s.progress(), QStringLiteral("2 of 2"));
     for (const auto pane : allConflictPanes) {
         EXPECT_TRUE(processEventsUntil([&] {
             return s.table(pane).verticalScrollBar()->value() == s.centred(pane, s.hunkID(1));
@@ -395,7 +398,7 @@ TEST(ConflictViewGitTest, ANewFileWhileALoadRunsWinsAndTheNavigatorStartsAtTheFi
     Screen s;
     s.open("f");
     ASSERT_TRUE(clickThroughWindow(s.view->outputView().nextButton()));
-    ASSERT_EQ(s.view->outputView().progressText(), QStringLiteral("2 of 2"));
+    ASSERT_EQ(s.progress(), QStringLiteral("2 of 2"));
 
     s.view->setCurrentFile(unstaged("f"));  // the same file: nothing new
     EXPECT_FALSE(s.view->isLoadRunning());
@@ -407,8 +410,7 @@ TEST(ConflictViewGitTest, ANewFileWhileALoadRunsWinsAndTheNavigatorStartsAtTheFi
     ASSERT_NE(s.model->session(), nullptr);
     EXPECT_EQ(s.model->session()->filePath, "g");
     EXPECT_FALSE(s.model->isBusy());
-    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
-    EXPECT_EQ(s.view->outputView().progressText(), QStringLiteral("1 of 2"));
+    EXPECT_EQ(s.progress(), QStringLiteral("1 of 2"));
 }
 
 }  // namespace
@@ -419,10 +421,10 @@ TEST(ConflictViewGitTest, ASidesCheckboxChoosesItEverywhereAndATallerBarPushesTh
     Screen s;
     s.open("f");
     ConflictCompareView& ours = s.view->compareView(false);
-    EXPECT_EQ(ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->originTexts().size(), 4)
+    EXPECT_EQ(nemora::testing::originTexts(*ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))).size(), 4)
         << "a commit on a branch";
     ASSERT_TRUE(clickThroughWindow(ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->checkbox()));
-    EXPECT_TRUE(s.model->allSelectedOn(ConflictSide::ours));
+    EXPECT_TRUE(s.model->sides()[ConflictSide::ours].allSelected);
     EXPECT_TRUE(ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->isSelected());
     EXPECT_TRUE(s.model->canSave());
     EXPECT_EQ(s.outputText(), text("ours"));
@@ -453,7 +455,7 @@ TEST(ConflictViewGitTest, TheSideBarsShowTheBranchWholeOrElidedWithATooltip) {
         nemora::testing::drainEvents();
         auto* bar = s.view->compareView(true).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
         ASSERT_TRUE(bar);
-        EXPECT_EQ(bar->originTexts().value(3), QStringLiteral("feature/greeting-card"));
+        EXPECT_EQ(nemora::testing::originTexts(*bar).value(3), QStringLiteral("feature/greeting-card"));
         auto* branch = bar->findChild<QLabel*>(QStringLiteral("conflictSideBranch"));
         ASSERT_TRUE(branch);
         ASSERT_TRUE(branch->isVisible());
