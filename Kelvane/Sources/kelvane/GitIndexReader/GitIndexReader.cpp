@@ -1,5 +1,6 @@
 #include <kelvane/GitIndexReader/GitIndexReader.h>
 
+#include <kelvane/Extensions/SpaceOrBelow.h>
 #include <kelvane/GitIndexReader/IndexFileHeader.h>
 
 #if defined(__SSE2__)
@@ -70,13 +71,7 @@ template <typename Take>
 bool scanUsualRecord(std::string_view output, std::size_t& start, Take& take) {
     constexpr unsigned idStart = 7, idLength = 40, tab = idStart + idLength + 2, pathStart = tab + 1;
     const char* const record = output.data() + start;
-    const __m128i space = _mm_set1_epi8(' ');
-    std::uint64_t low = 0;
-    for (int part = 0; part < 4; ++part) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + 16 * part));
-        const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(c, space), c)));
-        low |= std::uint64_t{bits} << (16 * part);
-    }
+    const std::uint64_t low = spaceOrBelow(record);
     constexpr std::uint64_t separators =
         std::uint64_t{1} << (idStart - 1) | std::uint64_t{1} << (idStart + idLength) | std::uint64_t{1} << tab;
     // A path byte at most a space among the block's last bytes may be its end.

@@ -1,5 +1,6 @@
 #include <kelvane/RefReader/RefListingParser.h>
 
+#include <kelvane/Extensions/SpaceOrBelow.h>
 #include <kelvane/Extensions/StringExtensions.h>
 
 #if defined(__SSE2__)
@@ -63,13 +64,7 @@ std::size_t nextRefLineBreak(std::string_view text, std::size_t from) {
 // (nothing taken) for any other line.
 bool splitUsualLine(std::string_view text, std::size_t& start, auto& line) {
     const char* const bytes = text.data() + start;
-    const __m128i space = _mm_set1_epi8(' ');
-    std::uint64_t low = 0;
-    for (int part = 0; part < 4; ++part) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-        const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(c, space), c)));
-        low |= std::uint64_t{bits} << (16 * part);
-    }
+    const std::uint64_t low = spaceOrBelow(bytes);
     if (low == 0) return false;
     const auto idLength = static_cast<std::size_t>(std::countr_zero(low));
     if (idLength == 0 || idLength >= 63 || bytes[idLength] != ' ') return false;

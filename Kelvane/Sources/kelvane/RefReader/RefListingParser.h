@@ -31,8 +31,6 @@ public:
     RefListingParser& operator=(const RefListingParser&) = delete;
 
     void feed(std::string_view text);
-    // Text fed from inside `mapping` is kept where it lies (see RefsByCommit).
-    void readInPlace(std::shared_ptr<const FileMapping> mapping) { refs_.readInPlace(std::move(mapping)); }
     std::span<char> room(std::size_t wanted) override { return refs_.listingRoom(wanted); }
     void filled(std::size_t count) override;
     RefsByCommit finish();

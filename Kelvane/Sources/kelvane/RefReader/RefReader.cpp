@@ -1,7 +1,6 @@
 #include <kelvane/RefReader/RefReader.h>
 
 #include <kelvane/Extensions/StringExtensions.h>
-#include <kelvane/GitCommand/DecodedOutputPieces.h>
 #include <kelvane/RefReader/RefListingParser.h>
 
 #include <algorithm>

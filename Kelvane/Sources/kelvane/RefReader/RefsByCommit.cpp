@@ -113,13 +113,13 @@ void RefsByCommit::reserve(std::size_t commits) {
 }
 
 [[gnu::always_inline]] inline std::uint32_t RefsByCommit::addText(Body& body, std::string_view text) {
-    if (body.mapping ? body.mapping->holds(text.data(), text.size()) : inside(body.listing, text)) {
-        const auto at = static_cast<std::size_t>(text.data() - body.placed());
-        if (at + text.size() < mappedBit) return static_cast<std::uint32_t>(at) | mappedBit;
+    if (inside(body.listing, text)) {
+        const auto at = static_cast<std::size_t>(text.data() - body.listing.data());
+        if (at + text.size() < listedBit) return static_cast<std::uint32_t>(at) | listedBit;
     }
     const std::size_t offset = body.text.size();
     // Offsets are 31 bits: a listing of 2 GB of names is refused, not wrapped.
-    if (text.size() >= mappedBit - offset) throw std::length_error("ref listing too large");
+    if (text.size() >= listedBit - offset) throw std::length_error("ref listing too large");
     body.text.reserveMore(text.size());
     body.text.append(text.data(), text.size());
     return static_cast<std::uint32_t>(offset);
@@ -155,12 +155,6 @@ std::span<char> RefsByCommit::listingRoom(std::size_t wanted) {
     GrowingArray<char>& listing = mutableBody().listing;
     wanted = std::max<std::size_t>(wanted, 1);
     return {listing.roomFor(wanted), wanted};
-}
-
-void RefsByCommit::readInPlace(std::shared_ptr<const FileMapping> mapping) {
-    // Texts already read in an earlier mapping keep it: later ones are copied.
-    Body& body = mutableBody();
-    if (!body.mapping) body.mapping = std::move(mapping);
 }
 
 void RefsByCommit::append(std::string_view commit, std::string_view name, RefType type) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <kelvane/Extensions/FileMapping.h>
 #include <kelvane/Extensions/GrowingArray.h>
 #include <kelvane/Models/GitRef.h>
 
@@ -185,11 +184,8 @@ private:
             __builtin_prefetch(&body_->positions[hash & (body_->positions.size() - 1)]);
         }
     }
-    // Names and ids inside `mapping` are read where they lie there from now
-    // on, not copied; the listing holds the mapping for as long as it lives.
-    void readInPlace(std::shared_ptr<const FileMapping> mapping);
-    // git's listing read into memory of the refs' own (never beside a
-    // mapping): names and ids inside it are kept where they lie, not copied.
+    // git's listing read into memory of the refs' own: names and ids inside
+    // it are kept where they lie, not copied.
     // `listingRoom` gives room for up to `wanted` more bytes (at least one),
     // `listingFilled` takes in what was written there; growing may move the
     // listing, so views into it last until the next `listingRoom`.
@@ -226,7 +222,7 @@ private:
         std::uint32_t position;
         std::uint32_t hash;
     };
-    static constexpr std::uint32_t mappedBit = std::uint32_t{1} << 31;
+    static constexpr std::uint32_t listedBit = std::uint32_t{1} << 31;
     struct Body {
         GrowingArray<char> text;
         GrowingArray<RefRecord> refs;
@@ -235,14 +231,11 @@ private:
         GrowingArray<Slot> positions;
         // What `reserve` asked room for.
         std::size_t reserved = 0;
-        // Texts read in place, in the mapping or else in the listing: their
-        // offsets have `mappedBit` set.
-        std::shared_ptr<const FileMapping> mapping;
+        // Texts read in place, in the listing: their offsets have `listedBit` set.
         GrowingArray<char> listing;
 
-        const char* placed() const { return mapping ? mapping->data() : listing.data(); }
         std::string_view textAt(std::uint32_t offset, std::uint32_t length) const {
-            if (offset & mappedBit) return {placed() + (offset & ~mappedBit), length};
+            if (offset & listedBit) return {listing.data() + (offset & ~listedBit), length};
             return {text.data() + offset, length};
         }
         std::string_view commitAt(std::uint32_t index) const {
