@@ -74,11 +74,11 @@ bool scanUsualRecord(std::string_view output, std::size_t& start, Take& take) {
     const std::uint64_t low = spaceOrBelow(record);
     constexpr std::uint64_t separators =
         std::uint64_t{1} << (idStart - 1) | std::uint64_t{1} << (idStart + idLength) | std::uint64_t{1} << tab;
-    // A path byte at most a space among the block's last bytes may be its end.
     if ((low & ((std::uint64_t{1} << pathStart) - 1)) != separators || record[idStart - 1] != ' ' ||
         record[idStart + idLength] != ' ' || record[tab] != '\t') {
         return false;
     }
+    // A path byte at most a space among the block's last bytes may be its end.
     std::size_t end = std::string_view::npos;
     for (std::uint64_t candidates = low >> pathStart; candidates != 0; candidates &= candidates - 1) {
         const std::size_t at = pathStart + static_cast<std::size_t>(std::countr_zero(candidates));
