@@ -48,6 +48,18 @@ TEST(GrowingArrayTest, KeepsEveryItemAcrossEachKindOfGrowth) {
     EXPECT_TRUE(sameRecord(moved[9], recordFor(9)));
     EXPECT_TRUE(sameRecord(moved[10], Record{}));
     EXPECT_TRUE(sameRecord(moved[19'999], Record{}));
+
+    // Zeroed anew: over items held, in a small block, and in a mapping of
+    // its own that is only made resident.
+    GrowingArray<Record> small, large;
+    moved.assignZeroed(30'000);
+    small.assignZeroed(10);
+    large.assignZeroed(count);
+    for (const auto& [array, size] : std::vector<std::pair<const GrowingArray<Record>*, std::size_t>>{
+             {&moved, 30'000}, {&small, 10}, {&large, count}}) {
+        ASSERT_EQ(array->size(), size);
+        for (std::size_t i = 0; i < size; ++i) ASSERT_TRUE(sameRecord((*array)[i], Record{})) << i << " of " << size;
+    }
 }
 
 // Room asked for is resident; the rest of a large block's mapping is not,

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <future>
 #include <set>
+#include <span>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -36,6 +37,24 @@ using kelvane::testing::writeStandInGit;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Takes git's output into rooms of at most `most` bytes.
+class StringRoom final : public kelvane::OutputRoom {
+public:
+    explicit StringRoom(std::size_t most) : most_(most) {}
+    std::span<char> room(std::size_t wanted) override {
+        bytes_.resize(filled_ + std::min(wanted, most_));
+        return {bytes_.data() + filled_, bytes_.size() - filled_};
+    }
+    void filled(std::size_t count) override { filled_ += count; }
+    // A room given need not be filled: only what was is taken.
+    std::string text() const { return bytes_.substr(0, filled_); }
+
+private:
+    std::string bytes_;
+    std::size_t most_;
+    std::size_t filled_ = 0;
+};
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -201,6 +220,15 @@ TEST_F(CommandRunnerTest, ListingsTakenInBatchesArriveWholeHoweverGitWritesAndEn
         EXPECT_TRUE(streamed == c.output) << streamed.size() << " bytes";
         EXPECT_EQ(result.standardError, c.error);
         EXPECT_EQ(result.exitCode, std::string_view(c.body).ends_with("exit 5") ? 5 : 0);
+        // Read straight into a sink's rooms, larger and smaller than a read.
+        for (const std::size_t most : {std::size_t{64} << 10, std::size_t{16} << 20}) {
+            StringRoom room(most);
+            const CommandResult filled = runner->runFillingOutput(GitCommand::ShowRef{}, base::CancellationToken::none(), room);
+            EXPECT_TRUE(room.text() == c.output) << room.text().size() << " bytes in rooms of " << most;
+            EXPECT_EQ(filled.standardError, c.error);
+            EXPECT_EQ(filled.exitCode, result.exitCode);
+            EXPECT_TRUE(filled.standardOutput.empty());
+        }
         // Kept in place when nothing streams it.
         const CommandResult kept = runner->run(GitCommand::LsFilesStaged{});
         EXPECT_TRUE(kept.standardOutput == c.output) << kept.standardOutput.size() << " bytes";

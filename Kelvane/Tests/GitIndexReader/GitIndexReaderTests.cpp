@@ -83,6 +83,8 @@ TEST(GitIndexReaderTest, ParsesListingRecords) {
         {"no final NUL", "100644 " + id + " 0\tlast", {{"last", FileMode::regular}}},
         {"path past the first 64 bytes", record("100644 " + id + " 0", std::string(90, 'p')),
          {{std::string(90, 'p'), FileMode::regular}}},
+        {"spaces and tabs early in a path that ends past the first 64 bytes",
+         record("100644 " + id + " 0", "a b\t" + std::string(40, 'q')), {{"a b\t" + std::string(40, 'q'), FileMode::regular}}},
         {"metadata past the first 64 bytes", record("100755" + std::string(30, ' ') + id + " 0", "far"),
          {{"far", FileMode::executable}}},
     };

@@ -181,6 +181,12 @@ TEST(RefReaderTest, ListingsCutAnywhereGiveTheSameRefs) {
          c1 + " refs/heads/x\xC3\n" + c2 + " refs/heads/y\xE2\x82",
          {{c1, {{"x\xC3", c1, RefType::localBranch}}}, {c2, {{"y\xE2\x82", c2, RefType::localBranch}}}}},
         {"white space only", " \n\t\u00A0\n", {}},
+        {"64-character ids, names longer than a line's first 64 bytes, a line of one long word",
+         hex('6', 64) + " refs/heads/" + std::string(60, 'n') + "\n" + hex('7', 64) + " refs/tags/t\n" +
+             std::string(70, 'w') + "\n" + c1 + " refs/heads/m",
+         {{hex('6', 64), {{std::string(60, 'n'), hex('6', 64), RefType::localBranch}}},
+          {c1, {{"m", c1, RefType::localBranch}}},
+          {hex('7', 64), {{"t", hex('7', 64), RefType::tag}}}}},
         {"vertical tabs and form feeds end lines; tabs and shift-outs do not",
          c1 + " refs/heads/a\tb\v" + c2 + " refs/heads/c\x0E\f" + c3 + " refs/heads/d",
          {{c1, {{"a\tb", c1, RefType::localBranch}}},

@@ -12,8 +12,6 @@ namespace kelvane::growing_array {
 
 namespace {
 
-constexpr std::size_t mappedFrom = std::size_t{64} << 10;
-
 std::size_t wholePages(std::size_t bytes) {
     static const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     if (bytes > SIZE_MAX - pageSize) throw std::bad_alloc();

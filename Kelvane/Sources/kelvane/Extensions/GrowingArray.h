@@ -18,6 +18,8 @@ namespace growing_array {
 // by remapping rather than copying (glibc's realloc copies any block below
 // its mmap threshold, and that threshold rises as large blocks are freed).
 void* resize(void* data, std::size_t& bytes, std::size_t wanted);
+// The size from which blocks are mappings of their own.
+inline constexpr std::size_t mappedFrom = std::size_t{64} << 10;
 void release(void* data, std::size_t bytes) noexcept;
 }  // namespace growing_array
 
@@ -56,10 +58,17 @@ public:
     }
     void append(const T* items, std::size_t count) {
         if (count == 0) return;
-        if (size_ + count > capacity_) grow(std::max(size_ + count, capacity_ < 16 ? 16 : capacity_ * 2));
-        std::memcpy(data_ + size_, items, count * sizeof(T));
+        std::memcpy(roomFor(count), items, count * sizeof(T));
         size_ += count;
     }
+    // Room for `count` more items past the end, grown as `append` grows it
+    // (not made resident), for a writer that fills it in place and then
+    // takes what it wrote in with `commit`.
+    T* roomFor(std::size_t count) {
+        if (size_ + count > capacity_) grow(std::max(size_ + count, capacity_ < 16 ? 16 : capacity_ * 2));
+        return data_ + size_;
+    }
+    void commit(std::size_t count) { size_ += count; }
     void push_back(const T& item) { append(&item, 1); }
     // Room for `count` more items, made resident, for an array known to be
     // filled as it grows. The room at least doubles, as in `append`.
@@ -76,6 +85,18 @@ public:
             std::memset(static_cast<void*>(data_ + size_), 0, (count - size_) * sizeof(T));
         }
         size_ = count;
+    }
+
+    // Holds `count` zeroed items in a fresh block. A block the system maps
+    // anew is zero already: it is only made resident, not written.
+    void assignZeroed(std::size_t count) {
+        if (data_ == nullptr && count * sizeof(T) >= growing_array::mappedFrom) {
+            reserve(count);
+            size_ = count;
+            return;
+        }
+        size_ = 0;
+        resize(count);
     }
 
     T* data() { return data_; }

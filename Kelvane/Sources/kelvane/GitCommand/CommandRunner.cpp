@@ -498,6 +498,9 @@ public:
 
     // Long output is kept where git wrote it, for a sink that keeps the bytes.
     void keepOutput(const GitCommandable::KeptOutputSink& onKept) { onKept_ = &onKept; }
+    // Standard output is read into the sink's own room (a pipe only: no
+    // file in memory is asked for without a sink of pieces).
+    void fillOutput(OutputRoom& into) { filling_ = &into; }
 
     // Hands on what git added to the file since the last look; returns the
     // bytes read. While git still writes (not `last`), the pages read go
@@ -646,6 +649,12 @@ private:
     // Standard output is kept in place unless a sink takes it. Returns the
     // bytes read.
     std::size_t readOutput() {
+        if (filling_) {
+            const std::span<char> room = filling_->room(chunkSize_);
+            const std::size_t count = finishRead(out_.readEnd, ::read(out_.readEnd.get(), room.data(), room.size()));
+            if (count > 0) filling_->filled(count);
+            return count;
+        }
         if (!onOutput_) return finishRead(out_.readEnd, standardOutput_.readFrom(out_.readEnd.get()));
         const std::size_t count = finishRead(out_.readEnd, ::read(out_.readEnd.get(), chunk_.get(), chunkSize_));
         if (count > 0) onOutput_(std::string_view(chunk_.get(), count));
@@ -741,6 +750,7 @@ private:
     std::size_t fileRead_ = 0;
     std::size_t fileReleased_ = 0;
     const GitCommandable::KeptOutputSink* onKept_ = nullptr;
+    OutputRoom* filling_ = nullptr;
     std::shared_ptr<const FileMapping> mapping_;
     std::size_t mappedFrom_ = 0;
     bool mappingRefused_ = false;
@@ -853,9 +863,15 @@ CommandResult CommandRunner::runKeepingOutput(const GitCommand& command, const b
     return execute(command, token, nullptr, copied, {}, false, &onOutput);
 }
 
+CommandResult CommandRunner::runFillingOutput(const GitCommand& command, const base::CancellationToken& token,
+                                             OutputRoom& into) {
+    return execute(command, token, nullptr, nullptr, {}, false, nullptr, &into);
+}
+
 CommandResult CommandRunner::execute(const GitCommand& command, const base::CancellationToken& token,
                                      const ProgressHandler& onProgress, const OutputSink& onOutput,
-                                     const std::function<void()>& onQuiet, bool paced, const KeptOutputSink* keeping) {
+                                     const std::function<void()>& onQuiet, bool paced, const KeptOutputSink* keeping,
+                                     OutputRoom* filling) {
     command.validate();
     std::vector<std::string> arguments = command.arguments();
     // A listing used whole is read in bulk like the log.
@@ -872,6 +888,7 @@ CommandResult CommandRunner::execute(const GitCommand& command, const base::Canc
     GitRun run(token, onProgress, onOutput, onQuiet, paced);
     run.openPipes(command.stdinData(), isStreamedDiff(command, onOutput), keeping != nullptr);
     if (keeping) run.keepOutput(*keeping);
+    if (filling) run.fillOutput(*filling);
     run.spawn(git, argumentVector(git, std::move(arguments)), makeEnvironment(overrides), repoURL_);
     run.pump();
     const int status = run.waitForExit();

@@ -71,6 +71,9 @@ public:
     // memory, and its output past the first 256 KB is handed over there.
     CommandResult runKeepingOutput(const GitCommand& command, const base::CancellationToken& token,
                                    const KeptOutputSink& onOutput) override;
+    // Reads standard output straight into the room `into` gives.
+    CommandResult runFillingOutput(const GitCommand& command, const base::CancellationToken& token,
+                                   OutputRoom& into) override;
 
     // Returns at once; the log runs on a thread of the runner. The producer
     // runs to its end even when the consumer stops reading.
@@ -90,7 +93,7 @@ private:
     // time, each wake of this thread costs git more than the bytes.
     CommandResult execute(const GitCommand& command, const base::CancellationToken& token, const ProgressHandler& onProgress,
                           const OutputSink& onOutput, const std::function<void()>& onQuiet = {},
-                          bool paced = false, const KeptOutputSink* keeping = nullptr);
+                          bool paced = false, const KeptOutputSink* keeping = nullptr, OutputRoom* filling = nullptr);
     // Parses the log while git still writes it; yields only once git exited 0.
     void produceLog(std::int64_t limit, std::vector<std::string> additionalRefs,
                     const AsyncStream<Commit>::Continuation& continuation, const base::CancellationToken& token);

@@ -4,6 +4,7 @@
 #include <kelvane/GitCommand/GitError.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kelvane {
 
@@ -60,6 +61,19 @@ CommandResult GitCommandable::runStreamingOutput(const GitCommand& command, cons
 CommandResult GitCommandable::runKeepingOutput(const GitCommand& command, const base::CancellationToken& token,
                                               const KeptOutputSink& onOutput) {
     return runStreamingOutput(command, token, [&onOutput](std::string_view bytes) { onOutput(bytes, nullptr); });
+}
+
+CommandResult GitCommandable::runFillingOutput(const GitCommand& command, const base::CancellationToken& token,
+                                              OutputRoom& into) {
+    return runStreamingOutput(command, token, [&into](std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::span<char> room = into.room(bytes.size());
+            const std::size_t count = std::min(room.size(), bytes.size());
+            std::memcpy(room.data(), bytes.data(), count);
+            into.filled(count);
+            bytes.remove_prefix(count);
+        }
+    });
 }
 
 AsyncStream<Commit> GitCommandable::streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {

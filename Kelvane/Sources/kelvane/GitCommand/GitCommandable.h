@@ -6,6 +6,7 @@
 #include <kelvane/GitCommand/CommandResult.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/GitCommand/GitCommand.h>
+#include <kelvane/GitCommand/OutputRoom.h>
 #include <kelvane/Models/Commit.h>
 
 #include <cstdint>
@@ -48,6 +49,12 @@ public:
     // This default hands every piece over as `runStreamingOutput` does.
     virtual CommandResult runKeepingOutput(const GitCommand& command, const base::CancellationToken& token,
                                            const KeptOutputSink& onOutput);
+
+    // Like `runStreamingOutput`, but standard output lands in the room
+    // `into` gives, piece by piece, cut anywhere. This default copies each
+    // piece `runStreamingOutput` hands over into it.
+    virtual CommandResult runFillingOutput(const GitCommand& command, const base::CancellationToken& token,
+                                           OutputRoom& into);
 
     // The commit list of `git log` (GitCommand::Log) as parsed commits. The
     // stream finishes normally, with the error the run threw, or with

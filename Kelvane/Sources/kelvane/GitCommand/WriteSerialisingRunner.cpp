@@ -81,6 +81,11 @@ CommandResult WriteSerialisingRunner::runKeepingOutput(const GitCommand& command
     return serialised(command, [&] { return inner_->runKeepingOutput(command, token, onOutput); });
 }
 
+CommandResult WriteSerialisingRunner::runFillingOutput(const GitCommand& command, const base::CancellationToken& token,
+                                                       OutputRoom& into) {
+    return serialised(command, [&] { return inner_->runFillingOutput(command, token, into); });
+}
+
 void WriteSerialisingRunner::nameHeldIndexLock(CommandResult& result) const {
     // Most commands say so themselves; a stash (also the one a merge makes
     // first) fails on the lock without a word.

@@ -42,6 +42,8 @@ public:
                                      const OutputSink& onOutput) override;
     CommandResult runKeepingOutput(const GitCommand& command, const base::CancellationToken& token,
                                    const KeptOutputSink& onOutput) override;
+    CommandResult runFillingOutput(const GitCommand& command, const base::CancellationToken& token,
+                                   OutputRoom& into) override;
     AsyncStream<Commit> streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
     std::vector<Commit> allCommits(std::int64_t limit, std::vector<std::string> additionalRefs) override;
 

@@ -1,6 +1,6 @@
 #include <kelvane/GitIndexReader/GitIndexReader.h>
 
-#include <kelvane/GitCommand/DecodedOutputPieces.h>
+#include <kelvane/Extensions/SpaceOrBelow.h>
 #include <kelvane/GitIndexReader/IndexFileHeader.h>
 
 #if defined(__SSE2__)
@@ -19,7 +19,14 @@ namespace kelvane {
 
 namespace {
 
-FileMode parseMode(std::string_view text) {
+[[gnu::noinline]] FileMode parseOtherMode(std::string_view text) {
+    std::uint32_t raw = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), raw, 8);
+    if (error != std::errc{} || end != text.data() + text.size()) return FileMode::regular;
+    return fileModeFromRawValue(raw).value_or(FileMode::regular);
+}
+
+inline FileMode parseMode(std::string_view text) {
     // Nearly every entry is one of these two, compared without a call.
     if (text.size() == 6) {
         const auto word = [](std::string_view bytes) {
@@ -31,10 +38,7 @@ FileMode parseMode(std::string_view text) {
         if (mode == word("100644")) return FileMode::regular;
         if (mode == word("100755")) return FileMode::executable;
     }
-    std::uint32_t raw = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), raw, 8);
-    if (error != std::errc{} || end != text.data() + text.size()) return FileMode::regular;
-    return fileModeFromRawValue(raw).value_or(FileMode::regular);
+    return parseOtherMode(text);
 }
 
 #if defined(__SSE2__)
@@ -55,6 +59,53 @@ ListingBytes classifyListingBlock(const char* bytes) {
         found.nul |= bits(_mm_cmpeq_epi8(c, _mm_setzero_si128()));
     }
     return found;
+}
+
+// Reads the record at `start` when it has the layout git writes for a SHA-1
+// repository, "<mode> <40-character id> <stage>\t<path>\0": the bytes at most
+// a space among its first 64 are classed at once, and its metadata is taken
+// when they are exactly the two spaces and the tab of that layout. Takes
+// only records the general reading would take, with the same fields; false
+// (nothing taken) for any other record.
+template <typename Take>
+bool scanUsualRecord(std::string_view output, std::size_t& start, Take& take) {
+    constexpr unsigned idStart = 7, idLength = 40, tab = idStart + idLength + 2, pathStart = tab + 1;
+    const char* const record = output.data() + start;
+    const std::uint64_t low = spaceOrBelow(record);
+    constexpr std::uint64_t separators =
+        std::uint64_t{1} << (idStart - 1) | std::uint64_t{1} << (idStart + idLength) | std::uint64_t{1} << tab;
+    if ((low & ((std::uint64_t{1} << pathStart) - 1)) != separators || record[idStart - 1] != ' ' ||
+        record[idStart + idLength] != ' ' || record[tab] != '\t') {
+        return false;
+    }
+    // A path byte at most a space among the block's last bytes may be its end.
+    std::size_t end = std::string_view::npos;
+    for (std::uint64_t candidates = low >> pathStart; candidates != 0; candidates &= candidates - 1) {
+        const std::size_t at = pathStart + static_cast<std::size_t>(std::countr_zero(candidates));
+        if (record[at] == '\0') {
+            end = start + at;
+            break;
+        }
+    }
+    if (end == std::string_view::npos) {
+        std::size_t at = start + 64;
+        for (; at + 16 <= output.size(); at += 16) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(output.data() + at));
+            if (const int nul = _mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_setzero_si128()))) {
+                end = at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(nul)));
+                break;
+            }
+        }
+        if (end == std::string_view::npos) {
+            end = output.find('\0', at);
+            if (end == std::string_view::npos) end = output.size();
+        }
+    }
+    if (end == start + pathStart) return false;
+    take(start + pathStart, end - start - pathStart, start + idStart, std::size_t{idLength},
+         parseMode(std::string_view(record, idStart - 1)));
+    start = end + 1;
+    return true;
 }
 
 // Reads the record at `start` from the spaces, tabs and NULs of its first 64
@@ -102,7 +153,10 @@ void scanListing(std::string_view output, Take take) {
     std::size_t start = 0;
     while (start < output.size()) {
 #if defined(__SSE2__)
-        if (output.size() - start >= 64 && scanRecordInBlock(output, start, take)) continue;
+        if (output.size() - start >= 64 &&
+            (scanUsualRecord(output, start, take) || scanRecordInBlock(output, start, take))) {
+            continue;
+        }
 #endif
         std::size_t end = output.find('\0', start);
         if (end == std::string_view::npos) end = output.size();
@@ -138,15 +192,55 @@ void scanListing(std::string_view output, Take take) {
     }
 }
 
+// The listing as git writes it, read into the table's own text; each
+// record is added once its NUL has come. Paths keep their bytes: a name
+// that is not UTF-8 is looked up as git has it.
+class ListingRoom final : public OutputRoom {
+public:
+    IndexEntryTable table;
+    std::unordered_set<std::string> conflicted;
+
+    std::span<char> room(std::size_t wanted) override { return table.textRoom(wanted); }
+
+    void filled(std::size_t count) override {
+        const std::size_t before = table.text().size();
+        table.textFilled(count);
+        const std::string_view text = table.text();
+        if (const void* lastNul = ::memrchr(text.data() + before, '\0', count)) {
+            read(static_cast<std::size_t>(static_cast<const char*>(lastNul) - text.data()) + 1);
+        }
+    }
+
+    // Reads a last record that has no NUL after it.
+    void finish() { read(table.text().size()); }
+
+private:
+    // Adds the records up to `end`.
+    void read(std::size_t end) {
+        if (end <= read_) return;
+        const std::string_view listing = table.text();
+        const std::size_t base = read_;
+        scanListing(listing.substr(base, end - base), [&](std::size_t pathOffset, std::size_t pathLength,
+                                                          std::size_t idOffset, std::size_t idLength, FileMode mode) {
+            if (!table.add(base + pathOffset, pathLength, base + idOffset, idLength, mode)) {
+                conflicted.emplace(listing.substr(base + pathOffset, pathLength));
+            }
+        });
+        read_ = end;
+    }
+
+    std::size_t read_ = 0;
+};
+
 }  // namespace
 
 GitIndexReader::GitIndexReader(std::shared_ptr<GitCommandable> commandRunner)
     : commandRunner_(std::move(commandRunner)) {}
 
 GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path& indexFile, const base::CancellationToken& token) {
-    // The snapshot keeps git's listing itself and points into it; records are
-    // added while git still writes the rest.
-    IndexEntryTable table;
+    // The snapshot keeps git's listing itself, read straight into its text,
+    // and points into it; records are added while git still writes the rest.
+    ListingRoom listing;
     // Sized once from the file: growing as records come copies and faults
     // the same megabytes again. The header is a hint only (the file may
     // change before git reads it); a torn or hostile one must not reserve
@@ -160,25 +254,13 @@ GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path& indexFil
     if (const auto header = IndexFileHeader::read(indexFile);
         header && header->entryCount <= plausibleEntries && header->fileBytes <= plausibleBytes) {
         // git's listing comes close to the file's size.
-        table.reserve(std::min<std::size_t>(header->entryCount, header->fileBytes / entryBytes), header->fileBytes);
+        listing.table.reserve(std::min<std::size_t>(header->entryCount, header->fileBytes / entryBytes),
+                              header->fileBytes);
     }
-    std::unordered_set<std::string> conflicted;
-    // Paths keep their bytes: a name that is not UTF-8 is looked up as git has it.
-    DecodedOutputPieces pieces('\0', [&](std::string_view text) {
-        const std::size_t base = table.appendText(text);
-        const std::string_view listing = table.text();
-        scanListing(listing.substr(base), [&](std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset,
-                                              std::size_t idLength, FileMode mode) {
-            if (!table.add(base + pathOffset, pathLength, base + idOffset, idLength, mode)) {
-                conflicted.emplace(listing.substr(base + pathOffset, pathLength));
-            }
-        });
-    }, true);
-    CommandResult result = commandRunner_->runStreamingOutput(GitCommand::LsFilesStaged{}, token,
-                                                              [&](std::string_view bytes) { pieces.feed(bytes); });
+    CommandResult result = commandRunner_->runFillingOutput(GitCommand::LsFilesStaged{}, token, listing);
     if (result.exitCode != 0) return {};
-    pieces.finish();
-    return GitIndexSnapshot(std::move(table), std::move(conflicted));
+    listing.finish();
+    return GitIndexSnapshot(std::move(listing.table), std::move(listing.conflicted));
 }
 
 std::vector<IndexEntry> GitIndexReader::parseIndexFromLsFilesStage(std::string_view output) {

@@ -10,28 +10,31 @@ namespace kelvane {
 
 namespace {
 
-// The four kinds in a byte; the enumeration's values are git's octal modes.
+// The four kinds by their `codeOf`; the enumeration's values are git's octal modes.
 constexpr FileMode indexTableModes[] = {FileMode::regular, FileMode::executable, FileMode::symlink, FileMode::gitlink};
 
-std::uint8_t indexTableModeCode(FileMode mode) {
-    // The positions in `indexTableModes`.
-    switch (mode) {
-        case FileMode::regular: return 0;
-        case FileMode::executable: return 1;
-        case FileMode::symlink: return 2;
-        case FileMode::gitlink: return 3;
-    }
-    throw std::invalid_argument("not a file mode of the index");
-}
+// Text room below this is not worth a read of its own.
+constexpr std::size_t leastTextRoom = std::size_t{64} << 10;
 
 }  // namespace
+
+void IndexEntryTable::throwNotAMode() { throw std::invalid_argument("not a file mode of the index"); }
+
+std::span<char> IndexEntryTable::textRoom(std::size_t wanted) {
+    wanted = std::max<std::size_t>(wanted, 1);
+    std::size_t spare = buffer_.capacity() - buffer_.size();
+    if (spare < std::min(wanted, leastTextRoom)) {
+        buffer_.roomFor(wanted);
+        spare = buffer_.capacity() - buffer_.size();
+    }
+    return {buffer_.data() + buffer_.size(), std::min(spare, wanted)};
+}
 
 FileMode IndexEntryTable::Record::mode() const { return indexTableModes[modeCode]; }
 
 IndexEntryTable::Record IndexEntryTable::makeRecord(std::size_t pathOffset, std::size_t pathLength,
                                                     std::size_t idOffset, std::size_t idLength, FileMode mode) {
-    constexpr std::size_t offsetLimit = std::size_t{1} << 36;
-    if (pathOffset >= offsetLimit || idOffset >= offsetLimit || pathLength > UINT32_MAX || idLength > UINT16_MAX) {
+    if (!fitsRecord(pathOffset, pathLength, idOffset, idLength)) {
         throw std::length_error("index entry beyond the table's limits");
     }
     return Record{static_cast<std::uint32_t>(pathOffset),
@@ -39,7 +42,7 @@ IndexEntryTable::Record IndexEntryTable::makeRecord(std::size_t pathOffset, std:
                   static_cast<std::uint32_t>(pathLength),
                   static_cast<std::uint16_t>(idLength),
                   static_cast<std::uint8_t>((pathOffset >> 32) | (idOffset >> 32) << 4),
-                  indexTableModeCode(mode)};
+                  codeOf(mode)};
 }
 
 std::uint32_t IndexEntryTable::hashOf(std::string_view path) {
@@ -65,8 +68,8 @@ void IndexEntryTable::reserve(std::size_t count, std::size_t textBytes) {
     buffer_.reserve(textBytes);
 }
 
-bool IndexEntryTable::add(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength,
-                          FileMode mode) {
+bool IndexEntryTable::addOutOfLine(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset,
+                                   std::size_t idLength, FileMode mode) {
     const std::string_view path(buffer_.data() + pathOffset, pathLength);
     const Record record = makeRecord(pathOffset, pathLength, idOffset, idLength, mode);
     if (sorted_) {
@@ -77,6 +80,7 @@ bool IndexEntryTable::add(std::size_t pathOffset, std::size_t pathLength, std::s
             // The stages of a conflicted path come one after another.
             if (order == 0) {
                 last = record;
+                lastPathOffset_ = pathOffset;
                 return false;
             }
             if (order < 0) {
@@ -88,6 +92,8 @@ bool IndexEntryTable::add(std::size_t pathOffset, std::size_t pathLength, std::s
         }
         if (sorted_) {
             records_.push_back(record);
+            lastPathOffset_ = pathOffset;
+            lastPathLength_ = pathLength;
             ++liveCount_;
             return true;
         }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +32,36 @@ public:
         return offset;
     }
     std::string_view text() const { return {buffer_.data(), buffer_.size()}; }
+    // Room to write more text into in place, at least one byte and at most
+    // `wanted`; `textFilled` takes in what was written there. Reserved room
+    // is handed out to its end before the text grows: growing moves pages
+    // already filled.
+    std::span<char> textRoom(std::size_t wanted);
+    void textFilled(std::size_t count) { buffer_.commit(count); }
 
     // Adds the entry whose path and id lie in the text; a path already
     // present takes the new entry and false is returned. An offset past
     // 64 GiB or an id longer than 65,535 characters throws std::length_error.
     bool add(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength,
-             FileMode mode);
+             FileMode mode) {
+        // git lists the index in path order: nearly every entry only
+        // extends the records, decided here without a call.
+        if (sorted_ && records_.size() != 0 && fitsRecord(pathOffset, pathLength, idOffset, idLength)) {
+            const std::string_view path(buffer_.data() + pathOffset, pathLength);
+            if (path > std::string_view(buffer_.data() + lastPathOffset_, lastPathLength_)) {
+                lastPathOffset_ = pathOffset;
+                lastPathLength_ = pathLength;
+                records_.push_back(Record{static_cast<std::uint32_t>(pathOffset), static_cast<std::uint32_t>(idOffset),
+                                          static_cast<std::uint32_t>(pathLength),
+                                          static_cast<std::uint16_t>(idLength),
+                                          static_cast<std::uint8_t>((pathOffset >> 32) | (idOffset >> 32) << 4),
+                                          codeOf(mode)});
+                ++liveCount_;
+                return true;
+            }
+        }
+        return addOutOfLine(pathOffset, pathLength, idOffset, idLength, mode);
+    }
     // Room for `count` entries, and `textBytes` of text, without growing.
     void reserve(std::size_t count, std::size_t textBytes = 0);
 
@@ -71,6 +96,24 @@ private:
         FileMode mode() const;
     };
     static_assert(sizeof(Record) == 16);
+    static constexpr std::size_t offsetLimit = std::size_t{1} << 36;
+    static bool fitsRecord(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength) {
+        return pathOffset < offsetLimit && idOffset < offsetLimit && pathLength <= UINT32_MAX && idLength <= UINT16_MAX;
+    }
+    // The place of `mode` among the four kinds; throws std::invalid_argument
+    // for a value that is none of them.
+    static std::uint8_t codeOf(FileMode mode) {
+        switch (mode) {
+            case FileMode::regular: return 0;
+            case FileMode::executable: return 1;
+            case FileMode::symlink: return 2;
+            case FileMode::gitlink: return 3;
+        }
+        throwNotAMode();
+    }
+    [[noreturn]] static void throwNotAMode();
+    bool addOutOfLine(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset, std::size_t idLength,
+                      FileMode mode);
     // Throws std::length_error past the limits above.
     static Record makeRecord(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset,
                              std::size_t idLength, FileMode mode);
@@ -96,6 +139,8 @@ private:
     // Empty while the records are in path order.
     std::vector<Slot> slots_;
     bool sorted_ = true;
+    // The path of the last record, while they are in path order.
+    std::size_t lastPathOffset_ = 0, lastPathLength_ = 0;
     std::size_t liveCount_ = 0;
 };
 

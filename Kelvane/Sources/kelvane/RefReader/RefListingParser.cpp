@@ -1,5 +1,6 @@
 #include <kelvane/RefReader/RefListingParser.h>
 
+#include <kelvane/Extensions/SpaceOrBelow.h>
 #include <kelvane/Extensions/StringExtensions.h>
 
 #if defined(__SSE2__)
@@ -55,6 +56,38 @@ std::size_t nextRefLineBreak(std::string_view text, std::size_t from) {
     return text.size();
 }
 
+#if defined(__SSE2__)
+// Splits the line at `start` when it reads "<id> <name>" with the id at its
+// very start: the bytes at most a space among its first 64 are classed at
+// once, the first of them ends the id, and the first line break after it
+// the name. Splits only lines the general reading would, as it would; false
+// (nothing taken) for any other line.
+bool splitUsualLine(std::string_view text, std::size_t& start, auto& line) {
+    const char* const bytes = text.data() + start;
+    const std::uint64_t low = spaceOrBelow(bytes);
+    if (low == 0) return false;
+    const auto idLength = static_cast<std::size_t>(std::countr_zero(low));
+    if (idLength == 0 || idLength >= 63 || bytes[idLength] != ' ') return false;
+    std::size_t end = text.size();
+    bool found = false;
+    // The name's bytes at most a space in the block: a line break among them ends it.
+    for (std::uint64_t candidates = low >> (idLength + 1); candidates != 0; candidates &= candidates - 1) {
+        const std::size_t at = idLength + 1 + static_cast<std::size_t>(std::countr_zero(candidates));
+        if (isLineBreak(bytes[at])) {
+            end = start + at;
+            found = true;
+            break;
+        }
+    }
+    if (!found) end = nextRefLineBreak(text, start + 64);
+    if (end == start + idLength + 1) return false;
+    line.id = text.substr(start, idLength);
+    line.name = text.substr(start + idLength + 1, end - start - idLength - 1);
+    start = end + 1;
+    return true;
+}
+#endif
+
 }  // namespace
 
 void RefListingParser::feed(std::string_view text) {
@@ -88,6 +121,11 @@ void RefListingParser::feed(std::string_view text) {
     pending_.assign(text.substr(used));
 }
 
+void RefListingParser::filled(std::size_t count) {
+    refs_.listingFilled(count);
+    listingParsed_ += consume(refs_.listing().substr(listingParsed_));
+}
+
 std::size_t RefListingParser::consume(std::string_view text) {
     // The whole output is trimmed before it is split, so a line is final only
     // once something other than white space follows it. An ASCII character
@@ -114,7 +152,7 @@ std::size_t RefListingParser::consume(std::string_view text) {
 }
 
 RefsByCommit RefListingParser::finish() {
-    std::string_view rest = pending_;
+    std::string_view rest = pending_.empty() ? refs_.listing().substr(listingParsed_) : std::string_view(pending_);
     const std::string_view trimmedRest = trimmedView(rest);
     if (!started_) {
         rest = trimmedRest;
@@ -161,6 +199,13 @@ void RefListingParser::parseLines(std::string_view text) {
     // Splits the next line that has an id and a name; false at the end.
     auto next = [&](RefLine& line) {
         while (start <= text.size()) {
+#if defined(__SSE2__)
+            if (text.size() - start >= 64 && splitUsualLine(text, start, line)) {
+                line.hash = RefsByCommit::commitHash(line.id);
+                refs_.prefetch(line.hash);
+                return true;
+            }
+#endif
             const std::size_t end = nextRefLineBreak(text, start);
             const std::string_view whole = text.substr(start, end - start);
             start = end + 1;
@@ -209,8 +254,8 @@ void RefListingParser::take(const RefLine& line) {
             rest.remove_suffix(peeledSuffix.size());
             // Kept in order as well: a later copy of the tag out of order peels by it.
             notePeeled(rest, id);
-            if (tagOrder_ == TagOrder::inOrder && hasPendingTag_ && pendingTag_.name == rest) {
-                pendingTag_.hash.assign(id);
+            if (tagOrder_ == TagOrder::inOrder && hasPendingTag_ && heldText(pendingTagName_) == rest) {
+                hold(pendingTagId_, id);
                 pendingTagHash_ = line.hash;
             } else if (tagOrder_ != TagOrder::unordered) {
                 leaveTagOrder();
@@ -221,11 +266,10 @@ void RefListingParser::take(const RefLine& line) {
             tagOrder_ = TagOrder::inOrder;
             firstTagEntry_ = refs_.size();
         }
-        if (tagOrder_ == TagOrder::inOrder && (!hasPendingTag_ || std::string_view(pendingTag_.name) < rest)) {
+        if (tagOrder_ == TagOrder::inOrder && (!hasPendingTag_ || heldText(pendingTagName_) < rest)) {
             placePendingTag();
-            pendingTag_.name.assign(rest);
-            pendingTag_.hash.assign(id);
-            pendingTag_.type = RefType::tag;
+            hold(pendingTagName_, rest);
+            hold(pendingTagId_, id);
             pendingTagHash_ = line.hash;
             hasPendingTag_ = true;
             return;
@@ -238,7 +282,25 @@ void RefListingParser::take(const RefLine& line) {
 void RefListingParser::placePendingTag() {
     if (!hasPendingTag_) return;
     hasPendingTag_ = false;
-    refs_.appendAt(pendingTag_.hash, pendingTagHash_, pendingTag_.name, RefType::tag);
+    refs_.appendAt(heldText(pendingTagId_), pendingTagHash_, heldText(pendingTagName_), RefType::tag);
+}
+
+void RefListingParser::hold(HeldText& held, std::string_view text) {
+    const std::string_view listing = refs_.listing();
+    const auto start = reinterpret_cast<std::uintptr_t>(listing.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    if (!listing.empty() && at >= start && at - start <= listing.size() && text.size() <= listing.size() - (at - start)) {
+        held.at = at - start;
+        held.length = text.size();
+    } else {
+        held.at = std::string_view::npos;
+        held.copy.assign(text);
+    }
+}
+
+std::string_view RefListingParser::heldText(const HeldText& held) const {
+    if (held.at == std::string_view::npos) return held.copy;
+    return refs_.listing().substr(held.at, held.length);
 }
 
 void RefListingParser::leaveTagOrder() {
@@ -249,7 +311,7 @@ void RefListingParser::leaveTagOrder() {
         for (GitRef& ref : placed) holdTag(std::move(ref));
         if (hasPendingTag_) {
             hasPendingTag_ = false;
-            holdTag(std::move(pendingTag_));
+            holdTag(GitRef(std::string(heldText(pendingTagName_)), std::string(heldText(pendingTagId_)), RefType::tag));
         }
     }
     tagOrder_ = TagOrder::unordered;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvane/GitCommand/OutputRoom.h>
 #include <kelvane/RefReader/RefsByCommit.h>
 
 #include <cstddef>
@@ -19,15 +20,19 @@ namespace kelvane {
 // Branches are grouped as they are read, on the reading thread: grouping on
 // a second thread cost more processor time (wake-ups, a malloc arena of its
 // own, frees across arenas) than it saved in a listing's time.
-class RefListingParser {
+//
+// The output comes either through `feed` or, read into the refs' own
+// listing, through the room the parser gives (never both): names and ids
+// are then kept where git's output lies.
+class RefListingParser final : public OutputRoom {
 public:
     RefListingParser() = default;
     RefListingParser(const RefListingParser&) = delete;
     RefListingParser& operator=(const RefListingParser&) = delete;
 
     void feed(std::string_view text);
-    // Text fed from inside `mapping` is kept where it lies (see RefsByCommit).
-    void readInPlace(std::shared_ptr<const FileMapping> mapping) { refs_.readInPlace(std::move(mapping)); }
+    std::span<char> room(std::size_t wanted) override { return refs_.listingRoom(wanted); }
+    void filled(std::size_t count) override;
     RefsByCommit finish();
 
 private:
@@ -58,15 +63,27 @@ private:
 
     RefsByCommit refs_;
     std::string pending_;
+    // How much of the listing read into the room is parsed.
+    std::size_t listingParsed_ = 0;
     bool started_ = false;
 
     TagOrder tagOrder_ = TagOrder::noneYet;
     // Entries before this one were made by branches (while in order).
     std::size_t firstTagEntry_ = 0;
+    // A text held past its line: where it lies in the listing read into
+    // the room, which may move as it grows, or else a copy.
+    struct HeldText {
+        std::string copy;
+        std::size_t at = std::string_view::npos;
+        std::size_t length = 0;
+    };
+    void hold(HeldText& held, std::string_view text);
+    std::string_view heldText(const HeldText& held) const;
+
     // The last tag read in order, waiting for its peeled line.
     bool hasPendingTag_ = false;
     std::uint32_t pendingTagHash_ = 0;
-    GitRef pendingTag_;
+    HeldText pendingTagName_, pendingTagId_;
 
     // Out of order, tags wait for the end.
     std::deque<GitRef> tags_;

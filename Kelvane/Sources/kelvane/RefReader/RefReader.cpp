@@ -1,7 +1,6 @@
 #include <kelvane/RefReader/RefReader.h>
 
 #include <kelvane/Extensions/StringExtensions.h>
-#include <kelvane/GitCommand/DecodedOutputPieces.h>
 #include <kelvane/RefReader/RefListingParser.h>
 
 #include <algorithm>
@@ -59,21 +58,12 @@ RefReader::RefReader(std::shared_ptr<GitCommandable> commandRunner, std::shared_
 RefsByCommit RefReader::getRefs(const base::CancellationToken& token) {
     // Copies of the refs share one body, so neither the hit nor the store copies them.
     if (auto cached = cache_->get<RefsByCommit>(CacheKey::refs())) return *cached;
-    // Parsed while git still lists them. Names keep git's bytes: a branch
-    // whose name is not UTF-8 must reach git again as that branch.
+    // Parsed while git still lists them, read into the refs' own memory.
+    // Names keep git's bytes: a branch whose name is not UTF-8 must reach
+    // git again as that branch.
     RefListingParser parser;
-    DecodedOutputPieces pieces('\n', [&](std::string_view text) { parser.feed(text); }, true);
-    bool inPlace = false;
-    CommandResult result = commandRunner_->runKeepingOutput(
-        GitCommand::ShowRef{}, token, [&](std::string_view bytes, const std::shared_ptr<const FileMapping>& mapping) {
-            if (mapping && !inPlace) {
-                parser.readInPlace(mapping);
-                inPlace = true;
-            }
-            pieces.feed(bytes);
-        });
+    CommandResult result = commandRunner_->runFillingOutput(GitCommand::ShowRef{}, token, parser);
     if (result.exitCode != 0) return {};
-    pieces.finish();
     RefsByCommit refs = parser.finish();
     cache_->set(CacheKey::refs(), refs);
     return refs;

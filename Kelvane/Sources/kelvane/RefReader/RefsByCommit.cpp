@@ -10,27 +10,11 @@ namespace kelvane {
 
 namespace {
 
-// Ids are 40 or 64 hex characters: folded eight bytes at a time, with the
-// length, in a handful of steps where the general string hash took dozens.
-std::uint32_t refsCommitHash(std::string_view text) {
-    const char* bytes = text.data();
-    std::size_t left = text.size();
-    std::uint64_t hash = 0xcbf29ce484222325ull + left;
-    const auto fold = [&hash](std::uint64_t word) {
-        hash = (hash ^ word) * 0xff51afd7ed558ccdull;
-        hash ^= hash >> 32;
-    };
-    for (; left >= 8; left -= 8, bytes += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes, 8);
-        fold(word);
-    }
-    if (left > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes, left);
-        fold(word);
-    }
-    return static_cast<std::uint32_t>(hash ^ (hash >> 29));
+// Whether `text` lies inside `listing`'s bytes.
+bool inside(const GrowingArray<char>& listing, std::string_view text) {
+    const auto start = reinterpret_cast<std::uintptr_t>(listing.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    return at >= start && at - start <= listing.size() && text.size() <= listing.size() - (at - start);
 }
 
 }  // namespace
@@ -90,7 +74,7 @@ RefsByCommit::Body& RefsByCommit::mutableBody() {
 
 void RefsByCommit::rehash(Body& body, std::size_t slotCount) {
     GrowingArray<Slot> old;
-    old.resize(slotCount);
+    old.assignZeroed(slotCount);
     std::swap(old, body.positions);
     const std::size_t mask = slotCount - 1;
     for (const Slot& slot : old) {
@@ -110,7 +94,7 @@ void RefsByCommit::reserve(std::size_t commits) {
     if (slotCount > body.positions.size()) rehash(body, slotCount);
 }
 
-RefsByCommit::CommitRecord* RefsByCommit::entryOrFreeSlot(Body& body, std::string_view commit, std::uint32_t hash,
+[[gnu::always_inline]] inline RefsByCommit::CommitRecord* RefsByCommit::entryOrFreeSlot(Body& body, std::string_view commit, std::uint32_t hash,
                                                           Slot*& slot) {
     // Fourfold, like the arrays, so a long listing rehashes a few times only.
     if ((body.commits.size() + 1) * 2 > body.positions.size()) {
@@ -128,20 +112,20 @@ RefsByCommit::CommitRecord* RefsByCommit::entryOrFreeSlot(Body& body, std::strin
     return nullptr;
 }
 
-std::uint32_t RefsByCommit::addText(Body& body, std::string_view text) {
-    if (body.mapping && body.mapping->holds(text.data(), text.size())) {
-        const auto at = static_cast<std::size_t>(text.data() - body.mapping->data());
-        if (at + text.size() < mappedBit) return static_cast<std::uint32_t>(at) | mappedBit;
+[[gnu::always_inline]] inline std::uint32_t RefsByCommit::addText(Body& body, std::string_view text) {
+    if (inside(body.listing, text)) {
+        const auto at = static_cast<std::size_t>(text.data() - body.listing.data());
+        if (at + text.size() < listedBit) return static_cast<std::uint32_t>(at) | listedBit;
     }
     const std::size_t offset = body.text.size();
     // Offsets are 31 bits: a listing of 2 GB of names is refused, not wrapped.
-    if (text.size() >= mappedBit - offset) throw std::length_error("ref listing too large");
+    if (text.size() >= listedBit - offset) throw std::length_error("ref listing too large");
     body.text.reserveMore(text.size());
     body.text.append(text.data(), text.size());
     return static_cast<std::uint32_t>(offset);
 }
 
-void RefsByCommit::addRef(Body& body, CommitRecord& entry, std::string_view name, RefType type) {
+[[gnu::always_inline]] inline void RefsByCommit::addRef(Body& body, CommitRecord& entry, std::string_view name, RefType type) {
     const std::uint32_t nameOffset = addText(body, name);
     body.refs.reserveMore(1);
     body.refs.push_back(RefRecord{nameOffset, static_cast<std::uint32_t>(name.size()), 0, type});
@@ -152,15 +136,9 @@ void RefsByCommit::addRef(Body& body, CommitRecord& entry, std::string_view name
     ++entry.count;
 }
 
-std::uint32_t RefsByCommit::commitHash(std::string_view commit) { return refsCommitHash(commit); }
-
-void RefsByCommit::prefetch(std::uint32_t hash) const {
-    if (!body_ || body_->positions.size() == 0) return;
-    __builtin_prefetch(&body_->positions[hash & (body_->positions.size() - 1)]);
-}
-
 void RefsByCommit::appendAt(std::string_view commit, std::uint32_t hash, std::string_view name, RefType type) {
-    Body& body = mutableBody();
+    // A body no copy shares, as while a listing is read, is taken without a call.
+    Body& body = body_ && body_.use_count() == 1 ? *body_ : mutableBody();
     Slot* slot = nullptr;
     if (CommitRecord* existing = entryOrFreeSlot(body, commit, hash, slot)) {
         addRef(body, *existing, name, type);
@@ -173,14 +151,14 @@ void RefsByCommit::appendAt(std::string_view commit, std::uint32_t hash, std::st
     slot->position = static_cast<std::uint32_t>(body.commits.size());
 }
 
-void RefsByCommit::readInPlace(std::shared_ptr<const FileMapping> mapping) {
-    // Texts already read in an earlier mapping keep it: later ones are copied.
-    Body& body = mutableBody();
-    if (!body.mapping) body.mapping = std::move(mapping);
+std::span<char> RefsByCommit::listingRoom(std::size_t wanted) {
+    GrowingArray<char>& listing = mutableBody().listing;
+    wanted = std::max<std::size_t>(wanted, 1);
+    return {listing.roomFor(wanted), wanted};
 }
 
 void RefsByCommit::append(std::string_view commit, std::string_view name, RefType type) {
-    appendAt(commit, refsCommitHash(commit), name, type);
+    appendAt(commit, commitHash(commit), name, type);
 }
 
 void RefsByCommit::takeTags(std::size_t firstEntry, std::vector<GitRef>& into) {
@@ -221,7 +199,7 @@ void RefsByCommit::relayPositions() {
     std::fill(body.positions.data(), body.positions.data() + body.positions.size(), Slot{0, 0});
     const std::size_t mask = body.positions.size() - 1;
     for (std::size_t i = 0; i < body.commits.size(); ++i) {
-        const std::uint32_t hash = refsCommitHash(body.commitAt(static_cast<std::uint32_t>(i)));
+        const std::uint32_t hash = commitHash(body.commitAt(static_cast<std::uint32_t>(i)));
         std::size_t at = hash & mask;
         while (body.positions[at].position != 0) at = (at + 1) & mask;
         body.positions[at] = Slot{static_cast<std::uint32_t>(i + 1), hash};
@@ -231,7 +209,7 @@ void RefsByCommit::relayPositions() {
 RefsByCommit::Refs RefsByCommit::find(std::string_view commit) const {
     if (!body_ || body_->positions.size() == 0) return {};
     const Body& body = *body_;
-    const std::uint32_t hash = refsCommitHash(commit);
+    const std::uint32_t hash = commitHash(commit);
     const std::size_t mask = body.positions.size() - 1;
     for (std::size_t i = hash & mask; body.positions[i].position != 0; i = (i + 1) & mask) {
         if (body.positions[i].hash != hash) continue;

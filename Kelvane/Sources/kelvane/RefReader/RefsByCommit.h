@@ -1,13 +1,14 @@
 #pragma once
 
-#include <kelvane/Extensions/FileMapping.h>
 #include <kelvane/Extensions/GrowingArray.h>
 #include <kelvane/Models/GitRef.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,11 +147,53 @@ private:
     // For a listing read in bulk: the hash of a commit id is taken once, and
     // its slot is asked for a line before it is needed (a miss in a large
     // table costs more than the rest of a ref).
-    static std::uint32_t commitHash(std::string_view commit);
-    void prefetch(std::uint32_t hash) const;
-    // Names and ids inside `mapping` are read where they lie there from now
-    // on, not copied; the listing holds the mapping for as long as it lives.
-    void readInPlace(std::shared_ptr<const FileMapping> mapping);
+    // Ids are 40 or 64 hex characters: folded eight bytes at a time, with
+    // the length, in a handful of steps where the general string hash took
+    // dozens.
+    static std::uint32_t commitHash(std::string_view commit) {
+        const char* bytes = commit.data();
+        std::size_t left = commit.size();
+        std::uint64_t hash = 0xcbf29ce484222325ull + left;
+        const auto fold = [&hash](std::uint64_t word) {
+            hash = (hash ^ word) * 0xff51afd7ed558ccdull;
+            hash ^= hash >> 32;
+        };
+        // A SHA-1 id in straight steps.
+        if (left == 40) {
+            for (int i = 0; i < 5; ++i) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + 8 * i, 8);
+                fold(word);
+            }
+            return static_cast<std::uint32_t>(hash ^ (hash >> 29));
+        }
+        for (; left >= 8; left -= 8, bytes += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes, 8);
+            fold(word);
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes, left);
+            fold(word);
+        }
+        return static_cast<std::uint32_t>(hash ^ (hash >> 29));
+    }
+    void prefetch(std::uint32_t hash) const {
+        if (body_ && body_->positions.size() != 0) {
+            __builtin_prefetch(&body_->positions[hash & (body_->positions.size() - 1)]);
+        }
+    }
+    // git's listing read into memory of the refs' own: names and ids inside
+    // it are kept where they lie, not copied.
+    // `listingRoom` gives room for up to `wanted` more bytes (at least one),
+    // `listingFilled` takes in what was written there; growing may move the
+    // listing, so views into it last until the next `listingRoom`.
+    std::span<char> listingRoom(std::size_t wanted);
+    void listingFilled(std::size_t count) { body_->listing.commit(count); }
+    std::string_view listing() const {
+        return body_ ? std::string_view(body_->listing.data(), body_->listing.size()) : std::string_view();
+    }
     // `append` with the commit's hash known.
     void appendAt(std::string_view commit, std::uint32_t hash, std::string_view name, RefType type);
     // Moves the tags out again: the refs of the entries from `firstEntry` on
@@ -179,7 +222,7 @@ private:
         std::uint32_t position;
         std::uint32_t hash;
     };
-    static constexpr std::uint32_t mappedBit = std::uint32_t{1} << 31;
+    static constexpr std::uint32_t listedBit = std::uint32_t{1} << 31;
     struct Body {
         GrowingArray<char> text;
         GrowingArray<RefRecord> refs;
@@ -188,11 +231,11 @@ private:
         GrowingArray<Slot> positions;
         // What `reserve` asked room for.
         std::size_t reserved = 0;
-        // Texts read in place: their offsets have `mappedBit` set.
-        std::shared_ptr<const FileMapping> mapping;
+        // Texts read in place, in the listing: their offsets have `listedBit` set.
+        GrowingArray<char> listing;
 
         std::string_view textAt(std::uint32_t offset, std::uint32_t length) const {
-            if (offset & mappedBit) return {mapping->data() + (offset & ~mappedBit), length};
+            if (offset & listedBit) return {listing.data() + (offset & ~listedBit), length};
             return {text.data() + offset, length};
         }
         std::string_view commitAt(std::uint32_t index) const {
