@@ -1,5 +1,5 @@
 // The commit history widget over real git, offscreen: the table's columns
-// and painted chips, the popover's hover, wheel and Escape, the search and
+// and painted chips, the popover's hover, fade, wheel and Escape, the search and
 // sidebar reactions, the keys in the table and in the search field, and
 // drops of chips as the table receives them (merge, rebase, tag move and
 // push to a bare origin; foreign and hostile text opens nothing; "HEAD"
@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -283,6 +284,37 @@ TEST(CommitListViewGitTest, HoverOpensThePopoverAndWheelOrEscapeCloseIt) {
     QWidget other;
     QApplication::sendEvent(&other, &elsewhere);
     EXPECT_TRUE(popover.state());
+}
+
+TEST(CommitListViewGitTest, APopoverLeftByItsPinFadesOutAndAScrolledOneGoesAtOnce) {
+    Scene s;
+    s.fixture.gitOK({"branch", "feature"});
+    s.open();
+    BranchPopoverController& popover = s.model->popover();
+    BranchPopoverOverlay& overlay = s.popoverOverlay();
+    const std::string head = s.rev("main");
+
+    QTest::mouseMove(s.viewport(), s.chipPoint("main"));
+    drainEvents();
+    ASSERT_TRUE(overlay.isVisible());
+    popover.pinForDelete(kelvane::GitRef("feature", head, kelvane::RefType::localBranch));
+    popover.releasePin();
+    s.clock.advance(std::chrono::milliseconds(500));
+    ASSERT_FALSE(popover.state());
+    EXPECT_TRUE(overlay.isVisible()) << "the delayed close eases out";
+    s.clock.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(overlay.isVisible());
+    for (int frame = 0; frame < 20 && overlay.isVisible(); ++frame) s.clock.advance(std::chrono::milliseconds(16));
+    EXPECT_FALSE(overlay.isVisible());
+
+    QTest::mouseMove(s.viewport(), s.chipPoint("main") + QPoint(1, 0));
+    drainEvents();
+    ASSERT_TRUE(overlay.isVisible());
+    const QPoint global = s.viewport()->mapToGlobal(s.chipPoint("main"));
+    QWheelEvent wheel(QPointF(s.chipPoint("main")), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s.viewport(), &wheel);
+    EXPECT_FALSE(overlay.isVisible()) << "a scroll closes at once";
 }
 
 TEST(CommitListViewGitTest, SearchAndSidebarPicksReachTheTable) {
