@@ -22,7 +22,6 @@
 #include "Core/Utilities/BlockingCall.h"
 #include "Features/CommitDetail/CommitView.h"
 #include "Features/CommitDetail/CommitViewModel.h"
-#include "Features/WorkingTree/FileListModel.h"
 #include <kelvane/GitCommand/GitEnvironment.h>
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
@@ -36,6 +35,7 @@
 #include "Support/RecordingErrorReporter.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -151,7 +151,7 @@ struct Pane {
     bool show(const std::string& id, int rows) { return list(id, rows) && count(); }
 
     bool listed(const std::string& id, int rows) const {
-        return model->selectedCommit() && model->selectedCommit()->id == id && view->fileModel().rowCount() == rows;
+        return model->selectedCommit() && model->selectedCommit()->id == id && view->fileList().model()->rowCount() == rows;
     }
 
     nemora::testing::FakeGitHubAuthManager signIn;
@@ -174,9 +174,9 @@ void BM_FilterKeystroke(benchmark::State& state) {
         pane.model->setFileSearchQuery(QStringLiteral("dir-1"));
         state.ResumeTiming();
         pane.model->setFileSearchQuery(QStringLiteral("dir-12"));
-        benchmark::DoNotOptimize(pane.view->fileModel().rowCount());
+        benchmark::DoNotOptimize(pane.view->fileList().model()->rowCount());
     }
-    if (pane.view->fileModel().rowCount() != 2200) state.SkipWithError("the filter listed the wrong rows");
+    if (pane.view->fileList().model()->rowCount() != 2200) state.SkipWithError("the filter listed the wrong rows");
     state.SetItemsProcessed(state.iterations() * changedFiles);
 }
 

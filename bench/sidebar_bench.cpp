@@ -121,7 +121,9 @@ struct Data {
         benchmark::DoNotOptimize(view->treeView()->viewport()->grab());
     }
     void type(const QString& text) {
-        view->searchField()->setText(text);
+        auto* search = view->findChild<QLineEdit*>(QStringLiteral("sidebarSearchField"));
+        if (!search) throw std::runtime_error("the sidebar has no search field");
+        search->setText(text);
         settle();
     }
     QModelIndex featureGroup() const {

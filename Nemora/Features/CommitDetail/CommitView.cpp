@@ -58,6 +58,7 @@ CommitView::CommitView(CommitViewModel& viewModel, RepositorySelectionController
     pages_->addWidget(empty);
 
     splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("commitDetailSplitter"));
     splitter_->setChildrenCollapsible(false);
     header_ = new CommitHeader(avatars, std::move(dates), splitter_);
     connect(header_, &CommitHeader::parentSelected, this,

@@ -61,11 +61,8 @@ public:
     // The menu of the row showing `path`.
     std::vector<MenuItem> contextMenuItems(const std::string& path) const;
     CommitHeader& header() const { return *header_; }
-    QSplitter& splitter() const { return *splitter_; }
     QListView& fileList() const { return *list_; }
-    FileListModel& fileModel() const { return *model_; }
     LineStatsView& lineStats() const { return *stats_; }
-    FileShortcuts& shortcuts() const { return *shortcuts_; }
 
 protected:
     void hideEvent(QHideEvent* event) override;

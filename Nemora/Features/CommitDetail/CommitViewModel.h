@@ -42,9 +42,8 @@ public:
     const std::optional<kelvane::Commit>& selectedCommit() const { return selectedCommit_; }
     // In the order the engine listed them.
     const kelvane::CommittedFiles& changedFiles() const { return changedFiles_; }
-    // By the UTF-8 bytes of each path's composed form, as every file list sorts.
-    const std::vector<kelvane::CommittedFile>& sortedChangedFiles() const { return *sortedFiles_; }
-    // The sorted files whose path holds the trimmed search text, any case.
+    // The files whose path holds the trimmed search text, any case, sorted by
+    // the UTF-8 bytes of each path's composed form, as every file list sorts.
     const std::vector<kelvane::CommittedFile>& filteredFiles() const { return *filteredFiles_; }
     // The same list, for rows that share its files instead of copying them.
     const std::shared_ptr<const std::vector<kelvane::CommittedFile>>& sharedFilteredFiles() const {

@@ -25,7 +25,7 @@ BranchPopoverOverlay::BranchPopoverOverlay(CommitListViewModel& viewModel, Branc
                                            QWidget* viewport)
     : QWidget(viewport), viewModel_(viewModel), actions_(actions),
       grow_(*this, clock, DesignKit::Animation::bouncy200()),
-      reveal_(*this, clock, DesignKit::Animation::easeOut200Delayed100()) {
+      reveal_(*this, clock, DesignKit::Animation::easeOut200Delayed100()), clock_(clock) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setAcceptDrops(true);
@@ -41,12 +41,20 @@ BranchRowConfiguration BranchPopoverOverlay::configuration() const {
 void BranchPopoverOverlay::sync() {
     const auto& state = viewModel_.popover().state();
     // The diff covers the screen while a file is selected.
-    if (!state || viewModel_.selectedFile()) {
-        commitID_.reset();
-        chips_.clear();
-        hide();
+    if (viewModel_.selectedFile()) {
+        clearAndHide();
         return;
     }
+    if (!state) {
+        const DesignAnimation* animation = viewModel_.popover().stateAnimation();
+        if (animation && commitID_ && isVisible()) {
+            if (!fade_ || !fade_->isRunning()) fadeOut(*animation);
+        } else {
+            clearAndHide();
+        }
+        return;
+    }
+    stopFading();
     const bool isNew = !commitID_ || *commitID_ != state->commitID || !isVisible();
     commitID_ = state->commitID;
     chips_ = state->filteredChips;
@@ -79,6 +87,35 @@ void BranchPopoverOverlay::sync() {
     reportChipFrames();
 }
 
+void BranchPopoverOverlay::fadeOut(const DesignAnimation& animation) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    // The transition outlives its last frame: it is replaced or dropped by
+    // the next sync, never from inside its own callback.
+    fade_ = std::make_unique<ClockedTransition>(*this, clock_, animation, [this] {
+        if (fade_->isRunning()) {
+            update();
+            return;
+        }
+        commitID_.reset();
+        chips_.clear();
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        hide();
+    });
+    fade_->start();
+}
+
+void BranchPopoverOverlay::stopFading() {
+    fade_.reset();
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void BranchPopoverOverlay::clearAndHide() {
+    stopFading();
+    commitID_.reset();
+    chips_.clear();
+    hide();
+}
+
 QRect BranchPopoverOverlay::chipRect(int index) const {
     int top = padding;
     for (int i = 0; i < index; ++i) top += chipSizes_[static_cast<std::size_t>(i)].height() + spacing;
@@ -104,13 +141,15 @@ void BranchPopoverOverlay::paintEvent(QPaintEvent*) {
     if (!commitID_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const double shown = fade_ ? 1.0 - fade_->clampedProgress() : 1.0;
+    painter.setOpacity(shown);
     // Grows from the top, from 30 % of its height.
     const double grown = 0.3 + 0.7 * grow_.progress();
     painter.scale(1.0, std::max(0.0, grown));
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
     GlassBackground::paint(painter, shape, std::nullopt, ViewEnvironment::reduceGlass(this), palette());
-    painter.setOpacity(reveal_.clampedProgress());
+    painter.setOpacity(shown * reveal_.clampedProgress());
     painter.setFont(font());
     const BranchRowConfiguration config = configuration();
     const QColor accent = ViewEnvironment::appAccentColor(this);

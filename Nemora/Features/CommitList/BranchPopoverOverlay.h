@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ class CommitListViewModel;
 // viewport. It follows the controller's state; leaving it closes it unless
 // it is pinned. Its chips act like the row's: drag, drop, double click,
 // menu. With more than one chip it grows from 30 % of its height and the
-// chips fade in just after.
+// chips fade in just after. A close the controller animates fades it out,
+// inert to the pointer meanwhile; any other close hides it at once.
 class BranchPopoverOverlay : public QWidget {
     Q_OBJECT
 
@@ -54,6 +56,9 @@ protected:
 private:
     BranchRowConfiguration configuration() const;
     void reportChipFrames();
+    void fadeOut(const DesignAnimation& animation);
+    void stopFading();
+    void clearAndHide();
     bool acceptsDrop(QDropEvent* event) const;
 
     CommitListViewModel& viewModel_;
@@ -63,6 +68,8 @@ private:
     std::vector<QSize> chipSizes_;
     ClockedTransition grow_;
     ClockedTransition reveal_;
+    Clock& clock_;
+    std::unique_ptr<ClockedTransition> fade_;
     std::optional<QPoint> pressPoint_;
     int pressedChip_ = -1;
 };

@@ -40,6 +40,7 @@ CommitListView::CommitListView(CommitListViewModel& viewModel, PendingConfirmati
     : QWidget(parent), viewModel_(viewModel), pending_(pending), settings_(settings), clock_(clock),
       model_(new CommitTableModel(this)), actions_(new BranchChipActions(viewModel, pending, this)),
       search_(new CommitSearchField(this)) {
+    search_->setObjectName(QStringLiteral("commitSearchField"));
     buildTable(avatars);
     buildLayout();
     connectPopover();
@@ -63,6 +64,7 @@ void CommitListView::buildTable(AvatarLoader* avatars) {
     table_ = new CommitTableView(viewModel_, *model_, *actions_, clock_, this);
     table_->chipDelegate().setAvatarLoader(avatars);
     overlay_ = new BranchPopoverOverlay(viewModel_, *actions_, clock_, table_->viewport());
+    overlay_->setObjectName(QStringLiteral("branchPopover"));
     conflictsBanner_ = makeBanner(true);
     workingTreeBanner_ = makeBanner(false);
 }

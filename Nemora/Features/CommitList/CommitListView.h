@@ -42,9 +42,6 @@ public:
     CommitListViewModel& viewModel() const { return viewModel_; }
     CommitTableView& table() const { return *table_; }
     CommitTableModel& tableModel() const { return *model_; }
-    CommitSearchField& searchField() const { return *search_; }
-    BranchPopoverOverlay& popoverOverlay() const { return *overlay_; }
-    BranchChipActions& chipActions() const { return *actions_; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -24,6 +24,7 @@ CommitSearchField::CommitSearchField(QWidget* parent)
     tokenRow_->setSpacing(4);
     layout->addLayout(tokenRow_);
     layout->addWidget(edit_, 1);
+    edit_->setObjectName(QStringLiteral("commitSearchText"));
     edit_->setPlaceholderText(Localized(QStringLiteral("commitList.search.prompt")));
     edit_->setClearButtonEnabled(true);
     edit_->installEventFilter(this);

@@ -24,7 +24,6 @@ class CommitSearchField : public QWidget {
 public:
     explicit CommitSearchField(QWidget* parent = nullptr);
 
-    QLineEdit& lineEdit() const { return *edit_; }
     const QList<SearchToken>& tokens() const { return tokens_; }
     // Emits tokensChanged only on a real change.
     void setTokens(const QList<SearchToken>& tokens);

@@ -14,7 +14,6 @@ class SidebarBranchGroupExpansion : public QObject {
 public:
     explicit SidebarBranchGroupExpansion(QObject* parent = nullptr) : QObject(parent) {}
 
-    const QSet<QString>& expandedGroupIDs() const { return expanded_; }
     // Notifies only when the set differs.
     void setExpandedGroupIDs(QSet<QString> ids);
 

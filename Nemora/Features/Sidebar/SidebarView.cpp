@@ -42,6 +42,7 @@ SidebarView::SidebarView(SidebarViewModel& viewModel, PendingConfirmationStore& 
                          QWidget* parent)
     : QWidget(parent), viewModel_(viewModel), pending_(pending), defaults_(defaults) {
     search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("sidebarSearchField"));
     search_->setPlaceholderText(Localized(QStringLiteral("sidebar.search.placeholder")));
     search_->setToolTip(plainToolTip(Localized(QStringLiteral("sidebar.search.prompt"))));
     search_->setClearButtonEnabled(true);

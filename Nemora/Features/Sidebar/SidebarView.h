@@ -47,10 +47,8 @@ public:
     // Reveals workspace folders; without one the item is disabled.
     void setFileOpening(FileOpening* opening) { fileOpening_ = opening; }
 
-    QLineEdit* searchField() const { return search_; }
     SidebarTreeView* treeView() const { return tree_; }
     SidebarTreeModel& model() const { return *model_; }
-    SidebarBranchGroupExpansion& groupExpansion() const { return *expansion_; }
 
     // The context menu of a row; empty for rows without one.
     std::vector<MenuItem> contextMenuItems(const QModelIndex& index);

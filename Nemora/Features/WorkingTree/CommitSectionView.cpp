@@ -202,6 +202,7 @@ void CommitSectionView::buildActionBar(Clock& clock) {
     connect(skip_, &QAbstractButton::clicked, this,
             [this, failure] { startDetached(this, viewModel_.skipOperation(AnalyticsSource::button), failure); });
     continue_ = new PrimaryButton(this, clock);
+    continue_->setObjectName(QStringLiteral("continueButton"));
     continue_->setIconName(QStringLiteral("play.fill"));
     continue_->setColor(DesignKit::Color::green());
     connect(continue_, &QAbstractButton::clicked, this,

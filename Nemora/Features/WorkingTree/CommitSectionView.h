@@ -43,9 +43,6 @@ public:
     ~CommitSectionView() override;
 
     QLabel* revealedTitle() const { return revealedTitle_; }
-    // Present while the model holds a revealed body.
-    GeneratedTextReveal* revealedBody() const { return revealedBody_; }
-    PrimaryButton* continueButton() const { return continue_; }
     CommitVerbosityPopover* verbosityPopover() const { return popover_; }
 
     // The gauge symbol for a verbosity level from 1 to 3.

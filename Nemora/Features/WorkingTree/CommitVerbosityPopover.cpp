@@ -36,6 +36,7 @@ CommitVerbosityPopover::CommitVerbosityPopover(AppSettings& settings, QWidget* p
     column->addWidget(caption(QStringLiteral("workingTree.verbosityPopover.heading"), false, this));
     auto* row = new QHBoxLayout;
     row->addWidget(caption(QStringLiteral("workingTree.verbosityPopover.brief"), true, this));
+    slider_->setObjectName(QStringLiteral("verbositySlider"));
     slider_->setRange(1, 3);
     slider_->setSingleStep(1);
     slider_->setPageStep(1);

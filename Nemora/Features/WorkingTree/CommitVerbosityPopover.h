@@ -22,8 +22,6 @@ public:
     // Opens above `anchor`, its arrow edge at the bottom.
     void popUp(QWidget* anchor);
 
-    QSlider* slider() const { return slider_; }
-
 private:
     void finishEditing();
 

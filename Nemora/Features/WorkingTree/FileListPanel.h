@@ -88,9 +88,7 @@ public:
     void runBulkAction();
 
     ListHeader* header() const { return header_; }
-    FileShortcuts* shortcuts() const { return shortcuts_; }
     HoverActionButtonController* hoverButton() const { return hover_; }
-    FileListModel* fileModel() const { return model_; }
 
 signals:
     // The user changed the selection.

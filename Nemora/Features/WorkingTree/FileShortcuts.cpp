@@ -13,6 +13,8 @@ FileShortcuts::FileShortcuts(QWidget* view, FileOpening& opener, SelectedPaths s
       selectedPaths_(std::move(selectedPaths)),
       open_(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), view)),
       reveal_(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), view)) {
+    open_->setObjectName(QStringLiteral("openInEditorShortcut"));
+    reveal_->setObjectName(QStringLiteral("revealInFileManagerShortcut"));
     // Each list has its own pair; the one holding the focus answers.
     open_->setContext(Qt::WidgetWithChildrenShortcut);
     reveal_->setContext(Qt::WidgetWithChildrenShortcut);

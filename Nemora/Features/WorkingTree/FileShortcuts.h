@@ -31,9 +31,6 @@ public:
     void openInEditor();
     void revealInFinder();
 
-    QShortcut* openShortcut() const { return open_; }
-    QShortcut* revealShortcut() const { return reveal_; }
-
 signals:
     // The number of files handed on.
     void openedInEditor(std::int64_t count);

@@ -100,6 +100,7 @@ void WorkingTreeHeader::buildLayout() {
 }
 
 void WorkingTreeHeader::setUpStashButton() {
+    stashButton_->setObjectName(QStringLiteral("stashButton"));
     stashButton_->setColor(DesignKit::Color::blue());
     stashButton_->setIconName(QStringLiteral("tray.full.fill"));
     stashButton_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_S, Qt::ControlModifier | Qt::AltModifier});
@@ -107,6 +108,7 @@ void WorkingTreeHeader::setUpStashButton() {
 }
 
 void WorkingTreeHeader::setUpDiscardButton() {
+    discardButton_->setObjectName(QStringLiteral("discardButton"));
     discardButton_->setColor(DesignKit::Color::red());
     discardButton_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier});
     discardButton_->setShiftAlternateHint(KeyboardShortcut{Qt::Key_Backspace, Qt::ControlModifier});

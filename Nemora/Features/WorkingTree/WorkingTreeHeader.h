@@ -39,9 +39,6 @@ public:
     bool isAllVariant() const { return isOptionPressed_ || forceDiscardAll_; }
     bool isButtonDisabled() const;
 
-    SecondaryButton* stashButton() const { return stashButton_; }
-    SecondaryButton* discardButton() const { return discardButton_; }
-
     // The button's own action: a click or Ctrl+Shift+D.
     void toggleDiscard();
     // Ctrl+Backspace.

@@ -41,6 +41,8 @@ WorkingTreeView::WorkingTreeView(WorkingTreeViewModel& viewModel, CommitSectionV
       splitter_(new QSplitter(Qt::Vertical, this)),
       escape_(new QShortcut(QKeySequence(Qt::Key_Escape), this)),
       sync_(new WorkingTreeSelectionSync(viewModel, session.selection(), this)) {
+    unstaged_->setObjectName(QStringLiteral("unstagedList"));
+    staged_->setObjectName(QStringLiteral("stagedList"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
     layout->addWidget(splitter_);

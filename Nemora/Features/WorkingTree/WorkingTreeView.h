@@ -53,11 +53,8 @@ public:
     // Without one the question waits, unanswered.
     void setDeleteConflictPrompt(DeleteConflictPrompt prompt);
 
-    UnstagedFilesListView* unstagedList() const { return unstaged_; }
-    StagedFilesListView* stagedList() const { return staged_; }
     // Null without a composer model.
     CommitSectionView* composer() const { return composer_; }
-    QSplitter* splitter() const { return splitter_; }
 
     // What Escape does: empties the selection, else hides the screen.
     void cancel();

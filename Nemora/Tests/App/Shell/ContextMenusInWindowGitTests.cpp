@@ -20,6 +20,7 @@
 #include "Features/Sidebar/SidebarView.h"
 #include "Features/WorkingTree/FileListPanel.h"
 #include "Support/ContextMenuPicking.h"
+#include "Support/PaneChild.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -286,8 +287,9 @@ TEST_F(ContextMenusInWindowGitTest, TheSidebarIsReachedByTabAndWalkedWithTheKeys
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    sidebar->searchField()->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(sidebar->searchField(), Qt::Key_Tab);
+    QLineEdit& search = nemora::testing::paneChild<QLineEdit>(sidebar, QStringLiteral("sidebarSearchField"));
+    search.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&search, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), &tree) << describeWidget(QApplication::focusWidget()).toStdString();
 
     // Down the rows to the second branch.

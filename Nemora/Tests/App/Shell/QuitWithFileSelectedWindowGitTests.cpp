@@ -15,6 +15,7 @@
 #include "Features/WorkingTree/UnstagedFilesListView.h"
 #include "Features/WorkingTree/WorkingTreeView.h"
 #include "Support/GitFixture.h"
+#include "Support/PaneChild.h"
 #include "Support/WindowClick.h"
 
 #include <QApplication>
@@ -46,11 +47,14 @@ void openWithFileSelected(GitWindowWorld& world) {
     if (::testing::Test::HasFatalFailure()) return;
     world.session().uiState().setShowWorkingTreeView(true);
     WorkingTreeView* tree = nullptr;
+    const auto unstagedOf = [](const WorkingTreeView* view) -> FileListPanel& {
+        return *nemora::testing::paneChild<UnstagedFilesListView>(view, QStringLiteral("unstagedList")).panel();
+    };
     ASSERT_TRUE(processEventsUntil([&] {
         tree = world.window->findChild<WorkingTreeView*>();
-        return tree && tree->isVisible() && tree->unstagedList()->panel()->files().size() == 1;
+        return tree && tree->isVisible() && unstagedOf(tree).files().size() == 1;
     }));
-    FileListPanel& unstaged = *tree->unstagedList()->panel();
+    FileListPanel& unstaged = unstagedOf(tree);
     ASSERT_TRUE(nemora::testing::clickThroughWindow(unstaged.viewport(),
                                                     unstaged.visualRect(unstaged.model()->index(0, 0)).center()));
     ASSERT_TRUE(processEventsUntil([&] {

@@ -9,7 +9,6 @@
 #include "DesignSystem/Components/LineStatsView.h"
 #include "Features/CommitDetail/CommitHeader.h"
 #include "Features/CommitDetail/CommitViewModel.h"
-#include "Features/WorkingTree/FileListModel.h"
 #include "Support/GitFixture.h"
 #include "Support/OpenRepositorySession.h"
 #include "Support/RecordingFileOpener.h"
@@ -60,7 +59,10 @@ struct Open : nemora::testing::OpenRepositorySession {
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> result;
-        for (const auto& file : view->fileModel().files()) result.push_back(file.path());
+        const QAbstractItemModel& shown = *view->fileList().model();
+        for (int row = 0; row < shown.rowCount(); ++row) {
+            result.push_back(shown.index(row, 0).data(Qt::DisplayRole).toString().toStdString());
+        }
         return result;
     }
 

@@ -196,8 +196,9 @@ TEST(CommitViewModelTest, FilesSortByPathBytesAndTheFilterIgnoresCaseAndOuterSpa
     w.fake->on(&Protocol::getCommittedFiles)
         .returns(filesAt({"src/main.c", "lib/Src/util.c", "lib/main.c", "b.txt", "B.txt", "a.txt"}));
     w.show("A");
-    // Upper-case ASCII sorts before lower-case; the engine's order is kept apart.
-    EXPECT_EQ(paths(w.model.sortedChangedFiles()),
+    // Upper-case ASCII sorts before lower-case; the engine's order is kept
+    // apart. No search text yet: every file is listed.
+    EXPECT_EQ(paths(w.model.filteredFiles()),
               (std::vector<std::string>{"B.txt", "a.txt", "b.txt", "lib/Src/util.c", "lib/main.c", "src/main.c"}));
     EXPECT_EQ(w.model.changedFiles()[0].first, "src/main.c");
 
@@ -246,7 +247,6 @@ TEST(CommitViewModelTest, TheListingIsTakenAsSortedOnlyWhereItSortsSo) {
         SCOPED_TRACE(testCase.name);
         w.fake->on(&Protocol::getCommittedFiles).returns(filesAt(testCase.listed));
         w.show(testCase.name);
-        EXPECT_EQ(paths(w.model.sortedChangedFiles()), testCase.sorted);
         EXPECT_EQ(paths(w.model.filteredFiles()), testCase.sorted);
         EXPECT_EQ(w.model.changedFiles()[0].first, testCase.listed[0]);
     }

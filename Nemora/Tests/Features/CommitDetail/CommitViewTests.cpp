@@ -8,8 +8,7 @@
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "Features/CommitDetail/CommitHeader.h"
 #include "Features/CommitDetail/CommitViewModel.h"
-#include "Features/WorkingTree/FileListModel.h"
-#include "Features/WorkingTree/FileShortcuts.h"
+#include "Support/PaneChild.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
@@ -18,6 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,7 +73,7 @@ struct Pane : nemora::testing::SessionWorld {
     bool select(const std::string& id) {
         session.selection().setSelectedCommitId(id);
         return processEventsUntil([&] {
-            return model.selectedCommit() && model.selectedCommit()->id == id && view->fileModel().rowCount() > 0;
+            return model.selectedCommit() && model.selectedCommit()->id == id && view->fileList().model()->rowCount() > 0;
         });
     }
     QListView& list() const { return view->fileList(); }
@@ -87,7 +87,10 @@ struct Pane : nemora::testing::SessionWorld {
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> result;
-        for (const auto& file : view->fileModel().files()) result.push_back(file.path());
+        const QAbstractItemModel& shown = *view->fileList().model();
+        for (int row = 0; row < shown.rowCount(); ++row) {
+            result.push_back(shown.index(row, 0).data(Qt::DisplayRole).toString().toStdString());
+        }
         return result;
     }
 };
@@ -98,11 +101,11 @@ TEST(CommitViewTest, OneRowShowsItsDiffAndAMultiSelectionNone) {
     Pane p;
     ASSERT_TRUE(QTest::qWaitForWindowActive(p.view.get()));
     ASSERT_TRUE(p.select("abc"));
-    EXPECT_TRUE(p.view->splitter().isVisible());
+    EXPECT_TRUE(nemora::testing::paneChild<QSplitter>(*p.view, QStringLiteral("commitDetailSplitter")).isVisible());
 
     p.click(0);
     EXPECT_EQ(p.shownDiff(), std::optional<std::string>("lib/Src/util.c::committed"));
-    EXPECT_TRUE(p.view->shortcuts().isReady());
+    EXPECT_TRUE(nemora::testing::paneChild<QShortcut>(*p.view, QStringLiteral("openInEditorShortcut")).isEnabled());
 
     // A second row while the diff is open starts over.
     p.click(2, Qt::ShiftModifier);

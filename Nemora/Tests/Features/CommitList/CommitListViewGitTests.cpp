@@ -1,5 +1,5 @@
 // The commit history widget over real git, offscreen: the table's columns
-// and painted chips, the popover's hover, wheel and Escape, the search and
+// and painted chips, the popover's hover, fade, wheel and Escape, the search and
 // sidebar reactions, the keys in the table and in the search field, and
 // drops of chips as the table receives them (merge, rebase, tag move and
 // push to a bare origin; foreign and hostile text opens nothing; "HEAD"
@@ -11,7 +11,6 @@
 #include "Core/Git/RepositorySession.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
-#include "Features/CommitList/BranchChipActions.h"
 #include "Features/CommitList/BranchChipCell.h"
 #include "Features/CommitList/BranchPopoverController.h"
 #include "Features/CommitList/BranchPopoverOverlay.h"
@@ -24,6 +23,7 @@
 #include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/GitSessionWorld.h"
+#include "Support/PaneChild.h"
 #include "Support/TaskWait.h"
 
 #include <QAction>
@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -138,15 +139,31 @@ struct Scene : nemora::testing::GitSessionWorld {
         EXPECT_EQ(moveAccepted, dropped.isAccepted());
         return dropped.isAccepted();
     }
+    // The menu on screen over the history, if any: a drop's choices.
+    QMenu* shownMenu() const {
+        QMenu* shown = nullptr;
+        for (QMenu* menu : view->findChildren<QMenu*>()) {
+            if (!menu->isVisible()) continue;
+            EXPECT_EQ(shown, nullptr) << "two menus on screen";
+            shown = menu;
+        }
+        return shown;
+    }
+    QLineEdit& searchText() const {
+        return nemora::testing::paneChild<QLineEdit>(view, QStringLiteral("commitSearchText"));
+    }
+    BranchPopoverOverlay& popoverOverlay() const {
+        return nemora::testing::paneChild<BranchPopoverOverlay>(view, QStringLiteral("branchPopover"));
+    }
     QStringList dropMenuTitles() const {
         QStringList titles;
-        if (QMenu* menu = view->chipActions().dropMenu()) {
+        if (QMenu* menu = shownMenu()) {
             for (QAction* action : menu->actions()) titles << action->text();
         }
         return titles;
     }
     void choose(int item) {
-        QMenu* menu = view->chipActions().dropMenu();
+        QMenu* menu = shownMenu();
         ASSERT_NE(menu, nullptr);
         ASSERT_LT(item, menu->actions().size());
         const auto finished = [this] {
@@ -226,8 +243,8 @@ TEST(CommitListViewGitTest, HoverOpensThePopoverAndWheelOrEscapeCloseIt) {
     drainEvents();
     ASSERT_TRUE(popover.state());
     EXPECT_EQ(popover.state()->commitID, head);
-    EXPECT_TRUE(s.view->popoverOverlay().isVisible());
-    EXPECT_EQ(s.view->popoverOverlay().chips().size(), 2u);
+    EXPECT_TRUE(s.popoverOverlay().isVisible());
+    EXPECT_EQ(s.popoverOverlay().chips().size(), 2u);
     // The owner's badge gives way to the popover.
     EXPECT_TRUE(s.cell("main").badgeRect.isEmpty());
 
@@ -269,6 +286,37 @@ TEST(CommitListViewGitTest, HoverOpensThePopoverAndWheelOrEscapeCloseIt) {
     EXPECT_TRUE(popover.state());
 }
 
+TEST(CommitListViewGitTest, APopoverLeftByItsPinFadesOutAndAScrolledOneGoesAtOnce) {
+    Scene s;
+    s.fixture.gitOK({"branch", "feature"});
+    s.open();
+    BranchPopoverController& popover = s.model->popover();
+    BranchPopoverOverlay& overlay = s.popoverOverlay();
+    const std::string head = s.rev("main");
+
+    QTest::mouseMove(s.viewport(), s.chipPoint("main"));
+    drainEvents();
+    ASSERT_TRUE(overlay.isVisible());
+    popover.pinForDelete(kelvane::GitRef("feature", head, kelvane::RefType::localBranch));
+    popover.releasePin();
+    s.clock.advance(std::chrono::milliseconds(500));
+    ASSERT_FALSE(popover.state());
+    EXPECT_TRUE(overlay.isVisible()) << "the delayed close eases out";
+    s.clock.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(overlay.isVisible());
+    for (int frame = 0; frame < 20 && overlay.isVisible(); ++frame) s.clock.advance(std::chrono::milliseconds(16));
+    EXPECT_FALSE(overlay.isVisible());
+
+    QTest::mouseMove(s.viewport(), s.chipPoint("main") + QPoint(1, 0));
+    drainEvents();
+    ASSERT_TRUE(overlay.isVisible());
+    const QPoint global = s.viewport()->mapToGlobal(s.chipPoint("main"));
+    QWheelEvent wheel(QPointF(s.chipPoint("main")), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s.viewport(), &wheel);
+    EXPECT_FALSE(overlay.isVisible()) << "a scroll closes at once";
+}
+
 TEST(CommitListViewGitTest, SearchAndSidebarPicksReachTheTable) {
     Scene s;
     s.fixture.gitOK({"branch", "feature", "main~1"});
@@ -294,8 +342,8 @@ TEST(CommitListViewGitTest, SearchAndSidebarPicksReachTheTable) {
     ASSERT_TRUE(popover.state());
     popover.pinForDelete(kelvane::GitRef("main", s.rev("main"), kelvane::RefType::localBranch));
     selection.setSelectedFile(GitFile::committed(kelvane::CommittedFile("a.txt", kelvane::GitChangeType::modified())));
-    s.view->searchField().lineEdit().setFocus();
-    QTest::keyClicks(&s.view->searchField().lineEdit(), QStringLiteral("sec"));
+    s.searchText().setFocus();
+    QTest::keyClicks(&s.searchText(), QStringLiteral("sec"));
     drainEvents();
     EXPECT_EQ(selection.searchQuery(), QStringLiteral("sec"));
     EXPECT_FALSE(selection.selectedFile());
@@ -303,11 +351,11 @@ TEST(CommitListViewGitTest, SearchAndSidebarPicksReachTheTable) {
 
     // Tokens go to the search the same way.
     const QList<SearchToken> tokens{SearchToken{SearchToken::Kind::author, std::nullopt}};
-    s.view->searchField().setTokens(tokens);
+    nemora::testing::paneChild<CommitSearchField>(s.view, QStringLiteral("commitSearchField")).setTokens(tokens);
     EXPECT_EQ(selection.searchTokens(), tokens);
-    QTest::keyClick(&s.view->searchField().lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(&s.view->searchField().lineEdit(), Qt::Key_Backspace);
-    QTest::keyClick(&s.view->searchField().lineEdit(), Qt::Key_Backspace);
+    QTest::keyClick(&s.searchText(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&s.searchText(), Qt::Key_Backspace);
+    QTest::keyClick(&s.searchText(), Qt::Key_Backspace);
     EXPECT_TRUE(selection.searchTokens().isEmpty()) << "backspace in empty text takes the last token";
 }
 
@@ -321,7 +369,7 @@ TEST(CommitListViewGitTest, CtrlBackspaceAndCtrlCActInTheTableAndOnlyEditTextInT
     s.model->selectCommit(s.rev("feature"));
     drainEvents();
 
-    QLineEdit& field = s.view->searchField().lineEdit();
+    QLineEdit& field = s.searchText();
     field.setFocus();
     QTest::keyClicks(&field, QStringLiteral("one two"));
     QTest::keyClick(&field, Qt::Key_Backspace, Qt::ControlModifier);
@@ -369,7 +417,7 @@ TEST(CommitListViewGitTest, DroppingABranchOnABranchMergesWithAMergeCommitOrReba
     // --no-ff: a merge commit even where a fast-forward was possible.
     EXPECT_EQ(s.rev("main^2"), featureTip);
     EXPECT_EQ(s.currentBranch(), "main");
-    EXPECT_EQ(s.view->chipActions().dropMenu(), nullptr);
+    EXPECT_EQ(s.shownMenu(), nullptr);
 
     // feature onto main, which has moved on since.
     s.reload();
@@ -407,7 +455,7 @@ TEST(CommitListViewGitTest, DropsOfAnythingButThisRepositorysRefsOpenNothing) {
                                 QStringLiteral("HEAD"), QStringLiteral("refs/tags/unknown")}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_FALSE(s.drop(text, "main"));
-        EXPECT_EQ(s.view->chipActions().dropMenu(), nullptr);
+        EXPECT_EQ(s.shownMenu(), nullptr);
     }
     EXPECT_EQ(s.rev("main"), before);
     EXPECT_FALSE(fs::exists(s.fixture.repo() / "x"));
@@ -427,13 +475,13 @@ TEST(CommitListViewGitTest, ADetachedHeadMergesByItsCommitAndRemoteOrHeadTargets
     // Onto origin/main (its own row) and onto the HEAD chip: rebase only.
     ASSERT_TRUE(s.drop(QStringLiteral("feature"), "origin/main"));
     EXPECT_EQ(s.dropMenuTitles(), QStringList{QStringLiteral("Rebase")});
-    s.view->chipActions().dropMenu()->close();
+    s.shownMenu()->close();
     drainEvents();
     ASSERT_TRUE(s.cell("HEAD").shown);
     EXPECT_EQ(s.cell("HEAD").shown->ref.name, "HEAD");
     ASSERT_TRUE(s.drop(QStringLiteral("main"), "HEAD"));
     EXPECT_EQ(s.dropMenuTitles(), QStringList{QStringLiteral("Rebase")});
-    s.view->chipActions().dropMenu()->close();
+    s.shownMenu()->close();
     drainEvents();
 
     // "HEAD" dropped on main merges the detached commit, not main into itself.

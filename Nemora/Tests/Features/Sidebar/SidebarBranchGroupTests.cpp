@@ -100,11 +100,12 @@ TEST(SidebarBranchGroupTest, ExpansionIsPerKindAndNotifiesAsTheModelSays) {
     expansion.setExpandedGroupIDs({local});
     EXPECT_EQ(changes.count(), 1) << "the same set notifies nobody";
     expansion.setExpanded(remote, false);
-    EXPECT_EQ(expansion.expandedGroupIDs(), QSet<QString>{local});
+    EXPECT_TRUE(expansion.isExpanded(local));
+    EXPECT_FALSE(expansion.isExpanded(remote));
 
     expansion.collapseAll();
     expansion.collapseAll();
-    EXPECT_TRUE(expansion.expandedGroupIDs().isEmpty());
+    EXPECT_FALSE(expansion.isExpanded(local));
     EXPECT_EQ(changes.count(), 4) << "collapsing notifies even when nothing was open";
 }
 

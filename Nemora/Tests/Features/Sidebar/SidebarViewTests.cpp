@@ -6,10 +6,10 @@
 #include "Features/Sidebar/SidebarWorld.h"
 
 #include "Features/Confirmations/PendingConfirmationStore.h"
-#include "Features/Sidebar/SidebarBranchGroupExpansion.h"
 #include "Features/Sidebar/SidebarItemDelegate.h"
 #include "Features/Sidebar/SidebarTreeModel.h"
 #include "Features/Sidebar/SidebarTreeView.h"
+#include "Support/PaneChild.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -99,7 +99,20 @@ struct ViewScene : SidebarWorld {
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view->treeView()->viewport(), &move);
     }
-    void type(const QString& text) { view->searchField()->setText(text); }
+    QLineEdit& searchField() const {
+        return nemora::testing::paneChild<QLineEdit>(view.get(), QStringLiteral("sidebarSearchField"));
+    }
+    void type(const QString& text) { searchField().setText(text); }
+    // The titles of the prefix groups shown open, anywhere in the list.
+    QStringList openGroups(const QModelIndex& parent = QModelIndex()) {
+        QStringList result;
+        for (int r = 0; r < tree().rowCount(parent); ++r) {
+            const QModelIndex index = tree().index(r, 0, parent);
+            if (tree().row(index)->kind == Kind::branchGroup && expanded(index)) result << tree().row(index)->title;
+            result << openGroups(index);
+        }
+        return result;
+    }
 
     PendingConfirmationStore pending;
     std::unique_ptr<SidebarViewModel> model;
@@ -140,7 +153,7 @@ TEST(SidebarViewTest, ASearchOpensWhatMatchesAndClearingItClosesEveryGroup) {
     EXPECT_FALSE(s.expanded(s.section(SidebarSection::tags)));
     EXPECT_TRUE(s.expanded(s.section(SidebarSection::local)));
     EXPECT_FALSE(s.expanded(s.row(QStringLiteral("feature"), Kind::branchGroup))) << "groups opened earlier close too";
-    EXPECT_TRUE(s.view->groupExpansion().expandedGroupIDs().isEmpty());
+    EXPECT_EQ(s.openGroups(), QStringList());
     EXPECT_EQ(s.defaults.boolean(QStringLiteral("sidebar.section.tags")), false) << "the search left it alone";
     EXPECT_FALSE(s.defaults.contains(QStringLiteral("sidebar.section.local")));
     EXPECT_TRUE(s.row(QStringLiteral("fix/x")).isValid());
@@ -281,7 +294,7 @@ TEST(SidebarViewTest, WorkspaceRowsAreDimmedAndInertWhileOneOpens) {
     s.click(s.row(QStringLiteral("beta"), Kind::workspace));
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.at(0).at(0).value<Workspace>().name, QStringLiteral("beta"));
-    EXPECT_TRUE(s.view->searchField()->text().isEmpty()) << "choosing a workspace clears the search";
+    EXPECT_TRUE(s.searchField().text().isEmpty()) << "choosing a workspace clears the search";
 }
 
 TEST(SidebarViewTest, ClicksRevealRefsAndRowsTheirCommands) {
@@ -341,7 +354,7 @@ TEST(SidebarViewTest, CtrlShiftFMovesTheFocusIntoTheSearchField) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(s.view.get()));
     s.view->treeView()->setFocus();
     QTest::keyClick(s.view.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(s.view->searchField()->hasFocus());
+    EXPECT_TRUE(s.searchField().hasFocus());
 }
 
 }  // namespace

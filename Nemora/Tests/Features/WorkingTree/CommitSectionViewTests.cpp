@@ -20,6 +20,7 @@
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 #include "Features/WorkingTree/CommitVerbosityPopover.h"
 #include "Support/FakeCommitMessageGenerator.h"
+#include "Support/PaneChild.h"
 #include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -332,9 +333,10 @@ TEST(CommitSectionViewTest, TheBarShowsTheStepsTheOperationAllows) {
         EXPECT_TRUE(v.findChild<PrimaryButton*>(QStringLiteral("composeButton"))->isHidden());
         EXPECT_TRUE(v.findChild<SecondaryButton*>(QStringLiteral("verbosityButton"))->isHidden());
         EXPECT_EQ(!v.findChild<PrimaryButton*>(QStringLiteral("skipButton"))->isHidden(), c.skip);
-        EXPECT_EQ(!v.continueButton()->isHidden(), c.showsContinue);
+        const auto& continueButton = nemora::testing::paneChild<PrimaryButton>(v, QStringLiteral("continueButton"));
+        EXPECT_EQ(!continueButton.isHidden(), c.showsContinue);
         if (c.showsContinue) {
-            EXPECT_EQ(v.continueButton()->isEnabled(), c.continueEnabled);
+            EXPECT_EQ(continueButton.isEnabled(), c.continueEnabled);
         }
         EXPECT_FALSE(v.findChild<PrimaryButton*>(QStringLiteral("abortButton"))->isHidden());
         EXPECT_EQ(v.findChild<PrimaryButton*>(QStringLiteral("abortButton"))->title(),
@@ -395,7 +397,7 @@ TEST(CommitSectionViewTest, TheSliderStoresEachStepAndReportsOnceWhenReleased) {
         nemora::testing::clickThroughWindow(w.view->findChild<SecondaryButton*>(QStringLiteral("verbosityButton"))));
     CommitVerbosityPopover* popover = w.view->verbosityPopover();
     ASSERT_TRUE(popover->isVisible());
-    QSlider* slider = popover->slider();
+    QSlider* slider = &nemora::testing::paneChild<QSlider>(popover, QStringLiteral("verbositySlider"));
     EXPECT_EQ(slider->value(), 2);
 
     slider->setSliderDown(true);

@@ -7,12 +7,11 @@
 #include "DesignSystem/Components/HoverActionButtonController.h"
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/ContextMenus/MenuDescription.h"
-#include "Features/WorkingTree/FileListModel.h"
-#include "Features/WorkingTree/FileShortcuts.h"
 #include "Features/WorkingTree/ListHeader.h"
 #include "Features/WorkingTree/StagedFilesListView.h"
 #include "Features/WorkingTree/UnstagedFilesListView.h"
 #include "Features/WorkingTree/WorkingTreeWorld.h"
+#include "Support/PaneChild.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/WindowClick.h"
 
@@ -22,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace file_list_panel_tests {
 
@@ -71,7 +72,7 @@ struct Lists {
         panel.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
-    std::string id(FileListPanel& panel, int row) { return panel.fileModel()->file(row)->id(); }
+    std::string id(FileListPanel& panel, int row) { return panel.files().at(static_cast<std::size_t>(row)).id(); }
 
     void waitForCalls(std::size_t count) {
         ASSERT_TRUE(processEventsUntil([&] {
@@ -132,8 +133,11 @@ TEST(FileListPanelTest, AnEmptyListShowsZeroAndADisabledButtonAndConflictsChange
     const auto& shows = panel.configuration().showsHoverAction;
     ASSERT_TRUE(shows);
     EXPECT_TRUE(shows(nemora::testing::unstagedRow("m.txt")));
-    const int conflicted = panel.fileModel()->row("c.txt::unstaged");
-    ASSERT_GE(conflicted, 0);
+    const auto& listed = panel.files();
+    const auto found = std::find_if(listed.begin(), listed.end(),
+                                    [](const GitFile& file) { return file.id() == "c.txt::unstaged"; });
+    ASSERT_NE(found, listed.end());
+    const int conflicted = static_cast<int>(found - listed.begin());
     QTest::mouseMove(viewport, panel.visualRect(panel.model()->index(conflicted, 0)).center());
     EXPECT_FALSE(panel.hoverButton()->button()->isVisible());
 }
@@ -178,8 +182,9 @@ TEST(FileListPanelTest, CtrlEOpensTheFirstSelectedFileAndCtrlRRevealsThemAll) {
     Lists l({changed("a.txt"), changed("b.txt"), changed("c.txt")});
     FileListPanel& panel = *l.unstaged->panel();
     panel.setFocus();
-    EXPECT_FALSE(panel.shortcuts()->openShortcut()->isEnabled());
-    EXPECT_FALSE(panel.shortcuts()->revealShortcut()->isEnabled());
+    EXPECT_FALSE(nemora::testing::paneChild<QShortcut>(panel, QStringLiteral("openInEditorShortcut")).isEnabled());
+    EXPECT_FALSE(
+        nemora::testing::paneChild<QShortcut>(panel, QStringLiteral("revealInFileManagerShortcut")).isEnabled());
 
     Lists::select(panel, {2, 0, 1});
     QTest::keyClick(&panel, Qt::Key_E, Qt::ControlModifier);

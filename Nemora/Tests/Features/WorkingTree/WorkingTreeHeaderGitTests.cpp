@@ -13,6 +13,7 @@
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
 #include "Support/GitFixture.h"
 #include "Support/GitSessionWorld.h"
+#include "Support/PaneChild.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -105,6 +106,13 @@ struct Scene : nemora::testing::GitSessionWorld {
                                        std::chrono::seconds(30)));
     }
 
+    SecondaryButton* stashButton() const {
+        return &nemora::testing::paneChild<SecondaryButton>(header, QStringLiteral("stashButton"));
+    }
+    SecondaryButton* discardButton() const {
+        return &nemora::testing::paneChild<SecondaryButton>(header, QStringLiteral("discardButton"));
+    }
+
     std::string status() const { return trimmed(fixture.gitOK({"status", "--porcelain"})); }
     QString lastSource() const {
         const auto event = analytics.last("git_operation_started");
@@ -138,10 +146,10 @@ TEST(WorkingTreeHeaderGitTest, StashTakesTheUnstagedFilesAndWithAltTheStagedToo)
         std::filesystem::remove(s.fixture.repo() / "c.txt");
         s.fixture.write("d.txt", "d changed\n");
         s.open();
-        EXPECT_EQ(s.header->stashButton()->title(), std::optional<QString>("2"));
+        EXPECT_EQ(s.stashButton()->title(), std::optional<QString>("2"));
         if (withAlt) s.alt(true);
-        EXPECT_EQ(s.header->stashButton()->title(), std::optional<QString>(withAlt ? "3" : "2"));
-        EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->stashButton()));
+        EXPECT_EQ(s.stashButton()->title(), std::optional<QString>(withAlt ? "3" : "2"));
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(s.stashButton()));
         ASSERT_TRUE(processEventsUntil([&] { return s.analytics.count("git_operation_completed") == 1; }))
             << s.analytics.names().join(QStringLiteral(", ")).toStdString() << " alerts " << s.alerts.messages().join(QStringLiteral(", ")).toStdString();
         drainEvents();
@@ -174,15 +182,15 @@ TEST(WorkingTreeHeaderGitTest, EachDiscardAsksWithItsScopeAndDoesExactlyThat) {
         s.open();
         switch (c.ask) {
             case Ask::click:
-                EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->discardButton()));
+                EXPECT_TRUE(nemora::testing::clickThroughWindow(s.discardButton()));
                 break;
             case Ask::clickWithAlt:
                 s.alt(true);
-                EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->discardButton()));
+                EXPECT_TRUE(nemora::testing::clickThroughWindow(s.discardButton()));
                 break;
             case Ask::ctrlBackspace:
-                s.header->discardButton()->setFocus();
-                QTest::keyClick(s.header->discardButton(), Qt::Key_Backspace, Qt::ControlModifier);
+                s.discardButton()->setFocus();
+                QTest::keyClick(s.discardButton(), Qt::Key_Backspace, Qt::ControlModifier);
                 break;
         }
         ASSERT_NE(s.header->findChild<ConfirmationDialog*>(QStringLiteral("openDialog")), nullptr);
@@ -207,7 +215,7 @@ TEST(WorkingTreeHeaderGitTest, AltMovingUnderAnOpenConfirmationChangesNeitherIts
         s.dirty();
         s.open();
         if (heldAtOpen) s.alt(true);
-        EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->discardButton()));
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(s.discardButton()));
         const QString shown = s.dialogTitle();
         EXPECT_EQ(shown, heldAtOpen ? titleAll : titlePartial);
         s.alt(!heldAtOpen);
@@ -224,14 +232,14 @@ TEST(WorkingTreeHeaderGitTest, CancellingReturnsTheButtonsToTheUnstagedForm) {
     s.dirty();
     s.open();
     s.alt(true);
-    EXPECT_EQ(s.header->discardButton()->iconName(), std::optional<QString>("exclamationmark.triangle.fill"));
-    EXPECT_TRUE(nemora::testing::clickThroughWindow(s.header->discardButton()));
+    EXPECT_EQ(s.discardButton()->iconName(), std::optional<QString>("exclamationmark.triangle.fill"));
+    EXPECT_TRUE(nemora::testing::clickThroughWindow(s.discardButton()));
     EXPECT_TRUE(nemora::testing::clickThroughWindow(
         s.header->findChild<ConfirmationDialog*>(QStringLiteral("openDialog"))->cancelButton()));
     drainEvents();
     EXPECT_FALSE(s.header->isAllVariant());
-    EXPECT_EQ(s.header->discardButton()->iconName(), std::optional<QString>("trash.fill"));
-    EXPECT_EQ(s.header->discardButton()->title(), std::optional<QString>("2"));
+    EXPECT_EQ(s.discardButton()->iconName(), std::optional<QString>("trash.fill"));
+    EXPECT_EQ(s.discardButton()->title(), std::optional<QString>("2"));
     EXPECT_FALSE(s.model->showDestructiveAlert());
     EXPECT_EQ(s.status(), " M a.txt\nM  b.txt\n?? c.txt");
 }
@@ -240,14 +248,14 @@ TEST(WorkingTreeHeaderGitTest, OnlyStagedChangesNeedAltAndCtrlBackspaceNeverTake
     Scene s;
     s.dirty(false);
     s.open();
-    EXPECT_FALSE(s.header->discardButton()->isEnabled());
+    EXPECT_FALSE(s.discardButton()->isEnabled());
     s.header->askToDiscardAll();
     EXPECT_EQ(s.header->findChild<ConfirmationDialog*>(QStringLiteral("openDialog")), nullptr)
         << "nothing unstaged: the chord does nothing";
 
     s.alt(true);
-    EXPECT_TRUE(s.header->discardButton()->isEnabled());
-    EXPECT_EQ(s.header->discardButton()->title(), std::optional<QString>("1"));
+    EXPECT_TRUE(s.discardButton()->isEnabled());
+    EXPECT_EQ(s.discardButton()->title(), std::optional<QString>("1"));
     s.alt(false);
 
     // With unstaged changes, a focused text field keeps Ctrl+Backspace.

@@ -19,6 +19,7 @@
 #include "Support/FakeCommitMessageGenerator.h"
 #include "Support/GitFixture.h"
 #include "Support/OpenRepositorySession.h"
+#include "Support/PaneChild.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -57,7 +58,8 @@ TEST(WorkingTreeViewGitTest, StagingWithTheHoverButtonTypingATitleAndCommittingL
         WorkingTreeView view(model, composerModel, session, settings, opener);
         view.resize(420, 720);
         view.show();
-        FileListPanel& unstaged = *view.unstagedList()->panel();
+        FileListPanel& unstaged =
+            *nemora::testing::paneChild<UnstagedFilesListView>(view, QStringLiteral("unstagedList")).panel();
         ASSERT_TRUE(processEventsUntil([&] { return unstaged.files().size() == 1; }));
 
         QTest::mouseMove(unstaged.viewport(), unstaged.visualRect(unstaged.model()->index(0, 0)).center());

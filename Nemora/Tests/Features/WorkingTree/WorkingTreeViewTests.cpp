@@ -20,6 +20,7 @@
 #include "Features/WorkingTree/WorkingTreeWorld.h"
 #include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeCommitMessageGenerator.h"
+#include "Support/PaneChild.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/WindowClick.h"
 
@@ -83,8 +84,14 @@ struct Screen {
         drainEvents();
     }
 
-    FileListPanel& unstaged() const { return *view->unstagedList()->panel(); }
-    FileListPanel& staged() const { return *view->stagedList(); }
+    UnstagedFilesListView& unstagedList() const {
+        return nemora::testing::paneChild<UnstagedFilesListView>(view.get(), QStringLiteral("unstagedList"));
+    }
+    StagedFilesListView& stagedList() const {
+        return nemora::testing::paneChild<StagedFilesListView>(view.get(), QStringLiteral("stagedList"));
+    }
+    FileListPanel& unstaged() const { return *unstagedList().panel(); }
+    FileListPanel& staged() const { return stagedList(); }
 
     nemora::testing::WorkingTreeWorld w;
     std::shared_ptr<nemora::testing::FakeCommitMessageGenerator> generator =
@@ -164,7 +171,7 @@ TEST(WorkingTreeViewTest, AfterADiscardTheScreenHidesWhenCleanAndTheSelectedFile
     s.w.session.selection().setSelectedFile(s.w.model->unstaged().front());
     s.w.workingTree({});
 
-    emit s.view->unstagedList()->header()->discardFinished();
+    emit s.unstagedList().header()->discardFinished();
     EXPECT_FALSE(s.w.session.selection().selectedFile().has_value());
     EXPECT_TRUE(processEventsUntil([&] { return !ui.showWorkingTreeView(); }));
 }
@@ -220,7 +227,7 @@ TEST(WorkingTreeViewTest, WhileABatchResolutionRunsNoPaneReactsToClicksOrKeys) {
     ConflictBatchResolveProgress progress;
     s.w.session.uiState().setBatchResolve(&progress);
 
-    QWidget* panes[] = {s.view->unstagedList(), s.view->stagedList(), &composer};
+    QWidget* panes[] = {&s.unstagedList(), &s.stagedList(), &composer};
     for (QWidget* pane : panes) {
         EXPECT_FALSE(pane->isEnabled());
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(pane->graphicsEffect());
