@@ -15,7 +15,6 @@ public:
     explicit ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
 
     void setFullText(const QString& text);
-    const QString& fullText() const { return full_; }
     void setMaximumLines(int lines);
 
     // The whole text's width, down to an ellipsis: a layout can give it less.

@@ -128,6 +128,7 @@ void CloneView::buildFields(QVBoxLayout* layout) {
 // The error line and the progress of a running clone.
 void CloneView::buildFeedback(QVBoxLayout* layout) {
     error_ = new ErrorLabel(this);
+    error_->setObjectName(QStringLiteral("cloneError"));
     error_->setContentsMargins(0, 10, 0, 0);
     layout->addWidget(error_);
 
@@ -136,6 +137,7 @@ void CloneView::buildFeedback(QVBoxLayout* layout) {
     progressLayout->setContentsMargins(0, 10, 0, 0);
     progressLayout->setSpacing(6);
     progressBar_ = new QProgressBar(progressRow_);
+    progressBar_->setObjectName(QStringLiteral("cloneProgress"));
     progressBar_->setRange(0, progressSteps);
     progressBar_->setTextVisible(false);
     progressBar_->setFixedHeight(6);

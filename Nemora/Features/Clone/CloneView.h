@@ -53,8 +53,6 @@ public:
     void setDestination(const QString& folder);
     bool canClone() const;
     bool isCloning() const { return isCloning_; }
-    const std::optional<QString>& cloneError() const { return cloneError_; }
-    const std::optional<kelvane::CloneProgress>& cloneProgress() const { return cloneProgress_; }
 
     // Starts the clone; nothing while it cannot.
     void startClone();
@@ -68,8 +66,6 @@ public:
     static std::optional<double> fractionCompleted(const kelvane::CloneProgress& progress);
 
     QLineEdit* urlField() const { return urlField_; }
-    QLabel* errorLabel() const { return error_; }
-    QProgressBar* progressBar() const { return progressBar_; }
     QLabel* statusLabel() const { return status_; }
     SecondaryButton* cancelButton() const { return cancel_; }
 

@@ -135,6 +135,7 @@ void ConfirmationDialogsController::syncPending() {
     pending_ = new ConfirmationDialog(
         QStringLiteral("global.confirmDialog.areYouSure"), std::nullopt, QStringLiteral("global.yes"),
         [this] { confirmPending(); }, [this] { cancelPending(); }, host_);
+    pending_->setObjectName(QStringLiteral("pendingConfirmation"));
     apply(*pending_, *content);
     pending_->open();
 }
@@ -195,6 +196,7 @@ void ConfirmationDialogsController::syncForcePush() {
             if (!closingQuietly_) finished(Dialog::forcePush);
         },
         host_);
+    forcePush_->setObjectName(QStringLiteral("forcePushConfirmation"));
     forcePush_->open();
 }
 
@@ -217,6 +219,7 @@ void ConfirmationDialogsController::syncForceAbortMerge() {
             if (!closingQuietly_) finished(Dialog::forceAbortMerge);
         },
         host_);
+    forceAbortMerge_->setObjectName(QStringLiteral("forceAbortMergeConfirmation"));
     forceAbortMerge_->open();
 }
 
@@ -228,6 +231,7 @@ void ConfirmationDialogsController::syncPullRejected() {
     }
     if (pullRejected_ || !canPresent() || !store_->claim(Dialog::pullRejected, this)) return;
     auto* box = makePullRejectedBox(host_);
+    box->setObjectName(QStringLiteral("pullRejectedQuestion"));
     QAbstractButton* rebase = nullptr;
     QAbstractButton* merge = nullptr;
     QAbstractButton* reset = nullptr;

@@ -38,12 +38,6 @@ public:
     // Puts a pending action's texts on a dialog.
     static void apply(ConfirmationDialog& dialog, const ConfirmationDialogContent& content);
 
-    // The open dialogs, null when closed.
-    ConfirmationDialog* pendingDialog() const { return pending_; }
-    ConfirmationDialog* forcePushDialog() const { return forcePush_; }
-    ConfirmationDialog* forceAbortMergeDialog() const { return forceAbortMerge_; }
-    QMessageBox* pullRejectedDialog() const { return pullRejected_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

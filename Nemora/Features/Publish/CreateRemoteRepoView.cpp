@@ -77,6 +77,7 @@ void CreateRemoteRepoView::buildFields(QVBoxLayout* layout, const QString& defau
     layout->addWidget(fieldLabel(Localized(QStringLiteral("welcome.publish.nameLabel")), this));
     layout->addSpacing(6);
     nameField_ = new QLineEdit(defaultName, this);
+    nameField_->setObjectName(QStringLiteral("publishName"));
     nameField_->setPlaceholderText(Localized(QStringLiteral("welcome.publish.namePlaceholder")));
     layout->addWidget(nameField_);
     layout->addSpacing(20);
@@ -96,6 +97,7 @@ void CreateRemoteRepoView::buildFields(QVBoxLayout* layout, const QString& defau
     layout->addWidget(hint_);
 
     error_ = new ErrorLabel(this);
+    error_->setObjectName(QStringLiteral("publishError"));
     error_->setContentsMargins(0, 10, 0, 0);
     layout->addWidget(error_);
     layout->addSpacing(32);

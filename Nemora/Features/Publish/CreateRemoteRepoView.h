@@ -47,15 +47,12 @@ public:
     QString trimmedName() const;
     bool isPrivate() const;
     bool canCreate() const;
-    const std::optional<QString>& createError() const { return createError_; }
 
     // Starts the operation; nothing while it cannot.
     void publish();
 
     QLabel* heading() const { return heading_; }
-    QLineEdit* nameField() const { return nameField_; }
     QLabel* hint() const { return hint_; }
-    QLabel* errorLabel() const { return error_; }
     SecondaryButton* cancelButton() const { return cancel_; }
     PrimaryButton* confirmButton() const { return confirm_; }
 

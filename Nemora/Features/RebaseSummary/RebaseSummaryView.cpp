@@ -191,6 +191,7 @@ RebaseSummaryView::RebaseSummaryView(const RebaseSummary& summary, QWidget* pare
     top->addLayout(texts);
     top->addStretch(1);
     close_ = new SecondaryButton(this);
+    close_->setObjectName(QStringLiteral("closeSummary"));
     close_->setIconName(QStringLiteral("xmark"));
     close_->setColor(Qt::transparent);
     close_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});

@@ -35,7 +35,6 @@ public:
 
     QLabel* subtitle() const { return subtitle_; }
     QTreeWidget* entries() const { return entries_; }
-    SecondaryButton* closeButton() const { return close_; }
 
 private:
     RebaseSummary summary_;

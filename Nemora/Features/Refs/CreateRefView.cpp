@@ -99,6 +99,7 @@ void CreateRefView::buildNameRow(QVBoxLayout* layout) {
     nameIcon_->setFixedWidth(iconColumn);
     nameIcon_->setAlignment(Qt::AlignCenter);
     nameField_ = new QLineEdit(this);
+    nameField_->setObjectName(QStringLiteral("refName"));
     nameRow->addWidget(nameIcon_);
     nameRow->addWidget(nameField_);
     layout->addLayout(nameRow);

@@ -61,7 +61,6 @@ public:
     // Ref line: what the ref shown under the name is; none while hidden.
     std::optional<QString> refText() const;
 
-    QLineEdit* nameField() const { return nameField_; }
     SecondaryButton* cancelButton() const { return cancel_; }
     PrimaryButton* createButton() const { return create_; }
 

@@ -38,6 +38,7 @@ AccountSettingsView::AccountSettingsView(AccountSession& session, ErrorReporting
     auto* column = new QVBoxLayout(profilePage_);
     column->setContentsMargins(20, 20, 20, 20);
     profile_ = new SettingsRowsSection(Localized(QStringLiteral("settings.account.profileSection")), profilePage_);
+    profile_->setObjectName(QStringLiteral("accountProfile"));
     column->addWidget(profile_);
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);

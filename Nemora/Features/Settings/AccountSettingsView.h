@@ -29,7 +29,6 @@ public:
     QCoro::Task<void> loadAccount();
     void signOut();
 
-    SettingsRowsSection* profileSection() const { return profile_; }
     SignInAccountView* signInView() const { return signIn_; }
 
 protected:

@@ -39,10 +39,7 @@ public:
     static QString statusSymbol(UpdateStatus status);
     static QColor statusColor(UpdateStatus status, const QPalette& palette);
 
-    QLabel* errorLabel() const { return error_; }
     // Shown while no release feed is configured: how the application is updated instead.
-    SecondaryButton* checkButton() const { return check_; }
-    PrimaryButton* installButton() const { return install_; }
 
     // Renders the manager's state again (the last-check phrase included).
     void refresh();

@@ -160,6 +160,7 @@ KeyboardShortcutsView::KeyboardShortcutsView(QWidget* parent) : QDialog(parent) 
     header->addWidget(heading);
     header->addStretch(1);
     close_ = new SecondaryButton(this);
+    close_->setObjectName(QStringLiteral("closeShortcuts"));
     close_->setIconName(QStringLiteral("xmark"));
     close_->setColor(Qt::transparent);
     close_->setKeyboardShortcut(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});

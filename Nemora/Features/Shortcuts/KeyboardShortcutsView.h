@@ -42,7 +42,6 @@ public:
     // Makes the sheet and opens it over `parent`; deleted when closed.
     static KeyboardShortcutsView* present(QWidget* parent);
 
-    SecondaryButton* closeButton() const { return close_; }
 
 private:
     SecondaryButton* close_;

@@ -34,7 +34,6 @@ public:
     // Shows another recent list (newest first).
     void setRecentWorkspaces(QList<Workspace> workspaces);
 
-    QWidget* recentList() const { return recent_; }
     // The open clone form, null when none is.
     CloneDialog* cloneForm() const;
     void presentClone();

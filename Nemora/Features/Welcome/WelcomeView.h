@@ -33,7 +33,6 @@ public:
     // The continue button: done when signed in, else the sign-in step.
     void advance();
 
-    SecondaryButton* continueButton() const { return continue_; }
     SignInAccountView* signInView() const { return signIn_; }
 
 signals:

@@ -1,10 +1,12 @@
 #pragma once
 
 // The words a conflict side's bar shows for where the side comes from, in
-// the order they stand (an elided name whole, as its tooltip gives it).
+// the order they stand (a name shortened to its room whole, as its tooltip
+// gives it).
 
 #include "DesignSystem/Components/ElidedLabel.h"
 #include "Features/Conflict/View/ConflictSideToggleBar.h"
+#include "Support/ShownToolTip.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -14,8 +16,8 @@ namespace nemora::testing {
 inline QStringList originTexts(const ConflictSideToggleBar& bar) {
     QStringList texts;
     for (const QLabel* label : bar.findChildren<QLabel*>()) {
-        const auto* elided = qobject_cast<const ElidedLabel*>(label);
-        texts << (elided ? elided->fullText() : label->text());
+        const bool shortened = qobject_cast<const ElidedLabel*>(label) && !label->toolTip().isEmpty();
+        texts << (shortened ? shownToolTip(label->toolTip()) : label->text());
     }
     return texts;
 }

@@ -17,7 +17,6 @@
 #include "DesignSystem/Components/FileRow.h"
 #include "DesignSystem/ConfirmationDialog.h"
 #include "Features/Clone/CloneDialog.h"
-#include "DesignSystem/Components/ElidedLabel.h"
 #include "Features/CommitDetail/CommitHeader.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListModel.h"
 #include "Features/Confirmations/PendingConfirmationAction.h"
@@ -27,7 +26,9 @@
 #include "Features/WorkingTree/FileListModel.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include "Support/Fixtures/FixtureRepository.h"
+#include "Support/FormChild.h"
 #include "Support/PaintedText.h"
+#include "Support/ShownToolTip.h"
 #include "Support/WindowClick.h"
 
 #include <QAbstractItemView>
@@ -41,7 +42,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -68,6 +68,7 @@ using nemora::testing::clickThroughWindow;
 using nemora::testing::hasRawControls;
 using nemora::testing::paintedLine;
 using nemora::testing::processEventsUntil;
+using nemora::testing::shownToolTip;
 using nemora::testing::waitForTask;
 using nemora::testing::withoutSpaces;
 
@@ -95,17 +96,6 @@ public:
 public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
-
-// What a tooltip shows, read as Qt reads it.
-QString shownToolTip(const QString& tip) {
-    QTextDocument document;
-    if (Qt::mightBeRichText(tip)) {
-        document.setHtml(tip);
-    } else {
-        document.setPlainText(tip);
-    }
-    return document.toPlainText();
-}
 
 // Hovers `index` of `view` as the mouse does and returns the tooltip on screen.
 QString hoverToolTip(QAbstractItemView* view, const QModelIndex& index) {
@@ -404,9 +394,7 @@ TEST_F(HostileTextWindowTest, TooltipsAndTheCommitHeaderShowMarkupAsWritten) {
         return header && header->isVisible() && header->titleLabel()->text().startsWith(QStringLiteral("<h1>"));
     }));
     const QString title = QStringLiteral("<h1>release</h1> & <a href='https://example.com'>click here</a>");
-    auto* titleLabel = qobject_cast<ElidedLabel*>(header->titleLabel());
-    ASSERT_TRUE(titleLabel);
-    EXPECT_EQ(titleLabel->fullText(), title);
+    QLabel* titleLabel = header->titleLabel();
     // Wrapped over its lines, maybe cut at its end, but the characters as written.
     const auto withoutBreaks = [](QString text) {
         return text.remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
@@ -414,6 +402,12 @@ TEST_F(HostileTextWindowTest, TooltipsAndTheCommitHeaderShowMarkupAsWritten) {
     QString shown = withoutBreaks(titleLabel->text());
     if (shown.endsWith(QChar(0x2026))) shown.chop(1);
     EXPECT_TRUE(withoutBreaks(title).startsWith(shown)) << titleLabel->text().toStdString();
+    // Shortened, it gives the whole title as written in its tooltip; else it shows it all.
+    if (titleLabel->toolTip().isEmpty()) {
+        EXPECT_EQ(withoutBreaks(titleLabel->text()), withoutBreaks(title));
+    } else {
+        EXPECT_EQ(shownToolTip(titleLabel->toolTip()), title);
+    }
     EXPECT_EQ(header->titleLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(shownToolTip(header->findChild<QLabel*>(QStringLiteral("authorLabel"))->toolTip()),
               QStringLiteral("eve&amp;&lt;b&gt;@example.com"));
@@ -465,10 +459,10 @@ TEST_F(HostileTextWindowTest, TheCloneFormShowsGitsErrorAsWritten) {
     form.setDestination(QDir(scratch->path()).filePath(QStringLiteral("clones")));
     QDir().mkpath(QDir(scratch->path()).filePath(QStringLiteral("clones")));
     ASSERT_TRUE(clickThroughWindow(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))));
-    ASSERT_TRUE(processEventsUntil([&] { return form.errorLabel()->isVisible(); }));
-    EXPECT_EQ(form.errorLabel()->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(form.errorLabel()->text().contains(QStringLiteral("<b>missing</b> & <i>gone</i>.git")))
-        << form.errorLabel()->text().toStdString();
+    QLabel* error = nemora::testing::formChild<QLabel>(form, QStringLiteral("cloneError"));
+    ASSERT_TRUE(processEventsUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(error->text().contains(QStringLiteral("<b>missing</b> & <i>gone</i>.git"))) << error->text().toStdString();
 }
 
 TEST_F(HostileTextWindowTest, TheBatchListDrawsNamesAndFailuresOnOneLine) {

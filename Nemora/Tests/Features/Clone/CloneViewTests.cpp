@@ -13,9 +13,10 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Clone/CloneDialog.h"
 #include <kelvane/GitRepository/GitRepository.h>
-#include "Support/WindowClick.h"
+#include "Support/FormChild.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualEvent.h"
+#include "Support/WindowClick.h"
 
 #include <QDir>
 #include <QLabel>
@@ -27,7 +28,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace clone_view_tests {
 
@@ -41,6 +46,12 @@ using nemora::testing::processEventsUntil;
 namespace {
 
 CloneProgress line(const char* text) { return *CloneProgress::parse(text); }
+
+// The red line under the inputs and the bar beside the status.
+QLabel* errorLine(const CloneView& form) { return nemora::testing::formChild<QLabel>(form, QStringLiteral("cloneError")); }
+QProgressBar* bar(const CloneView& form) {
+    return nemora::testing::formChild<QProgressBar>(form, QStringLiteral("cloneProgress"));
+}
 
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -127,7 +138,7 @@ TEST(CloneViewTest, ProgressFillsTheBarFromThePercentAndAFailureKeepsTheInputs) 
     form.startClone();
     // Before any line: an empty bar and the starting text.
     EXPECT_TRUE(form.isCloning());
-    EXPECT_EQ(form.progressBar()->value(), 0);
+    EXPECT_EQ(bar(form)->value(), 0);
     EXPECT_EQ(form.statusLabel()->text(), Localized(QStringLiteral("welcome.clone.starting")));
     EXPECT_FALSE(form.cancelButton()->isEnabled());
     EXPECT_FALSE(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))->isEnabled());
@@ -139,8 +150,8 @@ TEST(CloneViewTest, ProgressFillsTheBarFromThePercentAndAFailureKeepsTheInputs) 
 
     gate.set();
     ASSERT_TRUE(processEventsUntil([&] { return !form.isCloning(); }));
-    EXPECT_EQ(form.cloneError(), QStringLiteral("Repository not found."));
-    EXPECT_TRUE(form.errorLabel()->isVisibleTo(&form));
+    EXPECT_EQ(errorLine(form)->text(), QStringLiteral("Repository not found."));
+    EXPECT_TRUE(errorLine(form)->isVisibleTo(&form));
     EXPECT_EQ(form.urlField()->text(), "https://github.com/o/r.git");
     EXPECT_EQ(form.destination(), QStringLiteral("/tmp"));
     EXPECT_TRUE(form.cancelButton()->isEnabled());
@@ -152,9 +163,10 @@ TEST(CloneViewTest, ProgressFillsTheBarFromThePercentAndAFailureKeepsTheInputs) 
     stub.fails = false;
     stub.lines = {line("Counting objects: (12/40)"), line("Receiving objects:  45% (18/40)")};
     ASSERT_TRUE(clickThroughWindow(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))));
-    EXPECT_FALSE(form.cloneError().has_value());
-    EXPECT_EQ(form.progressBar()->value(), 450);
-    EXPECT_EQ(form.cloneProgress(), stub.lines.back());
+    EXPECT_FALSE(errorLine(form)->isVisibleTo(&form));
+    EXPECT_EQ(errorLine(form)->text(), QString());
+    EXPECT_EQ(bar(form)->value(), 450);
+    EXPECT_EQ(form.statusLabel()->text(), CloneView::statusDescription(stub.lines.back(), QLocale()));
     second.set();
     ASSERT_TRUE(processEventsUntil([&] { return dismissed.count() > 0; }));
     drainEvents();
@@ -172,7 +184,7 @@ TEST(CloneViewTest, CountsWithoutAPercentLeaveTheBarEmpty) {
     form.urlField()->setText(QStringLiteral("https://github.com/o/r.git"));
     form.setDestination(QStringLiteral("/tmp"));
     form.startClone();
-    EXPECT_EQ(form.progressBar()->value(), 0);
+    EXPECT_EQ(bar(form)->value(), 0);
     EXPECT_EQ(form.statusLabel()->text(), CloneView::statusDescription(stub.lines[0], QLocale()));
     gate.set();
     drainEvents();
@@ -203,12 +215,45 @@ protected:
     kelvane::testing::GitFixture git;
     CoordinatorWorld w;
     std::atomic<int> clones{0};
+    // Git's own progress lines, passed on to the coordinator as they come.
+    std::thread relay;
+    std::mutex linesMutex;
+    std::vector<CloneProgress> gitLines;
+
+    ~CloneViewGitTest() override {
+        if (relay.joinable()) relay.join();
+    }
 
     AppCoordinator& makeCoordinator() {
         return w.makeGitCoordinator(
             [this](const std::string& url, const std::filesystem::path& to, const base::CancellationToken& token) {
                 ++clones;
                 return kelvane::GitRepository::clone(url, to, token);
+            });
+    }
+
+    // A coordinator whose clones record what git printed.
+    AppCoordinator& makeRecordingCoordinator() {
+        return w.makeGitCoordinator(
+            [this](const std::string& url, const std::filesystem::path& to, const base::CancellationToken& token) {
+                ++clones;
+                auto [passed, continuation] = kelvane::AsyncStream<CloneProgress>::makeStream();
+                relay = std::thread([this, git = kelvane::GitRepository::clone(url, to, token),
+                                     continuation = std::move(continuation)]() mutable {
+                    try {
+                        while (auto progress = git.next()) {
+                            {
+                                std::lock_guard lock(linesMutex);
+                                gitLines.push_back(*progress);
+                            }
+                            continuation.yield(*progress);
+                        }
+                        continuation.finish();
+                    } catch (...) {
+                        continuation.finish(std::current_exception());
+                    }
+                });
+                return std::move(passed);
             });
     }
 
@@ -223,7 +268,7 @@ TEST_F(CloneViewGitTest, TheSheetClonesALocalBareRepositoryShowsItsProgressAndCl
     git.commitFile("README.md", "hello\n", "First");
     const auto origin = git.addBareOrigin();
     git.gitOK({"push", "-q", "origin", "main"});
-    auto& coordinator = makeCoordinator();
+    auto& coordinator = makeRecordingCoordinator();
     // The sheet as the window presents it.
     AppRootView::Dependencies dependencies;
     dependencies.defaults = &w.defaults;
@@ -236,13 +281,11 @@ TEST_F(CloneViewGitTest, TheSheetClonesALocalBareRepositoryShowsItsProgressAndCl
     ASSERT_NE(sheet(), nullptr);
     CloneView& form = *sheet()->form();
     QSignalSpy dismissed(&form, &CloneView::dismissRequested);
-    // Each line's status as the form showed it, beside the Part's own text.
-    QStringList shownStatuses;
-    QStringList expectedStatuses;
-    QObject::connect(form.progressBar(), &QProgressBar::valueChanged, [&] {
-        shownStatuses << form.statusLabel()->text();
-        expectedStatuses << CloneView::statusDescription(*form.cloneProgress(), QLocale());
-    });
+    // The status the form showed with each new fill of its bar.
+    std::vector<std::pair<QString, int>> shown;
+    const int steps = bar(form)->maximum();
+    QObject::connect(bar(form), &QProgressBar::valueChanged,
+                     [&](int value) { shown.emplace_back(form.statusLabel()->text(), value); });
     // A file address goes through git's transport, which reports progress.
     form.urlField()->setText(QStringLiteral("  file://") + QString::fromStdString(origin.string()) + "  ");
     form.setDestination(parent());
@@ -258,8 +301,22 @@ TEST_F(CloneViewGitTest, TheSheetClonesALocalBareRepositoryShowsItsProgressAndCl
     const QString name = QString::fromStdString(*kelvane::GitRepository::repoName(origin.string()));
     EXPECT_TRUE(QFile::exists(parent() + "/" + name + "/README.md"));
     EXPECT_EQ(w.workspaceName(), name);
-    EXPECT_FALSE(shownStatuses.isEmpty());
-    EXPECT_EQ(shownStatuses, expectedStatuses);
+    relay.join();
+    EXPECT_FALSE(shown.empty());
+    // Each is the text and fill of a line git printed, in git's order.
+    std::lock_guard lock(linesMutex);
+    const auto fill = [steps](const CloneProgress& progress) {
+        return static_cast<int>(CloneView::fractionCompleted(progress).value_or(0.0) * steps);
+    };
+    std::size_t line = 0;
+    for (const auto& [status, value] : shown) {
+        while (line < gitLines.size() &&
+               (CloneView::statusDescription(gitLines[line], QLocale()) != status || fill(gitLines[line]) != value)) {
+            ++line;
+        }
+        ASSERT_LT(line, gitLines.size()) << "not shown from a line of git's: " << status.toStdString() << " at "
+                                         << value;
+    }
 }
 
 TEST_F(CloneViewGitTest, AFailedCloneShowsGitsReasonAndKeepsBothInputs) {
@@ -276,8 +333,8 @@ TEST_F(CloneViewGitTest, AFailedCloneShowsGitsReasonAndKeepsBothInputs) {
 
     form.startClone();
     ASSERT_TRUE(processEventsUntil([&] { return !form.isCloning(); }));
-    ASSERT_TRUE(form.cloneError().has_value());
-    EXPECT_FALSE(form.cloneError()->isEmpty());
+    EXPECT_TRUE(errorLine(form)->isVisibleTo(&form));
+    EXPECT_FALSE(errorLine(form)->text().isEmpty());
     EXPECT_EQ(form.urlField()->text(), missing);
     EXPECT_EQ(form.destination(), parent());
     EXPECT_EQ(coordinator.route(), AppCoordinator::Route::welcome);
@@ -299,7 +356,8 @@ TEST_F(CloneViewGitTest, AnAddressThatLooksLikeAnOptionCreatesAndRunsNothing) {
         form.setDestination(parent());
         form.startClone();
         ASSERT_TRUE(processEventsUntil([&] { return !form.isCloning(); }));
-        EXPECT_EQ(form.cloneError(), Localized(QStringLiteral("welcome.clone.invalidURL")));
+        EXPECT_TRUE(errorLine(form)->isVisibleTo(&form));
+        EXPECT_EQ(errorLine(form)->text(), Localized(QStringLiteral("welcome.clone.invalidURL")));
         EXPECT_EQ(form.urlField()->text(), QString::fromUtf8(url));
     }
     QDir::setCurrent(cwd);

@@ -7,6 +7,7 @@
 #include "DesignSystem/ConfirmationDialog.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
 #include "Support/ScriptedSession.h"
+#include "Support/ShownDialog.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -27,6 +28,7 @@ using kelvane::RefType;
 using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
 using nemora::testing::ScriptedSession;
+using nemora::testing::shownDialog;
 using Pending = PendingConfirmationAction;
 using Protocol = kelvane::GitRepositoryProtocol;
 
@@ -42,6 +44,11 @@ struct Host {
     ConfirmationDialogsController* controller = nullptr;
     int finished = 0;
 };
+
+// The question of the pending action, on screen over `host`.
+ConfirmationDialog* pendingDialog(const Host& host) {
+    return shownDialog<ConfirmationDialog>(host.widget, QStringLiteral("pendingConfirmation"));
+}
 
 struct Window {
     explicit Window(int hostCount) {
@@ -62,7 +69,7 @@ struct Window {
     std::vector<ConfirmationDialog*> pendingDialogs() const {
         std::vector<ConfirmationDialog*> open;
         for (const auto& host : hosts) {
-            if (auto* dialog = host->controller->pendingDialog()) open.push_back(dialog);
+            if (auto* dialog = pendingDialog(*host)) open.push_back(dialog);
         }
         return open;
     }
@@ -121,17 +128,17 @@ TEST(ConfirmationDialogsControllerTest, AValueStoredBeforeTheHostShowsIsAskedWhe
     w.store.pend(Pending::DeleteTag{"v1"});
     // Built over a value already pending, while hidden: nothing yet.
     Host host(w.store, w.session(), false);
-    EXPECT_EQ(host.controller->pendingDialog(), nullptr);
+    EXPECT_EQ(pendingDialog(host), nullptr);
     host.widget.show();
-    ASSERT_NE(host.controller->pendingDialog(), nullptr);
-    EXPECT_EQ(host.controller->pendingDialog()->informativeText(),
+    ASSERT_NE(pendingDialog(host), nullptr);
+    EXPECT_EQ(pendingDialog(host)->informativeText(),
               Localized(QStringLiteral("confirmDialog.deleteTag.message")));
 
     // Built over a value already pending, shown: asked at once.
     Window shown(0);
     shown.store.pend(Pending::DropStash{"s0"});
     Host visible(shown.store, shown.session());
-    EXPECT_NE(visible.controller->pendingDialog(), nullptr);
+    EXPECT_NE(pendingDialog(visible), nullptr);
 }
 
 // A switch refused over clashing changes becomes the pending question, once,
@@ -151,10 +158,10 @@ TEST(ConfirmationDialogsControllerTest, AReplacedActionIsWhatTheAnswerRuns) {
     Window w(1);
     Host& host = *w.hosts.front();
     w.store.pend(Pending::DeleteBranch{"topic"});
-    ConfirmationDialog* dialog = host.controller->pendingDialog();
+    ConfirmationDialog* dialog = pendingDialog(host);
     ASSERT_NE(dialog, nullptr);
     w.store.pend(Pending::ResetToRemote{"c9", "main"});
-    EXPECT_EQ(host.controller->pendingDialog(), dialog) << "the open dialog stays";
+    EXPECT_EQ(pendingDialog(host), dialog) << "the open dialog stays";
     EXPECT_EQ(dialog->text(), Localized(QStringLiteral("confirmDialog.resetToRemote.title")));
     EXPECT_EQ(dialog->informativeText(), Localized(QStringLiteral("confirmDialog.resetToRemote.message"), "main"));
     EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->confirmButton()));
@@ -165,9 +172,9 @@ TEST(ConfirmationDialogsControllerTest, AReplacedActionIsWhatTheAnswerRuns) {
 
     // A create case closes the question without an answer, for the form.
     w.store.pend(Pending::DeleteTag{"v1"});
-    ASSERT_NE(host.controller->pendingDialog(), nullptr);
+    ASSERT_NE(pendingDialog(host), nullptr);
     w.store.pend(Pending::CreateTag{"c1"});
-    EXPECT_EQ(host.controller->pendingDialog(), nullptr);
+    EXPECT_EQ(pendingDialog(host), nullptr);
     drainEvents();
     EXPECT_EQ(host.finished, 1);
     EXPECT_EQ(w.store.value(), std::optional<Pending>(Pending::CreateTag{"c1"}));
@@ -222,24 +229,24 @@ TEST(ConfirmationDialogsControllerTest, FollowUpQuestionsRunTheChosenAction) {
         Window w(2);
         w.s.fake->on(&Protocol::conflictOperation).returns(kelvane::ConflictOperation::merge);
         RepositoryUIState& ui = w.session().uiState();
-        std::function<QMessageBox*(ConfirmationDialogsController&)> dialogOf;
+        QString name;
         switch (c.flag) {
         case Flag::forcePush:
             ui.setShowForcePush(true);
-            dialogOf = [](ConfirmationDialogsController& controller) { return controller.forcePushDialog(); };
+            name = QStringLiteral("forcePushConfirmation");
             break;
         case Flag::forceAbortMerge:
             ui.setShowForceAbortMerge(true);
-            dialogOf = [](ConfirmationDialogsController& controller) { return controller.forceAbortMergeDialog(); };
+            name = QStringLiteral("forceAbortMergeConfirmation");
             break;
         case Flag::pullRejected:
             ui.setShowPullRejected(true);
-            dialogOf = [](ConfirmationDialogsController& controller) { return controller.pullRejectedDialog(); };
+            name = QStringLiteral("pullRejectedQuestion");
             break;
         }
         std::vector<QMessageBox*> open;
         for (const auto& host : w.hosts) {
-            if (auto* box = dialogOf(*host->controller)) open.push_back(box);
+            if (auto* box = shownDialog<QMessageBox>(host->widget, name)) open.push_back(box);
         }
         ASSERT_EQ(open.size(), 1u);
         QMessageBox* box = open.front();
@@ -256,7 +263,7 @@ TEST(ConfirmationDialogsControllerTest, FollowUpQuestionsRunTheChosenAction) {
         EXPECT_TRUE(nemora::testing::clickThroughWindow(button));
 
         EXPECT_FALSE(ui.showForcePush() || ui.showForceAbortMerge() || ui.showPullRejected());
-        for (const auto& host : w.hosts) EXPECT_EQ(dialogOf(*host->controller), nullptr);
+        for (const auto& host : w.hosts) EXPECT_EQ(shownDialog<QMessageBox>(host->widget, name), nullptr);
         if (c.expected.empty()) {
             drainEvents();
             EXPECT_TRUE(c.calls(*w.s.fake).empty());
@@ -271,7 +278,7 @@ TEST(ConfirmationDialogsControllerTest, FollowUpQuestionsRunTheChosenAction) {
 TEST(ConfirmationDialogsControllerTest, ThePullQuestionMarksTheResetDestructive) {
     Window w(1);
     w.session().uiState().setShowPullRejected(true);
-    QMessageBox* box = w.hosts.front()->controller->pullRejectedDialog();
+    QMessageBox* box = shownDialog<QMessageBox>(w.hosts.front()->widget, QStringLiteral("pullRejectedQuestion"));
     ASSERT_NE(box, nullptr);
     for (QAbstractButton* button : box->buttons()) {
         const bool reset = button->text() == Localized(QStringLiteral("confirmDialog.pullRejected.resetToRemote"));

@@ -20,6 +20,7 @@
 #include "Support/GitFixture.h"
 #include "Support/SessionReporters.h"
 #include "Support/SessionShell.h"
+#include "Support/ShownDialog.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -77,9 +78,14 @@ struct Scene : nemora::testing::SessionReporters {
         return session;
     }
 
+    // The question of the pending action, on screen over the host.
+    ConfirmationDialog* pendingDialog() const {
+        return nemora::testing::shownDialog<ConfirmationDialog>(*host, QStringLiteral("pendingConfirmation"));
+    }
+
     // Confirms the question on view and waits until git is done.
     void confirm() {
-        ConfirmationDialog* dialog = controller->pendingDialog();
+        ConfirmationDialog* dialog = pendingDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(nemora::testing::clickThroughWindow(dialog->confirmButton()));
         ASSERT_TRUE(processEventsUntil([&] { return finished == 1; }, std::chrono::seconds(30)));
@@ -125,8 +131,8 @@ TEST(ContextMenusGitTest, CheckingOutOriginsBranchOverAnAheadTwinAsksAndResetsOn
     ASSERT_NE(checkout, nullptr);
     checkout->trigger();
     EXPECT_EQ(s.store.value(), std::optional<Pending>(Pending::CheckoutAndResetToRemote{"feature", "origin/feature", unpushed}));
-    ASSERT_NE(s.controller->pendingDialog(), nullptr);
-    EXPECT_EQ(s.controller->pendingDialog()->text(),
+    ASSERT_NE(s.pendingDialog(), nullptr);
+    EXPECT_EQ(s.pendingDialog()->text(),
               Localized(QStringLiteral("confirmDialog.checkoutAndReset.title"), "feature", "origin/feature"));
     nemora::testing::drainEvents();
     EXPECT_EQ(s.rev("feature"), unpushed) << "nothing reset before the answer";
@@ -179,8 +185,8 @@ TEST(ContextMenusGitTest, ResetToRemoteResetsOnlyTheBranchTheQuestionNamed) {
             OtherBranchContextMenu{GitRef("origin/main", pushed, RefType::remoteBranch), pushed, &session, s.store}
                 .items();
         findItem(items, "contextMenu.otherBranch.resetCurrentToRemote")->trigger();
-        ASSERT_NE(s.controller->pendingDialog(), nullptr);
-        EXPECT_EQ(s.controller->pendingDialog()->informativeText(),
+        ASSERT_NE(s.pendingDialog(), nullptr);
+        EXPECT_EQ(s.pendingDialog()->informativeText(),
                   Localized(QStringLiteral("confirmDialog.resetToRemote.message"), "main"));
         if (switchedMeanwhile) s.fixture.gitOK({"checkout", "-q", "other"});
 
@@ -214,7 +220,7 @@ TEST(ContextMenusGitTest, ResetAfterARejectedPullResetsOnlyTheBranchItWasAskedOn
         const std::string own = s.fixture.commitFile("a.txt", "two\n", "main, not pushed");
         RepositorySession& session = s.open();
         session.uiState().setShowPullRejected(true);
-        QMessageBox* box = s.controller->pullRejectedDialog();
+        auto* box = nemora::testing::shownDialog<QMessageBox>(*s.host, QStringLiteral("pullRejectedQuestion"));
         ASSERT_NE(box, nullptr);
         QAbstractButton* reset = nullptr;
         for (QAbstractButton* button : box->buttons()) {
@@ -282,7 +288,7 @@ TEST(ContextMenusGitTest, DeletingOnTheRemoteHoldsToTheCommitTheQuestionShowed) 
     const auto items =
         OtherBranchContextMenu{GitRef("origin/feature", seen, RefType::remoteBranch), seen, &session, s.store}.items();
     findItem(items, "contextMenu.otherBranch.deleteRemote")->trigger();
-    ASSERT_NE(s.controller->pendingDialog(), nullptr);
+    ASSERT_NE(s.pendingDialog(), nullptr);
 
     const std::filesystem::path other = s.fixture.root() / "other";
     s.fixture.gitIn(s.fixture.root(), {"clone", "-q", s.bare.string(), other.string()});

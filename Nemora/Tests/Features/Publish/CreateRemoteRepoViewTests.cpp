@@ -9,6 +9,7 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Publish/CreateRemoteRepoPresenter.h"
 #include "Features/Toolbar/ToolbarWorld.h"
+#include "Support/FormChild.h"
 #include "Support/ManualEvent.h"
 
 #include <QDialog>
@@ -48,6 +49,15 @@ struct StubPublish {
     }
 };
 
+QLineEdit* nameField(const CreateRemoteRepoView& form) {
+    return nemora::testing::formChild<QLineEdit>(form, QStringLiteral("publishName"));
+}
+
+// The red line under the inputs.
+QLabel* errorLine(const CreateRemoteRepoView& form) {
+    return nemora::testing::formChild<QLabel>(form, QStringLiteral("publishError"));
+}
+
 }  // namespace
 
 TEST(CreateRemoteRepoViewTest, TheNameIsTrimmedOfSpacesAndTabsAndABlankNameCannotBeConfirmed) {
@@ -67,7 +77,7 @@ TEST(CreateRemoteRepoViewTest, TheNameIsTrimmedOfSpacesAndTabsAndABlankNameCanno
         stub.answer = false;
         CreateRemoteRepoView form(QString(), stub.operation());
         EXPECT_FALSE(form.confirmButton()->isEnabled());
-        form.nameField()->setText(c.typed);
+        nameField(form)->setText(c.typed);
         EXPECT_EQ(form.confirmButton()->isEnabled(), c.enabled);
         form.publish();
         drainEvents();
@@ -79,7 +89,7 @@ TEST(CreateRemoteRepoViewTest, StartsWithTheDefaultNamePublicAndTheHintFollowsTh
     StubPublish stub;
     CreateRemoteRepoView form(QStringLiteral("nemora"), stub.operation());
     form.setProvider(GitAuthProvider::gitlab);
-    EXPECT_EQ(form.nameField()->text(), "nemora");
+    EXPECT_EQ(nameField(form)->text(), "nemora");
     EXPECT_TRUE(form.confirmButton()->isEnabled());
     EXPECT_FALSE(form.isPrivate());
     EXPECT_EQ(form.hint()->text(), Localized(QStringLiteral("welcome.publish.publicHint")));
@@ -125,9 +135,9 @@ TEST(CreateRemoteRepoViewTest, WhatTheOperationAnswersDecidesWhereTheFormGoes) {
                   c.editingAgain ? Localized(QStringLiteral("welcome.publish.confirm"))
                                  : Localized(QStringLiteral("welcome.publish.publishing")));
         EXPECT_EQ(dismissed.count(), c.dismissed ? 1 : 0);
-        EXPECT_EQ(form.createError(), c.error);
-        EXPECT_EQ(form.errorLabel()->isVisibleTo(&form), c.error.has_value());
-        EXPECT_EQ(form.nameField()->text(), "nemora");
+        EXPECT_EQ(errorLine(form)->isVisibleTo(&form), c.error.has_value());
+        EXPECT_EQ(errorLine(form)->text(), c.error.value_or(QString()));
+        EXPECT_EQ(nameField(form)->text(), "nemora");
     }
 }
 
@@ -165,7 +175,7 @@ TEST(CreateRemoteRepoPresenterTest, TheScreenStateOpensTheSheetAndARefusedPublis
     ASSERT_NE(presenter.sheet(), nullptr);
     EXPECT_EQ(presenter.sheet()->windowModality(), Qt::WindowModal);
     auto* form = presenter.form();
-    EXPECT_EQ(form->nameField()->text(), "nemora");
+    EXPECT_EQ(nameField(*form)->text(), "nemora");
 
     form->confirmButton()->click();
     ASSERT_TRUE(processEventsUntil([&] { return w.actionsSettled() && !form->confirmButton()->isLoading(); }));
@@ -173,10 +183,11 @@ TEST(CreateRemoteRepoPresenterTest, TheScreenStateOpensTheSheetAndARefusedPublis
     EXPECT_NE(presenter.sheet(), nullptr);
     EXPECT_EQ(w.auth.createdNames, QStringList{"nemora"});
     EXPECT_EQ(w.alerts.messages().size(), 1);
-    EXPECT_FALSE(form->createError().has_value());
+    EXPECT_FALSE(errorLine(*form)->isVisibleTo(form));
+    EXPECT_EQ(errorLine(*form)->text(), QString());
 
     // Escape closes the sheet and clears the request.
-    QTest::keyClick(form->nameField(), Qt::Key_Escape);
+    QTest::keyClick(nameField(*form), Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return presenter.sheet() == nullptr; }));
     EXPECT_FALSE(w.session.uiState().showCreateRemoteRepo());
 

@@ -14,6 +14,7 @@
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
+#include "Support/FormChild.h"
 #include "Support/GitSessionWorld.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -191,7 +192,8 @@ TEST(RebaseSummaryViewGitTest, ARebaseThatDropsOneCommitAndChangesAnotherShowsBo
         EXPECT_EQ(sheet.entries()->topLevelItem(2)->childCount(), 0);
         EXPECT_EQ(RebaseSummaryView::hashText(entries[2]), QString::fromStdString(*entries[2].oldCommit));
 
-        EXPECT_TRUE(nemora::testing::clickThroughWindow(sheet.closeButton()));
+        EXPECT_TRUE(nemora::testing::clickThroughWindow(
+            nemora::testing::formChild<SecondaryButton>(sheet, QStringLiteral("closeSummary"))));
         ASSERT_TRUE(processEventsUntil([&] { return presenter.sheet() == nullptr; }));
         EXPECT_FALSE(session.uiState().rebaseSummary().has_value());
     }

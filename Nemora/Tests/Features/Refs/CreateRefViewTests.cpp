@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Confirmations/PendingConfirmationAction.h"
 #include "Features/Refs/RefNameRules.h"
+#include "Support/FormChild.h"
 #include "Support/GitFixture.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -43,11 +44,13 @@ struct Form {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 
+    QLineEdit* nameField() const { return nemora::testing::formChild<QLineEdit>(*view, QStringLiteral("refName")); }
+
     // Each character as a key press carrying its text, as a keyboard sends it.
     void type(const QString& text) {
         for (const QChar character : text) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
-            QApplication::sendEvent(view->nameField(), &press);
+            QApplication::sendEvent(nameField(), &press);
         }
     }
 
@@ -61,7 +64,7 @@ struct Form {
 
 TEST(CreateRefViewTest, TypedCharactersOutsideRefNamesNeverStay) {
     Form form;
-    EXPECT_EQ(QApplication::focusWidget(), form.view->nameField());
+    EXPECT_EQ(QApplication::focusWidget(), form.nameField());
     form.type(QStringLiteral("my feätur e@{x}~^:?*[\\/ok-1_2.3"));
     EXPECT_EQ(form.view->name(), QStringLiteral("myfeturex/ok-1_2.3"));
 }
@@ -78,11 +81,11 @@ TEST(CreateRefViewTest, CreateIsAllowedExactlyForNamesGitAccepts) {
         EXPECT_EQ(RefNameRules::isValid(QString::fromLatin1(name)), gitAccepts);
 
         Form form;
-        form.view->nameField()->setText(QString::fromLatin1(name));
+        form.nameField()->setText(QString::fromLatin1(name));
         EXPECT_EQ(form.view->createButton()->isEnabled(), gitAccepts);
         // Return submits only what Create would (the button's key clicks it
         // on a later turn).
-        QTest::keyClick(form.view->nameField(), Qt::Key_Return);
+        QTest::keyClick(form.nameField(), Qt::Key_Return);
         if (gitAccepts) {
             EXPECT_TRUE(nemora::testing::processEventsUntil([&] { return !form.branches.isEmpty(); }));
         }
@@ -132,7 +135,7 @@ TEST(CreateRefViewTest, CancelAndEscapeCloseWithoutCreating) {
         form.type(QStringLiteral("topic"));
         QSignalSpy closed(form.view.get(), &CreateRefView::closed);
         if (escape) {
-            QTest::keyClick(form.view->nameField(), Qt::Key_Escape);
+            QTest::keyClick(form.nameField(), Qt::Key_Escape);
         } else {
             EXPECT_TRUE(nemora::testing::clickThroughWindow(form.view->cancelButton()));
         }

@@ -7,9 +7,10 @@
 #include "Features/Settings/SettingsView.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
-#include "Support/WindowClick.h"
+#include "Support/FormChild.h"
 #include "Support/RecordingAnalyticsReporter.h"
 #include "Support/TaskWait.h"
+#include "Support/WindowClick.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -51,6 +52,16 @@ private:
     StubState& state_;
 };
 
+SecondaryButton* checkButton(const QWidget& pane) {
+    return nemora::testing::formChild<SecondaryButton>(pane, QStringLiteral("checkForUpdates"));
+}
+
+PrimaryButton* installButton(const QWidget& pane) {
+    return nemora::testing::formChild<PrimaryButton>(pane, QStringLiteral("installUpdate"));
+}
+
+QLabel* errorLine(const QWidget& pane) { return nemora::testing::formChild<QLabel>(pane, QStringLiteral("updateError")); }
+
 const QDateTime fixedNow(QDate(2026, 3, 14), QTime(12, 0, 0), Qt::UTC);
 
 struct UpdatesWorld {
@@ -78,16 +89,16 @@ TEST(UpdatesSettingsViewTest, ShowsEachStatusWithItsSymbolTitleAndAction) {
               QStringLiteral("Not checked yet"));
     EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("updateStatusIcon"))->property("symbol").toString(),
               QStringLiteral("checkmark.circle.fill"));
-    EXPECT_TRUE(w.view.checkButton()->isEnabled());
-    EXPECT_TRUE(w.view.installButton()->isHidden());
+    EXPECT_TRUE(checkButton(w.view)->isEnabled());
+    EXPECT_TRUE(installButton(w.view)->isHidden());
     EXPECT_TRUE(w.view.findChild<QWidget*>(QStringLiteral("lastCheckedRow"))->isHidden());
     EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("installedVersion"))->text(), QStringLiteral("1.4.2"));
 
-    w.view.checkButton()->click();
+    checkButton(w.view)->click();
     EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("updateStatusTitle"))->text(),
               QStringLiteral("Checking for updates…"));
-    EXPECT_TRUE(w.view.checkButton()->isLoading());
-    EXPECT_FALSE(w.view.checkButton()->isEnabled());
+    EXPECT_TRUE(checkButton(w.view)->isLoading());
+    EXPECT_FALSE(checkButton(w.view)->isEnabled());
 
     w.backend.delegate->foundNoUpdate();
     w.finishCycle(0);
@@ -104,8 +115,8 @@ TEST(UpdatesSettingsViewTest, ShowsEachStatusWithItsSymbolTitleAndAction) {
     dark.setColor(QPalette::Window, QColor(Qt::black));
     EXPECT_EQ(UpdatesSettingsView::statusColor(w.manager.status(), dark), QColor(0x0A, 0x84, 0xFF));
     EXPECT_EQ(UpdatesSettingsView::statusColor(w.manager.status(), QPalette(QColor(Qt::white))), QColor(0x00, 0x7A, 0xFF));
-    EXPECT_FALSE(w.view.installButton()->isHidden());
-    EXPECT_TRUE(w.view.checkButton()->isHidden());
+    EXPECT_FALSE(installButton(w.view)->isHidden());
+    EXPECT_TRUE(checkButton(w.view)->isHidden());
 
     // An error besides a found version: failed, yet the install button stays.
     w.backend.delegate->aborted(UpdaterError{QString::fromLatin1(UpdaterError::backendDomain), 7,
@@ -116,9 +127,9 @@ TEST(UpdatesSettingsViewTest, ShowsEachStatusWithItsSymbolTitleAndAction) {
               QStringLiteral("The update check failed"));
     EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("updateStatusIcon"))->property("symbol").toString(),
               QStringLiteral("exclamationmark.triangle.fill"));
-    EXPECT_FALSE(w.view.errorLabel()->isHidden());
-    EXPECT_EQ(w.view.errorLabel()->text(), QStringLiteral("The download failed."));
-    EXPECT_FALSE(w.view.installButton()->isHidden());
+    EXPECT_FALSE(errorLine(w.view)->isHidden());
+    EXPECT_EQ(errorLine(w.view)->text(), QStringLiteral("The download failed."));
+    EXPECT_FALSE(installButton(w.view)->isHidden());
 }
 
 TEST(UpdatesSettingsViewTest, TheCheckButtonRestsWhenTheUpdaterRefusesChecks) {
@@ -126,7 +137,7 @@ TEST(UpdatesSettingsViewTest, TheCheckButtonRestsWhenTheUpdaterRefusesChecks) {
     w.backend.canCheck = false;
     w.view.refresh();
     EXPECT_FALSE(w.manager.isChecking());
-    EXPECT_FALSE(w.view.checkButton()->isEnabled());
+    EXPECT_FALSE(checkButton(w.view)->isEnabled());
 }
 
 TEST(UpdatesSettingsViewTest, SaysJustNowWithinAMinuteEitherSide) {
@@ -183,10 +194,10 @@ TEST(UpdatesSettingsViewTest, WithoutAnUpdateSourceThePaneSaysSoAndOffersNoCheck
         << pane->findChild<QLabel*>(QStringLiteral("updateNoSourceDetail"))->text().toStdString();
     EXPECT_NE(pane->findChild<QLabel*>(QStringLiteral("updateStatusIcon"))->property("symbol").toString(),
               QStringLiteral("checkmark.circle.fill"));
-    EXPECT_FALSE(pane->checkButton()->isVisible());
-    EXPECT_FALSE(pane->installButton()->isVisible());
+    EXPECT_FALSE(checkButton(*pane)->isVisible());
+    EXPECT_FALSE(installButton(*pane)->isVisible());
     EXPECT_FALSE(pane->findChild<QWidget*>(QStringLiteral("lastCheckedRow"))->isVisible());
-    EXPECT_FALSE(pane->errorLabel()->isVisible());
+    EXPECT_FALSE(errorLine(*pane)->isVisible());
     EXPECT_FALSE(pane->findChild<QCheckBox*>(QStringLiteral("autoCheckForUpdates"))->isEnabled());
     EXPECT_FALSE(pane->findChild<QCheckBox*>(QStringLiteral("autoCheckForUpdates"))->isChecked());
     EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("installedVersion"))->text(), QStringLiteral("1.4.2"));

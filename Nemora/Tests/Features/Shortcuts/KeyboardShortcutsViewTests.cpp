@@ -3,6 +3,7 @@
 #include "Features/Shortcuts/KeyboardShortcutsView.h"
 
 #include "DesignSystem/Components/SecondaryButton.h"
+#include "Support/FormChild.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -91,7 +92,8 @@ TEST(KeyboardShortcutsViewTest, EscapeAndTheCloseButtonBothCloseTheSheet) {
         if (byKey) {
             QTest::keyClick(sheet.data(), Qt::Key_Escape);
         } else {
-            EXPECT_TRUE(nemora::testing::clickThroughWindow(sheet->closeButton()));
+            EXPECT_TRUE(nemora::testing::clickThroughWindow(
+                nemora::testing::formChild<SecondaryButton>(*sheet, QStringLiteral("closeShortcuts"))));
         }
         ASSERT_TRUE(processEventsUntil([&] { return sheet.isNull(); }));
     }

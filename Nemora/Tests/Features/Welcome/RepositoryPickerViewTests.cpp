@@ -5,6 +5,7 @@
 #include "Features/Clone/CloneDialog.h"
 #include "Features/Welcome/RecentWorkspaceRow.h"
 #include "Features/Welcome/WelcomeCard.h"
+#include "Support/FormChild.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -32,6 +33,10 @@ QList<Workspace> recents(int count) {
     return result;
 }
 
+QWidget* recentList(const RepositoryPickerView& picker) {
+    return nemora::testing::formChild<QWidget>(picker, QStringLiteral("recentWorkspaces"));
+}
+
 QCoro::Task<void> noClone(QString, QString, CloneView::ProgressHandler) { co_return; }
 
 }  // namespace
@@ -47,7 +52,7 @@ TEST(RepositoryPickerViewTest, ShowsAtMostFiveRecentsAndHandsTheClickedOneToTheH
     for (RecentWorkspaceRow* row : picker.findChildren<RecentWorkspaceRow*>()) names << row->workspace().name;
     EXPECT_EQ(names, (QStringList{QStringLiteral("repo1"), QStringLiteral("repo2"), QStringLiteral("repo3"),
                                   QStringLiteral("repo4"), QStringLiteral("repo5")}));
-    EXPECT_TRUE(picker.recentList()->isVisible());
+    EXPECT_TRUE(recentList(picker)->isVisible());
 
     EXPECT_EQ(nemora::testing::unreachableButtons(&picker), QStringList());
     // Also a workspace whose folder is gone: the host decides.
@@ -57,7 +62,7 @@ TEST(RepositoryPickerViewTest, ShowsAtMostFiveRecentsAndHandsTheClickedOneToTheH
 
     picker.setRecentWorkspaces({});
     EXPECT_TRUE(picker.findChildren<RecentWorkspaceRow*>().isEmpty());
-    EXPECT_FALSE(picker.recentList()->isVisible());
+    EXPECT_FALSE(recentList(picker)->isVisible());
 }
 
 TEST(RepositoryPickerViewTest, ALongPathIsElidedInTheMiddleAndTheNameKept) {

@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Welcome/FirstRunFeatureCard.h"
 #include "Support/FakeAccountSession.h"
+#include "Support/FormChild.h"
 #include "Support/RecordingAnalyticsReporter.h"
 #include "Support/TextFit.h"
 #include "Support/WindowClick.h"
@@ -35,6 +36,9 @@ struct WelcomeWorld {
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
+    SecondaryButton* continueButton() const {
+        return nemora::testing::formChild<SecondaryButton>(*view, QStringLiteral("welcomeContinue"));
+    }
 };
 
 }  // namespace
@@ -46,14 +50,14 @@ TEST(WelcomeViewTest, EndsFromContinueWhileSignedInFromLaterAndFromACompletedSig
     signedIn.open();
     EXPECT_EQ(signedIn.view->step(), WelcomeView::Step::welcome);
     EXPECT_EQ(signedIn.done, 0);
-    ASSERT_TRUE(nemora::testing::clickThroughWindow(signedIn.view->continueButton()));
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(signedIn.continueButton()));
     EXPECT_EQ(signedIn.done, 1);
     EXPECT_EQ(signedIn.view->step(), WelcomeView::Step::welcome);
 
     // Not signed in: continue shows the sign-in step; "Later" ends it.
     WelcomeWorld later;
     later.open();
-    ASSERT_TRUE(nemora::testing::clickThroughWindow(later.view->continueButton()));
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(later.continueButton()));
     EXPECT_EQ(later.view->step(), WelcomeView::Step::signIn);
     EXPECT_EQ(later.done, 0);
     ASSERT_TRUE(
