@@ -490,13 +490,16 @@ TEST(LineTablesInWindowGitTest, TheConflictPanesKeepTheirBarsClearAtTheDefaultSi
     drainEvents();
     QWidget* window = world.window.get();
     const auto top = [window](const QWidget& widget, int y = 0) { return widget.mapTo(window, QPoint(0, y)).y(); };
+    const auto side = [editor](bool theirs) -> ConflictCompareView& {
+        return conflictDiffChild<ConflictCompareView>(*editor, QString::fromLatin1(theirs ? "theirsPane" : "oursPane"));
+    };
 
     // Each side names its branch: whole where the bar has room, else shortened
     // in the middle with the whole name in its tooltip.
     for (const auto& [theirs, whole] : {std::pair{true, QStringLiteral("feature/greeting-card")},
                                         std::pair{false, QStringLiteral("main")}}) {
         SCOPED_TRACE(whole.toStdString());
-        auto* bar = editor->compareView(theirs).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
+        auto* bar = side(theirs).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
         ASSERT_TRUE(bar);
         auto* branch = bar->findChild<QLabel*>(QStringLiteral("conflictSideBranch"));
         ASSERT_TRUE(branch);
@@ -510,21 +513,22 @@ TEST(LineTablesInWindowGitTest, TheConflictPanesKeepTheirBarsClearAtTheDefaultSi
     }
 
     // Nothing runs under the editor's bar; each side's scroll bar starts below its own bar too.
-    const int barsBottom = top(editor->compareView(false), editor->compareView(false).topInset());
-    ASSERT_TRUE(editor->sidesDivider());
-    EXPECT_GE(top(*editor->sidesDivider(), editor->sidesDivider()->topInset()), barsBottom);
+    const int barsBottom = top(side(false), side(false).topInset());
+    const auto& divider = conflictDiffChild<PaneDivider>(*editor, QStringLiteral("sidesDivider"));
+    EXPECT_GE(top(divider, divider.topInset()), barsBottom);
     int scrollBars = 0;
     for (const bool theirs : {false, true}) {
         SCOPED_TRACE(theirs ? "theirs" : "ours");
-        ConflictCompareView& side = editor->compareView(theirs);
-        const QWidget& sideBar = *side.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
-        QScrollBar* scroll = side.table().verticalScrollBar();
+        ConflictCompareView& pane = side(theirs);
+        const QWidget& sideBar = *pane.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
+        QScrollBar* scroll = pane.table().verticalScrollBar();
         if (!scroll->isVisible()) continue;
         ++scrollBars;
         EXPECT_GE(top(*scroll), top(sideBar, sideBar.height()));
         EXPECT_TRUE(reachesThroughWindow(scroll, QPoint(scroll->width() / 2, 3)));
     }
-    QScrollBar* output = editor->outputView().table().verticalScrollBar();
+    QScrollBar* output =
+        conflictDiffChild<ConflictOutputView>(*editor, QStringLiteral("outputPane")).table().verticalScrollBar();
     if (output->isVisible()) {
         ++scrollBars;
         EXPECT_TRUE(reachesThroughWindow(output, QPoint(output->width() / 2, 3)));

@@ -116,7 +116,8 @@ TEST(RepositoryWindowClickTest, EveryButtonOnScreenTakesAClickThroughTheWindow) 
     ASSERT_TRUE(processEventsUntil([&] { return !editor->isLoadRunning(); }));
     drainEvents();
     EXPECT_EQ(unreachableButtons(&window), QStringList()) << "with the conflict editor";
-    ASSERT_TRUE(clickThroughWindow(&editor->closeButton()));
+    auto& closeEditor = conflictDiffChild<SecondaryButton>(*editor, QStringLiteral("closeButton"));
+    ASSERT_TRUE(clickThroughWindow(&closeEditor));
     EXPECT_FALSE(selection.selectedFile());
     drainEvents();
 
