@@ -58,6 +58,7 @@ DiffOverlay::DiffOverlay(RepositorySession& session, DiffViewModel& diffViewMode
     emptyScreen_ = new QWidget(stack_);
     stack_->addWidget(emptyScreen_);
     diffView_ = new DiffView(diffViewModel_, settings_, opener, stack_);
+    diffView_->setObjectName(QStringLiteral("diffView"));
     stack_->addWidget(diffView_);
 
     auto& selection = session_.selection();

@@ -48,10 +48,6 @@ public:
     static bool shouldShow(const RepositorySession& session);
 
     Screen screen() const { return screen_; }
-    DiffView& diffView() const { return *diffView_; }
-    // Made on first need; null before.
-    // The arguments the batch screen was made with.
-    const ConflictBatchProgressArguments& batchArguments() const { return batchArguments_; }
 
 signals:
     // shouldShow() may have changed.

@@ -53,7 +53,6 @@ public:
 
     // The widget whose focus tree Escape is bound to; this row until set.
     void setShortcutScope(QWidget* scope);
-    QShortcut* cancelShortcut() const { return cancelShortcut_; }
 
 signals:
     void actionTriggered(nemora::DiffViewButtons::Action action);

@@ -49,6 +49,8 @@ void SectionedDiffView::rebuild() {
     if (isSplitView_) {
         left_ = new SectionedDiffTableView(SectionedDiffTablePane::splitLeft, syncGroup_, false, opener_, content_);
         right_ = new SectionedDiffTableView(SectionedDiffTablePane::splitRight, syncGroup_, true, opener_, content_);
+        left_->setObjectName(QStringLiteral("leftDiffTable"));
+        right_->setObjectName(QStringLiteral("rightDiffTable"));
         divider_ = new PaneDivider(content_);
         divider_->setForegroundRole(QPalette::Mid);
         divider_->setTopInset(topInset_);
@@ -57,6 +59,7 @@ void SectionedDiffView::rebuild() {
         row->addWidget(right_, 1);
     } else {
         unified_ = new SectionedDiffTableView(SectionedDiffTablePane::unified, nullptr, true, opener_, content_);
+        unified_->setObjectName(QStringLiteral("unifiedDiffTable"));
         row->addWidget(unified_);
     }
     layout()->addWidget(content_);

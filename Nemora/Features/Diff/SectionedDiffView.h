@@ -35,12 +35,8 @@ public:
     // or no selection.
     SectionedDiffTableCoordinator::LineAction lineAction() const;
 
-    // The unified table, or the split panes; null where not shown.
-    SectionedDiffTableView* unifiedTable() const { return unified_; }
-    SectionedDiffTableView* leftTable() const { return left_; }
     // The line between the split panes; none in the unified view.
     PaneDivider* divider() const { return divider_; }
-    SectionedDiffTableView* rightTable() const { return right_; }
     ScrollSyncGroup& syncGroup() const { return *syncGroup_; }
 
     // Hands the view model's current hunks and selection to the tables.

@@ -99,6 +99,7 @@ void ConflictBatchProgressView::buildHeader(QVBoxLayout* layout) {
     layout->addWidget(subtitle_);
 
     bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("progressBar"));
     bar_->setRange(0, progressMaximum);
     bar_->setTextVisible(false);
     bar_->setFixedWidth(barWidth);
@@ -131,6 +132,7 @@ void ConflictBatchProgressView::buildButtons(QVBoxLayout* layout) {
     cancel_ = makeButton(this, QStringLiteral("global.cancel"), QStringLiteral("xmark"), DesignKit::Color::red());
     close_ = makeButton(this, QStringLiteral("conflict.batch.close"), QStringLiteral("xmark"), Qt::transparent);
     resume_ = makeButton(this, QStringLiteral("conflict.batch.resume"), QStringLiteral("play.fill"), DesignKit::Color::green());
+    close_->setObjectName(QStringLiteral("closeButton"));
     resume_->setObjectName(QStringLiteral("resumeButton"));
     // One Escape for the page: it cancels while running and closes after.
     cancel_->setShortcutHint(KeyboardShortcut{Qt::Key_Escape, Qt::NoModifier});

@@ -47,11 +47,9 @@ public:
 
     QLabel* title() const { return title_; }
     QLabel* subtitle() const { return subtitle_; }
-    QProgressBar* progressBar() const { return bar_; }
     QListView* fileList() const { return list_; }
     const ConflictBatchFileListModel& rows() const { return *rows_; }
     SecondaryButton* cancelButton() const { return cancel_; }
-    SecondaryButton* closeButton() const { return close_; }
     // Where a row's button sits in the list's viewport; empty when the row
     // has no such button.
     QRect buttonRect(int row, ConflictBatchRowStatus::Action action) const;

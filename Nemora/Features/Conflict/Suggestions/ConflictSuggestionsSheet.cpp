@@ -64,6 +64,7 @@ ConflictSuggestionsSheet::ConflictSuggestionsSheet(ConflictViewModel& viewModel,
     layout->setSpacing(16);
     layout->addLayout(buildHeader());
     pages_ = new QStackedWidget(this);
+    pages_->setObjectName(QStringLiteral("suggestionPages"));
     layout->addWidget(pages_, 1);
     buildFooter();
     layout->addWidget(footer_);
@@ -104,6 +105,8 @@ QHBoxLayout* ConflictSuggestionsSheet::buildHeader() {
     arrows->setSpacing(4);
     previous_ = iconButton(this, QStringLiteral("chevron.left"), Qt::Key_Left);
     next_ = iconButton(this, QStringLiteral("chevron.right"), Qt::Key_Right);
+    previous_->setObjectName(QStringLiteral("previousButton"));
+    next_->setObjectName(QStringLiteral("nextButton"));
     arrows->addWidget(previous_);
     arrows->addWidget(next_);
     header->addLayout(arrows);

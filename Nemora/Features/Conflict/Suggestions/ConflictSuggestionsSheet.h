@@ -65,13 +65,9 @@ public:
     void applyCurrent();
 
     QLabel* subtitle() const { return subtitle_; }
-    SecondaryButton* previousButton() const { return previous_; }
-    SecondaryButton* nextButton() const { return next_; }
-    SecondaryButton* closeButton() const { return close_; }
     SecondaryButton* showButton() const { return show_; }
     // The page on view; none without entries.
     ConflictSuggestionPage* currentPage() const;
-    QStackedWidget* pages() const { return pages_; }
 
 signals:
     void pageChanged();

@@ -58,6 +58,8 @@ ConflictOutputView::ConflictOutputView(ConflictViewModel& viewModel, ScrollSyncS
     navigator_->setWindowTint();
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     progress_->setObjectName(QStringLiteral("conflictProgress"));
+    previous_->setObjectName(QStringLiteral("previousConflictButton"));
+    next_->setObjectName(QStringLiteral("nextConflictButton"));
     progress_->setFont(digits);
     auto* stepper = new QVBoxLayout;
     stepper->setContentsMargins(0, 0, 0, 0);

@@ -33,8 +33,6 @@ public:
     // Moves the navigator by `step`, wrapping at both ends, and reports the
     // new index; nothing without conflicts.
     void navigate(int step);
-    QToolButton* previousButton() const { return previous_; }
-    QToolButton* nextButton() const { return next_; }
 
     void refresh();
     // Where the table's first row starts.

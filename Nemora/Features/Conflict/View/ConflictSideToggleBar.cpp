@@ -37,6 +37,7 @@ ConflictSideToggleBar::ConflictSideToggleBar(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(spacing);
+    checkbox_->setObjectName(QStringLiteral("sideCheckbox"));
     checkbox_->setCursor(Qt::PointingHandCursor);
     checkbox_->setFocusPolicy(Qt::NoFocus);
     originLayout_->setContentsMargins(0, 0, 0, 0);

@@ -22,7 +22,6 @@ public:
     // Shows the side's state without reporting a toggle.
     void setSelected(bool selected);
     bool isSelected() const;
-    QCheckBox* checkbox() const { return checkbox_; }
 
 signals:
     // The user checked (true) or cleared (false) the box.

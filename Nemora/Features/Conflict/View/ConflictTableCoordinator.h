@@ -55,7 +55,6 @@ public:
 
     HoverTableView& table() const { return table_; }
     ConflictPaneModel& model() const { return *model_; }
-    ConflictPaneDelegate& delegate() const { return *delegate_; }
     HoverActionButtonController& hoverButton() const { return *hoverButton_; }
     int lastAppliedJumpVersion() const { return lastAppliedJumpVersion_; }
 

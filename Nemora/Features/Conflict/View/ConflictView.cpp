@@ -58,6 +58,10 @@ ConflictView::ConflictView(ConflictViewModel& viewModel, QWidget* parent)
     resolveWithAI_->setObjectName(QStringLiteral("resolveWithAIButton"));
     suggestions_->setObjectName(QStringLiteral("suggestionsButton"));
     save_->setObjectName(QStringLiteral("saveButton"));
+    close_->setObjectName(QStringLiteral("closeButton"));
+    ours_->setObjectName(QStringLiteral("oursPane"));
+    theirs_->setObjectName(QStringLiteral("theirsPane"));
+    output_->setObjectName(QStringLiteral("outputPane"));
 
     buildPanes();
     buildPages();
@@ -76,6 +80,7 @@ void ConflictView::buildPanes() {
     sidesLayout->setContentsMargins(0, 0, 0, 0);
     sidesLayout->setSpacing(0);
     divider_ = new PaneDivider(sides);
+    divider_->setObjectName(QStringLiteral("sidesDivider"));
     sidesLayout->addWidget(ours_, 1);
     sidesLayout->addWidget(divider_);
     sidesLayout->addWidget(theirs_, 1);

@@ -51,12 +51,6 @@ public:
 
     ScrollSyncState& scrollState() const { return *scrollState_; }
     ScrollSyncGroup& syncGroup() const { return *syncGroup_; }
-    ConflictCompareView& compareView(bool theirs) const { return theirs ? *theirs_ : *ours_; }
-    // The line between ours and theirs.
-    PaneDivider* sidesDivider() const { return divider_; }
-    ConflictOutputView& outputView() const { return *output_; }
-    SecondaryButton& closeButton() const { return *close_; }
-    QSplitter& splitter() const { return *splitter_; }
 
     // Saves when every hunk is resolved; otherwise nothing.
     void save();

@@ -26,6 +26,7 @@
 #include "Features/Diff/SectionedDiffTableModel.h"
 #include "Features/Diff/SectionedDiffTableView.h"
 #include "Features/Diff/SectionedDiffView.h"
+#include "Support/ConflictDiffChild.h"
 #include "Support/WindowClick.h"
 #include "Support/FakeGitRepository.h"
 
@@ -218,6 +219,16 @@ std::vector<ExpectedRow> paneRows(const HoverTableView& table) {
     return rows;
 }
 
+// A pane of the diff, named "unifiedDiffTable", "leftDiffTable" or
+// "rightDiffTable"; showsPane tells whether it is there.
+SectionedDiffTableView& diffPane(const SectionedDiffView& diff, const char* name) {
+    return conflictDiffChild<SectionedDiffTableView>(diff, QString::fromLatin1(name));
+}
+
+bool showsPane(const SectionedDiffView& diff, const char* name) {
+    return diff.findChild<SectionedDiffTableView*>(QString::fromLatin1(name)) != nullptr;
+}
+
 }  // namespace
 
 TEST(LineTablesInWindowGitTest, TheDiffPanesDrawEveryRunBesideAWideSidebar) {
@@ -243,27 +254,30 @@ TEST(LineTablesInWindowGitTest, TheDiffPanesDrawEveryRunBesideAWideSidebar) {
     world.session().selection().setSelectedFile(unstaged.front());
     auto* overlay = world.window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    SectionedDiffView& diff = overlay->diffView().table();
+    SectionedDiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView")).table();
     ASSERT_TRUE(processEventsUntil([&] {
-        return overlay->isVisible() && diff.unifiedTable() && diff.unifiedTable()->coordinator().model().rowCount() > 8;
+        return overlay->isVisible() && showsPane(diff, "unifiedDiffTable") &&
+               diffPane(diff, "unifiedDiffTable").coordinator().model().rowCount() > 8;
     }));
     drainEvents();
     const qreal inset = SectionedDiffTableDelegate::textInset;
-    EXPECT_GE(highlightedRuns(*diff.unifiedTable()), 4) << "short and long lines with word highlights are in view";
-    checkTable(*world.window, diff.unifiedTable()->table(), inset, [&] { return diffRows(*diff.unifiedTable()); },
-               "unified", Highlights::atStart);
+    SectionedDiffTableView& unified = diffPane(diff, "unifiedDiffTable");
+    EXPECT_GE(highlightedRuns(unified), 4) << "short and long lines with word highlights are in view";
+    checkTable(*world.window, unified.table(), inset, [&] { return diffRows(unified); }, "unified",
+               Highlights::atStart);
 
     world.w.settings.setIsSplitView(true);
     ASSERT_TRUE(processEventsUntil([&] {
-        return diff.leftTable() && diff.rightTable() && diff.rightTable()->coordinator().model().rowCount() > 4;
+        return showsPane(diff, "leftDiffTable") && showsPane(diff, "rightDiffTable") &&
+               diffPane(diff, "rightDiffTable").coordinator().model().rowCount() > 4;
     }));
     drainEvents();
-    EXPECT_GE(highlightedRuns(*diff.leftTable()), 2);
-    EXPECT_GE(highlightedRuns(*diff.rightTable()), 2);
-    checkTable(*world.window, diff.leftTable()->table(), inset, [&] { return diffRows(*diff.leftTable()); }, "left",
-               Highlights::atStart);
-    checkTable(*world.window, diff.rightTable()->table(), inset, [&] { return diffRows(*diff.rightTable()); },
-               "right", Highlights::atStart);
+    SectionedDiffTableView& left = diffPane(diff, "leftDiffTable");
+    SectionedDiffTableView& right = diffPane(diff, "rightDiffTable");
+    EXPECT_GE(highlightedRuns(left), 2);
+    EXPECT_GE(highlightedRuns(right), 2);
+    checkTable(*world.window, left.table(), inset, [&] { return diffRows(left); }, "left", Highlights::atStart);
+    checkTable(*world.window, right.table(), inset, [&] { return diffRows(right); }, "right", Highlights::atStart);
     world.session().selection().setSelectedFile(std::nullopt);
     drainEvents();
 }
@@ -292,10 +306,10 @@ TEST(LineTablesInWindowGitTest, TheSplitPanesFollowALiveSwitchToDarkAndStartBelo
     world.session().selection().setSelectedFile(unstaged.front());
     auto* overlay = world.window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    SectionedDiffView& diff = overlay->diffView().table();
+    SectionedDiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView")).table();
     ASSERT_TRUE(processEventsUntil([&] {
-        return overlay->isVisible() && diff.leftTable() && diff.rightTable() &&
-               diff.rightTable()->coordinator().model().rowCount() > 20;
+        return overlay->isVisible() && showsPane(diff, "leftDiffTable") && showsPane(diff, "rightDiffTable") &&
+               diffPane(diff, "rightDiffTable").coordinator().model().rowCount() > 20;
     }));
     drainEvents();
 
@@ -316,26 +330,28 @@ TEST(LineTablesInWindowGitTest, TheSplitPanesFollowALiveSwitchToDarkAndStartBelo
         }
         return std::pair{base, ink};
     };
-    for (SectionedDiffTableView* pane : {diff.leftTable(), diff.rightTable()}) {
+    SectionedDiffTableView& left = diffPane(diff, "leftDiffTable");
+    SectionedDiffTableView& right = diffPane(diff, "rightDiffTable");
+    for (SectionedDiffTableView* pane : {&left, &right}) {
         EXPECT_GT(drawn(pane->table()).first, 0.8) << "light before the switch";
     }
 
     appearance.apply(AppearanceSetting::dark);
     drainEvents();
-    for (SectionedDiffTableView* pane : {diff.leftTable(), diff.rightTable()}) {
-        SCOPED_TRACE(pane == diff.leftTable() ? "left" : "right");
+    for (SectionedDiffTableView* pane : {&left, &right}) {
+        SCOPED_TRACE(pane == &left ? "left" : "right");
         const auto [base, ink] = drawn(pane->table());
         EXPECT_LT(base, 0.3) << "the pane's base is dark";
         EXPECT_GT(ink - base, 0.4) << "its text stands out";
     }
 
     // Nothing of the panes runs under the header.
-    const QWidget& header = overlay->diffView().header();
+    const QWidget& header = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView")).header();
     const int headerBottom = header.mapTo(world.window.get(), QPoint(0, header.height())).y();
     ASSERT_TRUE(diff.divider());
     EXPECT_GE(diff.divider()->mapTo(world.window.get(), QPoint(0, diff.divider()->topInset())).y(), headerBottom);
     int scrollBars = 0;
-    for (SectionedDiffTableView* pane : {diff.leftTable(), diff.rightTable()}) {
+    for (SectionedDiffTableView* pane : {&left, &right}) {
         const QScrollBar* bar = pane->table().verticalScrollBar();
         if (!bar->isVisible()) continue;
         ++scrollBars;
@@ -388,9 +404,10 @@ TEST(LineTablesInWindowGitTest, LongLinesWithWordHighlightsAtBothEndsDrawEveryRu
         GitFile::unstaged(kelvane::WorkingTreeFile("long.txt", std::nullopt, kelvane::GitChangeType::modified())));
     auto* overlay = window.findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    SectionedDiffView& diff = overlay->diffView().table();
+    SectionedDiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView")).table();
     ASSERT_TRUE(processEventsUntil([&] {
-        return overlay->isVisible() && diff.unifiedTable() && diff.unifiedTable()->coordinator().model().rowCount() > 2;
+        return overlay->isVisible() && showsPane(diff, "unifiedDiffTable") &&
+               diffPane(diff, "unifiedDiffTable").coordinator().model().rowCount() > 2;
     }));
     drainEvents();
     const qreal inset = SectionedDiffTableDelegate::textInset;
@@ -399,12 +416,12 @@ TEST(LineTablesInWindowGitTest, LongLinesWithWordHighlightsAtBothEndsDrawEveryRu
         ASSERT_GE(pane.coordinator().model().maxColumns(), 3000);
         checkTable(window, pane.table(), inset, [&] { return diffRows(pane); }, name, Highlights::atBothEnds);
     };
-    check(*diff.unifiedTable(), "unified");
+    check(diffPane(diff, "unifiedDiffTable"), "unified");
     w.settings.setIsSplitView(true);
-    ASSERT_TRUE(processEventsUntil([&] { return diff.leftTable() && diff.rightTable(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return showsPane(diff, "leftDiffTable") && showsPane(diff, "rightDiffTable"); }));
     drainEvents();
-    check(*diff.leftTable(), "left");
-    check(*diff.rightTable(), "right");
+    check(diffPane(diff, "leftDiffTable"), "left");
+    check(diffPane(diff, "rightDiffTable"), "right");
     window.close();
     drainEvents();
 }
@@ -473,13 +490,16 @@ TEST(LineTablesInWindowGitTest, TheConflictPanesKeepTheirBarsClearAtTheDefaultSi
     drainEvents();
     QWidget* window = world.window.get();
     const auto top = [window](const QWidget& widget, int y = 0) { return widget.mapTo(window, QPoint(0, y)).y(); };
+    const auto side = [editor](bool theirs) -> ConflictCompareView& {
+        return conflictDiffChild<ConflictCompareView>(*editor, QString::fromLatin1(theirs ? "theirsPane" : "oursPane"));
+    };
 
     // Each side names its branch: whole where the bar has room, else shortened
     // in the middle with the whole name in its tooltip.
     for (const auto& [theirs, whole] : {std::pair{true, QStringLiteral("feature/greeting-card")},
                                         std::pair{false, QStringLiteral("main")}}) {
         SCOPED_TRACE(whole.toStdString());
-        auto* bar = editor->compareView(theirs).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
+        auto* bar = side(theirs).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
         ASSERT_TRUE(bar);
         auto* branch = bar->findChild<QLabel*>(QStringLiteral("conflictSideBranch"));
         ASSERT_TRUE(branch);
@@ -493,21 +513,22 @@ TEST(LineTablesInWindowGitTest, TheConflictPanesKeepTheirBarsClearAtTheDefaultSi
     }
 
     // Nothing runs under the editor's bar; each side's scroll bar starts below its own bar too.
-    const int barsBottom = top(editor->compareView(false), editor->compareView(false).topInset());
-    ASSERT_TRUE(editor->sidesDivider());
-    EXPECT_GE(top(*editor->sidesDivider(), editor->sidesDivider()->topInset()), barsBottom);
+    const int barsBottom = top(side(false), side(false).topInset());
+    const auto& divider = conflictDiffChild<PaneDivider>(*editor, QStringLiteral("sidesDivider"));
+    EXPECT_GE(top(divider, divider.topInset()), barsBottom);
     int scrollBars = 0;
     for (const bool theirs : {false, true}) {
         SCOPED_TRACE(theirs ? "theirs" : "ours");
-        ConflictCompareView& side = editor->compareView(theirs);
-        const QWidget& sideBar = *side.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
-        QScrollBar* scroll = side.table().verticalScrollBar();
+        ConflictCompareView& pane = side(theirs);
+        const QWidget& sideBar = *pane.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
+        QScrollBar* scroll = pane.table().verticalScrollBar();
         if (!scroll->isVisible()) continue;
         ++scrollBars;
         EXPECT_GE(top(*scroll), top(sideBar, sideBar.height()));
         EXPECT_TRUE(reachesThroughWindow(scroll, QPoint(scroll->width() / 2, 3)));
     }
-    QScrollBar* output = editor->outputView().table().verticalScrollBar();
+    QScrollBar* output =
+        conflictDiffChild<ConflictOutputView>(*editor, QStringLiteral("outputPane")).table().verticalScrollBar();
     if (output->isVisible()) {
         ++scrollBars;
         EXPECT_TRUE(reachesThroughWindow(output, QPoint(output->width() / 2, 3)));

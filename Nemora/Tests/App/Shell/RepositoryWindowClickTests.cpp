@@ -20,6 +20,7 @@
 #include "Features/Diff/DiffView.h"
 #include "Features/Diff/DiffViewButtons.h"
 #include "Features/Toolbar/ToolbarView.h"
+#include "Support/ConflictDiffChild.h"
 #include "Support/WindowClick.h"
 
 #include <QTest>
@@ -95,12 +96,13 @@ TEST(RepositoryWindowClickTest, EveryButtonOnScreenTakesAClickThroughTheWindow) 
         GitFile::unstaged(kelvane::WorkingTreeFile("a.txt", std::nullopt, kelvane::GitChangeType::modified())));
     auto* overlay = window.findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && !overlay->diffView().buttons().buttons().empty(); }));
+    DiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView"));
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && !diff.buttons().buttons().empty(); }));
     drainEvents();
     EXPECT_EQ(unreachableButtons(&window), QStringList()) << "with the diff";
-    ASSERT_TRUE(clickThroughWindow(headerButton(overlay->diffView(), DiffViewButtons::Action::stageFile)));
+    ASSERT_TRUE(clickThroughWindow(headerButton(diff, DiffViewButtons::Action::stageFile)));
     EXPECT_TRUE(processEventsUntil([&] { return engine.callCount(&Protocol::stageFile) == 1; }));
-    ASSERT_TRUE(clickThroughWindow(headerButton(overlay->diffView(), DiffViewButtons::Action::cancel)));
+    ASSERT_TRUE(clickThroughWindow(headerButton(diff, DiffViewButtons::Action::cancel)));
     EXPECT_FALSE(selection.selectedFile());
     EXPECT_FALSE(overlay->isVisible());
 
@@ -114,7 +116,8 @@ TEST(RepositoryWindowClickTest, EveryButtonOnScreenTakesAClickThroughTheWindow) 
     ASSERT_TRUE(processEventsUntil([&] { return !editor->isLoadRunning(); }));
     drainEvents();
     EXPECT_EQ(unreachableButtons(&window), QStringList()) << "with the conflict editor";
-    ASSERT_TRUE(clickThroughWindow(&editor->closeButton()));
+    auto& closeEditor = conflictDiffChild<SecondaryButton>(*editor, QStringLiteral("closeButton"));
+    ASSERT_TRUE(clickThroughWindow(&closeEditor));
     EXPECT_FALSE(selection.selectedFile());
     drainEvents();
 

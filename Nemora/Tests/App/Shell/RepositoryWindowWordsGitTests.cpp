@@ -33,6 +33,7 @@
 #include "Features/Diff/DiffViewButtons.h"
 #include "Features/Toolbar/ToolbarView.h"
 #include "Features/WorkingTree/CommitSectionView.h"
+#include "Support/ConflictDiffChild.h"
 #include "Support/GitFixture.h"
 #include "Support/SideBarOriginTexts.h"
 #include "Support/WindowClick.h"
@@ -181,8 +182,8 @@ TEST_F(RepositoryWindowWordsGitTest, TheDiffHeaderShowsTheWholePathInA565PointPa
         GitFile::unstaged(kelvane::WorkingTreeFile("docs/guide.md", std::nullopt, kelvane::GitChangeType::modified())));
     auto* overlay = window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && !overlay->diffView().buttons().buttons().empty(); }));
-    DiffView& diff = overlay->diffView();
+    DiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView"));
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && !diff.buttons().buttons().empty(); }));
     // The history column sized so that the diff pane is 565 points wide.
     QList<int> sizes = mainView->sizes();
     for (int round = 0; round < 8 && diff.width() != 565; ++round) {
@@ -396,8 +397,8 @@ TEST_F(RepositoryWindowWordsGitTest, InDarkAppearanceTheDiffHeaderAndItsButtonsT
         GitFile::unstaged(kelvane::WorkingTreeFile("a.txt", std::nullopt, kelvane::GitChangeType::modified())));
     auto* overlay = window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && !overlay->diffView().buttons().buttons().empty(); }));
-    DiffView& diff = overlay->diffView();
+    DiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView"));
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && !diff.buttons().buttons().empty(); }));
     PrimaryButton* stage = nullptr;
     for (std::size_t i = 0; i < diff.buttons().buttons().size(); ++i) {
         if (diff.buttons().buttons()[i].action == DiffViewButtons::Action::stageFile) stage = diff.buttons().buttonWidgets()[i];

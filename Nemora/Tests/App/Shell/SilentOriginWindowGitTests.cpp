@@ -9,6 +9,7 @@
 #include "Features/Toolbar/ToolbarView.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/ToolbarButton.h"
+#include "Support/ConflictDiffChild.h"
 #include "Support/SilentRemote.h"
 #include "Support/WindowClick.h"
 
@@ -78,10 +79,10 @@ TEST(SilentOriginWindowGitTest, TheWindowsStageGoesThroughWhileItsPullWaits) {
         GitFile::unstaged(kelvane::WorkingTreeFile("g.txt", std::nullopt, kelvane::GitChangeType::untracked())));
     auto* overlay = world.window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && !overlay->diffView().buttons().buttons().empty(); }));
+    const DiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView"));
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && !diff.buttons().buttons().empty(); }));
     drainEvents();
     PrimaryButton* stage = nullptr;
-    const DiffView& diff = overlay->diffView();
     for (std::size_t i = 0; i < diff.buttons().buttons().size(); ++i) {
         if (diff.buttons().buttons()[i].action == DiffViewButtons::Action::stageFile) stage = diff.buttons().buttonWidgets()[i];
     }

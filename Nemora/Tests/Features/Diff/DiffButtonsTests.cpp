@@ -4,7 +4,6 @@
 #include "Features/Diff/DiffViewButtons.h"
 #include "Features/Diff/HunkButtons.h"
 
-#include <QShortcut>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -121,8 +120,8 @@ TEST(DiffViewButtonsTest, EscapeClosesOnlyWithinTheDiffViewAndEqualFlagsKeepTheB
     QWidget window;
     auto* diffView = new QWidget(&window);
     auto* elsewhere = new QWidget(&window);
-    elsewhere->setFocusPolicy(Qt::StrongFocus);
-    diffView->setFocusPolicy(Qt::StrongFocus);
+    auto* inside = new QWidget(diffView);
+    for (QWidget* widget : {elsewhere, diffView, inside}) widget->setFocusPolicy(Qt::StrongFocus);
     auto* buttons = new DiffViewButtons(diffView);
     buttons->setShortcutScope(diffView);
     std::vector<DiffViewButtons::Action> actions;
@@ -133,14 +132,17 @@ TEST(DiffViewButtonsTest, EscapeClosesOnlyWithinTheDiffViewAndEqualFlagsKeepTheB
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    ASSERT_NE(buttons->cancelShortcut(), nullptr);
-    EXPECT_EQ(buttons->cancelShortcut()->context(), Qt::WidgetWithChildrenShortcut);
     elsewhere->setFocus();
     QTest::keyClick(elsewhere, Qt::Key_Escape);
     EXPECT_TRUE(actions.empty()) << "Escape outside the diff view is not ours";
     diffView->setFocus();
     QTest::keyClick(diffView, Qt::Key_Escape);
     EXPECT_EQ(actions, std::vector<DiffViewButtons::Action>{DiffViewButtons::Action::cancel});
+    actions.clear();
+    inside->setFocus();
+    QTest::keyClick(inside, Qt::Key_Escape);
+    EXPECT_EQ(actions, std::vector<DiffViewButtons::Action>{DiffViewButtons::Action::cancel})
+        << "a widget inside the diff view holds the focus";
 
     // Another unstaged file shows the same buttons: the widgets stay.
     const auto before = buttons->buttonWidgets();

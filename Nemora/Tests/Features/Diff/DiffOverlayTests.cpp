@@ -81,6 +81,8 @@ struct World : nemora::testing::SessionWorld {
     ConflictViewModel conflictModel{session};
     ConflictBatchResolveProgress progress;
     std::unique_ptr<DiffOverlay> overlay;
+    // What the overlay handed the last batch screen it made.
+    ConflictBatchProgressArguments batch;
 
     World() {
         // Each file's diff names it; a commit's names the commit too.
@@ -94,7 +96,10 @@ struct World : nemora::testing::SessionWorld {
         // batch screen's actions do, not the screens themselves.
         DiffOverlayScreens screens{
             [](ConflictViewModel&, RepositorySelectionController&, QWidget* parent) { return new QWidget(parent); },
-            [](const ConflictBatchProgressArguments&, QWidget* parent) { return new QWidget(parent); }};
+            [this](const ConflictBatchProgressArguments& arguments, QWidget* parent) {
+                batch = arguments;
+                return new QWidget(parent);
+            }};
         overlay = std::make_unique<DiffOverlay>(session, diffModel, conflictModel, settings, nullptr, std::move(screens));
         overlay->resize(700, 400);
     }
@@ -186,7 +191,7 @@ TEST(DiffOverlayTest, ChoosesBatchProgressThenConflictEditorThenDiffView) {
     w.presentBatch({WorkingTreeFile("c.txt", std::nullopt, GitChangeType::conflicted())});
     ASSERT_EQ(w.overlay->screen(), Screen::batchProgress);
     const auto calls = w.diffCalls();
-    w.overlay->batchArguments().onClose();
+    w.batch.onClose();
     drainEvents();
     EXPECT_FALSE(w.progress.isPresented());
     EXPECT_EQ(w.overlay->screen(), Screen::diff);
@@ -200,7 +205,7 @@ TEST(DiffOverlayTest, BatchScreenOpensKeepsAndDeletesFiles) {
     const WorkingTreeFile gone("d.txt", std::nullopt, GitChangeType::conflicted());
     w.open(unstaged("a.txt"));
     w.presentBatch({conflict, kept, gone});
-    const auto& arguments = w.overlay->batchArguments();
+    const auto& arguments = w.batch;
     ASSERT_EQ(arguments.progress, &w.progress);
 
     // Delete marks the row at once, before the resolution has run.
@@ -237,7 +242,7 @@ TEST(DiffOverlayTest, OpeningTheRowOfTheFileTheEditorShowsHandsItOverAgain) {
     QObject::connect(&w.selection(), &RepositorySelectionController::selectedFileChanged, w.overlay.get(),
                      [&] { handed.push_back(w.selection().selectedFile()); });
 
-    w.overlay->batchArguments().onOpen(conflict);
+    w.batch.onOpen(conflict);
     ASSERT_FALSE(handed.empty());
     EXPECT_EQ(handed.back(), GitFile::unstaged(conflict));
     EXPECT_EQ(w.overlay->screen(), Screen::conflict);

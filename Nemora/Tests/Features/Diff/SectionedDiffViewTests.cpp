@@ -11,6 +11,7 @@
 #include "Features/Diff/DiffRenderer.h"
 #include "Features/Diff/DiffViewModel.h"
 #include "Features/Diff/SectionedDiffTableView.h"
+#include "Support/ConflictDiffChild.h"
 #include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 
@@ -99,6 +100,14 @@ struct World : nemora::testing::SessionWorld {
         waitForTask(model.hunksForSelectedFile(file));
         QCoreApplication::processEvents();
     }
+
+    // The pane named "unifiedDiffTable", "leftDiffTable" or "rightDiffTable".
+    SectionedDiffTableView& pane(const char* name) const {
+        return nemora::testing::conflictDiffChild<SectionedDiffTableView>(view, QString::fromLatin1(name));
+    }
+    bool shows(const char* name) const {
+        return view.findChild<SectionedDiffTableView*>(QString::fromLatin1(name)) != nullptr;
+    }
 };
 
 // Moves the mouse over a row of a pane and clicks its hover button.
@@ -137,8 +146,8 @@ TEST(SectionedDiffViewTest, TheLineActionFollowsTheSelectedFile) {
         const auto action = w.view.lineAction();
         ASSERT_EQ(static_cast<bool>(action), c.operation != nullptr);
         if (!action) {
-            EXPECT_TRUE(w.view.unifiedTable()->coordinator().lineModels().empty() ||
-                        !w.view.unifiedTable()->coordinator().actionableLine(2));
+            EXPECT_TRUE(w.pane("unifiedDiffTable").coordinator().lineModels().empty() ||
+                        !w.pane("unifiedDiffTable").coordinator().actionableLine(2));
             continue;
         }
         const auto first = w.model.hunkModels().at(0);
@@ -153,8 +162,8 @@ TEST(SectionedDiffViewTest, AStagedLineLeavesBothSplitPanesAtOnce) {
     World w;
     w.view.setSplitView(true);
     w.open(unstaged("a.txt"), hunks(2, 6));
-    SectionedDiffTableView& left = *w.view.leftTable();
-    SectionedDiffTableView& right = *w.view.rightTable();
+    SectionedDiffTableView& left = w.pane("leftDiffTable");
+    SectionedDiffTableView& right = w.pane("rightDiffTable");
     const int rows = left.coordinator().rowCount();
     ASSERT_EQ(right.coordinator().rowCount(), rows);
     auto held = w.fake->hold(&Protocol::stageLine);
@@ -175,17 +184,18 @@ TEST(SectionedDiffViewTest, AStagedLineLeavesBothSplitPanesAtOnce) {
 
     // Back to one table: rebuilt from the same hunks.
     w.view.setSplitView(false);
-    ASSERT_NE(w.view.unifiedTable(), nullptr);
-    EXPECT_EQ(w.view.leftTable(), nullptr);
-    EXPECT_EQ(w.view.unifiedTable()->coordinator().rowCount(), 1 + 2 * (1 + 6) - 1);
+    ASSERT_TRUE(w.shows("unifiedDiffTable"));
+    EXPECT_FALSE(w.shows("leftDiffTable"));
+    EXPECT_FALSE(w.shows("rightDiffTable"));
+    EXPECT_EQ(w.pane("unifiedDiffTable").coordinator().rowCount(), 1 + 2 * (1 + 6) - 1);
 }
 
 TEST(SectionedDiffViewTest, SplitPanesScrollTogetherBothWaysWithoutEcho) {
     World w;
     w.view.setSplitView(true);
     w.open(unstaged("a.txt"), hunks(4));
-    HoverTableView& left = w.view.leftTable()->table();
-    HoverTableView& right = w.view.rightTable()->table();
+    HoverTableView& left = w.pane("leftDiffTable").table();
+    HoverTableView& right = w.pane("rightDiffTable").table();
     ASSERT_GT(right.verticalScrollBar()->maximum(), 300);
     ASSERT_EQ(left.verticalScrollBar()->maximum(), right.verticalScrollBar()->maximum());
     ASSERT_GT(left.horizontalScrollBar()->maximum(), 100);
@@ -211,8 +221,8 @@ TEST(SectionedDiffViewTest, AReloadAndTheHorizontalResetOfOnePaneAreNotPassedOn)
     World w;
     w.view.setSplitView(true);
     w.open(unstaged("a.txt"), hunks(4));
-    SectionedDiffTableView& left = *w.view.leftTable();
-    SectionedDiffTableView& right = *w.view.rightTable();
+    SectionedDiffTableView& left = w.pane("leftDiffTable");
+    SectionedDiffTableView& right = w.pane("rightDiffTable");
     // Halfway down: a reload that clamps the right pane would, if passed on,
     // send the left pane to the same fraction of its range, its end.
     ASSERT_GT(right.table().verticalScrollBar()->maximum(), 1500);

@@ -8,6 +8,7 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListModel.h"
 #include "Features/Conflict/Batch/ConflictBatchRowStatus.h"
+#include "Support/ConflictDiffChild.h"
 #include "Support/ManualClock.h"
 #include "Support/TaskWait.h"
 
@@ -84,6 +85,13 @@ struct Page {
         progress.setFiles(std::move(files));
     }
 
+    QProgressBar& bar() const {
+        return nemora::testing::conflictDiffChild<QProgressBar>(*view, QStringLiteral("progressBar"));
+    }
+    SecondaryButton& closeButton() const {
+        return nemora::testing::conflictDiffChild<SecondaryButton>(*view, QStringLiteral("closeButton"));
+    }
+
     void show() {
         view->show();
         view->activateWindow();
@@ -134,9 +142,9 @@ TEST(ConflictBatchProgressViewTest, TheHeaderAndButtonsFollowTheRoundAndPhase) {
         page.view->show();
         EXPECT_EQ(page.view->title()->text(), c.title);
         EXPECT_EQ(page.view->subtitle()->text(), c.subtitle);
-        EXPECT_EQ(page.view->progressBar()->isVisible(), c.running);
+        EXPECT_EQ(page.bar().isVisible(), c.running);
         EXPECT_EQ(page.view->cancelButton()->isVisible(), c.running);
-        EXPECT_EQ(page.view->closeButton()->isVisible(), !c.running);
+        EXPECT_EQ(page.closeButton().isVisible(), !c.running);
         EXPECT_EQ(page.view->findChild<SecondaryButton*>(QStringLiteral("resumeButton"))->isVisible(), c.resume);
     }
 }
@@ -145,21 +153,21 @@ TEST(ConflictBatchProgressViewTest, TheBarAdvancesEveryHalfSecondWhileRunningAnd
     Page page;
     page.files({{"a", State::of(State::Case::resolving)}, {"b", State::of(State::Case::pending)}});
     page.view->show();
-    EXPECT_EQ(page.view->progressBar()->maximum(), 1000);
-    EXPECT_EQ(page.view->progressBar()->value(), 0);
+    EXPECT_EQ(page.bar().maximum(), 1000);
+    EXPECT_EQ(page.bar().value(), 0);
 
     // Half of a minute on one of two files: a quarter of the round.
     page.clock.advance(30s);
-    EXPECT_EQ(page.view->progressBar()->value(), 250);
+    EXPECT_EQ(page.bar().value(), 250);
     page.clock.advance(250ms);
-    EXPECT_EQ(page.view->progressBar()->value(), 250) << "re-read on the half-second beat only";
+    EXPECT_EQ(page.bar().value(), 250) << "re-read on the half-second beat only";
     page.clock.advance(250ms);
-    EXPECT_EQ(page.view->progressBar()->value(), 254);
+    EXPECT_EQ(page.bar().value(), 254);
     EXPECT_EQ(page.clock.pendingTimerCount(), 1u);
 
     page.progress.finish(Finish::cancelled);
     EXPECT_EQ(page.clock.pendingTimerCount(), 0u);
-    EXPECT_FALSE(page.view->progressBar()->isVisible());
+    EXPECT_FALSE(page.bar().isVisible());
     page.clock.advance(10s);
     EXPECT_EQ(page.clock.pendingTimerCount(), 0u);
 

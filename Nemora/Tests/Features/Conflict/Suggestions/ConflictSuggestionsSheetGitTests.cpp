@@ -16,6 +16,7 @@
 #include "Features/Conflict/Suggestions/ConflictSuggestionPage.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
+#include "Support/ConflictDiffChild.h"
 #include "Support/GitFixture.h"
 #include "Support/GitSessionWorld.h"
 #include "Support/TaskWait.h"
@@ -116,6 +117,10 @@ struct Editor : nemora::testing::GitSessionWorld {
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
     }
 
+    SecondaryButton& arrow(const char* name) const {
+        return nemora::testing::conflictDiffChild<SecondaryButton>(*sheet, QString::fromLatin1(name));
+    }
+
     QString pageTitle() const { return sheet->currentPage()->title()->text(); }
     std::string staged() const { return fixture.gitOK({"ls-files", "-u", "--", "f.txt"}); }
 };
@@ -133,8 +138,8 @@ TEST(ConflictSuggestionsSheetGitTest, OnePagePerSuggestedHunkWithArrowsDisabledA
               Localized(QStringLiteral("conflict.autoResolve.summary.partial"), 0, 6, 6));
 
     EXPECT_EQ(e.pageTitle(), ordinal(2));
-    EXPECT_FALSE(e.sheet->previousButton()->isEnabled());
-    EXPECT_TRUE(e.sheet->nextButton()->isEnabled());
+    EXPECT_FALSE(e.arrow("previousButton").isEnabled());
+    EXPECT_TRUE(e.arrow("nextButton").isEnabled());
     EXPECT_EQ(e.sheet->currentPage()->explanation()->text(),
               QStringLiteral("Both sides renamed the word; keep the newer name."));
     EXPECT_EQ(e.sheet->currentPage()->lines()->toPlainText(), QStringLiteral("second\nsecond too"));
@@ -145,8 +150,8 @@ TEST(ConflictSuggestionsSheetGitTest, OnePagePerSuggestedHunkWithArrowsDisabledA
     QTest::keyClick(e.sheet.get(), Qt::Key_Right);
     EXPECT_EQ(e.sheet->page(), 1);
     EXPECT_EQ(e.pageTitle(), ordinal(5));
-    EXPECT_TRUE(e.sheet->previousButton()->isEnabled());
-    EXPECT_FALSE(e.sheet->nextButton()->isEnabled());
+    EXPECT_TRUE(e.arrow("previousButton").isEnabled());
+    EXPECT_FALSE(e.arrow("nextButton").isEnabled());
     QTest::keyClick(e.sheet.get(), Qt::Key_Right);
     EXPECT_EQ(e.sheet->page(), 1) << "no page past the last";
 
@@ -265,10 +270,11 @@ TEST(ConflictSuggestionsSheetGitTest, WithoutSuggestionsOnlyTheHeaderShowsAndEsc
     e.open();
     EXPECT_TRUE(e.sheet->entries().empty());
     EXPECT_EQ(e.sheet->currentPage(), nullptr);
-    EXPECT_FALSE(e.sheet->previousButton()->isEnabled());
-    EXPECT_FALSE(e.sheet->nextButton()->isEnabled());
+    EXPECT_FALSE(e.arrow("previousButton").isEnabled());
+    EXPECT_FALSE(e.arrow("nextButton").isEnabled());
     EXPECT_FALSE(e.sheet->findChild<PrimaryButton*>(QStringLiteral("applyButton"))->isVisibleTo(e.sheet.get()));
-    EXPECT_FALSE(e.sheet->pages()->isVisibleTo(e.sheet.get()));
+    const auto& pages = nemora::testing::conflictDiffChild<QStackedWidget>(*e.sheet, QStringLiteral("suggestionPages"));
+    EXPECT_FALSE(pages.isVisibleTo(e.sheet.get()));
 
     e.model->setIsSuggestionsPresented(true);
     QTest::keyClick(e.sheet.get(), Qt::Key_Escape);

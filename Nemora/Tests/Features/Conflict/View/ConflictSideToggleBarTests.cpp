@@ -1,6 +1,7 @@
 #include "Features/Conflict/View/ConflictSideToggleBar.h"
 
 #include "Core/Utilities/Localized.h"
+#include "Support/ConflictDiffChild.h"
 #include "Support/SideBarOriginTexts.h"
 
 #include <QCheckBox>
@@ -12,6 +13,10 @@ namespace conflict_side_toggle_bar_tests {
 using namespace nemora;
 
 namespace {
+
+QCheckBox& sideCheckbox(const ConflictSideToggleBar& bar) {
+    return nemora::testing::conflictDiffChild<QCheckBox>(bar, QStringLiteral("sideCheckbox"));
+}
 
 TEST(ConflictSideToggleBarTest, TheOriginNamesTheCommitBranchOrStash) {
     const QString commit = Localized(QStringLiteral("workingTree.commitSection.commit"));
@@ -31,7 +36,7 @@ TEST(ConflictSideToggleBarTest, TheOriginNamesTheCommitBranchOrStash) {
     for (const Case& c : cases) {
         bar.setOrigin(c.origin);
         EXPECT_EQ(nemora::testing::originTexts(bar), c.texts);
-        EXPECT_FALSE(bar.checkbox()->isHidden());
+        EXPECT_FALSE(sideCheckbox(bar).isHidden());
     }
 }
 
@@ -41,7 +46,7 @@ TEST(ConflictSideToggleBarTest, OnlyTheUsersClickIsReportedAsAToggle) {
     bar.setSelected(true);
     EXPECT_TRUE(bar.isSelected());
     EXPECT_EQ(toggled.count(), 0);
-    bar.checkbox()->click();
+    sideCheckbox(bar).click();
     ASSERT_EQ(toggled.count(), 1);
     EXPECT_FALSE(toggled[0][0].toBool());
 }

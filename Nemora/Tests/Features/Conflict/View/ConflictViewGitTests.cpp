@@ -25,6 +25,7 @@
 #include "Features/Conflict/View/ConflictTableCoordinator.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
+#include "Support/ConflictDiffChild.h"
 #include "Support/GitFixture.h"
 #include "Support/GitSessionWorld.h"
 #include "Support/StubConflictRounds.h"
@@ -50,6 +51,7 @@ namespace conflict_view_git_tests {
 
 using namespace nemora;
 using nemora::testing::clickThroughWindow;
+using nemora::testing::conflictDiffChild;
 using nemora::testing::processEventsUntil;
 using nemora::testing::unreachableButtons;
 
@@ -134,13 +136,27 @@ struct Screen : nemora::testing::GitSessionWorld {
         ASSERT_TRUE(processEventsUntil([&] { return !view->isLoadRunning(); }));
     }
 
+    ConflictCompareView& side(bool theirs) const {
+        return conflictDiffChild<ConflictCompareView>(*view, QString::fromLatin1(theirs ? "theirsPane" : "oursPane"));
+    }
+    ConflictOutputView& output() const { return conflictDiffChild<ConflictOutputView>(*view, QStringLiteral("outputPane")); }
+    // The output pane's navigator arrow, "previousConflictButton" or "nextConflictButton".
+    QToolButton& arrow(const char* name) const {
+        return conflictDiffChild<QToolButton>(output(), QString::fromLatin1(name));
+    }
+    // The checkbox of a side's bar.
+    QCheckBox& sideCheckbox(bool theirs) const {
+        const auto& bar = conflictDiffChild<ConflictSideToggleBar>(side(theirs), QStringLiteral("toggleBar"));
+        return conflictDiffChild<QCheckBox>(bar, QStringLiteral("sideCheckbox"));
+    }
+
     ConflictLineTable& table(ConflictPane pane) const {
         switch (pane) {
-        case ConflictPane::ours: return view->compareView(false).table();
-        case ConflictPane::theirs: return view->compareView(true).table();
-        case ConflictPane::output: return view->outputView().table();
+        case ConflictPane::ours: return side(false).table();
+        case ConflictPane::theirs: return side(true).table();
+        case ConflictPane::output: return output().table();
         }
-        return view->outputView().table();
+        return output().table();
     }
     const std::vector<ConflictRow>& rows(ConflictPane pane) const { return table(pane).coordinator().model().rows(); }
 
@@ -154,7 +170,7 @@ struct Screen : nemora::testing::GitSessionWorld {
     std::string outputText() const { return paneText(ConflictPane::output); }
     // Which conflict of how many the navigator shows.
     QString progress() const {
-        return view->outputView().findChild<QLabel*>(QStringLiteral("conflictProgress"))->text();
+        return output().findChild<QLabel*>(QStringLiteral("conflictProgress"))->text();
     }
 
     int rowOf(ConflictPane pane, const ConflictToggleAction& action, bool selectAll = false) const {
@@ -269,19 +285,19 @@ TEST(ConflictViewGitTest, EscapeDeselectsTheFileWithoutSavingAndHidesTheBar) {
     EXPECT_FALSE(s.view->findChild<GlassBackground*>(QStringLiteral("topBar"))->isVisible());
     EXPECT_TRUE(s.model->hunks().empty());
     EXPECT_FALSE(s.view->findChild<PrimaryButton*>(QStringLiteral("resolveWithAIButton"))->isEnabled());
-    EXPECT_FALSE(s.view->outputView().previousButton()->isVisibleTo(&s.view->outputView())) << "no navigator";
+    EXPECT_FALSE(s.arrow("previousConflictButton").isVisibleTo(&s.output())) << "no navigator";
     EXPECT_EQ(s.fixture.read("f"), before);
 }
 
 TEST(ConflictViewGitTest, TheNavigatorWrapsBothWaysAndJumpsEveryPane) {
     Screen s;
     s.open("f");
-    ConflictOutputView& output = s.view->outputView();
-    ASSERT_TRUE(output.previousButton()->isVisibleTo(&output));
+    ConflictOutputView& output = s.output();
+    ASSERT_TRUE(s.arrow("previousConflictButton").isVisibleTo(&output));
     const int second = s.hunkID(1);
 
     // Up from the first conflict goes to the last.
-    ASSERT_TRUE(clickThroughWindow(output.previousButton()));
+    ASSERT_TRUE(clickThroughWindow(&s.arrow("previousConflictButton")));
     EXPECT_EQ(s.progress(), QStringLiteral("2 of 2"));
     EXPECT_EQ(s.view->scrollState().jumpToHunkID(), second);
     for (const auto pane : allConflictPanes) {
@@ -290,10 +306,10 @@ TEST(ConflictViewGitTest, TheNavigatorWrapsBothWaysAndJumpsEveryPane) {
         })) << static_cast<int>(pane);
     }
     // Down from the last goes to the first.
-    ASSERT_TRUE(clickThroughWindow(output.nextButton()));
+    ASSERT_TRUE(clickThroughWindow(&s.arrow("nextConflictButton")));
     EXPECT_EQ(s.progress(), QStringLiteral("1 of 2"));
     EXPECT_EQ(s.view->scrollState().jumpToHunkID(), s.hunkID(0));
-    ASSERT_TRUE(clickThroughWindow(output.nextButton()));
+    ASSERT_TRUE(clickThroughWindow(&s.arrow("nextConflictButton")));
     EXPECT_EQ(s.progress(), QStringLiteral("2 of 2"));
 }
 
@@ -318,14 +334,12 @@ TEST(ConflictViewGitTest, EveryButtonOfTheBarsTakesAClickThroughTheWindow) {
     EXPECT_TRUE(s.model->isSuggestionsPresented());
     s.model->setIsSuggestionsPresented(false);
 
-    ConflictOutputView& output = s.view->outputView();
-    ASSERT_TRUE(clickThroughWindow(output.nextButton()));
+    ASSERT_TRUE(clickThroughWindow(&s.arrow("nextConflictButton")));
     EXPECT_EQ(s.progress(), QStringLiteral("2 of 2"));
-    ASSERT_TRUE(clickThroughWindow(output.previousButton()));
+    ASSERT_TRUE(clickThroughWindow(&s.arrow("previousConflictButton")));
     EXPECT_EQ(s.progress(), QStringLiteral("1 of 2"));
 
-    ASSERT_TRUE(clickThroughWindow(
-        s.view->compareView(true).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->checkbox()));
+    ASSERT_TRUE(clickThroughWindow(&s.sideCheckbox(true)));
     ASSERT_TRUE(s.model->canSave());
     ASSERT_TRUE(clickThroughWindow(s.view->findChild<PrimaryButton*>(QStringLiteral("saveButton"))));
     EXPECT_TRUE(processEventsUntil([&] { return s.fixture.gitOK({"ls-files", "-u", "--", "f"}).empty(); }));
@@ -341,7 +355,8 @@ TEST(ConflictViewGitTest, EveryButtonOfTheBarsTakesAClickThroughTheWindow) {
     nemora::testing::drainEvents();
 
     s.hostSelections.clear();
-    ASSERT_TRUE(clickThroughWindow(&s.view->closeButton()));
+    auto& closeButton = conflictDiffChild<SecondaryButton>(*s.view, QStringLiteral("closeButton"));
+    ASSERT_TRUE(clickThroughWindow(&closeButton));
     EXPECT_EQ(s.hostSelections, std::vector<std::optional<GitFile>>{std::nullopt});
     EXPECT_EQ(s.view->currentFile(), std::nullopt);
 }
@@ -349,7 +364,7 @@ TEST(ConflictViewGitTest, EveryButtonOfTheBarsTakesAClickThroughTheWindow) {
 TEST(ConflictViewGitTest, TheOutputHeaderCoversNoLine) {
     Screen s;
     s.open("f");
-    ConflictOutputView& output = s.view->outputView();
+    ConflictOutputView& output = s.output();
     ConflictLineTable& table = output.table();
     ASSERT_GT(output.headerHeight(), 0);
     EXPECT_EQ(table.viewport()->geometry().top(), output.headerHeight());
@@ -397,7 +412,7 @@ TEST(ConflictViewGitTest, ASuggestionsShowClosesTheSheetAndJumpsAllThreePanes) {
 TEST(ConflictViewGitTest, ANewFileWhileALoadRunsWinsAndTheNavigatorStartsAtTheFirstConflict) {
     Screen s;
     s.open("f");
-    ASSERT_TRUE(clickThroughWindow(s.view->outputView().nextButton()));
+    ASSERT_TRUE(clickThroughWindow(&s.arrow("nextConflictButton")));
     ASSERT_EQ(s.progress(), QStringLiteral("2 of 2"));
 
     s.view->setCurrentFile(unstaged("f"));  // the same file: nothing new
@@ -420,10 +435,10 @@ namespace {
 TEST(ConflictViewGitTest, ASidesCheckboxChoosesItEverywhereAndATallerBarPushesTheRowsDown) {
     Screen s;
     s.open("f");
-    ConflictCompareView& ours = s.view->compareView(false);
+    ConflictCompareView& ours = s.side(false);
     EXPECT_EQ(nemora::testing::originTexts(*ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))).size(), 4)
         << "a commit on a branch";
-    ASSERT_TRUE(clickThroughWindow(ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->checkbox()));
+    ASSERT_TRUE(clickThroughWindow(&s.sideCheckbox(false)));
     EXPECT_TRUE(s.model->sides()[ConflictSide::ours].allSelected);
     EXPECT_TRUE(ours.findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"))->isSelected());
     EXPECT_TRUE(s.model->canSave());
@@ -453,7 +468,7 @@ TEST(ConflictViewGitTest, TheSideBarsShowTheBranchWholeOrElidedWithATooltip) {
         SCOPED_TRACE(width);
         s.view->resize(width, 760);
         nemora::testing::drainEvents();
-        auto* bar = s.view->compareView(true).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
+        auto* bar = s.side(true).findChild<ConflictSideToggleBar*>(QStringLiteral("toggleBar"));
         ASSERT_TRUE(bar);
         EXPECT_EQ(nemora::testing::originTexts(*bar).value(3), QStringLiteral("feature/greeting-card"));
         auto* branch = bar->findChild<QLabel*>(QStringLiteral("conflictSideBranch"));
@@ -475,7 +490,7 @@ TEST(ConflictViewGitTest, TheSideBarsShowTheBranchWholeOrElidedWithATooltip) {
     }
     s.view->resize(560, 760);
     nemora::testing::drainEvents();
-    EXPECT_NE(s.view->compareView(true).findChild<QLabel*>(QStringLiteral("conflictSideBranch"))->text(),
+    EXPECT_NE(s.side(true).findChild<QLabel*>(QStringLiteral("conflictSideBranch"))->text(),
               QStringLiteral("feature/greeting-card"))
         << "a narrow pane shortens the name";
 }
