@@ -127,7 +127,7 @@ void BM_FirstSearchAfterLoad(benchmark::State& state) {
     for (auto _ : state) {
         nemora::CommitSearch search(loaded.ids, loaded.index);
         search.setSearchQuery("résumé");
-        benchmark::DoNotOptimize(search.textFilteredIDs().size());
+        benchmark::DoNotOptimize(search.filteredIDs(std::nullopt, {}).size());
     }
 }
 

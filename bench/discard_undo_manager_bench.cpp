@@ -147,7 +147,7 @@ void BM_Discard(benchmark::State& state) {
         discard(manager, staged);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         peakAbove = std::max(peakAbove, static_cast<double>(statusValue("VmHWM:") - before) / 1e6);
-        if (history.undoStack().empty()) state.SkipWithError("no undo entry");
+        if (!history.canUndo()) state.SkipWithError("no undo entry");
     }
     reportMemory(state, peakAbove);
     state.SetBytesProcessed(state.iterations() * fileSize);

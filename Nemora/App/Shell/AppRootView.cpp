@@ -159,6 +159,7 @@ void AppRootView::start() {
     runDetached(coordinator_.bootstrap());
     if (!hasSeenFirstRunWelcome()) {
         firstRun_ = screens_.firstRunWelcome(coordinator_, [this] { dismissFirstRunWelcome(); }, this);
+        firstRun_->setObjectName(QStringLiteral("firstRunSheet"));
         firstRun_->setWindowModality(Qt::WindowModal);
         // Any way of closing it counts as done.
         connect(firstRun_, &QDialog::finished, this, &AppRootView::dismissFirstRunWelcome);
@@ -235,6 +236,7 @@ void AppRootView::syncCloneSheet() {
                 return cloneFromSheet(std::move(url), std::move(folder), std::move(onProgress));
             },
             this);
+        clone_->setObjectName(QStringLiteral("cloneSheet"));
         clone_->setWindowModality(Qt::WindowModal);
         connect(clone_, &QDialog::finished, this, [this] { coordinator_.setIsPresentingClone(false); });
         clone_->open();

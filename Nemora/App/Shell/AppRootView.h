@@ -60,8 +60,6 @@ public:
     // The repository screen's toolbar while it is on view, else none.
     QToolBar* toolbar() const;
     PlainMessageBox* alert() const { return alert_; }
-    QDialog* firstRunSheet() const { return firstRun_; }
-    QDialog* cloneSheet() const { return clone_; }
 
     bool hasSeenFirstRunWelcome() const;
     // The repository on screen has changes in its working tree.

@@ -59,15 +59,15 @@ void MainView::buildColumns(const MainViewSlots::Context& context, const MainVie
     inspector_ = new InspectorPanel(context, views, this);
     if (views.toolbar) toolbar_ = views.toolbar(context);
     if (toolbar_) {
-        inspectorButton_ = new ToolbarButton(Localized(QStringLiteral("inspector.toolbar.title")),
-                                             QStringLiteral("sidebar.right"), toolbar_);
-        inspectorButton_->setObjectName(QStringLiteral("inspectorButton"));
+        auto* inspectorButton = new ToolbarButton(Localized(QStringLiteral("inspector.toolbar.title")),
+                                                  QStringLiteral("sidebar.right"), toolbar_);
+        inspectorButton->setObjectName(QStringLiteral("inspectorButton"));
         // The key is the screen's (below), so that it works without a toolbar too.
-        inspectorButton_->setKeyboardShortcut(inspectorShortcut);
-        inspectorButton_->setShortcut(QKeySequence());
-        inspectorButton_->setHelp(Localized(QStringLiteral("inspector.toolbar.help")));
-        toolbar_->addWidget(inspectorButton_);
-        connect(inspectorButton_, &QAbstractButton::clicked, this, [this] { viewModels_.toolbar().toggleInspector(); });
+        inspectorButton->setKeyboardShortcut(inspectorShortcut);
+        inspectorButton->setShortcut(QKeySequence());
+        inspectorButton->setHelp(Localized(QStringLiteral("inspector.toolbar.help")));
+        toolbar_->addWidget(inspectorButton);
+        connect(inspectorButton, &QAbstractButton::clicked, this, [this] { viewModels_.toolbar().toggleInspector(); });
     }
     addWidget(sidebar_);
     addWidget(commitList_);

@@ -13,7 +13,6 @@ namespace nemora {
 
 class AppCoordinator;
 class InspectorPanel;
-class ToolbarButton;
 class PendingConfirmationStore;
 class RepositoryViewModels;
 class WorkspaceShortcuts;
@@ -41,12 +40,8 @@ public:
     PendingConfirmationStore& pendingAction() const { return *pendingAction_; }
     QWidget* sidebar() const { return sidebar_; }
     QWidget* commitList() const { return commitList_; }
-    InspectorPanel* inspector() const { return inspector_; }
-    WorkspaceShortcuts& workspaceShortcuts() const { return *shortcuts_; }
     // The window shows it while this screen is on view; the screen deletes it.
     QToolBar* toolbar() const { return toolbar_; }
-    // The toolbar's inspector button; null without a toolbar.
-    ToolbarButton* inspectorButton() const { return inspectorButton_; }
 
     // The working tree has changes: the window marks its title.
     bool hasChanges() const;
@@ -81,7 +76,6 @@ private:
     InspectorPanel* inspector_;
     WorkspaceShortcuts* shortcuts_;
     QPointer<QToolBar> toolbar_;
-    ToolbarButton* inspectorButton_ = nullptr;
     int inspectorWidth_;
     bool sized_ = false;
 };

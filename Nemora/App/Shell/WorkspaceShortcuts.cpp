@@ -25,6 +25,7 @@ void WorkspaceShortcuts::setWorkspaces(const QList<Workspace>& workspaces) {
 void WorkspaceShortcuts::add(int digit, const Workspace& workspace) {
     const KeyboardShortcut shortcut{static_cast<Qt::Key>(Qt::Key_0 + digit), Qt::ControlModifier};
     auto* hidden = new HiddenShortcut(shortcut, view_, [this, workspace] { onSelect_(workspace); });
+    // Named after its workspace's identity, so it can be found by it.
     hidden->setObjectName(workspace.id());
     shortcuts_.append(hidden);
 }

@@ -24,10 +24,6 @@ public:
 
     void setWorkspaces(const QList<Workspace>& workspaces);
 
-    // The shortcuts in place, in digit order; each is named after its
-    // workspace's identity.
-    QList<HiddenShortcut*> shortcuts() const { return shortcuts_; }
-
 private:
     void add(int digit, const Workspace& workspace);
 

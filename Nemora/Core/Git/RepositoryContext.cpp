@@ -146,7 +146,6 @@ QCoro::Task<bool> RepositoryContext::loadStashesThenCommits(std::int64_t commitL
 void RepositoryContext::startRemoteTagNameLoad() {
     base::CancellationToken token;
     backgroundTasks_.track(token);
-    emit backgroundTasksChanged();
     // The load keeps the names it had on any failure; a cancellation means
     // the repository closed.
     startDetached(this, loadRemoteTagNames(token), logUnexpectedFailure);
@@ -256,7 +255,6 @@ QCoro::Task<bool> RepositoryContext::refreshWorkingTree() { return workingTreeMa
 
 void RepositoryContext::cancelBackgroundWork() {
     backgroundTasks_.cancelAll();
-    emit backgroundTasksChanged();
 }
 
 std::vector<std::string> RepositoryContext::currentTips() const {

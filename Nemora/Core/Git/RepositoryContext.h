@@ -89,8 +89,6 @@ public:
     GitActionHistory& actionHistory() const { return *actionHistory_; }
     RefOperationTracker& refOperations() const { return *refOperations_; }
 
-    const TaskTracker& backgroundTasks() const { return backgroundTasks_; }
-
     // The first load when the repository opens: stashes then commits, the
     // working tree, refs, HEAD, upstreams and counts all at once; then the
     // branch lists; then, in the background, the tag names of origin. The
@@ -139,7 +137,6 @@ public:
 signals:
     // Commit-row display data was invalidated: rows read it again.
     void displayInvalidated();
-    void backgroundTasksChanged();
 
 private:
     // What the display store reads, answered from the managers.

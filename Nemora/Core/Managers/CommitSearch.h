@@ -47,9 +47,6 @@ public:
     const QList<SearchToken>& searchTokens() const { return searchTokens_; }
     void setSearchTokens(const QList<SearchToken>& tokens);
 
-    // The loaded ids that pass the free text, in list order.
-    const CommitIDs& textFilteredIDs() const { return textFilteredIDs_; }
-
     // The owner's list changed: forget what was derived from it and filter again.
     void commitsChanged();
 

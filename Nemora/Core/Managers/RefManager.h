@@ -33,7 +33,6 @@ public:
 
     const kelvane::RefsByCommit& refsByCommit() const { return refsByCommit_; }
     const std::vector<kelvane::GitRef>& tags() const { return tags_; }
-    const TagNames& remoteTagNames() const { return remoteTagNames_; }
 
     // True when the refs or the tag list changed; a failure changes nothing.
     QCoro::Task<bool> loadRefs();

@@ -24,8 +24,6 @@ class GitActionHistory : public QObject {
 public:
     explicit GitActionHistory(QObject* parent = nullptr);
 
-    const QList<GitActionRecord>& undoStack() const { return undoStack_; }
-    const QList<GitActionRecord>& redoStack() const { return redoStack_; }
     bool isPerformingUndoRedo() const { return isPerformingUndoRedo_; }
 
     bool canUndo() const { return !undoStack_.isEmpty(); }

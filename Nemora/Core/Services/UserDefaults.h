@@ -19,8 +19,8 @@ namespace nemora {
 // were, and when the store goes away (the standard one: at exit); the file is
 // replaced atomically.
 //
-// A file that cannot be read is never overwritten: it is moved aside (see
-// damagedFileCopy()) and the store starts from defaults.
+// A file that cannot be read is never overwritten: it is moved aside
+// ("<name>.damaged-<time>" beside it) and the store starts from defaults.
 //
 // A write that fails (a full or read-only disk) is logged with its cause and
 // told once to the save-failure handler; the values stay in memory and are
@@ -38,9 +38,6 @@ public:
     static UserDefaults& standard();
 
     QString filePath() const;
-    // Where a damaged file found at start was moved ("<name>.damaged-<time>"
-    // beside it); empty when the file was fine.
-    const QString& damagedFileCopy() const { return damagedFileCopy_; }
 
     // Writes pending changes now.
     void synchronize();

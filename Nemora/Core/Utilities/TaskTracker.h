@@ -14,8 +14,6 @@ public:
     void track(base::CancellationToken task);
     void cancelAll();
 
-    const QList<base::CancellationToken>& tasks() const { return tasks_; }
-
 private:
     QList<base::CancellationToken> tasks_;
 };

@@ -17,11 +17,6 @@ public:
     static ConflictParseResult parsed(ParsedConflictDocument document) { return ConflictParseResult(std::move(document)); }
 
     bool isAutoResolve() const { return std::holds_alternative<AutoResolve>(value_); }
-    // The text as read, for `autoResolve`; none otherwise.
-    const std::string* autoResolvedText() const {
-        const auto* found = std::get_if<AutoResolve>(&value_);
-        return found ? &found->text : nullptr;
-    }
     // The document, for `parsed`; none otherwise.
     const ParsedConflictDocument* document() const { return std::get_if<ParsedConflictDocument>(&value_); }
 

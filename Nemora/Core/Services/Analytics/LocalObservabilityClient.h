@@ -37,7 +37,6 @@ public:
     void setDelivery(Delivery delivery) { delivery_ = std::move(delivery); }
 
     const QJsonObject& configuration() const { return configuration_; }
-    const QStringList& crashLog() const { return crashLog_; }
 
 private:
     bool isConfigured_ = false;

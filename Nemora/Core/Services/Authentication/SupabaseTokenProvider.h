@@ -75,8 +75,6 @@ public:
     void setToken(std::string token) override;
 
     std::optional<QString> cachedToken() const;
-    const std::optional<QString>& cachedRefreshToken() const { return cachedRefreshToken_; }
-    const std::optional<QDateTime>& cachedExpiresAt() const { return cachedExpiresAt_; }
 
 private:
     // One refresh that every caller arriving meanwhile waits for.

@@ -315,14 +315,14 @@ TEST(AppCoordinatorTest, ClosingTheLastOrAnUnlistedCurrentWorkspaceClosesTheRepo
         const Workspace a = w.addFolder("alpha");
         if (unlisted) w.addFolder("bravo");
         w.open(a);
-        QPointer<RepositorySession> session = coordinator.currentSession();
         if (unlisted) w.workspaceService->removeWorkspace(a.id());
         w.workspaceService->setCurrentWorkspace(a);
         w.analytics->clear();
 
         coordinator.closeWorkspace(a);
 
-        EXPECT_TRUE(!session || !session->eventRouter()) << "shut down: nothing routed";
+        EXPECT_TRUE(processEventsUntil([&] { return w.engine(a).eventStreamCount() == 0; }))
+            << "shut down: nothing routed";
         EXPECT_EQ(coordinator.route(), Route::welcome);
         EXPECT_EQ(coordinator.currentSession(), nullptr);
         EXPECT_EQ(w.workspaceName(), "(none)");
@@ -337,7 +337,6 @@ TEST(AppCoordinatorTest, WhenTheWorkspaceAfterAClosedOneFailsToOpenTheClosedRepo
     const Workspace a = w.addFolder("alpha");
     const Workspace b = w.addFolder("bravo");
     w.open(a);
-    QPointer<RepositorySession> closed = coordinator.currentSession();
     w.engine(b).on(&Protocol::getWorkingTreeStatus).throws(GitError::refsFailed());
     w.analytics->clear();
 
@@ -347,7 +346,7 @@ TEST(AppCoordinatorTest, WhenTheWorkspaceAfterAClosedOneFailsToOpenTheClosedRepo
     EXPECT_FALSE(w.takeAlert().isEmpty());
     EXPECT_EQ(coordinator.route(), Route::welcome);
     EXPECT_EQ(coordinator.currentSession(), nullptr);
-    EXPECT_TRUE(!closed || !closed->eventRouter()) << "shut down: nothing routed";
+    EXPECT_TRUE(processEventsUntil([&] { return w.engine(a).eventStreamCount() == 0; })) << "shut down: nothing routed";
     EXPECT_EQ(w.workspaceName(), "(none)");
     EXPECT_EQ(w.workspaceNames(), QStringList{"bravo"});
     EXPECT_EQ(w.analytics->names().last(), "repo_closed");

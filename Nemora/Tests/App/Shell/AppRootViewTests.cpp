@@ -15,6 +15,7 @@
 #include "Features/Welcome/RecentWorkspaceRow.h"
 
 #include <kelvane/GitCommand/GitError.h>
+#include "Support/AppChild.h"
 #include "Support/PaintedText.h"
 #include "Support/WindowClick.h"
 
@@ -121,27 +122,27 @@ TEST(AppRootViewTest, TheFirstRunWelcomeShowsOnceAndIsReportedOnce) {
         {
             auto view = w.makeView();
             view->start();
-            ASSERT_TRUE(view->firstRunSheet());
-            EXPECT_TRUE(view->firstRunSheet()->isVisible());
+            QDialog* sheet = shownAppChild<QDialog>(view.get(), QStringLiteral("firstRunSheet"));
+            ASSERT_TRUE(sheet);
             EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_shown")), 1);
             EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_dismissed")), 0);
             if (byButton) {
-                view->firstRunSheet()->accept();
+                sheet->accept();
             } else {
-                view->firstRunSheet()->reject();
+                sheet->reject();
             }
-            EXPECT_FALSE(view->firstRunSheet());
+            EXPECT_FALSE(shownAppChild<QDialog>(view.get(), QStringLiteral("firstRunSheet")));
             EXPECT_TRUE(view->hasSeenFirstRunWelcome());
             EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_dismissed")), 1);
             // Starting twice starts nothing again.
             view->start();
-            EXPECT_FALSE(view->firstRunSheet());
+            EXPECT_FALSE(shownAppChild<QDialog>(view.get(), QStringLiteral("firstRunSheet")));
         }
         // The next start of the program.
         drainEvents();
         auto next = w.makeView();
         next->start();
-        EXPECT_FALSE(next->firstRunSheet());
+        EXPECT_FALSE(shownAppChild<QDialog>(next.get(), QStringLiteral("firstRunSheet")));
         EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_shown")), 1);
         EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_dismissed")), 1);
         drainEvents();
@@ -270,21 +271,22 @@ TEST(AppRootViewTest, TheCloneSheetFollowsItsFlag) {
     auto view = w.makeView();
     view->show();
     w.coordinator->setIsPresentingClone(true);
-    ASSERT_TRUE(view->cloneSheet());
-    EXPECT_TRUE(view->cloneSheet()->isVisible());
+    const auto shownSheet = [&view] { return shownAppChild<QDialog>(view.get(), QStringLiteral("cloneSheet")); };
+    QDialog* sheet = shownSheet();
+    ASSERT_TRUE(sheet);
     // Asked for again while shown: still the one sheet.
-    QDialog* sheet = view->cloneSheet();
     w.coordinator->setIsPresentingClone(true);
-    EXPECT_EQ(view->cloneSheet(), sheet);
+    EXPECT_EQ(shownSheet(), sheet);
+    EXPECT_EQ(view->findChildren<QDialog*>(QStringLiteral("cloneSheet")).size(), 1);
     // Closed by the user: the flag follows.
     sheet->reject();
     EXPECT_FALSE(w.coordinator->isPresentingClone());
-    EXPECT_FALSE(view->cloneSheet());
+    EXPECT_FALSE(shownSheet());
     // Cleared by the coordinator: the sheet goes.
     w.coordinator->setIsPresentingClone(true);
-    ASSERT_TRUE(view->cloneSheet());
+    ASSERT_TRUE(shownSheet());
     w.coordinator->setIsPresentingClone(false);
-    EXPECT_FALSE(view->cloneSheet());
+    EXPECT_FALSE(shownSheet());
 }
 
 TEST(AppRootViewTest, AFailedCloneFromTheSheetKeepsItOpenWithTheError) {
@@ -307,8 +309,7 @@ TEST(AppRootViewTest, AFailedCloneFromTheSheetKeepsItOpenWithTheError) {
     EXPECT_THROW(waitForTask(action(QStringLiteral("--upload-pack=x"), QUrl::fromLocalFile(w.scratch.path()), {})),
                  kelvane::GitError);
     EXPECT_TRUE(w.coordinator->isPresentingClone());
-    ASSERT_TRUE(view.cloneSheet());
-    EXPECT_TRUE(view.cloneSheet()->isVisible());
+    EXPECT_TRUE(shownAppChild<QDialog>(&view, QStringLiteral("cloneSheet")));
     w.coordinator->setIsPresentingClone(false);
 }
 

@@ -231,7 +231,6 @@ TEST_F(ContextMenusInWindowGitTest, EveryListsMenuIsTheRowsTheUserSees) {
                    ended;
         }));
         EXPECT_EQ(git.read(file), "stashed " + file + "\n") << "alert: " << world.w.takeAlert().toStdString();
-        ASSERT_TRUE(processEventsUntil([&] { return !world.session().eventRouter()->isBusy(); }));
         // The window may still hold the index lock a moment for its status read.
         ASSERT_TRUE(processEventsUntil([&] { return git.git({"checkout", "-q", "--", "."}).exitCode == 0; }));
         ASSERT_TRUE(processEventsUntil([&] { return git.gitOK({"--no-optional-locks", "status", "--porcelain"}).empty(); }));

@@ -25,6 +25,7 @@
 #include "Features/Sidebar/SidebarTreeModel.h"
 #include "Features/WorkingTree/FileListModel.h"
 #include <kelvane/GitRepository/GitRepository.h>
+#include "Support/AppChild.h"
 #include "Support/Fixtures/FixtureRepository.h"
 #include "Support/FormChild.h"
 #include "Support/PaintedText.h"
@@ -450,7 +451,7 @@ TEST_F(HostileTextWindowTest, TheAlertShowsWhatTheRemotePrintedAsWrittenAndOpens
 
 TEST_F(HostileTextWindowTest, TheCloneFormShowsGitsErrorAsWritten) {
     window->findChild<QAction*>(QStringLiteral("cloneAction"))->trigger();
-    auto* sheet = qobject_cast<CloneDialog*>(window->rootView().cloneSheet());
+    auto* sheet = nemora::testing::shownAppChild<CloneDialog>(&window->rootView(), QStringLiteral("cloneSheet"));
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     CloneView& form = *sheet->form();

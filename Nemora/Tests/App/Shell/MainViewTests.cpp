@@ -19,6 +19,7 @@
 #include "Features/Diff/DiffOverlay.h"
 #include "Features/Publish/CreateRemoteRepoView.h"
 #include "Features/RebaseSummary/RebaseSummaryView.h"
+#include "Support/AppChild.h"
 #include "Support/WindowPaintCounter.h"
 
 #include <QDialog>
@@ -68,7 +69,7 @@ TEST(MainViewTest, TheInspectorShowsTheWorkingTreeBeforeASelectedCommit) {
     ScreenWorld w;
     w.open(w.alpha);
     auto view = w.makeView();
-    InspectorPanel& inspector = *view->inspector();
+    InspectorPanel& inspector = *requiredAppChild<InspectorPanel>(view.get(), QStringLiteral("inspector"));
     const struct {
         bool workingTree;
         std::optional<std::string> commit;
@@ -205,18 +206,19 @@ TEST(MainViewTest, ColumnsKeepTheirWidths) {
     auto view = w.makeView();
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const QWidget* inspector = requiredAppChild<InspectorPanel>(view.get(), QStringLiteral("inspector"));
     EXPECT_EQ(view->sizes().value(0), MainView::sidebarIdealWidth);
     EXPECT_EQ(view->sizes().value(inspectorColumn), InspectorPanel::idealColumnWidth);
     EXPECT_EQ(view->sidebar()->minimumWidth(), MainView::sidebarMinimumWidth);
-    EXPECT_EQ(view->inspector()->minimumWidth(), InspectorPanel::minimumColumnWidth);
-    EXPECT_EQ(view->inspector()->maximumWidth(), InspectorPanel::maximumColumnWidth);
+    EXPECT_EQ(inspector->minimumWidth(), InspectorPanel::minimumColumnWidth);
+    EXPECT_EQ(inspector->maximumWidth(), InspectorPanel::maximumColumnWidth);
 
     // Asking for widths outside the bounds gets the bounds.
     view->setSizes({100, 100, 1000});
     drainEvents();
     EXPECT_GE(view->sidebar()->width(), MainView::sidebarMinimumWidth);
-    EXPECT_LE(view->inspector()->width(), InspectorPanel::maximumColumnWidth);
-    EXPECT_GE(view->inspector()->width(), InspectorPanel::minimumColumnWidth);
+    EXPECT_LE(inspector->width(), InspectorPanel::maximumColumnWidth);
+    EXPECT_GE(inspector->width(), InspectorPanel::minimumColumnWidth);
 }
 
 TEST(MainViewTest, CtrlZeroAndCollapsingTheColumnBothGoThroughTheSession) {
@@ -227,13 +229,14 @@ TEST(MainViewTest, CtrlZeroAndCollapsingTheColumnBothGoThroughTheSession) {
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     ASSERT_TRUE(w.uiState().toggleInspector());
+    const QWidget* inspector = requiredAppChild<InspectorPanel>(view.get(), QStringLiteral("inspector"));
 
     QTest::keyClick(view.get(), Qt::Key_0, Qt::ControlModifier);
     EXPECT_FALSE(w.uiState().toggleInspector());
-    EXPECT_FALSE(view->inspector()->isVisible());
+    EXPECT_FALSE(inspector->isVisible());
     QTest::keyClick(view.get(), Qt::Key_0, Qt::ControlModifier);
     EXPECT_TRUE(w.uiState().toggleInspector());
-    EXPECT_TRUE(view->inspector()->isVisible());
+    EXPECT_TRUE(inspector->isVisible());
     EXPECT_GE(view->sizes().value(inspectorColumn), InspectorPanel::minimumColumnWidth);
 
     // Dragged shut: the session's flag turns off; turned on again, it comes back.
@@ -244,7 +247,7 @@ TEST(MainViewTest, CtrlZeroAndCollapsingTheColumnBothGoThroughTheSession) {
     emit view->splitterMoved(view->handle(inspectorColumn)->x(), inspectorColumn);
     EXPECT_FALSE(w.uiState().toggleInspector());
     w.uiState().setToggleInspector(true);
-    EXPECT_TRUE(view->inspector()->isVisible());
+    EXPECT_TRUE(inspector->isVisible());
     EXPECT_GE(view->sizes().value(inspectorColumn), InspectorPanel::minimumColumnWidth);
 }
 
@@ -258,8 +261,7 @@ TEST(MainViewTest, TheToolbarsInspectorButtonShowsAndHidesTheInspector) {
     ASSERT_TRUE(view->toolbar());
     view->toolbar()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view->toolbar()));
-    ToolbarButton* button = view->inspectorButton();
-    ASSERT_TRUE(button);
+    auto* button = requiredAppChild<ToolbarButton>(view->toolbar(), QStringLiteral("inspectorButton"));
     EXPECT_EQ(button->parentWidget(), view->toolbar());
     EXPECT_TRUE(button->toolTip().endsWith(QStringLiteral(" Ctrl+0"))) << button->toolTip().toStdString();
     ASSERT_TRUE(w.uiState().toggleInspector());
@@ -267,7 +269,7 @@ TEST(MainViewTest, TheToolbarsInspectorButtonShowsAndHidesTheInspector) {
     ASSERT_EQ(view->toolbar()->childAt(centre), button);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     EXPECT_FALSE(w.uiState().toggleInspector());
-    EXPECT_FALSE(view->inspector()->isVisible());
+    EXPECT_FALSE(requiredAppChild<InspectorPanel>(view.get(), QStringLiteral("inspector"))->isVisible());
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     EXPECT_TRUE(w.uiState().toggleInspector());
     delete view->toolbar();
@@ -294,19 +296,27 @@ TEST(MainViewTest, WorkspaceKeysFollowTheSortedListAndSkipTheCurrentWorkspace) {
     ScreenWorld w;
     w.open(w.beta);
     auto view = w.makeView();
-    const auto shortcuts = view->workspaceShortcuts().shortcuts();
-    ASSERT_EQ(shortcuts.size(), 3);
-    EXPECT_EQ(shortcuts[0]->objectName(), w.alpha.id());
-    EXPECT_EQ(shortcuts[1]->objectName(), w.beta.id());
+    // Ctrl+1 to Ctrl+3 in the sorted order, each named after its workspace.
+    const auto workspaceKey = [&view](const Workspace& workspace) {
+        return requiredAppChild<HiddenShortcut>(view.get(), workspace.id());
+    };
+    EXPECT_EQ(workspaceKey(w.alpha)->key(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    EXPECT_EQ(workspaceKey(w.beta)->key(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    EXPECT_EQ(workspaceKey(w.gamma)->key(), QKeySequence(Qt::CTRL | Qt::Key_3));
+    int digitKeys = 0;
+    for (const HiddenShortcut* key : view->findChildren<HiddenShortcut*>()) {
+        for (int digit = 1; digit <= 9; ++digit) digitKeys += key->key() == QKeySequence(Qt::CTRL | (Qt::Key_0 + digit));
+    }
+    EXPECT_EQ(digitKeys, 3);
     const std::size_t sessions = w.sessions.size();
 
     // The current one: nothing reopens.
-    emit shortcuts[1]->activated();
+    emit workspaceKey(w.beta)->activated();
     drainEvents();
     EXPECT_EQ(w.sessions.size(), sessions);
     EXPECT_EQ(w.coordinator->route(), AppCoordinator::Route::repository);
 
-    emit shortcuts[2]->activated();
+    emit workspaceKey(w.gamma)->activated();
     ASSERT_TRUE(processEventsUntil([&] { return w.coordinator->currentWorkspaceID() == w.gamma.id(); }));
     EXPECT_EQ(w.sessions.size(), sessions + 1);
 }

@@ -50,7 +50,7 @@ TEST(WorkspaceShortcutsTest, DigitsChooseTheFirstEightAndNineTheLast) {
         SCOPED_TRACE(testCase.count);
         const QList<Workspace> list = workspaces(testCase.count);
         shortcuts.setWorkspaces(list);
-        EXPECT_EQ(shortcuts.shortcuts().size(), std::min(testCase.count, 9));
+        EXPECT_EQ(view.findChildren<nemora::HiddenShortcut*>().size(), std::min(testCase.count, 9));
         for (int digit = 1; digit <= 9; ++digit) {
             selected.reset();
             QTest::keyClick(&view, static_cast<Qt::Key>(Qt::Key_0 + digit), Qt::ControlModifier);
@@ -65,7 +65,9 @@ TEST(WorkspaceShortcutsTest, DigitsChooseTheFirstEightAndNineTheLast) {
     }
     // Each shortcut carries its workspace's identity.
     shortcuts.setWorkspaces(workspaces(10));
-    EXPECT_EQ(shortcuts.shortcuts().last()->objectName(), workspaces(10).last().id());
+    const auto* last = view.findChild<nemora::HiddenShortcut*>(workspaces(10).last().id());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->key(), QKeySequence(Qt::CTRL | Qt::Key_9));
 }
 
 }  // namespace workspace_shortcuts_tests

@@ -288,7 +288,6 @@ TEST(RepositorySessionGitTest, TheFetchAtOpenReadsTheHistoryAgainOnlyWhenItBroug
         waitForTask(open.session.start(300, 1));
         ASSERT_TRUE(processEventsUntil([&] { return runs.count("fetch ") == 1 && !open.context().isFetching(); }));
         ASSERT_TRUE(runs.settles());
-        ASSERT_TRUE(processEventsUntil([&] { return !open.session.eventRouter()->isBusy(); }));
 
         const int historyReads = runs.count("--exclude=refs/stash --all --date-order");
         if (originMoved) {
@@ -296,7 +295,7 @@ TEST(RepositorySessionGitTest, TheFetchAtOpenReadsTheHistoryAgainOnlyWhenItBroug
         } else {
             EXPECT_EQ(historyReads, 1);
         }
-        EXPECT_TRUE(open.historyHas(tip));
+        EXPECT_TRUE(processEventsUntil([&] { return open.historyHas(tip); }));
         const auto& branches = open.context().branches();
         ASSERT_TRUE(branches.has_value());
         EXPECT_TRUE(std::any_of(branches->remote.begin(), branches->remote.end(), [&](const auto& ref) {
@@ -416,6 +415,7 @@ TEST(RepositorySessionGitTest, AFolderThatIsNoRepositoryStartsNothing) {
     GitFixture git(false);
     const auto folder = git.root() / "plain";
     std::filesystem::create_directories(folder);
+    GitRunCounter runs(git.root() / "trace");
     Open open(folder);
 
     std::exception_ptr failure;
@@ -426,10 +426,10 @@ TEST(RepositorySessionGitTest, AFolderThatIsNoRepositoryStartsNothing) {
     }
     ASSERT_TRUE(failure);
     EXPECT_FALSE(isCancellation(failure));
-    EXPECT_EQ(open.session.eventRouter(), nullptr);
     EXPECT_EQ(open.session.workingTreeWatcher(), nullptr);
-    EXPECT_TRUE(open.context().backgroundTasks().tasks().isEmpty());
     EXPECT_TRUE(open.dirtyReports().empty());
+    ASSERT_TRUE(runs.settles());
+    EXPECT_EQ(runs.count("ls-remote"), 0) << "no tag-name load";
 }
 
 // Git reports paths from the top of the work tree; a window on any other

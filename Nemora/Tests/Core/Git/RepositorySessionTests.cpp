@@ -9,12 +9,14 @@
 #include "Core/Git/RepositoryUIState.h"
 #include "Core/Git/RepositoryWatcher.h"
 #include "Core/Git/WorkingTreeWatcher.h"
+#include "Core/Managers/RefManager.h"
 #include "Core/Managers/RemoteOperationsManager.h"
 #include "Core/Services/AppActivationMonitor.h"
 #include "Core/Services/Authentication/SignInPrompt.h"
 #include "Core/Services/Hosting/AuthenticationRequesting.h"
 #include "Core/Services/Settings/AppSettings.h"
 #include "Core/Services/UserDefaults.h"
+#include "Core/Utilities/BlockingCall.h"
 #include "Core/Utilities/DetachedTask.h"
 #include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeGitRepository.h"
@@ -128,10 +130,8 @@ struct World : nemora::testing::SessionReporters {
 // Nothing the session may start is running.
 void expectNothingRunning(const RepositorySession& session, const World& w, const Repository& r) {
     drainEvents();  // a stopped loop lets go of its timer on a later turn
-    EXPECT_EQ(session.eventRouter(), nullptr);
     EXPECT_EQ(session.workingTreeWatcher(), nullptr);
     EXPECT_EQ(w.clock.pendingTimerCount(), 0u) << "an automatic-fetch timer or a watcher's wait";
-    EXPECT_EQ(session.context().backgroundTasks().tasks().size(), 0u);
     EXPECT_TRUE(processEventsUntil([&] { return r.fake->eventStreamCount() == 0; }, 2s)) << "events still read";
 }
 
@@ -143,7 +143,7 @@ TEST(RepositorySessionTest, StartLoadsFirstThenReportsFetchesRoutesObservesAndWa
     // Built: nothing loaded, observed or started.
     drainEvents();
     EXPECT_TRUE(w.repository.fake->calls().empty());
-    EXPECT_EQ(session->eventRouter(), nullptr);
+    EXPECT_EQ(w.repository.fake->eventStreamCount(), 0u) << "no events read";
 
     w.workingTree({"a.txt"});
     auto held = w.repository.fake->hold(&Protocol::getWorkingTreeStatus);
@@ -154,13 +154,13 @@ TEST(RepositorySessionTest, StartLoadsFirstThenReportsFetchesRoutesObservesAndWa
     EXPECT_TRUE(w.dirtyReports().empty());
     EXPECT_EQ(w.fetches(), 0u);
     expectNothingRunning(*session, w, w.repository);
+    EXPECT_EQ(w.repository.fake->callCount(&Protocol::getRemoteTagNames), 0u) << "no tag-name load yet";
 
     held.release(statusOf({"a.txt"}));
     ASSERT_TRUE(processEventsUntil([&] { return started->done; }));
     ASSERT_FALSE(started->error);
     EXPECT_EQ(w.dirtyReports(), std::vector<bool>{true});
-    ASSERT_NE(session->eventRouter(), nullptr);
-    EXPECT_GT(w.repository.fake->eventStreamCount(), 0u) << "the router reads the engine's events";
+    ASSERT_GT(w.repository.fake->eventStreamCount(), 0u) << "the router reads the engine's events";
     ASSERT_NE(session->workingTreeWatcher(), nullptr);
     EXPECT_EQ(session->context().remoteOperationsManager().autoFetchInterval(), 5);
 
@@ -284,7 +284,6 @@ TEST(RepositorySessionTest, ShutdownStopsWhatStartBeganAndASecondOneChangesNothi
     auto tagNames = w.repository.fake->hold(&Protocol::getRemoteTagNames);
     waitForTask(session->start(100, 5));
     ASSERT_TRUE(tagNames.waitUntilEntered());
-    ASSERT_EQ(session->context().backgroundTasks().tasks().size(), 1u);
     ASSERT_TRUE(processEventsUntil([&] { return w.fetches() == 1u && !session->context().isFetching(); }));
 
     for (int round = 0; round < 2; ++round) {
@@ -292,7 +291,11 @@ TEST(RepositorySessionTest, ShutdownStopsWhatStartBeganAndASecondOneChangesNothi
         session->shutdown();
         expectNothingRunning(*session, w, w.repository);
     }
-    tagNames.release();
+    // The tag-name load was cancelled: git's late answer is dropped.
+    tagNames.release({"v1"});
+    blockingCallPool().waitForDone();
+    drainEvents();
+    EXPECT_FALSE(session->context().refManager().hasRemoteTag("v1"));
     // No routing, no timer, no watcher: an hour and an engine event later,
     // the engine saw nothing more.
     w.repository.fake->clearCalls();
@@ -354,16 +357,16 @@ TEST(RepositorySessionShellTest, ANewerOpenWinsAndTheOlderSessionIsShutDown) {
     // The superseded session started, then was shut down; the current one runs.
     ASSERT_EQ(shell.superseded.size(), 1u);
     EXPECT_EQ(shell.superseded.front()->context().repository(), w.repository.fake);
-    EXPECT_EQ(shell.superseded.front()->eventRouter(), nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return w.repository.fake->eventStreamCount() == 0; })) << "still routed";
     EXPECT_EQ(shell.superseded.front()->workingTreeWatcher(), nullptr);
     EXPECT_EQ(shell.current()->context().repository(), second.fake);
-    EXPECT_NE(shell.current()->eventRouter(), nullptr);
+    EXPECT_GT(second.fake->eventStreamCount(), 0u) << "the current session routes";
 
     // Opening another repository replaces the current session.
     Repository third;
     waitForTask(shell.open(w.context(third)));
     ASSERT_EQ(shell.replaced.size(), 1u);
-    EXPECT_EQ(shell.replaced.front()->eventRouter(), nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return second.fake->eventStreamCount() == 0; })) << "still routed";
     EXPECT_EQ(shell.replaced.front()->workingTreeWatcher(), nullptr);
     EXPECT_EQ(shell.current()->context().repository(), third.fake);
 
@@ -372,7 +375,7 @@ TEST(RepositorySessionShellTest, ANewerOpenWinsAndTheOlderSessionIsShutDown) {
     broken.fake->on(&Protocol::getAllCommits).throws(GitError::notARepository());
     EXPECT_THROW(waitForTask(shell.open(w.context(broken))), GitError);
     EXPECT_EQ(shell.current()->context().repository(), third.fake);
-    EXPECT_NE(shell.current()->eventRouter(), nullptr);
+    EXPECT_GT(third.fake->eventStreamCount(), 0u) << "the current session still routes";
     EXPECT_EQ(shell.replaced.size(), 1u);
 
     // The session's sign-in requests reach the shell.

@@ -182,14 +182,18 @@ TEST(CommitSearchTest, AnnouncesOnlyRealChanges) {
     history.ids.push_front(added.id);
     search.commitsChanged();
     EXPECT_EQ(results.count(), 2);
-    EXPECT_EQ(IDs(search.textFilteredIDs().begin(), search.textFilteredIDs().end()),
-              (IDs{"c0ffee", "5a5a01", "beef02"}));
+    // Without tokens the table shows the free-text result.
+    const auto shown = [&search] {
+        const CommitSearch::CommitIDs ids = search.filteredIDs(std::nullopt, {});
+        return IDs(ids.begin(), ids.end());
+    };
+    EXPECT_EQ(shown(), (IDs{"c0ffee", "5a5a01", "beef02"}));
 
     history.ids.pop_front();
     history.index.erase("c0ffee");
     search.commitsChanged();
     search.setSearchQuery("");
-    EXPECT_EQ(IDs(search.textFilteredIDs().begin(), search.textFilteredIDs().end()), everything);
+    EXPECT_EQ(shown(), everything);
 }
 
 }  // namespace commit_search_tests

@@ -87,8 +87,8 @@ TEST(BranchManagerFakeTest, CheckoutOverChangesLeavesTheCarryingToGit) {
 
         waitForTask(manager->checkoutBranch("feature", false));
         EXPECT_EQ(callsSince(*fake, mark), (std::vector<std::string>{"getWorkingTreeStatus()", c.expectedCall}));
-        ASSERT_EQ(history.undoStack().size(), 1);
-        EXPECT_EQ(history.undoStack().front().name, QStringLiteral("Check Out “feature”"));
+        ASSERT_TRUE(history.canUndo());
+        EXPECT_EQ(history.undoActionName(), QStringLiteral("Check Out “feature”"));
     }
 }
 
@@ -102,7 +102,7 @@ TEST(BranchManagerFakeTest, UndoOfAManagerThatIsGoneDoesNothing) {
 
     waitForTask(history.undo(unusedContext()));
     EXPECT_TRUE(callsSince(*fake, mark).empty());
-    EXPECT_EQ(history.redoStack().size(), 1);
+    EXPECT_TRUE(history.canRedo());
 }
 
 TEST(BranchManagerFakeTest, UndoRefusesWithoutResettingWhenHeadIsElsewhere) {
@@ -115,7 +115,7 @@ TEST(BranchManagerFakeTest, UndoRefusesWithoutResettingWhenHeadIsElsewhere) {
     EXPECT_EQ(undoErrorOf(history), UndoError::Case::headMoved);
     EXPECT_EQ(fake->callCount(&Protocol::resetKeepingChanges), 0);
     EXPECT_EQ(fake->callCount(&Protocol::reset), 0);
-    EXPECT_EQ(history.undoStack().size(), 1);
+    EXPECT_TRUE(history.canUndo());
 }
 
 TEST(BranchManagerFakeTest, UndoResetsWithTheModeThatKeepsWork) {
@@ -158,7 +158,7 @@ TEST(BranchManagerFakeTest, UndoThatGitRefusesOverLocalChangesSaysSoAndStaysUndo
     waitForTask(manager->merge("feature"));
 
     EXPECT_EQ(undoErrorOf(history), UndoError::Case::localChangesInTheWay);
-    EXPECT_EQ(history.undoStack().size(), 1);
+    EXPECT_TRUE(history.canUndo());
     waitForTask(history.undo(unusedContext()));
     EXPECT_EQ(fake->callCount(&Protocol::resetKeepingChanges), 2);
 }
@@ -177,7 +177,7 @@ TEST(BranchManagerFakeTest, FailedMergeIntoShowsTheTargetAsCurrent) {
     ASSERT_TRUE(manager->branches());
     EXPECT_EQ(manager->branches()->current, "target");
     EXPECT_EQ(branches.count(), 1);
-    EXPECT_TRUE(history.undoStack().isEmpty());
+    EXPECT_FALSE(history.canUndo());
 
     const std::size_t mark = fake->callLog().size();
     waitForTask(manager->merge("target", "target"));
@@ -200,7 +200,7 @@ TEST(CommitManagerFakeTest, FailedLoadKeepsTheListAndAnEmptyPickRecordsNothing) 
     fake->on(&Protocol::getCommit).returns(a);
     QSignalSpy prepended(&manager, &CommitManager::commitPrepended);
     waitForTask(manager.cherryPick("b"));
-    EXPECT_TRUE(history.undoStack().isEmpty());
+    EXPECT_FALSE(history.canUndo());
     EXPECT_EQ(prepended.count(), 0);
 }
 

@@ -237,16 +237,16 @@ TEST(ManagerUndoTest, EveryEntryIsUndoneAndRedoneExactly) {
         waitForTask(c.action(model, base));
         const std::string after = scratch.snapshot();
         EXPECT_NE(after, before);
-        ASSERT_EQ(model.history.undoStack().size(), 1);
+        ASSERT_TRUE(model.history.canUndo());
 
         model.undo();
         EXPECT_EQ(scratch.snapshot(), before);
-        EXPECT_EQ(model.history.undoStack().size(), 0);
+        EXPECT_FALSE(model.history.canUndo());
         EXPECT_EQ(scratch.line({"stash", "list"}), "");
         if (!c.redoable) continue;
         model.redo();
         EXPECT_EQ(scratch.snapshot(), after);
-        EXPECT_EQ(model.history.undoStack().size(), 1);
+        EXPECT_TRUE(model.history.canUndo());
     }
 }
 
@@ -284,7 +284,7 @@ TEST(ManagerUndoTest, MergeIsRevertedAndPickedAgainstItsFirstParentAndUndone) {
             EXPECT_EQ(scratch.read("g"), QByteArray(c.fileG));
         }
         EXPECT_EQ(scratch.read("f"), QByteArray(c.fileF));
-        ASSERT_EQ(model.history.undoStack().size(), 1);
+        ASSERT_TRUE(model.history.canUndo());
 
         model.undo();
         EXPECT_EQ(scratch.snapshot(), before);
@@ -383,7 +383,7 @@ TEST(ManagerUndoTest, UndoThatWouldOverwriteLocalChangesRefusesAndChangesNothing
             EXPECT_EQ(error.kind(), UndoError::Case::localChangesInTheWay);
         }
         EXPECT_EQ(scratch.snapshot(), before);
-        EXPECT_EQ(model.history.undoStack().size(), 1);
+        EXPECT_TRUE(model.history.canUndo());
     }
 }
 
@@ -434,7 +434,7 @@ TEST(ManagerUndoTest, UndoAfterHeadMovedElsewhereRefusesAndChangesNothing) {
             EXPECT_EQ(error.kind(), UndoError::Case::headMoved);
         }
         EXPECT_EQ(scratch.snapshot(), before);
-        EXPECT_EQ(model.history.undoStack().size(), 1);
+        EXPECT_TRUE(model.history.canUndo());
     }
 }
 
@@ -449,7 +449,7 @@ TEST(ManagerUndoTest, EmptyCherryPickRecordsNothing) {
 
     waitForTask(model.commits.cherryPick(sameChange));
     EXPECT_EQ(scratch.line({"rev-parse", "HEAD"}), base.two);
-    EXPECT_TRUE(model.history.undoStack().isEmpty());
+    EXPECT_FALSE(model.history.canUndo());
 }
 
 TEST(ManagerUndoTest, NothingIsRecordedWithoutAHistoryOrDuringAnUndo) {
@@ -467,8 +467,8 @@ TEST(ManagerUndoTest, NothingIsRecordedWithoutAHistoryOrDuringAnUndo) {
     model.undo();
     model.redo();
     model.undo();
-    EXPECT_EQ(model.history.undoStack().size(), 0);
-    EXPECT_EQ(model.history.redoStack().size(), 1);
+    EXPECT_FALSE(model.history.canUndo());
+    EXPECT_TRUE(model.history.canRedo());
 }
 
 namespace {
@@ -579,13 +579,13 @@ TEST(ManagerUndoTest, UndoAndRedoChangeOnlyWhatTheirActionChanged) {
         waitForTask(c.action(model, base));
         const PartedState after = partedState(scratch);
         EXPECT_EQ(after.differingFrom(before) & ~c.mayChange, 0u) << "the action itself";
-        ASSERT_EQ(model.history.undoStack().size(), 1);
+        ASSERT_TRUE(model.history.canUndo());
 
         model.undo();
         const PartedState undone = partedState(scratch);
         EXPECT_EQ(undone.differingFrom(after) & ~c.mayChange, 0u) << "the undo";
         EXPECT_EQ(undone.differingFrom(before), 0u) << "the undo puts back what was";
-        if (model.history.redoStack().isEmpty()) continue;
+        if (!model.history.canRedo()) continue;
         model.redo();
         const PartedState redone = partedState(scratch);
         EXPECT_EQ(redone.differingFrom(undone) & ~c.mayChange, 0u) << "the redo";
@@ -748,7 +748,7 @@ TEST(ManagerUndoTest, TagsMovedOutsideStayWhereTheTerminalPutThem) {
         } catch (const UndoError& error) {
             EXPECT_TRUE(c.refused);
             EXPECT_EQ(error.kind(), UndoError::Case::tagMoved);
-            EXPECT_EQ(model.history.undoStack().size(), 1);
+            EXPECT_TRUE(model.history.canUndo());
         }
         EXPECT_EQ(scratch.line({"rev-parse", std::string(c.tag) + "^{commit}"}), put);
     }
@@ -1026,7 +1026,7 @@ TEST(ManagerUndoTest, UndoNeverTakesBackWhatTheUpstreamHas) {
         waitForTask(c.action(model, base));
         if (c.pushAfter) scratch.git({"push", "-q", "origin", "main"});
         const std::string after = scratch.snapshot();
-        ASSERT_EQ(model.history.undoStack().size(), 1);
+        ASSERT_TRUE(model.history.canUndo());
         try {
             model.undo();
             EXPECT_FALSE(c.refused) << "the undo ran";
@@ -1035,7 +1035,7 @@ TEST(ManagerUndoTest, UndoNeverTakesBackWhatTheUpstreamHas) {
             EXPECT_TRUE(c.refused);
             EXPECT_EQ(error.kind(), UndoError::Case::alreadyPushed);
             EXPECT_EQ(scratch.snapshot(), after);
-            EXPECT_EQ(model.history.undoStack().size(), 1);
+            EXPECT_TRUE(model.history.canUndo());
         }
     }
 }

@@ -120,8 +120,8 @@ TEST(StashManagerTest, UndoPopsTheRecordedStashBehindNewerOnes) {
     Model model(scratch);
     scratch.write("a.txt", "a changed\n");
     waitForTask(model.stashes.stashFile("a.txt", std::nullopt));
-    ASSERT_EQ(model.history.undoStack().size(), 1);
-    EXPECT_EQ(model.history.undoStack().first().name, QStringLiteral("Stash “a.txt”"));
+    ASSERT_TRUE(model.history.canUndo());
+    EXPECT_EQ(model.history.undoActionName(), QStringLiteral("Stash “a.txt”"));
     const std::string recorded = model.stashIDs().front();
     EXPECT_TRUE(model.stashes.isStashCommit(recorded));
     EXPECT_FALSE(model.stashes.isStashCommit(scratch.git({"rev-parse", "HEAD"}).substr(0, 40)));
@@ -150,8 +150,8 @@ TEST(StashManagerTest, UndoRedoUndoLeavesTheChangesInTheWorkingTree) {
     scratch.write("b.txt", "b changed\n");
     Scratch::setDate(0);
     waitForTask(model.stashes.stashFiles({"a.txt", "b.txt"}, std::string("two files")));
-    ASSERT_EQ(model.history.undoStack().size(), 1);
-    EXPECT_EQ(model.history.undoStack().first().name, QStringLiteral("Stash 2 Files"));
+    ASSERT_TRUE(model.history.canUndo());
+    EXPECT_EQ(model.history.undoActionName(), QStringLiteral("Stash 2 Files"));
     const std::string first = model.stashIDs().front();
 
     waitForTask(model.history.undo(unusedContext()));

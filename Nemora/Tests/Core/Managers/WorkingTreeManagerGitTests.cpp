@@ -254,7 +254,7 @@ TEST(WorkingTreeManagerGitTest, DiscardsAreUndoneAndRedoneByteForByte) {
         const std::optional<std::string> discarded = s.content(c.path);
         EXPECT_EQ(discarded, c.after);
         EXPECT_NE(discarded, c.before);
-        ASSERT_EQ(s.history.undoStack().size(), 1);
+        ASSERT_TRUE(s.history.canUndo());
 
         waitForTask(s.history.undo(unusedContext()));
         EXPECT_EQ(s.content(c.path), c.before);
@@ -262,14 +262,14 @@ TEST(WorkingTreeManagerGitTest, DiscardsAreUndoneAndRedoneByteForByte) {
         if (c.modeAfterUndo) {
             EXPECT_EQ(fs::status(s.fixture.repo() / c.path).permissions(), *c.modeAfterUndo);
         }
-        EXPECT_EQ(s.history.undoStack().size(), 0);
-        EXPECT_EQ(s.history.redoStack().size(), 1);
+        EXPECT_FALSE(s.history.canUndo());
+        EXPECT_TRUE(s.history.canRedo());
 
         waitForTask(s.history.redo(unusedContext()));
         EXPECT_EQ(s.content(c.path), discarded);
         // The redo ran the discard again without recording a second entry.
-        EXPECT_EQ(s.history.undoStack().size(), 1);
-        EXPECT_EQ(s.history.redoStack().size(), 0);
+        EXPECT_TRUE(s.history.canUndo());
+        EXPECT_FALSE(s.history.canRedo());
     }
 }
 
@@ -321,7 +321,7 @@ TEST(WorkingTreeManagerGitTest, ADiscardThatRunsOutOfDiskKeepsTheUsersBytes) {
 
         EXPECT_ANY_THROW(waitForTask(c.discard(s)));
         if (s.content(path) == c.edited) continue;
-        ASSERT_EQ(s.history.undoStack().size(), 1) << "the user's bytes are neither there nor kept";
+        ASSERT_TRUE(s.history.canUndo()) << "the user's bytes are neither there nor kept";
         disk.makeRoom();
         waitForTask(s.history.undo(unusedContext()));
         EXPECT_TRUE(s.content(path) == c.edited) << "the undo put back other bytes";
@@ -354,7 +354,7 @@ TEST(WorkingTreeManagerGitTest, ADiscardOverANamedPipeFailsInsteadOfWaiting) {
     ASSERT_EQ(::mkfifo((s.fixture.repo() / "a.txt").c_str(), 0644), 0);
     EXPECT_THROW(waitForTask(s.manager.discardFile("a.txt")), fs::filesystem_error);
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(s.fixture.repo() / "a.txt")));
-    EXPECT_TRUE(s.history.undoStack().empty());
+    EXPECT_FALSE(s.history.canUndo());
 }
 
 // The undo of a link's discard makes the link again under a fresh name
@@ -565,7 +565,7 @@ TEST(WorkingTreeManagerGitTest, IntentToAddSubmoduleAndFolderDiscardsAreUndone) 
         EXPECT_EQ(s.fixture.gitOK({"status", "--porcelain"}), "");
         const std::string discarded = c.look(s);
         EXPECT_NE(discarded, before);
-        ASSERT_EQ(s.history.undoStack().size(), 1u);
+        ASSERT_TRUE(s.history.canUndo());
 
         waitForTask(s.history.undo(unusedContext()));
         EXPECT_EQ(s.fixture.gitOK({"status", "--porcelain"}), statusBefore);
@@ -592,7 +592,7 @@ TEST(WorkingTreeManagerGitTest, AFolderHoldingARepositoryIsNotDiscardedOverAFile
         EXPECT_EQ(error.kind(), kelvane::GitError::Case::cannotDiscardFolder);
     }
     EXPECT_TRUE(fs::is_directory(s.fixture.repo() / "a" / "inner" / ".git"));
-    EXPECT_TRUE(s.history.undoStack().empty());
+    EXPECT_FALSE(s.history.canUndo());
 }
 
 // Files taken from a stash overwrite what the working tree had: the undo puts
@@ -614,7 +614,7 @@ TEST(WorkingTreeManagerGitTest, FilesFromAStashOverEditsAreUndoneAndRedone) {
     EXPECT_EQ(s.content("f"), "stashed\n");
     EXPECT_EQ(s.content("u"), "stashed untracked\n");
     EXPECT_EQ(s.fixture.gitOK({"ls-files", "--stage", "f"}), indexBefore) << "the index keeps what it had";
-    ASSERT_EQ(s.history.undoStack().size(), 1);
+    ASSERT_TRUE(s.history.canUndo());
 
     waitForTask(s.history.undo(unusedContext()));
     EXPECT_EQ(s.content("f"), "my unstaged edit\n");
@@ -677,8 +677,8 @@ TEST(WorkingTreeManagerGitTest, UndoAndRedoNeverWriteOverLaterEdits) {
                 EXPECT_EQ(error.kind(), UndoError::Case::localChangesInTheWay);
             }
             EXPECT_EQ(s.content("f"), "later work\n");
-            EXPECT_EQ(s.history.undoStack().size(), redo ? 0 : 1);
-            EXPECT_EQ(s.history.redoStack().size(), redo ? 1 : 0);
+            EXPECT_EQ(s.history.canUndo(), !redo);
+            EXPECT_EQ(s.history.canRedo(), redo);
         }
     }
 }
@@ -823,7 +823,7 @@ TEST(WorkingTreeManagerGitTest, EveryActionTakesTheChosenNameLiterally) {
 
             if (action == Action::discard) {
                 // The undo puts back the edit of the file git restored, not of a neighbour.
-                ASSERT_EQ(s.history.undoStack().size(), 1);
+                ASSERT_TRUE(s.history.canUndo());
                 waitForTask(s.history.undo(unusedContext()));
                 EXPECT_EQ(s.content(name.chosen), "edit\n");
                 EXPECT_EQ(s.content(name.neighbour), "edit\n");

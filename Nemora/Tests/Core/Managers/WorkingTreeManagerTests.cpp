@@ -276,11 +276,11 @@ TEST(WorkingTreeManagerTest, ADiscardRecordsOnlyAfterGitSucceededAndNeverWithout
 
     fake->on(&Protocol::discardStagedFile).throwsOnce(GitError::restoreFailed());
     EXPECT_THROW(waitForTask(manager.discardStagedFile("a.txt")), GitError);
-    EXPECT_TRUE(history.undoStack().isEmpty());
+    EXPECT_FALSE(history.canUndo());
 
     waitForTask(manager.discardStagedFile("a.txt"));
-    ASSERT_EQ(history.undoStack().size(), 1);
-    EXPECT_EQ(history.undoStack().front().name, QString::fromUtf8("Discard Changes in “a.txt”"));
+    ASSERT_TRUE(history.canUndo());
+    EXPECT_EQ(history.undoActionName(), QString::fromUtf8("Discard Changes in “a.txt”"));
     // The file's bytes go to the object store and the index entry is read
     // first, for the undo; nothing of the file is read into memory.
     const std::vector<std::string> oneDiscard{"workingFileObjectIds([a.txt], true)", "stagedEntry(a.txt)",

@@ -47,9 +47,13 @@ GitActionRecord makeRecord(const QString& name, Journal& journal, bool redoable 
     return record;
 }
 
-QStringList names(const QList<GitActionRecord>& stack) {
+// The undo menu's names, newest first, read by undoing every record.
+QStringList undoAll(GitActionHistory& history, RepositoryContext& context) {
     QStringList result;
-    for (const auto& record : stack) result << record.name;
+    while (const auto name = history.undoActionName()) {
+        result << *name;
+        waitForTask(history.undo(context));
+    }
     return result;
 }
 
@@ -77,17 +81,17 @@ TEST(GitActionHistoryTest, UndoAndRedoMoveRecordsBetweenTheStacks) {
     waitForTask(history.undo(context));
     waitForTask(history.undo(context));
     EXPECT_EQ(journal.entries, (QStringList{"undo B", "undo A"}));
-    EXPECT_EQ(names(history.redoStack()), (QStringList{"B", "A"}));  // A is redone first
-    EXPECT_EQ(history.redoActionName(), QStringLiteral("A"));
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_EQ(history.redoActionName(), QStringLiteral("A"));  // A is redone first
 
     waitForTask(history.redo(context));
     EXPECT_EQ(journal.entries.last(), QStringLiteral("redo A"));
-    EXPECT_EQ(names(history.undoStack()), (QStringList{"A"}));
-    EXPECT_EQ(names(history.redoStack()), (QStringList{"B"}));  // a redo keeps further redos
+    EXPECT_EQ(history.undoActionName(), QStringLiteral("A"));
+    EXPECT_EQ(history.redoActionName(), QStringLiteral("B"));  // a redo keeps further redos
 
     history.record(makeRecord("C", journal));
     EXPECT_FALSE(history.canRedo());
-    EXPECT_EQ(names(history.undoStack()), (QStringList{"A", "C"}));
+    EXPECT_EQ(undoAll(history, context), (QStringList{"C", "A"}));
 }
 
 TEST(GitActionHistoryTest, UndoOfARecordWithoutRedoDropsIt) {
@@ -114,15 +118,21 @@ TEST(GitActionHistoryTest, FailuresPutTheRecordBackAndClearTheFlag) {
 
     journal.failNext = true;
     EXPECT_THROW(waitForTask(history.undo(context)), std::runtime_error);
-    EXPECT_EQ(names(history.undoStack()), (QStringList{"A"}));
-    EXPECT_EQ(names(history.redoStack()), (QStringList{"B"}));
+    EXPECT_EQ(history.undoActionName(), QStringLiteral("A"));
+    EXPECT_EQ(history.redoActionName(), QStringLiteral("B"));
     EXPECT_FALSE(history.isPerformingUndoRedo());
 
     journal.failNext = true;
     EXPECT_THROW(waitForTask(history.redo(context)), std::runtime_error);
-    EXPECT_EQ(names(history.undoStack()), (QStringList{"A"}));
-    EXPECT_EQ(names(history.redoStack()), (QStringList{"B"}));
+    EXPECT_EQ(history.redoActionName(), QStringLiteral("B"));
     EXPECT_FALSE(history.isPerformingUndoRedo());
+    // Nothing else moved: A alone to undo, then A above B to redo.
+    EXPECT_EQ(undoAll(history, context), (QStringList{"A"}));
+    EXPECT_EQ(history.redoActionName(), QStringLiteral("A"));
+    waitForTask(history.redo(context));
+    EXPECT_EQ(history.redoActionName(), QStringLiteral("B"));
+    waitForTask(history.redo(context));
+    EXPECT_FALSE(history.canRedo());
 }
 
 TEST(GitActionHistoryTest, NothingIsRecordedWhileAnUndoRuns) {

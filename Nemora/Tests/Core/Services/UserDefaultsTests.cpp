@@ -64,6 +64,12 @@ QByteArray contents(const QString& path) {
     return file.readAll();
 }
 
+// The copies a damaged file was moved to, beside it.
+QStringList damagedCopies(const QString& path) {
+    const QFileInfo file(path);
+    return file.dir().entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -81,16 +87,14 @@ TEST(UserDefaultsTest, ADamagedFileIsKeptAsideAndTheStoreStartsFromDefaults) {
         {
             UserDefaults defaults(path);
             EXPECT_FALSE(defaults.contains("workspaces")) << damaged.constData();
-            ASSERT_FALSE(defaults.damagedFileCopy().isEmpty()) << damaged.constData();
-            EXPECT_TRUE(QFileInfo(defaults.damagedFileCopy()).fileName().startsWith("defaults.json.damaged-"));
-            EXPECT_EQ(QFileInfo(defaults.damagedFileCopy()).absolutePath(), QFileInfo(path).absolutePath());
+            const QStringList copies = damagedCopies(path);
+            ASSERT_EQ(copies.size(), 1) << damaged.constData();
             defaults.setString("appearance", "dark");
             defaults.synchronize();
-            EXPECT_EQ(contents(defaults.damagedFileCopy()), damaged);
+            EXPECT_EQ(contents(scratch.filePath(copies.front())), damaged);
         }
         // The next start finds a sound file and moves nothing.
         UserDefaults reopened(path);
-        EXPECT_TRUE(reopened.damagedFileCopy().isEmpty());
         EXPECT_EQ(reopened.string("appearance"), QStringLiteral("dark"));
         EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files).size(), 2);
     }
@@ -101,7 +105,7 @@ TEST(UserDefaultsTest, AnEmptyFileIsNoDamage) {
     const QString path = scratch.filePath("defaults.json");
     writeFile(path, "  \n");
     UserDefaults defaults(path);
-    EXPECT_TRUE(defaults.damagedFileCopy().isEmpty());
+    EXPECT_EQ(damagedCopies(path), QStringList());
     EXPECT_FALSE(defaults.contains("anything"));
 }
 

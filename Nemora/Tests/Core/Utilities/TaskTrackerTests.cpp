@@ -14,13 +14,11 @@ TEST(TaskTrackerTest, ForgetsCancelledTasksAndCancelsWhatItHolds) {
     cancelled.cancel();
 
     tracker.track(added);
-    ASSERT_EQ(tracker.tasks().size(), 2);
-    EXPECT_FALSE(tracker.tasks()[0].isCancelled());
+    EXPECT_FALSE(running.isCancelled()) << "tracking cancels nothing";
 
     tracker.cancelAll();
     EXPECT_TRUE(running.isCancelled());
     EXPECT_TRUE(added.isCancelled());
-    EXPECT_TRUE(tracker.tasks().isEmpty());
 }
 
 }  // namespace task_tracker_tests

@@ -13,6 +13,7 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Clone/CloneDialog.h"
 #include <kelvane/GitRepository/GitRepository.h>
+#include "Support/AppChild.h"
 #include "Support/FormChild.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualEvent.h"
@@ -275,7 +276,9 @@ TEST_F(CloneViewGitTest, TheSheetClonesALocalBareRepositoryShowsItsProgressAndCl
     dependencies.launchOnShow = false;
     MainWindow window(coordinator, std::move(dependencies));
     window.show();
-    const auto sheet = [&window] { return qobject_cast<CloneDialog*>(window.rootView().cloneSheet()); };
+    const auto sheet = [&window] {
+        return nemora::testing::shownAppChild<CloneDialog>(&window.rootView(), QStringLiteral("cloneSheet"));
+    };
 
     coordinator.setIsPresentingClone(true);
     ASSERT_NE(sheet(), nullptr);

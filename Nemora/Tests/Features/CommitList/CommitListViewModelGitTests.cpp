@@ -214,7 +214,7 @@ TEST(CommitListViewModelGitTest, ShortcutsPopTheNewestStashDeleteAnotherBranchAn
     waitForTask(s.model->deleteSelectedRef(confirm));
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_TRUE(s.hasBranch("old") != s.hasBranch("feature"));
-    EXPECT_FALSE(s.session->context().actionHistory().undoStack().empty());
+    EXPECT_TRUE(s.session->context().actionHistory().canUndo());
 
     // Ctrl+C on the first commit checks the remaining branch out.
     const std::string remaining = s.hasBranch("old") ? "old" : "feature";

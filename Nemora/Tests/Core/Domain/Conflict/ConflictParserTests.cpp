@@ -186,7 +186,7 @@ TEST(ConflictParserTest, FilesWithoutABlockResolveToTheirTextAsRead) {
     for (const char* text : texts) {
         const auto result = ConflictParser::parseText(text, "ours", "theirs");
         ASSERT_TRUE(result.isAutoResolve()) << text;
-        EXPECT_EQ(*result.autoResolvedText(), text);
+        EXPECT_TRUE(result == ConflictParseResult::autoResolve(text)) << text;
     }
 }
 

@@ -76,11 +76,43 @@ protected:
         return provider;
     }
 
+    // The expiry as kept for the next start.
+    std::optional<QDateTime> storedExpiry() const {
+        const auto text = defaults->string(SupabaseTokenProvider::expiresAtKey);
+        if (!text) return std::nullopt;
+        return QDateTime::fromString(*text, Qt::ISODateWithMs);
+    }
+
+    // The refresh token the provider's next refresh sends, the held access
+    // token made due first (its refresh token kept); none when it asks nothing.
+    std::optional<std::string> nextRefreshToken(SupabaseTokenProvider& provider) {
+        const std::size_t before = backend.requestCount();
+        if (const auto access = provider.cachedToken()) provider.setSession(*access, std::nullopt, 0);
+        try {
+            waitForTask(provider.ensureFresh());
+        } catch (const wirehaul::TokenProvidableError&) {
+        }
+        if (backend.requestCount() == before) return std::nullopt;
+        return nlohmann::json::parse(backend.requests().back().body).at("refresh_token").get<std::string>();
+    }
+
+    // The held token falls due 30 seconds before `expiry`, not sooner, and its
+    // refresh sends `refreshToken`.
+    void expectDueBefore(SupabaseTokenProvider& provider, const QDateTime& expiry, const std::string& refreshToken) {
+        const std::size_t before = backend.requestCount();
+        now = expiry.addSecs(-31);
+        waitForTask(provider.ensureFresh());
+        EXPECT_EQ(backend.requestCount(), before);
+        now = expiry.addSecs(-30);
+        waitForTask(provider.ensureFresh());
+        ASSERT_EQ(backend.requestCount(), before + 1);
+        EXPECT_EQ(nlohmann::json::parse(backend.requests().back().body), nlohmann::json({{"refresh_token", refreshToken}}));
+        now = start;
+    }
+
     void expectSessionKept(const SupabaseTokenProvider& provider) {
         EXPECT_EQ(provider.cachedToken(), QString("old-access"));
-        EXPECT_EQ(provider.cachedRefreshToken(), QString("old-refresh"));
-        EXPECT_TRUE(provider.cachedExpiresAt().has_value());
-        EXPECT_TRUE(defaults->contains(SupabaseTokenProvider::expiresAtKey));
+        EXPECT_TRUE(storedExpiry().has_value());
         EXPECT_EQ(secrets->item("supabase.token"), QByteArray("old-access"));
         EXPECT_EQ(secrets->item("supabase.refresh_token"), QByteArray("old-refresh"));
     }
@@ -107,15 +139,14 @@ TEST_F(SupabaseTokenProviderTest, RefreshSendsTheRefreshTokenAndKeepsTheNewSessi
 
     EXPECT_EQ(provider->cachedToken(), QString("new-access"));
     EXPECT_EQ(provider->token().optional(), std::optional<std::string>("new-access"));
-    EXPECT_EQ(provider->cachedRefreshToken(), QString("new-refresh"));
-    EXPECT_EQ(provider->cachedExpiresAt(), start.addSecs(3600));
+    EXPECT_EQ(storedExpiry(), start.addSecs(3600));
     EXPECT_EQ(secrets->item("supabase.token"), QByteArray("new-access"));
     EXPECT_EQ(secrets->item("supabase.refresh_token"), QByteArray("new-refresh"));
 
     // The session survives a restart through the keychain and the defaults.
     auto restarted = makeProvider();
     EXPECT_EQ(restarted->cachedToken(), QString("new-access"));
-    EXPECT_EQ(restarted->cachedExpiresAt(), start.addSecs(3600));
+    expectDueBefore(*restarted, start.addSecs(3600), "new-refresh");
 }
 
 TEST_F(SupabaseTokenProviderTest, RefreshesOnlyWithinThirtySecondsOfExpiry) {
@@ -158,12 +189,11 @@ TEST_F(SupabaseTokenProviderTest, RejectedRefreshEndsTheSession) {
         status = rejected;
         EXPECT_THROW(waitForTask(provider->ensureFresh()), wirehaul::TokenProvidableError);
         EXPECT_EQ(provider->cachedToken(), std::nullopt);
-        EXPECT_EQ(provider->cachedRefreshToken(), std::nullopt);
-        EXPECT_EQ(provider->cachedExpiresAt(), std::nullopt);
         EXPECT_FALSE(provider->token().succeeded());
         EXPECT_FALSE(defaults->contains(SupabaseTokenProvider::expiresAtKey));
         EXPECT_EQ(secrets->item("supabase.token"), std::nullopt);
         EXPECT_EQ(secrets->item("supabase.refresh_token"), std::nullopt);
+        EXPECT_EQ(nextRefreshToken(*provider), std::nullopt) << "the refresh token is forgotten too";
     }
 }
 
@@ -193,7 +223,8 @@ TEST_F(SupabaseTokenProviderTest, OtherFailuresKeepTheSessionAndTheNextCallTries
         answer = good;
         const std::size_t before = backend.requestCount();
         waitForTask(provider->ensureFresh());
-        EXPECT_EQ(backend.requestCount(), before + 1);
+        ASSERT_EQ(backend.requestCount(), before + 1);
+        EXPECT_EQ(nlohmann::json::parse(backend.requests().back().body), nlohmann::json({{"refresh_token", "old-refresh"}}));
         EXPECT_EQ(provider->cachedToken(), QString("new-access"));
     }
 }
@@ -213,16 +244,17 @@ TEST_F(SupabaseTokenProviderTest, WithoutARefreshTokenNothingIsSentAndNothingCle
 TEST_F(SupabaseTokenProviderTest, SessionWithoutLifetimeKeepsTheExpiryAndNeverRefreshesWithoutOne) {
     auto provider = signedIn(3600);
     provider->setSession("second-access", QString("second-refresh"), std::nullopt);
-    EXPECT_EQ(provider->cachedExpiresAt(), start.addSecs(3600));
-    EXPECT_EQ(provider->cachedRefreshToken(), QString("second-refresh"));
+    EXPECT_EQ(storedExpiry(), start.addSecs(3600));
+    expectDueBefore(*provider, start.addSecs(3600), "second-refresh");
 
     auto noExpiry = makeProvider();
     noExpiry->reset();
     noExpiry->setSession("access", QString("refresh"), std::nullopt);
-    EXPECT_EQ(noExpiry->cachedExpiresAt(), std::nullopt);
+    EXPECT_EQ(storedExpiry(), std::nullopt);
+    const std::size_t before = backend.requestCount();
     now = start.addYears(1);
     waitForTask(noExpiry->ensureFresh());
-    EXPECT_EQ(backend.requestCount(), 0u);
+    EXPECT_EQ(backend.requestCount(), before);
 }
 
 TEST_F(SupabaseTokenProviderTest, SetTokenChangesTheBearerTokenInMemoryOnly) {
@@ -231,7 +263,7 @@ TEST_F(SupabaseTokenProviderTest, SetTokenChangesTheBearerTokenInMemoryOnly) {
     EXPECT_EQ(provider->token().optional(), std::optional<std::string>("replaced"));
     KeychainService::waitForPendingWrites();
     EXPECT_EQ(secrets->item("supabase.token"), QByteArray("old-access"));
-    EXPECT_EQ(provider->cachedExpiresAt(), start.addSecs(3600));
+    EXPECT_EQ(storedExpiry(), start.addSecs(3600));
 
     KeychainService::setSecretStore(secrets);  // a new process: fresh cache
     EXPECT_EQ(makeProvider()->cachedToken(), QString("old-access"));
@@ -263,7 +295,7 @@ TEST_F(SupabaseTokenProviderTest, AKeyringWithoutAnAnswerIsNoSignOutAndIsAskedAg
     secrets->readStatus = SecretStore::statusSuccess;
     waitForTask(provider->ensureFresh());
     EXPECT_EQ(provider->cachedToken(), QString("stored-access"));
-    EXPECT_EQ(provider->cachedRefreshToken(), QString("stored-refresh"));
+    EXPECT_EQ(nextRefreshToken(*provider), "stored-refresh");
 }
 
 TEST_F(SupabaseTokenProviderTest, ASessionSetWhileTheKeyringIsSlowWins) {
@@ -273,15 +305,22 @@ TEST_F(SupabaseTokenProviderTest, ASessionSetWhileTheKeyringIsSlowWins) {
     provider->setSession("signed-in", QString("fresh-refresh"), 3600.0);
     waitForTask(std::move(restore));
     EXPECT_EQ(provider->cachedToken(), QString("signed-in"));
-    EXPECT_EQ(provider->cachedRefreshToken(), QString("fresh-refresh"));
+    EXPECT_EQ(nextRefreshToken(*provider), "fresh-refresh");
 }
 
 TEST_F(SupabaseTokenProviderTest, StartUpReadsOnlyADateAsExpiry) {
+    // Anything else read as a date would be long past: a refresh would follow.
     secrets->plant("supabase.token", "access");
+    secrets->plant("supabase.refresh_token", "refresh");
     defaults->setString(SupabaseTokenProvider::expiresAtKey, "not a date");
-    EXPECT_EQ(makeProvider()->cachedExpiresAt(), std::nullopt);
+    waitForTask(makeProvider()->ensureFresh());
     defaults->setInteger(SupabaseTokenProvider::expiresAtKey, 12);
-    EXPECT_EQ(makeProvider()->cachedExpiresAt(), std::nullopt);
+    waitForTask(makeProvider()->ensureFresh());
+    EXPECT_EQ(backend.requestCount(), 0u);
+    // A date is read: the same start refreshes once it is due.
+    defaults->setString(SupabaseTokenProvider::expiresAtKey, start.toString(Qt::ISODateWithMs));
+    waitForTask(makeProvider()->ensureFresh());
+    EXPECT_EQ(backend.requestCount(), 1u);
 }
 
 TEST_F(SupabaseTokenProviderTest, SignOutDuringARefreshIsNotUndoneByItsAnswer) {
@@ -297,17 +336,20 @@ TEST_F(SupabaseTokenProviderTest, SignOutDuringARefreshIsNotUndoneByItsAnswer) {
 
     EXPECT_THROW(waitForTask(std::move(refresh)), wirehaul::TokenProvidableError);
     EXPECT_EQ(provider->cachedToken(), std::nullopt);
-    EXPECT_EQ(provider->cachedRefreshToken(), std::nullopt);
     EXPECT_EQ(secrets->item("supabase.token"), std::nullopt);
     EXPECT_EQ(secrets->item("supabase.refresh_token"), std::nullopt);
     EXPECT_FALSE(defaults->contains(SupabaseTokenProvider::expiresAtKey));
+    hold = false;
+    EXPECT_EQ(nextRefreshToken(*provider), std::nullopt) << "the answer brought no refresh token back";
 }
 
 TEST_F(SupabaseTokenProviderTest, WithoutAConfiguredBackendARefreshFailsClearly) {
     secrets->plant("supabase.refresh_token", "refresh");
     auto provider = std::make_shared<SupabaseTokenProvider>(nullptr, *defaults, [this] { return now; });
     EXPECT_THROW(waitForTask(provider->ensureFresh()), AccountBackendError);
-    EXPECT_EQ(provider->cachedRefreshToken(), QString("refresh"));
+    // Nothing forgotten: a second call fails the same way, not as signed out.
+    EXPECT_THROW(waitForTask(provider->ensureFresh()), AccountBackendError);
+    EXPECT_EQ(secrets->item("supabase.refresh_token"), QByteArray("refresh"));
 }
 
 }  // namespace

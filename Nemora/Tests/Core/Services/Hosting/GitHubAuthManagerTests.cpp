@@ -191,8 +191,9 @@ TEST_F(GitHubAuthManagerTest, CallbackCompletesTheSignIn) {
     EXPECT_EQ(secrets->item("github.token"), QByteArray("gho_secret"));
     EXPECT_EQ(manager->tokenProvider()->cachedToken(), QString("gho_secret"));
     EXPECT_EQ(session->cachedToken(), QString("access"));
-    EXPECT_EQ(session->cachedRefreshToken(), QString("refresh"));
-    EXPECT_EQ(session->cachedExpiresAt(), start.addSecs(3600));
+    EXPECT_EQ(secrets->item("supabase.refresh_token"), QByteArray("refresh"));
+    EXPECT_EQ(defaults->string(SupabaseTokenProvider::expiresAtKey),
+              start.addSecs(3600).toUTC().toString(Qt::ISODateWithMs));
     EXPECT_EQ(defaults->string(GitHubAuthManager::connectedProviderKey), QString("github"));
     EXPECT_TRUE(manager->isAuthenticated());
     ASSERT_TRUE(manager->currentUser().has_value());
@@ -302,7 +303,7 @@ TEST_F(GitHubAuthManagerTest, CallbackWithoutProviderTokenStillSignsIn) {
 
     EXPECT_TRUE(manager->isAuthenticated());
     EXPECT_EQ(session->cachedToken(), QString("access"));
-    EXPECT_EQ(session->cachedExpiresAt(), std::nullopt);
+    EXPECT_FALSE(defaults->contains(SupabaseTokenProvider::expiresAtKey));
     EXPECT_EQ(secrets->item("github.token"), std::nullopt);
     ASSERT_EQ(providers.requestCount(), 1u);
     EXPECT_FALSE(providers.requests()[0].has_header("Authorization"));
