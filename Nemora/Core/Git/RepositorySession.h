@@ -85,7 +85,6 @@ public:
     void setSignInPrompt(SignInPrompt* prompt);
 
     // Null before a successful start and after shutdown.
-    RepositoryEventRouter* eventRouter() const { return eventRouter_.get(); }
     WorkingTreeWatcher* workingTreeWatcher() const { return workingTreeWatcher_.get(); }
 
 private:

@@ -193,6 +193,16 @@ bool isReadAt(const std::string& code, std::size_t at) {
     }
     const char previous = code[before - 1];
     if (previous == '>') return before >= 2 && code[before - 2] == '-';  // else a templated type
+    if ((previous == '*' || previous == '&') && before >= 2 && code[before - 2] != previous) {
+        // After a type name or a template's `>`: the pointer or reference a
+        // declaration returns, not an operator, unless a reading word came.
+        std::size_t type = before - 1;
+        while (type > 0 && std::isspace(static_cast<unsigned char>(code[type - 1]))) --type;
+        if (type > 0 && (code[type - 1] == '>' || (isIdentifierChar(code[type - 1]) &&
+                                                    !std::isdigit(static_cast<unsigned char>(code[type - 1]))))) {
+            return readingWords.count(wordBefore(type)) > 0;
+        }
+    }
     if (std::string(".!(=,?&|{[+-*/<%^~:").find(previous) != std::string::npos) return true;
     return readingWords.count(wordBefore(before)) > 0;
 }

@@ -15,7 +15,7 @@
 #include "Features/Welcome/RecentWorkspaceRow.h"
 
 #include <kelvane/GitCommand/GitError.h>
-#include "Support/AppChild.h"
+#include "Support/NamedChild.h"
 #include "Support/PaintedText.h"
 #include "Support/WindowClick.h"
 
@@ -122,7 +122,7 @@ TEST(AppRootViewTest, TheFirstRunWelcomeShowsOnceAndIsReportedOnce) {
         {
             auto view = w.makeView();
             view->start();
-            QDialog* sheet = shownAppChild<QDialog>(view.get(), QStringLiteral("firstRunSheet"));
+            QDialog* sheet = shownChild<QDialog>(view.get(), QStringLiteral("firstRunSheet"));
             ASSERT_TRUE(sheet);
             EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_shown")), 1);
             EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_dismissed")), 0);
@@ -131,18 +131,18 @@ TEST(AppRootViewTest, TheFirstRunWelcomeShowsOnceAndIsReportedOnce) {
             } else {
                 sheet->reject();
             }
-            EXPECT_FALSE(shownAppChild<QDialog>(view.get(), QStringLiteral("firstRunSheet")));
+            EXPECT_FALSE(shownChild<QDialog>(view.get(), QStringLiteral("firstRunSheet")));
             EXPECT_TRUE(view->hasSeenFirstRunWelcome());
             EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_dismissed")), 1);
             // Starting twice starts nothing again.
             view->start();
-            EXPECT_FALSE(shownAppChild<QDialog>(view.get(), QStringLiteral("firstRunSheet")));
+            EXPECT_FALSE(shownChild<QDialog>(view.get(), QStringLiteral("firstRunSheet")));
         }
         // The next start of the program.
         drainEvents();
         auto next = w.makeView();
         next->start();
-        EXPECT_FALSE(shownAppChild<QDialog>(next.get(), QStringLiteral("firstRunSheet")));
+        EXPECT_FALSE(shownChild<QDialog>(next.get(), QStringLiteral("firstRunSheet")));
         EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_shown")), 1);
         EXPECT_EQ(w.analytics->count(QStringLiteral("first_run_welcome_dismissed")), 1);
         drainEvents();
@@ -271,7 +271,7 @@ TEST(AppRootViewTest, TheCloneSheetFollowsItsFlag) {
     auto view = w.makeView();
     view->show();
     w.coordinator->setIsPresentingClone(true);
-    const auto shownSheet = [&view] { return shownAppChild<QDialog>(view.get(), QStringLiteral("cloneSheet")); };
+    const auto shownSheet = [&view] { return shownChild<QDialog>(view.get(), QStringLiteral("cloneSheet")); };
     QDialog* sheet = shownSheet();
     ASSERT_TRUE(sheet);
     // Asked for again while shown: still the one sheet.
@@ -309,7 +309,7 @@ TEST(AppRootViewTest, AFailedCloneFromTheSheetKeepsItOpenWithTheError) {
     EXPECT_THROW(waitForTask(action(QStringLiteral("--upload-pack=x"), QUrl::fromLocalFile(w.scratch.path()), {})),
                  kelvane::GitError);
     EXPECT_TRUE(w.coordinator->isPresentingClone());
-    EXPECT_TRUE(shownAppChild<QDialog>(&view, QStringLiteral("cloneSheet")));
+    EXPECT_TRUE(shownChild<QDialog>(&view, QStringLiteral("cloneSheet")));
     w.coordinator->setIsPresentingClone(false);
 }
 

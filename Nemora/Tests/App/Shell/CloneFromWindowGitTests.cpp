@@ -13,7 +13,7 @@
 #include "Features/Sidebar/SidebarTreeView.h"
 #include "Features/Sidebar/SidebarView.h"
 #include <kelvane/GitRepository/GitRepository.h>
-#include "Support/AppChild.h"
+#include "Support/NamedChild.h"
 #include "Support/GitFixture.h"
 #include "Support/WindowClick.h"
 
@@ -111,7 +111,7 @@ TEST_F(CloneFromWindowGitTest, TheFileMenuAndTheSidebarCloneALocalRepositoryAndO
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);
         way.ask();
-        auto* sheet = nemora::testing::shownAppChild<CloneDialog>(&window.rootView(), QStringLiteral("cloneSheet"));
+        auto* sheet = nemora::testing::shownChild<CloneDialog>(&window.rootView(), QStringLiteral("cloneSheet"));
         ASSERT_TRUE(sheet) << "the clone form opens";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
         EXPECT_EQ(nemora::testing::unreachableButtons(sheet), QStringList());
@@ -122,7 +122,7 @@ TEST_F(CloneFromWindowGitTest, TheFileMenuAndTheSidebarCloneALocalRepositoryAndO
 
         const QString clone = QDir::cleanPath(way.into + "/" + name);
         ASSERT_TRUE(processEventsUntil([&] {
-            return !nemora::testing::shownAppChild<QDialog>(&window.rootView(), QStringLiteral("cloneSheet")) &&
+            return !nemora::testing::shownChild<QDialog>(&window.rootView(), QStringLiteral("cloneSheet")) &&
                    coordinator.route() == AppCoordinator::Route::repository &&
                    openFolder() == clone;
         })) << "open: " << openFolder().toStdString();

@@ -20,7 +20,7 @@
 #include "Features/Sidebar/SidebarView.h"
 #include "Features/WorkingTree/FileListPanel.h"
 #include "Support/ContextMenuPicking.h"
-#include "Support/PaneChild.h"
+#include "Support/NamedChild.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -286,7 +286,7 @@ TEST_F(ContextMenusInWindowGitTest, TheSidebarIsReachedByTabAndWalkedWithTheKeys
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    QLineEdit& search = nemora::testing::paneChild<QLineEdit>(sidebar, QStringLiteral("sidebarSearchField"));
+    QLineEdit& search = nemora::testing::namedChild<QLineEdit>(sidebar, QStringLiteral("sidebarSearchField"));
     search.setFocus(Qt::OtherFocusReason);
     QTest::keyClick(&search, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), &tree) << describeWidget(QApplication::focusWidget()).toStdString();

@@ -25,9 +25,8 @@
 #include "Features/Sidebar/SidebarTreeModel.h"
 #include "Features/WorkingTree/FileListModel.h"
 #include <kelvane/GitRepository/GitRepository.h>
-#include "Support/AppChild.h"
+#include "Support/NamedChild.h"
 #include "Support/Fixtures/FixtureRepository.h"
-#include "Support/FormChild.h"
 #include "Support/PaintedText.h"
 #include "Support/ShownToolTip.h"
 #include "Support/WindowClick.h"
@@ -451,7 +450,7 @@ TEST_F(HostileTextWindowTest, TheAlertShowsWhatTheRemotePrintedAsWrittenAndOpens
 
 TEST_F(HostileTextWindowTest, TheCloneFormShowsGitsErrorAsWritten) {
     window->findChild<QAction*>(QStringLiteral("cloneAction"))->trigger();
-    auto* sheet = nemora::testing::shownAppChild<CloneDialog>(&window->rootView(), QStringLiteral("cloneSheet"));
+    auto* sheet = nemora::testing::shownChild<CloneDialog>(&window->rootView(), QStringLiteral("cloneSheet"));
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     CloneView& form = *sheet->form();
@@ -460,7 +459,7 @@ TEST_F(HostileTextWindowTest, TheCloneFormShowsGitsErrorAsWritten) {
     form.setDestination(QDir(scratch->path()).filePath(QStringLiteral("clones")));
     QDir().mkpath(QDir(scratch->path()).filePath(QStringLiteral("clones")));
     ASSERT_TRUE(clickThroughWindow(form.findChild<PrimaryButton*>(QStringLiteral("cloneButton"))));
-    QLabel* error = nemora::testing::formChild<QLabel>(form, QStringLiteral("cloneError"));
+    QLabel* error = &nemora::testing::namedChild<QLabel>(form, QStringLiteral("cloneError"));
     ASSERT_TRUE(processEventsUntil([&] { return error->isVisible(); }));
     EXPECT_EQ(error->textFormat(), Qt::PlainText);
     EXPECT_TRUE(error->text().contains(QStringLiteral("<b>missing</b> & <i>gone</i>.git"))) << error->text().toStdString();

@@ -26,7 +26,7 @@
 #include "Features/Diff/SectionedDiffTableModel.h"
 #include "Features/Diff/SectionedDiffTableView.h"
 #include "Features/Diff/SectionedDiffView.h"
-#include "Support/ConflictDiffChild.h"
+#include "Support/NamedChild.h"
 #include "Support/WindowClick.h"
 #include "Support/FakeGitRepository.h"
 
@@ -222,7 +222,7 @@ std::vector<ExpectedRow> paneRows(const HoverTableView& table) {
 // A pane of the diff, named "unifiedDiffTable", "leftDiffTable" or
 // "rightDiffTable"; showsPane tells whether it is there.
 SectionedDiffTableView& diffPane(const SectionedDiffView& diff, const char* name) {
-    return conflictDiffChild<SectionedDiffTableView>(diff, QString::fromLatin1(name));
+    return namedChild<SectionedDiffTableView>(diff, QString::fromLatin1(name));
 }
 
 bool showsPane(const SectionedDiffView& diff, const char* name) {
@@ -254,7 +254,7 @@ TEST(LineTablesInWindowGitTest, TheDiffPanesDrawEveryRunBesideAWideSidebar) {
     world.session().selection().setSelectedFile(unstaged.front());
     auto* overlay = world.window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    SectionedDiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView")).table();
+    SectionedDiffView& diff = namedChild<DiffView>(*overlay, QStringLiteral("diffView")).table();
     ASSERT_TRUE(processEventsUntil([&] {
         return overlay->isVisible() && showsPane(diff, "unifiedDiffTable") &&
                diffPane(diff, "unifiedDiffTable").coordinator().model().rowCount() > 8;
@@ -306,7 +306,7 @@ TEST(LineTablesInWindowGitTest, TheSplitPanesFollowALiveSwitchToDarkAndStartBelo
     world.session().selection().setSelectedFile(unstaged.front());
     auto* overlay = world.window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    SectionedDiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView")).table();
+    SectionedDiffView& diff = namedChild<DiffView>(*overlay, QStringLiteral("diffView")).table();
     ASSERT_TRUE(processEventsUntil([&] {
         return overlay->isVisible() && showsPane(diff, "leftDiffTable") && showsPane(diff, "rightDiffTable") &&
                diffPane(diff, "rightDiffTable").coordinator().model().rowCount() > 20;
@@ -346,7 +346,7 @@ TEST(LineTablesInWindowGitTest, TheSplitPanesFollowALiveSwitchToDarkAndStartBelo
     }
 
     // Nothing of the panes runs under the header.
-    const QWidget& header = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView")).header();
+    const QWidget& header = namedChild<DiffView>(*overlay, QStringLiteral("diffView")).header();
     const int headerBottom = header.mapTo(world.window.get(), QPoint(0, header.height())).y();
     ASSERT_TRUE(diff.divider());
     EXPECT_GE(diff.divider()->mapTo(world.window.get(), QPoint(0, diff.divider()->topInset())).y(), headerBottom);
@@ -404,7 +404,7 @@ TEST(LineTablesInWindowGitTest, LongLinesWithWordHighlightsAtBothEndsDrawEveryRu
         GitFile::unstaged(kelvane::WorkingTreeFile("long.txt", std::nullopt, kelvane::GitChangeType::modified())));
     auto* overlay = window.findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    SectionedDiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView")).table();
+    SectionedDiffView& diff = namedChild<DiffView>(*overlay, QStringLiteral("diffView")).table();
     ASSERT_TRUE(processEventsUntil([&] {
         return overlay->isVisible() && showsPane(diff, "unifiedDiffTable") &&
                diffPane(diff, "unifiedDiffTable").coordinator().model().rowCount() > 2;
@@ -491,7 +491,7 @@ TEST(LineTablesInWindowGitTest, TheConflictPanesKeepTheirBarsClearAtTheDefaultSi
     QWidget* window = world.window.get();
     const auto top = [window](const QWidget& widget, int y = 0) { return widget.mapTo(window, QPoint(0, y)).y(); };
     const auto side = [editor](bool theirs) -> ConflictCompareView& {
-        return conflictDiffChild<ConflictCompareView>(*editor, QString::fromLatin1(theirs ? "theirsPane" : "oursPane"));
+        return namedChild<ConflictCompareView>(*editor, QString::fromLatin1(theirs ? "theirsPane" : "oursPane"));
     };
 
     // Each side names its branch: whole where the bar has room, else shortened
@@ -514,7 +514,7 @@ TEST(LineTablesInWindowGitTest, TheConflictPanesKeepTheirBarsClearAtTheDefaultSi
 
     // Nothing runs under the editor's bar; each side's scroll bar starts below its own bar too.
     const int barsBottom = top(side(false), side(false).topInset());
-    const auto& divider = conflictDiffChild<PaneDivider>(*editor, QStringLiteral("sidesDivider"));
+    const auto& divider = namedChild<PaneDivider>(*editor, QStringLiteral("sidesDivider"));
     EXPECT_GE(top(divider, divider.topInset()), barsBottom);
     int scrollBars = 0;
     for (const bool theirs : {false, true}) {
@@ -528,7 +528,7 @@ TEST(LineTablesInWindowGitTest, TheConflictPanesKeepTheirBarsClearAtTheDefaultSi
         EXPECT_TRUE(reachesThroughWindow(scroll, QPoint(scroll->width() / 2, 3)));
     }
     QScrollBar* output =
-        conflictDiffChild<ConflictOutputView>(*editor, QStringLiteral("outputPane")).table().verticalScrollBar();
+        namedChild<ConflictOutputView>(*editor, QStringLiteral("outputPane")).table().verticalScrollBar();
     if (output->isVisible()) {
         ++scrollBars;
         EXPECT_TRUE(reachesThroughWindow(output, QPoint(output->width() / 2, 3)));

@@ -19,7 +19,7 @@
 #include "Features/Diff/DiffOverlay.h"
 #include "Features/Publish/CreateRemoteRepoView.h"
 #include "Features/RebaseSummary/RebaseSummaryView.h"
-#include "Support/AppChild.h"
+#include "Support/NamedChild.h"
 #include "Support/WindowPaintCounter.h"
 
 #include <QDialog>
@@ -69,7 +69,7 @@ TEST(MainViewTest, TheInspectorShowsTheWorkingTreeBeforeASelectedCommit) {
     ScreenWorld w;
     w.open(w.alpha);
     auto view = w.makeView();
-    InspectorPanel& inspector = *requiredAppChild<InspectorPanel>(view.get(), QStringLiteral("inspector"));
+    InspectorPanel& inspector = namedChild<InspectorPanel>(view.get(), QStringLiteral("inspector"));
     const struct {
         bool workingTree;
         std::optional<std::string> commit;
@@ -206,7 +206,7 @@ TEST(MainViewTest, ColumnsKeepTheirWidths) {
     auto view = w.makeView();
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    const QWidget* inspector = requiredAppChild<InspectorPanel>(view.get(), QStringLiteral("inspector"));
+    const QWidget* inspector = &namedChild<InspectorPanel>(view.get(), QStringLiteral("inspector"));
     EXPECT_EQ(view->sizes().value(0), MainView::sidebarIdealWidth);
     EXPECT_EQ(view->sizes().value(inspectorColumn), InspectorPanel::idealColumnWidth);
     EXPECT_EQ(view->sidebar()->minimumWidth(), MainView::sidebarMinimumWidth);
@@ -229,7 +229,7 @@ TEST(MainViewTest, CtrlZeroAndCollapsingTheColumnBothGoThroughTheSession) {
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     ASSERT_TRUE(w.uiState().toggleInspector());
-    const QWidget* inspector = requiredAppChild<InspectorPanel>(view.get(), QStringLiteral("inspector"));
+    const QWidget* inspector = &namedChild<InspectorPanel>(view.get(), QStringLiteral("inspector"));
 
     QTest::keyClick(view.get(), Qt::Key_0, Qt::ControlModifier);
     EXPECT_FALSE(w.uiState().toggleInspector());
@@ -261,7 +261,7 @@ TEST(MainViewTest, TheToolbarsInspectorButtonShowsAndHidesTheInspector) {
     ASSERT_TRUE(view->toolbar());
     view->toolbar()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view->toolbar()));
-    auto* button = requiredAppChild<ToolbarButton>(view->toolbar(), QStringLiteral("inspectorButton"));
+    auto* button = &namedChild<ToolbarButton>(view->toolbar(), QStringLiteral("inspectorButton"));
     EXPECT_EQ(button->parentWidget(), view->toolbar());
     EXPECT_TRUE(button->toolTip().endsWith(QStringLiteral(" Ctrl+0"))) << button->toolTip().toStdString();
     ASSERT_TRUE(w.uiState().toggleInspector());
@@ -269,7 +269,7 @@ TEST(MainViewTest, TheToolbarsInspectorButtonShowsAndHidesTheInspector) {
     ASSERT_EQ(view->toolbar()->childAt(centre), button);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     EXPECT_FALSE(w.uiState().toggleInspector());
-    EXPECT_FALSE(requiredAppChild<InspectorPanel>(view.get(), QStringLiteral("inspector"))->isVisible());
+    EXPECT_FALSE(namedChild<InspectorPanel>(view.get(), QStringLiteral("inspector")).isVisible());
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     EXPECT_TRUE(w.uiState().toggleInspector());
     delete view->toolbar();
@@ -298,7 +298,7 @@ TEST(MainViewTest, WorkspaceKeysFollowTheSortedListAndSkipTheCurrentWorkspace) {
     auto view = w.makeView();
     // Ctrl+1 to Ctrl+3 in the sorted order, each named after its workspace.
     const auto workspaceKey = [&view](const Workspace& workspace) {
-        return requiredAppChild<HiddenShortcut>(view.get(), workspace.id());
+        return &namedChild<HiddenShortcut>(view.get(), workspace.id());
     };
     EXPECT_EQ(workspaceKey(w.alpha)->key(), QKeySequence(Qt::CTRL | Qt::Key_1));
     EXPECT_EQ(workspaceKey(w.beta)->key(), QKeySequence(Qt::CTRL | Qt::Key_2));

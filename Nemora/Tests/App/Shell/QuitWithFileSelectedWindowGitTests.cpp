@@ -15,7 +15,7 @@
 #include "Features/WorkingTree/UnstagedFilesListView.h"
 #include "Features/WorkingTree/WorkingTreeView.h"
 #include "Support/GitFixture.h"
-#include "Support/PaneChild.h"
+#include "Support/NamedChild.h"
 #include "Support/WindowClick.h"
 
 #include <QApplication>
@@ -48,7 +48,7 @@ void openWithFileSelected(GitWindowWorld& world) {
     world.session().uiState().setShowWorkingTreeView(true);
     WorkingTreeView* tree = nullptr;
     const auto unstagedOf = [](const WorkingTreeView* view) -> FileListPanel& {
-        return *nemora::testing::paneChild<UnstagedFilesListView>(view, QStringLiteral("unstagedList")).panel();
+        return *nemora::testing::namedChild<UnstagedFilesListView>(view, QStringLiteral("unstagedList")).panel();
     };
     ASSERT_TRUE(processEventsUntil([&] {
         tree = world.window->findChild<WorkingTreeView*>();

@@ -20,7 +20,7 @@
 #include "Features/Diff/DiffView.h"
 #include "Features/Diff/DiffViewButtons.h"
 #include "Features/Toolbar/ToolbarView.h"
-#include "Support/ConflictDiffChild.h"
+#include "Support/NamedChild.h"
 #include "Support/WindowClick.h"
 
 #include <QTest>
@@ -96,7 +96,7 @@ TEST(RepositoryWindowClickTest, EveryButtonOnScreenTakesAClickThroughTheWindow) 
         GitFile::unstaged(kelvane::WorkingTreeFile("a.txt", std::nullopt, kelvane::GitChangeType::modified())));
     auto* overlay = window.findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    DiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView"));
+    DiffView& diff = namedChild<DiffView>(*overlay, QStringLiteral("diffView"));
     ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && !diff.buttons().buttons().empty(); }));
     drainEvents();
     EXPECT_EQ(unreachableButtons(&window), QStringList()) << "with the diff";
@@ -116,7 +116,7 @@ TEST(RepositoryWindowClickTest, EveryButtonOnScreenTakesAClickThroughTheWindow) 
     ASSERT_TRUE(processEventsUntil([&] { return !editor->isLoadRunning(); }));
     drainEvents();
     EXPECT_EQ(unreachableButtons(&window), QStringList()) << "with the conflict editor";
-    auto& closeEditor = conflictDiffChild<SecondaryButton>(*editor, QStringLiteral("closeButton"));
+    auto& closeEditor = namedChild<SecondaryButton>(*editor, QStringLiteral("closeButton"));
     ASSERT_TRUE(clickThroughWindow(&closeEditor));
     EXPECT_FALSE(selection.selectedFile());
     drainEvents();

@@ -33,7 +33,7 @@
 #include "Features/Diff/DiffViewButtons.h"
 #include "Features/Toolbar/ToolbarView.h"
 #include "Features/WorkingTree/CommitSectionView.h"
-#include "Support/ConflictDiffChild.h"
+#include "Support/NamedChild.h"
 #include "Support/GitFixture.h"
 #include "Support/SideBarOriginTexts.h"
 #include "Support/WindowClick.h"
@@ -182,7 +182,7 @@ TEST_F(RepositoryWindowWordsGitTest, TheDiffHeaderShowsTheWholePathInA565PointPa
         GitFile::unstaged(kelvane::WorkingTreeFile("docs/guide.md", std::nullopt, kelvane::GitChangeType::modified())));
     auto* overlay = window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    DiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView"));
+    DiffView& diff = namedChild<DiffView>(*overlay, QStringLiteral("diffView"));
     ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && !diff.buttons().buttons().empty(); }));
     // The history column sized so that the diff pane is 565 points wide.
     QList<int> sizes = mainView->sizes();
@@ -397,7 +397,7 @@ TEST_F(RepositoryWindowWordsGitTest, InDarkAppearanceTheDiffHeaderAndItsButtonsT
         GitFile::unstaged(kelvane::WorkingTreeFile("a.txt", std::nullopt, kelvane::GitChangeType::modified())));
     auto* overlay = window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    DiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView"));
+    DiffView& diff = namedChild<DiffView>(*overlay, QStringLiteral("diffView"));
     ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && !diff.buttons().buttons().empty(); }));
     PrimaryButton* stage = nullptr;
     for (std::size_t i = 0; i < diff.buttons().buttons().size(); ++i) {

@@ -9,7 +9,7 @@
 #include "Features/Toolbar/ToolbarView.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/ToolbarButton.h"
-#include "Support/ConflictDiffChild.h"
+#include "Support/NamedChild.h"
 #include "Support/SilentRemote.h"
 #include "Support/WindowClick.h"
 
@@ -79,7 +79,7 @@ TEST(SilentOriginWindowGitTest, TheWindowsStageGoesThroughWhileItsPullWaits) {
         GitFile::unstaged(kelvane::WorkingTreeFile("g.txt", std::nullopt, kelvane::GitChangeType::untracked())));
     auto* overlay = world.window->findChild<DiffOverlay*>(QStringLiteral("diffOverlay"));
     ASSERT_TRUE(overlay);
-    const DiffView& diff = conflictDiffChild<DiffView>(*overlay, QStringLiteral("diffView"));
+    const DiffView& diff = namedChild<DiffView>(*overlay, QStringLiteral("diffView"));
     ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible() && !diff.buttons().buttons().empty(); }));
     drainEvents();
     PrimaryButton* stage = nullptr;

@@ -487,10 +487,13 @@ TEST(RepositorySessionTest, RefWritesReloadHistoryOnlyWhenTheRefsReadDifferFromT
         drainEvents();
         fake.clearCalls();
 
-        bool read = false;
-        QObject::connect(session->eventRouter(), &RepositoryEventRouter::eventRead, [&read] { read = true; });
         fake.sendEvent(kelvane::GitEvent{kelvane::GitEvent::FileStaged{"a.txt"}});
-        ASSERT_TRUE(processEventsUntil([&] { return read; }, 5s));
+        // Events are read in order: the stash list a dropped stash reloads
+        // shows the staging was read before it.
+        fake.sendEvent(kelvane::GitEvent{kelvane::GitEvent::StashDropped{"stash@{0}"}});
+        ASSERT_TRUE(fake.waitForCall(&Protocol::getStashes));
+        drainEvents();
+        fake.clearCalls();
         const std::string moved = "0123456789012345678901234567890123456789";
         if (c.refsMoved) {
             kelvane::RefsByCommit refs;

@@ -13,8 +13,7 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Clone/CloneDialog.h"
 #include <kelvane/GitRepository/GitRepository.h>
-#include "Support/AppChild.h"
-#include "Support/FormChild.h"
+#include "Support/NamedChild.h"
 #include "Support/GitFixture.h"
 #include "Support/ManualEvent.h"
 #include "Support/WindowClick.h"
@@ -49,9 +48,9 @@ namespace {
 CloneProgress line(const char* text) { return *CloneProgress::parse(text); }
 
 // The red line under the inputs and the bar beside the status.
-QLabel* errorLine(const CloneView& form) { return nemora::testing::formChild<QLabel>(form, QStringLiteral("cloneError")); }
+QLabel* errorLine(const CloneView& form) { return &nemora::testing::namedChild<QLabel>(form, QStringLiteral("cloneError")); }
 QProgressBar* bar(const CloneView& form) {
-    return nemora::testing::formChild<QProgressBar>(form, QStringLiteral("cloneProgress"));
+    return &nemora::testing::namedChild<QProgressBar>(form, QStringLiteral("cloneProgress"));
 }
 
 QStringList entries(const QString& folder) {
@@ -277,7 +276,7 @@ TEST_F(CloneViewGitTest, TheSheetClonesALocalBareRepositoryShowsItsProgressAndCl
     MainWindow window(coordinator, std::move(dependencies));
     window.show();
     const auto sheet = [&window] {
-        return nemora::testing::shownAppChild<CloneDialog>(&window.rootView(), QStringLiteral("cloneSheet"));
+        return nemora::testing::shownChild<CloneDialog>(&window.rootView(), QStringLiteral("cloneSheet"));
     };
 
     coordinator.setIsPresentingClone(true);

@@ -8,7 +8,7 @@
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "Features/CommitDetail/CommitHeader.h"
 #include "Features/CommitDetail/CommitViewModel.h"
-#include "Support/PaneChild.h"
+#include "Support/NamedChild.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
@@ -101,11 +101,11 @@ TEST(CommitViewTest, OneRowShowsItsDiffAndAMultiSelectionNone) {
     Pane p;
     ASSERT_TRUE(QTest::qWaitForWindowActive(p.view.get()));
     ASSERT_TRUE(p.select("abc"));
-    EXPECT_TRUE(nemora::testing::paneChild<QSplitter>(*p.view, QStringLiteral("commitDetailSplitter")).isVisible());
+    EXPECT_TRUE(nemora::testing::namedChild<QSplitter>(*p.view, QStringLiteral("commitDetailSplitter")).isVisible());
 
     p.click(0);
     EXPECT_EQ(p.shownDiff(), std::optional<std::string>("lib/Src/util.c::committed"));
-    EXPECT_TRUE(nemora::testing::paneChild<QShortcut>(*p.view, QStringLiteral("openInEditorShortcut")).isEnabled());
+    EXPECT_TRUE(nemora::testing::namedChild<QShortcut>(*p.view, QStringLiteral("openInEditorShortcut")).isEnabled());
 
     // A second row while the diff is open starts over.
     p.click(2, Qt::ShiftModifier);

@@ -23,7 +23,7 @@
 #include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
 #include "Support/GitSessionWorld.h"
-#include "Support/PaneChild.h"
+#include "Support/NamedChild.h"
 #include "Support/TaskWait.h"
 
 #include <QAction>
@@ -150,10 +150,10 @@ struct Scene : nemora::testing::GitSessionWorld {
         return shown;
     }
     QLineEdit& searchText() const {
-        return nemora::testing::paneChild<QLineEdit>(view, QStringLiteral("commitSearchText"));
+        return nemora::testing::namedChild<QLineEdit>(view, QStringLiteral("commitSearchText"));
     }
     BranchPopoverOverlay& popoverOverlay() const {
-        return nemora::testing::paneChild<BranchPopoverOverlay>(view, QStringLiteral("branchPopover"));
+        return nemora::testing::namedChild<BranchPopoverOverlay>(view, QStringLiteral("branchPopover"));
     }
     QStringList dropMenuTitles() const {
         QStringList titles;
@@ -351,7 +351,7 @@ TEST(CommitListViewGitTest, SearchAndSidebarPicksReachTheTable) {
 
     // Tokens go to the search the same way.
     const QList<SearchToken> tokens{SearchToken{SearchToken::Kind::author, std::nullopt}};
-    nemora::testing::paneChild<CommitSearchField>(s.view, QStringLiteral("commitSearchField")).setTokens(tokens);
+    nemora::testing::namedChild<CommitSearchField>(s.view, QStringLiteral("commitSearchField")).setTokens(tokens);
     EXPECT_EQ(selection.searchTokens(), tokens);
     QTest::keyClick(&s.searchText(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&s.searchText(), Qt::Key_Backspace);

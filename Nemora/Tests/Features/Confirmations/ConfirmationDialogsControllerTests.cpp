@@ -7,7 +7,7 @@
 #include "DesignSystem/ConfirmationDialog.h"
 #include "Features/Confirmations/PendingConfirmationStore.h"
 #include "Support/ScriptedSession.h"
-#include "Support/ShownDialog.h"
+#include "Support/NamedChild.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -28,7 +28,7 @@ using kelvane::RefType;
 using nemora::testing::drainEvents;
 using nemora::testing::processEventsUntil;
 using nemora::testing::ScriptedSession;
-using nemora::testing::shownDialog;
+using nemora::testing::shownChild;
 using Pending = PendingConfirmationAction;
 using Protocol = kelvane::GitRepositoryProtocol;
 
@@ -47,7 +47,7 @@ struct Host {
 
 // The question of the pending action, on screen over `host`.
 ConfirmationDialog* pendingDialog(const Host& host) {
-    return shownDialog<ConfirmationDialog>(host.widget, QStringLiteral("pendingConfirmation"));
+    return shownChild<ConfirmationDialog>(host.widget, QStringLiteral("pendingConfirmation"));
 }
 
 struct Window {
@@ -246,7 +246,7 @@ TEST(ConfirmationDialogsControllerTest, FollowUpQuestionsRunTheChosenAction) {
         }
         std::vector<QMessageBox*> open;
         for (const auto& host : w.hosts) {
-            if (auto* box = shownDialog<QMessageBox>(host->widget, name)) open.push_back(box);
+            if (auto* box = shownChild<QMessageBox>(host->widget, name)) open.push_back(box);
         }
         ASSERT_EQ(open.size(), 1u);
         QMessageBox* box = open.front();
@@ -263,7 +263,7 @@ TEST(ConfirmationDialogsControllerTest, FollowUpQuestionsRunTheChosenAction) {
         EXPECT_TRUE(nemora::testing::clickThroughWindow(button));
 
         EXPECT_FALSE(ui.showForcePush() || ui.showForceAbortMerge() || ui.showPullRejected());
-        for (const auto& host : w.hosts) EXPECT_EQ(shownDialog<QMessageBox>(host->widget, name), nullptr);
+        for (const auto& host : w.hosts) EXPECT_EQ(shownChild<QMessageBox>(host->widget, name), nullptr);
         if (c.expected.empty()) {
             drainEvents();
             EXPECT_TRUE(c.calls(*w.s.fake).empty());
@@ -278,7 +278,7 @@ TEST(ConfirmationDialogsControllerTest, FollowUpQuestionsRunTheChosenAction) {
 TEST(ConfirmationDialogsControllerTest, ThePullQuestionMarksTheResetDestructive) {
     Window w(1);
     w.session().uiState().setShowPullRejected(true);
-    QMessageBox* box = shownDialog<QMessageBox>(w.hosts.front()->widget, QStringLiteral("pullRejectedQuestion"));
+    QMessageBox* box = shownChild<QMessageBox>(w.hosts.front()->widget, QStringLiteral("pullRejectedQuestion"));
     ASSERT_NE(box, nullptr);
     for (QAbstractButton* button : box->buttons()) {
         const bool reset = button->text() == Localized(QStringLiteral("confirmDialog.pullRejected.resetToRemote"));

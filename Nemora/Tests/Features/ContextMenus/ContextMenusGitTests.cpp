@@ -20,7 +20,7 @@
 #include "Support/GitFixture.h"
 #include "Support/SessionReporters.h"
 #include "Support/SessionShell.h"
-#include "Support/ShownDialog.h"
+#include "Support/NamedChild.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -80,7 +80,7 @@ struct Scene : nemora::testing::SessionReporters {
 
     // The question of the pending action, on screen over the host.
     ConfirmationDialog* pendingDialog() const {
-        return nemora::testing::shownDialog<ConfirmationDialog>(*host, QStringLiteral("pendingConfirmation"));
+        return nemora::testing::shownChild<ConfirmationDialog>(*host, QStringLiteral("pendingConfirmation"));
     }
 
     // Confirms the question on view and waits until git is done.
@@ -220,7 +220,7 @@ TEST(ContextMenusGitTest, ResetAfterARejectedPullResetsOnlyTheBranchItWasAskedOn
         const std::string own = s.fixture.commitFile("a.txt", "two\n", "main, not pushed");
         RepositorySession& session = s.open();
         session.uiState().setShowPullRejected(true);
-        auto* box = nemora::testing::shownDialog<QMessageBox>(*s.host, QStringLiteral("pullRejectedQuestion"));
+        auto* box = nemora::testing::shownChild<QMessageBox>(*s.host, QStringLiteral("pullRejectedQuestion"));
         ASSERT_NE(box, nullptr);
         QAbstractButton* reset = nullptr;
         for (QAbstractButton* button : box->buttons()) {

@@ -11,7 +11,7 @@
 #include "Features/Diff/DiffRenderer.h"
 #include "Features/Diff/DiffViewModel.h"
 #include "Features/Diff/SectionedDiffTableView.h"
-#include "Support/ConflictDiffChild.h"
+#include "Support/NamedChild.h"
 #include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 
@@ -103,7 +103,7 @@ struct World : nemora::testing::SessionWorld {
 
     // The pane named "unifiedDiffTable", "leftDiffTable" or "rightDiffTable".
     SectionedDiffTableView& pane(const char* name) const {
-        return nemora::testing::conflictDiffChild<SectionedDiffTableView>(view, QString::fromLatin1(name));
+        return nemora::testing::namedChild<SectionedDiffTableView>(view, QString::fromLatin1(name));
     }
     bool shows(const char* name) const {
         return view.findChild<SectionedDiffTableView*>(QString::fromLatin1(name)) != nullptr;

@@ -9,7 +9,7 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Publish/CreateRemoteRepoPresenter.h"
 #include "Features/Toolbar/ToolbarWorld.h"
-#include "Support/FormChild.h"
+#include "Support/NamedChild.h"
 #include "Support/ManualEvent.h"
 
 #include <QDialog>
@@ -50,12 +50,12 @@ struct StubPublish {
 };
 
 QLineEdit* nameField(const CreateRemoteRepoView& form) {
-    return nemora::testing::formChild<QLineEdit>(form, QStringLiteral("publishName"));
+    return &nemora::testing::namedChild<QLineEdit>(form, QStringLiteral("publishName"));
 }
 
 // The red line under the inputs.
 QLabel* errorLine(const CreateRemoteRepoView& form) {
-    return nemora::testing::formChild<QLabel>(form, QStringLiteral("publishError"));
+    return &nemora::testing::namedChild<QLabel>(form, QStringLiteral("publishError"));
 }
 
 }  // namespace

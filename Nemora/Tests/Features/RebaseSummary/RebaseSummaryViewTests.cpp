@@ -14,7 +14,7 @@
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
 #include "Support/GitFixture.h"
-#include "Support/FormChild.h"
+#include "Support/NamedChild.h"
 #include "Support/GitSessionWorld.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -193,7 +193,7 @@ TEST(RebaseSummaryViewGitTest, ARebaseThatDropsOneCommitAndChangesAnotherShowsBo
         EXPECT_EQ(RebaseSummaryView::hashText(entries[2]), QString::fromStdString(*entries[2].oldCommit));
 
         EXPECT_TRUE(nemora::testing::clickThroughWindow(
-            nemora::testing::formChild<SecondaryButton>(sheet, QStringLiteral("closeSummary"))));
+            &nemora::testing::namedChild<SecondaryButton>(sheet, QStringLiteral("closeSummary"))));
         ASSERT_TRUE(processEventsUntil([&] { return presenter.sheet() == nullptr; }));
         EXPECT_FALSE(session.uiState().rebaseSummary().has_value());
     }

@@ -6,7 +6,7 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Confirmations/PendingConfirmationAction.h"
 #include "Features/Refs/RefNameRules.h"
-#include "Support/FormChild.h"
+#include "Support/NamedChild.h"
 #include "Support/GitFixture.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -44,7 +44,7 @@ struct Form {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 
-    QLineEdit* nameField() const { return nemora::testing::formChild<QLineEdit>(*view, QStringLiteral("refName")); }
+    QLineEdit* nameField() const { return &nemora::testing::namedChild<QLineEdit>(*view, QStringLiteral("refName")); }
 
     // Each character as a key press carrying its text, as a keyboard sends it.
     void type(const QString& text) {

@@ -8,7 +8,7 @@
 #include "Features/Settings/SettingsRowsSection.h"
 #include "Features/Settings/SignInAccountView.h"
 #include "Support/FakeAccountSession.h"
-#include "Support/FormChild.h"
+#include "Support/NamedChild.h"
 #include "Support/RecordingAnalyticsReporter.h"
 #include "Support/SettingsRows.h"
 #include "Support/TaskWait.h"
@@ -51,7 +51,7 @@ struct AccountWorld {
         view->show();
     }
     QString value(const char* label) const {
-        const auto* profile = nemora::testing::formChild<SettingsRowsSection>(*view, QStringLiteral("accountProfile"));
+        const auto* profile = &nemora::testing::namedChild<SettingsRowsSection>(*view, QStringLiteral("accountProfile"));
         return nemora::testing::settingsRowValue(*profile, QString::fromLatin1(label));
     }
     // The profile face is on view (its sign-out button with it).

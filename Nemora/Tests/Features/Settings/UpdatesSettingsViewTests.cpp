@@ -7,7 +7,7 @@
 #include "Features/Settings/SettingsView.h"
 #include "DesignSystem/Components/PrimaryButton.h"
 #include "DesignSystem/Components/SecondaryButton.h"
-#include "Support/FormChild.h"
+#include "Support/NamedChild.h"
 #include "Support/RecordingAnalyticsReporter.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -53,14 +53,14 @@ private:
 };
 
 SecondaryButton* checkButton(const QWidget& pane) {
-    return nemora::testing::formChild<SecondaryButton>(pane, QStringLiteral("checkForUpdates"));
+    return &nemora::testing::namedChild<SecondaryButton>(pane, QStringLiteral("checkForUpdates"));
 }
 
 PrimaryButton* installButton(const QWidget& pane) {
-    return nemora::testing::formChild<PrimaryButton>(pane, QStringLiteral("installUpdate"));
+    return &nemora::testing::namedChild<PrimaryButton>(pane, QStringLiteral("installUpdate"));
 }
 
-QLabel* errorLine(const QWidget& pane) { return nemora::testing::formChild<QLabel>(pane, QStringLiteral("updateError")); }
+QLabel* errorLine(const QWidget& pane) { return &nemora::testing::namedChild<QLabel>(pane, QStringLiteral("updateError")); }
 
 const QDateTime fixedNow(QDate(2026, 3, 14), QTime(12, 0, 0), Qt::UTC);
 

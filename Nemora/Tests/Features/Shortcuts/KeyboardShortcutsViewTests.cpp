@@ -3,7 +3,7 @@
 #include "Features/Shortcuts/KeyboardShortcutsView.h"
 
 #include "DesignSystem/Components/SecondaryButton.h"
-#include "Support/FormChild.h"
+#include "Support/NamedChild.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -93,7 +93,7 @@ TEST(KeyboardShortcutsViewTest, EscapeAndTheCloseButtonBothCloseTheSheet) {
             QTest::keyClick(sheet.data(), Qt::Key_Escape);
         } else {
             EXPECT_TRUE(nemora::testing::clickThroughWindow(
-                nemora::testing::formChild<SecondaryButton>(*sheet, QStringLiteral("closeShortcuts"))));
+                &nemora::testing::namedChild<SecondaryButton>(*sheet, QStringLiteral("closeShortcuts"))));
         }
         ASSERT_TRUE(processEventsUntil([&] { return sheet.isNull(); }));
     }

@@ -9,7 +9,7 @@
 #include "Features/Sidebar/SidebarItemDelegate.h"
 #include "Features/Sidebar/SidebarTreeModel.h"
 #include "Features/Sidebar/SidebarTreeView.h"
-#include "Support/PaneChild.h"
+#include "Support/NamedChild.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -100,7 +100,7 @@ struct ViewScene : SidebarWorld {
         QApplication::sendEvent(view->treeView()->viewport(), &move);
     }
     QLineEdit& searchField() const {
-        return nemora::testing::paneChild<QLineEdit>(view.get(), QStringLiteral("sidebarSearchField"));
+        return nemora::testing::namedChild<QLineEdit>(view.get(), QStringLiteral("sidebarSearchField"));
     }
     void type(const QString& text) { searchField().setText(text); }
     // The titles of the prefix groups shown open, anywhere in the list.

@@ -11,7 +11,7 @@
 #include "Features/Toolbar/ToolbarWorld.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/FormChild.h"
+#include "Support/NamedChild.h"
 #include "Support/GitFixture.h"
 #include "Support/GitSessionWorld.h"
 
@@ -31,7 +31,7 @@ using Protocol = kelvane::GitRepositoryProtocol;
 namespace {
 
 void submit(CreateRefView& form, const QString& name, const QString& message = {}) {
-    nemora::testing::formChild<QLineEdit>(form, QStringLiteral("refName"))->setText(name);
+    nemora::testing::namedChild<QLineEdit>(form, QStringLiteral("refName")).setText(name);
     if (!message.isEmpty()) form.findChild<QLineEdit*>(QStringLiteral("messageField"))->setText(message);
     ASSERT_TRUE(form.createButton()->isEnabled());
     form.createButton()->click();

@@ -5,7 +5,7 @@
 #include "Features/Clone/CloneDialog.h"
 #include "Features/Welcome/RecentWorkspaceRow.h"
 #include "Features/Welcome/WelcomeCard.h"
-#include "Support/FormChild.h"
+#include "Support/NamedChild.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
 
@@ -34,7 +34,7 @@ QList<Workspace> recents(int count) {
 }
 
 QWidget* recentList(const RepositoryPickerView& picker) {
-    return nemora::testing::formChild<QWidget>(picker, QStringLiteral("recentWorkspaces"));
+    return &nemora::testing::namedChild<QWidget>(picker, QStringLiteral("recentWorkspaces"));
 }
 
 QCoro::Task<void> noClone(QString, QString, CloneView::ProgressHandler) { co_return; }

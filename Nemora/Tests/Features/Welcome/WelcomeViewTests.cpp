@@ -5,7 +5,7 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Welcome/FirstRunFeatureCard.h"
 #include "Support/FakeAccountSession.h"
-#include "Support/FormChild.h"
+#include "Support/NamedChild.h"
 #include "Support/RecordingAnalyticsReporter.h"
 #include "Support/TextFit.h"
 #include "Support/WindowClick.h"
@@ -37,7 +37,7 @@ struct WelcomeWorld {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
     SecondaryButton* continueButton() const {
-        return nemora::testing::formChild<SecondaryButton>(*view, QStringLiteral("welcomeContinue"));
+        return &nemora::testing::namedChild<SecondaryButton>(*view, QStringLiteral("welcomeContinue"));
     }
 };
 

@@ -20,7 +20,7 @@
 #include "Features/WorkingTree/CommitSectionViewModel.h"
 #include "Features/WorkingTree/CommitVerbosityPopover.h"
 #include "Support/FakeCommitMessageGenerator.h"
-#include "Support/PaneChild.h"
+#include "Support/NamedChild.h"
 #include "Support/SessionWorld.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -333,7 +333,7 @@ TEST(CommitSectionViewTest, TheBarShowsTheStepsTheOperationAllows) {
         EXPECT_TRUE(v.findChild<PrimaryButton*>(QStringLiteral("composeButton"))->isHidden());
         EXPECT_TRUE(v.findChild<SecondaryButton*>(QStringLiteral("verbosityButton"))->isHidden());
         EXPECT_EQ(!v.findChild<PrimaryButton*>(QStringLiteral("skipButton"))->isHidden(), c.skip);
-        const auto& continueButton = nemora::testing::paneChild<PrimaryButton>(v, QStringLiteral("continueButton"));
+        const auto& continueButton = nemora::testing::namedChild<PrimaryButton>(v, QStringLiteral("continueButton"));
         EXPECT_EQ(!continueButton.isHidden(), c.showsContinue);
         if (c.showsContinue) {
             EXPECT_EQ(continueButton.isEnabled(), c.continueEnabled);
@@ -397,7 +397,7 @@ TEST(CommitSectionViewTest, TheSliderStoresEachStepAndReportsOnceWhenReleased) {
         nemora::testing::clickThroughWindow(w.view->findChild<SecondaryButton*>(QStringLiteral("verbosityButton"))));
     CommitVerbosityPopover* popover = w.view->verbosityPopover();
     ASSERT_TRUE(popover->isVisible());
-    QSlider* slider = &nemora::testing::paneChild<QSlider>(popover, QStringLiteral("verbositySlider"));
+    QSlider* slider = &nemora::testing::namedChild<QSlider>(popover, QStringLiteral("verbositySlider"));
     EXPECT_EQ(slider->value(), 2);
 
     slider->setSliderDown(true);

@@ -11,7 +11,7 @@
 #include "Features/WorkingTree/StagedFilesListView.h"
 #include "Features/WorkingTree/UnstagedFilesListView.h"
 #include "Features/WorkingTree/WorkingTreeWorld.h"
-#include "Support/PaneChild.h"
+#include "Support/NamedChild.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/WindowClick.h"
 
@@ -182,9 +182,9 @@ TEST(FileListPanelTest, CtrlEOpensTheFirstSelectedFileAndCtrlRRevealsThemAll) {
     Lists l({changed("a.txt"), changed("b.txt"), changed("c.txt")});
     FileListPanel& panel = *l.unstaged->panel();
     panel.setFocus();
-    EXPECT_FALSE(nemora::testing::paneChild<QShortcut>(panel, QStringLiteral("openInEditorShortcut")).isEnabled());
+    EXPECT_FALSE(nemora::testing::namedChild<QShortcut>(panel, QStringLiteral("openInEditorShortcut")).isEnabled());
     EXPECT_FALSE(
-        nemora::testing::paneChild<QShortcut>(panel, QStringLiteral("revealInFileManagerShortcut")).isEnabled());
+        nemora::testing::namedChild<QShortcut>(panel, QStringLiteral("revealInFileManagerShortcut")).isEnabled());
 
     Lists::select(panel, {2, 0, 1});
     QTest::keyClick(&panel, Qt::Key_E, Qt::ControlModifier);

@@ -13,7 +13,7 @@
 #include "Features/WorkingTree/WorkingTreeViewModel.h"
 #include "Support/GitFixture.h"
 #include "Support/GitSessionWorld.h"
-#include "Support/PaneChild.h"
+#include "Support/NamedChild.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -107,10 +107,10 @@ struct Scene : nemora::testing::GitSessionWorld {
     }
 
     SecondaryButton* stashButton() const {
-        return &nemora::testing::paneChild<SecondaryButton>(header, QStringLiteral("stashButton"));
+        return &nemora::testing::namedChild<SecondaryButton>(header, QStringLiteral("stashButton"));
     }
     SecondaryButton* discardButton() const {
-        return &nemora::testing::paneChild<SecondaryButton>(header, QStringLiteral("discardButton"));
+        return &nemora::testing::namedChild<SecondaryButton>(header, QStringLiteral("discardButton"));
     }
 
     std::string status() const { return trimmed(fixture.gitOK({"status", "--porcelain"})); }

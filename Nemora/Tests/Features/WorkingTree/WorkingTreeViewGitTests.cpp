@@ -19,7 +19,7 @@
 #include "Support/FakeCommitMessageGenerator.h"
 #include "Support/GitFixture.h"
 #include "Support/OpenRepositorySession.h"
-#include "Support/PaneChild.h"
+#include "Support/NamedChild.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/TaskWait.h"
 #include "Support/WindowClick.h"
@@ -59,7 +59,7 @@ TEST(WorkingTreeViewGitTest, StagingWithTheHoverButtonTypingATitleAndCommittingL
         view.resize(420, 720);
         view.show();
         FileListPanel& unstaged =
-            *nemora::testing::paneChild<UnstagedFilesListView>(view, QStringLiteral("unstagedList")).panel();
+            *nemora::testing::namedChild<UnstagedFilesListView>(view, QStringLiteral("unstagedList")).panel();
         ASSERT_TRUE(processEventsUntil([&] { return unstaged.files().size() == 1; }));
 
         QTest::mouseMove(unstaged.viewport(), unstaged.visualRect(unstaged.model()->index(0, 0)).center());

@@ -20,7 +20,7 @@
 #include "Features/WorkingTree/WorkingTreeWorld.h"
 #include <kelvane/GitCommand/GitError.h>
 #include "Support/FakeCommitMessageGenerator.h"
-#include "Support/PaneChild.h"
+#include "Support/NamedChild.h"
 #include "Support/RecordingFileOpener.h"
 #include "Support/WindowClick.h"
 
@@ -85,10 +85,10 @@ struct Screen {
     }
 
     UnstagedFilesListView& unstagedList() const {
-        return nemora::testing::paneChild<UnstagedFilesListView>(view.get(), QStringLiteral("unstagedList"));
+        return nemora::testing::namedChild<UnstagedFilesListView>(view.get(), QStringLiteral("unstagedList"));
     }
     StagedFilesListView& stagedList() const {
-        return nemora::testing::paneChild<StagedFilesListView>(view.get(), QStringLiteral("stagedList"));
+        return nemora::testing::namedChild<StagedFilesListView>(view.get(), QStringLiteral("stagedList"));
     }
     FileListPanel& unstaged() const { return *unstagedList().panel(); }
     FileListPanel& staged() const { return stagedList(); }

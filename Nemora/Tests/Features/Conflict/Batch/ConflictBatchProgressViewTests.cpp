@@ -8,7 +8,7 @@
 #include "DesignSystem/Components/SecondaryButton.h"
 #include "Features/Conflict/Batch/ConflictBatchFileListModel.h"
 #include "Features/Conflict/Batch/ConflictBatchRowStatus.h"
-#include "Support/ConflictDiffChild.h"
+#include "Support/NamedChild.h"
 #include "Support/ManualClock.h"
 #include "Support/TaskWait.h"
 
@@ -86,10 +86,10 @@ struct Page {
     }
 
     QProgressBar& bar() const {
-        return nemora::testing::conflictDiffChild<QProgressBar>(*view, QStringLiteral("progressBar"));
+        return nemora::testing::namedChild<QProgressBar>(*view, QStringLiteral("progressBar"));
     }
     SecondaryButton& closeButton() const {
-        return nemora::testing::conflictDiffChild<SecondaryButton>(*view, QStringLiteral("closeButton"));
+        return nemora::testing::namedChild<SecondaryButton>(*view, QStringLiteral("closeButton"));
     }
 
     void show() {

@@ -16,7 +16,7 @@
 #include "Features/Conflict/Suggestions/ConflictSuggestionPage.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/ConflictDiffChild.h"
+#include "Support/NamedChild.h"
 #include "Support/GitFixture.h"
 #include "Support/GitSessionWorld.h"
 #include "Support/TaskWait.h"
@@ -118,7 +118,7 @@ struct Editor : nemora::testing::GitSessionWorld {
     }
 
     SecondaryButton& arrow(const char* name) const {
-        return nemora::testing::conflictDiffChild<SecondaryButton>(*sheet, QString::fromLatin1(name));
+        return nemora::testing::namedChild<SecondaryButton>(*sheet, QString::fromLatin1(name));
     }
 
     QString pageTitle() const { return sheet->currentPage()->title()->text(); }
@@ -273,7 +273,7 @@ TEST(ConflictSuggestionsSheetGitTest, WithoutSuggestionsOnlyTheHeaderShowsAndEsc
     EXPECT_FALSE(e.arrow("previousButton").isEnabled());
     EXPECT_FALSE(e.arrow("nextButton").isEnabled());
     EXPECT_FALSE(e.sheet->findChild<PrimaryButton*>(QStringLiteral("applyButton"))->isVisibleTo(e.sheet.get()));
-    const auto& pages = nemora::testing::conflictDiffChild<QStackedWidget>(*e.sheet, QStringLiteral("suggestionPages"));
+    const auto& pages = nemora::testing::namedChild<QStackedWidget>(*e.sheet, QStringLiteral("suggestionPages"));
     EXPECT_FALSE(pages.isVisibleTo(e.sheet.get()));
 
     e.model->setIsSuggestionsPresented(true);

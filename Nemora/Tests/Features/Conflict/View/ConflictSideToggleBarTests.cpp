@@ -1,7 +1,7 @@
 #include "Features/Conflict/View/ConflictSideToggleBar.h"
 
 #include "Core/Utilities/Localized.h"
-#include "Support/ConflictDiffChild.h"
+#include "Support/NamedChild.h"
 #include "Support/SideBarOriginTexts.h"
 
 #include <QCheckBox>
@@ -15,7 +15,7 @@ using namespace nemora;
 namespace {
 
 QCheckBox& sideCheckbox(const ConflictSideToggleBar& bar) {
-    return nemora::testing::conflictDiffChild<QCheckBox>(bar, QStringLiteral("sideCheckbox"));
+    return nemora::testing::namedChild<QCheckBox>(bar, QStringLiteral("sideCheckbox"));
 }
 
 TEST(ConflictSideToggleBarTest, TheOriginNamesTheCommitBranchOrStash) {

@@ -25,7 +25,7 @@
 #include "Features/Conflict/View/ConflictTableCoordinator.h"
 #include <kelvane/GitRepository/GitRepository.h>
 #include <kelvane/ObjectCache/ObjectCache.h>
-#include "Support/ConflictDiffChild.h"
+#include "Support/NamedChild.h"
 #include "Support/GitFixture.h"
 #include "Support/GitSessionWorld.h"
 #include "Support/StubConflictRounds.h"
@@ -51,7 +51,7 @@ namespace conflict_view_git_tests {
 
 using namespace nemora;
 using nemora::testing::clickThroughWindow;
-using nemora::testing::conflictDiffChild;
+using nemora::testing::namedChild;
 using nemora::testing::processEventsUntil;
 using nemora::testing::unreachableButtons;
 
@@ -137,17 +137,17 @@ struct Screen : nemora::testing::GitSessionWorld {
     }
 
     ConflictCompareView& side(bool theirs) const {
-        return conflictDiffChild<ConflictCompareView>(*view, QString::fromLatin1(theirs ? "theirsPane" : "oursPane"));
+        return namedChild<ConflictCompareView>(*view, QString::fromLatin1(theirs ? "theirsPane" : "oursPane"));
     }
-    ConflictOutputView& output() const { return conflictDiffChild<ConflictOutputView>(*view, QStringLiteral("outputPane")); }
+    ConflictOutputView& output() const { return namedChild<ConflictOutputView>(*view, QStringLiteral("outputPane")); }
     // The output pane's navigator arrow, "previousConflictButton" or "nextConflictButton".
     QToolButton& arrow(const char* name) const {
-        return conflictDiffChild<QToolButton>(output(), QString::fromLatin1(name));
+        return namedChild<QToolButton>(output(), QString::fromLatin1(name));
     }
     // The checkbox of a side's bar.
     QCheckBox& sideCheckbox(bool theirs) const {
-        const auto& bar = conflictDiffChild<ConflictSideToggleBar>(side(theirs), QStringLiteral("toggleBar"));
-        return conflictDiffChild<QCheckBox>(bar, QStringLiteral("sideCheckbox"));
+        const auto& bar = namedChild<ConflictSideToggleBar>(side(theirs), QStringLiteral("toggleBar"));
+        return namedChild<QCheckBox>(bar, QStringLiteral("sideCheckbox"));
     }
 
     ConflictLineTable& table(ConflictPane pane) const {
@@ -355,7 +355,7 @@ TEST(ConflictViewGitTest, EveryButtonOfTheBarsTakesAClickThroughTheWindow) {
     nemora::testing::drainEvents();
 
     s.hostSelections.clear();
-    auto& closeButton = conflictDiffChild<SecondaryButton>(*s.view, QStringLiteral("closeButton"));
+    auto& closeButton = namedChild<SecondaryButton>(*s.view, QStringLiteral("closeButton"));
     ASSERT_TRUE(clickThroughWindow(&closeButton));
     EXPECT_EQ(s.hostSelections, std::vector<std::optional<GitFile>>{std::nullopt});
     EXPECT_EQ(s.view->currentFile(), std::nullopt);
