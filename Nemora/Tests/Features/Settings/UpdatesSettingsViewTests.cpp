@@ -94,7 +94,7 @@ TEST(UpdatesSettingsViewTest, ShowsEachStatusWithItsSymbolTitleAndAction) {
     EXPECT_TRUE(w.view.findChild<QWidget*>(QStringLiteral("lastCheckedRow"))->isHidden());
     EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("installedVersion"))->text(), QStringLiteral("1.4.2"));
 
-    checkButton(w.view)->click();
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(checkButton(w.view)));
     EXPECT_EQ(w.view.findChild<QLabel*>(QStringLiteral("updateStatusTitle"))->text(),
               QStringLiteral("Checking for updates…"));
     EXPECT_TRUE(checkButton(w.view)->isLoading());

@@ -3,9 +3,11 @@
 #include "Core/Utilities/Localized.h"
 #include "Support/NamedChild.h"
 #include "Support/SideBarOriginTexts.h"
+#include "Support/WindowClick.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace conflict_side_toggle_bar_tests {
@@ -42,11 +44,13 @@ TEST(ConflictSideToggleBarTest, TheOriginNamesTheCommitBranchOrStash) {
 
 TEST(ConflictSideToggleBarTest, OnlyTheUsersClickIsReportedAsAToggle) {
     ConflictSideToggleBar bar;
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     QSignalSpy toggled(&bar, &ConflictSideToggleBar::toggled);
     bar.setSelected(true);
     EXPECT_TRUE(bar.isSelected());
     EXPECT_EQ(toggled.count(), 0);
-    sideCheckbox(bar).click();
+    ASSERT_TRUE(nemora::testing::clickThroughWindow(&sideCheckbox(bar)));
     ASSERT_EQ(toggled.count(), 1);
     EXPECT_FALSE(toggled[0][0].toBool());
 }
