@@ -63,22 +63,42 @@ TEST(GrowingArrayTest, KeepsEveryItemAcrossEachKindOfGrowth) {
 }
 
 // Room asked for is resident; the rest of a large block's mapping is not,
-// so a block mapped larger than it holds costs only what it holds.
+// so a block mapped larger than it holds costs only what it holds: after a
+// move to a larger mapping, and in a block of megabytes, whose whole 2 MB
+// pages may be huge ones but whose tail must not round up to one.
 TEST(GrowingArrayTest, MakesResidentOnlyTheRoomAskedFor) {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    GrowingArray<char> text;
-    text.reserve(std::size_t{1} << 20);
-    text.reserve((std::size_t{1} << 20) + 1);  // moves to a larger mapping
-    ASSERT_GE(text.capacity(), (std::size_t{1} << 20) + 1);
-    const std::size_t asked = (std::size_t{1} << 20) + page;
-    const std::size_t mapped = (text.capacity() + page - 1) / page * page;
-    std::vector<unsigned char> flags(mapped / page);
-    ASSERT_EQ(::mincore(text.data(), mapped, flags.data()), 0);
-    std::size_t resident = 0;
-    for (unsigned char flag : flags) resident += flag & 1;
-    EXPECT_GE(resident, (std::size_t{1} << 20) / page);
-    EXPECT_LE(resident, asked / page + 1);
-    EXPECT_GT(text.capacity(), asked * 2) << "the larger mapping grows the block fourfold";
+    const auto residentPages = [page](const GrowingArray<char>& text, std::size_t mapped) {
+        std::vector<unsigned char> flags(mapped / page);
+        EXPECT_EQ(::mincore(const_cast<char*>(text.data()), mapped, flags.data()), 0);
+        std::size_t resident = 0;
+        for (unsigned char flag : flags) resident += flag & 1;
+        return resident;
+    };
+    constexpr std::size_t megabyte = std::size_t{1} << 20;
+    GrowingArray<char> moved;
+    moved.reserve(megabyte);
+    moved.reserve(megabyte + 1);  // moves to a larger mapping
+    ASSERT_GE(moved.capacity(), megabyte + 1);
+    const std::size_t asked = megabyte + page;
+    EXPECT_GE(residentPages(moved, (moved.capacity() + page - 1) / page * page), megabyte / page);
+    EXPECT_LE(residentPages(moved, (moved.capacity() + page - 1) / page * page), asked / page + 1);
+    EXPECT_GT(moved.capacity(), asked * 2) << "the larger mapping grows the block fourfold";
+
+    // Reserved at once, and grown into a mapping four times the room.
+    for (const auto& [first, size] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {5 * megabyte + 3 * page, 5 * megabyte + 3 * page}, {9 * megabyte, 9 * megabyte},
+             {3 * megabyte, 4 * megabyte + 2 * page}}) {
+        GrowingArray<char> large;
+        large.reserve(first);
+        large.reserve(size);
+        const std::size_t mapped = (large.capacity() + page - 1) / page * page;
+        EXPECT_GE(residentPages(large, mapped), size / page) << size;
+        EXPECT_LE(residentPages(large, mapped), size / page + 1) << size;
+        for (std::size_t i = 0; i < size; i += page) large.data()[i] = static_cast<char>(i / page);
+        const std::size_t last = (size - 1) / page;
+        EXPECT_EQ(large.data()[last * page], static_cast<char>(last));
+    }
 }
 
 }  // namespace growing_array_tests

@@ -1,6 +1,7 @@
 #include <kelvane/GitCommand/CommandRunner.h>
 
 #include <base/CancellationError.h>
+#include <kelvane/Extensions/FileMapping.h>
 #include <kelvane/Extensions/UsableCores.h>
 #include <kelvane/GitCommand/GitError.h>
 #include <kelvane/Models/CloneProgress.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <set>
 #include <span>
 #include <sstream>
@@ -41,19 +43,38 @@ namespace {
 // Takes git's output into rooms of at most `most` bytes.
 class StringRoom final : public kelvane::OutputRoom {
 public:
-    explicit StringRoom(std::size_t most) : most_(most) {}
+    // Which bytes handed over where git wrote them the room keeps: none
+    // (then none are offered), all, or every other piece (the rest copied).
+    enum class Keeping { none, all, everyOther };
+
+    explicit StringRoom(std::size_t most, Keeping keeping = Keeping::none) : most_(most), keeping_(keeping) {}
     std::span<char> room(std::size_t wanted) override {
         bytes_.resize(filled_ + std::min(wanted, most_));
         return {bytes_.data() + filled_, bytes_.size() - filled_};
     }
     void filled(std::size_t count) override { filled_ += count; }
+    bool keepsInPlace() const override { return keeping_ != Keeping::none; }
+    bool keep(std::string_view bytes, const std::shared_ptr<const kelvane::FileMapping>& mapping) override {
+        EXPECT_NE(keeping_, Keeping::none);
+        EXPECT_TRUE(mapping && mapping->holds(bytes.data(), bytes.size()));
+        if (keeping_ == Keeping::everyOther && offered_++ % 2 == 1) return false;
+        bytes_.resize(filled_);
+        bytes_.append(bytes);
+        filled_ += bytes.size();
+        ++kept_;
+        return true;
+    }
     // A room given need not be filled: only what was is taken.
     std::string text() const { return bytes_.substr(0, filled_); }
+    int kept() const { return kept_; }
 
 private:
     std::string bytes_;
     std::size_t most_;
+    Keeping keeping_;
     std::size_t filled_ = 0;
+    int offered_ = 0;
+    int kept_ = 0;
 };
 
 std::string readFile(const fs::path& path) {
@@ -200,15 +221,17 @@ TEST_F(CommandRunnerTest, ListingsTakenInBatchesArriveWholeHoweverGitWritesAndEn
         const char* body;
         std::string output;
         std::string error;
+        // Output kept where git wrote it is what git wrote until it exited.
+        std::optional<std::string> keptOutput;
     };
     const Case cases[] = {
-        {"seq 1 300000; echo done >&2", numbers, "done\n"},
-        {"echo warn >&2; seq 1 150000; echo more >&2; seq 150001 300000", numbers, "warn\nmore\n"},
+        {"seq 1 300000; echo done >&2", numbers, "done\n", {}},
+        {"echo warn >&2; seq 1 150000; echo more >&2; seq 150001 300000", numbers, "warn\nmore\n", {}},
         // Error output closed first: the rest is read as it comes.
-        {"exec 2>&-; sleep 0.05; seq 1 300000", numbers, ""},
+        {"exec 2>&-; sleep 0.05; seq 1 300000", numbers, "", {}},
         // A child keeps both pipes after git has gone.
-        {"(sleep 0.1; seq 1 150000) &", firstHalf, ""},
-        {"seq 1 150000; exit 5", firstHalf, ""},
+        {"(sleep 0.1; seq 1 150000) &", firstHalf, "", ""},
+        {"seq 1 150000; exit 5", firstHalf, "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -220,14 +243,25 @@ TEST_F(CommandRunnerTest, ListingsTakenInBatchesArriveWholeHoweverGitWritesAndEn
         EXPECT_TRUE(streamed == c.output) << streamed.size() << " bytes";
         EXPECT_EQ(result.standardError, c.error);
         EXPECT_EQ(result.exitCode, std::string_view(c.body).ends_with("exit 5") ? 5 : 0);
-        // Read straight into a sink's rooms, larger and smaller than a read.
-        for (const std::size_t most : {std::size_t{64} << 10, std::size_t{16} << 20}) {
-            StringRoom room(most);
+        // Read straight into a sink's rooms, larger and smaller than a read,
+        // or kept where git wrote them, all or in part.
+        using Keeping = StringRoom::Keeping;
+        for (const auto& [most, keeping] : std::vector<std::pair<std::size_t, Keeping>>{
+                 {std::size_t{64} << 10, Keeping::none},
+                 {std::size_t{16} << 20, Keeping::none},
+                 {std::size_t{16} << 20, Keeping::all},
+                 {std::size_t{64} << 10, Keeping::everyOther}}) {
+            StringRoom room(most, keeping);
             const CommandResult filled = runner->runFillingOutput(GitCommand::ShowRef{}, base::CancellationToken::none(), room);
-            EXPECT_TRUE(room.text() == c.output) << room.text().size() << " bytes in rooms of " << most;
+            const std::string& expected = keeping != Keeping::none && c.keptOutput ? *c.keptOutput : c.output;
+            EXPECT_TRUE(room.text() == expected)
+                << room.text().size() << " bytes in rooms of " << most << ", keeping " << static_cast<int>(keeping);
             EXPECT_EQ(filled.standardError, c.error);
             EXPECT_EQ(filled.exitCode, result.exitCode);
             EXPECT_TRUE(filled.standardOutput.empty());
+            if (keeping == Keeping::all && !expected.empty()) {
+                EXPECT_GT(room.kept(), 0);
+            }
         }
         // Kept in place when nothing streams it.
         const CommandResult kept = runner->run(GitCommand::LsFilesStaged{});

@@ -2,6 +2,7 @@
 
 #include <kelvane/GitRepository/RenamedPaths.h>
 
+#include <kelvane/Extensions/FileMapping.h>
 #include <kelvane/GitCommand/GitError.h>
 #include "Support/GitFixture.h"
 #include "Support/ScriptedGitRunner.h"
@@ -9,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -140,13 +145,17 @@ TEST(GitIndexReaderTest, ListingCutAnywhereGivesTheSameSnapshot) {
     expected.conflictedPaths = {"c.txt"};
     const std::size_t pieceSizes[] = {0, 1, 2, 3, 5, 45, 64};
     for (std::size_t pieceSize : pieceSizes) {
-        auto runner = std::make_shared<ScriptedGitRunner>();
-        runner->respond("lsFilesStaged", CommandResult(listing, "", 0));
-        runner->streamInPiecesOf(pieceSize);
-        GitIndexReader reader(runner);
-        const GitIndexSnapshot snapshot = reader.readIndex("/repo/.git/index");
-        EXPECT_EQ(snapshot, expected) << "pieces of " << pieceSize;
-        EXPECT_EQ(snapshot.entriesByPath.at("last\xE2\x82").sha1, blob('5')) << "pieces of " << pieceSize;
+        // Copied, kept where git wrote it, or kept in part and then copied.
+        for (const std::size_t inPlace : {std::size_t{0}, SIZE_MAX, listing.size() / 2 + 1}) {
+            auto runner = std::make_shared<ScriptedGitRunner>();
+            runner->respond("lsFilesStaged", CommandResult(listing, "", 0));
+            runner->streamInPiecesOf(pieceSize);
+            runner->handOverInPlace(inPlace);
+            GitIndexReader reader(runner);
+            const GitIndexSnapshot snapshot = reader.readIndex("/repo/.git/index");
+            EXPECT_EQ(snapshot, expected) << "pieces of " << pieceSize << ", in place up to " << inPlace;
+            EXPECT_EQ(snapshot.entriesByPath.at("last\xE2\x82").sha1, blob('5')) << "pieces of " << pieceSize;
+        }
     }
 }
 
@@ -290,6 +299,47 @@ TEST(IndexEntryTableTest, InOrderAndOutOfOrderTablesAgree) {
     EXPECT_FALSE(inOrder == build(paths, false));
     std::vector<std::string> fewer(paths.begin(), paths.end() - 1);
     EXPECT_FALSE(inOrder == build(fewer, true));
+}
+
+// Text kept where git wrote it is read in place; pieces that do not follow
+// it are refused, and text added another way copies it first, so the
+// entries stay whole whichever way the text came.
+TEST(IndexEntryTableTest, TextKeptInAMappingContinuesOnlyThereAndIsCopiedWhenTextIsAdded) {
+    const std::string text = "a.txt" + std::string(40, '1') + "b.txt" + std::string(40, '2');
+    const int file = ::memfd_create("kept-text", MFD_CLOEXEC);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    const auto mapping = FileMapping::map(file, 0, 1 << 20);
+    const auto other = FileMapping::map(file, 0, 1 << 20);
+    ::close(file);
+    ASSERT_TRUE(mapping && other);
+    const std::string_view mapped(mapping->data(), text.size());
+
+    IndexEntryTable table;
+    ASSERT_TRUE(table.keepText(mapped.substr(0, 45), mapping));
+    EXPECT_EQ(table.text().data(), mapping->data()) << "kept, not copied";
+    table.add(0, 5, 5, 40, FileMode::regular);
+    EXPECT_FALSE(table.keepText(mapped.substr(50), mapping)) << "a gap";
+    EXPECT_FALSE(table.keepText(std::string_view(other->data() + 45, 45), other)) << "another mapping";
+    EXPECT_FALSE(table.keepText("elsewhere", mapping)) << "outside the mapping";
+    ASSERT_TRUE(table.keepText(mapped.substr(45), mapping));
+    table.add(45, 5, 50, 40, FileMode::executable);
+    const IndexEntryTable kept = table;
+
+    const std::size_t at = table.appendText("c.txt" + std::string(40, '3'));
+    EXPECT_EQ(at, text.size());
+    EXPECT_NE(table.text().data(), mapping->data()) << "copied once text is added";
+    table.add(at, 5, at + 5, 40, FileMode::symlink);
+    EXPECT_FALSE(table.keepText(mapped, mapping)) << "the text is no longer kept";
+
+    for (const IndexEntryTable* each : {&kept, static_cast<const IndexEntryTable*>(&table)}) {
+        EXPECT_EQ(each->at("a.txt").sha1, std::string(40, '1'));
+        EXPECT_EQ(each->at("b.txt").fileMode, FileMode::executable);
+        EXPECT_EQ(each->at("b.txt").sha1, std::string(40, '2'));
+    }
+    EXPECT_EQ(table.at("c.txt").sha1, std::string(40, '3'));
+    EXPECT_EQ(table.size(), 3u);
+    EXPECT_EQ(kept.size(), 2u);
 }
 
 // Records are packed: every kind keeps its mode, an id of a SHA-256

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <thread>
 
 namespace ref_reader_tests {
@@ -196,10 +198,15 @@ TEST(RefReaderTest, ListingsCutAnywhereGiveTheSameRefs) {
     const std::size_t pieceSizes[] = {0, 1, 2, 3, 7, 41, 64};
     for (const Case& c : cases) {
         for (std::size_t pieceSize : pieceSizes) {
-            Scripted s;
-            s.runner->respond("showRef", CommandResult(c.output, "", 0));
-            s.runner->streamInPiecesOf(pieceSize);
-            EXPECT_EQ(listed(s.reader.getRefs()), c.expected) << c.name << ", pieces of " << pieceSize;
+            // Copied, kept where git wrote it, or kept in part and then copied.
+            for (const std::size_t inPlace : {std::size_t{0}, SIZE_MAX, c.output.size() / 2 + 1}) {
+                Scripted s;
+                s.runner->respond("showRef", CommandResult(c.output, "", 0));
+                s.runner->streamInPiecesOf(pieceSize);
+                s.runner->handOverInPlace(inPlace);
+                EXPECT_EQ(listed(s.reader.getRefs()), c.expected)
+                    << c.name << ", pieces of " << pieceSize << ", in place up to " << inPlace;
+            }
         }
     }
 }

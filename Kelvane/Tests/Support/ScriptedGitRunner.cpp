@@ -1,6 +1,13 @@
 #include "Support/ScriptedGitRunner.h"
 
+#include <kelvane/Extensions/FileMapping.h>
+
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace kelvane::testing {
 
@@ -42,6 +49,43 @@ CommandResult ScriptedGitRunner::runStreamingOutput(const GitCommand& command, c
     const std::string_view output = result.standardOutput;
     for (std::size_t at = 0; at < output.size(); at += pieceSize) onOutput(output.substr(at, pieceSize));
     result.standardOutput.clear();
+    return result;
+}
+
+void ScriptedGitRunner::handOverInPlace(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    inPlace_ = bytes;
+}
+
+CommandResult ScriptedGitRunner::runFillingOutput(const GitCommand& command, const base::CancellationToken& token,
+                                                  OutputRoom& into) {
+    std::size_t pieceSize = 0, inPlace = 0;
+    {
+        std::lock_guard lock(mutex_);
+        pieceSize = pieceSize_;
+        inPlace = inPlace_;
+    }
+    if (inPlace == 0 || !into.keepsInPlace()) return GitCommandable::runFillingOutput(command, token, into);
+    CommandResult result = run(command, token);
+    const std::string output = std::exchange(result.standardOutput, {});
+    const int file = ::memfd_create("scripted-output", MFD_CLOEXEC);
+    if (file < 0) throw std::runtime_error("no file in memory");
+    const bool written = output.empty() || ::write(file, output.data(), output.size()) == static_cast<ssize_t>(output.size());
+    const auto mapping = FileMapping::map(file, 0, std::max<std::size_t>(output.size(), 1));
+    ::close(file);
+    if (!written || !mapping) throw std::runtime_error("cannot map the output");
+    const std::size_t step = pieceSize == 0 ? std::max<std::size_t>(output.size(), 1) : pieceSize;
+    for (std::size_t at = 0; at < output.size(); at += step) {
+        const std::size_t size = std::min(step, output.size() - at);
+        if (at < inPlace && into.keep(std::string_view(mapping->data() + at, size), mapping)) continue;
+        for (std::size_t copied = 0; copied < size;) {
+            const std::span<char> room = into.room(size - copied);
+            const std::size_t count = std::min(room.size(), size - copied);
+            std::memcpy(room.data(), output.data() + at + copied, count);
+            into.filled(count);
+            copied += count;
+        }
+    }
     return result;
 }
 

@@ -20,11 +20,18 @@ public:
     // Streamed output then arrives in pieces of this many bytes, as from a
     // pipe; 0 (the default) hands it over whole.
     void streamInPiecesOf(std::size_t bytes);
+    // Output filled into a room that keeps bytes in place is then handed
+    // over from a file in memory, its first `bytes` where they lie and the
+    // rest copied, as a runner does past its mapping's room; 0 (the
+    // default) copies all of it.
+    void handOverInPlace(std::size_t bytes);
 
     using GitCommandable::run;
     CommandResult run(const GitCommand& command, const base::CancellationToken& token) override;
     CommandResult runStreamingOutput(const GitCommand& command, const base::CancellationToken& token,
                                      const OutputSink& onOutput) override;
+    CommandResult runFillingOutput(const GitCommand& command, const base::CancellationToken& token,
+                                   OutputRoom& into) override;
 
     int runCount() const;
     int runCount(const std::string& caseName) const;
@@ -37,6 +44,7 @@ private:
     std::map<std::string, int> runs_;
     std::vector<std::vector<std::string>> arguments_;
     std::size_t pieceSize_ = 0;
+    std::size_t inPlace_ = 0;
 };
 
 }  // namespace kelvane::testing

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <kelvane/Extensions/PagePopulation.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,12 +19,16 @@ void* resize(void* data, std::size_t& bytes, std::size_t wanted);
 // The size from which blocks are mappings of their own.
 inline constexpr std::size_t mappedFrom = std::size_t{64} << 10;
 void release(void* data, std::size_t bytes) noexcept;
+// Makes bytes [from, to) of a block of `blockBytes` resident, in huge pages
+// where the block is large enough.
+void populate(void* block, std::size_t blockBytes, std::size_t from, std::size_t to) noexcept;
 }  // namespace growing_array
 
 // A vector of plain values whose large blocks grow by remapping, so a
 // listing of many megabytes touches each page once while it grows. Room
-// asked for with `reserve` or `reserveMore` is made resident at once (see
-// PagePopulation.h); room added by `append` is not, as it may stay unused.
+// asked for with `reserve` or `reserveMore` is made resident at once, in
+// huge pages where it can; room added by `append` is not, as it may stay
+// unused.
 // A large block maps more than it holds: pages are only made resident as
 // room is asked for, and the block moves less often.
 template <typename T>
@@ -112,7 +114,7 @@ private:
     // Items below `count` are resident from here on.
     void makeResident(std::size_t count) {
         if (count <= resident_) return;
-        populatePages(data_ + resident_, (count - resident_) * sizeof(T));
+        growing_array::populate(data_, bytes_, resident_ * sizeof(T), count * sizeof(T));
         resident_ = count;
     }
     void grow(std::size_t count) {

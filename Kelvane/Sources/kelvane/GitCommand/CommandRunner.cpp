@@ -348,13 +348,15 @@ public:
 
     // Standard input is /dev/null unless there is `input`. Output `kept` in
     // place goes into a file in memory like a diff's, however it is taken.
-    void openPipes(std::optional<std::string> input, bool streamedDiff, bool kept) {
+    void openPipes(std::optional<std::string> input, bool streamedDiff, bool kept, bool keptWhole) {
         // A diff goes into a file in memory that is read while git writes it:
         // into a pipe git waited whenever the parse fell behind, and its
         // writes woke the reader. Not on two cores or fewer, which git, the
         // reading thread and a highlighting thread share: there the pipe's
         // waits hand git's core to the parse, and the whole run ends sooner.
-        if (((streamedDiff && !paced_) || kept) && usableCores() > 2) {
+        // Output kept whole where git wrote it takes no copy and no fresh
+        // pages on any machine: it goes into such a file too.
+        if ((((streamedDiff && !paced_) || kept) && usableCores() > 2) || keptWhole) {
             if (std::optional<Pipe> file = makeMemoryFile(outIsSealed_)) {
                 out_ = std::move(*file);
                 outIsFile_ = true;
@@ -454,7 +456,10 @@ public:
     // longer, up to `longestFileWait`; the waits watch for cancellation,
     // git's exit and standard error.
     void pumpFile() {
-        auto wait = shortestFileWait;
+        // Output filled whole is looked at seldom: each look wakes this
+        // thread, and nothing waits on a piece of it.
+        const auto shortest = filling_ ? longestFileWait : shortestFileWait;
+        auto wait = shortest;
         while (!cancelled_ && (out_.readEnd || err_.readEnd || in_.writeEnd)) {
             pollfd fds[4];
             nfds_t count = 0;
@@ -483,7 +488,7 @@ public:
             const bool ended = hasExited(exitIndex >= 0 && fds[exitIndex].revents != 0);
             const std::size_t bytes = readFile(ended);
             if (ended) out_.readEnd.reset();
-            wait = bytes > 0 ? shortestFileWait : std::min(longestFileWait, wait * 2);
+            wait = bytes > 0 ? shortest : std::min(longestFileWait, wait * 2);
         }
     }
 
@@ -498,8 +503,8 @@ public:
 
     // Long output is kept where git wrote it, for a sink that keeps the bytes.
     void keepOutput(const GitCommandable::KeptOutputSink& onKept) { onKept_ = &onKept; }
-    // Standard output is read into the sink's own room (a pipe only: no
-    // file in memory is asked for without a sink of pieces).
+    // Standard output is read into the sink's own room, or from a file in
+    // memory kept where git wrote it where the sink would rather.
     void fillOutput(OutputRoom& into) { filling_ = &into; }
 
     // Hands on what git added to the file since the last look; returns the
@@ -509,13 +514,15 @@ public:
     std::size_t readFile(bool last) {
         std::size_t total = 0;
         for (;;) {
-            if (onKept_ && outIsSealed_ && fileRead_ >= keptFrom && !mappingRefused_) {
+            const bool inPlace = filling_ ? filling_->keepsInPlace() : onKept_ && fileRead_ >= keptFrom;
+            if (inPlace && outIsSealed_ && !mappingRefused_) {
                 const std::size_t handed = readFileInPlace();
                 total += handed;
                 if (handed > 0 || !mappingRefused_) break;
             }
-            const ssize_t count =
-                ::pread(out_.readEnd.get(), chunk_.get(), chunkSize_, static_cast<off_t>(fileRead_));
+            const std::span<char> room =
+                filling_ ? filling_->room(chunkSize_) : std::span<char>(chunk_.get(), chunkSize_);
+            const ssize_t count = ::pread(out_.readEnd.get(), room.data(), room.size(), static_cast<off_t>(fileRead_));
             if (count < 0) {
                 if (errno == EINTR) continue;
                 throwErrno(errno, "reading git's output");
@@ -523,9 +530,13 @@ public:
             if (count == 0) break;
             fileRead_ += static_cast<std::size_t>(count);
             total += static_cast<std::size_t>(count);
-            onOutput_(std::string_view(chunk_.get(), static_cast<std::size_t>(count)));
+            if (filling_) {
+                filling_->filled(static_cast<std::size_t>(count));
+            } else {
+                onOutput_(std::string_view(room.data(), static_cast<std::size_t>(count)));
+            }
             // A short read is where the file ends for now.
-            if (static_cast<std::size_t>(count) < chunkSize_) break;
+            if (static_cast<std::size_t>(count) < room.size()) break;
         }
         const std::size_t read = fileRead_ / fileReleaseStep * fileReleaseStep;
         if (!last && !mapping_ && read > fileReleased_) {
@@ -565,8 +576,24 @@ public:
         }
         const std::size_t start = fileRead_;
         fileRead_ = end;
-        (*onKept_)(std::string_view(mapping_->data() + (start - mappedFrom_), end - start), mapping_);
+        const std::string_view bytes(mapping_->data() + (start - mappedFrom_), end - start);
+        if (!filling_) {
+            (*onKept_)(bytes, mapping_);
+        } else if (!filling_->keep(bytes, mapping_)) {
+            fillCopy(bytes);
+        }
         return end - start;
+    }
+
+    // Copies `bytes` into the sink's room, piece by piece.
+    void fillCopy(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::span<char> room = filling_->room(bytes.size());
+            const std::size_t count = std::min(room.size(), bytes.size());
+            std::memcpy(room.data(), bytes.data(), count);
+            filling_->filled(count);
+            bytes.remove_prefix(count);
+        }
     }
 
     // git's wait status once it has exited; base::CancellationError when the run
@@ -886,7 +913,8 @@ CommandResult CommandRunner::execute(const GitCommand& command, const base::Canc
 
     const fs::path git = gitLocation();
     GitRun run(token, onProgress, onOutput, onQuiet, paced);
-    run.openPipes(command.stdinData(), isStreamedDiff(command, onOutput), keeping != nullptr);
+    run.openPipes(command.stdinData(), isStreamedDiff(command, onOutput), keeping != nullptr,
+                  filling && filling->keepsInPlace());
     if (keeping) run.keepOutput(*keeping);
     if (filling) run.fillOutput(*filling);
     run.spawn(git, argumentVector(git, std::move(arguments)), makeEnvironment(overrides), repoURL_);

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
+#include <string_view>
 
 namespace kelvane {
+
+class FileMapping;
 
 // A sink that keeps git's output whole in memory of its own: the runner
 // reads straight into the room it gives, rather than into a buffer of the
@@ -17,6 +21,18 @@ public:
     virtual std::span<char> room(std::size_t wanted) = 0;
     // `count` bytes landed at the start of the room last given.
     virtual void filled(std::size_t count) = 0;
+
+    // Whether the sink would rather keep git's bytes where git wrote them
+    // (see `keep`): the runner then has git write into a file in memory.
+    virtual bool keepsInPlace() const { return false; }
+    // The next bytes git wrote, readable in `mapping` for as long as it
+    // lives. The sink keeps them there and returns true, or returns false
+    // and has them copied into its room like any others.
+    virtual bool keep(std::string_view bytes, const std::shared_ptr<const FileMapping>& mapping) {
+        (void)bytes;
+        (void)mapping;
+        return false;
+    }
 };
 
 }  // namespace kelvane

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 namespace kelvane {
 
@@ -200,21 +201,41 @@ public:
     IndexEntryTable table;
     std::unordered_set<std::string> conflicted;
 
-    std::span<char> room(std::size_t wanted) override { return table.textRoom(wanted); }
+    // Text room from the index file's size, reserved when copying starts:
+    // git's listing comes close to it.
+    std::size_t textHint = 0;
+
+    std::span<char> room(std::size_t wanted) override {
+        if (textHint > 0) table.reserveText(std::exchange(textHint, 0));
+        return table.textRoom(wanted);
+    }
 
     void filled(std::size_t count) override {
-        const std::size_t before = table.text().size();
         table.textFilled(count);
-        const std::string_view text = table.text();
-        if (const void* lastNul = ::memrchr(text.data() + before, '\0', count)) {
-            read(static_cast<std::size_t>(static_cast<const char*>(lastNul) - text.data()) + 1);
-        }
+        readAdded(count);
+    }
+
+    // The listing stays where git wrote it: no copy, and no fresh pages to
+    // hold one.
+    bool keepsInPlace() const override { return true; }
+    bool keep(std::string_view bytes, const std::shared_ptr<const FileMapping>& mapping) override {
+        if (!table.keepText(bytes, mapping)) return false;
+        readAdded(bytes.size());
+        return true;
     }
 
     // Reads a last record that has no NUL after it.
     void finish() { read(table.text().size()); }
 
 private:
+    // Adds the records the last `count` bytes of the text complete.
+    void readAdded(std::size_t count) {
+        const std::string_view text = table.text();
+        if (const void* lastNul = ::memrchr(text.data() + text.size() - count, '\0', count)) {
+            read(static_cast<std::size_t>(static_cast<const char*>(lastNul) - text.data()) + 1);
+        }
+    }
+
     // Adds the records up to `end`.
     void read(std::size_t end) {
         if (end <= read_) return;
@@ -253,9 +274,8 @@ GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path& indexFil
     constexpr std::size_t entryBytes = 62;
     if (const auto header = IndexFileHeader::read(indexFile);
         header && header->entryCount <= plausibleEntries && header->fileBytes <= plausibleBytes) {
-        // git's listing comes close to the file's size.
-        listing.table.reserve(std::min<std::size_t>(header->entryCount, header->fileBytes / entryBytes),
-                              header->fileBytes);
+        listing.table.reserve(std::min<std::size_t>(header->entryCount, header->fileBytes / entryBytes));
+        listing.textHint = header->fileBytes;
     }
     CommandResult result = commandRunner_->runFillingOutput(GitCommand::LsFilesStaged{}, token, listing);
     if (result.exitCode != 0) return {};

@@ -20,7 +20,29 @@ constexpr std::size_t leastTextRoom = std::size_t{64} << 10;
 
 void IndexEntryTable::throwNotAMode() { throw std::invalid_argument("not a file mode of the index"); }
 
+bool IndexEntryTable::keepText(std::string_view bytes, const std::shared_ptr<const FileMapping>& mapping) {
+    if (!mapping || !mapping->holds(bytes.data(), bytes.size())) return false;
+    if (!mapping_ && buffer_.size() == 0) {
+        mapping_ = mapping;
+        keptText_ = bytes.data();
+        keptSize_ = bytes.size();
+        return true;
+    }
+    if (mapping_ != mapping || bytes.data() != keptText_ + keptSize_) return false;
+    keptSize_ += bytes.size();
+    return true;
+}
+
+void IndexEntryTable::copyKeptText() {
+    buffer_.reserve(keptSize_);
+    buffer_.append(keptText_, keptSize_);
+    mapping_.reset();
+    keptText_ = nullptr;
+    keptSize_ = 0;
+}
+
 std::span<char> IndexEntryTable::textRoom(std::size_t wanted) {
+    if (mapping_) copyKeptText();
     wanted = std::max<std::size_t>(wanted, 1);
     std::size_t spare = buffer_.capacity() - buffer_.size();
     if (spare < std::min(wanted, leastTextRoom)) {
@@ -65,12 +87,16 @@ void IndexEntryTable::insertSlot(std::uint32_t hash, std::size_t position) {
 
 void IndexEntryTable::reserve(std::size_t count, std::size_t textBytes) {
     records_.reserve(count);
+    reserveText(textBytes);
+}
+
+void IndexEntryTable::reserveText(std::size_t textBytes) {
     buffer_.reserve(textBytes);
 }
 
 bool IndexEntryTable::addOutOfLine(std::size_t pathOffset, std::size_t pathLength, std::size_t idOffset,
                                    std::size_t idLength, FileMode mode) {
-    const std::string_view path(buffer_.data() + pathOffset, pathLength);
+    const std::string_view path(textData() + pathOffset, pathLength);
     const Record record = makeRecord(pathOffset, pathLength, idOffset, idLength, mode);
     if (sorted_) {
         if (records_.size() != 0) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <kelvane/Extensions/FileMapping.h>
 #include <kelvane/Extensions/GrowingArray.h>
 #include <kelvane/GitIndexReader/IndexEntry.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,17 +29,23 @@ public:
     // Appends to the text the records of `add` point into; returns where
     // the appended bytes start.
     std::size_t appendText(std::string_view text) {
+        if (mapping_) copyKeptText();
         const std::size_t offset = buffer_.size();
         buffer_.append(text.data(), text.size());
         return offset;
     }
-    std::string_view text() const { return {buffer_.data(), buffer_.size()}; }
+    std::string_view text() const { return {textData(), textSize()}; }
     // Room to write more text into in place, at least one byte and at most
     // `wanted`; `textFilled` takes in what was written there. Reserved room
     // is handed out to its end before the text grows: growing moves pages
     // already filled.
     std::span<char> textRoom(std::size_t wanted);
     void textFilled(std::size_t count) { buffer_.commit(count); }
+    // Takes `bytes` as the text, or as its continuation, where they lie in
+    // `mapping`, which the table then holds: true when they start the text
+    // or directly follow it in the same mapping, else false and nothing
+    // changes. Text added after them in another way copies them first.
+    bool keepText(std::string_view bytes, const std::shared_ptr<const FileMapping>& mapping);
 
     // Adds the entry whose path and id lie in the text; a path already
     // present takes the new entry and false is returned. An offset past
@@ -47,8 +55,9 @@ public:
         // git lists the index in path order: nearly every entry only
         // extends the records, decided here without a call.
         if (sorted_ && records_.size() != 0 && fitsRecord(pathOffset, pathLength, idOffset, idLength)) {
-            const std::string_view path(buffer_.data() + pathOffset, pathLength);
-            if (path > std::string_view(buffer_.data() + lastPathOffset_, lastPathLength_)) {
+            const char* const text = textData();
+            const std::string_view path(text + pathOffset, pathLength);
+            if (path > std::string_view(text + lastPathOffset_, lastPathLength_)) {
                 lastPathOffset_ = pathOffset;
                 lastPathLength_ = pathLength;
                 records_.push_back(Record{static_cast<std::uint32_t>(pathOffset), static_cast<std::uint32_t>(idOffset),
@@ -64,6 +73,8 @@ public:
     }
     // Room for `count` entries, and `textBytes` of text, without growing.
     void reserve(std::size_t count, std::size_t textBytes = 0);
+    // Room for `textBytes` of text, without growing.
+    void reserveText(std::size_t textBytes);
 
     bool contains(std::string_view path) const { return findRecord(path) != nullptr; }
     // The entry at `path`; throws std::out_of_range when there is none.
@@ -126,8 +137,12 @@ private:
         std::uint32_t record;
     };
 
-    std::string_view pathOf(const Record& record) const { return {buffer_.data() + record.pathOffset(), record.pathLength}; }
-    std::string_view idOf(const Record& record) const { return {buffer_.data() + record.idOffset(), record.idLength}; }
+    const char* textData() const { return mapping_ ? keptText_ : buffer_.data(); }
+    std::size_t textSize() const { return mapping_ ? keptSize_ : buffer_.size(); }
+    // Moves kept text into the buffer, which then holds all of it.
+    void copyKeptText();
+    std::string_view pathOf(const Record& record) const { return {textData() + record.pathOffset(), record.pathLength}; }
+    std::string_view idOf(const Record& record) const { return {textData() + record.idOffset(), record.idLength}; }
     IndexEntry entryOf(const Record& record) const;
     const Record* findRecord(std::string_view path) const;
     static std::uint32_t hashOf(std::string_view path);
@@ -135,6 +150,10 @@ private:
     void insertSlot(std::uint32_t hash, std::size_t position);
 
     GrowingArray<char> buffer_;
+    // Text kept where git wrote it, in place of the buffer's.
+    std::shared_ptr<const FileMapping> mapping_;
+    const char* keptText_ = nullptr;
+    std::size_t keptSize_ = 0;
     GrowingArray<Record> records_;
     // Empty while the records are in path order.
     std::vector<Slot> slots_;

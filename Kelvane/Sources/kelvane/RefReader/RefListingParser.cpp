@@ -126,6 +126,12 @@ void RefListingParser::filled(std::size_t count) {
     listingParsed_ += consume(refs_.listing().substr(listingParsed_));
 }
 
+bool RefListingParser::keep(std::string_view bytes, const std::shared_ptr<const FileMapping>& mapping) {
+    if (!refs_.keepListing(bytes, mapping)) return false;
+    listingParsed_ += consume(refs_.listing().substr(listingParsed_));
+    return true;
+}
+
 std::size_t RefListingParser::consume(std::string_view text) {
     // The whole output is trimmed before it is split, so a line is final only
     // once something other than white space follows it. An ASCII character

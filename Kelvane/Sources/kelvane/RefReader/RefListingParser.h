@@ -22,8 +22,8 @@ namespace kelvane {
 // own, frees across arenas) than it saved in a listing's time.
 //
 // The output comes either through `feed` or, read into the refs' own
-// listing, through the room the parser gives (never both): names and ids
-// are then kept where git's output lies.
+// listing or kept where git wrote it, through the room the parser gives
+// (never both): names and ids are then kept where git's output lies.
 class RefListingParser final : public OutputRoom {
 public:
     RefListingParser() = default;
@@ -33,6 +33,9 @@ public:
     void feed(std::string_view text);
     std::span<char> room(std::size_t wanted) override { return refs_.listingRoom(wanted); }
     void filled(std::size_t count) override;
+    // The listing stays where git wrote it: no copy, and no fresh pages.
+    bool keepsInPlace() const override { return true; }
+    bool keep(std::string_view bytes, const std::shared_ptr<const FileMapping>& mapping) override;
     RefsByCommit finish();
 
 private:

@@ -11,7 +11,7 @@ namespace kelvane {
 namespace {
 
 // Whether `text` lies inside `listing`'s bytes.
-bool inside(const GrowingArray<char>& listing, std::string_view text) {
+bool inside(std::string_view listing, std::string_view text) {
     const auto start = reinterpret_cast<std::uintptr_t>(listing.data());
     const auto at = reinterpret_cast<std::uintptr_t>(text.data());
     return at >= start && at - start <= listing.size() && text.size() <= listing.size() - (at - start);
@@ -113,8 +113,8 @@ void RefsByCommit::reserve(std::size_t commits) {
 }
 
 [[gnu::always_inline]] inline std::uint32_t RefsByCommit::addText(Body& body, std::string_view text) {
-    if (inside(body.listing, text)) {
-        const auto at = static_cast<std::size_t>(text.data() - body.listing.data());
+    if (const std::string_view listing = body.listed(); inside(listing, text)) {
+        const auto at = static_cast<std::size_t>(text.data() - listing.data());
         if (at + text.size() < listedBit) return static_cast<std::uint32_t>(at) | listedBit;
     }
     const std::size_t offset = body.text.size();
@@ -151,8 +151,31 @@ void RefsByCommit::appendAt(std::string_view commit, std::uint32_t hash, std::st
     slot->position = static_cast<std::uint32_t>(body.commits.size());
 }
 
+bool RefsByCommit::keepListing(std::string_view bytes, const std::shared_ptr<const FileMapping>& mapping) {
+    if (!mapping || !mapping->holds(bytes.data(), bytes.size())) return false;
+    Body& body = mutableBody();
+    if (!body.listingMapping && body.listing.size() == 0) {
+        body.listingMapping = mapping;
+        body.keptListing = bytes;
+        return true;
+    }
+    if (body.listingMapping != mapping || bytes.data() != body.keptListing.data() + body.keptListing.size()) {
+        return false;
+    }
+    body.keptListing = std::string_view(body.keptListing.data(), body.keptListing.size() + bytes.size());
+    return true;
+}
+
 std::span<char> RefsByCommit::listingRoom(std::size_t wanted) {
-    GrowingArray<char>& listing = mutableBody().listing;
+    Body& body = mutableBody();
+    if (body.listingMapping) {
+        // Offsets into the listing stay as they were.
+        body.listing.reserve(body.keptListing.size());
+        body.listing.append(body.keptListing.data(), body.keptListing.size());
+        body.listingMapping.reset();
+        body.keptListing = {};
+    }
+    GrowingArray<char>& listing = body.listing;
     wanted = std::max<std::size_t>(wanted, 1);
     return {listing.roomFor(wanted), wanted};
 }

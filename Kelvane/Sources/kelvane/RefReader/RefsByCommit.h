@@ -1,5 +1,6 @@
 #pragma once
 
+#include <kelvane/Extensions/FileMapping.h>
 #include <kelvane/Extensions/GrowingArray.h>
 #include <kelvane/Models/GitRef.h>
 
@@ -191,9 +192,12 @@ private:
     // listing, so views into it last until the next `listingRoom`.
     std::span<char> listingRoom(std::size_t wanted);
     void listingFilled(std::size_t count) { body_->listing.commit(count); }
-    std::string_view listing() const {
-        return body_ ? std::string_view(body_->listing.data(), body_->listing.size()) : std::string_view();
-    }
+    std::string_view listing() const { return body_ ? body_->listed() : std::string_view(); }
+    // Takes `bytes` as the listing, or as its continuation, where they lie
+    // in `mapping`, which the refs then hold: true when they start the
+    // listing or directly follow it in the same mapping, else false and
+    // nothing changes. Room asked for later copies them first.
+    bool keepListing(std::string_view bytes, const std::shared_ptr<const FileMapping>& mapping);
     // `append` with the commit's hash known.
     void appendAt(std::string_view commit, std::uint32_t hash, std::string_view name, RefType type);
     // Moves the tags out again: the refs of the entries from `firstEntry` on
@@ -231,11 +235,20 @@ private:
         GrowingArray<Slot> positions;
         // What `reserve` asked room for.
         std::size_t reserved = 0;
-        // Texts read in place, in the listing: their offsets have `listedBit` set.
+        // Texts read in place, in the listing: their offsets have `listedBit`
+        // set. The listing is read into `listing`, or kept where git wrote
+        // it (`keptListing`, inside `listingMapping`).
         GrowingArray<char> listing;
+        std::shared_ptr<const FileMapping> listingMapping;
+        std::string_view keptListing;
 
+        std::string_view listed() const {
+            return listingMapping ? keptListing : std::string_view(listing.data(), listing.size());
+        }
         std::string_view textAt(std::uint32_t offset, std::uint32_t length) const {
-            if (offset & listedBit) return {listing.data() + (offset & ~listedBit), length};
+            if (offset & listedBit) {
+                return {(listingMapping ? keptListing.data() : listing.data()) + (offset & ~listedBit), length};
+            }
             return {text.data() + offset, length};
         }
         std::string_view commitAt(std::uint32_t index) const {
