@@ -61,7 +61,7 @@ void SegmentStorage::addChunk(std::size_t minimum) {
     // The first chunk as the creator asked; then doubling up to a place's size.
     const std::size_t size = chunks_.empty()
                                  ? std::max(firstChunk_, minimum)
-                                 : std::max({std::min(2 * chunks_.back().size(), place), minimum, std::size_t{4096}});
+                                 : std::max({std::min(2 * chunks_.back().size, place), minimum, std::size_t{4096}});
     const std::size_t start = (end_ + place - 1) / place * place;
     // Offsets are 32 bits; a parse starts a new storage long before that.
     if (start + size > std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1) {
@@ -85,9 +85,9 @@ void SegmentStorage::trimLastChunk() {
     Chunk& last = chunks_.back();
     const std::size_t start = lastChunkStart_;
     // Texts go past a mapping taken after it: the chunk is no longer the last.
-    if (chunkEnd_ != start + last.size()) return;
+    if (chunkEnd_ != start + last.size) return;
     const std::size_t used = end_ - start;
-    if (used == 0 || used > last.size() / 2) return;
+    if (used == 0 || used > last.size / 2) return;
     Chunk exact = makeChunk(used);
     std::memcpy(exact.data(), last.data(), used);
     last = std::move(exact);

@@ -2,7 +2,6 @@
 
 #include <kelvane/Diffing/DeferredWordDiff.h>
 #include <kelvane/Extensions/FileMapping.h>
-#include <kelvane/Extensions/HugePageMemory.h>
 
 #include <atomic>
 #include <cstddef>
@@ -107,9 +106,12 @@ private:
     // machine a fresh huge page can cost milliseconds to clear, more than the
     // faults of small pages it saves.
     static constexpr unsigned placeBits = 21;
-    // Chunks of 2 MB fill in huge pages.
-    using Chunk = HugePageMemory;
-    static Chunk makeChunk(std::size_t size) { return Chunk(size); }
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        char* data() const { return bytes.get(); }
+    };
+    static Chunk makeChunk(std::size_t size) { return {std::make_unique_for_overwrite<char[]>(size), size}; }
     std::vector<Chunk> chunks_;
     // For each place, what to add to an offset in it to get its address.
     std::vector<std::uintptr_t> places_{0};
