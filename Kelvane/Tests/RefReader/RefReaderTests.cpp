@@ -493,8 +493,7 @@ TEST(RefReaderGitTest, HandlesThousandsOfRefs) {
     }
     fixture.gitOK({"update-ref", "--stdin"}, updates);
 
-    // The runner the program uses: on more than two cores, a listing past
-    // 256 KB is read where git wrote it.
+    // The runner the program uses, which keeps the listing where git wrote it.
     RefReader reader(std::make_shared<CommandRunner>(fixture.repo()), std::make_shared<ObjectCache>());
     RefsByCommit refs = reader.getRefs();
     ASSERT_EQ(refs.commits(), (std::vector<std::string>{first, second}));

@@ -3,7 +3,6 @@
 #include <kelvane/Extensions/FileMapping.h>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include <sys/mman.h>
@@ -78,13 +77,7 @@ CommandResult ScriptedGitRunner::runFillingOutput(const GitCommand& command, con
     for (std::size_t at = 0; at < output.size(); at += step) {
         const std::size_t size = std::min(step, output.size() - at);
         if (at < inPlace && into.keep(std::string_view(mapping->data() + at, size), mapping)) continue;
-        for (std::size_t copied = 0; copied < size;) {
-            const std::span<char> room = into.room(size - copied);
-            const std::size_t count = std::min(room.size(), size - copied);
-            std::memcpy(room.data(), output.data() + at + copied, count);
-            into.filled(count);
-            copied += count;
-        }
+        into.fill(std::string_view(output).substr(at, size));
     }
     return result;
 }

@@ -67,11 +67,12 @@ public:
     CommandResult run(const GitCommand& command, const base::CancellationToken& token, const ProgressHandler& onProgress);
     CommandResult runStreamingOutput(const GitCommand& command, const base::CancellationToken& token,
                                      const OutputSink& onOutput) override;
-    // Where more than two cores run the program, git writes into a file in
+    // Where more than one core runs the program, git writes into a file in
     // memory, and its output past the first 256 KB is handed over there.
     CommandResult runKeepingOutput(const GitCommand& command, const base::CancellationToken& token,
                                    const KeptOutputSink& onOutput) override;
-    // Reads standard output straight into the room `into` gives.
+    // Reads standard output straight into the room `into` gives, or, for a
+    // room that keeps bytes in place, hands it over where git wrote it.
     CommandResult runFillingOutput(const GitCommand& command, const base::CancellationToken& token,
                                    OutputRoom& into) override;
 

@@ -4,7 +4,6 @@
 #include <kelvane/GitCommand/GitError.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace kelvane {
 
@@ -65,15 +64,7 @@ CommandResult GitCommandable::runKeepingOutput(const GitCommand& command, const 
 
 CommandResult GitCommandable::runFillingOutput(const GitCommand& command, const base::CancellationToken& token,
                                               OutputRoom& into) {
-    return runStreamingOutput(command, token, [&into](std::string_view bytes) {
-        while (!bytes.empty()) {
-            const std::span<char> room = into.room(bytes.size());
-            const std::size_t count = std::min(room.size(), bytes.size());
-            std::memcpy(room.data(), bytes.data(), count);
-            into.filled(count);
-            bytes.remove_prefix(count);
-        }
-    });
+    return runStreamingOutput(command, token, [&into](std::string_view bytes) { into.fill(bytes); });
 }
 
 AsyncStream<Commit> GitCommandable::streamCommits(std::int64_t limit, std::vector<std::string> additionalRefs) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -21,6 +23,16 @@ public:
     virtual std::span<char> room(std::size_t wanted) = 0;
     // `count` bytes landed at the start of the room last given.
     virtual void filled(std::size_t count) = 0;
+    // Copies `bytes` in, room by room.
+    void fill(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::span<char> into = room(bytes.size());
+            const std::size_t count = std::min(into.size(), bytes.size());
+            std::memcpy(into.data(), bytes.data(), count);
+            filled(count);
+            bytes.remove_prefix(count);
+        }
+    }
 
     // Whether the sink would rather keep git's bytes where git wrote them
     // (see `keep`): the runner then has git write into a file in memory.
