@@ -349,7 +349,7 @@ TEST_F(CommandRunnerTest, DiffsReadWhileGitWritesArriveWholeHoweverGitWritesAndE
             EXPECT_EQ(result.exitCode, c.exitCode);
             if (c.output.size() > 1000000) {
                 EXPECT_GT(pieces, 1u);
-                EXPECT_EQ(!kept.empty(), keeping && !oneCore && kelvane::usableCores() > 1);
+                EXPECT_EQ(!kept.empty(), keeping && !oneCore && kelvane::usableCores() > 2);
             }
         }
     }

@@ -350,14 +350,13 @@ public:
     // place goes into a file in memory like a diff's, however it is taken.
     void openPipes(std::optional<std::string> input, bool streamedDiff, bool kept, bool keptWhole) {
         // A diff goes into a file in memory that is read while git writes it:
-        // into a pipe git waited whenever the parse fell behind, its writes
-        // woke the reader, and the reader copied every byte into fresh pages.
-        // Not on one core, which git and the reading thread share: there the
-        // pipe's waits hand git's core to the parse, and the looks at the
-        // file would take it from git. Output kept whole where git wrote it
-        // takes no copy and no fresh pages on any machine: it goes into such
-        // a file too.
-        if ((((streamedDiff && !paced_) || kept) && usableCores() > 1) || keptWhole) {
+        // into a pipe git waited whenever the parse fell behind, and its
+        // writes woke the reader. Not on two cores or fewer, which git and
+        // the reading thread share: there the pipe's waits hand git's core to
+        // the parse, and the whole run ends sooner. Output kept whole where
+        // git wrote it takes no copy and no fresh pages on any machine: it
+        // goes into such a file too.
+        if ((((streamedDiff && !paced_) || kept) && usableCores() > 2) || keptWhole) {
             if (std::optional<Pipe> file = makeMemoryFile(outIsSealed_)) {
                 out_ = std::move(*file);
                 outIsFile_ = true;

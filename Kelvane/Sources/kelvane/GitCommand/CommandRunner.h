@@ -67,7 +67,7 @@ public:
     CommandResult run(const GitCommand& command, const base::CancellationToken& token, const ProgressHandler& onProgress);
     CommandResult runStreamingOutput(const GitCommand& command, const base::CancellationToken& token,
                                      const OutputSink& onOutput) override;
-    // Where more than one core runs the program, git writes into a file in
+    // Where more than two cores run the program, git writes into a file in
     // memory, and its output past the first 256 KB is handed over there.
     CommandResult runKeepingOutput(const GitCommand& command, const base::CancellationToken& token,
                                    const KeptOutputSink& onOutput) override;
