@@ -413,11 +413,10 @@ TEST(GitDiffParserTest, ABigDiffsHighlightsAreTheSameWhicheverThreadReadsThemFir
     EXPECT_GT(highlighted, 20000u);
 }
 
-// A diff read while git writes it has its pairs compared on other threads
-// as they come, checked against the finished hunks. It must highlight each
-// pair as the plain comparison of that pair does, whether those threads'
-// work is used (first round) or dropped because a hunk without a final
-// newline compares a pair of identical texts after all (second round).
+// A diff read while git writes it has each pair highlighted as the plain
+// comparison of that pair, whether or not hunks without a final newline,
+// which compare a pair of identical texts after all and the pairs after it,
+// come before and after the big one (second round).
 TEST(GitDiffParserTest, HighlightsOfADiffReadInPiecesAreThoseOfThePlainComparison) {
     struct Case {
         const char* name;
@@ -442,10 +441,14 @@ TEST(GitDiffParserTest, HighlightsOfADiffReadInPiecesAreThoseOfThePlainCompariso
         {"empty new", "something", ""},
         {"identical", "same text", "same text"},
     };
-    for (const bool markerHunkFirst : {false, true}) {
-        SCOPED_TRACE(markerHunkFirst ? "a marker hunk first" : "no marker hunk");
+    const auto markerHunk = [](int at) {
+        return "@@ -" + std::to_string(at) + ",4 +" + std::to_string(at) +
+               ",4 @@\n-same\n+same\n-old words here\n+new words there\n-a b\n+a c\n end\n\\ No newline at end of file\n";
+    };
+    for (const bool markerHunks : {false, true}) {
+        SCOPED_TRACE(markerHunks ? "marker hunks around" : "no marker hunk");
         std::string diff = "diff --git a/f b/f\n--- a/f\n+++ b/f\n";
-        if (markerHunkFirst) diff += "@@ -1,2 +1,2 @@\n-same\n+same\n end\n\\ No newline at end of file\n";
+        if (markerHunks) diff += markerHunk(1);
         std::vector<const Case*> order;
         for (int round = 0; round < 40; ++round) {
             for (const Case& c : cases) order.push_back(&c);
@@ -453,6 +456,7 @@ TEST(GitDiffParserTest, HighlightsOfADiffReadInPiecesAreThoseOfThePlainCompariso
         const std::string count = std::to_string(2 * order.size());
         diff += "@@ -10," + count + " +10," + count + " @@\n";
         for (const Case* c : order) diff += "-" + c->oldText + "\n+" + c->newText + "\n";
+        if (markerHunks) diff += markerHunk(90000);
         ASSERT_GT(diff.size(), 2 * 1024 * 1024u);
 
         GitDiffParser::Incremental reading;
@@ -461,7 +465,21 @@ TEST(GitDiffParserTest, HighlightsOfADiffReadInPiecesAreThoseOfThePlainCompariso
         }
         const auto hunks = reading.finish();
         ASSERT_EQ(hunks, parse(diff));
-        const auto& lines = hunks.back().lines;
+        ASSERT_EQ(hunks.size(), markerHunks ? 3u : 1u);
+        if (markerHunks) {
+            for (const DiffHunk* hunk : {&hunks.front(), &hunks.back()}) {
+                ASSERT_EQ(hunk->lines.size(), 7u);
+                const std::pair<const char*, const char*> pairs[] = {
+                    {"same", "same"}, {"old words here", "new words there"}, {"a b", "a c"}};
+                for (std::size_t p = 0; p < std::size(pairs); ++p) {
+                    const auto plain = GitDiffParser::wordDiff(pairs[p].first, pairs[p].second);
+                    ASSERT_EQ(hunk->lines[2 * p].type, LineType::removed);
+                    EXPECT_EQ(hunk->lines[2 * p].segments, plain.first) << pairs[p].first;
+                    EXPECT_EQ(hunk->lines[2 * p + 1].segments, plain.second) << pairs[p].second;
+                }
+            }
+        }
+        const auto& lines = hunks[markerHunks ? 1 : 0].lines;
         std::size_t at = 0;
         for (const Case* c : order) {
             SCOPED_TRACE(c->name);

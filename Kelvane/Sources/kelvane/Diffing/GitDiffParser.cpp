@@ -452,67 +452,6 @@ DeferredWordDiff::Result compareBatch(const SegmentStorage& storage, const std::
     return result;
 }
 
-class WordDiffDeferral {
-public:
-    struct Outcome {
-        bool deferred = false;
-        bool copied = false;  // `copy`'s lines read the same deferred differences
-    };
-
-    // Leaves the word differences of every compared pair of `hunks` to be
-    // worked out when read; nothing changes when the pairs are too few or do
-    // not all lie in `storage`. `copy`, hunks of the same lines, reads them
-    // too unless a pair of identical texts will merge into one line.
-    static Outcome run(std::vector<DiffHunk>& hunks, SegmentStorage& storage, std::vector<DiffHunk>* copy) {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> removed;  // (hunk, line)
-        std::size_t bytes = 0;
-        bool inStorage = true;
-        bool merges = false;
-        for (std::size_t h = 0; h < hunks.size(); ++h) {
-            const auto& lines = hunks[h].lines;
-            for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-                if (lines[i].type != LineType::removed || lines[i + 1].type != LineType::added) continue;
-                const SegmentList& oldText = lines[i].segments;
-                const SegmentList& newText = lines[i + 1].segments;
-                if (oldText.text() == newText.text() && !hunks[h].hasNoNewlineAtEnd) {
-                    merges = true;
-                } else {
-                    removed.emplace_back(static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(i));
-                    bytes += oldText.text().size() + newText.text().size();
-                    inStorage = inStorage && oldText.storage() == &storage && newText.storage() == &storage;
-                }
-                ++i;
-            }
-        }
-        if (bytes < deferredWordDiffMinimumBytes || !inStorage) return {};
-
-        DeferredWordDiff& deferred = storage.deferWordDiffs(&compareBatch);
-        std::vector<DeferredWordDiff::Pair> batch;
-        std::size_t batchBytes = 0;
-        for (std::size_t p = 0; p < removed.size(); ++p) {
-            const SegmentList& oldText = hunks[removed[p].first].lines[removed[p].second].segments;
-            const SegmentList& newText = hunks[removed[p].first].lines[removed[p].second + 1].segments;
-            batch.push_back({oldText.textOffset(), static_cast<std::uint32_t>(oldText.text().size()),
-                             newText.textOffset(), static_cast<std::uint32_t>(newText.text().size())});
-            batchBytes += oldText.text().size() + newText.text().size();
-            if (batchBytes >= wordDiffBatchBytes || p + 1 == removed.size()) {
-                deferred.addBatch(std::exchange(batch, {}), std::exchange(batchBytes, 0));
-            }
-        }
-        const bool copied = copy && !merges;
-        for (std::size_t p = 0; p < removed.size(); ++p) {
-            const auto index = static_cast<std::uint32_t>(2 * p);
-            for (std::vector<DiffHunk>* set : {&hunks, copied ? copy : nullptr}) {
-                if (!set) continue;
-                auto& lines = (*set)[removed[p].first].lines;
-                lines[removed[p].second].segments.defer(index);
-                lines[removed[p].second + 1].segments.defer(index + 1);
-            }
-        }
-        return {true, copied};
-    }
-};
-
 // Reads the counts of "@@ -a[,b] +c[,d] @@"; an omitted count is 1.
 struct HunkCounts {
     std::uint64_t oldCount, newCount;
@@ -638,7 +577,24 @@ public:
 
     void finish() {
         closeHunk();
+        if (deferred_ && !batch_.empty()) deferred_->addBatch(std::exchange(batch_, {}), std::exchange(batchBytes_, 0));
         credit_.settle();
+    }
+
+    // After `finish`: whether the compared pairs' word differences are left
+    // until read, the hunks where identical pairs merge, and every hunk with
+    // a pair (compared or merging), in order.
+    bool wordDiffsDeferred() const { return deferred_ != nullptr; }
+    const std::vector<std::uint32_t>& mergingHunks() const { return merging_; }
+    std::vector<std::uint32_t> pairedHunks() const {
+        std::vector<std::uint32_t> hunks;
+        for (const PairAt& pair : compared_) {
+            if (hunks.empty() || hunks.back() != pair.hunk) hunks.push_back(pair.hunk);
+        }
+        hunks.insert(hunks.end(), merging_.begin(), merging_.end());
+        std::sort(hunks.begin(), hunks.end());
+        hunks.erase(std::unique(hunks.begin(), hunks.end()), hunks.end());
+        return hunks;
     }
 
     // Builds a second set of the hunks into `copy`, each line sharing its
@@ -703,6 +659,7 @@ private:
 
     void closeHunk() {
         if (!open_) return;
+        settlePairs();
         closeLines(hunk_.lines);
         hunk_.id = static_cast<int>(out_.size());
         if (copyOut_) {
@@ -795,7 +752,114 @@ private:
             credit_.take(storage);
             copied.segments = SegmentList::plainCounted(&storage, offset, static_cast<std::uint32_t>(text.size()));
         }
+        if (type == LineType::added && lastType_ == LineType::removed) pairMade();
         lastType_ = type;
+    }
+
+    // A removed line and the added line right after it are compared word by
+    // word, unless their texts are the same: then they merge into one
+    // unchanged line, except in a hunk that ends without a newline. That
+    // waits for the hunk's end, and so does every later pair of the hunk, so
+    // that the compared pairs keep their order.
+    void pairMade() {
+        const auto line = static_cast<std::uint32_t>(hunk_.lines.size() - 2);
+        const bool same = hunk_.lines[line].segments.text() == hunk_.lines[line + 1].segments.text();
+        if (same || !held_.empty()) {
+            held_.push_back({line, same});
+        } else {
+            compare(line);
+        }
+    }
+
+    void settlePairs() {
+        bool merges = false;
+        for (const HeldPair& pair : held_) {
+            if (pair.same && !hunk_.hasNoNewlineAtEnd) {
+                merges = true;
+            } else {
+                compare(pair.line);
+            }
+        }
+        held_.clear();
+        if (merges) merging_.push_back(openHunkIndex());
+    }
+
+    std::uint32_t openHunkIndex() const { return static_cast<std::uint32_t>(out_.size()); }
+
+    std::vector<DiffLine>& linesOf(std::uint32_t hunk, bool copy) {
+        if (hunk == openHunkIndex()) return copy ? copyHunk_.lines : hunk_.lines;
+        return copy ? (*copyOut_)[hunk].lines : out_[hunk].lines;
+    }
+
+    // The pair at `line` of the open hunk, compared. Past
+    // `deferredWordDiffMinimumBytes` of compared text, the word differences
+    // are left until read: each pair is marked as it comes, while git still
+    // writes, rather than in a walk of every line once it has exited. Pairs
+    // not all in one storage are compared at once at the end, as are fewer bytes.
+    void compare(std::uint32_t line) {
+        const SegmentList& oldText = hunk_.lines[line].segments;
+        const SegmentList& newText = hunk_.lines[line + 1].segments;
+        if (newText.storage() != oldText.storage() || (pairStorage_ && pairStorage_ != oldText.storage())) {
+            oneStorage_ = false;
+        }
+        pairStorage_ = oldText.storage();
+        compared_.push_back({openHunkIndex(), line});
+        comparedBytes_ += oldText.text().size() + newText.text().size();
+        if (!oneStorage_) {
+            if (deferred_) undefer();
+        } else if (deferred_) {
+            defer(compared_.size() - 1);
+        } else if (comparedBytes_ >= deferredWordDiffMinimumBytes) {
+            SegmentStorage& storage = storage_.get();
+            if (&storage != pairStorage_) {
+                oneStorage_ = false;
+                return;
+            }
+            deferred_ = &storage.deferWordDiffs(&compareBatch);
+            for (std::size_t p = 0; p < compared_.size(); ++p) defer(p);
+        }
+    }
+
+    // Pair `p`'s sides read sides 2p and 2p + 1 of the deferred differences.
+    void defer(std::size_t p) {
+        const PairAt at = compared_[p];
+        const auto index = static_cast<std::uint32_t>(2 * p);
+        std::vector<DiffLine>& lines = linesOf(at.hunk, false);
+        const SegmentList& oldText = lines[at.line].segments;
+        const SegmentList& newText = lines[at.line + 1].segments;
+        const auto oldLength = static_cast<std::uint32_t>(oldText.text().size());
+        const auto newLength = static_cast<std::uint32_t>(newText.text().size());
+        batch_.push_back({oldText.textOffset(), oldLength, newText.textOffset(), newLength});
+        batchBytes_ += oldLength + newLength;
+        for (bool copy : {false, true}) {
+            if (copy && !copyOut_) break;
+            std::vector<DiffLine>& set = linesOf(at.hunk, copy);
+            set[at.line].segments.defer(index);
+            set[at.line + 1].segments.defer(index + 1);
+        }
+        deferredPairs_ = p + 1;
+        if (batchBytes_ >= wordDiffBatchBytes) {
+            deferred_->addBatch(std::exchange(batch_, {}), std::exchange(batchBytes_, 0));
+        }
+    }
+
+    // A pair outside the deferring storage came after all (a diff past the
+    // storage's 32-bit offsets): the marked pairs read their plain texts
+    // again and every pair is compared at the end. The storage keeps the
+    // batches, which no line reads.
+    void undefer() {
+        for (std::size_t p = 0; p < deferredPairs_; ++p) {
+            for (bool copy : {false, true}) {
+                if (copy && !copyOut_) break;
+                std::vector<DiffLine>& set = linesOf(compared_[p].hunk, copy);
+                set[compared_[p].line].segments.uncut();
+                set[compared_[p].line + 1].segments.uncut();
+            }
+        }
+        deferred_ = nullptr;
+        deferredPairs_ = 0;
+        batch_.clear();
+        batchBytes_ = 0;
     }
 
     void marker() {
@@ -829,20 +893,39 @@ private:
     bool bodyDone_ = false;
     std::uint64_t oldLeft_ = 0;
     std::uint64_t newLeft_ = 0;
+
+    struct PairAt {
+        std::uint32_t hunk, line;  // the removed line's; the added one follows
+    };
+    struct HeldPair {
+        std::uint32_t line;
+        bool same;
+    };
+    std::vector<PairAt> compared_;       // every hunk's, in order
+    std::vector<HeldPair> held_;         // the open hunk's, from its first identical pair on
+    std::vector<std::uint32_t> merging_;  // hunks with a pair that merges
+    std::size_t comparedBytes_ = 0;
+    const SegmentStorage* pairStorage_ = nullptr;
+    bool oneStorage_ = true;
+    DeferredWordDiff* deferred_ = nullptr;
+    std::size_t deferredPairs_ = 0;
+    std::vector<DeferredWordDiff::Pair> batch_;
+    std::size_t batchBytes_ = 0;
 };
 
 // The word highlights of freshly scanned hunks, whose texts came to
-// `diffBytes`. True when `copy`, hunks of the same lines, has them too.
-bool highlight(std::vector<DiffHunk>& hunks, StorageHold& storage, std::size_t diffBytes,
+// `diffBytes`, their pairs as `pairs` found them. True when `copy`, hunks of
+// the same lines, has them too.
+bool highlight(std::vector<DiffHunk>& hunks, StorageHold& storage, std::size_t diffBytes, const HunkBuilder& pairs,
                std::vector<DiffHunk>* copy = nullptr) {
-    const WordDiffDeferral::Outcome deferral = WordDiffDeferral::run(hunks, storage.get(), copy);
-    if (deferral.deferred) {
+    if (pairs.wordDiffsDeferred()) {
         // The pairs read their segments when asked; what is left is merging identical ones.
-        for (auto& hunk : hunks) mergeIdenticalPairs(hunk);
-        return deferral.copied;
+        for (std::uint32_t hunk : pairs.mergingHunks()) mergeIdenticalPairs(hunks[hunk]);
+        return copy && pairs.mergingHunks().empty();
     }
     WordDiffer differ(WordDiffer::budgetForDiff(diffBytes));
-    for (auto& hunk : hunks) {
+    for (std::uint32_t h : pairs.pairedHunks()) {
+        DiffHunk& hunk = hunks[h];
         // Segment ends of a pair take at most a slot or two per byte.
         std::size_t bytes = 0;
         for (const auto& line : hunk.lines) bytes += line.segments.text().size();
@@ -872,7 +955,7 @@ std::vector<DiffHunk> GitDiffParser::parse(std::string_view diff) const {
         diff.remove_prefix(cut + 1);
     }
     builder.finish();
-    highlight(hunks, storage, diffBytes);
+    highlight(hunks, storage, diffBytes, builder);
     return hunks;
 }
 
@@ -1047,7 +1130,7 @@ std::vector<DiffHunk> GitDiffParser::Incremental::finish() {
     // Before any line reads its word differences, which read the texts.
     texts.trimLastChunk();
     std::vector<DiffHunk> hunks = std::move(s.hunks);
-    s.copyKept = highlight(hunks, s.storage, s.textBytes, s.keepsCopy ? &s.copy : nullptr);
+    s.copyKept = highlight(hunks, s.storage, s.textBytes, s.builder, s.keepsCopy ? &s.copy : nullptr);
     if (!s.copyKept) s.copy.clear();
     return hunks;
 }
