@@ -204,8 +204,12 @@ public:
     // Text room from the index file's size, reserved when copying starts:
     // git's listing comes close to it.
     std::size_t textHint = 0;
+    // Records from the file's header, reserved (and made resident) once git
+    // writes: before it starts, the pages would hold up its start.
+    std::size_t recordHint = 0;
 
     std::span<char> room(std::size_t wanted) override {
+        reserveRecords();
         if (textHint > 0) table.reserveText(std::exchange(textHint, 0));
         return table.textRoom(wanted);
     }
@@ -219,6 +223,7 @@ public:
     // hold one.
     bool keepsInPlace() const override { return true; }
     bool keep(std::string_view bytes, const std::shared_ptr<const FileMapping>& mapping) override {
+        reserveRecords();
         if (!table.keepText(bytes, mapping)) return false;
         readAdded(bytes.size());
         return true;
@@ -228,6 +233,10 @@ public:
     void finish() { read(table.text().size()); }
 
 private:
+    void reserveRecords() {
+        if (recordHint > 0) table.reserve(std::exchange(recordHint, 0));
+    }
+
     // Adds the records the last `count` bytes of the text complete.
     void readAdded(std::size_t count) {
         const std::string_view text = table.text();
@@ -274,7 +283,7 @@ GitIndexSnapshot GitIndexReader::readIndex(const std::filesystem::path& indexFil
     constexpr std::size_t entryBytes = 62;
     if (const auto header = IndexFileHeader::read(indexFile);
         header && header->entryCount <= plausibleEntries && header->fileBytes <= plausibleBytes) {
-        listing.table.reserve(std::min<std::size_t>(header->entryCount, header->fileBytes / entryBytes));
+        listing.recordHint = std::min<std::size_t>(header->entryCount, header->fileBytes / entryBytes);
         listing.textHint = header->fileBytes;
     }
     CommandResult result = commandRunner_->runFillingOutput(GitCommand::LsFilesStaged{}, token, listing);
