@@ -791,6 +791,16 @@ private:
         return copy ? (*copyOut_)[hunk].lines : out_[hunk].lines;
     }
 
+    // Calls `each` with the two sides of a pair, in the hunks and in the copy.
+    template <typename Each>
+    void forEachSet(std::uint32_t hunk, std::uint32_t line, Each each) {
+        for (bool copy : {false, true}) {
+            if (copy && !copyOut_) break;
+            std::vector<DiffLine>& lines = linesOf(hunk, copy);
+            each(lines[line].segments, lines[line + 1].segments);
+        }
+    }
+
     // The pair at `line` of the open hunk, compared. Past
     // `deferredWordDiffMinimumBytes` of compared text, the word differences
     // are left until read: each pair is marked as it comes, while git still
@@ -831,12 +841,10 @@ private:
         const auto newLength = static_cast<std::uint32_t>(newText.text().size());
         batch_.push_back({oldText.textOffset(), oldLength, newText.textOffset(), newLength});
         batchBytes_ += oldLength + newLength;
-        for (bool copy : {false, true}) {
-            if (copy && !copyOut_) break;
-            std::vector<DiffLine>& set = linesOf(at.hunk, copy);
-            set[at.line].segments.defer(index);
-            set[at.line + 1].segments.defer(index + 1);
-        }
+        forEachSet(at.hunk, at.line, [index](SegmentList& oldSide, SegmentList& newSide) {
+            oldSide.defer(index);
+            newSide.defer(index + 1);
+        });
         deferredPairs_ = p + 1;
         if (batchBytes_ >= wordDiffBatchBytes) {
             deferred_->addBatch(std::exchange(batch_, {}), std::exchange(batchBytes_, 0));
@@ -849,12 +857,10 @@ private:
     // batches, which no line reads.
     void undefer() {
         for (std::size_t p = 0; p < deferredPairs_; ++p) {
-            for (bool copy : {false, true}) {
-                if (copy && !copyOut_) break;
-                std::vector<DiffLine>& set = linesOf(compared_[p].hunk, copy);
-                set[compared_[p].line].segments.uncut();
-                set[compared_[p].line + 1].segments.uncut();
-            }
+            forEachSet(compared_[p].hunk, compared_[p].line, [](SegmentList& oldSide, SegmentList& newSide) {
+                oldSide.uncut();
+                newSide.uncut();
+            });
         }
         deferred_ = nullptr;
         deferredPairs_ = 0;
